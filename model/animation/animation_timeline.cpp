@@ -115,7 +115,8 @@ bool AnimationTimeline::operator==(const AnimationTimeline& other) const
 
 size_t AnimationTimeline::hash() const
 {
-    return hashAll(effects, extras);
+    // extras take part with their constant (empty) value, as equality ignores them
+    return hashAll(effects, Extras::none());
 }
 
 QString AnimationTimeline::toString() const

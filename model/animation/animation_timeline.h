@@ -51,7 +51,7 @@ struct AnimationTimeline {
 
     // The same object, or the effects equal element by element.
     [[nodiscard]] bool operator==(const AnimationTimeline& other) const;
-    // The effects in order, then extras.
+    // The effects in order, then extras with their constant empty value.
     [[nodiscard]] size_t hash() const;
     // "AnimationTimeline(3 efeitos)"
     [[nodiscard]] QString toString() const;

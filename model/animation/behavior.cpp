@@ -29,9 +29,10 @@ bool Behavior::operator==(const Behavior& o) const
 
 size_t Behavior::hash() const
 {
+    // extras take part with their constant (empty) value, as equality ignores them
     return hashAll(kind, offsetMs, durationMs, visible, from, to, fromY, toY, reveal,
                    revealDirection, revealIn, colorTarget, fromColor, toColor, fromPosition,
-                   toPosition, extras);
+                   toPosition, Extras::none());
 }
 
 QString Behavior::toString() const

@@ -53,7 +53,7 @@ struct Behavior {
 
     // The same object, or every field but extras equal (doubles numerically).
     [[nodiscard]] bool operator==(const Behavior& other) const;
-    // Every field in declaration order, extras included.
+    // Every field in declaration order, extras with their constant empty value.
     [[nodiscard]] size_t hash() const;
     // "Behavior(move, 0+500 ms)"
     [[nodiscard]] QString toString() const;

@@ -110,8 +110,9 @@ bool Effect::operator==(const Effect& o) const
 
 size_t Effect::hash() const
 {
+    // extras take part with their constant (empty) value, as equality ignores them
     return hashAll(id, target, effectClass, preset, params, trigger, delayMs, durationMs, repeat,
-                   autoReverse, accelerate, decelerate, behaviors, extras);
+                   autoReverse, accelerate, decelerate, behaviors, Extras::none());
 }
 
 QString Effect::toString() const

@@ -115,7 +115,7 @@ struct Effect {
     // The same object, or every field but extras equal (params as maps, behaviours
     // element by element, doubles numerically).
     [[nodiscard]] bool operator==(const Effect& other) const;
-    // Every field in declaration order, extras included.
+    // Every field in declaration order, extras with their constant empty value.
     [[nodiscard]] size_t hash() const;
     // "Effect(e1, entrance fade → s1)"
     [[nodiscard]] QString toString() const;

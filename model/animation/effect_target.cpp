@@ -13,7 +13,8 @@ bool EffectTarget::operator==(const EffectTarget& other) const
 
 size_t EffectTarget::hash() const
 {
-    return hashAll(objectId, firstParagraphKey, lastParagraphKey, reservedFlag);
+    // The flag takes part with its constant value, so equal targets always hash alike.
+    return hashAll(objectId, firstParagraphKey, lastParagraphKey, false);
 }
 
 QString EffectTarget::toString() const

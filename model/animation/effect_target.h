@@ -28,7 +28,7 @@ struct EffectTarget {
 
     // Object id and paragraph range.
     [[nodiscard]] bool operator==(const EffectTarget& other) const;
-    // All four fields, the flag included.
+    // All four fields, the flag with its constant value false.
     [[nodiscard]] size_t hash() const;
     // "EffectTarget(s1)" for the whole object, "EffectTarget(s1, 3..5)" for a range
     // (an absent end shows as "-").
