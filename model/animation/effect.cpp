@@ -41,7 +41,7 @@ EffectClass Effect::effectiveClass() const
 {
     if (effectClass != EffectClass::file)
         return effectClass;
-    auto it = params.find(QString::fromUtf16(FileEffectParams::kFileClass));
+    auto it = params.find(FileEffectParams::kFileClass.toString());
     if (it == params.end())
         return EffectClass::file;
     return effectClassFromName(it->second).value_or(EffectClass::file);
@@ -53,7 +53,7 @@ bool Effect::startsHidden() const
         return true;
     if (effectClass != EffectClass::file)
         return false;
-    auto it = params.find(QString::fromUtf16(FileEffectParams::kFileClass));
+    auto it = params.find(FileEffectParams::kFileClass.toString());
     if (it != params.end())
         return it->second == QLatin1StringView("entrance");
     auto first = std::find_if(behaviors.begin(), behaviors.end(),

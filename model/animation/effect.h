@@ -13,6 +13,7 @@
 #include "model/document/extras.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <map>
 #include <optional>
@@ -23,11 +24,11 @@ namespace pellavo::model {
 // Parameter keys that the timing readers put on an effect of class file.
 struct FileEffectParams {
     // The class name as read: "entrance", "exit", "emphasis" or "motionPath".
-    static constexpr char16_t kFileClass[] = u"fileClass";
-    static constexpr char16_t kOdpPresetId[] = u"odpPresetId";
-    static constexpr char16_t kOdpSubtype[] = u"odpSubtype";
-    static constexpr char16_t kPptxPresetId[] = u"pptxPresetId";
-    static constexpr char16_t kPptxSubtype[] = u"pptxSubtype";
+    static constexpr QStringView kFileClass = u"fileClass";
+    static constexpr QStringView kOdpPresetId = u"odpPresetId";
+    static constexpr QStringView kOdpSubtype = u"odpSubtype";
+    static constexpr QStringView kPptxPresetId = u"pptxPresetId";
+    static constexpr QStringView kPptxSubtype = u"pptxSubtype";
 };
 
 struct EffectTiming {
