@@ -21,7 +21,7 @@ bool Behavior::operator==(const Behavior& o) const
         return true;
     return kind == o.kind && offsetMs == o.offsetMs && durationMs == o.durationMs
         && visible == o.visible && from == o.from && to == o.to && fromY == o.fromY
-        && toY == o.toY && reveal == o.reveal
+        && toY == o.toY && path == o.path && reveal == o.reveal
         && revealDirection == o.revealDirection && revealIn == o.revealIn
         && colorTarget == o.colorTarget && fromColor == o.fromColor && toColor == o.toColor
         && fromPosition == o.fromPosition && toPosition == o.toPosition;
@@ -30,7 +30,7 @@ bool Behavior::operator==(const Behavior& o) const
 size_t Behavior::hash() const
 {
     // extras take part with their constant (empty) value, as equality ignores them
-    return hashAll(kind, offsetMs, durationMs, visible, from, to, fromY, toY, reveal,
+    return hashAll(kind, offsetMs, durationMs, visible, from, to, fromY, toY, path, reveal,
                    revealDirection, revealIn, colorTarget, fromColor, toColor, fromPosition,
                    toPosition, Extras::none());
 }

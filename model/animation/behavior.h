@@ -8,6 +8,7 @@
 #include "model/animation/anim_position.h"
 #include "model/animation/animation_enums.h"
 #include "model/document/extras.h"
+#include "model/geometry/path_data.h"
 #include "model/style/color.h"
 
 #include <QString>
@@ -30,6 +31,9 @@ struct Behavior {
     // scale: y factors; move: y offsets.
     std::optional<double> fromY{};
     std::optional<double> toY{};
+    // move: motion path relative to the object's position; when set, the positions
+    // are ignored.
+    std::optional<PathData> path{};
     // reveal: "wipe", "box", "circle", "split", or a file filter kept by name
     // ("odp:..." / "pptx:...") that plays as a fade.
     std::optional<QString> reveal{};

@@ -20,6 +20,7 @@ Behavior moveBehavior()
         .to = 0.25,
         .fromY = 0.0,
         .toY = -0.1,
+        .path = PathData::line(0, 0, 0.25, -0.1),
         .fromPosition = AnimPosition{"x", "y"},
         .toPosition = AnimPosition{"0-width/2", "y"},
     };
@@ -67,6 +68,8 @@ TEST(AnimationBehavior, EveryComparedFieldMakesBehavioursUnequal)
         {"to", moveBehavior, [](Behavior& b) { b.to = 0.3; }},
         {"fromY", moveBehavior, [](Behavior& b) { b.fromY = 0.1; }},
         {"toY", moveBehavior, [](Behavior& b) { b.toY = 0.1; }},
+        {"path", moveBehavior, [](Behavior& b) { b.path = PathData::line(0, 0, 0.25, -0.2); }},
+        {"path absent", moveBehavior, [](Behavior& b) { b.path.reset(); }},
         {"fromPosition", moveBehavior, [](Behavior& b) { b.fromPosition = AnimPosition{"x", "0"}; }},
         {"toPosition", moveBehavior, [](Behavior& b) { b.toPosition.reset(); }},
         {"reveal", revealBehavior, [](Behavior& b) { b.reveal = QString("box"); }},
@@ -109,7 +112,7 @@ TEST(AnimationBehavior, VisibilityFactory)
     EXPECT_EQ(show.offsetMs, 0);
     EXPECT_EQ(show.durationMs, 1);
     EXPECT_EQ(show.visible, true);
-    EXPECT_FALSE(show.from || show.to || show.reveal || show.colorTarget || show.fromPosition);
+    EXPECT_FALSE(show.from || show.to || show.path || show.reveal || show.colorTarget || show.fromPosition);
 }
 
 TEST(AnimationBehavior, TextForms)
