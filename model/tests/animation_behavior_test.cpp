@@ -112,7 +112,8 @@ TEST(AnimationBehavior, VisibilityFactory)
     EXPECT_EQ(show.offsetMs, 0);
     EXPECT_EQ(show.durationMs, 1);
     EXPECT_EQ(show.visible, true);
-    EXPECT_FALSE(show.from || show.to || show.path || show.reveal || show.colorTarget || show.fromPosition);
+    EXPECT_FALSE(show.from || show.to || show.path || show.reveal || show.colorTarget
+                 || show.fromPosition);
 }
 
 TEST(AnimationBehavior, TextForms)
