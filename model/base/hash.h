@@ -33,8 +33,18 @@ struct HasHashMember : std::false_type {};
 template <class T>
 struct HasHashMember<T, std::void_t<decltype(std::declval<const T&>().hash())>> : std::true_type {};
 
+// Declared up front so that nested containers (an optional list, a list of
+// optionals) find each other regardless of definition order.
 template <class T>
 [[nodiscard]] size_t hashOf(const T& v);
+template <class T>
+[[nodiscard]] size_t hashOf(const std::optional<T>& v);
+template <class T>
+[[nodiscard]] size_t hashOf(const std::shared_ptr<T>& v);
+template <class T>
+[[nodiscard]] size_t hashOf(const std::vector<T>& list);
+template <class K, class V, class C>
+[[nodiscard]] size_t hashOf(const std::map<K, V, C>& map);
 
 template <class T>
 [[nodiscard]] size_t hashOf(const std::optional<T>& v)
