@@ -23,12 +23,12 @@ struct ObjectFrame;
 
 // Fields to replace in EmuFrame::copyWith; absent ones are kept.
 struct EmuFrameEdit {
-    std::optional<int64_t> x;
-    std::optional<int64_t> y;
-    std::optional<int64_t> width;
-    std::optional<int64_t> height;
-    std::optional<bool> flipH;
-    std::optional<bool> flipV;
+    std::optional<int64_t> x = std::nullopt;
+    std::optional<int64_t> y = std::nullopt;
+    std::optional<int64_t> width = std::nullopt;
+    std::optional<int64_t> height = std::nullopt;
+    std::optional<bool> flipH = std::nullopt;
+    std::optional<bool> flipV = std::nullopt;
 };
 
 class EmuFrame {
