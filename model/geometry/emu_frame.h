@@ -23,16 +23,18 @@ struct ObjectFrame;
 
 // Fields to replace in EmuFrame::copyWith; absent ones are kept.
 struct EmuFrameEdit {
-    std::optional<int64_t> x;
-    std::optional<int64_t> y;
-    std::optional<int64_t> width;
-    std::optional<int64_t> height;
-    std::optional<bool> flipH;
-    std::optional<bool> flipV;
+    std::optional<int64_t> x = std::nullopt;
+    std::optional<int64_t> y = std::nullopt;
+    std::optional<int64_t> width = std::nullopt;
+    std::optional<int64_t> height = std::nullopt;
+    std::optional<bool> flipH = std::nullopt;
+    std::optional<bool> flipV = std::nullopt;
 };
 
 class EmuFrame {
 public:
+    // The zero frame.
+    constexpr EmuFrame() : EmuFrame(0, 0, 0, 0) {}
     // A rotation other than exactly 0 is stored as normalizeDegrees of it (-90 -> 270).
     constexpr EmuFrame(int64_t x, int64_t y, int64_t width, int64_t height, double rotation = 0,
                        bool flipH = false, bool flipV = false)
