@@ -21,7 +21,7 @@ enum class RelativeSlide : uint8_t { first, last, next, previous };
 
 // Go to the slide with that id.
 struct SlideLink {
-    QString slideId;
+    QString slideId{};
 
     bool operator==(const SlideLink&) const = default;
     [[nodiscard]] size_t hash() const;
@@ -39,7 +39,7 @@ struct RelativeSlideLink {
 
 // Open the address.
 struct UrlLink {
-    QString url;
+    QString url{};
 
     bool operator==(const UrlLink&) const = default;
     [[nodiscard]] size_t hash() const;
@@ -50,8 +50,8 @@ struct UrlLink {
 // `action` names what it was ("showJump", "slide", the file's own text, or
 // "unknown"); `extras` keeps what a writer needs to put it back unchanged.
 struct PreservedAction {
-    QString action;
-    Extras extras;
+    QString action{};
+    Extras extras{};
 
     bool operator==(const PreservedAction&) const = default;
     [[nodiscard]] size_t hash() const;

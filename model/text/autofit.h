@@ -12,8 +12,8 @@ namespace pellavo::model {
 struct Autofit {
     AutofitMode mode = AutofitMode::none;
     // Stored results of shrinking (1/1000 percent); only meaningful with shrinkText.
-    std::optional<int> fontScale;
-    std::optional<int> lineSpacingReduction;
+    std::optional<int> fontScale{};
+    std::optional<int> lineSpacingReduction{};
 
     bool operator==(const Autofit&) const = default;
     [[nodiscard]] size_t hash() const;

@@ -18,7 +18,7 @@ struct NoBullet {
 };
 
 struct CharBullet {
-    QString character; // the bullet text ("•" when a file gives none)
+    QString character{}; // the bullet text ("•" when a file gives none)
 
     bool operator==(const CharBullet&) const = default;
     [[nodiscard]] size_t hash() const;

@@ -20,7 +20,7 @@ struct ThemeFont {
 };
 
 struct NamedFont {
-    QString name;
+    QString name{};
 
     bool operator==(const NamedFont&) const = default;
     [[nodiscard]] size_t hash() const;

@@ -10,8 +10,8 @@ namespace pellavo::model {
 // Exactly one of the two is set when built through ofPercent/ofPoints; should a
 // value hold both, percent is the one in force.
 struct TextSpacing {
-    std::optional<int> percent; // 1/1000 percent: 100000 = single spacing
-    std::optional<int> points;  // 1/100 point
+    std::optional<int> percent{}; // 1/1000 percent: 100000 = single spacing
+    std::optional<int> points{};  // 1/100 point
 
     [[nodiscard]] static TextSpacing ofPercent(int value) { return TextSpacing{value, std::nullopt}; }
     [[nodiscard]] static TextSpacing ofPoints(int value) { return TextSpacing{std::nullopt, value}; }
