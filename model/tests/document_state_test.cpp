@@ -542,3 +542,11 @@ TEST(DocumentState, SlideVersionsGrowOnlyForSlidesThatMayLookDifferent)
         EXPECT_EQ(state.documentVersion() - docVersion, everySlide ? 1 : 0) << r.what;
     }
 }
+
+TEST(ViewAnchor, TextFormNamesTheSlideAndCountsTheSelection)
+{
+    EXPECT_EQ(anchor("s1", {"a", "b"}).toString(), QStringLiteral("ViewAnchor(s1, 2 selecionados)"));
+    EXPECT_EQ(ViewAnchor{}.toString(), QStringLiteral("ViewAnchor(null, 0 selecionados)"));
+    EXPECT_EQ(anchor("s1", {"a"}), anchor("s1", {"a"}));
+    EXPECT_NE(anchor("s1", {"a"}), anchor("s2", {"a"}));
+}
