@@ -33,6 +33,8 @@ struct EmuFrameEdit {
 
 class EmuFrame {
 public:
+    // The zero frame.
+    constexpr EmuFrame() : EmuFrame(0, 0, 0, 0) {}
     // A rotation other than exactly 0 is stored as normalizeDegrees of it (-90 -> 270).
     constexpr EmuFrame(int64_t x, int64_t y, int64_t width, int64_t height, double rotation = 0,
                        bool flipH = false, bool flipV = false)

@@ -109,6 +109,7 @@ TEST(EmuFrame, ConstructionNormalisesTheRotation)
 TEST(EmuFrame, ZeroIsTheEmptyUnrotatedFrame)
 {
     EXPECT_EQ(EmuFrame::zero, EmuFrame(0, 0, 0, 0));
+    EXPECT_EQ(EmuFrame(), EmuFrame::zero);
     EXPECT_EQ(EmuFrame::zero.rotation(), 0);
     EXPECT_FALSE(EmuFrame::zero.flipH() || EmuFrame::zero.flipV());
 }
