@@ -2,6 +2,10 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
+#include "model/style/color_map.h"
+#include "model/style/color_math.h"
+#include "model/style/detail/enum_text.h"
+#include "model/style/theme_colors.h"
 
 #include <algorithm>
 #include <array>
@@ -35,15 +39,6 @@ constexpr std::array<ThemeSlot, kThemeColorRoleCount> kRoleSlots = {
     ThemeSlot::accent5, ThemeSlot::accent6,   ThemeSlot::hyperlink, ThemeSlot::followedHyperlink,
 };
 
-template <class E, size_t N>
-std::optional<E> fromName(const std::array<const char*, N>& names, QStringView name)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (name == QLatin1StringView(names[i]))
-            return E(i);
-    return std::nullopt;
-}
-
 } // namespace
 
 ThemeSlot defaultSlot(ThemeColorRole role)
@@ -58,47 +53,69 @@ bool isMappable(ThemeColorRole role)
 
 QString colorAdjustmentKindName(ColorAdjustmentKind kind)
 {
-    return QString::fromLatin1(kAdjustmentNames[size_t(kind)]);
+    return detail::enumName(kAdjustmentNames, kind);
 }
 
 QString themeSlotName(ThemeSlot slot)
 {
-    return QString::fromLatin1(kSlotNames[size_t(slot)]);
+    return detail::enumName(kSlotNames, slot);
 }
 
 QString themeColorRoleName(ThemeColorRole role)
 {
-    return QString::fromLatin1(kRoleNames[size_t(role)]);
+    return detail::enumName(kRoleNames, role);
 }
 
 std::optional<ColorAdjustmentKind> colorAdjustmentKindFromName(QStringView name)
 {
-    return fromName<ColorAdjustmentKind>(kAdjustmentNames, name);
+    return detail::enumFromName<ColorAdjustmentKind>(kAdjustmentNames, name);
 }
 
 std::optional<ThemeSlot> themeSlotFromName(QStringView name)
 {
-    return fromName<ThemeSlot>(kSlotNames, name);
+    return detail::enumFromName<ThemeSlot>(kSlotNames, name);
 }
 
 std::optional<ThemeColorRole> themeColorRoleFromName(QStringView name)
 {
-    return fromName<ThemeColorRole>(kRoleNames, name);
+    return detail::enumFromName<ThemeColorRole>(kRoleNames, name);
 }
 
 QString toString(ColorAdjustmentKind kind)
 {
-    return QStringLiteral("ColorAdjustmentKind.") + colorAdjustmentKindName(kind);
+    return detail::enumText("ColorAdjustmentKind", kAdjustmentNames, kind);
 }
 
 QString toString(ThemeSlot slot)
 {
-    return QStringLiteral("ThemeSlot.") + themeSlotName(slot);
+    return detail::enumText("ThemeSlot", kSlotNames, slot);
 }
 
 QString toString(ThemeColorRole role)
 {
-    return QStringLiteral("ThemeColorRole.") + themeColorRoleName(role);
+    return detail::enumText("ThemeColorRole", kRoleNames, role);
+}
+
+namespace {
+
+QString rgbHex(int64_t rgb)
+{
+    return QString::number(rgb & 0xFFFFFF, 16).rightJustified(6, u'0');
+}
+
+} // namespace
+
+// ---- ThemeSwatch ----
+
+size_t ThemeSwatch::hash() const
+{
+    return hashAll(color, role);
+}
+
+QString ThemeSwatch::toString() const
+{
+    return QStringLiteral("ThemeSwatch(#") + rgbHex(color) + QStringLiteral(", ")
+        + (role ? themeColorRoleName(*role) : QStringLiteral("null")) + u')';
 }
 
 // ---- ColorAdjustment ----
@@ -116,6 +133,17 @@ QString ColorAdjustment::toString() const
 }
 
 // ---- ColorValue ----
+
+Ref<ColorValue> ColorValue::fromPicked(const std::vector<ThemeSwatch>& swatches, int64_t rgb, double alpha)
+{
+    const int32_t c = int32_t(rgb & 0xFFFFFF);
+    if (alpha >= 1.0) {
+        for (const ThemeSwatch& swatch : swatches)
+            if (swatch.role && swatch.color == c)
+                return ThemeColor::make(*swatch.role);
+    }
+    return FixedColor::make(c, alpha);
+}
 
 bool ColorValue::operator==(const ColorValue& other) const
 {
@@ -153,14 +181,24 @@ size_t FixedColor::hash() const
 
 QString FixedColor::toString() const
 {
-    QString text = QStringLiteral("FixedColor(#")
-        + QString::number(rgb & 0xFFFFFF, 16).rightJustified(6, u'0');
+    QString text = QStringLiteral("FixedColor(#") + rgbHex(rgb);
     if (alpha != 1.0)
         text += QStringLiteral(", ") + doubleText(alpha);
     return text + u')';
 }
 
 // ---- ThemeColor ----
+
+Ref<FixedColor> ThemeColor::toFixed(const ThemeColors& colors) const
+{
+    return toFixed(colors, ColorMap::standard());
+}
+
+Ref<FixedColor> ThemeColor::toFixed(const ThemeColors& colors, const ColorMap& map) const
+{
+    const auto base = FixedColor::make(colors.rgbOf(map.slotOf(role)), 1.0);
+    return ColorMath::apply(base, adjustments);
+}
 
 size_t ThemeColor::hash() const
 {

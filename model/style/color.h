@@ -144,6 +144,20 @@ struct ColorAdjustment {
 
 class FixedColor;
 class ThemeColor;
+class ThemeColors;
+class ColorMap;
+
+// One colour a picker offered: the RGB it shows and the theme role it stands for
+// (none for the standard colours).
+struct ThemeSwatch {
+    int32_t color = 0;
+    std::optional<ThemeColorRole> role;
+
+    bool operator==(const ThemeSwatch&) const = default;
+    [[nodiscard]] size_t hash() const;
+    // "ThemeSwatch(#4472c4, accent1)"
+    [[nodiscard]] QString toString() const;
+};
 
 // Base of the two colour kinds. Equality is by value; a fixed colour never equals a
 // theme colour, whatever it would settle to.
@@ -168,6 +182,12 @@ public:
             throw std::logic_error("colour kind mismatch");
         return static_cast<const T&>(*this);
     }
+
+    // A colour picked by the user: an opaque colour equal to the RGB of a swatch
+    // with a role becomes that role's theme colour (first such swatch wins); any
+    // other pick is a fixed colour. alpha below 1 (or NaN) always gives a fixed colour.
+    [[nodiscard]] static Ref<ColorValue> fromPicked(const std::vector<ThemeSwatch>& swatches, int64_t rgb,
+                                                    double alpha);
 
     [[nodiscard]] bool operator==(const ColorValue& other) const;
     [[nodiscard]] virtual size_t hash() const = 0;
@@ -227,6 +247,11 @@ public:
     }
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+
+    // The fixed colour under a colour set and a colour map (the standard map when
+    // none is given): the slot's 24-bit RGB at alpha 1 with the adjustments applied.
+    [[nodiscard]] Ref<FixedColor> toFixed(const ThemeColors& colors) const;
+    [[nodiscard]] Ref<FixedColor> toFixed(const ThemeColors& colors, const ColorMap& map) const;
 
     bool operator==(const ThemeColor& o) const
     {
