@@ -1,0 +1,55 @@
+// Paragraph properties. Every field is optional: an unset one inherits through the
+// text cascade. Compound values (spacing, bullet, colour, font) are taken or
+// inherited whole, never merged field by field.
+//
+// Shared as Ref<ParagraphProps>; operations that may change nothing are static and
+// return the very same pointer in that case.
+#pragma once
+
+#include "model/base/ref.h"
+#include "model/style/color.h"
+#include "model/text/bullet.h"
+#include "model/text/font_ref.h"
+#include "model/text/text_enums.h"
+#include "model/text/text_spacing.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace pellavo::model {
+
+struct ParagraphProps {
+    std::optional<ParagraphAlign> alignment{};
+    std::optional<TextSpacing> spaceBefore{};
+    std::optional<TextSpacing> spaceAfter{};
+    std::optional<TextSpacing> lineSpacing{};
+    std::optional<int64_t> marginLeft{};  // EMU
+    std::optional<int64_t> marginRight{}; // EMU
+    std::optional<int64_t> indent{};      // EMU, first line relative to the margin; negative hangs
+    std::optional<Bullet> bullet{};
+    Ref<ColorValue> bulletColor{};        // null when unset (the text's colour)
+    std::optional<int> bulletSize{};      // 1/1000 % of the text size (100000 = same size)
+    std::optional<FontRef> bulletFont{};  // unset: the text's font
+    std::optional<bool> rtl{};
+
+    // The shared set with every field unset.
+    [[nodiscard]] static const Ref<ParagraphProps>& empty();
+
+    [[nodiscard]] bool isEmpty() const;
+
+    // Every unset field taken from the fallback. The receiver itself when the
+    // fallback adds nothing. Never fails.
+    [[nodiscard]] static Ref<ParagraphProps> inherit(const Ref<ParagraphProps>& props,
+                                                     const ParagraphProps& fallback);
+
+    // All twelve fields, colours by value.
+    [[nodiscard]] bool operator==(const ParagraphProps& other) const;
+    [[nodiscard]] size_t hash() const;
+    // "ParagraphProps(" + the set parts among: alignment, "antes=", "depois=",
+    // "entrelinha=", "margem=" (left margin), "recuo=", bullet + ")".
+    [[nodiscard]] QString toString() const;
+};
+
+} // namespace pellavo::model

@@ -1,0 +1,102 @@
+// The text of a shape, a table cell, speaker notes or a placeholder: frame
+// properties, a list style and paragraphs of runs.
+//
+// Every property in a body is optional and inherits through the text cascade; only
+// the resolver turns a body into settled values. Bodies are immutable and shared as
+// Ref<TextBody>. See text_body_of.h for the text conventions (paragraph breaks,
+// U+2028 line breaks, U+FFFC fields, UTF-16 offsets) and for the identity contract.
+#pragma once
+
+#include "model/base/ref.h"
+#include "model/document/extras.h"
+#include "model/document/link_action.h"
+#include "model/text/body_props.h"
+#include "model/text/paragraph_attrs.h"
+#include "model/text/run_props.h"
+#include "model/text/text_body_of.h"
+#include "model/text/text_levels.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace pellavo::model {
+
+// The document model's instantiation of the generic containers.
+using TextRun = TextRunOf<RunProps>;
+using Paragraph = ParagraphOf<RunProps, ParagraphAttrs>;
+using TextContent = TextBodyOf<RunProps, ParagraphAttrs>;
+
+extern template struct TextRunOf<RunProps>;
+extern template struct ParagraphOf<RunProps, ParagraphAttrs>;
+extern template struct TextBodyOf<RunProps, ParagraphAttrs>;
+
+struct TextBody {
+    Ref<BodyProps> props = BodyProps::empty();       // never null
+    Ref<TextLevels> listStyle = TextLevels::empty(); // the body's own list style; never null
+    Ref<TextContent> content = TextContent::empty(); // never null
+
+    // Always the shared empty Extras.
+    [[nodiscard]] const Extras& extras() const { return Extras::none(); }
+
+    // The shared empty but well-formed body: empty props and list style, one
+    // paragraph with the default attributes and key 1, no runs.
+    [[nodiscard]] static const Ref<TextBody>& empty();
+
+    // The body given to a shape that has none of its own. Not placeholder-linked:
+    // anchored middle, one centred paragraph with key 1. Placeholder-linked: like
+    // empty(), everything coming from the placeholder. Shared constants.
+    [[nodiscard]] static const Ref<TextBody>& defaultFor(bool placeholderLinked);
+
+    // A body from plain text: one paragraph per "\n"-separated line (keys 1, 2, ...),
+    // each holding one run in the empty run props, or no run for an empty line.
+    // The text is taken as given (callers clean typed or imported text first).
+    [[nodiscard]] static Ref<TextBody> plain(const QString& text, Ref<BodyProps> props = BodyProps::empty());
+
+    struct Changes {
+        Ref<TextContent> content{};  // null: keep
+        Ref<TextLevels> listStyle{}; // null: keep
+        Ref<BodyProps> props{};      // null: keep
+    };
+    // A new body with the given fields replaced. Always allocates.
+    [[nodiscard]] Ref<TextBody> copyWith(const Changes& changes) const;
+
+    // At least one paragraph and unique paragraph keys (an empty body gets one empty
+    // paragraph with key 1). The body itself when nothing had to change; otherwise
+    // paragraphs that kept their keys are the same objects.
+    [[nodiscard]] static Ref<TextBody> normalized(const Ref<TextBody>& body);
+
+    // The body with its runs normalised: empty runs dropped, neighbouring runs of
+    // equal properties joined. The body itself when no paragraph changed.
+    [[nodiscard]] static Ref<TextBody> withCoalescedRuns(const Ref<TextBody>& body);
+
+    // The stored paragraph list (may be empty).
+    [[nodiscard]] const std::vector<Ref<Paragraph>>& paragraphs() const { return content->paragraphs; }
+
+    // Every run of every paragraph has empty text (a field run is not empty).
+    [[nodiscard]] bool isBlank() const;
+
+    // The style id of every paragraph that has one, in order, repeats included.
+    [[nodiscard]] QStringList paragraphStyleIds() const;
+
+    // The paragraph texts joined with "\n".
+    [[nodiscard]] QString plainText() const { return content->plainText(); }
+
+    // (paragraph index, offset inside it) of a UTF-16 offset; clamped, never fails.
+    [[nodiscard]] TextLocation locate(qsizetype offset) const { return content->locate(offset); }
+
+    // The link of the run holding the character at the offset (the run on the right
+    // at a run boundary); absent at a paragraph end, before 0 and past the text.
+    [[nodiscard]] std::optional<LinkAction> linkAt(qsizetype offset) const;
+
+    // Props, list style and content; extras take no part.
+    [[nodiscard]] bool operator==(const TextBody& other) const;
+    // Every field, the constant extras included.
+    [[nodiscard]] size_t hash() const;
+    // "TextBody(2 parágrafos)"
+    [[nodiscard]] QString toString() const;
+};
+
+} // namespace pellavo::model
