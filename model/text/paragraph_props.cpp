@@ -2,6 +2,7 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
+#include "model/style/color_math.h"
 #include "model/text/property_fields.h"
 
 #include <QStringList>
@@ -41,6 +42,16 @@ Ref<ParagraphProps> ParagraphProps::inherit(const Ref<ParagraphProps>& props, co
     changed |= fillUnset(out.bulletFont, fallback.bulletFont);
     changed |= fillUnset(out.rtl, fallback.rtl);
     return changed ? makeRef<ParagraphProps>(std::move(out)) : props;
+}
+
+Ref<ParagraphProps> ParagraphProps::withFixedColors(const Ref<ParagraphProps>& props, const ThemeColors& colors,
+                                                    const ColorMap& map)
+{
+    if (!props->bulletColor || props->bulletColor->isFixed())
+        return props;
+    ParagraphProps out = *props;
+    out.bulletColor = ColorMath::settle(props->bulletColor, colors, map);
+    return makeRef<ParagraphProps>(std::move(out));
 }
 
 bool ParagraphProps::operator==(const ParagraphProps& o) const

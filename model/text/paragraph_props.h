@@ -20,6 +20,9 @@
 
 namespace pellavo::model {
 
+class ThemeColors;
+class ColorMap;
+
 struct ParagraphProps {
     std::optional<ParagraphAlign> alignment{};
     std::optional<TextSpacing> spaceBefore{};
@@ -43,6 +46,11 @@ struct ParagraphProps {
     // fallback adds nothing. Never fails.
     [[nodiscard]] static Ref<ParagraphProps> inherit(const Ref<ParagraphProps>& props,
                                                      const ParagraphProps& fallback);
+
+    // The bullet colour settled to a fixed colour; the receiver itself when it is
+    // unset or already fixed.
+    [[nodiscard]] static Ref<ParagraphProps> withFixedColors(const Ref<ParagraphProps>& props,
+                                                             const ThemeColors& colors, const ColorMap& map);
 
     // All twelve fields, colours by value.
     [[nodiscard]] bool operator==(const ParagraphProps& other) const;

@@ -2,6 +2,7 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
+#include "model/style/color_math.h"
 #include "model/text/property_fields.h"
 
 #include <QStringList>
@@ -124,6 +125,15 @@ Ref<RunProps> RunProps::withExtras(const Ref<RunProps>& props, const Extras& ext
         return props;
     RunProps out = *props;
     out.extras = extras;
+    return makeRef<RunProps>(std::move(out));
+}
+
+Ref<RunProps> RunProps::withFixedColors(const Ref<RunProps>& props, const ThemeColors& colors, const ColorMap& map)
+{
+    if (!props->color || props->color->isFixed())
+        return props;
+    RunProps out = *props;
+    out.color = ColorMath::settle(props->color, colors, map);
     return makeRef<RunProps>(std::move(out));
 }
 

@@ -81,6 +81,12 @@ struct RunProps {
     // The receiver itself when extras is the very same Extras object as its own.
     [[nodiscard]] static Ref<RunProps> withExtras(const Ref<RunProps>& props, const Extras& extras);
 
+    // The colour settled to a fixed colour under a theme colour set and colour map
+    // (pasting text from another document keeps its look). The receiver itself when
+    // its colour is unset or already fixed.
+    [[nodiscard]] static Ref<RunProps> withFixedColors(const Ref<RunProps>& props, const ThemeColors& colors,
+                                                       const ColorMap& map);
+
     // All seventeen fields; colours, fonts, links and extras by value.
     [[nodiscard]] bool operator==(const RunProps& other) const;
     [[nodiscard]] size_t hash() const;

@@ -2,6 +2,8 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
+#include "model/style/color_map.h"
+#include "model/style/theme_colors.h"
 
 namespace pellavo::model {
 
@@ -84,6 +86,40 @@ Ref<TextBody> TextBody::withCoalescedRuns(const Ref<TextBody>& body)
     if (content == body->content)
         return body;
     return body->copyWith({.content = std::move(content)});
+}
+
+Ref<TextBody> TextBody::withFixedColors(const Ref<TextBody>& body, const ThemeColors& colors, const ColorMap& map)
+{
+    auto listStyle = TextLevels::withFixedColors(body->listStyle, colors, map);
+    TextContent::ParagraphList paragraphs;
+    paragraphs.reserve(body->paragraphs().size());
+    bool contentChanged = false;
+    for (const auto& p : body->paragraphs()) {
+        const ParagraphAttrs& attrs = *p->props;
+        auto props = ParagraphProps::withFixedColors(attrs.props, colors, map);
+        auto runDefaults = RunProps::withFixedColors(attrs.runDefaults, colors, map);
+        Ref<ParagraphAttrs> newAttrs = p->props;
+        if (props != attrs.props || runDefaults != attrs.runDefaults)
+            newAttrs = attrs.copyWith({.props = props, .runDefaults = runDefaults});
+        Paragraph::RunList runs;
+        runs.reserve(p->runs.size());
+        bool runsChanged = false;
+        for (const auto& run : p->runs) {
+            auto runProps = RunProps::withFixedColors(run->props, colors, map);
+            runs.push_back(runProps == run->props ? run : TextRun::make(run->text, runProps));
+            runsChanged |= runs.back() != run;
+        }
+        if (newAttrs == p->props && !runsChanged) {
+            paragraphs.push_back(p);
+            continue;
+        }
+        paragraphs.push_back(Paragraph::make(newAttrs, runsChanged ? std::move(runs) : p->runs));
+        contentChanged = true;
+    }
+    if (!contentChanged && listStyle == body->listStyle)
+        return body;
+    return body->copyWith(
+        {.content = contentChanged ? TextContent::make(std::move(paragraphs)) : body->content, .listStyle = listStyle});
 }
 
 bool TextBody::isBlank() const

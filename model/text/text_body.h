@@ -24,6 +24,9 @@
 
 namespace pellavo::model {
 
+class ThemeColors;
+class ColorMap;
+
 // The document model's instantiation of the generic containers.
 using TextRun = TextRunOf<RunProps>;
 using Paragraph = ParagraphOf<RunProps, ParagraphAttrs>;
@@ -71,6 +74,12 @@ struct TextBody {
     // The body with its runs normalised: empty runs dropped, neighbouring runs of
     // equal properties joined. The body itself when no paragraph changed.
     [[nodiscard]] static Ref<TextBody> withCoalescedRuns(const Ref<TextBody>& body);
+
+    // Every theme colour in the body settled to a fixed colour (list style, paragraph
+    // props, run defaults, runs); body props kept. Unchanged paragraphs and runs stay
+    // the same objects, and the body itself comes back when it held no theme colour.
+    [[nodiscard]] static Ref<TextBody> withFixedColors(const Ref<TextBody>& body, const ThemeColors& colors,
+                                                       const ColorMap& map);
 
     // The stored paragraph list (may be empty).
     [[nodiscard]] const std::vector<Ref<Paragraph>>& paragraphs() const { return content->paragraphs; }

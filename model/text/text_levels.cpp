@@ -27,6 +27,16 @@ Ref<TextLevelStyle> TextLevelStyle::inherit(const Ref<TextLevelStyle>& style, co
     return makeRef<TextLevelStyle>(TextLevelStyle{std::move(p), std::move(r)});
 }
 
+Ref<TextLevelStyle> TextLevelStyle::withFixedColors(const Ref<TextLevelStyle>& style, const ThemeColors& colors,
+                                                    const ColorMap& map)
+{
+    auto p = ParagraphProps::withFixedColors(style->paragraph, colors, map);
+    auto r = RunProps::withFixedColors(style->run, colors, map);
+    if (p == style->paragraph && r == style->run)
+        return style;
+    return makeRef<TextLevelStyle>(TextLevelStyle{std::move(p), std::move(r)});
+}
+
 bool TextLevelStyle::operator==(const TextLevelStyle& o) const
 {
     return refEquals(paragraph, o.paragraph) && refEquals(run, o.run);
@@ -63,6 +73,20 @@ Ref<TextLevelStyle> TextLevels::styleAt(int level) const
     if (level < 0 || size_t(level) >= levels.size())
         return defaultLevel;
     return TextLevelStyle::inherit(levels[size_t(level)], *defaultLevel);
+}
+
+Ref<TextLevels> TextLevels::withFixedColors(const Ref<TextLevels>& levels, const ThemeColors& colors,
+                                            const ColorMap& map)
+{
+    TextLevels out;
+    out.defaultLevel = TextLevelStyle::withFixedColors(levels->defaultLevel, colors, map);
+    bool changed = out.defaultLevel != levels->defaultLevel;
+    out.levels.reserve(levels->levels.size());
+    for (const auto& level : levels->levels) {
+        out.levels.push_back(TextLevelStyle::withFixedColors(level, colors, map));
+        changed |= out.levels.back() != level;
+    }
+    return changed ? makeRef<TextLevels>(std::move(out)) : levels;
 }
 
 bool TextLevels::operator==(const TextLevels& o) const

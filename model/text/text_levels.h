@@ -31,6 +31,11 @@ struct TextLevelStyle {
     [[nodiscard]] static Ref<TextLevelStyle> inherit(const Ref<TextLevelStyle>& style,
                                                      const TextLevelStyle& fallback);
 
+    // Both sets with their theme colours settled; the receiver itself when neither
+    // changed.
+    [[nodiscard]] static Ref<TextLevelStyle> withFixedColors(const Ref<TextLevelStyle>& style,
+                                                             const ThemeColors& colors, const ColorMap& map);
+
     [[nodiscard]] bool operator==(const TextLevelStyle& other) const;
     [[nodiscard]] size_t hash() const;
     // "TextLevelStyle(" + paragraph text + ", " + run text + ")"
@@ -51,6 +56,11 @@ struct TextLevels {
     // list: that entry inheriting from the default level (the entry itself when the
     // default level is empty).
     [[nodiscard]] Ref<TextLevelStyle> styleAt(int level) const;
+
+    // The default level and every level with their theme colours settled; the
+    // receiver itself when none changed.
+    [[nodiscard]] static Ref<TextLevels> withFixedColors(const Ref<TextLevels>& levels, const ThemeColors& colors,
+                                                         const ColorMap& map);
 
     [[nodiscard]] bool operator==(const TextLevels& other) const;
     [[nodiscard]] size_t hash() const;
