@@ -1,4 +1,4 @@
-// Pieces of the chart values' debug texts. Internal to model/chart.
+// Helpers for the chart values' debug texts. Internal to model/chart.
 #pragma once
 
 #include <QString>
