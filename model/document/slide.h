@@ -96,19 +96,21 @@ public:
     // The fields to replace; an unset member keeps the slide's value. The fields that
     // may be absent take a set member holding null (background, notes) or nullopt
     // (colorMapOverride, transition) to remove them. showMasterObjects is always
-    // carried over. A set timeline of null stands for the empty timeline.
+    // carried over. A set timeline of null stands for the empty timeline. Declared
+    // in alphabetical order, like the other change structs of the model:
+    // slide.copyWith({.background = nullptr, .name = "Fim"}).
     struct Changes {
+        std::optional<Ref<Fill>> background{};
+        std::optional<QStringList> children{};
+        std::optional<std::optional<ColorMap>> colorMapOverride{};
+        std::optional<SlideFooter> footer{};
+        std::optional<bool> hidden{};
         std::optional<QString> id{};
         std::optional<QString> layoutId{};
         std::optional<QString> name{};
-        std::optional<bool> hidden{};
-        std::optional<Ref<Fill>> background{};
-        std::optional<std::optional<ColorMap>> colorMapOverride{};
-        std::optional<QStringList> children{};
         std::optional<Ref<TextBody>> notes{};
         std::optional<Ref<AnimationTimeline>> timeline{};
         std::optional<std::optional<DeckTransition>> transition{};
-        std::optional<SlideFooter> footer{};
     };
     // Always a new slide.
     [[nodiscard]] Ref<Slide> copyWith(const Changes& changes) const;
