@@ -280,6 +280,21 @@ TEST(Slide, WithChildrenAndWithNotesReplaceOnlyTheirField)
     EXPECT_EQ(silent->withNotes(notes)->notes(), notes);
 }
 
+TEST(Slide, ServesAsAnObjectContainer)
+{
+    const EntityRef s = fullSlide();
+    const ObjectContainer* container = ObjectContainer::of(s);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->children(), (QStringList{"o1", "o2"}));
+
+    const EntityRef moved = container->withChildren({"o2"});
+    const auto slide = entityCast<Slide>(moved);
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->id(), "s1");
+    EXPECT_EQ(slide->children(), QStringList{"o2"});
+    EXPECT_EQ(differingFacets(*s, *slide), std::vector<Facet>{Facet::children});
+}
+
 // ---- facets and equality ----
 
 TEST(Slide, EachFieldChangesOnlyItsFacet)
