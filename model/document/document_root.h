@@ -48,8 +48,8 @@ struct DocumentMetadata {
     // always); the stamps are carried over.
     struct Changes {
         std::optional<QString> author{};
-        std::optional<QString> subject{};
         std::optional<QString> keywords{};
+        std::optional<QString> subject{};
     };
     [[nodiscard]] DocumentMetadata copyWith(QString title, const Changes& changes) const;
     [[nodiscard]] DocumentMetadata copyWith(QString title) const;
@@ -186,13 +186,14 @@ public:
 
     // The fields to replace; an unset member keeps the root's value. Format
     // defaults, font declarations and the first slide number are always carried over.
+    // Alphabetical, for designated initialisers.
     struct Changes {
-        std::optional<SlideSize> slideSize{};
-        std::optional<DocumentMetadata> metadata{};
-        std::optional<QStringList> slideIds{};
-        std::optional<QStringList> masterIds{};
         std::optional<DocumentDefaults> defaults{};
         std::optional<std::vector<SlideGuide>> guides{};
+        std::optional<QStringList> masterIds{};
+        std::optional<DocumentMetadata> metadata{};
+        std::optional<QStringList> slideIds{};
+        std::optional<SlideSize> slideSize{};
     };
     // Always a new root (still "doc").
     [[nodiscard]] Ref<DocumentRoot> copyWith(const Changes& changes) const;

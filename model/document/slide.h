@@ -11,6 +11,7 @@
 #include "model/base/ref.h"
 #include "model/document/entity.h"
 #include "model/document/extras.h"
+#include "model/objects/object_container.h"
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
 #include "model/text/text_body.h"
@@ -59,7 +60,7 @@ struct SlideGuide {
     [[nodiscard]] QString toString() const;
 };
 
-class Slide final : public Entity {
+class Slide final : public Entity, public ObjectContainer {
 public:
     // Null notes and a null background mean none; a null timeline is the empty one.
     Slide(QString id, QString layoutId, QString name = {}, bool hidden = false, Ref<Fill> background = nullptr,
@@ -83,7 +84,7 @@ public:
     // Whether the master's and layout's objects show behind the slide's own.
     [[nodiscard]] bool showMasterObjects() const { return m_showMasterObjects; }
     // The ids of the top-level objects in drawing order.
-    [[nodiscard]] const QStringList& children() const { return m_children; }
+    [[nodiscard]] const QStringList& children() const override { return m_children; }
     // Speaker notes; null when there are none.
     [[nodiscard]] const Ref<TextBody>& notes() const { return m_notes; }
     [[nodiscard]] const Ref<AnimationTimeline>& timeline() const { return m_timeline; } // never null
@@ -96,19 +97,21 @@ public:
     // The fields to replace; an unset member keeps the slide's value. The fields that
     // may be absent take a set member holding null (background, notes) or nullopt
     // (colorMapOverride, transition) to remove them. showMasterObjects is always
-    // carried over. A set timeline of null stands for the empty timeline.
+    // carried over. A set timeline of null stands for the empty timeline. Declared
+    // in alphabetical order, like the other change structs of the model:
+    // slide.copyWith({.background = nullptr, .name = "Fim"}).
     struct Changes {
+        std::optional<Ref<Fill>> background{};
+        std::optional<QStringList> children{};
+        std::optional<std::optional<ColorMap>> colorMapOverride{};
+        std::optional<SlideFooter> footer{};
+        std::optional<bool> hidden{};
         std::optional<QString> id{};
         std::optional<QString> layoutId{};
         std::optional<QString> name{};
-        std::optional<bool> hidden{};
-        std::optional<Ref<Fill>> background{};
-        std::optional<std::optional<ColorMap>> colorMapOverride{};
-        std::optional<QStringList> children{};
         std::optional<Ref<TextBody>> notes{};
         std::optional<Ref<AnimationTimeline>> timeline{};
         std::optional<std::optional<DeckTransition>> transition{};
-        std::optional<SlideFooter> footer{};
     };
     // Always a new slide.
     [[nodiscard]] Ref<Slide> copyWith(const Changes& changes) const;
@@ -129,6 +132,12 @@ public:
     void forEachRef(const RefVisitor& visit) const override;
     // "Slide(s1 \"Título\", 3 objetos)", or "Slide(s1, 3 objetos)" without a name.
     [[nodiscard]] QString toString() const override;
+
+protected:
+    [[nodiscard]] EntityRef entityWithChildren(QStringList children) const override
+    {
+        return withChildren(std::move(children));
+    }
 
 private:
     QString m_layoutId;

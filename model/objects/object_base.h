@@ -20,7 +20,7 @@ namespace pellavo::model {
 
 struct ObjectBase {
     QString parentId;              // the slide, layout, master, group or diagram holding it
-    std::optional<EmuFrame> frame; // none: inherited from the linked placeholder
+    std::optional<EmuFrame> frame; // none: inherited from the linked placeholder; no default: say it
     QString name = {};
     QString altText = {};
     bool decorative = false;

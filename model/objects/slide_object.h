@@ -44,6 +44,7 @@ public:
 
     [[nodiscard]] const ObjectBase& base() const { return m_base; }
     [[nodiscard]] ObjectType type() const { return objectTypeOf(kind()); }
+    [[nodiscard]] ObjectType objectType() const { return type(); }
 
     // The object's text, for the kinds that have one (a shape's body); else null.
     [[nodiscard]] virtual Ref<TextBody> text() const { return nullptr; }

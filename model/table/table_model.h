@@ -17,7 +17,7 @@
 #include "model/base/ref.h"
 #include "model/document/extras.h"
 #include "model/table/cell_range.h"
-#include "model/table/once_memo.h"
+#include "model/base/once_memo.h"
 #include "model/table/table_bands.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_grid.h"
