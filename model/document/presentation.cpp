@@ -61,15 +61,10 @@ const T* concrete(const Entity& e)
 
 QStringList childIdsOf(const Entity& entity)
 {
-    const EntityKind kind = entity.kind();
-    if (!isContainerKind(kind))
+    if (!isContainerKind(entity.kind()))
         return {};
-    if (kind == EntityKind::slide) {
-        if (const Slide* slide = concrete<Slide>(entity))
-            return slide->children();
-    } else if (const ObjectContainer* container = ObjectContainer::of(entity)) {
+    if (const ObjectContainer* container = ObjectContainer::of(entity))
         return container->children();
-    }
     return refsOfKind(entity, RefKind::child);
 }
 

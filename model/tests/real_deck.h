@@ -32,7 +32,7 @@ namespace pellavo::model::testing::real {
 inline Ref<DocumentRoot> root(const QStringList& slides, const QStringList& masters)
 {
     return DocumentRoot::forNewDocument(SlideSize{12192000, 6858000}, masters.value(0))
-        ->copyWith({.slideIds = slides, .masterIds = masters});
+        ->copyWith({.masterIds = masters, .slideIds = slides});
 }
 
 inline Ref<DeckTheme> theme(const QString& id)
