@@ -514,9 +514,9 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
         }
     }
 
-    const EntityRef root = after[Presentation::rootId()];
+    const Entity& root = **after.store().find(Presentation::rootId());
     if (!deletedLayouts.isEmpty()) {
-        for (const QString& slideId : refsOfKind(*root, RefKind::slide)) {
+        for (const QString& slideId : refsOfKind(root, RefKind::slide)) {
             const EntityRef slide = after[slideId];
             if (!slide || slide->kind() != EntityKind::slide)
                 continue;
@@ -526,7 +526,7 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
         }
     }
     if (!deletedThemes.isEmpty()) {
-        for (const QString& masterId : refsOfKind(*root, RefKind::masterOfRoot)) {
+        for (const QString& masterId : refsOfKind(root, RefKind::masterOfRoot)) {
             const EntityRef master = after[masterId];
             if (!master || master->kind() != EntityKind::master)
                 continue;

@@ -309,20 +309,35 @@ Presentation Presentation::apply(const Change& change) const
     if (change.isEmpty())
         return *this;
 
+    // Most changes hold a handful of operations (a drag step holds one): compare
+    // their ids directly and build a set only for large changes.
+    const auto& ops = change.ops();
+    constexpr size_t kDirectIdComparison = 16;
     QSet<QString> seen;
-    seen.reserve(qsizetype(change.ops().size()));
-    for (const EntityOp& op : change.ops()) {
-        if (seen.contains(op.id))
+    if (ops.size() > kDirectIdComparison)
+        seen.reserve(qsizetype(ops.size()));
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const EntityOp& op = ops[i];
+        bool repeated = false;
+        if (ops.size() > kDirectIdComparison) {
+            repeated = seen.contains(op.id);
+            seen.insert(op.id);
+        } else {
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = ops[j].id == op.id;
+        }
+        if (repeated)
             throw ChangeConflictException(op.id, conflictTwoOpsForOneEntity());
-        seen.insert(op.id);
-        if (!entityEquals(m_data->store[op.id], op.before))
+        static const EntityRef none;
+        const EntityRef* current = m_data->store.find(op.id);
+        if (!entityEquals(current ? *current : none, op.before))
             throw ChangeConflictException(op.id, conflictBeforeIsNotCurrent());
         if (op.after && op.after->id() != op.id)
             throw ChangeConflictException(op.id, conflictIdMismatch());
     }
 
     Store store = m_data->store;
-    for (const EntityOp& op : change.ops())
+    for (const EntityOp& op : ops)
         store = op.after ? store.put(op.id, op.after) : store.remove(op.id);
     Presentation next(std::move(store));
 
