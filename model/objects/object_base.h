@@ -51,6 +51,7 @@ struct ObjectBase {
 
     // The placement fields may be cleared: an outer absent member keeps the field, an
     // inner absent value sets it to none ({.matchKey = std::optional<QString>()}).
+    // Every given value is stored as given, the action included.
     struct PlacementChanges {
         std::optional<std::optional<EmuFrame>> frame = std::nullopt;
         std::optional<std::optional<PlaceholderLink>> placeholder = std::nullopt;

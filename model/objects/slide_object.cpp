@@ -74,9 +74,8 @@ Ref<SlideObject> SlideObject::withAppearance(Ref<AppearanceProps> appearance) co
     return rebased(id(), m_base.copyWith({.appearance = std::move(appearance)}));
 }
 
-Affine SlideObject::childTransform() const
+Affine SlideObject::childTransform(const EmuFrame& frame) const
 {
-    const EmuFrame frame = m_base.frameOrZero();
     EmuRect extent = EmuRect::of(frame);
     if (kind() == EntityKind::groupObject)
         extent = static_cast<const GroupObject&>(*this).childExtent();

@@ -64,7 +64,9 @@ public:
     // extent moved to the origin, scaled onto the frame (1 where the extent has no
     // size), then the frame's own placement. For other kinds the extent is the frame's
     // own rectangle. A missing frame counts as the zero frame.
-    [[nodiscard]] Affine childTransform() const;
+    [[nodiscard]] Affine childTransform() const { return childTransform(m_base.frameOrZero()); }
+    // The same with the object placed at frame instead of its own.
+    [[nodiscard]] Affine childTransform(const EmuFrame& frame) const;
 
     // Per facet: geometry (frame, the kind's geometry), shape, text, children and
     // content (the kind's), appearance, naming (name, altText, decorative), links

@@ -336,6 +336,9 @@ TEST(ObjectBase, CopiesChangeOnlyTheNamedFields)
     EXPECT_EQ(b.withMatchKey(u"z"_qs).matchKey, u"z"_qs);
     EXPECT_EQ(b.withMatchKey(u"z"_qs).action, b.action);
     EXPECT_EQ(b.withoutAction().action, std::nullopt);
+    // A given action is stored, not dropped.
+    const LinkAction jump(RelativeSlideLink{RelativeSlide::next});
+    EXPECT_EQ(b.copyWithPlacement({.action = std::optional<LinkAction>(jump)}).action, jump);
     EXPECT_EQ(b.withoutAction().matchKey, b.matchKey);
     EXPECT_EQ(b.withFrame(std::nullopt).frame, std::nullopt);
     EXPECT_EQ(b.withFrame(std::nullopt).placeholder, b.placeholder);
@@ -453,4 +456,15 @@ TEST(SlideObject, ChildTransformMapsTheExtentOntoTheFrame)
     const auto flat = makeRef<GroupObject>(u"g"_qs, ObjectBase{.parentId = u"s1"_qs, .frame = EmuFrame(0, 0, 10, 10)},
                                            QStringList{}, EmuRect{5, 5, 0, 0});
     EXPECT_EQ(flat->childTransform().apply({6, 7}), (Vec2{1, 2}));
+}
+
+TEST(SlideObject, ChildTransformAtAnotherFrame)
+{
+    const auto group = makeRef<GroupObject>(u"g"_qs, ObjectBase{.parentId = u"s1"_qs, .frame = std::nullopt},
+                                            QStringList{}, EmuRect{0, 0, 100, 100});
+    // Frameless: the zero frame, so everything collapses onto its origin.
+    EXPECT_EQ(group->childTransform().apply({50, 50}), (Vec2{0, 0}));
+    const Affine at = group->childTransform(EmuFrame(10, 10, 200, 100, 0, true, false));
+    EXPECT_EQ(at.apply({0, 0}), (Vec2{210, 10})); // mirrored: the extent's left edge lands on the right
+    EXPECT_EQ(at.apply({100, 100}), (Vec2{10, 110}));
 }
