@@ -1,5 +1,7 @@
 #include "model/animation/animation_enums.h"
 
+#include "model/base/enum_names.h"
+
 #include <array>
 
 namespace pellavo::model {
@@ -19,80 +21,66 @@ constexpr std::array<const char*, kColorTargetCount> kColorTargetNames = {
     "fill", "stroke", "text",
 };
 
-template <class E, size_t N>
-std::optional<E> fromName(const std::array<const char*, N>& names, QStringView name)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (name == QLatin1StringView(names[i]))
-            return E(i);
-    return std::nullopt;
-}
-
-QString dotted(const char* type, const char* value)
-{
-    return QLatin1StringView(type) + u'.' + QLatin1StringView(value);
-}
-
 } // namespace
 
 QString effectClassName(EffectClass value)
 {
-    return QString::fromLatin1(kClassNames[size_t(value)]);
+    return detail::enumName(kClassNames, value);
 }
 
 QString effectTriggerName(EffectTrigger value)
 {
-    return QString::fromLatin1(kTriggerNames[size_t(value)]);
+    return detail::enumName(kTriggerNames, value);
 }
 
 QString behaviorKindName(BehaviorKind value)
 {
-    return QString::fromLatin1(kKindNames[size_t(value)]);
+    return detail::enumName(kKindNames, value);
 }
 
 QString colorTargetName(ColorTarget value)
 {
-    return QString::fromLatin1(kColorTargetNames[size_t(value)]);
+    return detail::enumName(kColorTargetNames, value);
 }
 
 std::optional<EffectClass> effectClassFromName(QStringView name)
 {
-    return fromName<EffectClass>(kClassNames, name);
+    return detail::enumFromName<EffectClass>(kClassNames, name);
 }
 
 std::optional<EffectTrigger> effectTriggerFromName(QStringView name)
 {
-    return fromName<EffectTrigger>(kTriggerNames, name);
+    return detail::enumFromName<EffectTrigger>(kTriggerNames, name);
 }
 
 std::optional<BehaviorKind> behaviorKindFromName(QStringView name)
 {
-    return fromName<BehaviorKind>(kKindNames, name);
+    return detail::enumFromName<BehaviorKind>(kKindNames, name);
 }
 
 std::optional<ColorTarget> colorTargetFromName(QStringView name)
 {
-    return fromName<ColorTarget>(kColorTargetNames, name);
+    return detail::enumFromName<ColorTarget>(kColorTargetNames, name);
 }
 
 QString toString(EffectClass value)
 {
-    return dotted("EffectClass", kClassNames[size_t(value)]);
+    return detail::enumText("EffectClass", kClassNames, value);
 }
 
 QString toString(EffectTrigger value)
 {
-    return dotted("EffectTrigger", kTriggerNames[size_t(value)]);
+    return detail::enumText("EffectTrigger", kTriggerNames, value);
 }
 
 QString toString(BehaviorKind value)
 {
-    return dotted("BehaviorKind", kKindNames[size_t(value)]);
+    return detail::enumText("BehaviorKind", kKindNames, value);
 }
 
 QString toString(ColorTarget value)
 {
-    return dotted("ColorTarget", kColorTargetNames[size_t(value)]);
+    return detail::enumText("ColorTarget", kColorTargetNames, value);
 }
 
 } // namespace pellavo::model

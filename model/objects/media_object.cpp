@@ -1,6 +1,6 @@
 #include "model/objects/media_object.h"
 
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include "model/geometry/object_frame.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 #include "model/text/text_body.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "model/shapes/connector_kind.h"
 
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 
 #include <array>
 

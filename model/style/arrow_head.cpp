@@ -1,7 +1,7 @@
 #include "model/style/arrow_head.h"
 
 #include "model/base/hash.h"
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 
 namespace pellavo::model {
 

@@ -4,7 +4,7 @@
 #include "model/base/text_form.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 #include "model/style/theme_colors.h"
 
 #include <algorithm>

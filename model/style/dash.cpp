@@ -2,7 +2,7 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 
 namespace pellavo::model {
 

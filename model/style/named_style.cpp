@@ -1,6 +1,6 @@
 #include "model/style/named_style.h"
 
-#include "model/style/detail/enum_text.h"
+#include "model/base/enum_names.h"
 
 #include <array>
 

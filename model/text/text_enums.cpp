@@ -1,17 +1,12 @@
 #include "model/text/text_enums.h"
 
+#include "model/base/enum_names.h"
+
 #include <array>
 
 namespace pellavo::model {
 
 namespace {
-
-template <class E, size_t N>
-QString nameIn(const std::array<const char*, N>& names, E v)
-{
-    const auto i = static_cast<size_t>(v);
-    return i < N ? QString::fromLatin1(names[i]) : QString();
-}
 
 constexpr std::array<const char*, 3> kLineStyles{"none", "single", "double"};
 constexpr std::array<const char*, 3> kCaps{"none", "all", "small"};
@@ -26,17 +21,17 @@ constexpr std::array<const char*, 4> kDecorations{"period", "parenRight", "paren
 
 } // namespace
 
-QString valueName(UnderlineStyle v) { return nameIn(kLineStyles, v); }
-QString valueName(StrikeStyle v) { return nameIn(kLineStyles, v); }
-QString valueName(TextCaps v) { return nameIn(kCaps, v); }
-QString valueName(FieldKind v) { return nameIn(kFields, v); }
-QString valueName(ParagraphAlign v) { return nameIn(kAligns, v); }
-QString valueName(TextAnchor v) { return nameIn(kAnchors, v); }
-QString valueName(TextVertical v) { return nameIn(kVerticals, v); }
-QString valueName(ThemeFontSlot v) { return nameIn(kFontSlots, v); }
-QString valueName(AutofitMode v) { return nameIn(kAutofitModes, v); }
-QString valueName(ListNumberFormat v) { return nameIn(kNumberFormats, v); }
-QString valueName(ListNumberDecoration v) { return nameIn(kDecorations, v); }
+QString valueName(UnderlineStyle v) { return detail::enumName(kLineStyles, v); }
+QString valueName(StrikeStyle v) { return detail::enumName(kLineStyles, v); }
+QString valueName(TextCaps v) { return detail::enumName(kCaps, v); }
+QString valueName(FieldKind v) { return detail::enumName(kFields, v); }
+QString valueName(ParagraphAlign v) { return detail::enumName(kAligns, v); }
+QString valueName(TextAnchor v) { return detail::enumName(kAnchors, v); }
+QString valueName(TextVertical v) { return detail::enumName(kVerticals, v); }
+QString valueName(ThemeFontSlot v) { return detail::enumName(kFontSlots, v); }
+QString valueName(AutofitMode v) { return detail::enumName(kAutofitModes, v); }
+QString valueName(ListNumberFormat v) { return detail::enumName(kNumberFormats, v); }
+QString valueName(ListNumberDecoration v) { return detail::enumName(kDecorations, v); }
 
 QString enumText(UnderlineStyle v) { return QStringLiteral("UnderlineStyle.") + valueName(v); }
 QString enumText(StrikeStyle v) { return QStringLiteral("StrikeStyle.") + valueName(v); }

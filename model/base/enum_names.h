@@ -1,4 +1,4 @@
-// Name tables of the style enumerations: value name, "Type.value" debug text and
+// Name tables of enumerations: value name, "Type.value" debug text and
 // the exact inverse lookup.
 #pragma once
 
