@@ -101,9 +101,36 @@ Change moveChange(const Presentation& p, const QString& id, int64_t dx)
                   ChangeName{EditName::moveObjects});
 }
 
-// One move per iteration, visiting objects all over the deck (a stride through the
-// object list), each recorded as its own history step and heard by one listener.
+// One move per iteration of one object in the middle of the deck, back and forth
+// (as a drag does), each move recorded as its own history step and heard by one
+// listener. The change is built inside the loop, from the current revision.
 void BM_MoveObjectThroughDocumentState(benchmark::State& state)
+{
+    const Deck& deck = deckOf(int(state.range(0)));
+    DocumentState document(deck.presentation);
+    int64_t events = 0;
+    document.addListener([&](const DocumentEvent&) { ++events; });
+    const QString& id = deck.objectIds[deck.objectIds.size() / 2];
+    int64_t dx = 1;
+    for (auto _ : state) {
+        document.apply(moveChange(document.current(), id, dx));
+        dx = -dx;
+    }
+    benchmark::DoNotOptimize(events);
+    state.counters["entities"] = double(deck.presentation.size());
+}
+BENCHMARK(BM_MoveObjectThroughDocumentState)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// The same, but each move takes another object, striding all over the deck: every
+// step meets cold memory (the object, its trie path, its slide, the baseline's
+// path), so on large decks this measures memory latency more than work.
+void BM_MoveObjectsAllOverTheDeck(benchmark::State& state)
 {
     const Deck& deck = deckOf(int(state.range(0)));
     DocumentState document(deck.presentation);
@@ -119,29 +146,8 @@ void BM_MoveObjectThroughDocumentState(benchmark::State& state)
         dx = -dx;
     }
     benchmark::DoNotOptimize(events);
-    state.counters["entities"] = double(deck.presentation.size());
 }
-BENCHMARK(BM_MoveObjectThroughDocumentState)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-
-// A drag: the same object moved again and again (each move its own step).
-void BM_DragOneObjectThroughDocumentState(benchmark::State& state)
-{
-    const Deck& deck = deckOf(int(state.range(0)));
-    DocumentState document(deck.presentation);
-    const QString& id = deck.objectIds[deck.objectIds.size() / 2];
-    int64_t dx = 1;
-    for (auto _ : state) {
-        document.apply(moveChange(document.current(), id, dx));
-        dx = -dx;
-    }
-}
-BENCHMARK(BM_DragOneObjectThroughDocumentState)
+BENCHMARK(BM_MoveObjectsAllOverTheDeck)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(5000)
