@@ -37,10 +37,11 @@ IntegrityIssue noRootIssue()
     return issue(Presentation::rootId(), "noRoot", QStringLiteral("falta a raiz do documento"));
 }
 
-bool hasRoot(const Presentation& p)
+// The document root under "doc"; null when missing or of another kind.
+const Entity* rootOf(const Presentation& p)
 {
     const EntityRef* root = p.store().find(Presentation::rootId());
-    return root && (*root)->kind() == EntityKind::documentRoot;
+    return root && (*root)->kind() == EntityKind::documentRoot ? root->get() : nullptr;
 }
 
 using RefList = std::vector<std::pair<QString, RefKind>>;
@@ -421,7 +422,7 @@ std::atomic<ChangeIntegrityCheck> g_changeCheck{&checkChangeIntegrityBuiltIn};
 
 std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentation)
 {
-    if (!hasRoot(presentation))
+    if (!rootOf(presentation))
         return {noRootIssue()};
     Checker checker(presentation);
     for (const EntityRef& e : presentation.entities())
@@ -432,7 +433,8 @@ std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentati
 std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& before, const Presentation& after,
                                                           const Change& change)
 {
-    if (!hasRoot(after))
+    const Entity* root = rootOf(after);
+    if (!root)
         return noRootIssue();
 
     Checker checker(after);
@@ -520,9 +522,8 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
         }
     }
 
-    const Entity& root = **after.store().find(Presentation::rootId());
     if (!deletedLayouts.isEmpty()) {
-        for (const QString& slideId : refsOfKind(root, RefKind::slide)) {
+        for (const QString& slideId : refsOfKind(*root, RefKind::slide)) {
             const EntityRef slide = after[slideId];
             if (!slide || slide->kind() != EntityKind::slide)
                 continue;
@@ -532,7 +533,7 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
         }
     }
     if (!deletedThemes.isEmpty()) {
-        for (const QString& masterId : refsOfKind(root, RefKind::masterOfRoot)) {
+        for (const QString& masterId : refsOfKind(*root, RefKind::masterOfRoot)) {
             const EntityRef master = after[masterId];
             if (!master || master->kind() != EntityKind::master)
                 continue;
