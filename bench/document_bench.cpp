@@ -1,10 +1,12 @@
 // Costs of editing a document: one "moveObjects" change through DocumentState::apply
 // (the revision, the integrity check of what the change touches, the history step
-// and the event) on decks from 10 to 5000 slides, and the memory of holding many
-// revisions of one deck, which structure sharing keeps close to one deck's.
+// and the event) on decks from 10 to 5000 slides, the parts of that cost (the change
+// check alone, Presentation::apply alone, one cold lookup), and the memory of holding
+// many revisions of one deck, which structure sharing keeps close to one deck's.
 //
 // Every deck has one theme, one master, one layout and 20 shapes per slide (two of
-// them with a line of text), assembled with Presentation::fromEntities.
+// them with two lines of text), assembled with Presentation::fromEntities. Decks
+// are built once per size and shared by the benchmarks.
 #include "model/base/text_form.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
@@ -81,7 +83,6 @@ Deck buildDeck(int slides)
     return deck;
 }
 
-// Decks are built once per size and shared by the repetitions.
 const Deck& deckOf(int slides)
 {
     static std::map<int, std::unique_ptr<Deck>> decks;
