@@ -230,20 +230,20 @@ const ColorTheme& TimelineCompiler::colorTheme()
     if (m_colorTheme)
         return *m_colorTheme;
     ColorTheme theme;
-    // The slide's layout and master, each optional: a broken chain falls back to the
-    // built-in colours and the standard map.
+    // A slide whose layout or master cannot be found gets the built-in colours and
+    // the standard map; a master without a theme keeps the built-in colours.
     auto layout = m_presentation.find<Layout>(m_slide->layoutId());
     auto master = layout ? m_presentation.find<Master>(layout->masterId()) : nullptr;
     if (master) {
         if (auto deckTheme = m_presentation.find<DeckTheme>(master->themeId()))
             theme.colors = deckTheme->colorsOrOffice();
+        if (m_slide->colorMapOverride())
+            theme.map = *m_slide->colorMapOverride();
+        else if (layout->colorMapOverride())
+            theme.map = *layout->colorMapOverride();
+        else
+            theme.map = master->colorMap();
     }
-    if (m_slide->colorMapOverride())
-        theme.map = *m_slide->colorMapOverride();
-    else if (layout && layout->colorMapOverride())
-        theme.map = *layout->colorMapOverride();
-    else if (master)
-        theme.map = master->colorMap();
     m_colorTheme = std::move(theme);
     return *m_colorTheme;
 }

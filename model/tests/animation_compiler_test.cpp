@@ -258,3 +258,24 @@ TEST(CompiledTimeline, PreparesMotionSidesAndWalkers)
     EXPECT_FALSE(MoveSide::of(QStringLiteral("1+"), 0.3).formula);
     EXPECT_EQ(MoveSide::of(std::nullopt, std::nullopt).value, 0);
 }
+
+TEST(CompiledTimeline, SettlesThemeColoursThroughTheSlideColourMap)
+{
+    ObjectBase themed = real::baseIn("s1");
+    AppearanceProps look;
+    look.fill = ColorFill::make(makeRef<ThemeColor>(ThemeColorRole::text1));
+    themed.appearance = makeRef<AppearanceProps>(look);
+    Behavior b;
+    b.kind = BehaviorKind::color;
+    b.durationMs = 100;
+    b.colorTarget = ColorTarget::fill;
+    b.toColor = FixedColor(0x00ff00);
+    const Presentation p = deck({real::shapeWith("a", themed)}, {"a"}, {fileEffect("e1", "a", {b})});
+    EXPECT_EQ(compile(p).effects()[0].behaviors[0].fromColor, FixedColor(0x000000));
+
+    // The slide sends text1 to light1.
+    auto slide = p.slide("s1")->copyWith(
+        {.colorMapOverride = std::optional(ColorMap({{ThemeColorRole::text1, ThemeSlot::light1}}))});
+    const Presentation inverted(p.store().put("s1", slide));
+    EXPECT_EQ(compile(inverted).effects()[0].behaviors[0].fromColor, FixedColor(0xffffff));
+}
