@@ -149,3 +149,31 @@ TEST(AnimFormula, ParsesFromManyThreadsAtOnce)
     for (int f : failures)
         EXPECT_EQ(f, 0);
 }
+
+TEST(AnimFormula, SurvivesArbitraryInput)
+{
+    // Seeded garbage over the formula alphabet: parse either succeeds or gives none,
+    // never throws or crashes, and whatever parses evaluates.
+    const QString alphabet = QStringLiteral("0123456789.eE+-*/^()$, \txywidthgpmaxsinlo#_");
+    uint64_t state = 0x243f6a8885a308d3ull;
+    auto next = [&state](uint32_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return uint32_t(state % bound);
+    };
+    int parsed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const uint32_t length = next(40);
+        for (uint32_t j = 0; j < length; ++j)
+            text += alphabet[qsizetype(next(uint32_t(alphabet.size())))];
+        std::optional<AnimFormula> f;
+        ASSERT_NO_THROW(f = AnimFormula::parse(text)) << text.toStdString();
+        if (f) {
+            ++parsed;
+            (void)f->evaluate({.x = 0.5, .y = 0.5, .width = 0.1, .height = 0.1, .progress = 0.5});
+        }
+    }
+    EXPECT_GT(parsed, 0);
+}

@@ -152,3 +152,35 @@ TEST(PathWalker, FlattensCubicsIntoTwentyFourPoints)
     const Vec2 end = walker.pointAt(1);
     EXPECT_DOUBLE_EQ(end.x, 0.3);
 }
+
+TEST(MotionPath, SurvivesArbitraryInput)
+{
+    const QString alphabet = QStringLiteral("MLHVCSQTZEAmlhvcsqtzea0123456789.-+eE ,\t\n");
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    auto next = [&state](uint32_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return uint32_t(state % bound);
+    };
+    int parsed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const uint32_t length = next(60);
+        for (uint32_t j = 0; j < length; ++j)
+            text += alphabet[qsizetype(next(uint32_t(alphabet.size())))];
+        std::optional<PathData> path;
+        ASSERT_NO_THROW(path = MotionPath::parse(text)) << text.toStdString();
+        if (path) {
+            ++parsed;
+            ASSERT_TRUE(path->commands().front()->is<MoveTo>());
+            // What is written back parses to the same commands (six decimals aside).
+            const QString written = MotionPath::toPathString(*path);
+            auto again = MotionPath::parse(written);
+            ASSERT_TRUE(again.has_value()) << written.toStdString();
+            EXPECT_EQ(MotionPath::toPathString(*again), written);
+            (void)PathWalker::of(*path).pointAt(0.5);
+        }
+    }
+    EXPECT_GT(parsed, 0);
+}
