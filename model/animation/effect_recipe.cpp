@@ -177,7 +177,7 @@ QString EffectRecipe::paramValue(const Effect& effect, QStringView name) const
 
 int EffectRecipe::intParam(const Effect& effect, QStringView name) const
 {
-    // The value is accepted or the default, both whole numbers within the spec.
+    // The value is accepted or the default: a whole number in the declared range.
     return int(parseInteger(paramValue(effect, name)).value_or(0));
 }
 
