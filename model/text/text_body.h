@@ -71,6 +71,30 @@ struct TextBody {
     // paragraphs that kept their keys are the same objects.
     [[nodiscard]] static Ref<TextBody> normalized(const Ref<TextBody>& body);
 
+    // Editing (defined with the editing algorithms in text_edits.cpp).
+
+    // The body with [start, end) replaced by TextOps::clean(text), each "\n" starting
+    // a new paragraph (see TextEdits::replace), in run properties style, by default
+    // typingStyleAt(start). The body is normalised first. Throws ModelLimitException
+    // ("textCharacters" before "textParagraphs") before anything is built when the
+    // result would break a limit; the caller keeps its body. The body itself when
+    // the edit changes nothing; untouched paragraphs stay the same objects.
+    [[nodiscard]] static Ref<TextBody> replaceText(const Ref<TextBody>& body, qsizetype start, qsizetype end,
+                                                   const QString& text, Ref<RunProps> style = {});
+
+    // The body with new content, its paragraph keys made unique
+    // (TextContent::withUniqueKeys). Throws ModelLimitException when the content holds
+    // more than 200000 characters ("textCharacters", checked first) or 5000
+    // paragraphs ("textParagraphs"), before anything is built. The body itself when
+    // the content is its own and already has unique keys.
+    [[nodiscard]] static Ref<TextBody> withContent(const Ref<TextBody>& body, Ref<TextContent> content);
+
+    // The run properties text typed at the offset gets: those in force there
+    // (TextEdits::styleAt, empty props when the body has no run) without a field and
+    // without extras items keyed "inline", so typed text never joins a field or a kept
+    // inline element but keeps every other property and the link it continues.
+    [[nodiscard]] Ref<RunProps> typingStyleAt(qsizetype offset) const;
+
     // The body with its runs normalised: empty runs dropped, neighbouring runs of
     // equal properties joined. The body itself when no paragraph changed.
     [[nodiscard]] static Ref<TextBody> withCoalescedRuns(const Ref<TextBody>& body);

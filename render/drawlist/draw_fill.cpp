@@ -1,0 +1,56 @@
+#include "render/drawlist/draw_fill.h"
+
+#include "model/base/hash.h"
+
+namespace pellavo::render {
+
+using model::hashAll;
+
+size_t GradientStop::hash() const
+{
+    return hashAll(position, argb);
+}
+
+size_t FillSpace::hash() const
+{
+    return hashAll(box, transform);
+}
+
+bool DrawFill::operator==(const DrawFill& other) const
+{
+    return kind() == other.kind() && equalsSameKind(other);
+}
+
+size_t SolidFill::hash() const
+{
+    return hashAll(int(kKind), argb);
+}
+
+bool SolidFill::equalsSameKind(const DrawFill& other) const
+{
+    return argb == static_cast<const SolidFill&>(other).argb;
+}
+
+size_t LinearGradientFill::hash() const
+{
+    return hashAll(int(kKind), stops, angle, space);
+}
+
+bool LinearGradientFill::equalsSameKind(const DrawFill& other) const
+{
+    const auto& o = static_cast<const LinearGradientFill&>(other);
+    return stops == o.stops && angle == o.angle && space == o.space;
+}
+
+size_t RadialGradientFill::hash() const
+{
+    return hashAll(int(kKind), stops, centerX, centerY, space);
+}
+
+bool RadialGradientFill::equalsSameKind(const DrawFill& other) const
+{
+    const auto& o = static_cast<const RadialGradientFill&>(other);
+    return stops == o.stops && centerX == o.centerX && centerY == o.centerY && space == o.space;
+}
+
+} // namespace pellavo::render
