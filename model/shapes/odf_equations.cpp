@@ -1,5 +1,6 @@
 #include "model/shapes/odf_equations.h"
 
+#include "model/shapes/guide_evaluator.h"
 #include "model/svg/decimal_value.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace {
 bool isDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-double finiteValue(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace
@@ -354,7 +350,7 @@ double OdfEquations::parameter(QStringView token)
     }
     if (token.startsWith(u'?'))
         return equation(token.mid(1).toString());
-    return finiteValue(decimalValue(token));
+    return finiteOrZero(decimalValue(token));
 }
 
 std::vector<double> OdfEquations::values(QStringView text)
@@ -374,7 +370,7 @@ double OdfEquations::equation(const QString& name)
 
     const QString formula = *found;
     m_visiting.insert(name);
-    double value = finiteValue(Parser(formula, *this).expression());
+    double value = finiteOrZero(Parser(formula, *this).expression());
     // Out of budget: this equation and every one around it being computed is 0. They
     // are cached like any value, so none is tried again.
     if (m_exhausted)

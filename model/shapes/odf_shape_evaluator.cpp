@@ -1,5 +1,6 @@
 #include "model/shapes/odf_shape_evaluator.h"
 
+#include "model/shapes/guide_evaluator.h"
 #include "model/shapes/shape_geometry.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace pellavo::model {
 
 namespace {
 
-using geometry_detail::kPi;
 using geometry_detail::toDegrees;
 using geometry_detail::toRadians;
 
@@ -57,15 +57,6 @@ int quarterSegments(double sweep, double quarter)
     if (!(wanted > 1))
         return 1;
     return wanted > 64 ? 64 : static_cast<int>(wanted);
-}
-
-// The parametric angle of an ellipse that points the same way as the angle theta.
-double ellipseAngle(double theta, double wR, double hR)
-{
-    if (wR == hR || wR == 0 || hR == 0)
-        return theta;
-    return theta + std::atan2(wR * std::sin(theta), hR * std::cos(theta))
-        - std::atan2(std::sin(theta), std::cos(theta));
 }
 
 // A path with every point mapped by f.
@@ -118,13 +109,13 @@ qsizetype tokenLength(QStringView text, qsizetype pos)
 
 double OdfShapeEvaluator::capSweep(double sweepDegrees)
 {
-    if (!(std::fabs(sweepDegrees) > kMaxSweepDegrees))
+    if (!(std::fabs(sweepDegrees) > 360.0 * kMaxArcTurns))
         return sweepDegrees;
     // fmod is exact, so the end direction is the one of the full sweep.
-    return std::copysign(360 + std::fmod(std::fabs(sweepDegrees), 360.0), sweepDegrees);
+    return std::copysign(360.0 * (kMaxArcTurns - 1) + std::fmod(std::fabs(sweepDegrees), 360.0), sweepDegrees);
 }
 
-std::vector<OdfOutlinePath> OdfShapeEvaluator::paths(QStringView enhancedPath, OdfEquations& equations)
+std::vector<OutlinePath> OdfShapeEvaluator::paths(QStringView enhancedPath, OdfEquations& equations)
 {
     OdfShapeEvaluator e(equations);
     const QStringView text = enhancedPath;
@@ -146,7 +137,7 @@ std::vector<OdfOutlinePath> OdfShapeEvaluator::paths(QStringView enhancedPath, O
                 e.m_command.reset();
             }
         } else {
-            e.m_numbers.push_back(equations.parameter(token));
+            e.m_numbers.push_back(e.m_eq.parameter(token));
         }
     }
     if (e.m_command)
@@ -337,29 +328,12 @@ void OdfShapeEvaluator::boxArc(const double* v, bool clockwise, bool connect)
 void OdfShapeEvaluator::ellipticArc(double wR, double hR, double startDegrees, double sweepDegrees)
 {
     begin();
-    if (!std::isfinite(wR) || !std::isfinite(hR) || !std::isfinite(startDegrees) || !std::isfinite(sweepDegrees)
-        || sweepDegrees == 0)
-        return;
-    const double sweepCapped = capSweep(sweepDegrees);
-    const double t0 = ellipseAngle(toRadians(startDegrees), wR, hR);
-    const double t1 = ellipseAngle(toRadians(startDegrees + sweepCapped), wR, hR);
-    const Vec2 p = m_current;
-    const Vec2 centre{p.x - wR * std::cos(t0), p.y - hR * std::sin(t0)};
-    const double s = t1 - t0;
-    const int n = quarterSegments(s, kPi / 2);
-    const double step = s / n;
-    const double k = 4.0 / 3 * std::tan(step / 4);
-    for (int i = 0; i < n; ++i) {
-        const double a = t0 + i * step;
-        const double b = a + step;
-        const Vec2 q = m_current;
-        const Vec2 end{centre.x + wR * std::cos(b), centre.y + hR * std::sin(b)};
-        cubicTo({q.x - k * wR * std::sin(a), q.y + k * hR * std::cos(a)},
-                {end.x + k * wR * std::sin(b), end.y - k * hR * std::cos(b)}, end);
-    }
+    // Whole turns of the start angle change nothing but can overflow in radians.
+    const Vec2 end = arcToCubics(m_builder, m_current, wR, hR, std::fmod(startDegrees, 360.0), sweepDegrees);
+    m_current = end;
 }
 
-OdfOutline OdfShapeEvaluator::outline(const OdfGeometry& geometry, double width, double height)
+ShapeOutline OdfShapeEvaluator::outline(const OdfGeometry& geometry, double width, double height)
 {
     const double W = width;
     const double H = height;
@@ -386,8 +360,8 @@ OdfOutline OdfShapeEvaluator::outline(const OdfGeometry& geometry, double width,
 
     const auto toShape = [&](Vec2 p) { return Vec2{(p.x - left) * W / boxWidth, (p.y - top) * H / boxHeight}; };
 
-    OdfOutline result;
-    for (OdfOutlinePath& p : paths(geometry.enhancedPath(), equations))
+    ShapeOutline result;
+    for (OutlinePath& p : paths(geometry.enhancedPath(), equations))
         result.paths.push_back({mapPath(p.path, toShape), p.fillMode, p.stroke});
 
     const std::vector<double> areas = equations.values(geometry.textAreas().value_or(QString()));
@@ -398,7 +372,7 @@ OdfOutline OdfShapeEvaluator::outline(const OdfGeometry& geometry, double width,
     for (size_t i = 0; i + 1 < glue.size(); i += 2)
         result.sites.push_back({toShape({glue[i], glue[i + 1]}), 0});
     if (result.sites.empty())
-        result.sites = {{{W / 2, 0}, 270}, {{0, H / 2}, 180}, {{W / 2, H}, 90}, {{W, H / 2}, 0}};
+        result.sites = ShapeOutline::rectangleSites(W, H);
     return result;
 }
 

@@ -2,7 +2,7 @@
 // are drawn in the fill colour made lighter or darker.
 #pragma once
 
-#include "model/shapes/shape_definition.h"
+#include "model/shapes/path_fill_mode.h"
 
 #include <cstdint>
 

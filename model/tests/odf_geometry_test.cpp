@@ -51,7 +51,7 @@ void expectNear(Vec2 actual, Vec2 expected, double tolerance = 1e-6)
     EXPECT_NEAR(actual.y, expected.y, tolerance) << actual.toString().toStdString();
 }
 
-std::vector<OdfOutlinePath> pathsOf(const QString& text, std::vector<GuideDef> equations = {})
+std::vector<OutlinePath> pathsOf(const QString& text, std::vector<GuideDef> equations = {})
 {
     OdfEquations eq(squareFrame(), equations);
     return OdfShapeEvaluator::paths(text, eq);
@@ -439,7 +439,7 @@ TEST(OdfShapeEvaluator, HugeSweepsAreCappedButKeepTheirEnd)
     const auto paths = pathsOf(QStringLiteral("U 0 0 10 10 0 1e300"));
     ASSERT_EQ(paths.size(), 1u);
     const auto& cmds = paths[0].path.commands();
-    EXPECT_LE(cmds.size(), 1u + 12u);
+    EXPECT_LE(cmds.size(), 1u + 16u);
     for (size_t i = 1; i < cmds.size(); ++i)
         EXPECT_TRUE(cmds[i]->is<CubicTo>());
     const double endAngle = -std::fmod(sweep, 360.0) * std::numbers::pi / 180;
@@ -447,14 +447,22 @@ TEST(OdfShapeEvaluator, HugeSweepsAreCappedButKeepTheirEnd)
 
     const auto g = pathsOf(QStringLiteral("M 10 0 G 10 10 0 -1e300"));
     const auto& gc = g[0].path.commands();
-    EXPECT_LE(gc.size(), 1u + 12u);
+    EXPECT_LE(gc.size(), 1u + 16u);
     const double gEnd = -std::fmod(sweep, 360.0) * std::numbers::pi / 180;
     expectNear(endOf(gc.back()), {10 * std::cos(gEnd), 10 * std::sin(gEnd)}, 1e-9);
 
+    // A start angle far beyond one turn still gives finite points.
+    const auto far = pathsOf(QStringLiteral("M 10 0 G 10 5 1e308 90"));
+    ASSERT_EQ(far.size(), 1u);
+    ASSERT_GE(far[0].path.size(), 2u);
+    EXPECT_TRUE(far[0].path.commands()[1]->is<CubicTo>());
+    for (const auto& cmd : far[0].path.commands())
+        EXPECT_TRUE(std::isfinite(endOf(cmd).x) && std::isfinite(endOf(cmd).y));
+
     EXPECT_EQ(OdfShapeEvaluator::capSweep(700), 700);
-    EXPECT_EQ(OdfShapeEvaluator::capSweep(-720), -720);
-    EXPECT_EQ(OdfShapeEvaluator::capSweep(1000), 640);
-    EXPECT_EQ(OdfShapeEvaluator::capSweep(-1080), -360);
+    EXPECT_EQ(OdfShapeEvaluator::capSweep(-1440), -1440);
+    EXPECT_EQ(OdfShapeEvaluator::capSweep(2000), 1280);
+    EXPECT_EQ(OdfShapeEvaluator::capSweep(-1800), -1080);
 }
 
 TEST(OdfShapeEvaluator, OverflowingSweepDrawsOnlyTheStart)
@@ -469,7 +477,7 @@ TEST(OdfShapeEvaluator, OverflowingSweepDrawsOnlyTheStart)
 TEST(OdfOutline, IdentityViewBoxKeepsCoordinates)
 {
     const auto g = OdfGeometry::make(fieldsWith(QStringLiteral("M 0 0 L 21600 10800")));
-    const OdfOutline o = OdfShapeEvaluator::outline(*g, 21600, 21600);
+    const ShapeOutline o = OdfShapeEvaluator::outline(*g, 21600, 21600);
     ASSERT_EQ(o.paths.size(), 1u);
     EXPECT_EQ(o.paths[0].path, PathData({MoveTo::make({0, 0}), LineTo::make({21600, 10800})}));
 }
@@ -478,7 +486,7 @@ TEST(OdfOutline, ViewBoxMapsIntoTheShape)
 {
     OdfGeometry::Fields f = fieldsWith(QStringLiteral("M 10 20 L 110 70"));
     f.viewBox = QStringLiteral("10 20 100 50");
-    const OdfOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 200, 400);
+    const ShapeOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 200, 400);
     ASSERT_EQ(o.paths.size(), 1u);
     EXPECT_EQ(o.paths[0].path, PathData({MoveTo::make({0, 0}), LineTo::make({200, 400})}));
     EXPECT_EQ(o.textBox, (Box{0, 0, 200, 400}));
@@ -502,12 +510,12 @@ TEST(OdfOutline, GluePointsGiveTheSites)
 {
     OdfGeometry::Fields f = fieldsWith(QStringLiteral("M 0 0 L 1 1"));
     f.gluePoints = QStringLiteral("10800 0 0 10800 5");
-    const OdfOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 100, 100);
-    EXPECT_EQ(o.sites, (std::vector<OdfSite>{{{50, 0}, 0}, {{0, 50}, 0}}));
+    const ShapeOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 100, 100);
+    EXPECT_EQ(o.sites, (std::vector<ConnectionSite>{{{50, 0}, 0}, {{0, 50}, 0}}));
 
     f.gluePoints.reset();
-    const OdfOutline r = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 100, 50);
-    EXPECT_EQ(r.sites, (std::vector<OdfSite>{{{50, 0}, 270}, {{0, 25}, 180}, {{50, 50}, 90}, {{100, 25}, 0}}));
+    const ShapeOutline r = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 100, 50);
+    EXPECT_EQ(r.sites, (std::vector<ConnectionSite>{{{50, 0}, 270}, {{0, 25}, 180}, {{50, 50}, 90}, {{100, 25}, 0}}));
 }
 
 TEST(OdfOutline, ViewBoxSizeFallbacks)
@@ -515,7 +523,7 @@ TEST(OdfOutline, ViewBoxSizeFallbacks)
     OdfGeometry::Fields f = fieldsWith(QStringLiteral("M 20 10"));
     f.viewBox = QStringLiteral("0 0 0 0");
     // Read as 20 by 10: the point (20, 10) is the far corner.
-    OdfOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 7200, 3600);
+    ShapeOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 7200, 3600);
     ASSERT_EQ(o.paths.size(), 1u);
     EXPECT_EQ(o.paths[0].path, PathData({MoveTo::make({7200, 3600})}));
 
@@ -541,7 +549,7 @@ TEST(OdfOutline, FrameValuesReachTheFormulas)
                    {QStringLiteral("h"), QStringLiteral("top + logheight")},
                    {QStringLiteral("s"), QStringLiteral("xstretch + ystretch + 5")},
                    {QStringLiteral("m"), QStringLiteral("$1 + 6")}};
-    const OdfOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 3600, 7200);
+    const ShapeOutline o = OdfShapeEvaluator::outline(*OdfGeometry::make(f), 3600, 7200);
     // In view-box units: (5 + 10, 6 + 20) and (16, 15); mapped by (x - 5) * 36, (y - 6) * 36.
     EXPECT_EQ(o.paths[0].path, PathData({MoveTo::make({360, 720}), LineTo::make({396, 324})}));
 }
