@@ -553,3 +553,43 @@ TEST(OdfOutline, FrameValuesReachTheFormulas)
     // In view-box units: (5 + 10, 6 + 20) and (16, 15); mapped by (x - 5) * 36, (y - 6) * 36.
     EXPECT_EQ(o.paths[0].path, PathData({MoveTo::make({360, 720}), LineTo::make({396, 324})}));
 }
+
+// ---- hostile input ----
+
+TEST(OdfShapeEvaluator, RandomInputGivesFiniteValuesAndWellFormedPaths)
+{
+    // A fixed-seed generator, so any failure reproduces.
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const QString formulaChars = QStringLiteral("0123456789.e+-*/(),? $fxyzabsqrtminifpileftwdh\t");
+    const QString pathChars = QStringLiteral("MLCQZNFSTUABWVXYGmlcq0123456789 .-e?$f,");
+    const auto randomText = [&](const QString& alphabet, int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s += alphabet[qsizetype(next() % uint64_t(alphabet.size()))];
+        return s;
+    };
+
+    for (int round = 0; round < 300; ++round) {
+        std::vector<GuideDef> defs;
+        for (int i = 0; i < 8; ++i)
+            defs.push_back({QStringLiteral("f%1").arg(i), randomText(formulaChars, int(next() % 40))});
+        OdfEquations eq(squareFrame({1, -2, 3.5}), defs);
+        for (int i = 0; i < 8; ++i) {
+            const double v = eq.equation(QStringLiteral("f%1").arg(i));
+            EXPECT_TRUE(std::isfinite(v)) << defs[size_t(i)].formula.toStdString();
+        }
+        const QString path = randomText(pathChars, int(next() % 120));
+        for (const OutlinePath& p : OdfShapeEvaluator::paths(path, eq)) {
+            ASSERT_FALSE(p.path.empty()) << path.toStdString();
+            EXPECT_TRUE(p.path.commands()[0]->is<MoveTo>()) << path.toStdString();
+            // At most 16 cubics and a line per parameter group: work stays linear.
+            EXPECT_LE(p.path.size(), size_t(20 * path.size() + 1)) << path.toStdString();
+        }
+    }
+}

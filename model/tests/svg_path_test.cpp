@@ -319,3 +319,44 @@ TEST(SvgSize, PixelsAreWholeAndAtLeastOne)
     EXPECT_EQ(SvgSize::pixels("<svg width=\"1e300\" height=\"1\">"), std::make_optional(std::pair(INT_MAX, 1)));
     EXPECT_FALSE(SvgSize::pixels("<svg>").has_value());
 }
+
+TEST(SvgPath, RandomDataGivesOnlyFinitePoints)
+{
+    uint64_t state = 0x2545f4914f6cdd1dull;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const QString alphabet = QStringLiteral("MmLlHhVvCcSsQqTtAaZz0123456789 ,.-+e9");
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        const int length = int(next() % 80);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(next() % uint64_t(alphabet.size()))];
+        const PathData path = SvgPath::parse(text);
+        for (const auto& cmd : path.commands()) {
+            if (const auto end = cmd->endPoint()) {
+                EXPECT_TRUE(std::isfinite(end->x) && std::isfinite(end->y)) << text.toStdString();
+            }
+            if (cmd->is<CubicTo>()) {
+                const auto& c = cmd->as<CubicTo>();
+                EXPECT_TRUE(std::isfinite(c.control1.x) && std::isfinite(c.control1.y) && std::isfinite(c.control2.x)
+                            && std::isfinite(c.control2.y))
+                    << text.toStdString();
+            }
+        }
+    }
+    // Huge but finite coordinates stay finite through the arc conversion.
+    for (const char* text : {"M0 0 A 1e300 1e300 0 0 1 1e300 1e300", "M-1e308 0 A 5 5 0 1 0 1e308 0",
+                             "M0 0 A 1e-300 1e-300 0 0 1 1 1", "M0 0 A 1e160 1 45 0 1 1e160 1"}) {
+        const PathData path = SvgPath::parse(QString::fromUtf8(text));
+        EXPECT_GE(path.size(), 2u) << text;
+        for (const auto& cmd : path.commands()) {
+            if (const auto end = cmd->endPoint()) {
+                EXPECT_TRUE(std::isfinite(end->x) && std::isfinite(end->y)) << text;
+            }
+        }
+    }
+}
