@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -147,7 +148,17 @@ bool readNumber(QStringView token, double& out)
         if (token.isEmpty() || token.front() == u'-')
             return false;
     }
-    return parseDouble(token, out);
+    if (parseDouble(token, out))
+        return true;
+    // Beyond the range of a double, a number still is one: "1e400" is infinite and
+    // "1e-400" is 0, as the arithmetic would make them.
+    const QByteArray latin = token.toLatin1();
+    long double wide = 0;
+    const auto [end, error] = std::from_chars(latin.data(), latin.data() + latin.size(), wide);
+    if (error != std::errc() || end != latin.data() + latin.size())
+        return false;
+    out = double(wide);
+    return true;
 }
 
 // Reads "<digits>" fully; the value as a double, so long digit runs cannot overflow.

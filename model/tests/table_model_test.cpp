@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <random>
 #include <thread>
@@ -35,12 +37,13 @@ TableModel gridOf(int rows, int columns)
                       std::move(cells));
 }
 
-// gridOf with a merged cell at (row, column) spanning rs × cs.
+// gridOf with a merged cell at (row, column) spanning rs × cs. A span reaching past
+// the grid covers only the cells that exist.
 TableModel mergedGrid(int rows, int columns, int row, int column, int rs, int cs)
 {
     TableModel m = gridOf(rows, columns);
-    for (int r = row; r < row + rs; ++r)
-        for (int c = column; c < column + cs; ++c)
+    for (int r = row; r < std::min(row + rs, rows); ++r)
+        for (int c = column; c < std::min(column + cs, columns); ++c)
             m.rows[size_t(r)][size_t(c)] = coveredCell(QStringLiteral("hidden"));
     m.rows[size_t(row)][size_t(column)] = cell(QStringLiteral("owner"), rs, cs);
     return m;
