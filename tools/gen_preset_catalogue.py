@@ -15,7 +15,9 @@ table. The text format is the one ShapeDefinition::parse reads:
     M x y / L x y / A wR hR st sw / Q x1 y1 x2 y2 / C x1 y1 x2 y2 x3 y3 / Z
 
 Standard library only. Usage:
-    tools/gen_preset_catalogue.py [presetShapeDefinitions.xml] [output.cpp]
+    tools/gen_preset_catalogue.py [--check] [presetShapeDefinitions.xml] [output.cpp]
+With --check nothing is written; the exit status tells whether the committed
+output is what the data gives.
 """
 
 import os
@@ -174,12 +176,21 @@ def cpp_source(texts):
 
 
 def main(argv):
-    xml_path = argv[1] if len(argv) > 1 else DEFAULT_INPUT
-    out_path = argv[2] if len(argv) > 2 else DEFAULT_OUTPUT
+    args = argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    xml_path = args[0] if len(args) > 0 else DEFAULT_INPUT
+    out_path = args[1] if len(args) > 1 else DEFAULT_OUTPUT
     texts = catalogue(xml_path)
     if len(texts) != 187:
         raise SystemExit("expected 187 presets, found %d" % len(texts))
     source = cpp_source(texts)
+    if check:
+        with open(out_path, encoding="ascii") as f:
+            if f.read() != source:
+                raise SystemExit("%s is out of date; run %s" % (out_path, os.path.relpath(__file__, REPO)))
+        print("%s is up to date" % out_path)
+        return
     with open(out_path, "w", encoding="ascii", newline="\n") as f:
         f.write(source)
     total = sum(len(t) for t in texts.values())

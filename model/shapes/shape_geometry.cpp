@@ -5,6 +5,7 @@
 #include "model/geometry/affine.h"
 #include "model/geometry/path_builder.h"
 #include "model/shapes/guide_evaluator.h"
+#include "model/shapes/odf_shape_evaluator.h"
 #include "model/shapes/preset_shapes.h"
 
 #include <algorithm>
@@ -134,9 +135,9 @@ std::optional<ShapeOutline> OoxmlGeometry::rawOutline(double width, double heigh
     return detail::outlineOf(*program, width, height, {});
 }
 
-std::optional<ShapeOutline> OdfGeometry::rawOutline(double, double, double) const
+std::optional<ShapeOutline> OdfGeometry::rawOutline(double width, double height, double) const
 {
-    return std::nullopt;
+    return OdfShapeEvaluator::outline(*this, width, height);
 }
 
 std::optional<ShapeOutline> PathGeometry::rawOutline(double width, double height, double) const

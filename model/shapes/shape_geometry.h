@@ -54,7 +54,7 @@ public:
     // that size with its four sites. cornerRadius rounds the preset "rect" only.
     [[nodiscard]] ShapeOutline outline(double width, double height, double cornerRadius = 0) const;
     // The outline of this kind as evaluated, without fallbacks; none for an unknown
-    // preset (and for an ODF geometry while no evaluator is linked in).
+    // preset.
     [[nodiscard]] virtual std::optional<ShapeOutline> rawOutline(double width, double height,
                                                                  double cornerRadius = 0) const = 0;
     // The geometry as an editable plain path at the size rounded half away from zero
@@ -186,6 +186,8 @@ public:
     [[nodiscard]] std::optional<int64_t> stretchY() const { return fields.stretchY; }
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+    // The enhanced geometry's own outline (OdfShapeEvaluator::outline); without
+    // paths for an empty view box.
     [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
                                                          double cornerRadius = 0) const override;
     bool operator==(const OdfGeometry& o) const { return fields == o.fields; }

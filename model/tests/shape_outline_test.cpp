@@ -187,11 +187,21 @@ TEST(ShapeGeometryOutline, PathGeometryScalesToTheSizeAndHasNoSites)
     EXPECT_EQ(unscaled.outline(100, 200).paths[0].path, PathData::line(0, 0, 3, 4));
 }
 
-TEST(ShapeGeometryOutline, OdfGeometryWithAnEmptyViewBoxFallsBack)
+TEST(ShapeGeometryOutline, OdfGeometryUsesItsEnhancedPathAndFallsBackWhenEmpty)
 {
     OdfGeometry::Fields f;
+    f.enhancedPath = u"M 0 0 L 21600 0 10800 21600 Z N"_qs;
+    f.gluePoints = u"10800 0"_qs;
+    const OdfGeometry triangle(f);
+    const ShapeOutline o = triangle.outline(200, 100);
+    ASSERT_EQ(o.paths.size(), 1u);
+    EXPECT_EQ(o.paths[0].path, PathData::polygon({Vec2{0, 0}, Vec2{200, 0}, Vec2{100, 100}}));
+    EXPECT_EQ(o.sites, (std::vector<ConnectionSite>{{{100, 0}, 0}}));
+    EXPECT_EQ(triangle.rawOutline(200, 100), o);
+
+    // A view box of width 0 on a shape of width 0 draws nothing: the rectangle.
     f.viewBox = u"0 0 0 0"_qs;
-    f.enhancedPath = u"M 0 0 L 10 10 Z N"_qs;
+    EXPECT_TRUE(OdfGeometry(f).rawOutline(0, 50)->paths.empty());
     EXPECT_EQ(OdfGeometry(f).outline(0, 50), plainRectangle(0, 50));
 }
 
