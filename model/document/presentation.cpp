@@ -3,10 +3,19 @@
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
 #include "model/document/change.h"
+#include "model/document/document_root.h"
 #include "model/document/integrity.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/object_container.h"
+#include "model/objects/slide_object.h"
+#include "model/theme/deck_theme.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pellavo::model {
@@ -19,6 +28,58 @@ QString EntityFilter::name() const
     case Mode::any: return QStringLiteral("Entity");
     }
     return {};
+}
+
+namespace {
+
+// The longest parent walk: an object, 32 enclosing groups and the slide they sit on.
+constexpr int kMaxParentSteps = 33;
+// The most slide objects a group chain lists.
+constexpr int kMaxChainLength = 33;
+// How deep objectsUnder descends; deeper than any sound revision nests.
+constexpr size_t kMaxWalkDepth = 34;
+
+QStringList refsOfKind(const Entity& e, RefKind wanted)
+{
+    QStringList ids;
+    e.forEachRef([&](const QString& id, RefKind kind) {
+        if (kind == wanted)
+            ids.push_back(id);
+    });
+    return ids;
+}
+
+// The concrete class behind an entity of T's kind, or null for an entity of another
+// kind or another class (a test stand-in reporting that kind).
+template <class T>
+const T* concrete(const Entity& e)
+{
+    return T::matches(e.kind()) ? dynamic_cast<const T*>(&e) : nullptr;
+}
+
+} // namespace
+
+QStringList childIdsOf(const Entity& entity)
+{
+    if (!isContainerKind(entity.kind()))
+        return {};
+    if (const ObjectContainer* container = ObjectContainer::of(entity))
+        return container->children();
+    return refsOfKind(entity, RefKind::child);
+}
+
+std::optional<QString> parentIdOf(const Entity& entity)
+{
+    if (!isSlideObjectKind(entity.kind()))
+        return std::nullopt;
+    if (const SlideObject* object = concrete<SlideObject>(entity))
+        return object->base().parentId;
+    std::optional<QString> found;
+    entity.forEachRef([&](const QString& id, RefKind kind) {
+        if (!found && kind == RefKind::parent)
+            found = id;
+    });
+    return found;
 }
 
 const QString& Presentation::rootId()
@@ -51,6 +112,158 @@ EntityRef Presentation::require(EntityFilter filter, const QString& id) const
         throw std::logic_error(
             (QStringLiteral("a entidade ") + id + QStringLiteral(" não é um ") + filter.name()).toStdString());
     return e;
+}
+
+Ref<DeckTheme> Presentation::theme(const QString& id) const
+{
+    return require<DeckTheme>(id);
+}
+
+Ref<DeckTheme> Presentation::themeOf(const Master& master) const
+{
+    return theme(master.themeId());
+}
+
+Ref<MediaItem> Presentation::mediaItem(const QString& id) const
+{
+    return require<MediaItem>(id);
+}
+
+Ref<Slide> Presentation::slide(const QString& id) const
+{
+    return require<Slide>(id);
+}
+
+Ref<Master> Presentation::master(const QString& id) const
+{
+    return require<Master>(id);
+}
+
+Ref<Layout> Presentation::layout(const QString& id) const
+{
+    return require<Layout>(id);
+}
+
+Ref<SlideObject> Presentation::object(const QString& id) const
+{
+    return require<SlideObject>(id);
+}
+
+std::vector<Ref<Slide>> Presentation::slides() const
+{
+    const Ref<DocumentRoot> root = require<DocumentRoot>(rootId());
+    std::vector<Ref<Slide>> out;
+    out.reserve(size_t(root->slideIds().size()));
+    for (const QString& id : root->slideIds())
+        out.push_back(slide(id));
+    return out;
+}
+
+std::vector<Ref<Master>> Presentation::masters() const
+{
+    const Ref<DocumentRoot> root = require<DocumentRoot>(rootId());
+    std::vector<Ref<Master>> out;
+    out.reserve(size_t(root->masterIds().size()));
+    for (const QString& id : root->masterIds())
+        out.push_back(master(id));
+    return out;
+}
+
+std::vector<Ref<Layout>> Presentation::layoutsOf(const Master& master) const
+{
+    std::vector<Ref<Layout>> out;
+    out.reserve(size_t(master.layoutIds().size()));
+    for (const QString& id : master.layoutIds())
+        out.push_back(layout(id));
+    return out;
+}
+
+std::vector<Ref<SlideObject>> Presentation::objectsOf(const Entity& container) const
+{
+    const QStringList children = childIdsOf(container);
+    std::vector<Ref<SlideObject>> out;
+    out.reserve(size_t(children.size()));
+    for (const QString& id : children)
+        out.push_back(object(id));
+    return out;
+}
+
+std::vector<Ref<SlideObject>> Presentation::placeholderObjects(const Entity& container) const
+{
+    std::vector<Ref<SlideObject>> out;
+    for (const QString& id : childIdsOf(container)) {
+        const EntityRef* e = m_data->store.find(id);
+        if (!e)
+            continue;
+        if (const SlideObject* object = concrete<SlideObject>(**e); object && object->base().placeholder)
+            out.push_back(std::static_pointer_cast<const SlideObject>(*e));
+    }
+    return out;
+}
+
+EntityRef Presentation::ownerOf(const QString& id) const
+{
+    EntityRef e = (*this)[id];
+    for (int steps = 0; e && isSlideObjectKind(e->kind()); ++steps) {
+        if (steps == kMaxParentSteps)
+            return nullptr;
+        const std::optional<QString> parent = parentIdOf(*e);
+        if (!parent)
+            return nullptr;
+        e = (*this)[*parent];
+    }
+    return e;
+}
+
+QStringList Presentation::groupChainIdsOf(const QString& objectId) const
+{
+    QStringList chain;
+    const EntityRef* object = m_data->store.find(objectId);
+    if (!object || !isSlideObjectKind((*object)->kind()))
+        return chain;
+    std::optional<QString> parent = parentIdOf(**object);
+    while (parent && chain.size() < kMaxChainLength) {
+        const EntityRef* e = m_data->store.find(*parent);
+        if (!e || !isSlideObjectKind((*e)->kind()))
+            break;
+        chain.push_back(*parent);
+        parent = parentIdOf(**e);
+    }
+    return chain;
+}
+
+std::vector<Ref<SlideObject>> Presentation::groupChainOf(const QString& objectId) const
+{
+    std::vector<Ref<SlideObject>> chain;
+    for (const QString& id : groupChainIdsOf(objectId))
+        chain.push_back(std::static_pointer_cast<const SlideObject>((*this)[id]));
+    return chain;
+}
+
+std::vector<Ref<SlideObject>> groupChainOf(const Presentation& document, const QString& objectId)
+{
+    return document.groupChainOf(objectId);
+}
+
+QStringList Presentation::withoutNested(const QStringList& ids) const
+{
+    const QSet<QString> selected(ids.begin(), ids.end());
+    QSet<QString> seen;
+    QStringList out;
+    for (const QString& id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const QStringList chain = groupChainIdsOf(id);
+        if (std::none_of(chain.begin(), chain.end(), [&](const QString& c) { return selected.contains(c); }))
+            out.push_back(id);
+    }
+    return out;
+}
+
+ObjectRange Presentation::objectsUnder(const Entity& container) const
+{
+    return ObjectRange(*this, childIdsOf(container));
 }
 
 EntityRange Presentation::whereType(EntityFilter filter) const
@@ -188,6 +401,48 @@ void EntityRange::iterator::skip()
     const Presentation::Store::const_iterator end;
     while (m_it != end && !m_filter.matches(m_it->value->kind()))
         ++m_it;
+}
+
+ObjectRange::iterator::iterator(const Presentation* presentation, QStringList children)
+    : m_presentation(presentation)
+{
+    m_stack.emplace_back(std::move(children), 0);
+    advance();
+}
+
+ObjectRange::iterator& ObjectRange::iterator::operator++()
+{
+    // Descend into the object just yielded before moving on to its siblings.
+    if (m_current && isContainerKind(m_current->kind()) && m_stack.size() < kMaxWalkDepth)
+        m_stack.emplace_back(childIdsOf(*m_current), 0);
+    advance();
+    return *this;
+}
+
+void ObjectRange::iterator::advance()
+{
+    m_current = nullptr;
+    while (!m_stack.empty()) {
+        auto& [children, index] = m_stack.back();
+        if (index >= children.size()) {
+            m_stack.pop_back();
+            continue;
+        }
+        const EntityRef* e = m_presentation->store().find(children[index++]);
+        if (!e)
+            continue;
+        if (concrete<SlideObject>(**e)) {
+            m_current = std::static_pointer_cast<const SlideObject>(*e);
+            return;
+        }
+    }
+}
+
+bool ObjectRange::iterator::operator==(const iterator& other) const
+{
+    if (m_stack.size() != other.m_stack.size() || m_current != other.m_current)
+        return false;
+    return m_stack.empty() || m_stack.back().second == other.m_stack.back().second;
 }
 
 EntityRange::iterator EntityRange::begin() const

@@ -13,21 +13,38 @@
 // The store has no meaningful order (it follows the id hashes); ordered
 // enumerations of slides, masters, layouts and objects read the explicit id lists
 // of the root and the containers.
+//
+// Lookups come in two flavours: find, operator[], contains, placeholderObjects,
+// ownerOf, groupChainOf and objectsUnder never throw; require and everything built
+// on it (the typed accessors, slides, masters, layoutsOf, objectsOf) throw
+// std::logic_error when an id is missing or names another kind.
 #pragma once
 
 #include "model/document/entity.h"
 #include "model/document/persistent_map.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo::model {
 
 class Change;
 class EntityRange;
+class ObjectRange;
+class DeckTheme;
+class DocumentRoot;
+class Layout;
+class Master;
+class MediaItem;
+class NamedStyle;
+class Slide;
+class SlideObject;
 
 // What a typed lookup asks for: one concrete kind, any slide object, or any entity.
 class EntityFilter {
@@ -54,6 +71,55 @@ private:
     EntityKind m_kind;
     Mode m_mode;
 };
+
+// The filter of a typed lookup: T::filter() when the class offers one, the kind of
+// one of the nine object classes, or the specialisation below.
+template <class T>
+struct EntityFilterFor;
+template <>
+struct EntityFilterFor<SlideObject> {
+    static constexpr EntityFilter value = EntityFilter::slideObject();
+};
+template <>
+struct EntityFilterFor<Master> {
+    static constexpr EntityFilter value{EntityKind::master};
+};
+template <>
+struct EntityFilterFor<Layout> {
+    static constexpr EntityFilter value{EntityKind::layout};
+};
+template <>
+struct EntityFilterFor<DeckTheme> {
+    static constexpr EntityFilter value{EntityKind::deckTheme};
+};
+template <>
+struct EntityFilterFor<MediaItem> {
+    static constexpr EntityFilter value{EntityKind::mediaItem};
+};
+template <>
+struct EntityFilterFor<Entity> {
+    static constexpr EntityFilter value = EntityFilter::anyEntity();
+};
+
+template <class T>
+[[nodiscard]] constexpr EntityFilter entityFilterOf()
+{
+    if constexpr (requires { T::filter(); })
+        return EntityFilter(T::filter());
+    else if constexpr (requires { T::kKind; })
+        return EntityFilter(T::kKind);
+    else
+        return EntityFilterFor<T>::value;
+}
+
+// The structural links of any entity, read from the concrete class where there is
+// one and from the references the entity reports otherwise, so that they hold for
+// every kind (and for stand-in entities in tests).
+// The ordered child ids of a container (slide, layout, master, group, diagram);
+// empty for every other entity. Shares the stored list; no copy of the ids.
+[[nodiscard]] QStringList childIdsOf(const Entity& entity);
+// The parent id of a slide object; none for every other entity.
+[[nodiscard]] std::optional<QString> parentIdOf(const Entity& entity);
 
 class Presentation {
 public:
@@ -89,8 +155,52 @@ public:
     template <class T>
     [[nodiscard]] Ref<T> require(const QString& id) const
     {
-        return std::static_pointer_cast<const T>(require(T::filter(), id));
+        return std::static_pointer_cast<const T>(require(entityFilterOf<T>(), id));
     }
+
+    // require with the kind of the accessor. Throw as require does.
+    [[nodiscard]] Ref<DeckTheme> theme(const QString& id) const;
+    // The theme named by the master's themeId.
+    [[nodiscard]] Ref<DeckTheme> themeOf(const Master& master) const;
+    [[nodiscard]] Ref<MediaItem> mediaItem(const QString& id) const;
+    [[nodiscard]] Ref<Slide> slide(const QString& id) const;
+    [[nodiscard]] Ref<Master> master(const QString& id) const;
+    [[nodiscard]] Ref<Layout> layout(const QString& id) const;
+    [[nodiscard]] Ref<SlideObject> object(const QString& id) const;
+
+    // The slides in deck order (the root's slideIds, each through require); throws
+    // when there is no root under rootId() or an id does not name a slide.
+    [[nodiscard]] std::vector<Ref<Slide>> slides() const;
+    // The masters in the root's order, each through require.
+    [[nodiscard]] std::vector<Ref<Master>> masters() const;
+    // The master's layoutIds in order, each through require.
+    [[nodiscard]] std::vector<Ref<Layout>> layoutsOf(const Master& master) const;
+    // The container's children in order, each through require as a slide object.
+    // An entity that is not a container has none.
+    [[nodiscard]] std::vector<Ref<SlideObject>> objectsOf(const Entity& container) const;
+    // The container's children in order that name a slide object linked to a
+    // placeholder; other ids (missing ones included) are skipped. Never throws.
+    [[nodiscard]] std::vector<Ref<SlideObject>> placeholderObjects(const Entity& container) const;
+
+    // The slide, layout or master that ultimately holds the entity: parent ids are
+    // followed from a slide object for at most 33 steps (so an object inside 32
+    // nested groups has an owner, one inside 33 has none, and a parent cycle gives
+    // null). An id that names no slide object gives that entity itself; a missing
+    // id or a missing parent gives null.
+    [[nodiscard]] EntityRef ownerOf(const QString& id) const;
+    // The slide objects that contain the object, innermost first, at most 33: the
+    // parent ids followed while they name slide objects. Empty for an id that names
+    // no slide object and for an object directly on a slide, layout or master.
+    [[nodiscard]] std::vector<Ref<SlideObject>> groupChainOf(const QString& objectId) const;
+    // The ids of groupChainOf, without building the list of objects.
+    [[nodiscard]] QStringList groupChainIdsOf(const QString& objectId) const;
+    // The outermost objects of a selection: each id once (its first occurrence),
+    // dropping every id enclosed by another id of the selection; input order kept.
+    [[nodiscard]] QStringList withoutNested(const QStringList& ids) const;
+    // Every slide object inside the container, nested ones included, lazily in
+    // pre-order (a group's objects follow the group at once). Ids that name no
+    // slide object are skipped. The range keeps the revision alive.
+    [[nodiscard]] ObjectRange objectsUnder(const Entity& container) const;
 
     // Every entity matching the filter, lazily, in store order. The range keeps the
     // revision alive while it is iterated.
@@ -139,6 +249,9 @@ private:
     std::shared_ptr<const Data> m_data;
 };
 
+// The objects of groupChainOf, as a free function.
+[[nodiscard]] std::vector<Ref<SlideObject>> groupChainOf(const Presentation& document, const QString& objectId);
+
 // A lazy, filtered walk over a revision's entities in store order. It holds the
 // revision, so the entities stay alive while it is iterated.
 class EntityRange {
@@ -175,6 +288,46 @@ public:
 private:
     Presentation m_presentation;
     EntityFilter m_filter;
+};
+
+// A lazy pre-order walk over the slide objects inside one container (see
+// Presentation::objectsUnder). Each step costs one lookup; a group's child list is
+// shared, not copied. The walk descends at most 34 containers deep, which no sound
+// revision reaches, so that a broken store with a child cycle still ends.
+class ObjectRange {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Ref<SlideObject>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Ref<SlideObject>*;
+        using reference = const Ref<SlideObject>&;
+        iterator() = default;
+        iterator(const Presentation* presentation, QStringList children);
+        reference operator*() const { return m_current; }
+        pointer operator->() const { return &m_current; }
+        iterator& operator++();
+        void operator++(int) { ++*this; }
+        // Iterators compare equal when both have ended, or stand on the same object
+        // at the same place of the walk.
+        bool operator==(const iterator& other) const;
+
+    private:
+        void advance();
+        const Presentation* m_presentation = nullptr;
+        std::vector<std::pair<QStringList, qsizetype>> m_stack;
+        Ref<SlideObject> m_current;
+    };
+    ObjectRange(Presentation p, QStringList children) : m_presentation(std::move(p)), m_children(std::move(children))
+    {
+    }
+    [[nodiscard]] iterator begin() const { return iterator(&m_presentation, m_children); }
+    [[nodiscard]] iterator end() const { return iterator(); }
+
+private:
+    Presentation m_presentation;
+    QStringList m_children;
 };
 
 } // namespace pellavo::model

@@ -161,6 +161,8 @@ TEST(PresentationApply, ConflictsNameTheOffendingOperation)
 
 TEST(PresentationApply, StoresAftersRemovesDeletionsAndLeavesTheReceiverAlone)
 {
+    // The sample is a shape of a deck, not a sound one (it has no layout l1).
+    ScopedChangeCheck none(nullptr);
     const Presentation p = sample();
     const EntityRef a = p[QStringLiteral("a")];
     const EntityRef moved = with(a, Facet::geometry, "10,10");
@@ -196,7 +198,7 @@ TEST(PresentationApply, IntegrityIssueOfTheCheckFailsTheChangeWithCountOne)
     const EntityRef a = p[QStringLiteral("a")];
     const Change change({{"a", a, nullptr}}, named(EditName::delete_));
 
-    // Staging seam: with no check installed nothing is reported.
+    // With the check suppressed nothing is reported.
     {
         ScopedChangeCheck none(nullptr);
         EXPECT_NO_THROW((void)p.apply(change));
@@ -234,7 +236,7 @@ TEST(PresentationFromEntities, RejectsDuplicateIdsFirstThenReportsTheWholeCheck)
         EXPECT_EQ(e.issue(), (IntegrityIssue{"a", "duplicateId", "o identificador aparece duas vezes"}));
         EXPECT_EQ(e.count(), 1);
     }
-    const Presentation built = Presentation::fromEntities({root({}), object("a", "s1")});
+    const Presentation built = Presentation::fromEntities({root({}), probe("t1", EntityKind::deckTheme)});
     EXPECT_EQ(built.size(), 2u);
 
     ScopedWholeCheck check([](const Presentation&) {

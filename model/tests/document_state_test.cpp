@@ -433,6 +433,12 @@ TEST(DocumentState, PreApplyHookAdjustsAppliedChangesButNotUndoOrRedo)
 
 TEST(DocumentState, ChangedIdsFollowTheBaselineAndDiffSinceSavedListsThem)
 {
+    // Creates an object its slide does not list: fine for the ids, not for the checker.
+    const ChangeIntegrityCheck previous = installChangeIntegrityCheck(nullptr);
+    struct Restore {
+        ChangeIntegrityCheck check;
+        ~Restore() { installChangeIntegrityCheck(check); }
+    } restore{previous};
     DocumentState state(deck());
     state.apply(edit(state, "a", "1"));
     state.apply(Change({{"n", nullptr, object("n", "s1")}}, named(EditName::create)));

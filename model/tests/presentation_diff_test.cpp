@@ -1,6 +1,7 @@
 #include "model/document/presentation_diff.h"
 
 #include "model/document/change.h"
+#include "model/document/integrity.h"
 #include "model/document/presentation.h"
 #include "model/tests/test_entities.h"
 
@@ -66,6 +67,12 @@ TEST(PresentationDiff, SummaryNamesTheFirstCreationElseTheFirstEntry)
 
 TEST(PresentationDiff, ReplayBringsTheOlderRevisionToTheNewer)
 {
+    // A shape of a deck, not a sound one: the replay is checked for its mechanics only.
+    const ChangeIntegrityCheck previous = installChangeIntegrityCheck(nullptr);
+    struct Restore {
+        ChangeIntegrityCheck check;
+        ~Restore() { installChangeIntegrityCheck(check); }
+    } restore{previous};
     const auto a = object("a", "s1"), b = object("b", "s1");
     Presentation::Store store;
     for (const EntityRef& e : {EntityRef(root({"s1"})), EntityRef(slide("s1", "l1", {"a", "b"})), EntityRef(a), EntityRef(b)})
