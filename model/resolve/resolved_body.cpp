@@ -86,8 +86,10 @@ Ref<ResolvedParagraph> ResolvedParagraph::withColor(const Ref<FixedColor>& color
         copy->props = props;
     }
     copy->runs.reserve(runs.size());
-    for (const auto& run : runs)
-        copy->runs.push_back(makeRef<ResolvedRun>(ResolvedRun{run->text, makeRef<ResolvedRunProps>(run->props->withColor(color))}));
+    for (const auto& run : runs) {
+        auto props = makeRef<ResolvedRunProps>(run->props->withColor(color));
+        copy->runs.push_back(makeRef<ResolvedRun>(ResolvedRun{run->text, std::move(props)}));
+    }
     copy->endProps = makeRef<ResolvedRunProps>(endProps->withColor(color));
     return copy;
 }
