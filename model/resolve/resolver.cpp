@@ -76,22 +76,16 @@ Resolver::Resolver(Presentation presentation, std::shared_ptr<ResolveCache> cach
 
 Ref<ResolvedObject> Resolver::resolveObject(const QString& objectId)
 {
-    if (auto done = m_answered.find(objectId); done != m_answered.end())
-        return done->second;
-
     ResolveCache::Entry* stale = nullptr;
     if (auto it = m_cache->m_entries.find(objectId); it != m_cache->m_entries.end()) {
-        if (it->second.record.holdsFor(m_presentation)) {
-            m_answered.emplace(objectId, it->second.resolved);
+        if (it->second.record.holdsFor(m_presentation))
             return it->second.resolved;
-        }
         stale = &it->second;
     }
 
     auto tracker = std::make_shared<detail::ResolveTracker>(m_presentation);
     Ref<ResolvedObject> resolved = resolveFresh(objectId, tracker, stale);
     m_cache->m_entries.insert_or_assign(objectId, ResolveCache::Entry{resolved, tracker->takeRecord()});
-    m_answered.emplace(objectId, resolved);
     return resolved;
 }
 

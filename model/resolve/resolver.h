@@ -100,8 +100,6 @@ private:
 
     Presentation m_presentation;
     std::shared_ptr<ResolveCache> m_cache;
-    // Objects already answered for this revision: a second request skips the check.
-    std::unordered_map<QString, Ref<ResolvedObject>> m_answered;
 };
 
 } // namespace pellavo::model
