@@ -10,7 +10,6 @@ namespace pellavo::model {
 
 namespace {
 
-constexpr std::array<const char*, 6> kFillModeNames{"norm", "none", "lighten", "lightenLess", "darken", "darkenLess"};
 constexpr std::array<const char*, 6> kCommandKindNames{"moveTo", "lineTo", "arcTo", "quadTo", "cubicTo", "close"};
 
 QString optionalToken(const std::optional<QString>& token)
@@ -19,21 +18,6 @@ QString optionalToken(const std::optional<QString>& token)
 }
 
 } // namespace
-
-QString pathFillModeName(PathFillMode mode)
-{
-    return detail::enumName(kFillModeNames, mode);
-}
-
-QString toString(PathFillMode mode)
-{
-    return detail::enumText("PathFillMode", kFillModeNames, mode);
-}
-
-std::optional<PathFillMode> pathFillModeFromName(QStringView name)
-{
-    return detail::enumFromName<PathFillMode>(kFillModeNames, name);
-}
 
 QString pathCommandDefKindName(PathCommandDefKind kind)
 {
@@ -131,6 +115,119 @@ bool ShapeDefinition::operator==(const ShapeDefinition& other) const
 size_t ShapeDefinition::hash() const
 {
     return hashAll(adjusts, guides, handles, sites, textRect, paths);
+}
+
+namespace {
+
+std::optional<QString> tokenOrNone(QStringView token)
+{
+    if (token == u"-")
+        return std::nullopt;
+    return token.toString();
+}
+
+std::optional<int64_t> pathSize(QStringView token)
+{
+    if (token == u"-")
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = token.toLongLong(&ok);
+    return ok ? std::optional<int64_t>(v) : std::nullopt;
+}
+
+struct Parser {
+    ShapeDefinition definition;
+    std::optional<ShapePathDef> open;
+
+    void finishPath()
+    {
+        if (open)
+            definition.paths.push_back(std::move(*open));
+        open.reset();
+    }
+
+    void line(const QList<QStringView>& t)
+    {
+        const QStringView kind = t[0];
+        const qsizetype n = t.size();
+        if (kind.size() != 1)
+            return;
+        switch (kind[0].unicode()) {
+        case u'a':
+            if (n >= 3)
+                definition.adjusts.push_back({t[1].toString(), QStringLiteral("val ") + t[2].toString()});
+            return;
+        case u'g':
+            if (n >= 2) {
+                QString formula;
+                for (qsizetype i = 2; i < n; ++i) {
+                    if (i > 2)
+                        formula += u' ';
+                    formula += t[i];
+                }
+                definition.guides.push_back({t[1].toString(), std::move(formula)});
+            }
+            return;
+        case u'h':
+            if (n >= 10)
+                definition.handles.push_back({t[1] == u"P", tokenOrNone(t[2]), tokenOrNone(t[3]),
+                                              tokenOrNone(t[4]), tokenOrNone(t[5]), tokenOrNone(t[6]),
+                                              tokenOrNone(t[7]), t[8].toString(), t[9].toString()});
+            return;
+        case u'c':
+            if (n >= 4)
+                definition.sites.push_back({t[1].toString(), t[2].toString(), t[3].toString()});
+            return;
+        case u'r':
+            if (n >= 5)
+                definition.textRect = TextRectDef{t[1].toString(), t[2].toString(), t[3].toString(), t[4].toString()};
+            return;
+        case u'p': {
+            finishPath();
+            ShapePathDef path;
+            // A short line keeps the defaults of the missing fields.
+            path.width = n > 1 ? pathSize(t[1]) : std::nullopt;
+            path.height = n > 2 ? pathSize(t[2]) : std::nullopt;
+            path.fill = n > 3 ? pathFillModeFromName(t[3]).value_or(PathFillMode::norm) : PathFillMode::norm;
+            path.stroke = n > 4 ? t[4] != u"0" : true;
+            open = std::move(path);
+            return;
+        }
+        case u'M': command(PathCommandDefKind::moveTo, t); return;
+        case u'L': command(PathCommandDefKind::lineTo, t); return;
+        case u'A': command(PathCommandDefKind::arcTo, t); return;
+        case u'Q': command(PathCommandDefKind::quadTo, t); return;
+        case u'C': command(PathCommandDefKind::cubicTo, t); return;
+        case u'Z':
+            if (open)
+                open->commands.push_back(PathCommandDef::close());
+            return;
+        default:
+            return;
+        }
+    }
+
+    void command(PathCommandDefKind kind, const QList<QStringView>& t)
+    {
+        if (!open)
+            return;
+        QStringList args;
+        args.reserve(t.size() - 1);
+        for (qsizetype i = 1; i < t.size(); ++i)
+            args.push_back(t[i].toString());
+        open->commands.push_back({kind, std::move(args)});
+    }
+};
+
+} // namespace
+
+ShapeDefinition ShapeDefinition::parse(QStringView text)
+{
+    Parser parser;
+    for (const QStringView line : text.tokenize(u'\n', Qt::SkipEmptyParts))
+        parser.line(line.split(u' '));
+    parser.finishPath();
+    return std::move(parser.definition);
 }
 
 QString ShapeDefinition::toString() const

@@ -8,25 +8,33 @@
 // Ref<ShapeDefinition>, so the catalogue can hand out one instance per preset.
 #pragma once
 
+#include "model/base/once_memo.h"
 #include "model/base/ref.h"
+#include "model/shapes/path_fill_mode.h"
+#include "model/shapes/shape_outline.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellavo::model {
 
-// The fill of one definition path. Order fixed.
-enum class PathFillMode : uint8_t { norm, none, lighten, lightenLess, darken, darkenLess };
+class PathGeometry;
+namespace detail {
+struct GuideProgram;
+} // namespace detail
 
-[[nodiscard]] QString pathFillModeName(PathFillMode mode); // "lightenLess"
-[[nodiscard]] QString toString(PathFillMode mode);         // "PathFillMode.norm"
-// The mode whose name equals the text exactly; none otherwise.
-[[nodiscard]] std::optional<PathFillMode> pathFillModeFromName(QStringView name);
+// Adjust values by name ("adj", "adj1", ...). 64-bit: handle bounds reach
+// +-2147483647, and their differences must not wrap.
+using AdjustValues = std::map<QString, int64_t>;
+// Evaluated adjust values, guides and built-in names by name.
+using GuideValues = std::map<QString, double>;
 
 // The command kinds of a definition path (arcs and quadratics included, unlike the
 // evaluated PathData). Order fixed. Named apart from the kinds of evaluated path
@@ -130,6 +138,36 @@ struct ShapeDefinition {
     std::vector<ConnectionSiteDef> sites;
     std::optional<TextRectDef> textRect;
     std::vector<ShapePathDef> paths; // in drawing order
+
+    // The compiled formulas of a catalogue definition, stored once by the catalogue.
+    // Empty in every copy and in definitions built elsewhere, which compile on each
+    // evaluation. Not part of the value.
+    OnceMemo<std::shared_ptr<const detail::GuideProgram>> catalogueProgram = {};
+
+    // Reads a definition text: one line per adjust ("a"), guide ("g"), handle ("h"),
+    // site ("c"), text rectangle ("r"), path ("p") and path command ("M", "L", "A",
+    // "Q", "C", "Z"), tokens separated by single blanks. Unknown lines, and commands
+    // before the first path, are skipped; lines with too few tokens are skipped too.
+    // Never fails.
+    [[nodiscard]] static ShapeDefinition parse(QStringView text);
+
+    // The outline at width x height. An adjust value takes its override when the
+    // map has one and its default formula otherwise. Never fails; the result may be
+    // empty or non-finite (ShapeGeometry::outline falls back to a rectangle).
+    [[nodiscard]] ShapeOutline outline(double width, double height, const AdjustValues& overrides = {}) const;
+    // Each adjust formula evaluated at size 0 x 0, rounded half away from zero
+    // (saturated to the 64-bit range).
+    [[nodiscard]] AdjustValues adjustDefaults() const;
+    // Every adjust value and guide at that size, every built-in name the formulas
+    // used, and the value of each extra name (built-in names among them are added;
+    // numbers and unknown names evaluate but only built-ins are stored).
+    [[nodiscard]] GuideValues guideValues(const AdjustValues& overrides, double width, double height,
+                                          const QStringList& extraNames = {}) const;
+    // The plain path this definition draws, when it is one: no adjusts, guides,
+    // handles or sites, at most the full text rectangle, paths of one integer size
+    // and fill (norm or none), all stroked, made of integer moves, lines, cubics and
+    // closes, starting with a move. Null otherwise.
+    [[nodiscard]] Ref<PathGeometry> toPathGeometry() const;
 
     // Same object, or every list element by element and the text rectangle equal.
     [[nodiscard]] bool operator==(const ShapeDefinition& other) const;

@@ -3,13 +3,18 @@
 // A ShapeGeometry is one of exactly four kinds: a catalogue preset with adjust
 // values, a DrawingML custom definition, the texts of an ODF enhanced geometry, or
 // a plain path in its own integer coordinate space. Geometries are immutable and
-// shared as Ref<ShapeGeometry>; evaluating one at a size into an outline is done
-// elsewhere and never changes the value.
+// shared as Ref<ShapeGeometry>. ShapeGeometry::outline turns any of them into a
+// ShapeOutline at a size and never fails: whatever cannot be drawn (an unknown
+// preset, an empty view box, an empty or non-finite result) becomes the rectangle
+// of that size.
 #pragma once
 
+#include "model/base/once_memo.h"
 #include "model/base/ref.h"
 #include "model/geometry/path_data.h"
+#include "model/shapes/connector_kind.h"
 #include "model/shapes/shape_definition.h"
+#include "model/shapes/shape_outline.h"
 
 #include <QString>
 
@@ -17,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace pellavo::model {
@@ -43,6 +49,21 @@ public:
         return static_cast<const T&>(*this);
     }
 
+    // The outline at width x height: the raw outline when there is one with at least
+    // one drawn command and only finite numbers, otherwise the plain rectangle of
+    // that size with its four sites. cornerRadius rounds the preset "rect" only.
+    [[nodiscard]] ShapeOutline outline(double width, double height, double cornerRadius = 0) const;
+    // The outline of this kind as evaluated, without fallbacks; none for an unknown
+    // preset (and for an ODF geometry while no evaluator is linked in).
+    [[nodiscard]] virtual std::optional<ShapeOutline> rawOutline(double width, double height,
+                                                                 double cornerRadius = 0) const = 0;
+    // The geometry as an editable plain path at the size rounded half away from zero
+    // (at least 1 x 1): a PathGeometry of exactly that size comes back as the same
+    // object; anything else is its outline with every path joined into one and every
+    // coordinate rounded, filled when any path is. geometry must not be null.
+    [[nodiscard]] static Ref<PathGeometry> toPathGeometry(const Ref<ShapeGeometry>& geometry, double width,
+                                                         double height);
+
     // Same object, or same kind and equal fields (each kind says which).
     [[nodiscard]] bool operator==(const ShapeGeometry& other) const;
     [[nodiscard]] virtual size_t hash() const = 0;
@@ -63,7 +84,7 @@ using ShapeGeometryRef = Ref<ShapeGeometry>;
 }
 
 // Adjust values by name ("adj", "adj1", ...); empty means the preset's defaults.
-using PresetAdjusts = std::map<QString, int64_t>;
+using PresetAdjusts = AdjustValues;
 
 // A shape of the built-in catalogue by name.
 class PresetGeometry final : public ShapeGeometry {
@@ -83,6 +104,11 @@ public:
     const PresetAdjusts adjusts;
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+    // "rect" with a corner radius above 0 is the rounded rectangle; otherwise the
+    // catalogue definition with the adjust values as overrides; none when the name
+    // is not in the catalogue.
+    [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
+                                                         double cornerRadius = 0) const override;
     // Name and adjust map (same keys, same values).
     bool operator==(const PresetGeometry& o) const { return name == o.name && adjusts == o.adjusts; }
     [[nodiscard]] size_t hash() const override;
@@ -109,6 +135,9 @@ public:
     const Ref<ShapeDefinition> definition;
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+    // The definition without adjust overrides; compiled once per geometry value.
+    [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
+                                                         double cornerRadius = 0) const override;
     bool operator==(const OoxmlGeometry& o) const { return refEquals(definition, o.definition); }
     // The definition's hash alone.
     [[nodiscard]] size_t hash() const override;
@@ -117,6 +146,9 @@ public:
 
 protected:
     [[nodiscard]] bool equalsSameKind(const ShapeGeometry& other) const override;
+
+private:
+    OnceMemo<std::shared_ptr<const detail::GuideProgram>> m_program;
 };
 
 // The texts of an ODF enhanced geometry, kept as read.
@@ -154,6 +186,8 @@ public:
     [[nodiscard]] std::optional<int64_t> stretchY() const { return fields.stretchY; }
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+    [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
+                                                         double cornerRadius = 0) const override;
     bool operator==(const OdfGeometry& o) const { return fields == o.fields; }
     [[nodiscard]] size_t hash() const override;
     // "OdfGeometry(mso-spt100, 3 equações)", "OdfGeometry(sem tipo, 0 equações)"
@@ -185,6 +219,10 @@ public:
     const bool filled; // fill mode norm when set, none otherwise
 
     [[nodiscard]] Kind kind() const override { return kKind; }
+    // The path stretched to width x height (a stored side below 1 is not scaled),
+    // filled when the flag says so, stroked; the whole box as text box; no sites.
+    [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
+                                                         double cornerRadius = 0) const override;
     bool operator==(const PathGeometry& o) const
     {
         return width == o.width && height == o.height && filled == o.filled && path == o.path;
@@ -197,5 +235,12 @@ public:
 protected:
     [[nodiscard]] bool equalsSameKind(const ShapeGeometry& other) const override;
 };
+
+// The connector reading of a connector preset: its kind and its integer adjust
+// values. "line" and "straightConnector1" are straight, "bentConnectorN" elbow and
+// "curvedConnectorN" curved; an N-connector has N - 2 values ("adj1".., 50000 where
+// the geometry has none), except that 2-connectors, straight ones and a
+// 3-connector without adjust values give an empty list. None for anything else.
+[[nodiscard]] std::optional<std::pair<ConnectorKind, std::vector<int64_t>>> connectorOf(const ShapeGeometry& geometry);
 
 } // namespace pellavo::model
