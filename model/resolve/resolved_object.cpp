@@ -31,6 +31,15 @@ Ref<ResolvedObject> ResolvedObject::withFrame(const EmuFrame& newFrame) const
     return copy;
 }
 
+const ShapeOutline& ResolvedObject::outline() const
+{
+    return m_outline.get([this] {
+        static const Ref<ShapeGeometry> rect = PresetGeometry::make(QStringLiteral("rect"));
+        const ShapeGeometry& shape = geometry ? *geometry : *rect;
+        return shape.outline(double(frame.width()), double(frame.height()), double(appearance.cornerRadius));
+    });
+}
+
 QString ResolvedObject::toString() const
 {
     return QStringLiteral("ResolvedObject(") + (object ? object->toString() : QStringLiteral("null"))

@@ -7,11 +7,13 @@
 // consumers compare pointers to skip work.
 #pragma once
 
+#include "model/base/once_memo.h"
 #include "model/base/ref.h"
 #include "model/geometry/emu_frame.h"
 #include "model/objects/slide_object.h"
 #include "model/resolve/resolved_appearance.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/shapes/shape_outline.h"
 
 #include <QString>
 
@@ -55,8 +57,16 @@ struct ResolvedObject {
     // an empty placeholder (the caller draws text separately). Always a new value.
     [[nodiscard]] Ref<ResolvedObject> withFrame(const EmuFrame& newFrame) const;
 
+    // The outline of the geometry (the preset "rect" when there is none) at the
+    // frame's width and height in EMU, with the resolved corner radius. Computed on
+    // first read and kept; thread-safe. Never fails.
+    [[nodiscard]] const ShapeOutline& outline() const;
+
     // "ResolvedObject(shape(o_1), EmuFrame(...))"
     [[nodiscard]] QString toString() const;
+
+private:
+    OnceMemo<ShapeOutline> m_outline;
 };
 
 } // namespace pellavo::model

@@ -161,3 +161,29 @@ TEST(ResolvedObject, WithFrameKeepsOwnFlipsAndDropsTextAndPrompt)
     EXPECT_EQ(placed->table(), table);
     EXPECT_EQ(placed->chart(), nullptr);
 }
+
+TEST(ResolvedObject, OutlineIsTheGeometryAtTheFrameSizeComputedOnce)
+{
+    auto ellipse = PresetGeometry::make(QStringLiteral("ellipse"));
+    auto resolved = std::make_shared<ResolvedObject>();
+    resolved->object = real::shape(QStringLiteral("o"), QStringLiteral("s1"));
+    resolved->frame = EmuFrame(7, 7, 1000, 500);
+    resolved->geometry = ellipse;
+    const ShapeOutline& outline = resolved->outline();
+    EXPECT_EQ(outline, ellipse->outline(1000, 500));
+    EXPECT_EQ(&resolved->outline(), &outline);
+
+    // Placed elsewhere, the outline follows the new size.
+    const auto placed = resolved->withFrame(EmuFrame(0, 0, 200, 300));
+    EXPECT_EQ(placed->outline(), ellipse->outline(200, 300));
+}
+
+TEST(ResolvedObject, OutlineWithoutGeometryIsTheRoundedRectangle)
+{
+    auto resolved = std::make_shared<ResolvedObject>();
+    resolved->object = real::group(QStringLiteral("g"), QStringLiteral("s1"), {});
+    resolved->frame = EmuFrame(0, 0, 1000, 500);
+    resolved->appearance.cornerRadius = 100;
+    EXPECT_EQ(resolved->outline(), PresetGeometry::make(QStringLiteral("rect"))->outline(1000, 500, 100));
+    EXPECT_NE(resolved->outline(), ShapeOutline::rectangle(1000, 500));
+}
