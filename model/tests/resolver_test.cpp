@@ -686,3 +686,88 @@ TEST(ResolveCache, OwnersMayPruneEntriesOfRemovedObjects)
     cache->clear();
     EXPECT_EQ(cache->size(), 0u);
 }
+
+// --- the parent walk and the read record --------------------------------------------------
+
+namespace {
+
+// Objects nested `depth` groups deep under slide s1 (whose colour map sends
+// background1 to accent2): g1 on the slide holds g2 ... holds g<depth>, which
+// holds "leaf", filled with background1.
+Presentation nestedDeck(int depth)
+{
+    Presentation p = colourDeck(false, true);
+    p = with(p, p.find<Slide>("s1")->withChildren({"g1"}));
+    for (int i = 1; i <= depth; ++i) {
+        const QString child = i == depth ? QStringLiteral("leaf") : QStringLiteral("g%1").arg(i + 1);
+        const QString parent = i == 1 ? QStringLiteral("s1") : QStringLiteral("g%1").arg(i - 1);
+        p = with(p, real::group(QStringLiteral("g%1").arg(i), parent, {child}));
+    }
+    return with(p, shape({.id = "leaf",
+                          .parent = QStringLiteral("g%1").arg(depth),
+                          .appearance = fillOnly(ColorFill::make(ThemeColor::make(ThemeColorRole::background1)))}));
+}
+
+} // namespace
+
+TEST(Resolver, ParentWalkStopsAfter41Reads)
+{
+    // 40 groups: the 41st read reaches the slide and its colour map applies.
+    Resolver shallowEnough(nestedDeck(40));
+    EXPECT_EQ(fillRgb(*shallowEnough.resolveObject("leaf")), 0x060606);
+    // 41 groups: the walk ends on the outermost group, a container without layout,
+    // master or theme, so the built-in colours and the standard map apply.
+    Resolver tooDeep(nestedDeck(41));
+    EXPECT_EQ(fillRgb(*tooDeep.resolveObject("leaf")), ThemeColors::office().rgbOf(ThemeSlot::light1));
+
+    // The slide was never read for the deep object: changing it keeps its entry.
+    auto cache = std::make_shared<ResolveCache>();
+    const Presentation p = nestedDeck(41);
+    const auto leaf = Resolver(p, cache).resolveObject("leaf");
+    const Presentation renamed = with(p, p.find<Slide>("s1")->copyWith({.name = QStringLiteral("Outro")}));
+    EXPECT_EQ(Resolver(renamed, cache).resolveObject("leaf"), leaf);
+}
+
+TEST(ResolveTracker, RecordsEachIdOnceAndAFullReadOverridesAShallowOne)
+{
+    const Presentation p = TitleDeck{}.build();
+    detail::ResolveTracker tracker(p);
+    EXPECT_EQ(tracker.read("box", true), p["box"]);
+    (void)tracker.read("s1");
+    (void)tracker.read("box");       // full now
+    (void)tracker.read("s1", true);  // stays full
+    EXPECT_EQ(tracker.read("nada"), nullptr);
+    const detail::ResolveRecord& record = tracker.record();
+    EXPECT_EQ(record.ids, (std::vector<QString>{"box", "s1", "nada"}));
+    EXPECT_EQ(record.shallow, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(record.entities[2], nullptr);
+
+    // A parent that is a slide object is read shallowly, a slide in full.
+    detail::ResolveTracker parents(p);
+    (void)parents.readParent("box");
+    (void)parents.readParent("s1");
+    EXPECT_EQ(parents.record().shallow, (std::vector<bool>{true, false}));
+}
+
+TEST(ResolveTracker, ShallowSlotsAcceptPlacementPreservingChangesAndAreUpdated)
+{
+    const Presentation p = TitleDeck{}.build();
+    detail::ResolveTracker tracker(p);
+    (void)tracker.readParent("box");
+    detail::ResolveRecord record = tracker.takeRecord();
+
+    const auto box = p.find<ShapeObject>("box");
+    const Presentation renamed = with(p, box->withBase(box->base().copyWith({.name = QStringLiteral("Caixa")})));
+    EXPECT_TRUE(record.holdsFor(renamed));
+    EXPECT_EQ(record.entities[0], renamed["box"]);
+    EXPECT_FALSE(record.holdsFor(with(p, box->withFrame(EmuFrame(0, 0, 1, 1)))));
+    // A missing entity recorded as missing holds while it stays missing.
+    detail::ResolveRecord gone{{"nada"}, {nullptr}, {false}};
+    EXPECT_TRUE(gone.holdsFor(p));
+    EXPECT_FALSE(gone.holdsFor(with(p, shape({.id = "nada", .parent = "s1"}))));
+    // Skipping an id ignores its change.
+    detail::ResolveRecord own{{"box"}, {p["box"]}, {false}};
+    const QString skip = QStringLiteral("box");
+    EXPECT_TRUE(own.holdsFor(renamed, &skip));
+    EXPECT_FALSE(own.holdsFor(renamed));
+}
