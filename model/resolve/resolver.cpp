@@ -169,8 +169,8 @@ Ref<ResolvedObject> Resolver::resolveFresh(const QString& objectId,
 
     out->geometry = geometryOf(*object);
     out->inheritsFrom = ancestors;
-    out->emptyPlaceholder = base.placeholder && context.slide() && context.slide() == container
-        && object->is<ShapeObject>() && body && body->isBlank();
+    out->emptyPlaceholder = base.placeholder && context.slide() && object->is<ShapeObject>() && body
+        && body->isBlank();
     if (ContentResolver resolveContent = contentResolverOf(object->objectType()))
         out->content = resolveContent(context, *object);
     return out;

@@ -771,3 +771,32 @@ TEST(ResolveTracker, ShallowSlotsAcceptPlacementPreservingChangesAndAreUpdated)
     EXPECT_TRUE(own.holdsFor(renamed, &skip));
     EXPECT_FALSE(own.holdsFor(renamed));
 }
+
+TEST(ObjectResolution, ContextOfASlideLayoutOrMaster)
+{
+    const Presentation p = colourDeck(true, true);
+    Resolver resolver(p);
+    struct Case {
+        const char* container;
+        bool hasSlide;
+        bool hasLayout;
+        ThemeSlot background;
+    };
+    const Case cases[] = {
+        {"s1", true, true, ThemeSlot::accent2},
+        {"l1", false, true, ThemeSlot::accent1},
+        {"m1", false, false, ThemeSlot::dark2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        const ObjectResolution context = resolver.resolutionForSlide(c.container);
+        EXPECT_EQ(context.container(), p[c.container]);
+        EXPECT_EQ(context.slide() != nullptr, c.hasSlide);
+        EXPECT_EQ(context.layout() != nullptr, c.hasLayout);
+        EXPECT_EQ(context.master(), p["m1"]);
+        EXPECT_EQ(context.theme(), p["t1"]);
+        EXPECT_EQ(context.root(), p["doc"]);
+        EXPECT_EQ(context.colorMap().slotOf(ThemeColorRole::background1), c.background);
+        EXPECT_EQ(context.colors(), distinctColors());
+    }
+}
