@@ -1,23 +1,21 @@
 #include "model/document/ids.h"
 
+#include <algorithm>
+
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace pellavo::model {
 
 namespace {
 
-const QRegularExpression& validIdPattern()
+// Letters A-Z and a-z, digits, "_", ".", ":" and "-". Checked per character
+// rather than with a regular expression: the integrity check runs it on every edit.
+bool isIdCharacter(QChar c)
 {
-    // anchoredPattern gives \A...\z: a plain "$" would also accept a trailing "\n".
-    // Compiled once, on first use; matching a const expression is thread-safe.
-    static const QRegularExpression pattern = [] {
-        QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.:\\-]+")));
-        re.optimize();
-        return re;
-    }();
-    return pattern;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+        || u == u'.' || u == u':' || u == u'-';
 }
 
 uint64_t splitMix64(uint64_t& state)
@@ -66,7 +64,7 @@ bool Ids::isValid(QStringView id)
 {
     if (id.isEmpty() || id.size() > kMaxLength)
         return false;
-    return validIdPattern().match(id).hasMatch();
+    return std::all_of(id.begin(), id.end(), isIdCharacter);
 }
 
 QString idKindPrefix(IdKind kind)

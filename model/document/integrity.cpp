@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <atomic>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace pellavo::model {
@@ -35,10 +37,11 @@ IntegrityIssue noRootIssue()
     return issue(Presentation::rootId(), "noRoot", QStringLiteral("falta a raiz do documento"));
 }
 
-bool hasRoot(const Presentation& p)
+// The document root under "doc"; null when missing or of another kind.
+const Entity* rootOf(const Presentation& p)
 {
     const EntityRef* root = p.store().find(Presentation::rootId());
-    return root && (*root)->kind() == EntityKind::documentRoot;
+    return root && (*root)->kind() == EntityKind::documentRoot ? root->get() : nullptr;
 }
 
 using RefList = std::vector<std::pair<QString, RefKind>>;
@@ -46,8 +49,10 @@ using RefList = std::vector<std::pair<QString, RefKind>>;
 RefList refsOf(const EntityRef& e)
 {
     RefList refs;
-    if (e)
+    if (e) {
+        refs.reserve(8);
         e->forEachRef([&](const QString& id, RefKind kind) { refs.emplace_back(id, kind); });
+    }
     return refs;
 }
 
@@ -71,18 +76,20 @@ std::optional<QString> firstRefOfKind(const Entity& e, RefKind wanted)
     return found;
 }
 
-// The concrete class behind an entity of T's kind; null for another kind or for a
-// stand-in of that kind (which is then checked through its references only).
+// The entity as the final class T when it is exactly that class; null for another
+// kind and for a stand-in of that kind (which is then checked through its
+// references only). A type_info comparison, not a search of the hierarchy.
 template <class T>
 const T* concrete(const Entity& e)
 {
-    return T::matches(e.kind()) ? dynamic_cast<const T*>(&e) : nullptr;
+    static_assert(std::is_final_v<T>);
+    return typeid(e) == typeid(T) ? static_cast<const T*>(&e) : nullptr;
 }
 
 // The text of a slide object of a kind that has one; null otherwise.
 Ref<TextBody> textOf(const Entity& e)
 {
-    const SlideObject* object = concrete<SlideObject>(e);
+    const SlideObject* object = slideObjectOf(e);
     return object ? object->text() : nullptr;
 }
 
@@ -156,14 +163,14 @@ public:
             break;
         }
         // A slide object.
-        if (const SlideObject* object = concrete<SlideObject>(e)) {
-            if (!object->base().frame && !object->base().placeholder)
-                report(id, "noFrame", QStringLiteral("só um objeto ligado a um espaço reservado pode não ter caixa"));
-        }
+        const SlideObject* object = slideObjectOf(e);
+        if (object && !object->base().frame && !object->base().placeholder)
+            report(id, "noFrame", QStringLiteral("só um objeto ligado a um espaço reservado pode não ter caixa"));
         if (isContainerKind(kind))
             checkChildren(e);
-        if (const Ref<TextBody> text = textOf(e))
-            checkParagraphKeys(id, text.get());
+        if (object)
+            if (const Ref<TextBody> text = object->text())
+                checkParagraphKeys(id, text.get());
         if (withReferences)
             checkDepth(e);
     }
@@ -415,7 +422,7 @@ std::atomic<ChangeIntegrityCheck> g_changeCheck{&checkChangeIntegrityBuiltIn};
 
 std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentation)
 {
-    if (!hasRoot(presentation))
+    if (!rootOf(presentation))
         return {noRootIssue()};
     Checker checker(presentation);
     for (const EntityRef& e : presentation.entities())
@@ -426,7 +433,8 @@ std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentati
 std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& before, const Presentation& after,
                                                           const Change& change)
 {
-    if (!hasRoot(after))
+    const Entity* root = rootOf(after);
+    if (!root)
         return noRootIssue();
 
     Checker checker(after);
@@ -514,7 +522,6 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
         }
     }
 
-    const EntityRef root = after[Presentation::rootId()];
     if (!deletedLayouts.isEmpty()) {
         for (const QString& slideId : refsOfKind(*root, RefKind::slide)) {
             const EntityRef slide = after[slideId];

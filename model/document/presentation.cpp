@@ -7,16 +7,27 @@
 #include "model/document/integrity.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "model/objects/chart_object.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/diagram_object.h"
+#include "model/objects/group_object.h"
+#include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/media_object.h"
 #include "model/objects/object_container.h"
+#include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
+#include "model/objects/table_object.h"
 #include "model/theme/deck_theme.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
+#include <typeinfo>
 
 namespace pellavo::model {
 
@@ -49,21 +60,52 @@ QStringList refsOfKind(const Entity& e, RefKind wanted)
     return ids;
 }
 
-// The concrete class behind an entity of T's kind, or null for an entity of another
-// kind or another class (a test stand-in reporting that kind).
+// The entity as the final class T, when it is exactly that class. The kind says
+// which class an entity should be; the type test keeps stand-ins of tests that only
+// report a kind from being taken for it. Comparing type_info of one class is a
+// pointer comparison, far cheaper than a dynamic_cast through the hierarchy.
 template <class T>
-const T* concrete(const Entity& e)
+const T* exact(const Entity& e)
 {
-    return T::matches(e.kind()) ? dynamic_cast<const T*>(&e) : nullptr;
+    static_assert(std::is_final_v<T>);
+    return typeid(e) == typeid(T) ? static_cast<const T*>(&e) : nullptr;
+}
+
+const ObjectContainer* containerOf(const Entity& e)
+{
+    switch (e.kind()) {
+    case EntityKind::slide: return exact<Slide>(e);
+    case EntityKind::layout: return exact<Layout>(e);
+    case EntityKind::master: return exact<Master>(e);
+    case EntityKind::groupObject: return exact<GroupObject>(e);
+    case EntityKind::diagramObject: return exact<DiagramObject>(e);
+    default: return nullptr;
+    }
 }
 
 } // namespace
+
+const SlideObject* slideObjectOf(const Entity& entity)
+{
+    switch (entity.kind()) {
+    case EntityKind::shapeObject: return exact<ShapeObject>(entity);
+    case EntityKind::imageObject: return exact<ImageObject>(entity);
+    case EntityKind::groupObject: return exact<GroupObject>(entity);
+    case EntityKind::connectorObject: return exact<ConnectorObject>(entity);
+    case EntityKind::tableObject: return exact<TableObject>(entity);
+    case EntityKind::chartObject: return exact<ChartObject>(entity);
+    case EntityKind::mediaObject: return exact<MediaObject>(entity);
+    case EntityKind::diagramObject: return exact<DiagramObject>(entity);
+    case EntityKind::preservedObject: return exact<PreservedObject>(entity);
+    default: return nullptr;
+    }
+}
 
 QStringList childIdsOf(const Entity& entity)
 {
     if (!isContainerKind(entity.kind()))
         return {};
-    if (const ObjectContainer* container = ObjectContainer::of(entity))
+    if (const ObjectContainer* container = containerOf(entity))
         return container->children();
     return refsOfKind(entity, RefKind::child);
 }
@@ -72,7 +114,7 @@ std::optional<QString> parentIdOf(const Entity& entity)
 {
     if (!isSlideObjectKind(entity.kind()))
         return std::nullopt;
-    if (const SlideObject* object = concrete<SlideObject>(entity))
+    if (const SlideObject* object = slideObjectOf(entity))
         return object->base().parentId;
     std::optional<QString> found;
     entity.forEachRef([&](const QString& id, RefKind kind) {
@@ -195,7 +237,7 @@ std::vector<Ref<SlideObject>> Presentation::placeholderObjects(const Entity& con
         const EntityRef* e = m_data->store.find(id);
         if (!e)
             continue;
-        if (const SlideObject* object = concrete<SlideObject>(**e); object && object->base().placeholder)
+        if (const SlideObject* object = slideObjectOf(**e); object && object->base().placeholder)
             out.push_back(std::static_pointer_cast<const SlideObject>(*e));
     }
     return out;
@@ -309,20 +351,35 @@ Presentation Presentation::apply(const Change& change) const
     if (change.isEmpty())
         return *this;
 
+    // Most changes hold a handful of operations (a drag step holds one): compare
+    // their ids directly and build a set only for large changes.
+    const auto& ops = change.ops();
+    constexpr size_t kDirectIdComparison = 16;
     QSet<QString> seen;
-    seen.reserve(qsizetype(change.ops().size()));
-    for (const EntityOp& op : change.ops()) {
-        if (seen.contains(op.id))
+    if (ops.size() > kDirectIdComparison)
+        seen.reserve(qsizetype(ops.size()));
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const EntityOp& op = ops[i];
+        bool repeated = false;
+        if (ops.size() > kDirectIdComparison) {
+            repeated = seen.contains(op.id);
+            seen.insert(op.id);
+        } else {
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = ops[j].id == op.id;
+        }
+        if (repeated)
             throw ChangeConflictException(op.id, conflictTwoOpsForOneEntity());
-        seen.insert(op.id);
-        if (!entityEquals(m_data->store[op.id], op.before))
+        static const EntityRef none;
+        const EntityRef* current = m_data->store.find(op.id);
+        if (!entityEquals(current ? *current : none, op.before))
             throw ChangeConflictException(op.id, conflictBeforeIsNotCurrent());
         if (op.after && op.after->id() != op.id)
             throw ChangeConflictException(op.id, conflictIdMismatch());
     }
 
     Store store = m_data->store;
-    for (const EntityOp& op : change.ops())
+    for (const EntityOp& op : ops)
         store = op.after ? store.put(op.id, op.after) : store.remove(op.id);
     Presentation next(std::move(store));
 
@@ -431,7 +488,7 @@ void ObjectRange::iterator::advance()
         const EntityRef* e = m_presentation->store().find(children[index++]);
         if (!e)
             continue;
-        if (concrete<SlideObject>(**e)) {
+        if (slideObjectOf(**e)) {
             m_current = std::static_pointer_cast<const SlideObject>(*e);
             return;
         }

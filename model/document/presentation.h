@@ -120,6 +120,10 @@ template <class T>
 [[nodiscard]] QStringList childIdsOf(const Entity& entity);
 // The parent id of a slide object; none for every other entity.
 [[nodiscard]] std::optional<QString> parentIdOf(const Entity& entity);
+// The slide object behind an entity of one of the nine object kinds; null for other
+// kinds and for stand-ins that report an object kind without being one. An exact
+// type test, no search of the class hierarchy.
+[[nodiscard]] const SlideObject* slideObjectOf(const Entity& entity);
 
 class Presentation {
 public:

@@ -404,3 +404,19 @@ TEST(ChangeIntegrity, GroupingDeeperThanTheLimitFails)
                               put(p, shapeWith("x", inNew))}),
               is("x", "tooDeep", "os grupos passam de 32 níveis ou fazem um ciclo"));
 }
+
+TEST(ChangeIntegrity, OverridesSuppressTheCheckAndPuttingBackRestoresTheBuiltInOne)
+{
+    const Presentation p = sound();
+    const std::vector<EntityOp> breaking = {del(p, "c")};
+    const ChangeIntegrityCheck builtIn = installChangeIntegrityCheck(nullptr);
+    const WholeIntegrityCheck wholeBuiltIn = installWholeIntegrityCheck(nullptr);
+    EXPECT_EQ(builtIn, &checkChangeIntegrityBuiltIn);
+    EXPECT_EQ(wholeBuiltIn, &checkIntegrityBuiltIn);
+    EXPECT_EQ(changeIssue(p, breaking), std::nullopt);
+    EXPECT_TRUE(checkIntegrity(unchecked(without(soundEntities(), "doc"))).empty());
+    installChangeIntegrityCheck(builtIn);
+    installWholeIntegrityCheck(wholeBuiltIn);
+    EXPECT_EQ(changeIssue(p, breaking), is("s2", "missingChild", "o filho c não existe"));
+    EXPECT_EQ(checkIntegrity(unchecked(without(soundEntities(), "doc"))).size(), 1u);
+}
