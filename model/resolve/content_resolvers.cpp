@@ -1,0 +1,18 @@
+#include "model/resolve/content_resolvers.h"
+
+namespace pellavo::model {
+
+ContentResolver contentResolverOf(ObjectType type)
+{
+    // Only tables and charts have settled content; their resolvers are entered here
+    // as they are written. Every other kind has none.
+    switch (type) {
+    case ObjectType::table:
+    case ObjectType::chart:
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace pellavo::model

@@ -1,0 +1,26 @@
+#include "model/resolve/resolved_chart.h"
+
+#include "model/base/hash.h"
+
+namespace pellavo::model {
+
+bool ResolvedChart::operator==(const ResolvedChart& o) const
+{
+    return refEquals(chart, o.chart) && refListEquals(seriesColors, o.seriesColors)
+        && refListEquals(pointColors, o.pointColors) && refEquals(textColor, o.textColor)
+        && refEquals(gridColor, o.gridColor) && refEquals(axisColor, o.axisColor)
+        && refEquals(backgroundColor, o.backgroundColor) && fontFamily == o.fontFamily;
+}
+
+size_t ResolvedChart::hash() const
+{
+    return hashAll(chart, seriesColors, pointColors, textColor, gridColor, axisColor, backgroundColor, fontFamily);
+}
+
+QString ResolvedChart::toString() const
+{
+    return QStringLiteral("ResolvedChart(") + (chart ? chart->toString() : QStringLiteral("null"))
+        + QStringLiteral(", ") + fontFamily + u')';
+}
+
+} // namespace pellavo::model

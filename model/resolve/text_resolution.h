@@ -1,0 +1,38 @@
+// Text resolution: a stored TextBody settled into a ResolvedBody inside an
+// ObjectResolution.
+//
+// Object resolution calls it for a shape's text with what the object inherits:
+// one TextSource per placeholder ancestor (nearest first), the object's own style
+// chain, the master text-style role of its placeholder link, and the previous
+// resolved body when the text-reuse test passed (then every paragraph that is the
+// very same Paragraph value as before keeps its previous ResolvedParagraph).
+#pragma once
+
+#include "model/base/ref.h"
+#include "model/objects/placeholder.h"
+#include "model/resolve/object_resolution.h"
+#include "model/text/text_body.h"
+
+#include <vector>
+
+namespace pellavo::model {
+
+struct ResolvedBody;
+
+// What one placeholder ancestor contributes to text: its body (null when it has
+// none) and its named-style chain.
+struct TextSource {
+    Ref<TextBody> body{};
+    NamedStyleChain styles{};
+};
+
+class TextResolution {
+public:
+    // The settled body. previous may be null.
+    [[nodiscard]] static Ref<ResolvedBody> resolveBody(const ObjectResolution& context, const Ref<TextBody>& body,
+                                                       const std::vector<TextSource>& sources,
+                                                       const NamedStyleChain& objectStyles, TextStyleRole role,
+                                                       const Ref<ResolvedBody>& previous);
+};
+
+} // namespace pellavo::model
