@@ -20,6 +20,7 @@
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
 #include "model/objects/table_object.h"
+#include "model/style/color_map.h"
 #include "model/theme/deck_theme.h"
 
 #include <QSet>
@@ -184,6 +185,52 @@ Ref<Master> Presentation::master(const QString& id) const
 Ref<Layout> Presentation::layout(const QString& id) const
 {
     return require<Layout>(id);
+}
+
+Ref<Layout> Presentation::layoutOf(const Slide& slide) const
+{
+    return layout(slide.layoutId());
+}
+
+Ref<Master> Presentation::masterOf(const Layout& layout) const
+{
+    return master(layout.masterId());
+}
+
+Ref<Master> Presentation::masterFor(const Entity& entity) const
+{
+    switch (entity.kind()) {
+    case EntityKind::slide:
+        return masterOf(*layoutOf(entity.as<Slide>()));
+    case EntityKind::layout:
+        return masterOf(entity.as<Layout>());
+    case EntityKind::master:
+        return master(entity.id());
+    default:
+        return nullptr;
+    }
+}
+
+ColorMap Presentation::colorMapFor(const Entity& entity) const
+{
+    switch (entity.kind()) {
+    case EntityKind::slide: {
+        const auto& slide = entity.as<Slide>();
+        if (slide.colorMapOverride())
+            return *slide.colorMapOverride();
+        return colorMapFor(*layoutOf(slide));
+    }
+    case EntityKind::layout: {
+        const auto& layout = entity.as<Layout>();
+        if (layout.colorMapOverride())
+            return *layout.colorMapOverride();
+        return masterOf(layout)->colorMap();
+    }
+    case EntityKind::master:
+        return entity.as<Master>().colorMap();
+    default:
+        return ColorMap::standard();
+    }
 }
 
 Ref<SlideObject> Presentation::object(const QString& id) const

@@ -35,6 +35,7 @@
 namespace pellavo::model {
 
 class Change;
+class ColorMap;
 class EntityRange;
 class ObjectRange;
 class DeckTheme;
@@ -171,6 +172,18 @@ public:
     [[nodiscard]] Ref<Master> master(const QString& id) const;
     [[nodiscard]] Ref<Layout> layout(const QString& id) const;
     [[nodiscard]] Ref<SlideObject> object(const QString& id) const;
+    // The layout a slide is built on, and the master a layout belongs to; throw as
+    // require does when the id is dangling.
+    [[nodiscard]] Ref<Layout> layoutOf(const Slide& slide) const;
+    [[nodiscard]] Ref<Master> masterOf(const Layout& layout) const;
+    // The master that governs an entity: a slide's layout's master, a layout's
+    // master, a master itself; null for every other entity. Throws as require does
+    // when a layout or master id on the way is dangling.
+    [[nodiscard]] Ref<Master> masterFor(const Entity& entity) const;
+    // The colour map in force for a slide, layout or master: the nearest override
+    // on the way to the master's map; the standard map for any other entity.
+    // Throws as require does when a layout or master id on the way is dangling.
+    [[nodiscard]] ColorMap colorMapFor(const Entity& entity) const;
 
     // The slides in deck order (the root's slideIds, each through require); throws
     // when there is no root under rootId() or an id does not name a slide.

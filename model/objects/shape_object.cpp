@@ -4,6 +4,11 @@
 
 namespace pellavo::model {
 
+const Ref<TextBody>& TextBody::defaultFor(const ShapeObject& shape)
+{
+    return defaultFor(shape.base().placeholder.has_value());
+}
+
 ShapeObject::ShapeObject(QString id, ObjectBase base, Ref<ShapeGeometry> geometry, Ref<TextBody> text)
     : SlideObjectOf(std::move(id), std::move(base)), m_geometry(std::move(geometry)), m_text(std::move(text))
 {

@@ -24,6 +24,8 @@
 
 namespace pellavo::model {
 
+class ShapeObject;
+
 class ThemeColors;
 class ColorMap;
 
@@ -52,6 +54,9 @@ struct TextBody {
     // anchored middle, one centred paragraph with key 1. Placeholder-linked: like
     // empty(), everything coming from the placeholder. Shared constants.
     [[nodiscard]] static const Ref<TextBody>& defaultFor(bool placeholderLinked);
+    // The same, chosen by whether the shape is linked to a placeholder (defined
+    // with the slide objects, which sit above the text model).
+    [[nodiscard]] static const Ref<TextBody>& defaultFor(const ShapeObject& shape);
 
     // A body from plain text: one paragraph per "\n"-separated line (keys 1, 2, ...),
     // each holding one run in the empty run props, or no run for an empty line.
