@@ -1,5 +1,7 @@
 #include "model/resolve/content_resolvers.h"
 
+#include "model/resolve/table_resolution.h"
+
 namespace pellavo::model {
 
 ContentResolver contentResolverOf(ObjectType type)
@@ -8,6 +10,7 @@ ContentResolver contentResolverOf(ObjectType type)
     // as they are written. Every other kind has none.
     switch (type) {
     case ObjectType::table:
+        return &TableResolution::resolveContent;
     case ObjectType::chart:
         return nullptr;
     default:

@@ -1,5 +1,7 @@
 #include "model/resolve/resolved_body.h"
 
+#include <algorithm>
+
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
 
@@ -97,6 +99,44 @@ Ref<ResolvedParagraph> ResolvedParagraph::withColor(const Ref<FixedColor>& color
 QString ResolvedBody::toString() const
 {
     return QStringLiteral("ResolvedBody(") + intText(int64_t(paragraphs.size())) + QStringLiteral(" parágrafos)");
+}
+
+bool ResolvedBody::hasFields() const
+{
+    for (const auto& paragraph : paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (run->props->field)
+                return true;
+    return false;
+}
+
+Ref<ResolvedBody> ResolvedBody::fillFields(const Ref<ResolvedBody>& body,
+                                           const std::function<std::optional<QString>(FieldKind)>& fieldText)
+{
+    if (!body->hasFields())
+        return body;
+    auto out = std::make_shared<ResolvedBody>();
+    out->props = body->props;
+    out->paragraphs.reserve(body->paragraphs.size());
+    for (const auto& paragraph : body->paragraphs) {
+        const bool hasField = std::any_of(paragraph->runs.begin(), paragraph->runs.end(),
+                                          [](const Ref<ResolvedRun>& run) { return run->props->field.has_value(); });
+        if (!hasField) {
+            out->paragraphs.push_back(paragraph);
+            continue;
+        }
+        auto filled = std::make_shared<ResolvedParagraph>(*paragraph);
+        for (Ref<ResolvedRun>& run : filled->runs) {
+            if (!run->props->field)
+                continue;
+            std::optional<QString> text = fieldText ? fieldText(*run->props->field) : std::nullopt;
+            QString shown = run->text;
+            shown.replace(QChar(0xFFFC), text.value_or(QString()));
+            run = makeRef<ResolvedRun>(ResolvedRun{std::move(shown), run->props});
+        }
+        out->paragraphs.push_back(std::move(filled));
+    }
+    return out;
 }
 
 } // namespace pellavo::model

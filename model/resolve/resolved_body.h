@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -130,6 +131,14 @@ struct ResolvedBody {
     ResolvedBodyProps props{};
     // Never empty: a body without paragraphs resolves as one empty paragraph.
     std::vector<Ref<ResolvedParagraph>> paragraphs{};
+
+    // Whether any run of any paragraph carries a field.
+    [[nodiscard]] bool hasFields() const;
+    // Every field run with each U+FFFC of its text replaced by the text fieldText
+    // gives for its kind (empty when it gives none or is empty); other runs,
+    // paragraph and end properties kept. The very same body when there is no field.
+    [[nodiscard]] static Ref<ResolvedBody> fillFields(
+        const Ref<ResolvedBody>& body, const std::function<std::optional<QString>(FieldKind)>& fieldText);
 
     // "ResolvedBody(2 parágrafos)"
     [[nodiscard]] QString toString() const;

@@ -2,15 +2,295 @@
 
 #include "model/resolve/resolved_body.h"
 
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
 namespace pellavo::model {
 
-// The text cascade is written separately; until it is in, bodies stay unresolved
-// (null) and consumers treat the object as having no settled text.
-Ref<ResolvedBody> TextResolution::resolveBody(const ObjectResolution&, const Ref<TextBody>&,
-                                              const std::vector<TextSource>&, const NamedStyleChain&, TextStyleRole,
-                                              const Ref<ResolvedBody>&)
+namespace {
+
+constexpr int kLevelCount = 9;
+
+const ParagraphProps& standardParagraph()
 {
-    return nullptr;
+    static const ParagraphProps value = [] {
+        ParagraphProps p;
+        p.alignment = ParagraphAlign::left;
+        p.spaceBefore = TextSpacing::ofPoints(0);
+        p.spaceAfter = TextSpacing::ofPoints(0);
+        p.lineSpacing = TextSpacing::ofPercent(100000);
+        p.marginLeft = 0;
+        p.marginRight = 0;
+        p.indent = 0;
+        p.bullet = Bullet{NoBullet{}};
+        p.bulletSize = 100000;
+        p.rtl = false;
+        return p;
+    }();
+    return value;
+}
+
+const RunProps& standardRun()
+{
+    static const RunProps value = [] {
+        RunProps r;
+        r.latinFont = FontRef{ThemeFont{ThemeFontSlot::body}};
+        r.size = 1800;
+        r.bold = false;
+        r.italic = false;
+        r.underline = UnderlineStyle::none;
+        r.strike = StrikeStyle::none;
+        r.color = ThemeColor::make(ThemeColorRole::text1);
+        r.baseline = 0;
+        r.kerning = -1;
+        return r;
+    }();
+    return value;
+}
+
+Ref<TextLevelStyle> levelStyle(Ref<ParagraphProps> paragraph, Ref<RunProps> run)
+{
+    return makeRef<TextLevelStyle>(TextLevelStyle{std::move(paragraph), std::move(run)});
+}
+
+Ref<TextLevelStyle> styleLevel(const NamedStyle& style)
+{
+    return levelStyle(style.paragraph(), style.run());
+}
+
+bool isNavigationLink(const std::optional<LinkAction>& link)
+{
+    return link && (link->is<UrlLink>() || link->is<RelativeSlideLink>() || link->is<SlideLink>());
+}
+
+// Everything one body resolution needs besides the body itself.
+class BodyResolver {
+public:
+    BodyResolver(const ObjectResolution& context, const std::vector<TextSource>& sources,
+                 const NamedStyleChain& objectStyles, TextStyleRole role)
+        : m_context(context), m_sources(sources), m_objectStyles(objectStyles)
+    {
+        m_masterLevels = context.master() ? context.master()->textStylesFor(role) : TextLevels::empty();
+    }
+
+    Ref<ResolvedParagraph> paragraph(const TextBody& body, const Ref<Paragraph>& paragraph)
+    {
+        const ParagraphAttrs& attrs = *paragraph->props;
+        const int level = std::clamp(attrs.level, 0, kLevelCount - 1);
+        const Ref<TextLevelStyle> own = body.listStyle->styleAt(level);
+        Ref<ParagraphProps> pprops = ParagraphProps::inherit(attrs.props, *own->paragraph);
+        Ref<RunProps> runDefaults = RunProps::inherit(attrs.runDefaults, *own->run);
+        for (const Ref<NamedStyle>& style : m_context.styleChain(attrs.styleId)) {
+            pprops = ParagraphProps::inherit(pprops, *style->paragraph());
+            runDefaults = RunProps::inherit(runDefaults, *style->run());
+        }
+        const Ref<TextLevelStyle>& rest = restAt(level);
+        pprops = ParagraphProps::inherit(pprops, *rest->paragraph);
+        runDefaults = RunProps::inherit(runDefaults, *rest->run);
+
+        auto out = std::make_shared<ResolvedParagraph>();
+        out->source = paragraph;
+        out->props = settleParagraph(*pprops);
+        out->runs.reserve(paragraph->runs.size());
+        for (const auto& run : paragraph->runs)
+            out->runs.push_back(makeRef<ResolvedRun>(ResolvedRun{run->text, settleRun(run->props, *runDefaults)}));
+        out->endProps = settleRun(RunProps::empty(), *runDefaults);
+        return out;
+    }
+
+private:
+    const Ref<TextLevelStyle>& restAt(int level)
+    {
+        Ref<TextLevelStyle>& slot = m_rest[static_cast<size_t>(level)];
+        if (slot)
+            return slot;
+        Ref<TextLevelStyle> style = TextLevelStyle::empty();
+        const auto mergeIn = [&style](const Ref<TextLevelStyle>& fallback) {
+            if (!fallback->isEmpty())
+                style = TextLevelStyle::inherit(style, *fallback);
+        };
+        for (const Ref<NamedStyle>& named : m_objectStyles)
+            mergeIn(styleLevel(*named));
+        for (const TextSource& source : m_sources) {
+            if (source.body)
+                mergeIn(source.body->listStyle->styleAt(level));
+            for (const Ref<NamedStyle>& named : source.styles)
+                mergeIn(styleLevel(*named));
+        }
+        mergeIn(m_masterLevels->styleAt(level));
+        const Ref<DocumentRoot>& root = m_context.root();
+        mergeIn(root->defaults().levels->styleAt(level));
+        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), root->formatDefaults()->run));
+        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), makeRef<RunProps>(standardRun())));
+        slot = style;
+        return slot;
+    }
+
+    const ThemeFontSpec* themeSpec(ThemeFontSlot slot) const
+    {
+        const Ref<DeckTheme>& theme = m_context.theme();
+        if (!theme)
+            return nullptr;
+        const auto& spec = slot == ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
+        return spec ? &*spec : nullptr;
+    }
+
+    QString latinFace(const FontRef& font) const
+    {
+        if (const auto* named = font.find<NamedFont>())
+            return named->name;
+        const ThemeFontSpec* spec = themeSpec(font.as<ThemeFont>().slot);
+        return spec ? spec->latin : QStringLiteral("Inter");
+    }
+
+    std::optional<QString> otherFace(const std::optional<FontRef>& font, bool eastAsian) const
+    {
+        if (!font)
+            return std::nullopt;
+        if (const auto* named = font->find<NamedFont>())
+            return named->name;
+        const ThemeFontSpec* spec = themeSpec(font->as<ThemeFont>().slot);
+        if (!spec)
+            return std::nullopt;
+        return eastAsian ? spec->eastAsian : spec->complexScript;
+    }
+
+    Ref<ResolvedRunProps> settleRun(const Ref<RunProps>& own, const RunProps& defaults) const
+    {
+        const Ref<RunProps> merged = RunProps::inherit(own, defaults);
+        Ref<ColorValue> color = merged->color;
+        UnderlineStyle underline = merged->underline.value_or(UnderlineStyle::none);
+        if (isNavigationLink(own->link)) {
+            if (!own->color)
+                color = ThemeColor::make(ThemeColorRole::hyperlink);
+            if (!own->underline)
+                underline = UnderlineStyle::single;
+        }
+        ResolvedRunProps out;
+        const FontRef latin = merged->latinFont.value_or(FontRef{ThemeFont{ThemeFontSlot::body}});
+        out.latin = latinFace(latin);
+        out.latinRef = latin;
+        out.eastAsian = otherFace(merged->eastAsianFont, true);
+        out.complexScript = otherFace(merged->complexFont, false);
+        out.size = merged->size.value_or(1800);
+        out.bold = merged->bold.value_or(false);
+        out.italic = merged->italic.value_or(false);
+        out.underline = underline;
+        out.strike = merged->strike.value_or(StrikeStyle::none);
+        Ref<FixedColor> fixed = m_context.color(color);
+        out.color = fixed ? fixed : FixedColor::make(0x000000);
+        out.baseline = merged->baseline.value_or(0);
+        out.language = merged->lang;
+        out.link = own->link;
+        out.field = own->field;
+        out.kerning = merged->kerning.value_or(-1);
+        out.letterSpacing = merged->letterSpacing.value_or(0);
+        out.caps = merged->caps.value_or(TextCaps::none);
+        return makeRef<ResolvedRunProps>(std::move(out));
+    }
+
+    Ref<ResolvedParagraphProps> settleParagraph(const ParagraphProps& p) const
+    {
+        const ParagraphProps& std = standardParagraph();
+        ResolvedParagraphProps out;
+        out.align = p.alignment.value_or(*std.alignment);
+        out.spaceBefore = p.spaceBefore.value_or(*std.spaceBefore);
+        out.spaceAfter = p.spaceAfter.value_or(*std.spaceAfter);
+        out.lineSpacing = p.lineSpacing.value_or(*std.lineSpacing);
+        out.marginLeft = p.marginLeft.value_or(0);
+        out.marginRight = p.marginRight.value_or(0);
+        out.indent = p.indent.value_or(0);
+        out.bullet = p.bullet.value_or(*std.bullet);
+        out.bulletColor = p.bulletColor ? m_context.color(p.bulletColor) : nullptr;
+        out.bulletSize = p.bulletSize.value_or(100000);
+        if (p.bulletFont)
+            out.bulletFont = latinFace(*p.bulletFont);
+        out.rtl = p.rtl.value_or(false);
+        return makeRef<ResolvedParagraphProps>(std::move(out));
+    }
+
+    const ObjectResolution& m_context;
+    const std::vector<TextSource>& m_sources;
+    const NamedStyleChain& m_objectStyles;
+    Ref<TextLevels> m_masterLevels;
+    std::array<Ref<TextLevelStyle>, kLevelCount> m_rest{};
+};
+
+BodyProps standardBody()
+{
+    BodyProps b;
+    b.anchor = TextAnchor::top;
+    b.insetLeft = 91440;
+    b.insetTop = 45720;
+    b.insetRight = 91440;
+    b.insetBottom = 45720;
+    b.wrap = true;
+    b.autofit = Autofit{};
+    return b;
+}
+
+ResolvedBodyProps settleBody(const Ref<TextBody>& body, const std::vector<TextSource>& sources,
+                             const NamedStyleChain& objectStyles, const DocumentRoot& root)
+{
+    Ref<BodyProps> props = body ? body->props : BodyProps::empty();
+    for (const Ref<NamedStyle>& style : objectStyles)
+        props = BodyProps::inherit(props, *style->body());
+    for (const TextSource& source : sources) {
+        if (source.body)
+            props = BodyProps::inherit(props, *source.body->props);
+        for (const Ref<NamedStyle>& style : source.styles)
+            props = BodyProps::inherit(props, *style->body());
+    }
+    props = BodyProps::inherit(props, *root.defaults().body);
+    props = BodyProps::inherit(props, *root.formatDefaults()->body);
+    props = BodyProps::inherit(props, standardBody());
+
+    ResolvedBodyProps out;
+    out.anchor = props->anchor.value_or(TextAnchor::top);
+    out.insetLeft = props->insetLeft.value_or(91440);
+    out.insetTop = props->insetTop.value_or(45720);
+    out.insetRight = props->insetRight.value_or(91440);
+    out.insetBottom = props->insetBottom.value_or(45720);
+    out.wrap = props->wrap.value_or(true);
+    out.autofit = props->autofit.value_or(Autofit{});
+    out.columns = std::clamp(props->columns.value_or(1), 1, 16);
+    out.columnSpacing = std::clamp<int64_t>(props->columnSpacing.value_or(0), 0, 50000000);
+    out.vertical = props->vertical.value_or(TextVertical::horizontal);
+    return out;
+}
+
+} // namespace
+
+Ref<ResolvedBody> TextResolution::resolveBody(const ObjectResolution& context, const Ref<TextBody>& body,
+                                              const std::vector<TextSource>& sources,
+                                              const NamedStyleChain& objectStyles, TextStyleRole role,
+                                              const Ref<ResolvedBody>& previous)
+{
+    const Ref<TextBody>& stored = body ? body : TextBody::empty();
+    BodyResolver resolver(context, sources, objectStyles, role);
+
+    std::unordered_map<const Paragraph*, Ref<ResolvedParagraph>> reusable;
+    if (previous) {
+        for (const Ref<ResolvedParagraph>& p : previous->paragraphs)
+            if (p->source)
+                reusable.emplace(p->source.get(), p);
+    }
+
+    auto out = std::make_shared<ResolvedBody>();
+    out->props = settleBody(stored, sources, objectStyles, *context.root());
+    std::vector<Ref<Paragraph>> paragraphs = stored->paragraphs();
+    if (paragraphs.empty())
+        paragraphs.push_back(Paragraph::make(ParagraphAttrs::defaults()));
+    out->paragraphs.reserve(paragraphs.size());
+    for (const Ref<Paragraph>& paragraph : paragraphs) {
+        if (auto it = reusable.find(paragraph.get()); it != reusable.end()) {
+            out->paragraphs.push_back(it->second);
+            continue;
+        }
+        out->paragraphs.push_back(resolver.paragraph(*stored, paragraph));
+    }
+    return out;
 }
 
 } // namespace pellavo::model

@@ -1,0 +1,151 @@
+// Table resolution: merged cells, the stroke that wins each shared edge, border
+// strokes and the fixed frame properties of cell text.
+#include "model/resolve/table_resolution.h"
+
+#include "model/resolve/content_resolvers.h"
+#include "model/resolve/resolver.h"
+#include "model/tests/real_deck.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+ObjectResolution slideContext()
+{
+    static const Presentation deck = real::unchecked({
+        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::slide(QStringLiteral("s1"), QStringLiteral("l1")),
+    });
+    return Resolver(deck).resolutionForSlide(QStringLiteral("s1"));
+}
+
+Ref<StrokeProps> border(int64_t rgb, std::optional<int64_t> width)
+{
+    StrokeProps s;
+    s.fill = ColorFill::make(FixedColor::make(rgb));
+    s.width = width;
+    return makeRef<StrokeProps>(std::move(s));
+}
+
+TableCellData plainCell()
+{
+    return TableCellData{};
+}
+
+Ref<TableModel> grid(std::vector<std::vector<TableCellData>> cells)
+{
+    std::vector<TableModel::Row> rows;
+    for (auto& row : cells) {
+        TableModel::Row out;
+        for (auto& cell : row)
+            out.push_back(makeRef<TableCellData>(std::move(cell)));
+        rows.push_back(std::move(out));
+    }
+    const size_t columns = rows.empty() ? 0 : rows[0].size();
+    return makeRef<TableModel>(std::vector<int64_t>(columns, 914400), std::vector<int64_t>(rows.size(), 370840),
+                               std::move(rows));
+}
+
+int32_t strokeRgb(const OptionalTableStroke& stroke)
+{
+    return stroke->fill->as<ColorFill>().color->as<FixedColor>().rgb;
+}
+
+} // namespace
+
+TEST(TableResolution, MergedRowHasOneCellAndNoInnerEdge)
+{
+    TableCellData merged = plainCell();
+    merged.columnSpan = 2;
+    merged.borderBottom = border(0x00FF00, 12700);
+    TableCellData covered = plainCell();
+    covered.covered = true;
+    const auto table = TableResolution::resolveTable(slideContext(),
+                                                     *grid({{merged, covered}, {plainCell(), plainCell()}}));
+    ASSERT_EQ(table->cells.size(), 3u);
+    EXPECT_EQ(table->cells[0]->columnSpan, 2);
+    EXPECT_EQ(table->cellIndex[0], (std::vector<int>{0, 0}));
+    EXPECT_EQ(table->cellIndex[1], (std::vector<int>{1, 2}));
+    EXPECT_FALSE(table->verticalEdges[0][1].has_value());
+    // The merged cell's bottom border is drawn under both of its columns.
+    ASSERT_TRUE(table->horizontalEdges[1][0].has_value());
+    ASSERT_TRUE(table->horizontalEdges[1][1].has_value());
+    EXPECT_EQ(strokeRgb(table->horizontalEdges[1][1]), 0x00FF00);
+}
+
+TEST(TableResolution, WiderStrokeWinsSharedEdgeAndLaterOneOnEqualWidths)
+{
+    struct Case {
+        const char* name;
+        int64_t upperWidth;
+        int64_t lowerWidth;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"upper wider", 25400, 12700, 0xAA0000},
+        {"equal", 12700, 12700, 0x0000BB},
+        {"lower wider", 12700, 25400, 0x0000BB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableCellData upper = plainCell();
+        upper.borderBottom = border(0xAA0000, c.upperWidth);
+        upper.borderRight = border(0xAA0000, c.upperWidth);
+        TableCellData lower = plainCell();
+        lower.borderTop = border(0x0000BB, c.lowerWidth);
+        TableCellData right = plainCell();
+        right.borderLeft = border(0x0000BB, c.lowerWidth);
+        const auto table = TableResolution::resolveTable(slideContext(), *grid({{upper, right}, {lower, plainCell()}}));
+        EXPECT_EQ(strokeRgb(table->horizontalEdges[1][0]), c.expected);
+        EXPECT_EQ(strokeRgb(table->verticalEdges[0][1]), c.expected);
+    }
+}
+
+TEST(TableResolution, BorderWidthDecidesWhetherAndHowWideAStrokeIsDrawn)
+{
+    const ObjectResolution context = slideContext();
+    EXPECT_FALSE(TableResolution::strokeOf(context, *border(0x112233, 0)).has_value());
+    const auto unsetWidth = TableResolution::strokeOf(context, *border(0x112233, std::nullopt));
+    ASSERT_TRUE(unsetWidth.has_value());
+    EXPECT_EQ(unsetWidth->width, 12700);
+    EXPECT_EQ(unsetWidth->cap, LineCap::flat);
+    StrokeProps noFill;
+    noFill.fill = NoFill::instance();
+    noFill.width = 25400;
+    EXPECT_FALSE(TableResolution::strokeOf(context, noFill).has_value());
+    EXPECT_FALSE(TableResolution::strokeOf(context, StrokeProps{}).has_value());
+}
+
+TEST(TableResolution, CellTextKeepsAnchorAndInsetsButNotColumnsOrAutofit)
+{
+    BodyProps props;
+    props.columns = 3;
+    props.autofit = Autofit{AutofitMode::shrinkText};
+    props.anchor = TextAnchor::bottom;
+    props.insetLeft = 1234;
+    TableCellData cell = plainCell();
+    cell.body = makeRef<TextBody>(TextBody{makeRef<BodyProps>(props), TextLevels::empty(), TextContent::empty()});
+    cell.fill = ColorFill::make(FixedColor::make(0x445566));
+    const auto table = TableResolution::resolveTable(slideContext(), *grid({{cell}}));
+    const ResolvedBodyProps& settled = table->cells.at(0)->body->props;
+    EXPECT_EQ(settled.columns, 1);
+    EXPECT_EQ(settled.autofit.mode, AutofitMode::none);
+    EXPECT_EQ(settled.anchor, TextAnchor::bottom);
+    EXPECT_EQ(settled.insetLeft, 1234);
+    EXPECT_EQ(table->cells[0]->fill->as<ColorFill>().color->as<FixedColor>().rgb, 0x445566);
+    EXPECT_TRUE(table->cells[0]->body->paragraphs.size() == 1u);
+}
+
+TEST(TableResolution, OnlyTablesHaveTableContent)
+{
+    EXPECT_EQ(contentResolverOf(ObjectType::table), &TableResolution::resolveContent);
+    const auto shape = makeRef<ShapeObject>(QStringLiteral("box"), real::baseIn(QStringLiteral("s1")),
+                                            PresetGeometry::make(QStringLiteral("rect")), nullptr);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(TableResolution::resolveContent(slideContext(), *shape)));
+}
