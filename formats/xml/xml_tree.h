@@ -42,7 +42,7 @@ class XParent;
 class XElement;
 class XText;
 class XDocument;
-class XmlTreeReader;
+class XmlTreeBuilder;
 
 using XNodePtr = std::shared_ptr<XNode>;
 using XElementPtr = std::shared_ptr<XElement>;
@@ -86,7 +86,7 @@ using XElementTest = std::function<bool(const XElement&)>;
 
 // Only the reader can make nodes that point into a source text.
 class XSourceKey {
-    friend class XmlTreeReader;
+    friend class XmlTreeBuilder; // the reader's implementation
     XSourceKey() = default;
 };
 
@@ -157,7 +157,7 @@ protected:
 
 private:
     friend class XParent;
-    friend class XmlTreeReader;
+    friend class XmlTreeBuilder; // the reader's implementation
 
     QString m_source;
     int64_t m_start = -1;
@@ -286,7 +286,7 @@ protected:
     std::vector<XNodePtr> m_children;
 
 private:
-    friend class XmlTreeReader;
+    friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
 };
 
@@ -442,7 +442,7 @@ public:
     XElement(XSourceKey, const QString& source, int64_t start, QString name, QString namespaceUri);
 
 private:
-    friend class XmlTreeReader;
+    friend class XmlTreeBuilder; // the reader's implementation
 
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
 
