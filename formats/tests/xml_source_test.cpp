@@ -32,6 +32,19 @@ TEST(XmlSourceText, Utf8MarkIsKeptAndWrittenBack)
     EXPECT_EQ(src.encode(src.text), bytes);
 }
 
+TEST(XmlSourceText, OnlyTheFirstMarkIsTakenAsOne)
+{
+    // A second mark is the character U+FEFF, kept in the text; before the root
+    // element it is not white space.
+    const QByteArray doubled = "\xEF\xBB\xBF\xEF\xBB\xBF<a>\xEF\xBB\xBF</a>";
+    const auto src = XmlSourceText::decode(doubled, "e.xml");
+    EXPECT_EQ(src.text, QChar(0xFEFF) + QString("<a>") + QChar(0xFEFF) + "</a>");
+    EXPECT_EQ(src.encode(src.text), doubled);
+    EXPECT_EQ(problemOfBytes(doubled), PackageProblem::xmlMalformed);
+    const QByteArray inside = "\xEF\xBB\xBF<a>\xEF\xBB\xBF</a>";
+    EXPECT_EQ(XmlPart::parse("e.xml", inside).bytes(), inside);
+}
+
 TEST(XmlSourceText, Utf16WithMarkReadsInBothByteOrdersAndRoundTrips)
 {
     const QString text = QString::fromUtf8("<a>\xF0\x9F\x98\x80 \xC3\xA9</a>");

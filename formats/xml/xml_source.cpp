@@ -3,6 +3,8 @@
 #include "formats/package/package_problem.h"
 #include "model/base/enum_names.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -203,7 +205,11 @@ XmlSourceText XmlSourceText::decode(const QByteArray& bytes, const QString& entr
     const qsizetype skip = utf8Mark ? 3 : 0;
     if (!validUtf8(b + skip, size_t(n - skip)))
         refuse(entryName);
-    return {QString::fromUtf8(bytes.constData() + skip, n - skip), XmlEncoding::utf8, utf8Mark};
+    // QString::fromUtf8 would drop a second mark at the start, and with it a
+    // character of the text: every character must survive.
+    QStringDecoder toUtf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = toUtf16(QByteArrayView(bytes.constData() + skip, n - skip));
+    return {std::move(text), XmlEncoding::utf8, utf8Mark};
 }
 
 QByteArray XmlSourceText::encodeSingleByte(const QString& text, char32_t maxCodePoint)

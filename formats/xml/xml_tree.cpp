@@ -290,18 +290,18 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
     : XParent(Kind::element), m_name(std::move(name)), m_namespaceUri(std::move(namespaceUri))
 {
     m_attributes.reserve(attributes.size());
-    for (auto& [attrName, value] : attributes) {
+    for (auto& entry : attributes) {
         auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
-                                 [&](const XAttribute& a) { return a.name == attrName; });
+                                 [&](const XAttribute& a) { return a.name == entry.first; });
         if (same != m_attributes.end()) {
-            same->value = value;
-            same->newValue = std::move(value);
+            same->value = entry.second;
+            same->newValue = std::move(entry.second);
             continue;
         }
         XAttribute a;
-        a.name = std::move(attrName);
-        a.value = value;
-        a.newValue = std::move(value);
+        a.name = std::move(entry.first);
+        a.value = entry.second;
+        a.newValue = std::move(entry.second);
         m_attributes.push_back(std::move(a));
     }
     // Check every child before adopting any, so a failure leaves them as they were.
