@@ -1,7 +1,10 @@
 #include "formats/xml/xml_tree_reader.h"
 
 #include "formats/package/package_problem.h"
+#include "formats/xml/xml_arena.h"
 
+#include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,15 +18,19 @@ bool isSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isAsciiNameStart(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':';
-}
-
-bool isAsciiNameChar(char16_t c)
-{
-    return isAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-}
+// Classes of ASCII characters in names: 1 may start one, 2 may continue one.
+constexpr auto kAsciiName = [] {
+    std::array<uint8_t, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] = 3;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = 3;
+    t['_'] = t[':'] = 3;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = 2;
+    t['-'] = t['.'] = 2;
+    return t;
+}();
 
 // Name characters of XML 1.0 (fifth edition) in the basic plane above ASCII;
 // code points beyond it are checked on their surrogate pair.
@@ -44,11 +51,11 @@ bool isWideNameChar(char16_t c)
 qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
 {
     qsizetype k = i;
+    uint8_t need = 1; // the first character must be able to start a name
     while (k < n) {
         const char16_t c = p[k];
-        const bool first = k == i;
         if (c < 0x80) {
-            if (first ? !isAsciiNameStart(c) : !isAsciiNameChar(c))
+            if (!(kAsciiName[c] & need))
                 break;
             ++k;
         } else if (c >= 0xD800 && c <= 0xDB7F) {
@@ -56,11 +63,12 @@ qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
             if (k + 1 >= n || p[k + 1] < 0xDC00 || p[k + 1] > 0xDFFF)
                 break;
             k += 2;
-        } else if (first ? isWideNameStart(c) : isWideNameChar(c)) {
+        } else if (need == 1 ? isWideNameStart(c) : isWideNameChar(c)) {
             ++k;
         } else {
             break;
         }
+        need = 2;
     }
     return k;
 }
@@ -146,6 +154,64 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
     return value;
 }
 
+uint64_t textHash(const char16_t* p, qsizetype n)
+{
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a: names and short values only
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0;
+}
+
+// Open addressing from name text to one shared QString.
+class NameTable {
+public:
+    const QString& intern(const char16_t* p, qsizetype n)
+    {
+        const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
+        const QStringView key(p, n);
+        size_t i = size_t(h) & (m_slots.size() - 1);
+        while (m_slots[i].hash) {
+            if (m_slots[i].hash == h && sameText(m_slots[i].name, key))
+                return m_slots[i].name;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        m_slots[i] = {h, key.toString()};
+        if (++m_count * 2 > m_slots.size()) {
+            grow();
+            return intern(p, n);
+        }
+        return m_slots[i].name;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        QString name;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (auto& slot : old) {
+            if (!slot.hash)
+                continue;
+            size_t i = size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].hash)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(256);
+    size_t m_count = 0;
+};
+
 } // namespace
 
 std::optional<char32_t> XmlTreeReader::entity(QStringView name)
@@ -189,8 +255,11 @@ public:
           m_n(text.size()),
           m_entry(entryName),
           m_limits(limits),
-          m_report(report)
+          m_report(report),
+          m_arena(std::make_shared<XArena>())
     {
+        m_arena->text = text;
+        m_source = &m_arena->text;
     }
 
     XDocumentPtr run()
@@ -212,7 +281,7 @@ public:
         }
         if (!m_stack.empty() || !m_rootSeen)
             fail();
-        return std::make_shared<XDocument>(m_text, std::move(m_documentChildren));
+        return make<XDocument>(XSourceKey(), m_source, std::move(m_documentChildren));
     }
 
 private:
@@ -220,6 +289,10 @@ private:
         XElement* element;
         size_t bindingsMark;
     };
+    // Plain values up to this length are shared through a small cache: "0",
+    // "1", "l", "pt-BR" and the like repeat endlessly in presentation parts.
+    static constexpr qsizetype kCachedValueLength = 24;
+    static constexpr size_t kValueCacheSlots = 4096;
     struct Binding {
         QStringView prefix; // "" for the default namespace
         QString uri;
@@ -248,35 +321,47 @@ private:
     }
 
     // Shares one QString per distinct name of the part.
-    const QString& intern(qsizetype from, qsizetype to)
-    {
-        const std::u16string_view key(m_p + from, size_t(to - from));
-        auto it = m_names.find(key);
-        if (it == m_names.end())
-            it = m_names.emplace(key, QString(reinterpret_cast<const QChar*>(key.data()), qsizetype(key.size()))).first;
-        return it->second;
-    }
+    const QString& intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
 
     // The URI bound to prefix by the nearest declaration, or "".
     QString resolve(QStringView prefix) const
     {
-        if (prefix == u"xml")
+        if (prefix.size() == 3 && prefix == u"xml")
             return kXmlNamespace;
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-            if (it->prefix == prefix)
+            if (sameText(it->prefix, prefix))
                 return it->uri;
         return QString();
     }
 
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args)
+    {
+        return std::allocate_shared<T>(XArenaAllocator<T>(m_arena), std::forward<Args>(args)...);
+    }
+
+    // Children are collected per level and stored in their parent, at its
+    // exact size, when its end tag comes.
     void add(XNodePtr node)
     {
         if (m_stack.empty()) {
             m_documentChildren.push_back(std::move(node));
             return;
         }
-        XElement* parent = m_stack.back().element;
-        node->m_parent = parent;
-        parent->m_children.push_back(std::move(node));
+        node->m_parent = m_stack.back().element;
+        m_childScratch[m_stack.size() - 1].push_back(std::move(node));
+    }
+
+    QString plainValue(qsizetype from, qsizetype to)
+    {
+        const QStringView view(m_p + from, to - from);
+        if (view.size() > kCachedValueLength)
+            return view.toString();
+        const size_t slot = textHash(m_p + from, to - from) % kValueCacheSlots;
+        QString& cached = m_valueCache[slot];
+        if (cached.isNull() || !sameText(cached, view))
+            cached = view.toString();
+        return cached;
     }
 
     void readText()
@@ -297,7 +382,7 @@ private:
         // Indentation repeats endlessly: share it like a name.
         QString value = blank && raw.size() <= 64 && !raw.contains(u'\r') ? intern(m_pos, lt)
                                                                          : XmlTreeReader::decodeText(raw);
-        add(std::make_shared<XText>(XSourceKey(), m_text, m_pos, lt, std::move(value)));
+        add(make<XText>(XSourceKey(), m_source, m_pos, lt, std::move(value)));
         m_pos = lt;
     }
 
@@ -307,7 +392,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
-            add(std::make_shared<XComment>(XSourceKey(), m_text, m_pos, close + 3));
+            add(make<XComment>(XSourceKey(), m_source, m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
             if (m_stack.empty())
@@ -316,7 +401,7 @@ private:
             if (close < 0)
                 fail();
             QString value(reinterpret_cast<const QChar*>(m_p + m_pos + 9), close - (m_pos + 9));
-            add(std::make_shared<XText>(XSourceKey(), m_text, m_pos, close + 3, std::move(value)));
+            add(make<XText>(XSourceKey(), m_source, m_pos, close + 3, std::move(value)));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -363,7 +448,7 @@ private:
         if (m_rootSeen || !m_stack.empty())
             fail();
         m_report.doctypeSeen = true;
-        add(std::make_shared<XDoctype>(XSourceKey(), m_text, m_pos, i + 1));
+        add(make<XDoctype>(XSourceKey(), m_source, m_pos, i + 1));
         m_pos = i + 1;
     }
 
@@ -387,9 +472,9 @@ private:
         if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
             if (m_pos != 0)
                 fail();
-            add(std::make_shared<XDeclaration>(XSourceKey(), m_text, m_pos, end));
+            add(make<XDeclaration>(XSourceKey(), m_source, m_pos, end));
         } else {
-            add(std::make_shared<XProcessing>(XSourceKey(), m_text, m_pos, end));
+            add(make<XProcessing>(XSourceKey(), m_source, m_pos, end));
         }
         m_pos = end;
     }
@@ -406,6 +491,9 @@ private:
         const Open open = m_stack.back();
         if (QStringView(m_p + nameStart, nameEnd - nameStart) != open.element->m_name)
             fail();
+        auto& kids = m_childScratch[m_stack.size() - 1];
+        open.element->m_children.assign(std::make_move_iterator(kids.begin()), std::make_move_iterator(kids.end()));
+        kids.clear();
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
         open.element->m_end = close + 1;
@@ -434,7 +522,8 @@ private:
                 fail();
         }
 
-        std::vector<XAttribute> attrs;
+        std::vector<XAttribute>& attrs = m_attrScratch;
+        attrs.clear();
         bool declares = false;
         qsizetype h = nameEnd;
         qsizetype tagEnd;
@@ -490,7 +579,7 @@ private:
             a.valueStart = valueStart;
             a.valueEnd = valueEnd;
             const QStringView raw(m_p + valueStart, valueEnd - valueStart);
-            a.value = plain ? raw.toString() : XmlTreeReader::decodeAttribute(raw);
+            a.value = plain ? plainValue(valueStart, valueEnd) : XmlTreeReader::decodeAttribute(raw);
             declares = declares || a.isNamespaceDeclaration();
             attrs.push_back(std::move(a));
             h = valueEnd + 1;
@@ -522,12 +611,12 @@ private:
             checkExpandedNamesDistinct(attrs);
 
         const QString& name = intern(start + 1, nameEnd);
-        const qsizetype colon = QStringView(name).indexOf(u':');
+        const qsizetype colon = detail::colonIndex(name);
         QString ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
 
-        auto element = std::make_shared<XElement>(XSourceKey(), m_text, start, name, std::move(ns));
+        auto element = make<XElement>(XSourceKey(), m_arena->resource(), m_source, start, name, std::move(ns));
         XElement* raw = element.get();
-        raw->m_attributes = std::move(attrs);
+        raw->m_attributes.assign(std::make_move_iterator(attrs.begin()), std::make_move_iterator(attrs.end()));
         raw->m_nameEnd = nameEnd;
         raw->m_startTagEnd = tagEnd;
         raw->m_selfClosing = selfClosing;
@@ -536,8 +625,11 @@ private:
             m_bindings.resize(mark);
         }
         add(std::move(element));
-        if (!selfClosing)
+        if (!selfClosing) {
             m_stack.push_back({raw, mark});
+            if (m_childScratch.size() < m_stack.size())
+                m_childScratch.emplace_back();
+        }
         m_pos = tagEnd;
     }
 
@@ -600,7 +692,12 @@ private:
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
-    std::unordered_map<std::u16string_view, QString> m_names;
+    NameTable m_names;
+    std::shared_ptr<XArena> m_arena;
+    const QString* m_source = nullptr;
+    std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
+    std::vector<XAttribute> m_attrScratch;
+    std::vector<QString> m_valueCache = std::vector<QString>(kValueCacheSlots);
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
