@@ -1,5 +1,6 @@
 #include "formats/xml/xml_arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -26,16 +27,18 @@ void* XArena::do_allocate(size_t bytes, size_t alignment)
     }
     // A request too large for a block gets one of its own; the current block
     // stays open for the small requests that follow.
-    const size_t size = bytes + alignment > kBlockBytes / 4 ? bytes + alignment : kBlockBytes;
+    const bool own = bytes + alignment > m_blockBytes / 4;
+    const size_t size = own ? bytes + alignment : m_blockBytes;
     m_blocks.reserve(m_blocks.size() + 1);
     void* block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
     m_blocks.push_back(block);
     char* p = aligned(static_cast<char*>(block));
-    if (size == kBlockBytes) {
+    if (!own) {
         m_next = p + bytes;
         m_end = static_cast<char*>(block) + size;
+        m_blockBytes = std::min(m_blockBytes * 2, kMaxBlockBytes);
     }
     return p;
 }

@@ -164,7 +164,14 @@ uint64_t textHash(const char16_t* p, qsizetype n)
 
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0;
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 // Open addressing from name text to one shared QString.
@@ -256,7 +263,7 @@ public:
           m_entry(entryName),
           m_limits(limits),
           m_report(report),
-          m_arena(std::make_shared<XArena>())
+          m_arena{XArena::create()}
     {
         m_arena->text = text;
         m_source = &m_arena->text;
@@ -572,7 +579,7 @@ private:
             if (valueEnd >= m_n)
                 fail();
 
-            XAttribute a;
+            XAttribute& a = attrs.emplace_back();
             a.name = intern(j, attrNameEnd);
             a.quote = quote;
             a.start = h;
@@ -581,10 +588,9 @@ private:
             const QStringView raw(m_p + valueStart, valueEnd - valueStart);
             a.value = plain ? plainValue(valueStart, valueEnd) : XmlTreeReader::decodeAttribute(raw);
             declares = declares || a.isNamespaceDeclaration();
-            attrs.push_back(std::move(a));
             h = valueEnd + 1;
         }
-        checkDistinct(attrs, [](const XAttribute& a) { return QStringView(a.name); });
+        checkNamesDistinct(attrs);
 
         const size_t mark = m_bindings.size();
         if (declares) {
@@ -633,25 +639,23 @@ private:
         m_pos = tagEnd;
     }
 
-    // Throws when two attributes have the same key.
-    template <class Key>
-    void checkDistinct(const std::vector<XAttribute>& attrs, Key&& key)
+    // Two attributes with the same qualified name. Names are interned, so
+    // equal names share their data.
+    void checkNamesDistinct(const std::vector<XAttribute>& attrs)
     {
         if (attrs.size() < 2)
             return;
         if (attrs.size() <= 16) {
             for (size_t i = 0; i < attrs.size(); ++i)
                 for (size_t k = i + 1; k < attrs.size(); ++k)
-                    if (key(attrs[i]) == key(attrs[k]))
+                    if (attrs[i].name.constData() == attrs[k].name.constData())
                         fail();
             return;
         }
-        std::unordered_set<std::u16string> seen;
-        for (const auto& a : attrs) {
-            const auto v = key(a);
-            if (!seen.emplace(reinterpret_cast<const char16_t*>(v.utf16()), size_t(v.size())).second)
+        std::unordered_set<const QChar*> seen;
+        for (const auto& a : attrs)
+            if (!seen.insert(a.name.constData()).second)
                 fail();
-        }
     }
 
     // Two attributes, declarations aside, with the same namespace and local name.
@@ -693,7 +697,13 @@ private:
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
     NameTable m_names;
-    std::shared_ptr<XArena> m_arena;
+    // The builder's own reference, given back when the read ends either way.
+    struct ArenaRef {
+        XArena* arena;
+        ~ArenaRef() { arena->release(); }
+        XArena* operator->() const { return arena; }
+        operator XArena*() const { return arena; }
+    } m_arena;
     const QString* m_source = nullptr;
     std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
     std::vector<XAttribute> m_attrScratch;
