@@ -24,6 +24,9 @@ public:
 
     [[nodiscard]] virtual int64_t length() const = 0;
     [[nodiscard]] virtual bool isOpen() const = 0;
+    // Ends reading; closing a closed source does nothing. Whoever opened the
+    // source closes it (a Package closes its own).
+    virtual void close() = 0;
     // The bytes in [offset, offset + length). A file source returns a new
     // array; a memory source a view into its own array (valid while the source
     // lives), without copying.
@@ -48,8 +51,7 @@ public:
     FileByteSource(const FileByteSource&) = delete;
     FileByteSource& operator=(const FileByteSource&) = delete;
 
-    // Closes the file; closing a closed source does nothing.
-    void close();
+    void close() override;
 
     [[nodiscard]] int64_t length() const override { return m_length; }
     [[nodiscard]] bool isOpen() const override { return m_fd >= 0; }
@@ -73,7 +75,7 @@ class MemoryByteSource final : public ByteSource {
 public:
     explicit MemoryByteSource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
 
-    void close() { m_closed = true; }
+    void close() override { m_closed = true; }
     [[nodiscard]] const QByteArray& bytes() const { return m_bytes; }
 
     [[nodiscard]] int64_t length() const override { return m_bytes.size(); }

@@ -486,6 +486,7 @@ public:
     void arm() { m_armed = true; }
     int64_t length() const override { return m_inner.length(); }
     bool isOpen() const override { return true; }
+    void close() override {}
     QByteArray read(int64_t offset, int64_t length) const override
     {
         failIfArmed(offset);
