@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -100,32 +101,37 @@ QString decodeRaw(QStringView raw)
         return raw.toString();
     QString out;
     out.reserve(n);
-    out.append(raw.left(first));
+    qsizetype run = 0; // start of the stretch not yet copied
     for (qsizetype i = first; i < n; ++i) {
         const char16_t c = p[i];
+        if (c != u'\r' && c != u'&' && !(Attribute && (c == u'\n' || c == u'\t')))
+            continue;
+        out.append(raw.mid(run, i - run));
+        run = i + 1;
         if (c == u'\r') {
             out += Attribute ? u' ' : u'\n';
             if (i + 1 < n && p[i + 1] == u'\n')
-                ++i;
-        } else if (Attribute && (c == u'\n' || c == u'\t')) {
+                run = ++i + 1;
+        } else if (c != u'&') {
             out += u' ';
-        } else if (c == u'&') {
+        } else {
             const qsizetype limit = std::min(n, i + 65); // the semicolon at most 64 on
             qsizetype semi = i + 1;
             while (semi < limit && p[semi] != u';')
                 ++semi;
-            if (semi < limit && semi > i + 1) {
-                if (const auto cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1))) {
-                    appendCodePoint(out, *cp);
-                    i = semi;
-                    continue;
-                }
+            std::optional<char32_t> cp;
+            if (semi < limit && semi > i + 1)
+                cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1));
+            if (cp) {
+                appendCodePoint(out, *cp);
+                i = semi;
+                run = semi + 1;
+            } else {
+                out += u'&';
             }
-            out += u'&';
-        } else {
-            out += QChar(c);
         }
     }
+    out.append(raw.mid(run, n - run));
     return out;
 }
 
@@ -174,7 +180,8 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
-// Open addressing from name text to one shared QString.
+// Open addressing from name text to one shared QString, which stays where it
+// is for the whole read.
 class NameTable {
 public:
     const QString& intern(const char16_t* p, qsizetype n)
@@ -183,39 +190,39 @@ public:
         const QStringView key(p, n);
         size_t i = size_t(h) & (m_slots.size() - 1);
         while (m_slots[i].hash) {
-            if (m_slots[i].hash == h && sameText(m_slots[i].name, key))
-                return m_slots[i].name;
+            if (m_slots[i].hash == h && sameText(*m_slots[i].name, key))
+                return *m_slots[i].name;
             i = (i + 1) & (m_slots.size() - 1);
         }
-        m_slots[i] = {h, key.toString()};
-        if (++m_count * 2 > m_slots.size()) {
+        const QString& name = m_strings.emplace_back(key.toString());
+        m_slots[i] = {h, &name};
+        if (++m_count * 2 > m_slots.size())
             grow();
-            return intern(p, n);
-        }
-        return m_slots[i].name;
+        return name;
     }
 
 private:
     struct Slot {
         uint64_t hash = 0;
-        QString name;
+        const QString* name = nullptr;
     };
 
     void grow()
     {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
-        for (auto& slot : old) {
+        for (const auto& slot : old) {
             if (!slot.hash)
                 continue;
             size_t i = size_t(slot.hash) & (m_slots.size() - 1);
             while (m_slots[i].hash)
                 i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = std::move(slot);
+            m_slots[i] = slot;
         }
     }
 
     std::vector<Slot> m_slots = std::vector<Slot>(256);
+    std::deque<QString> m_strings;
     size_t m_count = 0;
 };
 
@@ -303,6 +310,15 @@ private:
     struct Binding {
         QStringView prefix; // "" for the default namespace
         QString uri;
+    };
+    struct RawAttribute {
+        const QString* name; // interned
+        qsizetype start;
+        qsizetype valueStart;
+        qsizetype valueEnd;
+        char16_t quote;
+        bool plain;       // nothing to decode
+        bool declaration; // xmlns or xmlns:p
     };
 
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
@@ -479,11 +495,43 @@ private:
         if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
             if (m_pos != 0)
                 fail();
+            checkDeclaration(targetEnd, close);
             add(make<XDeclaration>(XSourceKey(), m_source, m_pos, end));
         } else {
             add(make<XProcessing>(XSourceKey(), m_source, m_pos, end));
         }
         m_pos = end;
+    }
+
+    // The declaration holds name="value" pairs only. Besides well-formedness
+    // this keeps the encoding found in it (by pattern, over the bytes) the
+    // same once the part is edited: an unclosed quote could otherwise reach
+    // into the content and catch a quote that an edit put there.
+    void checkDeclaration(qsizetype i, qsizetype close)
+    {
+        while (true) {
+            const qsizetype j = skipSpace(i);
+            if (j == close)
+                return;
+            if (j == i)
+                fail();
+            const qsizetype nameEnd = scanName(m_p, j, close);
+            if (nameEnd == j)
+                fail();
+            qsizetype k = skipSpace(nameEnd);
+            if (k >= close || m_p[k] != u'=')
+                fail();
+            k = skipSpace(k + 1);
+            if (k >= close || (m_p[k] != u'"' && m_p[k] != u'\''))
+                fail();
+            const char16_t quote = m_p[k];
+            qsizetype v = k + 1;
+            while (v < close && m_p[v] != quote)
+                ++v;
+            if (v >= close)
+                fail();
+            i = v + 1;
+        }
     }
 
     void readEndTag()
@@ -529,9 +577,11 @@ private:
                 fail();
         }
 
-        std::vector<XAttribute>& attrs = m_attrScratch;
-        attrs.clear();
+        // Attributes are first taken as spans, then built once in place.
+        std::vector<RawAttribute>& found = m_attrScratch;
+        found.clear();
         bool declares = false;
+        bool prefixed = false;
         qsizetype h = nameEnd;
         qsizetype tagEnd;
         bool selfClosing = false;
@@ -579,42 +629,29 @@ private:
             if (valueEnd >= m_n)
                 fail();
 
-            XAttribute& a = attrs.emplace_back();
-            a.name = intern(j, attrNameEnd);
+            RawAttribute& a = found.emplace_back();
+            a.name = &intern(j, attrNameEnd);
             a.quote = quote;
             a.start = h;
             a.valueStart = valueStart;
             a.valueEnd = valueEnd;
-            const QStringView raw(m_p + valueStart, valueEnd - valueStart);
-            a.value = plain ? plainValue(valueStart, valueEnd) : XmlTreeReader::decodeAttribute(raw);
-            declares = declares || a.isNamespaceDeclaration();
+            a.plain = plain;
+            a.declaration = detail::isDeclarationName(*a.name);
+            declares = declares || a.declaration;
+            prefixed = prefixed || (!a.declaration && detail::colonIndex(*a.name) >= 0);
             h = valueEnd + 1;
         }
-        checkNamesDistinct(attrs);
+        checkNamesDistinct(found);
 
         const size_t mark = m_bindings.size();
         if (declares) {
-            for (auto& a : attrs) {
-                if (a.name == u"xmlns")
-                    m_bindings.push_back({QStringView(), a.value});
-                else if (a.name.startsWith(u"xmlns:"))
-                    m_bindings.push_back({QStringView(a.name).mid(6), a.value});
+            for (const auto& a : found) {
+                if (!a.declaration)
+                    continue;
+                const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
+                m_bindings.push_back({prefix, valueOf(a)});
             }
         }
-        bool prefixed = false;
-        for (auto& a : attrs) {
-            if (a.isNamespaceDeclaration()) {
-                a.namespaceUri = kXmlnsNamespace;
-                continue;
-            }
-            const QStringView prefix = a.prefix();
-            if (!prefix.isEmpty()) {
-                a.namespaceUri = resolve(prefix);
-                prefixed = true;
-            }
-        }
-        if (prefixed)
-            checkExpandedNamesDistinct(attrs);
 
         const QString& name = intern(start + 1, nameEnd);
         const qsizetype colon = detail::colonIndex(name);
@@ -622,7 +659,27 @@ private:
 
         auto element = make<XElement>(XSourceKey(), m_arena->resource(), m_source, start, name, std::move(ns));
         XElement* raw = element.get();
-        raw->m_attributes.assign(std::make_move_iterator(attrs.begin()), std::make_move_iterator(attrs.end()));
+        auto& attrs = raw->m_attributes;
+        attrs.reserve(found.size());
+        for (const auto& r : found) {
+            XAttribute& a = attrs.emplace_back();
+            a.name = *r.name;
+            a.quote = r.quote;
+            a.start = r.start;
+            a.valueStart = r.valueStart;
+            a.valueEnd = r.valueEnd;
+            a.value = valueOf(r);
+            if (r.declaration) {
+                a.namespaceUri = kXmlnsNamespace;
+            } else {
+                const QStringView prefix = a.prefix();
+                if (!prefix.isEmpty())
+                    a.namespaceUri = resolve(prefix);
+            }
+        }
+        if (prefixed)
+            checkExpandedNamesDistinct(attrs);
+
         raw->m_nameEnd = nameEnd;
         raw->m_startTagEnd = tagEnd;
         raw->m_selfClosing = selfClosing;
@@ -639,27 +696,34 @@ private:
         m_pos = tagEnd;
     }
 
-    // Two attributes with the same qualified name. Names are interned, so
-    // equal names share their data.
-    void checkNamesDistinct(const std::vector<XAttribute>& attrs)
+    QString valueOf(const RawAttribute& a)
+    {
+        if (a.plain)
+            return plainValue(a.valueStart, a.valueEnd);
+        return XmlTreeReader::decodeAttribute(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart));
+    }
+
+    // Two attributes with the same qualified name: names are interned, so
+    // equal names are the same string.
+    void checkNamesDistinct(const std::vector<RawAttribute>& attrs)
     {
         if (attrs.size() < 2)
             return;
         if (attrs.size() <= 16) {
             for (size_t i = 0; i < attrs.size(); ++i)
                 for (size_t k = i + 1; k < attrs.size(); ++k)
-                    if (attrs[i].name.constData() == attrs[k].name.constData())
+                    if (attrs[i].name == attrs[k].name)
                         fail();
             return;
         }
-        std::unordered_set<const QChar*> seen;
+        std::unordered_set<const QString*> seen;
         for (const auto& a : attrs)
-            if (!seen.insert(a.name.constData()).second)
+            if (!seen.insert(a.name).second)
                 fail();
     }
 
     // Two attributes, declarations aside, with the same namespace and local name.
-    void checkExpandedNamesDistinct(const std::vector<XAttribute>& attrs)
+    void checkExpandedNamesDistinct(const XAttributeList& attrs)
     {
         std::vector<const XAttribute*> plain;
         for (const auto& a : attrs)
@@ -706,7 +770,7 @@ private:
     } m_arena;
     const QString* m_source = nullptr;
     std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
-    std::vector<XAttribute> m_attrScratch;
+    std::vector<RawAttribute> m_attrScratch;
     std::vector<QString> m_valueCache = std::vector<QString>(kValueCacheSlots);
 };
 
