@@ -7,7 +7,6 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace pellavo::formats {
