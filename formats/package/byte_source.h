@@ -1,0 +1,94 @@
+// Random access to the bytes of a package: a file on disk or bytes in memory.
+//
+// Every offset and length is a signed 64-bit byte count. A source is read by
+// one thread at a time. Failures are plain exceptions, not package problems:
+//   std::logic_error("fechado")            the source was closed
+//   std::out_of_range("fora do arquivo")   the range lies outside the source
+//   std::out_of_range("o arquivo encolheu") a file shrank after it was opened
+// The zip index and the package readers let them pass as they are.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace pellavo::formats {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    [[nodiscard]] virtual int64_t length() const = 0;
+    [[nodiscard]] virtual bool isOpen() const = 0;
+    // Ends reading; closing a closed source does nothing. Whoever opened the
+    // source closes it (a Package closes its own).
+    virtual void close() = 0;
+    // The bytes in [offset, offset + length). A file source returns a new
+    // array; a memory source a view into its own array (valid while the source
+    // lives), without copying.
+    [[nodiscard]] virtual QByteArray read(int64_t offset, int64_t length) const = 0;
+    // The same bytes placed at the front of `buffer` (which must hold at least
+    // `length` bytes); returns a view of them. A memory source ignores the
+    // buffer and returns a view into its array.
+    [[nodiscard]] virtual QByteArrayView readInto(int64_t offset, int64_t length, std::span<char> buffer) const = 0;
+    // Whether read() hands out views (no copy) rather than new arrays.
+    [[nodiscard]] virtual bool isInMemory() const = 0;
+};
+
+// A read-only file, opened for random access. Its length is read once, at
+// opening, and never refreshed: a file that shrinks afterwards fails reads past
+// its new end with "o arquivo encolheu".
+class FileByteSource final : public ByteSource {
+public:
+    // Opens the file read-only. Failures to open or to read the length throw
+    // std::system_error carrying the file system's error and the path.
+    [[nodiscard]] static std::shared_ptr<FileByteSource> open(const QString& path);
+    ~FileByteSource() override;
+    FileByteSource(const FileByteSource&) = delete;
+    FileByteSource& operator=(const FileByteSource&) = delete;
+
+    void close() override;
+
+    [[nodiscard]] int64_t length() const override { return m_length; }
+    [[nodiscard]] bool isOpen() const override { return m_fd >= 0; }
+    [[nodiscard]] QByteArray read(int64_t offset, int64_t length) const override;
+    [[nodiscard]] QByteArrayView readInto(int64_t offset, int64_t length, std::span<char> buffer) const override;
+    [[nodiscard]] bool isInMemory() const override { return false; }
+
+private:
+    FileByteSource(int fd, int64_t length) : m_fd(fd), m_length(length) {}
+    void check(int64_t offset, int64_t length) const;
+    // Reads exactly `length` bytes into `out`; a read that delivers nothing
+    // before that means the file shrank.
+    void readFully(int64_t offset, int64_t length, char* out) const;
+
+    int m_fd;
+    int64_t m_length;
+};
+
+// Bytes held in memory (packages built or kept in memory).
+class MemoryByteSource final : public ByteSource {
+public:
+    explicit MemoryByteSource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    void close() override { m_closed = true; }
+    [[nodiscard]] const QByteArray& bytes() const { return m_bytes; }
+
+    [[nodiscard]] int64_t length() const override { return m_bytes.size(); }
+    [[nodiscard]] bool isOpen() const override { return !m_closed; }
+    [[nodiscard]] QByteArray read(int64_t offset, int64_t length) const override;
+    [[nodiscard]] QByteArrayView readInto(int64_t offset, int64_t length, std::span<char> buffer) const override;
+    [[nodiscard]] bool isInMemory() const override { return true; }
+
+private:
+    QByteArrayView view(int64_t offset, int64_t length) const;
+
+    QByteArray m_bytes;
+    bool m_closed = false;
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,267 @@
+#include "formats/package/opc_package.h"
+
+#include "formats/xml/xml_part.h"
+
+#include <QStringList>
+
+#include <array>
+
+namespace pellavo::formats {
+
+namespace {
+
+constexpr std::array<QStringView, 6> kPresentationTypes{
+    u"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml",
+    u"application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml",
+    u"application/vnd.openxmlformats-officedocument.presentationml.template.main+xml",
+    u"application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml",
+    u"application/vnd.ms-powerpoint.slideshow.macroEnabled.main+xml",
+    u"application/vnd.ms-powerpoint.template.macroEnabled.main+xml",
+};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "^[A-Za-z][A-Za-z0-9+.-]*:"
+bool startsWithScheme(QStringView text)
+{
+    const auto isLetter = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    if (text.isEmpty() || !isLetter(text[0]))
+        return false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u':')
+            return true;
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'.' && c != u'-')
+            return false;
+    }
+    return false;
+}
+
+XmlPart parsePart(const ZipIndex& index, const ZipEntry& entry, const FormatLimits& limits)
+{
+    return XmlPart::parse(entry.name, index.readEntry(entry, limits, limits.maxXmlPartBytes), limits);
+}
+
+} // namespace
+
+QString asciiLowerCase(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+QString percentDecodeOrKeep(const QString& text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            decoded.append(utf8[i]);
+            continue;
+        }
+        if (i + 2 >= utf8.size())
+            return text;
+        const int hi = hexValue(utf8[i + 1]);
+        const int lo = hexValue(utf8[i + 2]);
+        if (hi < 0 || lo < 0)
+            return text;
+        decoded.append(char(hi * 16 + lo));
+        i += 2;
+    }
+    std::vector<PackageIssue> ignored;
+    const QString result = decodeEntryName(decoded, ignored);
+    return ignored.empty() ? result : text; // not UTF-8: keep the text as written
+}
+
+QString normalisePartName(const QString& name)
+{
+    return percentDecodeOrKeep(name.startsWith(u'/') ? name.mid(1) : name);
+}
+
+QString relsPartName(const std::optional<QString>& part)
+{
+    if (!part)
+        return opc::packageRelationshipsPart.toString();
+    const qsizetype slash = part->lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral("_rels/") + *part + QStringLiteral(".rels");
+    return part->left(slash) + QStringLiteral("/_rels/") + part->mid(slash + 1) + QStringLiteral(".rels");
+}
+
+std::optional<QString> resolveRelationshipTarget(const std::optional<QString>& sourcePart, const QString& target)
+{
+    const qsizetype hash = target.indexOf(u'#');
+    const QString path = hash < 0 ? target : target.left(hash);
+    if (path.isEmpty() || startsWithScheme(path) || path.contains(u'\\'))
+        return std::nullopt;
+    QStringList segments;
+    if (!path.startsWith(u'/') && sourcePart) {
+        const qsizetype slash = sourcePart->lastIndexOf(u'/');
+        if (slash > 0)
+            segments = sourcePart->left(slash).split(u'/');
+    }
+    for (const QString& segment : normalisePartName(path).split(u'/')) {
+        if (segment.isEmpty() || segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (segments.isEmpty())
+                return std::nullopt;
+            segments.removeLast();
+            continue;
+        }
+        segments.append(segment);
+    }
+    if (segments.isEmpty())
+        return std::nullopt;
+    QString joined = segments.join(u'/');
+    if (isUnsafeEntryName(joined))
+        return std::nullopt;
+    return joined;
+}
+
+OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& limits,
+                                    std::vector<PackageIssue>& issues)
+{
+    OpcPackageInfo info(index, limits);
+    for (const ZipEntry& e : index.entries()) {
+        const QString lower = asciiLowerCase(e.name);
+        if (info.m_aliases.contains(lower))
+            throw PackageRejected(PackageProblem::duplicateName, e.name);
+        info.m_aliases.insert(lower, e.name);
+    }
+
+    const ZipEntry* types = index.find(opc::contentTypesPart);
+    if (!types)
+        throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
+    const XmlPart typesPart = parsePart(index, *types, limits);
+    const XElement* root = typesPart.root();
+    if (!root || !root->isNamed(opc::contentTypesNamespace, u"Types"))
+        throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
+    for (const XElement* d : root->elements(opc::contentTypesNamespace, u"Default")) {
+        const auto extension = d->attr(u"Extension");
+        const auto type = d->attr(u"ContentType");
+        if (extension && type)
+            info.m_defaults.insert(asciiLowerCase(*extension), *type);
+    }
+    for (const XElement* o : root->elements(opc::contentTypesNamespace, u"Override")) {
+        const auto name = o->attr(u"PartName");
+        const auto type = o->attr(u"ContentType");
+        if (name && type)
+            info.m_overrides.insert(asciiLowerCase(normalisePartName(*name)), *type);
+    }
+
+    if (!info.actualName(opc::packageRelationshipsPart))
+        throw PackageRejected(PackageProblem::missingMainPart, opc::packageRelationshipsPart.toString());
+    auto packageRelationships = std::make_shared<const OpcRelationships>(info.readRelationships(std::nullopt, issues));
+
+    const OpcRelationship* main = nullptr;
+    for (const OpcRelationship& r : *packageRelationships)
+        if (!r.isExternal && r.type == opc::officeDocumentType) {
+            main = &r;
+            break;
+        }
+    if (!main) {
+        for (const OpcRelationship& r : *packageRelationships)
+            if (!r.isExternal && r.type == opc::strictOfficeDocumentType) {
+                main = &r;
+                info.m_isStrict = true;
+                break;
+            }
+    }
+    if (!main || !main->targetEntry)
+        throw PackageRejected(PackageProblem::missingMainPart);
+    info.m_mainPart = *main->targetEntry;
+    const auto mainType = info.contentTypeOf(info.m_mainPart);
+    if (!mainType || std::find(kPresentationTypes.begin(), kPresentationTypes.end(), *mainType) == kPresentationTypes.end())
+        throw PackageRejected(PackageProblem::notPresentation, info.m_mainPart);
+    info.m_mainContentType = *mainType;
+
+    for (const ZipEntry& e : index.entries())
+        if (!isDirectoryName(e.name) && e.name != opc::contentTypesPart && !info.contentTypeOf(e.name))
+            issues.push_back(PackageIssue{PackageIssueKind::contentTypeMissing, e.name});
+    info.m_relationshipCache.emplace(QString(), std::move(packageRelationships));
+    return info;
+}
+
+std::optional<QString> OpcPackageInfo::actualName(QStringView name) const
+{
+    const auto it = m_aliases.constFind(asciiLowerCase(name));
+    if (it == m_aliases.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> OpcPackageInfo::contentTypeOf(QStringView name) const
+{
+    const QString lower = asciiLowerCase(name);
+    if (const auto it = m_overrides.constFind(lower); it != m_overrides.cend())
+        return *it;
+    const qsizetype dot = lower.lastIndexOf(u'.');
+    if (dot >= 0 && dot > lower.lastIndexOf(u'/')) {
+        if (const auto it = m_defaults.constFind(lower.mid(dot + 1)); it != m_defaults.cend())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+const OpcRelationships& OpcPackageInfo::relationships(const std::optional<QString>& part,
+                                                      std::vector<PackageIssue>* issues) const
+{
+    const QString key = part.value_or(QString());
+    if (const auto it = m_relationshipCache.find(key); it != m_relationshipCache.end())
+        return *it->second;
+    std::vector<PackageIssue> dropped;
+    auto list = std::make_shared<const OpcRelationships>(readRelationships(part, issues ? *issues : dropped));
+    return *m_relationshipCache.emplace(key, std::move(list)).first->second;
+}
+
+OpcRelationships OpcPackageInfo::readRelationships(const std::optional<QString>& part,
+                                                   std::vector<PackageIssue>& issues) const
+{
+    const auto relsName = actualName(relsPartName(part));
+    if (!relsName)
+        return {};
+    const XmlPart relsPart = parsePart(m_index, *m_index.find(*relsName), m_limits);
+    const XElement* root = relsPart.root();
+    if (!root || !root->isNamed(opc::relationshipsNamespace, u"Relationships"))
+        return {};
+    OpcRelationships out;
+    for (const XElement* r : root->elements(opc::relationshipsNamespace, u"Relationship")) {
+        OpcRelationship rel;
+        rel.id = r->attr(u"Id").value_or(QString());
+        rel.type = r->attr(u"Type").value_or(QString());
+        rel.target = r->attr(u"Target").value_or(QString());
+        rel.isExternal = r->attr(u"TargetMode") == u"External";
+        if (!rel.isExternal) {
+            const auto resolved = resolveRelationshipTarget(part, rel.target);
+            if (!resolved) {
+                issues.push_back(PackageIssue{PackageIssueKind::relationshipOutsidePackage, *relsName});
+            } else if (const auto actual = actualName(*resolved)) {
+                rel.targetEntry = *actual;
+            } else {
+                issues.push_back(PackageIssue{PackageIssueKind::relationshipTargetMissing, *relsName});
+            }
+        }
+        out.push_back(std::move(rel));
+    }
+    return out;
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,121 @@
+// Package information of Open Packaging Conventions packages (PPTX and its
+// template, show and macro variants): content types, the main part and
+// relationships.
+//
+// Part names are matched as the OPC asks: without letter case (through
+// `aliases`, from the ASCII-lower-case form of every entry name to the name
+// stored). Relationship problems do not stop reading: they become
+// PackageIssues when a part's relationships are first read; later calls are
+// answered from the cache and record nothing.
+#pragma once
+
+#include "formats/package/format_limits.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+namespace opc {
+inline constexpr QStringView contentTypesNamespace = u"http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr QStringView relationshipsNamespace = u"http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr QStringView officeDocumentType =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr QStringView strictOfficeDocumentType =
+    u"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+inline constexpr QStringView contentTypesPart = u"[Content_Types].xml";
+inline constexpr QStringView packageRelationshipsPart = u"_rels/.rels";
+} // namespace opc
+
+struct OpcRelationship {
+    QString id;
+    QString type;
+    QString target;     // as written; empty when absent
+    bool isExternal = false; // TargetMode is exactly "External"
+    // The entry the target resolves to (its stored name); absent for external
+    // relationships and targets that resolve to nothing in the package.
+    std::optional<QString> targetEntry;
+
+    bool operator==(const OpcRelationship&) const = default;
+};
+
+using OpcRelationships = std::vector<OpcRelationship>;
+
+class OpcPackageInfo {
+public:
+    // Reads the content types, the package relationships and the main part.
+    // Throws PackageRejected, in this order: duplicateName (two names equal
+    // apart from letter case, with the later one), unknownPackage (content
+    // types not a Types document), missingMainPart, notPresentation; and the
+    // XML problems of the parts read. Tolerated problems go to `issues`.
+    [[nodiscard]] static OpcPackageInfo read(const ZipIndex& index, const FormatLimits& limits,
+                                             std::vector<PackageIssue>& issues);
+
+    [[nodiscard]] const ZipIndex& index() const { return m_index; }
+    [[nodiscard]] const FormatLimits& limits() const { return m_limits; }
+    // Content type by ASCII-lower-case extension.
+    [[nodiscard]] const QHash<QString, QString>& defaults() const { return m_defaults; }
+    // Content type by normalised, ASCII-lower-case part name.
+    [[nodiscard]] const QHash<QString, QString>& overrides() const { return m_overrides; }
+    [[nodiscard]] const QString& mainPart() const { return m_mainPart; }
+    [[nodiscard]] const QString& mainContentType() const { return m_mainContentType; }
+    // ASCII-lower-case name -> stored entry name, for every entry.
+    [[nodiscard]] const QHash<QString, QString>& aliases() const { return m_aliases; }
+    // The main part was found only through the strict relationship type.
+    [[nodiscard]] bool isStrict() const { return m_isStrict; }
+
+    // The stored name of the entry named `name` apart from letter case.
+    [[nodiscard]] std::optional<QString> actualName(QStringView name) const;
+    // The override of the name, else the default of its extension, else none.
+    [[nodiscard]] std::optional<QString> contentTypeOf(QStringView name) const;
+
+    // The relationships of a part (absent: of the package), read on first use
+    // and cached for the package's lifetime. Problems found on that first read
+    // go to `issues` when given. A part without a relationships part has none.
+    [[nodiscard]] const OpcRelationships& relationships(const std::optional<QString>& part,
+                                                        std::vector<PackageIssue>* issues = nullptr) const;
+    // Reads them anew, without the cache.
+    [[nodiscard]] OpcRelationships readRelationships(const std::optional<QString>& part,
+                                                     std::vector<PackageIssue>& issues) const;
+
+private:
+    OpcPackageInfo(ZipIndex index, const FormatLimits& limits) : m_index(std::move(index)), m_limits(limits) {}
+
+    ZipIndex m_index;
+    FormatLimits m_limits;
+    QHash<QString, QString> m_defaults;
+    QHash<QString, QString> m_overrides;
+    QString m_mainPart;
+    QString m_mainContentType;
+    QHash<QString, QString> m_aliases;
+    // by source part name; "" for the package
+    mutable std::map<QString, std::shared_ptr<const OpcRelationships>> m_relationshipCache;
+    bool m_isStrict = false;
+};
+
+// A-Z to a-z; every other character as it is.
+[[nodiscard]] QString asciiLowerCase(QStringView text);
+// The text percent-decoded as UTF-8, or unchanged when it is not valid
+// percent-encoding of UTF-8.
+[[nodiscard]] QString percentDecodeOrKeep(const QString& text);
+// One leading "/" removed, then percent-decoded where it holds "%".
+[[nodiscard]] QString normalisePartName(const QString& name);
+// "_rels/.rels" for the package (absent); "ppt/slides/_rels/slide1.xml.rels"
+// for "ppt/slides/slide1.xml"; "_rels/a.xml.rels" for "a.xml".
+[[nodiscard]] QString relsPartName(const std::optional<QString>& part);
+// The entry name a relationship target of sourcePart (absent: the package)
+// stands for, or none: for a fragment-only or empty target, a URI with a
+// scheme, a backslash, a path climbing above the package root or a result
+// that fails the entry-name rule.
+[[nodiscard]] std::optional<QString> resolveRelationshipTarget(const std::optional<QString>& sourcePart,
+                                                               const QString& target);
+
+} // namespace pellavo::formats

@@ -1,0 +1,170 @@
+#include "formats/package/package.h"
+
+#include "formats/package/byte_signatures.h"
+#include "formats/package/byte_source.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/zip_writer.h"
+
+#include "model/base/enum_names.h"
+
+#include <array>
+
+namespace pellavo::formats {
+
+namespace {
+
+constexpr std::array<const char*, 2> kKindNames{"odf", "opc"};
+
+constexpr int64_t kWholeSearchLimit = 16 * 1024 * 1024;
+constexpr int64_t kEdgeSearchBytes = 8 * 1024 * 1024;
+
+bool endsWithFolded(QStringView name, QStringView suffix)
+{
+    return name.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString valueName(PackageKind v)
+{
+    return model::detail::enumName(kKindNames, v);
+}
+
+QString enumText(PackageKind v)
+{
+    return model::detail::enumText("PackageKind", kKindNames, v);
+}
+
+bool containsEncryptedPackageMarker(const ByteSource& source)
+{
+    static const QByteArray marker = [] {
+        QByteArray m;
+        for (const char c : QByteArrayView("EncryptedPackage")) {
+            m.append(c);
+            m.append('\0');
+        }
+        return m;
+    }();
+    const int64_t length = source.length();
+    if (length <= kWholeSearchLimit)
+        return source.read(0, length).contains(marker);
+    return source.read(0, kEdgeSearchBytes).contains(marker)
+        || source.read(length - kEdgeSearchBytes, kEdgeSearchBytes).contains(marker);
+}
+
+Package Package::open(std::shared_ptr<ByteSource> source, const FormatLimits& limits)
+{
+    const int64_t length = source->length();
+    if (length > limits.maxPackageBytes)
+        throw PackageRejected(PackageProblem::tooLarge);
+    switch (sniffByteKind(source->read(0, std::min<int64_t>(length, 64)))) {
+    case ByteKind::zip:
+        break;
+    case ByteKind::cfb:
+        throw PackageRejected(containsEncryptedPackageMarker(*source) ? PackageProblem::encrypted
+                                                                      : PackageProblem::legacyBinary);
+    default:
+        throw PackageRejected(PackageProblem::notZip);
+    }
+
+    ZipIndex index = ZipIndex::scan(source, limits);
+    Package package(std::move(source), index, limits);
+    package.m_issues = index.issues();
+    if (index.find(opc::contentTypesPart)) {
+        package.m_kind = PackageKind::opc;
+        package.m_opc = OpcPackageInfo::read(index, limits, package.m_issues);
+    } else if (index.find(odf::mimetypeEntry) || index.find(odf::manifestEntry)) {
+        package.m_kind = PackageKind::odf;
+        package.m_odf = OdfPackageInfo::read(index, limits, package.m_issues);
+    } else {
+        throw PackageRejected(PackageProblem::unknownPackage);
+    }
+    return package;
+}
+
+const ZipEntry* Package::entry(QStringView name) const
+{
+    if (const ZipEntry* e = m_index.find(name))
+        return e;
+    if (m_opc)
+        if (const auto actual = m_opc->actualName(name))
+            return m_index.find(*actual);
+    return nullptr;
+}
+
+QByteArray Package::readBytes(QStringView name) const
+{
+    const ZipEntry* e = entry(name);
+    if (!e)
+        throw PackageRejected(PackageProblem::corrupted, name.toString());
+    return m_index.readEntry(*e, m_limits);
+}
+
+std::optional<QByteArray> Package::tryReadBytes(QStringView name) const
+{
+    try {
+        return readBytes(name);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool Package::isXmlEntry(QStringView name) const
+{
+    const ZipEntry* e = entry(name);
+    if (!e || isDirectoryName(e->name) || e->uncompressedSize == 0 || endsWithFolded(e->name, u".vml"))
+        return false;
+    if (m_opc) {
+        const QString type = m_opc->contentTypeOf(e->name).value_or(QString());
+        if (type == u"application/vnd.openxmlformats-officedocument.vmlDrawing" || type.startsWith(u"image/"))
+            return false;
+        if (!type.isEmpty())
+            return type.endsWith(u"+xml") || type == u"application/xml" || type == u"text/xml";
+        return endsWithFolded(e->name, u".xml") || endsWithFolded(e->name, u".rels");
+    }
+    return endsWithFolded(e->name, u".xml") || endsWithFolded(e->name, u".rdf");
+}
+
+XmlPart Package::readXml(QStringView name)
+{
+    const ZipEntry* e = entry(name);
+    if (!e)
+        throw PackageRejected(PackageProblem::corrupted, name.toString());
+    if (!isXmlEntry(name))
+        throw PackageRejected(PackageProblem::notXml, name.toString());
+    XmlPart part = XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
+    if (part.hasDoctype()) {
+        const PackageIssue issue{PackageIssueKind::doctypeIgnored, e->name};
+        if (std::find(m_issues.begin(), m_issues.end(), issue) == m_issues.end())
+            m_issues.push_back(issue);
+    }
+    return part;
+}
+
+void Package::close()
+{
+    m_source->close();
+}
+
+int64_t Package::sourceLength() const
+{
+    return m_source->length();
+}
+
+FileIdentity Package::identity() const
+{
+    return FileIdentity{sourceLength(), m_index.centralDigest()};
+}
+
+Package openPackageFile(const QString& path, const FormatLimits& limits)
+{
+    const std::shared_ptr<FileByteSource> source = FileByteSource::open(path);
+    try {
+        return Package::open(source, limits);
+    } catch (...) {
+        source->close();
+        throw;
+    }
+}
+
+} // namespace pellavo::formats

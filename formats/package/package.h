@@ -1,0 +1,112 @@
+// An opened presentation package: the checked zip index of a file, told to be
+// an OPC package (PPTX and its variants) or an ODF package (ODP, OTP), with the
+// package information of its kind.
+//
+// Opening decides, before any part is interpreted, whether the file is a zip
+// at all, an encrypted or old binary file, a presentation package of either
+// kind, or nothing the program reads; the first failing check is the one
+// reported. Every reader and patcher reads entries and XML parts through the
+// package, under the limits it was opened with. A package is used by one
+// thread at a time; it grows only its issue list and relationship cache.
+#pragma once
+
+#include "formats/package/format_limits.h"
+#include "formats/package/odf_package.h"
+#include "formats/package/opc_package.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class ByteSource;
+class XmlPart;
+struct FileIdentity;
+
+enum class PackageKind { odf, opc };
+
+[[nodiscard]] QString valueName(PackageKind v);
+[[nodiscard]] QString enumText(PackageKind v); // "PackageKind.opc"
+
+class Package {
+public:
+    // Opens a package on `source`, which it owns from then on (close() closes
+    // it). Throws PackageRejected: tooLarge, notZip, encrypted or legacyBinary
+    // (Compound File Binary containers), the problems of the zip index,
+    // unknownPackage, then those of the OPC or ODF information. Read errors of
+    // the source pass through.
+    [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source,
+                                      const FormatLimits& limits = FormatLimits::defaults);
+
+    Package(Package&&) = default;
+    Package& operator=(Package&&) = default;
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    [[nodiscard]] const ZipIndex& index() const { return m_index; }
+    [[nodiscard]] PackageKind kind() const { return m_kind; }
+    [[nodiscard]] const OdfPackageInfo* odf() const { return m_odf ? &*m_odf : nullptr; }
+    [[nodiscard]] const OpcPackageInfo* opc() const { return m_opc ? &*m_opc : nullptr; }
+    [[nodiscard]] const FormatLimits& limits() const { return m_limits; }
+    // The index's issues, then those of the package information and of later
+    // reads, in order of discovery.
+    [[nodiscard]] const std::vector<PackageIssue>& issues() const { return m_issues; }
+    [[nodiscard]] std::vector<PackageIssue>& issues() { return m_issues; }
+
+    // The entry of the exact name; in an OPC package failing that the entry
+    // equal to it apart from letter case; else null.
+    [[nodiscard]] const ZipEntry* entry(QStringView name) const;
+    [[nodiscard]] bool contains(QStringView name) const { return entry(name) != nullptr; }
+
+    // The inflated bytes of the entry. No entry: PackageRejected(corrupted, name).
+    [[nodiscard]] QByteArray readBytes(QStringView name) const;
+    // The same, or nothing instead of any failure.
+    [[nodiscard]] std::optional<QByteArray> tryReadBytes(QStringView name) const;
+    // Whether the entry holds XML, by its name and (OPC) its content type.
+    [[nodiscard]] bool isXmlEntry(QStringView name) const;
+    // The parsed XML part of an entry, named by the entry's stored name.
+    // PackageRejected: corrupted (no entry), notXml, tooLarge (above the XML
+    // part size limit), the entry's read problems and the XML problems. A
+    // skipped document type declaration adds doctypeIgnored once.
+    [[nodiscard]] XmlPart readXml(QStringView name);
+
+    // Closes the byte source; reads fail with "fechado" afterwards.
+    void close();
+    [[nodiscard]] int64_t sourceLength() const;
+    // (sourceLength, central digest): what a save checks to notice that someone
+    // else changed the file.
+    [[nodiscard]] FileIdentity identity() const;
+
+private:
+    Package(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
+        : m_source(std::move(source)), m_index(std::move(index)), m_limits(limits)
+    {
+    }
+
+    std::shared_ptr<ByteSource> m_source;
+    ZipIndex m_index;
+    PackageKind m_kind = PackageKind::opc;
+    std::optional<OdfPackageInfo> m_odf;
+    std::optional<OpcPackageInfo> m_opc;
+    FormatLimits m_limits;
+    std::vector<PackageIssue> m_issues;
+};
+
+// Opens the file and the package on it; when opening the package fails the
+// file is closed and the failure passes on (file system errors as
+// std::system_error).
+[[nodiscard]] Package openPackageFile(const QString& path, const FormatLimits& limits = FormatLimits::defaults);
+
+// Whether the bytes hold the stream name "EncryptedPackage" in UTF-16LE: a
+// source of up to 16 MiB is searched whole, a longer one in its first and last
+// 8 MiB.
+[[nodiscard]] bool containsEncryptedPackageMarker(const ByteSource& source);
+
+} // namespace pellavo::formats

@@ -1,0 +1,573 @@
+#include "formats/package/zip_index.h"
+
+#include "formats/digest/sha256_sink.h"
+#include "formats/package/byte_source.h"
+#include "formats/package/zip_format.h"
+
+#include <QHash>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace pellavo::formats {
+
+using namespace zipformat;
+
+struct ZipIndex::Data {
+    std::shared_ptr<const ByteSource> source;
+    std::vector<ZipEntry> entries;
+    QHash<QString, qsizetype> byName;
+    QString centralDigest;
+    std::vector<PackageIssue> issues;
+};
+
+namespace {
+
+constexpr int64_t kEndRecordSize = 22;
+constexpr int64_t kMaxComment = 65535;
+constexpr int64_t kLocatorSize = 20;
+constexpr int64_t kZip64RecordSize = 56;
+constexpr int64_t kCentralHeaderSize = 46;
+constexpr int64_t kChunk = 1048576;
+
+[[noreturn]] void reject(PackageProblem problem)
+{
+    throw PackageRejected(problem);
+}
+
+[[noreturn]] void reject(PackageProblem problem, const QString& entry)
+{
+    throw PackageRejected(problem, entry);
+}
+
+// A zip64 value, accepted only when it fits a signed 64-bit integer.
+int64_t zip64Value(QByteArrayView bytes, qsizetype at)
+{
+    const uint64_t v = u64(bytes, at);
+    if (v > uint64_t(std::numeric_limits<int64_t>::max()))
+        reject(PackageProblem::corrupted);
+    return int64_t(v);
+}
+
+// a + b + c > limit, for non-negative operands, without overflow
+bool sumExceeds(int64_t a, int64_t b, int64_t c, int64_t limit)
+{
+    return __int128(a) + b + c > limit;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isStrictUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uint8_t c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < extra)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += 1 + extra;
+    }
+    return true;
+}
+
+// Finds the end record in the tail of the file. Returns its offset in `tail`
+// and whether bytes follow it that its comment does not account for.
+struct EndRecordHit {
+    qsizetype at;
+    bool trailing;
+};
+
+EndRecordHit findEndRecord(QByteArrayView tail)
+{
+    std::optional<qsizetype> remembered;
+    for (qsizetype at = tail.size() - kEndRecordSize; at >= 0; --at) {
+        if (u32(tail, at) != kEndSignature)
+            continue;
+        const int64_t recordEnd = at + kEndRecordSize + u16(tail, at + 20);
+        if (recordEnd == tail.size())
+            return {at, false};
+        if (recordEnd < tail.size() && !remembered)
+            remembered = at;
+    }
+    if (!remembered)
+        reject(PackageProblem::truncated);
+    return {*remembered, true};
+}
+
+// Bytes of the inflated entry land straight in their final array: the sink
+// never writes past the declared size, and a stream that would is caught
+// before anything beyond it is produced.
+class CappedInflater {
+public:
+    explicit CappedInflater(int64_t size) : m_out(qsizetype(size), Qt::Uninitialized)
+    {
+        m_stream.zalloc = Z_NULL;
+        m_stream.zfree = Z_NULL;
+        m_stream.opaque = Z_NULL;
+        m_stream.next_in = Z_NULL;
+        m_stream.avail_in = 0;
+        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~CappedInflater() { inflateEnd(&m_stream); }
+    CappedInflater(const CappedInflater&) = delete;
+    CappedInflater& operator=(const CappedInflater&) = delete;
+
+    enum class Result { more, ended, overflow, failed };
+
+    // Feeds one chunk of compressed bytes.
+    Result feed(QByteArrayView chunk)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        qsizetype left = chunk.size();
+        while (left > 0 || m_stream.avail_in > 0) {
+            if (m_stream.avail_in == 0) {
+                const uInt take = uInt(std::min<qsizetype>(left, 1 << 30));
+                m_stream.avail_in = take;
+                left -= take;
+            }
+            const Result r = step();
+            if (r != Result::more)
+                return r;
+        }
+        return Result::more;
+    }
+
+    [[nodiscard]] int64_t filled() const { return m_filled; }
+    [[nodiscard]] QByteArray take() { return std::move(m_out); }
+
+private:
+    Result step()
+    {
+        for (;;) {
+            const int64_t room = m_out.size() - m_filled;
+            uint8_t probe;
+            if (room > 0) {
+                m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + m_filled);
+                m_stream.avail_out = uInt(std::min<int64_t>(room, 1 << 30));
+            } else {
+                // The array is full: any further byte is one too many.
+                m_stream.next_out = &probe;
+                m_stream.avail_out = 1;
+            }
+            const uInt before = m_stream.avail_out;
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            const uInt produced = before - m_stream.avail_out;
+            if (room > 0)
+                m_filled += produced;
+            else if (produced > 0)
+                return Result::overflow;
+            if (status == Z_STREAM_END)
+                return Result::ended;
+            if (status == Z_BUF_ERROR) // no progress possible: needs more input
+                return m_stream.avail_in == 0 ? Result::more : Result::failed;
+            if (status != Z_OK)
+                return Result::failed;
+            if (m_stream.avail_in == 0 && m_stream.avail_out > 0)
+                return Result::more;
+        }
+    }
+
+    z_stream m_stream{};
+    QByteArray m_out;
+    int64_t m_filled = 0;
+};
+
+uint32_t crcOf(QByteArrayView bytes)
+{
+    return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+}
+
+} // namespace
+
+QString ZipEntry::toString() const
+{
+    return QStringLiteral("ZipEntry(#") + QString::number(index) + u')';
+}
+
+bool isDirectoryName(QStringView name)
+{
+    return name.endsWith(u'/');
+}
+
+bool isUnsafeEntryName(QStringView name, int64_t nameBytes)
+{
+    const int64_t maxLength = FormatLimits::defaults.maxNameLength;
+    if (name.isEmpty() || nameBytes > maxLength || name.size() > maxLength)
+        return true;
+    if (name.startsWith(u'/'))
+        return true;
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size()) {
+            const char16_t c = name[i].unicode();
+            if (c == u'\\' || c == u':' || c < 0x20 || c == 0x7F)
+                return true;
+            if (c != u'/')
+                continue;
+        }
+        const QStringView segment = name.sliced(segmentStart, i - segmentStart);
+        if (segment == u"." || segment == u"..")
+            return true;
+        if (segment.isEmpty() && i < name.size())
+            return true;
+        segmentStart = i + 1;
+    }
+    return false;
+}
+
+QString decodeEntryName(QByteArrayView bytes, std::vector<PackageIssue>& issues)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (isStrictUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    QString name = QString::fromLatin1(bytes);
+    issues.push_back(PackageIssue{PackageIssueKind::nameNotUtf8, name});
+    return name;
+}
+
+ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+{
+    auto data = std::make_shared<Data>();
+    const ByteSource& src = *source;
+
+    const int64_t length = src.length();
+    if (length > limits.maxPackageBytes)
+        reject(PackageProblem::tooLarge);
+    if (length < kEndRecordSize)
+        reject(PackageProblem::truncated);
+
+    // End record: searched backwards over the largest possible comment.
+    const int64_t tailLength = std::min(length, kEndRecordSize + kMaxComment);
+    const int64_t tailStart = length - tailLength;
+    const QByteArray tail = src.read(tailStart, tailLength);
+    const EndRecordHit hit = findEndRecord(tail);
+    if (hit.trailing)
+        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+    const QByteArrayView end = QByteArrayView(tail).sliced(hit.at, kEndRecordSize);
+    if (u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 8) != u16(end, 10))
+        reject(PackageProblem::corrupted);
+    int64_t count = u16(end, 10);
+    int64_t dirSize = u32(end, 12);
+    int64_t dirOffset = u32(end, 16);
+    int64_t endAt = tailStart + hit.at;
+
+    // Zip64: a locator right before the end record points at the zip64 record.
+    if (endAt >= kLocatorSize) {
+        const QByteArray locator = src.read(endAt - kLocatorSize, kLocatorSize);
+        if (u32(locator, 0) == kZip64LocatorSignature) {
+            if (u32(locator, 4) != 0 || u32(locator, 16) > 1)
+                reject(PackageProblem::corrupted);
+            const int64_t recordAt = zip64Value(locator, 8);
+            if (sumExceeds(recordAt, kZip64RecordSize, 0, endAt - kLocatorSize))
+                reject(PackageProblem::corrupted);
+            const QByteArray record = src.read(recordAt, kZip64RecordSize);
+            if (u32(record, 0) != kZip64EndSignature || u32(record, 16) != 0 || u32(record, 20) != 0
+                || u64(record, 24) != u64(record, 32))
+                reject(PackageProblem::corrupted);
+            count = zip64Value(record, 32);
+            if (count > limits.maxEntries)
+                reject(PackageProblem::tooManyEntries);
+            dirSize = zip64Value(record, 40);
+            dirOffset = zip64Value(record, 48);
+            endAt = recordAt;
+        }
+    }
+
+    if (count > limits.maxEntries)
+        reject(PackageProblem::tooManyEntries);
+    if (sumExceeds(dirOffset, dirSize, 0, endAt))
+        reject(PackageProblem::truncated);
+    if (dirOffset + dirSize < endAt)
+        reject(PackageProblem::corrupted);
+
+    // The central directory, one header after the other.
+    const QByteArray dir = src.read(dirOffset, dirSize);
+    const QByteArrayView d(dir);
+    data->entries.reserve(size_t(count));
+    data->byName.reserve(qsizetype(count));
+    int64_t pos = 0;
+    int64_t total = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (dirSize - pos < kCentralHeaderSize || u32(d, pos) != kCentralSignature)
+            reject(PackageProblem::corrupted);
+        const int64_t nameLength = u16(d, pos + 28);
+        const int64_t extraLength = u16(d, pos + 30);
+        const int64_t commentLength = u16(d, pos + 32);
+        if (sumExceeds(kCentralHeaderSize, nameLength, extraLength + commentLength, dirSize - pos))
+            reject(PackageProblem::corrupted);
+
+        ZipEntry e;
+        e.index = i;
+        e.versionMadeBy = u16(d, pos + 4);
+        e.versionNeeded = u16(d, pos + 6);
+        e.flags = u16(d, pos + 8);
+        e.method = u16(d, pos + 10);
+        e.modTime = u16(d, pos + 12);
+        e.modDate = u16(d, pos + 14);
+        e.crc32 = u32(d, pos + 16);
+        e.compressedSize = u32(d, pos + 20);
+        e.uncompressedSize = u32(d, pos + 24);
+        const uint16_t diskStart = u16(d, pos + 34);
+        e.internalAttributes = u16(d, pos + 36);
+        e.externalAttributes = u32(d, pos + 38);
+        e.localHeaderOffset = u32(d, pos + 42);
+        const QByteArrayView rawName = d.sliced(pos + kCentralHeaderSize, nameLength);
+        e.rawName = rawName.toByteArray();
+
+        // Zip64 values replace the central ones that are saturated.
+        const bool wideUncompressed = e.uncompressedSize == 0xFFFFFFFF;
+        const bool wideCompressed = e.compressedSize == 0xFFFFFFFF;
+        const bool wideOffset = e.localHeaderOffset == 0xFFFFFFFF;
+        const QByteArrayView extra = d.sliced(pos + kCentralHeaderSize + nameLength, extraLength);
+        for (qsizetype at = 0; at + 4 <= extra.size();) {
+            const uint16_t id = u16(extra, at);
+            const qsizetype blockSize = u16(extra, at + 2);
+            if (at + 4 + blockSize > extra.size())
+                break;
+            if (id == 0x0001) {
+                const QByteArrayView block = extra.sliced(at + 4, blockSize);
+                qsizetype b = 0;
+                if (wideUncompressed && b + 8 <= block.size()) {
+                    e.uncompressedSize = zip64Value(block, b);
+                    b += 8;
+                }
+                if (wideCompressed && b + 8 <= block.size()) {
+                    e.compressedSize = zip64Value(block, b);
+                    b += 8;
+                }
+                if (wideOffset && b + 8 <= block.size())
+                    e.localHeaderOffset = zip64Value(block, b);
+            }
+            at += 4 + blockSize;
+        }
+        if ((diskStart != 0 && diskStart != 0xFFFF) || e.compressedSize == 0xFFFFFFFF
+            || e.uncompressedSize == 0xFFFFFFFF || e.localHeaderOffset == 0xFFFFFFFF)
+            reject(PackageProblem::corrupted);
+
+        e.name = decodeEntryName(rawName, data->issues);
+        if (isUnsafeEntryName(e.name, nameLength))
+            reject(PackageProblem::unsafeName, e.name);
+        if (data->byName.contains(e.name))
+            reject(PackageProblem::duplicateName, e.name);
+        const uint32_t mode = e.externalAttributes >> 16;
+        if (mode != 0 && (mode & 0xF000) == 0xA000)
+            reject(PackageProblem::symlink, e.name);
+        if ((e.flags & kFlagEncrypted) || (e.flags & kFlagStrongEncryption) || e.method == kMethodAes)
+            reject(PackageProblem::encrypted, e.name);
+        if (isDirectoryName(e.name)) {
+            if (e.uncompressedSize != 0)
+                reject(PackageProblem::corrupted, e.name);
+        } else if (e.method != kMethodStored && e.method != kMethodDeflated) {
+            reject(PackageProblem::unknownCompression, e.name);
+        }
+        if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize)
+            reject(PackageProblem::sizeMismatch, e.name);
+        if (e.uncompressedSize > limits.maxEntryBytes)
+            reject(PackageProblem::tooLarge, e.name);
+        total += e.uncompressedSize;
+        if (total > limits.maxTotalBytes)
+            reject(PackageProblem::tooLarge);
+        if (sumExceeds(e.localHeaderOffset, nameLength + kLocalHeaderSize, e.compressedSize, dirOffset))
+            reject(PackageProblem::truncated, e.name);
+
+        data->byName.insert(e.name, qsizetype(data->entries.size()));
+        data->entries.push_back(std::move(e));
+        pos += kCentralHeaderSize + nameLength + extraLength + commentLength;
+    }
+    if (pos != dirSize)
+        reject(PackageProblem::corrupted);
+
+    // Each entry's bytes must end before the next local header: overlapping
+    // or shared local headers are refused here.
+    std::vector<ZipEntry*> byOffset;
+    byOffset.reserve(data->entries.size());
+    for (ZipEntry& e : data->entries)
+        byOffset.push_back(&e);
+    std::stable_sort(byOffset.begin(), byOffset.end(), [](const ZipEntry* a, const ZipEntry* b) {
+        return a->localHeaderOffset < b->localHeaderOffset;
+    });
+    for (size_t k = 0; k < byOffset.size(); ++k) {
+        ZipEntry& e = *byOffset[k];
+        const int64_t limit = k + 1 < byOffset.size() ? byOffset[k + 1]->localHeaderOffset : dirOffset;
+        if (sumExceeds(e.localHeaderOffset, e.rawName.size() + kLocalHeaderSize, e.compressedSize, limit))
+            reject(PackageProblem::corrupted, e.name);
+        e.dataLimit = limit;
+    }
+
+    auto sha = newSha256();
+    for (int64_t at = dirOffset; at < length; at += kChunk)
+        sha->add(src.read(at, std::min(kChunk, length - at)));
+    data->centralDigest = sha->hexDigest();
+    data->source = std::move(source);
+
+    const ZipIndex index(std::move(data));
+    for (const ZipEntry& e : index.entries())
+        (void)index.checkLocalHeader(e);
+    return index;
+}
+
+const std::shared_ptr<const ByteSource>& ZipIndex::source() const
+{
+    return m_data->source;
+}
+
+const std::vector<ZipEntry>& ZipIndex::entries() const
+{
+    return m_data->entries;
+}
+
+const ZipEntry* ZipIndex::find(QStringView name) const
+{
+    const auto it = m_data->byName.constFind(name.toString());
+    return it == m_data->byName.cend() ? nullptr : &m_data->entries[size_t(*it)];
+}
+
+const QString& ZipIndex::centralDigest() const
+{
+    return m_data->centralDigest;
+}
+
+const std::vector<PackageIssue>& ZipIndex::issues() const
+{
+    return m_data->issues;
+}
+
+int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
+{
+    const ByteSource& src = *m_data->source;
+    if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
+        reject(PackageProblem::corrupted, e.name);
+    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize);
+    if (u32(header, 0) != kLocalSignature)
+        reject(PackageProblem::corrupted, e.name);
+    const int64_t nameLength = u16(header, 26);
+    const int64_t extraLength = u16(header, 28);
+    const int64_t dataStart = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
+    if (sumExceeds(dataStart, e.compressedSize, 0, e.dataLimit))
+        reject(PackageProblem::corrupted, e.name);
+    if (src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+        reject(PackageProblem::nameMismatch, e.name);
+    const uint16_t flags = u16(header, 6);
+    if (flags & kFlagEncrypted)
+        reject(PackageProblem::encrypted, e.name);
+    if (u16(header, 8) != e.method)
+        reject(PackageProblem::corrupted, e.name);
+    if (flags & kFlagDataDescriptor)
+        return dataStart; // sizes and CRC live in the descriptor; the central record holds them
+    if (u32(header, 14) != e.crc32)
+        reject(PackageProblem::crcMismatch, e.name);
+    const uint32_t localCompressed = u32(header, 18);
+    const uint32_t localUncompressed = u32(header, 22);
+    if ((localCompressed != 0xFFFFFFFF && localCompressed != e.compressedSize)
+        || (localUncompressed != 0xFFFFFFFF && localUncompressed != e.uncompressedSize))
+        reject(PackageProblem::sizeMismatch, e.name);
+    return dataStart;
+}
+
+QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes) const
+{
+    if (isDirectoryName(e.name))
+        return QByteArray();
+    if (maxBytes && e.uncompressedSize > *maxBytes)
+        reject(PackageProblem::tooLarge, e.name);
+    const bool deflated = e.method != kMethodStored;
+    if (deflated && limits.breaksExpansionRule(e.uncompressedSize, e.compressedSize))
+        reject(PackageProblem::expansion, e.name);
+    const int64_t dataStart = checkLocalHeader(e);
+    const ByteSource& src = *m_data->source;
+
+    QByteArray out;
+    if (deflated) {
+        CappedInflater::Result result = CappedInflater::Result::more;
+        std::optional<CappedInflater> inflater;
+        try {
+            inflater.emplace(e.uncompressedSize);
+            std::vector<char> buffer(src.isInMemory() ? 0 : size_t(std::min(kChunk, e.compressedSize)));
+            for (int64_t done = 0; done < e.compressedSize && result == CappedInflater::Result::more;) {
+                const int64_t take = std::min(kChunk, e.compressedSize - done);
+                result = inflater->feed(src.readInto(dataStart + done, take, buffer));
+                done += take;
+            }
+        } catch (const PackageRejected&) {
+            throw;
+        } catch (const std::exception&) {
+            reject(PackageProblem::corrupted, e.name);
+        }
+        switch (result) {
+        case CappedInflater::Result::overflow:
+            reject(PackageProblem::sizeMismatch, e.name);
+        case CappedInflater::Result::failed:
+        case CappedInflater::Result::more: // the stream never ended
+            reject(PackageProblem::corrupted, e.name);
+        case CappedInflater::Result::ended:
+            break;
+        }
+        if (inflater->filled() != e.uncompressedSize)
+            reject(PackageProblem::sizeMismatch, e.name);
+        out = inflater->take();
+    } else {
+        out = src.read(dataStart, e.uncompressedSize);
+        if (src.isInMemory())
+            out.detach(); // the caller owns its bytes, never a view of the source
+    }
+    if (crcOf(out) != e.crc32)
+        reject(PackageProblem::crcMismatch, e.name);
+    return out;
+}
+
+void ZipIndex::streamRaw(const ZipEntry& e, const std::function<void(QByteArrayView)>& chunk) const
+{
+    const int64_t dataStart = checkLocalHeader(e);
+    const ByteSource& src = *m_data->source;
+    if (e.compressedSize == 0)
+        return;
+    if (src.isInMemory()) {
+        chunk(src.readInto(dataStart, e.compressedSize, {}));
+        return;
+    }
+    std::vector<char> buffer(size_t(std::min(kChunk, e.compressedSize)));
+    for (int64_t done = 0; done < e.compressedSize;) {
+        const int64_t take = std::min(kChunk, e.compressedSize - done);
+        chunk(src.readInto(dataStart + done, take, buffer));
+        done += take;
+    }
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,124 @@
+// The checked central directory of a zip package, and its entries read on demand.
+//
+// ZipIndex::scan trusts nothing: it reads the end records and the central
+// directory, applies FormatLimits and the entry-name rule, and checks every
+// entry's local header before it returns, so that a package is either fully
+// trusted as a container or refused with one PackageRejected. Nothing is
+// repaired or skipped. Entry bodies are read only when asked for: readEntry
+// inflates into one array of exactly the declared size (never a growing
+// buffer) after checking the expansion rule, and streamRaw hands the stored
+// bytes out unchanged for copying.
+//
+// Accepted: single-disk archives, stored or deflated entries, zip64 sizes and
+// offsets, data descriptors. Refused: encryption, other methods, symbolic
+// links, unsafe or duplicate names, overlapping entries.
+#pragma once
+
+#include "formats/package/format_limits.h"
+#include "formats/package/package_problem.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class ByteSource;
+
+// One central-directory record.
+struct ZipEntry {
+    int64_t index = 0;          // position in the central directory, from 0
+    QString name;               // decoded (decodeEntryName)
+    QByteArray rawName;         // as stored
+    uint16_t versionMadeBy = 0;
+    uint16_t versionNeeded = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t modTime = 0;
+    uint16_t modDate = 0;
+    uint32_t crc32 = 0;
+    int64_t compressedSize = 0;
+    int64_t uncompressedSize = 0;
+    int64_t localHeaderOffset = 0;
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0; // high 16 bits: Unix file mode
+    // Where the entry's stored bytes must end: the next local header in
+    // offset order, or the start of the central directory.
+    int64_t dataLimit = 0;
+
+    bool operator==(const ZipEntry&) const = default;
+    // "ZipEntry(#3)"
+    [[nodiscard]] QString toString() const;
+};
+
+class ZipIndex {
+public:
+    // Indexes `source` (not owned for closing: whoever opened it closes it; the
+    // index keeps the object alive). Throws PackageRejected; read errors of the
+    // source pass through. Reads the end records, the central directory (twice:
+    // once more up to the end of the file for the digest) and every local header.
+    [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source,
+                                       const FormatLimits& limits = FormatLimits::defaults);
+
+    [[nodiscard]] const std::shared_ptr<const ByteSource>& source() const;
+    // Every entry in central-directory order.
+    [[nodiscard]] const std::vector<ZipEntry>& entries() const;
+    // The entry of an exact (case-sensitive) name, or null.
+    [[nodiscard]] const ZipEntry* find(QStringView name) const;
+    // SHA-256 of the bytes from the start of the central directory to the end
+    // of the file: with the file length, the package's fingerprint.
+    [[nodiscard]] const QString& centralDigest() const;
+    // trailingData and nameNotUtf8, in order of discovery.
+    [[nodiscard]] const std::vector<PackageIssue>& issues() const;
+
+    // The inflated bytes of an entry, in a new array owned by the caller (never
+    // a view of the source). A folder gives an empty array without reading.
+    // Throws PackageRejected naming the entry: tooLarge (above maxBytes),
+    // expansion, the local-header problems, sizeMismatch (inflation gives
+    // another number of bytes than declared), crcMismatch, corrupted (any
+    // other inflation or read failure).
+    [[nodiscard]] QByteArray readEntry(const ZipEntry& entry,
+                                       const FormatLimits& limits = FormatLimits::defaults,
+                                       std::optional<int64_t> maxBytes = std::nullopt) const;
+
+    // Checks the local header, then passes the entry's stored bytes (exactly
+    // compressedSize of them, as they lie in the file) to `chunk`: from a file
+    // in consecutive pieces of at most 1 MiB, from memory as one piece; no call
+    // when there are none. A view passed to `chunk` is valid during the call only.
+    void streamRaw(const ZipEntry& entry, const std::function<void(QByteArrayView)>& chunk) const;
+
+    // Checks the entry's local header against its central record and returns
+    // the offset of its data. Throws PackageRejected naming the entry.
+    [[nodiscard]] int64_t checkLocalHeader(const ZipEntry& entry) const;
+
+    struct Data;
+
+private:
+    explicit ZipIndex(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+
+    std::shared_ptr<const Data> m_data;
+};
+
+// The entry-name rule. Unsafe: empty; more than 1024 stored bytes
+// (`nameBytes`, 0 when only the text is known) or characters; a leading "/";
+// a backslash or ":"; a control character (below 0x20, or 0x7F); a segment
+// "." or ".."; an empty segment other than the last (so "a//b" is refused and
+// "a/b/" is a folder).
+[[nodiscard]] bool isUnsafeEntryName(QStringView name, int64_t nameBytes = 0);
+
+// Stored name bytes as text: ASCII as it is, otherwise strict UTF-8; bytes that
+// are not UTF-8 are read as Latin-1 and a nameNotUtf8 issue (with that name)
+// is added to `issues`.
+[[nodiscard]] QString decodeEntryName(QByteArrayView bytes, std::vector<PackageIssue>& issues);
+
+// Whether the name ends in "/": the entry is a folder.
+[[nodiscard]] bool isDirectoryName(QStringView name);
+
+} // namespace pellavo::formats

@@ -1,0 +1,74 @@
+#include "formats/package/format_limits.h"
+#include "formats/package/package_problem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace pellavo::formats;
+
+TEST(FormatLimits, RelaxedDiffersOnlyInExpansionRatio)
+{
+    FormatLimits relaxed = FormatLimits::relaxed;
+    EXPECT_EQ(relaxed.maxExpansionRatio, 1073741824);
+    relaxed.maxExpansionRatio = FormatLimits::defaults.maxExpansionRatio;
+    EXPECT_EQ(relaxed, FormatLimits::defaults);
+    EXPECT_EQ(FormatLimits{}, FormatLimits::defaults);
+}
+
+TEST(FormatLimits, ExpansionRuleStartsAboveTheFloorAndAllowsTwoHundredTimes)
+{
+    const FormatLimits& d = FormatLimits::defaults;
+    EXPECT_FALSE(d.breaksExpansionRule(1048576, 1));
+    EXPECT_TRUE(d.breaksExpansionRule(1048577, 5242));
+    EXPECT_FALSE(d.breaksExpansionRule(1048577, 5243));
+    EXPECT_TRUE(d.breaksExpansionRule(1048577, 0));
+}
+
+TEST(FormatLimits, RelaxedExpansionLeavesOnlyTheEntrySizeLimit)
+{
+    EXPECT_FALSE(FormatLimits::relaxed.breaksExpansionRule(1073741824, 1));
+    EXPECT_TRUE(FormatLimits::relaxed.breaksExpansionRule(1073741825, 1));
+    // huge compressed sizes must not overflow the comparison
+    EXPECT_FALSE(FormatLimits::relaxed.breaksExpansionRule(INT64_MAX, INT64_MAX / 2));
+}
+
+TEST(PackageProblem, PrintsTypeAndMemberName)
+{
+    EXPECT_EQ(enumText(PackageProblem::tooLarge), "PackageProblem.tooLarge");
+    EXPECT_EQ(enumText(PackageProblem::xmlTooManyElements), "PackageProblem.xmlTooManyElements");
+    EXPECT_EQ(enumText(PackageProblem::notZip), "PackageProblem.notZip");
+    EXPECT_EQ(enumText(PackageIssueKind::relationshipOutsidePackage),
+              "PackageIssueKind.relationshipOutsidePackage");
+}
+
+TEST(PackageRejected, TextFormNamesTheProblemAndWhatAddsTheEntry)
+{
+    const PackageRejected whole(PackageProblem::truncated);
+    EXPECT_EQ(whole.toString(), "PackageRejected(truncated)");
+    EXPECT_STREQ(whole.what(), "PackageRejected(truncated)");
+    EXPECT_FALSE(whole.entry());
+
+    const PackageRejected one(PackageProblem::crcMismatch, QStringLiteral("ppt/slides/slide1.xml"));
+    EXPECT_EQ(one.toString(), "PackageRejected(crcMismatch)");
+    EXPECT_STREQ(one.what(), "PackageRejected(crcMismatch): ppt/slides/slide1.xml");
+    EXPECT_EQ(one.entry(), QStringLiteral("ppt/slides/slide1.xml"));
+}
+
+TEST(PackageIssue, EqualKindAndEntryAreOneIssue)
+{
+    const PackageIssue a{PackageIssueKind::trailingData, QString()};
+    const PackageIssue b{PackageIssueKind::trailingData, QString()};
+    const PackageIssue c{PackageIssueKind::nameNotUtf8, QStringLiteral("x")};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_NE(a, c);
+    EXPECT_EQ(c.toString(), "PackageIssue(nameNotUtf8)");
+
+    std::vector<PackageIssue> list;
+    for (const auto& issue : {a, c, b})
+        if (std::find(list.begin(), list.end(), issue) == list.end())
+            list.push_back(issue);
+    EXPECT_EQ(list.size(), 2u);
+}

@@ -1,0 +1,485 @@
+#include "formats/package/byte_source.h"
+#include "formats/package/package.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pellavo::formats;
+
+namespace {
+
+const QString kPresentationType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml");
+
+using Files = std::vector<std::pair<QString, QByteArray>>;
+
+QByteArray zipOf(const Files& files)
+{
+    std::vector<PlannedEntry> entries;
+    for (const auto& [name, bytes] : files) {
+        NewEntry e;
+        e.name = name;
+        e.bytes = bytes;
+        e.store = name == u"mimetype";
+        entries.push_back(std::move(e));
+    }
+    MemoryByteSink sink;
+    (void)ZipWriter::write(entries, sink);
+    return sink.takeBytes();
+}
+
+QByteArray contentTypes(const QString& mainType = kPresentationType, const QByteArray& more = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"XML\" ContentType=\"application/xml\"/>"
+           "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+           "<Override PartName=\"/ppt/presentation.xml\" ContentType=\""
+        + mainType.toUtf8() + "\"/>" + more + "</Types>";
+}
+
+QByteArray relationships(const QByteArray& items)
+{
+    return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + items
+        + "</Relationships>";
+}
+
+QByteArray relationship(const char* id, const char* type, const char* target, const char* mode = nullptr)
+{
+    QByteArray r = QByteArray("<Relationship Id=\"") + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"";
+    if (mode)
+        r += QByteArray(" TargetMode=\"") + mode + "\"";
+    return r + "/>";
+}
+
+constexpr const char* kOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char* kStrictOfficeDocument = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+constexpr const char* kSlide = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
+constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+Files minimalPptx()
+{
+    return {
+        {QStringLiteral("[Content_Types].xml"), contentTypes()},
+        {QStringLiteral("_rels/.rels"), relationships(relationship("rId1", kOfficeDocument, "ppt/presentation.xml"))},
+        {QStringLiteral("ppt/presentation.xml"), "<p:presentation xmlns:p=\"urn:p\"/>"},
+    };
+}
+
+Package openBytes(const QByteArray& bytes)
+{
+    return Package::open(std::make_shared<MemoryByteSource>(bytes));
+}
+
+std::optional<PackageProblem> openProblem(const QByteArray& bytes, std::optional<QString>* entry = nullptr)
+{
+    try {
+        (void)openBytes(bytes);
+        return std::nullopt;
+    } catch (const PackageRejected& e) {
+        if (entry)
+            *entry = e.entry();
+        return e.problem();
+    }
+}
+
+bool hasIssue(const Package& p, PackageIssueKind kind, const QString& entry)
+{
+    const auto& issues = p.issues();
+    return std::find(issues.begin(), issues.end(), PackageIssue{kind, entry}) != issues.end();
+}
+
+QByteArray cfbHeader()
+{
+    return QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+}
+
+QByteArray utf16le(const char* text)
+{
+    QByteArray out;
+    for (const char* p = text; *p; ++p) {
+        out.append(*p);
+        out.append('\0');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Package, NonZipFilesAreToldApartBeforeIndexing)
+{
+    EXPECT_EQ(openProblem(QByteArray()), PackageProblem::notZip);
+    EXPECT_EQ(openProblem("just some text, not a package"), PackageProblem::notZip);
+    EXPECT_EQ(openProblem(cfbHeader() + QByteArray(2000, 'x') + utf16le("EncryptedPackage") + QByteArray(100, '\0')),
+              PackageProblem::encrypted);
+    EXPECT_EQ(openProblem(cfbHeader() + utf16le("PowerPoint Document") + QByteArray(100, '\0')),
+              PackageProblem::legacyBinary);
+    // the marker in 8-bit text is not the stream name
+    EXPECT_EQ(openProblem(cfbHeader() + "EncryptedPackage"), PackageProblem::legacyBinary);
+    EXPECT_EQ(openProblem(zipOf({{QStringLiteral("readme.txt"), "hello"}})), PackageProblem::unknownPackage);
+}
+
+TEST(Package, EncryptedMarkerIsSoughtAtBothEndsOfLargeFiles)
+{
+    const QByteArray marker = utf16le("EncryptedPackage");
+    const qsizetype big = 20 * 1024 * 1024;
+    QByteArray tail = cfbHeader() + QByteArray(big, '\0');
+    tail.replace(tail.size() - 1000, marker.size(), marker);
+    EXPECT_TRUE(containsEncryptedPackageMarker(MemoryByteSource(tail)));
+    QByteArray middle = cfbHeader() + QByteArray(big, '\0');
+    middle.replace(big / 2, marker.size(), marker); // neither in the first nor the last 8 MiB
+    EXPECT_FALSE(containsEncryptedPackageMarker(MemoryByteSource(middle)));
+    EXPECT_EQ(openProblem(tail), PackageProblem::encrypted);
+}
+
+TEST(Package, OpensAMinimalPptx)
+{
+    Package p = openBytes(zipOf(minimalPptx()));
+    EXPECT_EQ(p.kind(), PackageKind::opc);
+    ASSERT_TRUE(p.opc());
+    EXPECT_FALSE(p.odf());
+    EXPECT_EQ(p.opc()->mainPart(), "ppt/presentation.xml");
+    EXPECT_EQ(p.opc()->mainContentType(), kPresentationType);
+    EXPECT_FALSE(p.opc()->isStrict());
+    EXPECT_EQ(p.opc()->contentTypeOf(u"ppt/slides/slide9.xml"), "application/xml"); // default by extension
+    EXPECT_EQ(p.opc()->contentTypeOf(u"PPT/Presentation.xml"), kPresentationType);
+    EXPECT_EQ(p.opc()->contentTypeOf(u"ppt/x.unknown"), std::nullopt);
+    EXPECT_EQ(p.opc()->contentTypeOf(u"ppt.d/noextension"), std::nullopt);
+    EXPECT_TRUE(p.issues().empty());
+    EXPECT_EQ(p.identity().size, p.sourceLength());
+    EXPECT_EQ(p.identity().centralDigest, p.index().centralDigest());
+
+    XmlPart part = p.readXml(u"ppt/presentation.xml");
+    EXPECT_EQ(part.entryName(), "ppt/presentation.xml");
+    ASSERT_TRUE(part.root());
+    EXPECT_EQ(part.root()->localName(), u"presentation");
+}
+
+TEST(Package, OpcPackageProblemsInOrder)
+{
+    struct Case {
+        const char* what;
+        Files files;
+        PackageProblem problem;
+        std::optional<QString> entry;
+    };
+    const auto with = [](std::function<void(Files&)> change) {
+        Files f = minimalPptx();
+        change(f);
+        return f;
+    };
+    const std::vector<Case> cases{
+        {"names differing in case", with([](Files& f) {
+             f.push_back({QStringLiteral("a.xml"), "<a/>"});
+             f.push_back({QStringLiteral("A.XML"), "<a/>"});
+         }), PackageProblem::duplicateName, QStringLiteral("A.XML")},
+        {"content types of another root", with([](Files& f) { f[0].second = "<Other/>"; }),
+         PackageProblem::unknownPackage, QStringLiteral("[Content_Types].xml")},
+        {"content types not well formed", with([](Files& f) { f[0].second = "<Types"; }),
+         PackageProblem::xmlMalformed, QStringLiteral("[Content_Types].xml")},
+        {"no package relationships", with([](Files& f) { f.erase(f.begin() + 1); }),
+         PackageProblem::missingMainPart, QStringLiteral("_rels/.rels")},
+        {"no main relationship", with([](Files& f) {
+             f[1].second = relationships(relationship("rId1", kSlide, "ppt/presentation.xml"));
+         }), PackageProblem::missingMainPart, std::nullopt},
+        {"main relationship to a missing part", with([](Files& f) {
+             f[1].second = relationships(relationship("rId1", kOfficeDocument, "ppt/missing.xml"));
+         }), PackageProblem::missingMainPart, std::nullopt},
+        {"external main relationship only", with([](Files& f) {
+             f[1].second = relationships(relationship("rId1", kOfficeDocument, "ppt/presentation.xml", "External"));
+         }), PackageProblem::missingMainPart, std::nullopt},
+        {"a word-processing main part", with([](Files& f) {
+             f[0].second = contentTypes(
+                 QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+         }), PackageProblem::notPresentation, QStringLiteral("ppt/presentation.xml")},
+    };
+    for (const Case& c : cases) {
+        std::optional<QString> entry;
+        EXPECT_EQ(openProblem(zipOf(c.files), &entry), c.problem) << c.what;
+        EXPECT_EQ(entry, c.entry) << c.what;
+    }
+}
+
+TEST(Package, PartNamesAreFoundWithoutLetterCase)
+{
+    Files f = minimalPptx();
+    f[1].first = QStringLiteral("_RELS/.RELS");
+    f.push_back({QStringLiteral("PPT/Slides/Slide1.xml"), "<p:sld xmlns:p=\"urn:p\"/>"});
+    Package p = openBytes(zipOf(f));
+    EXPECT_EQ(p.opc()->mainPart(), "ppt/presentation.xml");
+    EXPECT_EQ(p.opc()->actualName(u"ppt/slides/slide1.xml"), "PPT/Slides/Slide1.xml");
+    EXPECT_TRUE(p.contains(u"ppt/slides/slide1.xml"));
+    EXPECT_EQ(p.entry(u"ppt/slides/slide1.xml"), p.index().find(u"PPT/Slides/Slide1.xml"));
+    XmlPart part = p.readXml(u"ppt/slides/slide1.xml");
+    EXPECT_EQ(part.entryName(), "PPT/Slides/Slide1.xml");
+    EXPECT_EQ(p.readBytes(u"ppt/SLIDES/slide1.XML"), "<p:sld xmlns:p=\"urn:p\"/>");
+}
+
+TEST(Package, StrictMainRelationshipCountsOnlyWithoutATransitionalOne)
+{
+    Files strict = minimalPptx();
+    strict[1].second = relationships(relationship("rId1", kStrictOfficeDocument, "ppt/presentation.xml"));
+    EXPECT_TRUE(openBytes(zipOf(strict)).opc()->isStrict());
+
+    Files both = minimalPptx();
+    both.push_back({QStringLiteral("ppt/other.xml"), "<x/>"});
+    both[1].second = relationships(relationship("rId1", kStrictOfficeDocument, "ppt/other.xml")
+                                   + relationship("rId2", kOfficeDocument, "/ppt/presentation.xml"));
+    Package p = openBytes(zipOf(both));
+    EXPECT_FALSE(p.opc()->isStrict());
+    EXPECT_EQ(p.opc()->mainPart(), "ppt/presentation.xml");
+}
+
+TEST(Package, RelationshipTargetsResolveInsideThePackageOnly)
+{
+    const std::optional<QString> slide = QStringLiteral("ppt/slides/slide1.xml");
+    struct Case {
+        std::optional<QString> source;
+        const char* target;
+        std::optional<QString> resolved;
+    };
+    const std::vector<Case> cases{
+        {slide, "../media/image1.png", QStringLiteral("ppt/media/image1.png")},
+        {slide, "../../../x.xml", std::nullopt},
+        {slide, "slide2.xml", QStringLiteral("ppt/slides/slide2.xml")},
+        {slide, "./a/./b.xml", QStringLiteral("ppt/slides/a/b.xml")},
+        {slide, "/ppt/presentation.xml", QStringLiteral("ppt/presentation.xml")},
+        {slide, "media/a%20b.png", QStringLiteral("ppt/slides/media/a b.png")},
+        {slide, "media/%ZZ.png", QStringLiteral("ppt/slides/media/%ZZ.png")},
+        {slide, "media/%C3%A1.png", QString::fromUtf8("ppt/slides/media/\xC3\xA1.png")},
+        {slide, "media/%C3.png", QStringLiteral("ppt/slides/media/%C3.png")}, // not UTF-8: kept
+        {slide, "slide2.xml#frag", QStringLiteral("ppt/slides/slide2.xml")},
+        {slide, "#slide", std::nullopt},
+        {slide, "", std::nullopt},
+        {slide, "http://example.com/a.png", std::nullopt},
+        {slide, "mailto:x", std::nullopt},
+        {slide, "file:a.xml", std::nullopt},
+        {slide, "..\\x.xml", std::nullopt},
+        {slide, "a%3Ab.xml", std::nullopt}, // decodes to a name with ":"
+        {std::nullopt, "ppt/presentation.xml", QStringLiteral("ppt/presentation.xml")},
+        {std::nullopt, "../x.xml", std::nullopt},
+        {QStringLiteral("top.xml"), "a.xml", QStringLiteral("a.xml")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveRelationshipTarget(c.source, QString::fromUtf8(c.target)), c.resolved) << c.target;
+
+    EXPECT_EQ(relsPartName(std::nullopt), "_rels/.rels");
+    EXPECT_EQ(relsPartName(QStringLiteral("ppt/slides/slide1.xml")), "ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_EQ(relsPartName(QStringLiteral("a.xml")), "_rels/a.xml.rels");
+}
+
+TEST(Package, RelationshipProblemsAreIssuesRecordedOnFirstRead)
+{
+    Files f = minimalPptx();
+    f.push_back({QStringLiteral("ppt/slides/slide1.xml"), "<p:sld xmlns:p=\"urn:p\"/>"});
+    f.push_back({QStringLiteral("ppt/media/image1.png"), "png"});
+    f.push_back({QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
+                 relationships(relationship("rId1", kImage, "../media/image1.png")
+                               + relationship("rId2", kImage, "../../../x.xml")
+                               + relationship("rId3", kImage, "../media/missing.png")
+                               + relationship("rId4", kImage, "http://example.com/a.png", "External"))});
+    Package p = openBytes(zipOf(f));
+    EXPECT_TRUE(p.issues().empty());
+
+    const std::optional<QString> slide = QStringLiteral("ppt/slides/slide1.xml");
+    const OpcRelationships& rels = p.opc()->relationships(slide, &p.issues());
+    ASSERT_EQ(rels.size(), 4u);
+    EXPECT_EQ(rels[0].targetEntry, "ppt/media/image1.png");
+    EXPECT_EQ(rels[0].id, "rId1");
+    EXPECT_EQ(rels[1].targetEntry, std::nullopt);
+    EXPECT_EQ(rels[2].targetEntry, std::nullopt);
+    EXPECT_TRUE(rels[3].isExternal);
+    EXPECT_EQ(rels[3].targetEntry, std::nullopt);
+    const QString relsName = QStringLiteral("ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::relationshipOutsidePackage, relsName));
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::relationshipTargetMissing, relsName));
+    EXPECT_EQ(p.issues().size(), 2u);
+
+    // answered from the cache: the same list, nothing recorded again
+    const OpcRelationships& again = p.opc()->relationships(slide, &p.issues());
+    EXPECT_EQ(&again, &rels);
+    EXPECT_EQ(p.issues().size(), 2u);
+    EXPECT_TRUE(p.opc()->relationships(QStringLiteral("ppt/presentation.xml")).empty());
+}
+
+TEST(Package, ContentTypesDecideWhatIsXml)
+{
+    Files f = minimalPptx();
+    f[0].second = contentTypes(kPresentationType,
+                               "<Override PartName=\"/ppt/media/pic.svg\" ContentType=\"image/svg+xml\"/>"
+                               "<Override PartName=\"/ppt/drawing.bin\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+                               "<Override PartName=\"/ppt/custom.dat\" ContentType=\"application/thing+xml\"/>");
+    f.push_back({QStringLiteral("ppt/media/pic.svg"), "<svg/>"});
+    f.push_back({QStringLiteral("ppt/drawing.bin"), "<v/>"});
+    f.push_back({QStringLiteral("ppt/custom.dat"), "<c/>"});
+    f.push_back({QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), relationships({})});
+    f.push_back({QStringLiteral("ppt/empty.xml"), QByteArray()});
+    f.push_back({QStringLiteral("ppt/legacy.VML"), "<v/>"});
+    f.push_back({QStringLiteral("ppt/image.png"), "<not really/>"});
+    Package p = openBytes(zipOf(f));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/media/pic.svg"));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/drawing.bin"));
+    EXPECT_TRUE(p.isXmlEntry(u"ppt/custom.dat"));
+    EXPECT_TRUE(p.isXmlEntry(u"ppt/slides/_rels/slide1.xml.rels"));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/empty.xml"));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/legacy.VML"));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/image.png"));
+    EXPECT_FALSE(p.isXmlEntry(u"ppt/missing.xml"));
+
+    try {
+        (void)p.readXml(u"ppt/media/pic.svg");
+        ADD_FAILURE() << "an image read as XML";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::notXml);
+    }
+    try {
+        (void)p.readXml(u"ppt/missing.xml");
+        ADD_FAILURE() << "a missing part read";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::corrupted);
+        EXPECT_EQ(e.entry(), "ppt/missing.xml");
+    }
+    EXPECT_EQ(p.tryReadBytes(u"ppt/missing.xml"), std::nullopt);
+    EXPECT_EQ(p.tryReadBytes(u"ppt/custom.dat"), "<c/>");
+    // entries without a content type are reported, folders and the content types part are not
+    EXPECT_FALSE(hasIssue(p, PackageIssueKind::contentTypeMissing, QStringLiteral("ppt/drawing.bin")));
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::contentTypeMissing, QStringLiteral("ppt/legacy.VML")));
+}
+
+TEST(Package, SkippedDoctypeIsReportedOnce)
+{
+    Files f = minimalPptx();
+    f.push_back({QStringLiteral("ppt/dtd.xml"), "<!DOCTYPE x><x/>"});
+    Package p = openBytes(zipOf(f));
+    (void)p.readXml(u"ppt/dtd.xml");
+    (void)p.readXml(u"ppt/dtd.xml");
+    EXPECT_EQ(std::count(p.issues().begin(), p.issues().end(),
+                         PackageIssue{PackageIssueKind::doctypeIgnored, QStringLiteral("ppt/dtd.xml")}),
+              1);
+}
+
+TEST(Package, ZipWithBothContentTypesAndMimetypeIsOpc)
+{
+    Files f = minimalPptx();
+    f.insert(f.begin(), {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation"});
+    EXPECT_EQ(openBytes(zipOf(f)).kind(), PackageKind::opc);
+}
+
+namespace {
+
+QByteArray manifest(const QByteArray& entries)
+{
+    return "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+           "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
+        + entries + "</manifest:manifest>";
+}
+
+QByteArray fileEntry(const char* path, const char* type = "text/xml")
+{
+    return QByteArray("<manifest:file-entry manifest:full-path=\"") + path + "\" manifest:media-type=\"" + type + "\"/>";
+}
+
+Files minimalOdp()
+{
+    return {
+        {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation"},
+        {QStringLiteral("content.xml"), "<office:document-content/>"},
+        {QStringLiteral("META-INF/manifest.xml"), manifest(fileEntry("content.xml"))},
+    };
+}
+
+} // namespace
+
+TEST(Package, OpensAMinimalOdp)
+{
+    Package p = openBytes(zipOf(minimalOdp()));
+    EXPECT_EQ(p.kind(), PackageKind::odf);
+    ASSERT_TRUE(p.odf());
+    EXPECT_EQ(p.odf()->mimetype, "application/vnd.oasis.opendocument.presentation");
+    ASSERT_EQ(p.odf()->entries.size(), 2u);
+    EXPECT_EQ(p.odf()->entries[1], (OdfManifestEntry{QStringLiteral("content.xml"), QStringLiteral("text/xml")}));
+    EXPECT_TRUE(p.issues().empty());
+    EXPECT_TRUE(p.isXmlEntry(u"content.xml"));
+    EXPECT_FALSE(p.contains(u"Content.xml")); // no letter-case aliases outside OPC
+}
+
+TEST(Package, OdfProblemsAndIssues)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Files&)> change;
+        PackageProblem problem;
+        QString entry;
+    };
+    const std::vector<Case> cases{
+        {"text document", [](Files& f) { f[0].second = "application/vnd.oasis.opendocument.text"; },
+         PackageProblem::notPresentation, QStringLiteral("mimetype")},
+        {"zip mimetype", [](Files& f) { f[0].second = "application/zip"; }, PackageProblem::wrongMimetype,
+         QStringLiteral("mimetype")},
+        {"long mimetype", [](Files& f) { f[0].second = QByteArray(257, 'a'); }, PackageProblem::wrongMimetype,
+         QStringLiteral("mimetype")},
+        {"no mimetype", [](Files& f) { f.erase(f.begin()); }, PackageProblem::wrongMimetype,
+         QStringLiteral("mimetype")},
+        {"no manifest", [](Files& f) { f.pop_back(); }, PackageProblem::missingManifest,
+         QStringLiteral("META-INF/manifest.xml")},
+        {"not a manifest", [](Files& f) { f.back().second = "<other/>"; }, PackageProblem::missingManifest,
+         QStringLiteral("META-INF/manifest.xml")},
+        {"encrypted entry", [](Files& f) {
+             f.back().second = manifest(
+                 "<manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-data/></manifest:file-entry>");
+         }, PackageProblem::encrypted, QStringLiteral("content.xml")},
+        {"unsafe path", [](Files& f) { f.back().second = manifest(fileEntry("../escape.xml")); },
+         PackageProblem::unsafeName, QStringLiteral("../escape.xml")},
+    };
+    for (const Case& c : cases) {
+        Files f = minimalOdp();
+        c.change(f);
+        std::optional<QString> entry;
+        EXPECT_EQ(openProblem(zipOf(f), &entry), c.problem) << c.what;
+        EXPECT_EQ(entry, c.entry) << c.what;
+    }
+
+    Files f = minimalOdp();
+    std::swap(f[0], f[1]); // mimetype stored but not first
+    f.back().second = manifest(fileEntry("content.xml") + fileEntry("Pictures/", "") + fileEntry("missing.xml"));
+    f.push_back({QStringLiteral("styles.xml"), "<s/>"});
+    f.push_back({QStringLiteral("Pictures/"), QByteArray()});
+    Package p = openBytes(zipOf(f));
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::mimetypeNotFirst, QStringLiteral("mimetype")));
+    EXPECT_FALSE(hasIssue(p, PackageIssueKind::mimetypeCompressed, QStringLiteral("mimetype")));
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::manifestMissingEntry, QStringLiteral("missing.xml")));
+    EXPECT_FALSE(hasIssue(p, PackageIssueKind::manifestMissingEntry, QStringLiteral("Pictures/")));
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::manifestUnlistedEntry, QStringLiteral("styles.xml")));
+    EXPECT_EQ(p.issues().size(), 3u);
+}
+
+TEST(Package, OpeningAFileAndClosingIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deck.pptx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(zipOf(minimalPptx()));
+    file.close();
+
+    Package p = openPackageFile(path);
+    EXPECT_EQ(p.sourceLength(), QFileInfo(path).size());
+    EXPECT_TRUE(FileIdentity::matchesFile(path, p.identity()));
+    p.close();
+    EXPECT_THROW((void)p.readBytes(u"ppt/presentation.xml"), std::logic_error);
+
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a zip at all");
+    broken.close();
+    EXPECT_THROW((void)openPackageFile(path), PackageRejected);
+    EXPECT_THROW((void)openPackageFile(dir.filePath(QStringLiteral("missing.pptx"))), std::system_error);
+}

@@ -1,0 +1,136 @@
+#include "formats/xml/xml_source.h"
+
+#include "xml_test_support.h"
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+
+namespace {
+
+QByteArray utf16(const QString& text, bool littleEndian, bool mark = true)
+{
+    QByteArray out;
+    if (mark)
+        out += littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(XmlSourceText, Utf8MarkIsKeptAndWrittenBack)
+{
+    const QByteArray bytes = "\xEF\xBB\xBF<a>\xC3\xA9</a>";
+    const auto src = XmlSourceText::decode(bytes, "e.xml");
+    EXPECT_EQ(src.encoding, XmlEncoding::utf8);
+    EXPECT_TRUE(src.hasBom);
+    EXPECT_EQ(src.text, QString::fromUtf8("<a>\xC3\xA9</a>"));
+    EXPECT_EQ(src.encode(src.text), bytes);
+}
+
+TEST(XmlSourceText, OnlyTheFirstMarkIsTakenAsOne)
+{
+    // A second mark is the character U+FEFF, kept in the text; before the root
+    // element it is not white space.
+    const QByteArray doubled = "\xEF\xBB\xBF\xEF\xBB\xBF<a>\xEF\xBB\xBF</a>";
+    const auto src = XmlSourceText::decode(doubled, "e.xml");
+    EXPECT_EQ(src.text, QChar(0xFEFF) + QString("<a>") + QChar(0xFEFF) + "</a>");
+    EXPECT_EQ(src.encode(src.text), doubled);
+    EXPECT_EQ(problemOfBytes(doubled), PackageProblem::xmlMalformed);
+    const QByteArray inside = "\xEF\xBB\xBF<a>\xEF\xBB\xBF</a>";
+    EXPECT_EQ(XmlPart::parse("e.xml", inside).bytes(), inside);
+}
+
+TEST(XmlSourceText, Utf16WithMarkReadsInBothByteOrdersAndRoundTrips)
+{
+    const QString text = QString::fromUtf8("<a>\xF0\x9F\x98\x80 \xC3\xA9</a>");
+    for (const bool le : {true, false}) {
+        const QByteArray bytes = utf16(text, le);
+        const auto src = XmlSourceText::decode(bytes, "e.xml");
+        EXPECT_EQ(src.encoding, le ? XmlEncoding::utf16le : XmlEncoding::utf16be);
+        EXPECT_TRUE(src.hasBom);
+        EXPECT_EQ(src.text, text);
+        EXPECT_EQ(src.encode(src.text), bytes);
+    }
+}
+
+TEST(XmlSourceText, RefusesWhatCannotBeDecodedFaithfully)
+{
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"utf-16 without a mark, little endian", utf16("<a/>", true, false)},
+        {"utf-16 without a mark, big endian", utf16("<a/>", false, false)},
+        {"utf-16 of odd length", utf16("<a/>", true) + 'x'},
+        {"utf-16 lone high surrogate", QByteArray("\xFF\xFE<\x00\x00\xD8>\x00", 8)},
+        {"utf-16 lone low surrogate", QByteArray("\xFF\xFE<\x00\x00\xDC>\x00", 8)},
+        {"overlong utf-8", QByteArray("<a>\xC0\x80</a>")},
+        {"encoded surrogate", QByteArray("<a>\xED\xA0\x80</a>")},
+        {"truncated sequence", QByteArray("<a>\xE2\x82</a>")},
+        {"above U+10FFFF", QByteArray("<a>\xF4\x90\x80\x80</a>")},
+        {"stray continuation byte", QByteArray("<a>\x80</a>")},
+        {"unknown encoding with high bytes", QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xA0</a>")},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(problemOfBytes(row.bytes), PackageProblem::xmlEncoding) << row.what;
+}
+
+TEST(XmlSourceText, DeclaredEncodingsPickLatin1AsciiOrUtf8)
+{
+    const QByteArray cp1252 = "<?xml version='1.0' encoding='WINDOWS-1252'?><a>\x80\xE9</a>";
+    auto src = XmlSourceText::decode(cp1252, "e.xml");
+    EXPECT_EQ(src.encoding, XmlEncoding::latin1);
+    EXPECT_FALSE(src.hasBom);
+    // Bytes 80 to 9F stay C1 controls even under the windows-1252 names.
+    EXPECT_EQ(src.text.at(src.text.indexOf("<a>") + 3).unicode(), 0x80);
+    EXPECT_EQ(src.encode(src.text), cp1252);
+
+    const QByteArray sjisAscii = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>plain</a>";
+    src = XmlSourceText::decode(sjisAscii, "e.xml");
+    EXPECT_EQ(src.encoding, XmlEncoding::ascii);
+
+    // A declared UTF-16 without a mark that does not look like UTF-16 is UTF-8.
+    src = XmlSourceText::decode("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xA9</a>", "e.xml");
+    EXPECT_EQ(src.encoding, XmlEncoding::utf8);
+    EXPECT_TRUE(src.text.endsWith(QString::fromUtf8("\xC3\xA9</a>")));
+}
+
+TEST(XmlSourceText, DeclaredEncodingFollowsTheDeclarationPattern)
+{
+    struct Row {
+        QByteArray bytes;
+        std::optional<QString> expected;
+    };
+    const Row rows[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", QString("utf-8")},
+        {"  \n<?xml version='1.0'  encoding = ' Latin1 ' ?>", QString("latin1")},
+        {"<?xml version=\"1.0\" encoding=\"cp1252'?>", QString("cp1252")}, // quotes need not match
+        {"<?xml version=\"1.0\"?><a encoding=\"latin1\"/>", std::nullopt},  // past the declaration's ">"
+        {"<a/><?xml version=\"1.0\" encoding=\"latin1\"?>", std::nullopt},
+        {"<?xml version=\"1.0\"encoding=\"latin1\"?>", std::nullopt}, // no white space before
+        {"<?xml version=\"1.0\" standalone=\"yes\"?>", std::nullopt},
+        {"<?xml version=\"1.0\" encoding=\"\" encoding=\"l1\"?>", QString("l1")},
+        {"<?xml " + QByteArray(200, ' ') + "encoding=\"latin1\"?>", std::nullopt}, // beyond 200 bytes
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(XmlSourceText::declaredEncoding(row.bytes), row.expected) << row.bytes.toStdString();
+}
+
+TEST(XmlSourceText, SingleByteEncodingsWriteReferencesForWhatTheyCannotHold)
+{
+    const QString text = QString::fromUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(XmlSourceText::encodeSingleByte(text, 0xFF), QByteArray("a\xE9&#8364;&#128512;"));
+    EXPECT_EQ(XmlSourceText::encodeSingleByte(text, 0x7F), QByteArray("a&#233;&#8364;&#128512;"));
+}
+
+TEST(XmlSourceText, EncodingPrintsItsTypeAndMember)
+{
+    EXPECT_EQ(enumText(XmlEncoding::utf16be), "XmlEncoding.utf16be");
+    EXPECT_EQ(valueName(XmlEncoding::latin1), "latin1");
+}

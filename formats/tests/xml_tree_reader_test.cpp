@@ -1,0 +1,291 @@
+#include "formats/xml/xml_tree_reader.h"
+
+#include "xml_test_support.h"
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+
+namespace {
+
+QString nested(int depth)
+{
+    QString s;
+    for (int i = 0; i < depth; ++i)
+        s += "<e>";
+    for (int i = 0; i < depth; ++i)
+        s += "</e>";
+    return s;
+}
+
+QString spanText(const XNode& node)
+{
+    return node.source().mid(node.start(), node.end() - node.start());
+}
+
+// Every node's children cover the text between its start tag and end tag (or
+// the whole text for the document) without gap or overlap.
+void expectCoverage(const XParent& parent)
+{
+    int64_t at = parent.start();
+    int64_t until = parent.end();
+    if (auto* e = parent.tryAs<XElement>()) {
+        at = e->startTagEnd();
+        until = e->selfClosing() ? e->end() : e->source().lastIndexOf(u"</", e->end() - 1);
+    }
+    for (const auto& child : parent.childNodes()) {
+        EXPECT_EQ(child->start(), at);
+        at = child->end();
+        if (auto* p = child->tryAs<XParent>())
+            expectCoverage(*p);
+    }
+    EXPECT_EQ(at, until);
+}
+
+} // namespace
+
+TEST(XmlTreeReader, DecodesReferencesAndKeepsWhatItDoesNotKnow)
+{
+    struct Row {
+        QString raw;
+        QString text;
+    };
+    const Row rows[] = {
+        {"&lt;&gt;&amp;&apos;&quot;", "<>&'\""},
+        {"&#x41;&#65;&#x1F600;", QString("AA") + QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"&#X41;", "&#X41;"},     // upper-case X is no character reference
+        {"&nbsp;", "&nbsp;"},     // unknown names stay, ampersand and all
+        {"a & b", "a & b"},       // a bare ampersand is text
+        {"&;", "&;"},
+        {"&LT;", "&LT;"},         // names are case-sensitive
+        {"&#xD800;&#x110000;&#;&#x;&#1a;", "&#xD800;&#x110000;&#;&#x;&#1a;"},
+        {"&#0;", QString(QChar(0))},
+        {"&" + QString(63, 'x') + ";", "&" + QString(63, 'x') + ";"}, // unknown, but a candidate
+        {"&#" + QString(60, '0') + "65;", "A"},                        // semicolon 64 on: still read
+        {"&#" + QString(61, '0') + "65;", "&#" + QString(61, '0') + "65;"}, // 65 on: not a reference
+        {"&amp&lt;", "&amp<"},
+        {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(XmlTreeReader::decodeText(row.raw), row.text) << row.raw.toStdString();
+}
+
+TEST(XmlTreeReader, NormalisesAttributeWhiteSpaceButNotReferencesToIt)
+{
+    EXPECT_EQ(XmlTreeReader::decodeAttribute(u"a\rb\nc\td\r\ne"), "a b c d e");
+    EXPECT_EQ(XmlTreeReader::decodeAttribute(u"a&#10;b&#9;c&#13;"), "a\nb\tc\r");
+    EXPECT_EQ(XmlTreeReader::decodeAttribute(u"plain"), "plain");
+
+    const auto part = parseText("<a v='x\r\ny&#10;z'>t\r\nu\rv</a>");
+    EXPECT_EQ(part.root()->attribute(u"", u"v"), "x y\nz");
+    EXPECT_EQ(part.root()->text(), "t\nu\nv");
+}
+
+TEST(XmlTreeReader, OffsetsCountUtf16CodeUnits)
+{
+    // U+1F600 takes two code units (four bytes in UTF-8).
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString text = "<a>" + smile + "<b x='" + smile + "'/>" + smile + "</a>";
+    const auto part = parseText(text);
+    XElement* a = part.root();
+    ASSERT_EQ(a->childCount(), 3u);
+    XElement* b = a->element(u"", u"b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->start(), 5);
+    EXPECT_EQ(b->nameEnd(), 7);
+    const XAttribute* x = b->attributeNode(u"", u"x");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->start, 7);
+    EXPECT_EQ(x->valueStart, 11);
+    EXPECT_EQ(x->valueEnd, 13);
+    EXPECT_EQ(x->value, smile);
+    EXPECT_EQ(b->end(), 16);
+    EXPECT_EQ(b->startTagEnd(), 16);
+    EXPECT_EQ(a->end(), text.size());
+    EXPECT_EQ(spanText(*a->childNodes()[2]), smile);
+    expectCoverage(part.document());
+}
+
+TEST(XmlTreeReader, SpansCoverTheWholeText)
+{
+    const QString text = "<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE r SYSTEM \"r.dtd\">"
+                         "<r a = \"1\"\tb='2' ><x/>t&amp;<![CDATA[<raw>]]><?pi data?><y  ></y ><!--n--></r>\n<?after?>";
+    XmlReadReport report;
+    const auto doc = XmlTreeReader::read(text, "p.xml", FormatLimits::defaults, report);
+    EXPECT_TRUE(report.doctypeSeen);
+    EXPECT_EQ(doc->start(), 0);
+    EXPECT_EQ(doc->end(), text.size());
+    expectCoverage(*doc);
+
+    std::vector<XNode::Kind> kinds;
+    for (const auto& c : doc->childNodes())
+        kinds.push_back(c->kind());
+    using K = XNode::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::declaration, K::text, K::comment, K::text, K::doctype, K::element,
+                                     K::text, K::processing}));
+    const XElement* r = doc->root();
+    EXPECT_EQ(spanText(*r->childNodes()[2]), "<![CDATA[<raw>]]>");
+    EXPECT_EQ(r->childNodes()[2]->as<XText>().value(), "<raw>");
+    EXPECT_EQ(r->text(), "t&<raw>");
+    const XAttribute* a = r->attributeNode(u"", u"a");
+    EXPECT_EQ(text.mid(a->start, a->valueEnd + 1 - a->start), " a = \"1\"");
+    EXPECT_EQ(a->quote, u'"');
+    EXPECT_EQ(r->attributeNode(u"", u"b")->quote, u'\'');
+}
+
+TEST(XmlTreeReader, ResolvesNamespacesOfElementsAndAttributes)
+{
+    const auto part = parseText(
+        "<p:sld xmlns:p='urn:p' xmlns='urn:d' xmlns:r='urn:r'>"
+        "<x r:id='1' q:id='2' xml:lang='pt' plain='3'/>"
+        "<p:y xmlns:p='urn:other' xmlns=''><z/></p:y>"
+        "</p:sld>");
+    XElement* root = part.root();
+    EXPECT_EQ(root->namespaceUri(), "urn:p");
+    EXPECT_EQ(root->attributeNode(u"", u"p"), nullptr); // declarations are no attributes to lookups
+    EXPECT_EQ(root->attributeEntries()[0].namespaceUri, kXmlnsNamespace);
+
+    XElement* x = root->firstElement();
+    EXPECT_EQ(x->namespaceUri(), "urn:d");
+    EXPECT_EQ(x->attribute(u"urn:r", u"id"), "1");
+    EXPECT_EQ(x->attributeEntries()[1].namespaceUri, ""); // q is not declared: no namespace
+    EXPECT_EQ(x->attribute(kXmlNamespace, u"lang"), "pt");
+    EXPECT_EQ(x->attribute(u"", u"plain"), "3");
+
+    XElement* y = root->element(u"urn:other", u"y");
+    ASSERT_TRUE(y);
+    EXPECT_EQ(y->firstElement()->namespaceUri(), ""); // the empty declaration undeclares
+}
+
+TEST(XmlTreeReader, AttributesMustDifferByExpandedName)
+{
+    EXPECT_EQ(problemOfText("<a x='1' x=\"2\"/>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"), PackageProblem::xmlMalformed);
+    // An undeclared prefix gives no namespace, so r:id collides with id.
+    EXPECT_EQ(problemOfText("<a r:id='1' id='2'/>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<a xmlns:r='urn:r' r:id='1' id='2'/>"), std::nullopt);
+    // Many attributes take the hashed path.
+    QString many = "<a";
+    for (int i = 0; i < 40; ++i)
+        many += QString(" a%1='x'").arg(i);
+    EXPECT_EQ(problemOfText(many + "/>"), std::nullopt);
+    EXPECT_EQ(problemOfText(many + " a7='y'/>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText(many + " xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"), PackageProblem::xmlMalformed);
+}
+
+TEST(XmlTreeReader, RefusesMarkupThatIsNotWellFormed)
+{
+    const char* const rows[] = {
+        "",
+        "<?xml version=\"1.0\"?>",
+        "   ",
+        "<a>",
+        "<a></b>",
+        "<a><b></a></b>",
+        "</a>",
+        "<a/><b/>",
+        "text<a/>",
+        "<a/>text",
+        "<a/>&#32;",
+        "<![CDATA[x]]><a/>",
+        " <?xml version=\"1.0\"?><a/>",
+        "<a/><!DOCTYPE a>",
+        "<a><!DOCTYPE a></a>",
+        "<a b='1'c='2'/>",
+        "<a b=1/>",
+        "<a b/>",
+        "<a b='1/>",
+        "<a b='<'/>",
+        "<a / >",
+        "<a\"b/>",
+        "<1a/>",
+        "< a/>",
+        "<a>x</a >y",
+        "<a><!-- open</a>",
+        "<a><![CDATA[open</a>",
+        "<a><?pi open</a>",
+        "<a><?/x?></a>",
+        "<a><!ELEMENT x></a>",
+        "<a></>",
+        "<!DOCTYPE><a/>",
+        "<!DOCTYPE a SYSTEM \"open><a/>",
+        "<?xml version=\"1.0\" encoding=\"utf-8?><a/>",
+        "<?xml version=1.0?><a/>",
+        "<?xml version=\"1.0\"encoding=\"utf-8\"?><a/>",
+        "<?xml ?x='1'?><a/>",
+    };
+    for (const char* row : rows)
+        EXPECT_EQ(problemOfText(QString::fromUtf8(row)), PackageProblem::xmlMalformed) << row;
+}
+
+TEST(XmlTreeReader, ReadsLenientlyWhatItCanKeep)
+{
+    const char* const rows[] = {
+        "<a>a & b &nbsp; ]]> > </a>",
+        "<a b='x>y' c=\"it's\"/>",
+        "<a\n\tb\n=\n'1'\n/>",
+        "<a></a\n>",
+        "<a><?xml-stylesheet href='s'?></a>",
+        "<?xml version=\"1.0\"?>\r\n<a/>\r\n",
+        "<a:b:c xmlns:a='u'/>",
+        "<?xml?><a/>",
+        "<?xml version = '1.0'\n encoding='utf-8' standalone=\"no\" ?><a/>",
+        "<a>\xF0\x9F\x98\x80<\xF0\x90\x80\x80/></a>",
+    };
+    for (const char* row : rows)
+        EXPECT_EQ(problemOfText(QString::fromUtf8(row)), std::nullopt) << row;
+}
+
+TEST(XmlTreeReader, DepthIsLimitedTo256Levels)
+{
+    EXPECT_EQ(problemOfText(nested(256)), std::nullopt);
+    EXPECT_EQ(problemOfText(nested(257)), PackageProblem::xmlTooDeep);
+    // The limit, not the stack, bounds nesting: a very deep part fails cleanly.
+    EXPECT_EQ(problemOfText(nested(100000)), PackageProblem::xmlTooDeep);
+}
+
+TEST(XmlTreeReader, ElementCountIsCheckedBeforeTheTagIsParsed)
+{
+    FormatLimits limits;
+    limits.maxXmlElements = 10;
+    QString ten = "<r>";
+    for (int i = 0; i < 9; ++i)
+        ten += "<e/>";
+    EXPECT_EQ(problemOfText(ten + "</r>", limits), std::nullopt);
+    EXPECT_EQ(problemOfText(ten + "<e/></r>", limits), PackageProblem::xmlTooManyElements);
+    // The eleventh tag is broken, but the count refuses it first.
+    EXPECT_EQ(problemOfText(ten + "<e \"</r>", limits), PackageProblem::xmlTooManyElements);
+}
+
+TEST(XmlTreeReader, DoctypeWithInternalSubsetIsRefusedWhereverItStands)
+{
+    EXPECT_EQ(problemOfText("<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>"), PackageProblem::xmlDoctype);
+    EXPECT_EQ(problemOfText("<!DOCTYPE a SYSTEM \"a.dtd\" [ ]><a/>"), PackageProblem::xmlDoctype);
+    EXPECT_EQ(problemOfText("<a/><!DOCTYPE a [<!ENTITY x \"y\">]>"), PackageProblem::xmlDoctype);
+    EXPECT_EQ(problemOfText("<a><!DOCTYPE a [<!ENTITY x \"y\">]></a>"), PackageProblem::xmlDoctype);
+
+    const auto part = parseText("<!DOCTYPE a PUBLIC \"-//x//y>\" 'a.dtd'><a>&x;</a>");
+    EXPECT_TRUE(part.hasDoctype());
+    EXPECT_EQ(part.root()->text(), "&x;"); // nothing from the DTD is expanded
+    EXPECT_FALSE(parseText("<a/>").hasDoctype());
+}
+
+TEST(XmlTreeReader, RefusalsNameTheEntry)
+{
+    try {
+        (void)parseText("<a>");
+        FAIL();
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::xmlMalformed);
+        EXPECT_EQ(e.entry(), "ppt/slides/slide1.xml");
+    }
+}
+
+TEST(XmlTreeReader, WhiteSpaceAroundTheRootBecomesDocumentText)
+{
+    const auto part = parseText("<?xml version=\"1.0\"?>\n\n<a/>\n");
+    const auto& kids = part.document().childNodes();
+    ASSERT_EQ(kids.size(), 4u);
+    EXPECT_EQ(kids[1]->as<XText>().value(), "\n\n");
+    EXPECT_EQ(kids[3]->as<XText>().value(), "\n");
+    EXPECT_EQ(kids[2]->parent(), &part.document());
+}

@@ -1,0 +1,161 @@
+#include "formats/xml/xml_write.h"
+
+#include "xml_test_support.h"
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+
+namespace {
+
+XElement* child(XElement* e, const char* local)
+{
+    return e->element(u"", QString::fromUtf8(local));
+}
+
+} // namespace
+
+TEST(XmlPart, UneditedPartsWriteBackByteForByte)
+{
+    const QByteArray rows[] = {
+        // mark, single quotes, odd white space, entities, CDATA, comments, instructions, doctype
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone=\"yes\"?>\r\n"
+        "<!-- head --><!DOCTYPE p:sld SYSTEM 'x.dtd'>\n"
+        "<p:sld xmlns:p='urn:p'\n\t  xmlns:a = \"urn:a\" ><a:t  x = '&lt;1&gt;'\ty=\"&#x41;&nbsp;\"  >"
+        "a &amp; b &unknown; & c\r\n\r</a:t ><![CDATA[ <not> &amp; ]]><?pi  data ?><e\n/>"
+        "<!----><f></f></p:sld  >\n<!-- tail -->\n",
+        "<a>\xF0\x9F\x98\x80 \xC3\xA9</a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b='\xE9'>\xFF</a>",
+    };
+    for (const QByteArray& bytes : rows) {
+        const auto part = XmlPart::parse("p.xml", bytes);
+        EXPECT_FALSE(part.changed());
+        EXPECT_EQ(part.bytes(), bytes);
+        EXPECT_EQ(part.bytes().constData(), part.sourceBytes().constData()); // not even copied
+        // Writing the tree (not just the stored bytes) gives the same text.
+        EXPECT_EQ(part.source().encode(part.document().toXmlString()), bytes);
+    }
+}
+
+TEST(XmlPart, EditingOneAttributeChangesOnlyItsValue)
+{
+    const QString text = "<?xml version='1.0'?>\n<p:sld xmlns:p='urn:p'>\n  <p:sp  id = '7'\tname=\"&amp;x\" />\n"
+                         "  <!-- keep --><p:sp id='8'><![CDATA[z]]></p:sp>\n</p:sld>\n";
+    auto part = parseText(text);
+    XElement* second = part.root()->elements(u"urn:p", u"sp").toVector()[1];
+    EXPECT_TRUE(second->setAttribute(u"", u"id", "42"));
+    const QString expected = QString(text).replace("id='8'", "id='42'");
+    EXPECT_EQ(QString::fromUtf8(part.bytes()), expected);
+
+    XElement* first = part.root()->firstElement();
+    first->setAttribute(u"", u"id", "it's \"q\"");
+    first->setAttribute(u"", u"name", "a<b>&c\n");
+    EXPECT_EQ(QString::fromUtf8(part.bytes()),
+              QString(expected)
+                  .replace("id = '7'", "id = 'it&apos;s \"q\"'")
+                  .replace("name=\"&amp;x\"", "name=\"a&lt;b>&amp;c&#10;\""));
+}
+
+TEST(XmlPart, RemovingAndAddingAttributes)
+{
+    auto part = parseText("<a><b  x='1' y=\"2\"  /></a>");
+    XElement* b = part.root()->firstElement();
+    b->removeAttribute(u"", u"x");
+    EXPECT_EQ(part.document().toXmlString(), "<a><b y=\"2\"  /></a>");
+    b->setAttribute(u"", u"z", "3");
+    // New attributes go after the last one read, before the white space that ended the tag.
+    EXPECT_EQ(part.document().toXmlString(), "<a><b y=\"2\" z=\"3\"  /></a>");
+    b->removeAttribute(u"", u"y");
+    EXPECT_EQ(part.document().toXmlString(), "<a><b z=\"3\"  /></a>");
+}
+
+TEST(XmlPart, ChildListEditsRegenerateOnlyTheTags)
+{
+    auto part = parseText("<a><b x='1' /><c k='v'>old<d/></c></a>");
+    XElement* b = child(part.root(), "b");
+    b->append(std::make_shared<XElement>("n"));
+    // An empty-element tag opens up, keeping the white space before "/>".
+    EXPECT_EQ(part.document().toXmlString(), "<a><b x='1' ><n/></b><c k='v'>old<d/></c></a>");
+
+    XElement* c = child(part.root(), "c");
+    c->removeWhere([](const XElement&) { return true; });
+    c->remove(*c->childNodes()[0]);
+    EXPECT_EQ(c->childCount(), 0u);
+    // Not turned into an empty-element tag.
+    EXPECT_EQ(part.document().toXmlString(), "<a><b x='1' ><n/></b><c k='v'></c></a>");
+}
+
+TEST(XmlPart, NodesMadeInMemoryAreWrittenInFull)
+{
+    auto e = std::make_shared<XElement>("p:x", QString(), XElement::AttributeList{{"b", "2"}, {"a", "\"1\""}});
+    EXPECT_EQ(e->toXmlString(), "<p:x b=\"2\" a=\"&quot;1&quot;\"/>");
+    e->append(std::make_shared<XText>(QString("a\rb") + QChar(0) + QChar(0xDC00) + "<&>"));
+    EXPECT_EQ(e->toXmlString(), QString("<p:x b=\"2\" a=\"&quot;1&quot;\">a&#13;b") + QChar(0xFFFD) + "&lt;&amp;&gt;</p:x>");
+}
+
+TEST(XmlPart, InsertedTextInASingleByteEncodingBecomesReferences)
+{
+    auto part = XmlPart::parse("p.xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\xE9</a>");
+    EXPECT_EQ(part.source().encoding, XmlEncoding::latin1);
+    part.root()->append(std::make_shared<XText>(QString::fromUtf8("\xE2\x82\xAC")));
+    EXPECT_EQ(part.bytes(), QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\xE9&#8364;</a>"));
+}
+
+TEST(XmlPart, EditedUtf16PartKeepsItsByteOrderAndMark)
+{
+    const QString text = "<a x='1'>\xE9</a>";
+    QByteArray bytes("\xFE\xFF", 2);
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    auto part = XmlPart::parse("p.xml", bytes);
+    part.root()->setAttribute(u"", u"x", "2");
+    QByteArray expected = bytes;
+    expected[2 + 2 * 6 + 1] = '2';
+    EXPECT_EQ(part.bytes(), expected);
+}
+
+TEST(XmlEscapes, EscapeOnlyWhatTheirPlaceNeeds)
+{
+    EXPECT_EQ(escapeXmlText("a&b<c>d\re\n\t\"'"), "a&amp;b&lt;c&gt;d&#13;e\n\t\"'");
+    EXPECT_EQ(escapeXmlAttribute("&<>\"'\n\r\t"), "&amp;&lt;>&quot;'&#10;&#13;&#9;");
+    EXPECT_EQ(escapeXmlAttribute("&<>\"'", u'\''), "&amp;&lt;>\"&apos;");
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(xmlSafeCodeUnits(QString("a") + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + "b" + smile + QChar(0xDC00)),
+              "a" + QString(QChar(0xFFFD)) + "b" + smile + QChar(0xFFFD));
+    // Nothing to do: the very same data comes back.
+    const QString clean = "plain text " + smile;
+    EXPECT_EQ(escapeXmlText(clean).constData(), clean.constData());
+    EXPECT_EQ(escapeXmlAttribute(clean).constData(), clean.constData());
+    EXPECT_EQ(xmlSafeCodeUnits(clean).constData(), clean.constData());
+}
+
+TEST(XmlFragments, ParseXmlFragmentGivesAnElementMadeInMemory)
+{
+    EXPECT_EQ(parseXmlFragment("<a><b></a>"), nullptr);
+    EXPECT_EQ(parseXmlFragment("no markup"), nullptr);
+    auto e = parseXmlFragment("<p:a xmlns:p='urn:p' x='1'><!--gone--><b>t</b></p:a>");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->start(), -1);
+    EXPECT_EQ(e->parent(), nullptr);
+    EXPECT_EQ(e->namespaceUri(), "urn:p");
+    EXPECT_EQ(e->toXmlString(), "<p:a xmlns:p=\"urn:p\" x=\"1\"><b>t</b></p:a>");
+}
+
+TEST(XmlFragments, ParseFragmentInSeesOnlyTheContextsOwnDeclarations)
+{
+    auto part = parseText("<r xmlns:p='urn:p'><c xmlns:a='urn:&amp;\"a'/></r>");
+    XElement* c = part.root()->firstElement();
+    auto e = parseFragmentIn("<a:x  k='1'><p:y/></a:x>", *c);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->parent(), nullptr);
+    EXPECT_EQ(e->namespaceUri(), "urn:&\"a");
+    EXPECT_EQ(e->firstElement()->namespaceUri(), ""); // p is declared only on an ancestor
+    EXPECT_GE(e->start(), 0);
+    c->append(e);
+    // Inserted unchanged, it is written exactly as the snippet gave it.
+    EXPECT_EQ(part.document().toXmlString(),
+              "<r xmlns:p='urn:p'><c xmlns:a='urn:&amp;\"a'><a:x  k='1'><p:y/></a:x></c></r>");
+    EXPECT_EQ(parseFragmentIn("only text", *c), nullptr);
+    EXPECT_EQ(parseFragmentIn("<broken>", *c), nullptr);
+}

@@ -1,0 +1,311 @@
+#include "formats/package/byte_source.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+#include "formats/tests/zip_fixture.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+
+#include "model/base/sha256.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace pellavo::formats;
+using pellavo::formats::testing::FixtureEntry;
+using pellavo::formats::testing::ZipFixture;
+using pellavo::formats::testing::crcOf;
+
+namespace {
+
+uint16_t u16At(const QByteArray& b, qsizetype at)
+{
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+
+uint32_t u32At(const QByteArray& b, qsizetype at)
+{
+    return uint32_t(u16At(b, at)) | uint32_t(u16At(b, at + 2)) << 16;
+}
+
+QByteArray writeToMemory(const std::vector<PlannedEntry>& entries, std::vector<WrittenEntry>* written = nullptr)
+{
+    MemoryByteSink sink;
+    auto result = ZipWriter::write(entries, sink);
+    if (written)
+        *written = std::move(result);
+    return sink.takeBytes();
+}
+
+ZipIndex indexOf(const QByteArray& bytes, const FormatLimits& limits = FormatLimits::defaults)
+{
+    return ZipIndex::scan(std::make_shared<MemoryByteSource>(bytes), limits);
+}
+
+NewEntry newEntry(QString name, QByteArray bytes, bool store = false)
+{
+    NewEntry e;
+    e.name = std::move(name);
+    e.bytes = std::move(bytes);
+    e.store = store;
+    return e;
+}
+
+// `unzip -t` on the archive: true when it accepts it, nullopt when unzip is absent.
+std::optional<bool> unzipAccepts(const QByteArray& archive, QString* output = nullptr)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/unzip")))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.zip"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(archive);
+    f.close();
+    QProcess unzip;
+    unzip.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-t"), path});
+    unzip.waitForFinished(60000);
+    if (output)
+        *output = QString::fromUtf8(unzip.readAllStandardOutput() + unzip.readAllStandardError());
+    return unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(ZipWriter, AnEmptyListIsTheBareEndRecord)
+{
+    const QByteArray bytes = writeToMemory({});
+    EXPECT_EQ(bytes, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    EXPECT_TRUE(indexOf(bytes).entries().empty());
+}
+
+TEST(ZipWriter, NewEntriesCarryTheirHeaderValues)
+{
+    NewEntry timed = newEntry(QStringLiteral("timed.txt"), "t", true);
+    timed.time = QDateTime(QDate(2021, 3, 4), QTime(13, 45, 59));
+    NewEntry early = newEntry(QStringLiteral("early.txt"), "e", true);
+    early.time = QDateTime(QDate(1975, 6, 7), QTime(0, 0, 0));
+    NewEntry late = newEntry(QStringLiteral("late.txt"), "l", true);
+    late.time = QDateTime(QDate(2150, 12, 31), QTime(23, 59, 58));
+    const QByteArray text = QByteArray("<p>slide text</p>").repeated(40);
+    std::vector<WrittenEntry> written;
+    const QByteArray bytes = writeToMemory(
+        {newEntry(QStringLiteral("empty.xml"), QByteArray()),
+         newEntry(QStringLiteral("ppt/media/"), QByteArray(), false),
+         newEntry(QStringLiteral("ppt/slides/slide1.xml"), text),
+         newEntry(QStringLiteral("stored.bin"), "raw bytes", true),
+         newEntry(QString::fromUtf8("m\xC3\xBCsica.mp3"), "m", true), timed, early, late},
+        &written);
+    const ZipIndex index = indexOf(bytes);
+    ASSERT_EQ(index.entries().size(), 8u);
+
+    const ZipEntry& empty = index.entries()[0];
+    EXPECT_EQ(empty.method, 0);
+    EXPECT_EQ(empty.versionNeeded, 10);
+    EXPECT_EQ(empty.crc32, 0u);
+    EXPECT_EQ(empty.compressedSize, 0);
+    EXPECT_EQ(empty.flags, 0);
+    EXPECT_EQ(empty.modDate, 0x0021);
+    EXPECT_EQ(empty.modTime, 0);
+
+    const ZipEntry& folder = index.entries()[1];
+    EXPECT_EQ(folder.method, 0);
+    EXPECT_EQ(folder.externalAttributes, 0x10u);
+
+    const ZipEntry& slide = index.entries()[2];
+    EXPECT_EQ(slide.method, 8);
+    EXPECT_EQ(slide.versionNeeded, 20);
+    EXPECT_EQ(slide.versionMadeBy, 20);
+    EXPECT_LT(slide.compressedSize, text.size());
+    EXPECT_EQ(index.readEntry(slide), text);
+    EXPECT_EQ(written[2].crc32, crcOf(text));
+    EXPECT_EQ(written[2].sha256, pellavo::model::sha256Hex(text));
+    QByteArray deflated;
+    index.streamRaw(slide, [&](QByteArrayView chunk) { deflated += chunk; });
+    EXPECT_EQ(written[2].storedCrc32, crcOf(deflated));
+    EXPECT_NE(written[2].storedCrc32, written[2].crc32);
+
+    EXPECT_EQ(written[3].storedCrc32, written[3].crc32);
+    EXPECT_EQ(index.readEntry(index.entries()[3]), "raw bytes");
+
+    EXPECT_EQ(index.entries()[4].flags, 0x0800);
+    EXPECT_EQ(index.entries()[4].name, QString::fromUtf8("m\xC3\xBCsica.mp3"));
+
+    EXPECT_EQ(index.entries()[5].modTime, 13 * 2048 + 45 * 32 + 29);
+    EXPECT_EQ(index.entries()[5].modDate, 41 * 512 + 3 * 32 + 4);
+    EXPECT_EQ(index.entries()[6].modDate >> 9, 0);
+    EXPECT_EQ(index.entries()[7].modDate >> 9, 127);
+
+    const auto accepted = unzipAccepts(bytes);
+    if (accepted) {
+        EXPECT_TRUE(*accepted);
+    }
+}
+
+TEST(ZipWriter, CopiedEntriesAreStreamedAsTheyLie)
+{
+    // The source uses what the writer never writes: a data descriptor, zip64
+    // extras, version 45, an extra field and mixed flags.
+    const QByteArray content = QByteArray("copied content ").repeated(500);
+    FixtureEntry described = FixtureEntry::deflated("ppt/media/a.bin", content);
+    described.dataDescriptor = true;
+    described.zip64 = true;
+    described.versionNeeded = 45;
+    described.versionMadeBy = 0x031E;
+    described.flags = 0x0002;
+    described.externalAttributes = 0x81A4u << 16;
+    ZipFixture source;
+    source.entries.push_back(described);
+    source.entries.push_back(FixtureEntry::stored("keep.txt", "kept"));
+    const ZipIndex sourceIndex = indexOf(source.build());
+
+    QByteArray sourceRaw;
+    sourceIndex.streamRaw(sourceIndex.entries()[0], [&](QByteArrayView c) { sourceRaw += c; });
+
+    std::vector<WrittenEntry> written;
+    const QByteArray bytes = writeToMemory({CopiedEntry{sourceIndex, sourceIndex.entries()[0]},
+                                            newEntry(QStringLiteral("new.xml"), "<new/>"),
+                                            CopiedEntry{sourceIndex, sourceIndex.entries()[1]}},
+                                           &written);
+    // the local header holds the central CRC and sizes, without bit 3 or extras
+    EXPECT_EQ(u16At(bytes, 4), 20);
+    EXPECT_EQ(u16At(bytes, 6), 0x0002);
+    EXPECT_EQ(u32At(bytes, 14), crcOf(content));
+    EXPECT_EQ(u32At(bytes, 18), uint32_t(sourceRaw.size()));
+    EXPECT_EQ(u32At(bytes, 22), uint32_t(content.size()));
+    EXPECT_EQ(u16At(bytes, 28), 0);
+    // the compressed bytes are the source's, byte for byte
+    EXPECT_EQ(bytes.mid(30 + 15, sourceRaw.size()), sourceRaw);
+
+    const ZipIndex index = indexOf(bytes);
+    const ZipEntry& copied = index.entries()[0];
+    EXPECT_EQ(copied.versionNeeded, 20);
+    EXPECT_EQ(copied.versionMadeBy, 0x031E);
+    EXPECT_EQ(copied.flags, 0x0002);
+    EXPECT_EQ(copied.externalAttributes, 0x81A4u << 16);
+    EXPECT_EQ(index.readEntry(copied), content);
+    EXPECT_EQ(index.readEntry(index.entries()[2]), "kept");
+    EXPECT_EQ(written[0].storedCrc32, crcOf(sourceRaw));
+    EXPECT_EQ(written[0].sha256, std::nullopt);
+    EXPECT_EQ(written[0].compressedSize, sourceRaw.size());
+
+    const auto accepted = unzipAccepts(bytes);
+    if (accepted) {
+        EXPECT_TRUE(*accepted);
+    }
+}
+
+TEST(ZipWriter, CopyingFromAFileStreamsLargeEntriesInPieces)
+{
+    // 3 MiB of incompressible bytes, stored: more than one streamed piece
+    QByteArray content(3 * 1048576 + 17, Qt::Uninitialized);
+    uint32_t x = 12345;
+    for (char& c : content) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.zip"));
+    {
+        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        FileByteSink sink(fd);
+        (void)ZipWriter::write({newEntry(QStringLiteral("big.bin"), content, true)}, sink);
+        const QString digest = sink.digest();
+        EXPECT_EQ(sink.digest(), digest);
+        ::close(fd);
+        EXPECT_EQ(digest, pellavo::model::sha256Hex(
+                              [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
+    }
+    const auto source = FileByteSource::open(path);
+    const ZipIndex sourceIndex = ZipIndex::scan(source);
+    const QByteArray copy = writeToMemory({CopiedEntry{sourceIndex, sourceIndex.entries()[0]}});
+    const ZipIndex index = indexOf(copy);
+    EXPECT_EQ(index.readEntry(index.entries()[0]), content);
+    source->close();
+
+    const FileIdentity identity{QFileInfo(path).size(), sourceIndex.centralDigest()};
+    EXPECT_TRUE(FileIdentity::matchesFile(path, identity));
+    EXPECT_FALSE(FileIdentity::matchesFile(path, FileIdentity{identity.size, QString(64, u'0')}));
+    EXPECT_FALSE(FileIdentity::matchesFile(path, FileIdentity{identity.size + 1, identity.centralDigest}));
+    EXPECT_FALSE(FileIdentity::matchesFile(dir.filePath(QStringLiteral("missing.zip")), identity));
+}
+
+TEST(ZipWriter, DuplicateNamesFailAtTheSecond)
+{
+    MemoryByteSink sink;
+    try {
+        (void)ZipWriter::write({newEntry(QStringLiteral("a.xml"), "1", true), newEntry(QStringLiteral("a.xml"), "2")}, sink);
+        ADD_FAILURE() << "duplicate written";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::duplicateName);
+        EXPECT_EQ(e.entry(), "a.xml");
+    }
+    EXPECT_EQ(sink.position(), 30 + 5 + 1); // the first entry is in the sink
+}
+
+TEST(ZipWriter, AtMost65535Entries)
+{
+    std::vector<PlannedEntry> entries;
+    entries.reserve(65536);
+    for (int i = 0; i < 65535; ++i)
+        entries.push_back(newEntry(QStringLiteral("e") + QString::number(i), QByteArray()));
+
+    int calls = 0;
+    int last = 0;
+    MemoryByteSink sink;
+    (void)ZipWriter::write(entries, sink, [&](int n) {
+        ++calls;
+        EXPECT_EQ(n, last + 1);
+        last = n;
+    });
+    EXPECT_EQ(calls, 65535);
+    const QByteArray bytes = sink.takeBytes();
+    FormatLimits many;
+    many.maxEntries = 65535;
+    EXPECT_EQ(indexOf(bytes, many).entries().size(), 65535u);
+
+    entries.push_back(newEntry(QStringLiteral("one-too-many"), QByteArray()));
+    MemoryByteSink refused;
+    try {
+        (void)ZipWriter::write(entries, refused);
+        ADD_FAILURE() << "65536 entries written";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::tooManyEntries);
+        EXPECT_FALSE(e.entry());
+    }
+    EXPECT_EQ(refused.position(), 0);
+}
+
+TEST(ZipWriter, ArchivesOfManyShapesReadBackAndPassUnzip)
+{
+    const std::vector<std::vector<PlannedEntry>> archives{
+        {newEntry(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation", true),
+         newEntry(QStringLiteral("content.xml"), QByteArray("<office:document-content/>").repeated(100)),
+         newEntry(QStringLiteral("Pictures/"), QByteArray())},
+        {newEntry(QStringLiteral("[Content_Types].xml"), "<Types/>"),
+         newEntry(QStringLiteral("_rels/.rels"), "<Relationships/>"),
+         newEntry(QString::fromUtf8("ppt/media/\xC3\xA1udio.bin"), QByteArray(70000, '\x7F'))},
+        {newEntry(QStringLiteral("only.txt"), "x")},
+    };
+    for (const auto& entries : archives) {
+        std::vector<WrittenEntry> written;
+        const QByteArray bytes = writeToMemory(entries, &written);
+        const ZipIndex index = indexOf(bytes);
+        ASSERT_EQ(index.entries().size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(index.entries()[i].name, entries[i].name());
+            EXPECT_EQ(index.readEntry(index.entries()[i]), entries[i].asNew()->bytes);
+            EXPECT_EQ(index.entries()[i].crc32, written[i].crc32);
+        }
+        QString output;
+        const auto accepted = unzipAccepts(bytes, &output);
+        if (!accepted)
+            GTEST_SKIP() << "unzip is not installed";
+        EXPECT_TRUE(*accepted) << output.toStdString();
+    }
+}

@@ -1,0 +1,65 @@
+// One XML entry of a package: its bytes, its decoded text and its tree.
+//
+// Callers edit the document in place and ask for bytes() when saving: an
+// untouched part gives back the very bytes it was read from, an edited one the
+// tree written with only its edited pieces generated, re-encoded in the
+// encoding (and with the byte-order mark) it came in.
+#pragma once
+
+#include "formats/package/format_limits.h"
+#include "formats/xml/xml_source.h"
+#include "formats/xml/xml_tree.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace pellavo::formats {
+
+class XmlPart {
+public:
+    // Decodes and reads bytes. Throws PackageRejected (xmlEncoding,
+    // xmlMalformed, xmlDoctype, xmlTooDeep, xmlTooManyElements) naming entryName.
+    [[nodiscard]] static XmlPart parse(const QString& entryName, const QByteArray& bytes,
+                                       const FormatLimits& limits = FormatLimits::defaults);
+
+    XmlPart(XmlPart&&) = default;
+    XmlPart& operator=(XmlPart&&) = default;
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    [[nodiscard]] const QString& entryName() const { return m_entryName; }
+    [[nodiscard]] const QByteArray& sourceBytes() const { return m_sourceBytes; }
+    [[nodiscard]] const XmlSourceText& source() const { return m_source; }
+    [[nodiscard]] XDocument& document() const { return *m_document; }
+    [[nodiscard]] const XDocumentPtr& documentPtr() const { return m_document; }
+    // A document type declaration (without internal subset) was met.
+    [[nodiscard]] bool hasDoctype() const { return m_hasDoctype; }
+
+    [[nodiscard]] XElement* root() const { return m_document->root(); }
+    // The document holds an edit.
+    [[nodiscard]] bool changed() const { return !m_document->unchanged(); }
+    // sourceBytes() when unchanged (no copy), else the written tree encoded.
+    [[nodiscard]] QByteArray bytes() const;
+
+private:
+    XmlPart() = default;
+
+    QString m_entryName;
+    QByteArray m_sourceBytes;
+    XmlSourceText m_source;
+    XDocumentPtr m_document;
+    bool m_hasDoctype = false;
+};
+
+// A detached element made in memory from a snippet (no spans, attributes
+// without namespace URIs, comments dropped); null when the text is not one
+// well-formed element.
+[[nodiscard]] XElementPtr parseXmlFragment(const QString& text);
+
+// A detached element read from a snippet meant to go under context: the
+// namespace declarations on context itself (not its ancestors) are in scope.
+// The element keeps its spans into the snippet, so inserted unchanged it is
+// written exactly as given. Null on any failure or without an element.
+[[nodiscard]] XElementPtr parseFragmentIn(const QString& text, const XElement& context);
+
+} // namespace pellavo::formats

@@ -1,0 +1,536 @@
+#include "formats/xml/xml_tree.h"
+
+#include <algorithm>
+
+namespace pellavo::formats {
+
+namespace {
+
+const char* const kHasParent = "o nó já tem pai: tire-o antes";
+const char* const kNotChild = "não é filho";
+const char* const kInsideItself = "o nó não cabe dentro de si mesmo";
+
+} // namespace
+
+// ---------------------------------------------------------------- XNode
+
+const QString& XNode::noSource()
+{
+    static const QString none;
+    return none;
+}
+
+void XNode::markChanged()
+{
+    m_changed = true;
+    for (XNode* p = m_parent; p && !p->m_descendantChanged; p = p->m_parent)
+        p->m_descendantChanged = true;
+}
+
+QString XNode::text() const
+{
+    if (auto* t = tryAs<XText>())
+        return t->value();
+    auto* top = tryAs<XParent>();
+    if (!top)
+        return QString();
+    QString out;
+    std::vector<std::pair<const XParent*, size_t>> stack{{top, 0}};
+    while (!stack.empty()) {
+        auto& [parent, index] = stack.back();
+        const auto& kids = parent->childNodes();
+        if (index >= kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const XNode* child = kids[index++].get();
+        if (auto* t = child->tryAs<XText>())
+            out += t->value();
+        else if (auto* p = child->tryAs<XParent>())
+            stack.emplace_back(p, 0);
+    }
+    return out;
+}
+
+QString XNode::toXmlString() const
+{
+    QString out;
+    writeTo(out);
+    return out;
+}
+
+// ---------------------------------------------------------------- ranges
+
+XElement* XElementRange::iterator::operator*() const
+{
+    return static_cast<XElement*>(m_range->m_parent->childNodes()[m_index].get());
+}
+
+XElementRange::iterator& XElementRange::iterator::operator++()
+{
+    ++m_index;
+    settle();
+    return *this;
+}
+
+void XElementRange::iterator::settle()
+{
+    const auto& kids = m_range->m_parent->childNodes();
+    while (m_index < kids.size()) {
+        auto* e = kids[m_index]->tryAs<XElement>();
+        if (e && e->isNamed(m_range->m_namespaceUri, m_range->m_localName))
+            return;
+        ++m_index;
+    }
+    m_index = SIZE_MAX;
+}
+
+XElementRange::iterator XElementRange::end() const
+{
+    iterator it;
+    it.m_range = this;
+    it.m_index = SIZE_MAX;
+    return it;
+}
+
+std::vector<XElement*> XElementRange::toVector() const
+{
+    return std::vector<XElement*>(begin(), end());
+}
+
+XDescendants::iterator::iterator(const XParent* root)
+{
+    m_stack.emplace_back(root, 0);
+    ++*this;
+}
+
+XDescendants::iterator& XDescendants::iterator::operator++()
+{
+    // The current element (if any) is entered first: its children come next.
+    if (m_current) {
+        m_stack.emplace_back(m_current, 0);
+        m_current = nullptr;
+    }
+    while (!m_stack.empty()) {
+        auto& [parent, index] = m_stack.back();
+        const auto& kids = parent->childNodes();
+        if (index >= kids.size()) {
+            m_stack.pop_back();
+            continue;
+        }
+        if (auto* e = kids[index++]->tryAs<XElement>()) {
+            m_current = e;
+            return *this;
+        }
+    }
+    return *this;
+}
+
+std::vector<XElement*> XDescendants::toVector() const
+{
+    return std::vector<XElement*>(begin(), end());
+}
+
+// ---------------------------------------------------------------- XParent
+
+XParent::~XParent()
+{
+    // Children held elsewhere must not point at a parent that is gone.
+    for (auto& child : m_children)
+        child->m_parent = nullptr;
+}
+
+std::optional<size_t> XParent::indexOf(const XNode& child) const
+{
+    if (child.m_parent != this)
+        return std::nullopt;
+    for (size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i].get() == &child)
+            return i;
+    return std::nullopt;
+}
+
+XElementRange XParent::elements(QStringView namespaceUri, QStringView localName) const
+{
+    return XElementRange(this, namespaceUri.toString(), localName.toString());
+}
+
+XElement* XParent::element(QStringView namespaceUri, QStringView localName) const
+{
+    for (const auto& child : m_children)
+        if (auto* e = child->tryAs<XElement>(); e && e->isNamed(namespaceUri, localName))
+            return e;
+    return nullptr;
+}
+
+XElement* XParent::firstElement() const
+{
+    for (const auto& child : m_children)
+        if (auto* e = child->tryAs<XElement>())
+            return e;
+    return nullptr;
+}
+
+void XParent::adopt(XNode& node)
+{
+    if (node.m_parent)
+        throw XmlStateError(kHasParent);
+    for (const XNode* p = this; p; p = p->m_parent)
+        if (p == &node)
+            throw XmlStateError(kInsideItself);
+    node.m_parent = this;
+}
+
+void XParent::insert(size_t index, XNodePtr node)
+{
+    if (!node)
+        throw std::invalid_argument("null XML node");
+    if (index > m_children.size())
+        throw std::out_of_range("child index out of range");
+    adopt(*node);
+    m_children.insert(m_children.begin() + ptrdiff_t(index), std::move(node));
+    markChanged();
+}
+
+XNodePtr XParent::remove(XNode& node)
+{
+    const auto index = indexOf(node);
+    if (!index)
+        throw XmlStateError(kNotChild);
+    XNodePtr owned = std::move(m_children[*index]);
+    m_children.erase(m_children.begin() + ptrdiff_t(*index));
+    owned->m_parent = nullptr;
+    markChanged();
+    return owned;
+}
+
+size_t XParent::removeWhere(const XElementTest& test)
+{
+    std::vector<XElement*> doomed;
+    for (const auto& child : m_children)
+        if (auto* e = child->tryAs<XElement>(); e && test(*e))
+            doomed.push_back(e);
+    for (auto* e : doomed)
+        remove(*e);
+    return doomed.size();
+}
+
+size_t XParent::orderedIndex(QStringView namespaceUri, QStringView localName, XOrder order,
+                             std::optional<size_t> fallback) const
+{
+    const auto rankOf = [&](QStringView ns, QStringView local) -> std::optional<size_t> {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i].localName == local && order[i].namespaceUri == ns)
+                return i;
+        return std::nullopt;
+    };
+    const auto a = rankOf(namespaceUri, localName);
+    if (!a)
+        return m_children.size();
+    std::optional<size_t> last;
+    std::optional<size_t> first;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        auto* e = m_children[i]->tryAs<XElement>();
+        if (!e)
+            continue;
+        const auto j = rankOf(e->namespaceUri(), e->localName());
+        if (!j)
+            continue;
+        if (*j <= *a)
+            last = i;
+        else if (!first)
+            first = i;
+    }
+    if (last)
+        return *last + 1;
+    if (first)
+        return *first;
+    return fallback.value_or(m_children.size());
+}
+
+void XParent::insertOrdered(XElementPtr element, XOrder order)
+{
+    if (!element)
+        throw std::invalid_argument("null XML node");
+    const auto index = orderedIndex(element->namespaceUri(), element->localName(), order);
+    insert(index, std::move(element));
+}
+
+// ---------------------------------------------------------------- XElement
+
+XElement::XElement(QString name, QString namespaceUri, AttributeList attributes, std::vector<XNodePtr> children)
+    : XParent(Kind::element), m_name(std::move(name)), m_namespaceUri(std::move(namespaceUri))
+{
+    m_attributes.reserve(attributes.size());
+    for (auto& entry : attributes) {
+        auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
+                                 [&](const XAttribute& a) { return a.name == entry.first; });
+        if (same != m_attributes.end()) {
+            same->value = entry.second;
+            same->newValue = std::move(entry.second);
+            continue;
+        }
+        XAttribute a;
+        a.name = std::move(entry.first);
+        a.value = entry.second;
+        a.newValue = std::move(entry.second);
+        m_attributes.push_back(std::move(a));
+    }
+    // Check every child before adopting any, so a failure leaves them as they were.
+    for (const auto& child : children) {
+        if (!child)
+            throw std::invalid_argument("null XML node");
+        if (child->parent())
+            throw XmlStateError(kHasParent);
+    }
+    m_children.reserve(children.size());
+    for (auto& child : children) {
+        adopt(*child);
+        m_children.push_back(std::move(child));
+    }
+}
+
+XElement::XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
+                   QString namespaceUri)
+    : XParent(Kind::element, source, start, -1, arena),
+      m_name(std::move(name)),
+      m_namespaceUri(std::move(namespaceUri)),
+      m_attributes(arena)
+{
+}
+
+bool XElement::isNamed(QStringView namespaceUri, QStringView localName) const
+{
+    return this->localName() == localName && m_namespaceUri == namespaceUri;
+}
+
+QString XElement::namespaceOf(QStringView prefix) const
+{
+    if (prefix == u"xml")
+        return kXmlNamespace;
+    for (const XNode* node = this; node; node = node->parent()) {
+        auto* e = node->tryAs<XElement>();
+        if (!e)
+            break;
+        for (const auto& a : e->m_attributes) {
+            if (a.removed)
+                continue;
+            const bool hit = prefix.isEmpty() ? a.name == u"xmlns"
+                                              : (a.name.size() == prefix.size() + 6 && a.name.startsWith(u"xmlns:")
+                                                 && QStringView(a.name).mid(6) == prefix);
+            if (hit)
+                return a.currentValue().isEmpty() ? QString() : a.currentValue();
+        }
+    }
+    return QString();
+}
+
+std::optional<QString> XElement::prefixOf(QStringView uri) const
+{
+    if (uri == kXmlNamespace)
+        return QStringLiteral("xml");
+    if (uri.isEmpty())
+        return std::nullopt;
+    for (const XNode* node = this; node; node = node->parent()) {
+        auto* e = node->tryAs<XElement>();
+        if (!e)
+            break;
+        for (const auto& a : e->m_attributes) {
+            if (a.removed || !a.name.startsWith(u"xmlns:") || a.currentValue() != uri)
+                continue;
+            const QStringView prefix = QStringView(a.name).mid(6);
+            if (namespaceOf(prefix) == uri)
+                return prefix.toString();
+        }
+    }
+    return std::nullopt;
+}
+
+const XAttribute* XElement::attributeNode(QStringView namespaceUri, QStringView localName) const
+{
+    for (const auto& a : m_attributes) {
+        if (a.removed || a.localName() != localName || a.namespaceUri != namespaceUri)
+            continue;
+        if (!a.isNamespaceDeclaration())
+            return &a;
+    }
+    return nullptr;
+}
+
+XAttribute* XElement::liveAttribute(QStringView namespaceUri, QStringView localName)
+{
+    return const_cast<XAttribute*>(attributeNode(namespaceUri, localName));
+}
+
+std::optional<QString> XElement::attribute(QStringView namespaceUri, QStringView localName) const
+{
+    const auto* a = attributeNode(namespaceUri, localName);
+    return a ? std::optional<QString>(a->currentValue()) : std::nullopt;
+}
+
+const XAttribute* XElement::findMemoryAttribute(QStringView namespaceUri, QStringView localName,
+                                                QStringView prefix) const
+{
+    for (const auto& a : m_attributes) {
+        if (a.removed || !a.namespaceUri.isEmpty() || a.isNamespaceDeclaration() || a.localName() != localName)
+            continue;
+        const QStringView p = a.prefix();
+        if (p.isEmpty())
+            continue;
+        const QString bound = namespaceOf(p);
+        if (bound == namespaceUri || (bound.isEmpty() && p == prefix))
+            return &a;
+    }
+    return nullptr;
+}
+
+bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, const QString& value,
+                            QStringView prefix)
+{
+    const XAttribute* found = attributeNode(namespaceUri, localName);
+    if (!found && !namespaceUri.isEmpty())
+        found = findMemoryAttribute(namespaceUri, localName, prefix);
+    if (found) {
+        if (found->currentValue() == value)
+            return false;
+        const_cast<XAttribute*>(found)->newValue = value;
+        markChanged();
+        return true;
+    }
+    const auto fresh = [&](QString name, QString ns) {
+        XAttribute a;
+        a.name = std::move(name);
+        a.namespaceUri = std::move(ns);
+        a.value = value;
+        a.newValue = value;
+        return a;
+    };
+    if (namespaceUri.isEmpty()) {
+        m_attributes.push_back(fresh(localName.toString(), QString()));
+    } else {
+        QString usePrefix;
+        if (auto bound = prefixOf(namespaceUri)) {
+            usePrefix = *bound;
+        } else {
+            if (prefix.isEmpty())
+                throw XmlArgumentError(("sem prefixo para " + namespaceUri.toString()).toStdString());
+            if (!namespaceOf(prefix).isEmpty())
+                throw XmlArgumentError(
+                    ("o prefixo " + prefix.toString() + " já quer dizer outra coisa aqui").toStdString());
+            usePrefix = prefix.toString();
+            XAttribute decl;
+            decl.name = QStringLiteral("xmlns:") + usePrefix;
+            decl.namespaceUri = kXmlnsNamespace;
+            decl.value = namespaceUri.toString();
+            decl.newValue = decl.value;
+            m_attributes.push_back(std::move(decl));
+        }
+        m_attributes.push_back(fresh(usePrefix + u':' + localName.toString(), namespaceUri.toString()));
+    }
+    markChanged();
+    return true;
+}
+
+bool XElement::removeAttribute(QStringView namespaceUri, QStringView localName)
+{
+    XAttribute* a = liveAttribute(namespaceUri, localName);
+    if (!a)
+        return false;
+    a->removed = true;
+    markChanged();
+    return true;
+}
+
+XNodePtr XElement::replaceChild(XNode& oldChild, XNodePtr newChild)
+{
+    if (!newChild)
+        throw std::invalid_argument("null XML node");
+    const auto index = indexOf(oldChild);
+    if (!index)
+        throw XmlStateError(kNotChild);
+    if (newChild.get() == &oldChild)
+        return newChild; // already in its place
+    adopt(*newChild);
+    XNodePtr old = std::exchange(m_children[*index], std::move(newChild));
+    release(*old);
+    markChanged();
+    return old;
+}
+
+void XElement::setText(const QString& text)
+{
+    while (!m_children.empty())
+        remove(*m_children.back());
+    append(std::make_shared<XText>(text));
+}
+
+void XElement::replaceChildren(const XElementTest& test, std::vector<XElementPtr> newElements, XOrder order)
+{
+    for (const auto& e : newElements) {
+        if (!e)
+            throw std::invalid_argument("null XML node");
+        if (e->parent())
+            throw XmlStateError(kHasParent);
+    }
+    std::optional<size_t> firstIndex;
+    std::vector<XElement*> doomed;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        auto* e = m_children[i]->tryAs<XElement>();
+        if (e && test(*e)) {
+            if (!firstIndex)
+                firstIndex = i;
+            doomed.push_back(e);
+        }
+    }
+    for (auto* e : doomed)
+        remove(*e);
+    const size_t fallback = firstIndex.value_or(m_children.size());
+    for (auto& e : newElements) {
+        const auto index = orderedIndex(e->namespaceUri(), e->localName(), order, fallback);
+        insert(index, std::move(e));
+    }
+}
+
+XElementPtr XElement::copy() const
+{
+    AttributeList attrs;
+    for (const auto& a : attributes())
+        attrs.emplace_back(a.name, a.currentValue());
+    auto out = std::make_shared<XElement>(m_name, m_namespaceUri, std::move(attrs));
+    out->m_children.reserve(m_children.size());
+    for (const auto& child : m_children) {
+        XNodePtr c;
+        if (auto* e = child->tryAs<XElement>())
+            c = e->copy();
+        else if (auto* t = child->tryAs<XText>())
+            c = std::make_shared<XText>(t->value());
+        else
+            continue;
+        out->adopt(*c);
+        out->m_children.push_back(std::move(c));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- XDocument
+
+XDocument::XDocument(QString text, std::vector<XNodePtr> children)
+    : XParent(Kind::document, &m_ownText, 0, text.size(), std::pmr::get_default_resource()), m_ownText(std::move(text))
+{
+    adoptAll(std::move(children));
+}
+
+XDocument::XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children)
+    : XParent(Kind::document, text, 0, text->size(), std::pmr::get_default_resource())
+{
+    adoptAll(std::move(children));
+}
+
+void XDocument::adoptAll(std::vector<XNodePtr> children)
+{
+    m_children.assign(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+    for (auto& child : m_children)
+        adopt(*child);
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,596 @@
+// The source-preserving XML tree of package parts.
+//
+// The one idea: every node read from a part remembers the stretch of the decoded
+// part text it came from ([start, end), in UTF-16 code units) and shares that
+// text. Edits set `changed` on the node whose own markup must be generated anew
+// and `descendantChanged` on its ancestors. The writer copies every unchanged
+// node from its source in one piece and rebuilds a changed element from the
+// untouched pieces of its own markup, so a part saved in place differs from the
+// file only where it was edited. Whoever changes a node by other means than the
+// operations below must call markChanged(), or the edit is silently lost.
+//
+// Ownership: nodes live in shared pointers. A parent owns its children, a child
+// knows its parent by a plain pointer. A removed node belongs to whoever holds
+// the pointer that remove() hands back and can be inserted elsewhere, in this
+// tree or another: it keeps its own source text and spans. Lookups hand out plain
+// pointers (null when absent), valid while the tree holds the node. Constness is
+// shallow, as with a handle: a const node still gives mutable children.
+//
+// Namespace URIs are QStrings where the empty text means "no namespace" (the
+// reader never stores an empty URI). Attribute values that may be absent are
+// std::optional<QString>.
+//
+// Not thread-safe: a tree is built, edited and written by one thread at a time.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace pellavo::formats {
+
+class XNode;
+class XParent;
+class XElement;
+class XText;
+class XDocument;
+class XmlTreeBuilder;
+
+using XNodePtr = std::shared_ptr<XNode>;
+using XElementPtr = std::shared_ptr<XElement>;
+using XTextPtr = std::shared_ptr<XText>;
+using XDocumentPtr = std::shared_ptr<XDocument>;
+// Lists of nodes read from a part live in that part's arena (see XArena).
+using XNodeList = std::pmr::vector<XNodePtr>;
+
+// The namespace bound to the prefix "xml", and the one reserved for declarations.
+inline const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+inline const QString kXmlnsNamespace = QStringLiteral("http://www.w3.org/2000/xmlns/");
+// Relationship-id attributes of package parts (r:id, r:embed, r:link).
+inline const QString kRelationshipsNamespace =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// The standard prefixes of ODF namespaces, in the order XElement::odfAttr()
+// tries them.
+struct XPrefixBinding {
+    QString prefix;
+    QString namespaceUri;
+};
+[[nodiscard]] std::span<const XPrefixBinding> odfStandardPrefixes();
+
+// Programming errors of the edit operations (messages are fixed texts).
+class XmlStateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+class XmlArgumentError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// A (namespace URI, local name) pair; schema order lists are spans of them.
+struct XName {
+    QString namespaceUri;
+    QString localName;
+    bool operator==(const XName&) const = default;
+};
+using XOrder = std::span<const XName>;
+
+using XElementTest = std::function<bool(const XElement&)>;
+
+// Only the reader can make nodes that point into a source text.
+class XSourceKey {
+    friend class XmlTreeBuilder; // the reader's implementation
+    XSourceKey() = default;
+};
+
+class XNode {
+public:
+    enum class Kind : uint8_t { element, text, comment, processing, declaration, doctype, document };
+
+    virtual ~XNode() = default;
+    XNode(const XNode&) = delete;
+    XNode& operator=(const XNode&) = delete;
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    // The whole decoded text of the part this node was read from; null in memory.
+    [[nodiscard]] const QString& source() const { return m_source ? *m_source : noSource(); }
+    // The node's markup is source()[start, end); both -1 for nodes made in memory.
+    [[nodiscard]] int64_t start() const { return m_start; }
+    [[nodiscard]] int64_t end() const { return m_end; }
+    [[nodiscard]] XParent* parent() const { return m_parent; }
+    // Own markup must be generated anew (for an element: attributes or child list edited).
+    [[nodiscard]] bool changed() const { return m_changed; }
+    [[nodiscard]] bool descendantChanged() const { return m_descendantChanged; }
+    // Read from a part, not changed and holding no change: copied whole when written.
+    [[nodiscard]] bool unchanged() const { return m_start >= 0 && !m_changed && !m_descendantChanged; }
+
+    // Flags this node changed and its ancestors as holding a change, stopping at
+    // the first ancestor already flagged. Flags are never cleared.
+    void markChanged();
+
+    // Text nodes below (CDATA included) joined in document order; a text node's
+    // own value; empty for comments and the like. Iterative, not recursive.
+    [[nodiscard]] QString text() const;
+
+    // Appends the node's XML text: unchanged stretches copied from the source,
+    // edited pieces generated. Never changes the tree; the child lists must not
+    // change while writing.
+    virtual void writeTo(QString& out) const = 0;
+    [[nodiscard]] QString toXmlString() const;
+
+    template <class T>
+    [[nodiscard]] bool is() const { return T::matches(m_kind); }
+    // Checked downcast; throws std::logic_error on a kind mismatch.
+    template <class T>
+    [[nodiscard]] T& as() const
+    {
+        if (!T::matches(m_kind))
+            throw std::logic_error("XML node kind mismatch");
+        return static_cast<T&>(const_cast<XNode&>(*this));
+    }
+    // Downcast or null.
+    template <class T>
+    [[nodiscard]] T* tryAs() const
+    {
+        return T::matches(m_kind) ? static_cast<T*>(const_cast<XNode*>(this)) : nullptr;
+    }
+
+protected:
+    explicit XNode(Kind kind) : m_kind(kind) {}
+    // source outlives the node: it is held by the node's arena (see XArena) or,
+    // for a document made from a text, by the document itself.
+    XNode(Kind kind, const QString* source, int64_t start, int64_t end)
+        : m_source(source), m_start(start), m_end(end), m_kind(kind)
+    {
+    }
+
+    // The source stretch [from, to) as a view.
+    [[nodiscard]] QStringView span(int64_t from, int64_t to) const
+    {
+        return QStringView(source()).mid(qsizetype(from), qsizetype(to - from));
+    }
+
+private:
+    friend class XParent;
+    friend class XmlTreeBuilder; // the reader's implementation
+
+    static const QString& noSource();
+
+    const QString* m_source = nullptr;
+    int64_t m_start = -1;
+    int64_t m_end = -1;
+    XParent* m_parent = nullptr;
+    Kind m_kind;
+    bool m_changed = false;
+    bool m_descendantChanged = false;
+};
+
+// Forward sequence of the child elements of a parent with one name, reading the
+// live child list by index (so editing the list while iterating is not UB, but
+// the order seen is then unspecified).
+class XElementRange {
+public:
+    class iterator {
+    public:
+        using value_type = XElement*;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        XElement* operator*() const;
+        iterator& operator++();
+        iterator operator++(int) { auto old = *this; ++*this; return old; }
+        bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        friend class XElementRange;
+        iterator(const XElementRange* range, size_t index) : m_range(range), m_index(index) { settle(); }
+        void settle();
+        const XElementRange* m_range = nullptr;
+        size_t m_index = 0;
+    };
+
+    XElementRange(const XParent* parent, QString namespaceUri, QString localName)
+        : m_parent(parent), m_namespaceUri(std::move(namespaceUri)), m_localName(std::move(localName))
+    {
+    }
+    [[nodiscard]] iterator begin() const { return iterator(this, 0); }
+    [[nodiscard]] iterator end() const;
+    [[nodiscard]] bool empty() const { return begin() == end(); }
+    [[nodiscard]] std::vector<XElement*> toVector() const;
+
+private:
+    const XParent* m_parent;
+    QString m_namespaceUri;
+    QString m_localName;
+};
+
+// Every element below an element, depth first, each before its own children.
+class XDescendants {
+public:
+    class iterator {
+    public:
+        using value_type = XElement*;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        XElement* operator*() const { return m_current; }
+        iterator& operator++();
+        iterator operator++(int) { auto old = *this; ++*this; return old; }
+        bool operator==(const iterator& other) const { return m_current == other.m_current; }
+
+    private:
+        friend class XDescendants;
+        explicit iterator(const XParent* root);
+        XElement* m_current = nullptr;
+        // (parent, index of the next child to look at)
+        std::vector<std::pair<const XParent*, size_t>> m_stack;
+    };
+
+    explicit XDescendants(const XParent* root) : m_root(root) {}
+    [[nodiscard]] iterator begin() const { return iterator(m_root); }
+    [[nodiscard]] iterator end() const { return iterator(); }
+    [[nodiscard]] std::vector<XElement*> toVector() const;
+
+private:
+    const XParent* m_root;
+};
+
+// A node with an ordered child list: elements and documents.
+class XParent : public XNode {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::element || k == Kind::document; }
+
+    // A copy of the child list (the tree can be edited while it is walked).
+    [[nodiscard]] std::vector<XNodePtr> children() const { return {m_children.begin(), m_children.end()}; }
+    // The live list, read-only and without copying.
+    [[nodiscard]] const XNodeList& childNodes() const { return m_children; }
+    [[nodiscard]] size_t childCount() const { return m_children.size(); }
+    // Position of a child by identity, or nullopt.
+    [[nodiscard]] std::optional<size_t> indexOf(const XNode& child) const;
+
+    // Child elements with that namespace URI ("" for none) and local name.
+    [[nodiscard]] XElementRange elements(QStringView namespaceUri, QStringView localName) const;
+    [[nodiscard]] XElement* element(QStringView namespaceUri, QStringView localName) const;
+    // The first child element, or null.
+    [[nodiscard]] XElement* firstElement() const;
+
+    // Makes this node the parent of node. Throws XmlStateError "o nó já tem pai:
+    // tire-o antes" when it has one, and "o nó não cabe dentro de si mesmo" when
+    // node is this node or one of its ancestors (the tree would become a cycle).
+    void adopt(XNode& node);
+    // Adopts node, puts it at index (0 to childCount(); std::out_of_range past
+    // that) and marks this node changed. Nothing changes when it throws.
+    void insert(size_t index, XNodePtr node);
+    void append(XNodePtr node) { insert(m_children.size(), std::move(node)); }
+    // Takes a child out, clears its parent and marks this node changed; hands the
+    // node back (drop it and it is gone). XmlStateError "não é filho" otherwise.
+    XNodePtr remove(XNode& node);
+    // Removes every child element passing test; gives their count.
+    size_t removeWhere(const XElementTest& test);
+
+    // Where a new element of this name belongs among the children, by the
+    // schema order list: after the last child ranked at or before it, else
+    // before the first ranked after it, else fallback, else at the end. A name
+    // missing from the list always goes to the end.
+    [[nodiscard]] size_t orderedIndex(QStringView namespaceUri, QStringView localName, XOrder order,
+                                      std::optional<size_t> fallback = std::nullopt) const;
+    // Inserts element at the orderedIndex() of its own name.
+    void insertOrdered(XElementPtr element, XOrder order);
+
+    ~XParent() override;
+
+protected:
+    explicit XParent(Kind kind) : XNode(kind) {}
+    XParent(Kind kind, const QString* source, int64_t start, int64_t end, std::pmr::memory_resource* arena)
+        : XNode(kind, source, start, end), m_children(arena)
+    {
+    }
+    static void release(XNode& node) { node.m_parent = nullptr; }
+    XNodeList m_children;
+
+private:
+    friend class XmlTreeBuilder; // the reader's implementation
+    friend class XElementRange;
+};
+
+namespace detail {
+// Names are short: a plain loop beats the general string search.
+inline qsizetype colonIndex(QStringView name)
+{
+    const QChar* p = name.data();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i)
+        if (p[i] == u':')
+            return i;
+    return -1;
+}
+inline QStringView localPart(QStringView name)
+{
+    const qsizetype colon = colonIndex(name);
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+inline QStringView prefixPart(QStringView name)
+{
+    const qsizetype colon = colonIndex(name);
+    return colon < 0 ? QStringView() : name.left(colon);
+}
+inline bool isDeclarationName(QStringView name)
+{
+    return name.size() >= 5 && name[0] == u'x' && name.startsWith(u"xmlns")
+        && (name.size() == 5 || name[5] == u':');
+}
+} // namespace detail
+
+struct XAttribute {
+    QString name;               // qualified, as written: r:id, xmlns:a, val
+    char16_t quote = u'"';      // as read; the double quote in memory
+    int64_t start = -1;         // with the white space before it; -1 in memory
+    int64_t valueStart = -1;    // just after the opening quote
+    int64_t valueEnd = -1;      // at the closing quote
+    QString namespaceUri;       // "" when none (see XElement for who gets one)
+    QString value;              // decoded, as read or as given at creation
+    std::optional<QString> newValue; // set since reading
+    bool removed = false;
+
+    [[nodiscard]] const QString& currentValue() const { return newValue ? *newValue : value; }
+    // "xmlns" or "xmlns:" and a prefix.
+    [[nodiscard]] bool isNamespaceDeclaration() const { return detail::isDeclarationName(name); }
+    [[nodiscard]] QStringView localName() const { return detail::localPart(name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(name); }
+    [[nodiscard]] bool readFromSource() const { return valueStart >= 0; }
+};
+using XAttributeList = std::pmr::vector<XAttribute>;
+
+// The live (not removed) attributes of an element, in list order.
+class XAttributeRange {
+public:
+    class iterator {
+    public:
+        using value_type = const XAttribute*;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        const XAttribute& operator*() const { return (*m_list)[m_index]; }
+        const XAttribute* operator->() const { return &(*m_list)[m_index]; }
+        iterator& operator++() { ++m_index; settle(); return *this; }
+        iterator operator++(int) { auto old = *this; ++*this; return old; }
+        bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        friend class XAttributeRange;
+        iterator(const XAttributeList* list, size_t index) : m_list(list), m_index(index) { settle(); }
+        void settle()
+        {
+            while (m_index < m_list->size() && (*m_list)[m_index].removed)
+                ++m_index;
+        }
+        const XAttributeList* m_list = nullptr;
+        size_t m_index = 0;
+    };
+
+    explicit XAttributeRange(const XAttributeList* list) : m_list(list) {}
+    [[nodiscard]] iterator begin() const { return iterator(m_list, 0); }
+    [[nodiscard]] iterator end() const { return iterator(m_list, m_list->size()); }
+
+private:
+    const XAttributeList* m_list;
+};
+
+class XElement final : public XParent {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::element; }
+
+    // Attributes given at creation, in order: (qualified name, value). A name
+    // given twice keeps its first place and its last value.
+    using AttributeList = std::vector<std::pair<QString, QString>>;
+
+    // An element made in memory. Given attributes get no namespace URI, even
+    // prefixed ones (lookups with no namespace find them by local name). The
+    // children are adopted (XmlStateError when one has a parent).
+    explicit XElement(QString name, QString namespaceUri = {}, AttributeList attributes = {},
+                      std::vector<XNodePtr> children = {});
+
+    [[nodiscard]] const QString& name() const { return m_name; }
+    [[nodiscard]] const QString& namespaceUri() const { return m_namespaceUri; }
+    [[nodiscard]] QStringView localName() const { return detail::localPart(m_name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(m_name); } // empty without a colon
+    [[nodiscard]] bool isNamed(QStringView namespaceUri, QStringView localName) const;
+    // Offsets just after the start tag and just after the name in it; -1 in memory.
+    [[nodiscard]] int64_t startTagEnd() const { return m_startTagEnd; }
+    [[nodiscard]] int64_t nameEnd() const { return m_nameEnd; }
+    // Read from an empty-element tag ("/>").
+    [[nodiscard]] bool selfClosing() const { return m_selfClosing; }
+
+    // The URI bound to prefix here ("" for the default namespace), following the
+    // declarations as they stand now; "xml" is always bound. "" when unbound or
+    // undeclared by an empty declaration.
+    [[nodiscard]] QString namespaceOf(QStringView prefix) const;
+    // A prefix bound to uri here, skipping prefixes a nearer declaration rebinds;
+    // a default-namespace declaration never yields one.
+    [[nodiscard]] std::optional<QString> prefixOf(QStringView uri) const;
+
+    // Live attributes in list order, declarations included.
+    [[nodiscard]] XAttributeRange attributes() const { return XAttributeRange(&m_attributes); }
+    // Every entry, removed ones included.
+    [[nodiscard]] const XAttributeList& attributeEntries() const { return m_attributes; }
+    // The first live attribute, not a declaration, with that local name and
+    // namespace URI ("" matches none). The pointer is valid until an attribute
+    // is added to this element.
+    [[nodiscard]] const XAttribute* attributeNode(QStringView namespaceUri, QStringView localName) const;
+    [[nodiscard]] std::optional<QString> attribute(QStringView namespaceUri, QStringView localName) const;
+    // A prefixed attribute made in memory (no namespace URI) standing for
+    // namespaceUri:localName: its prefix is bound to that URI here, or is unbound
+    // and equals prefix.
+    [[nodiscard]] const XAttribute* findMemoryAttribute(QStringView namespaceUri, QStringView localName,
+                                                        QStringView prefix = {}) const;
+
+    // Sets the attribute's value; an existing one keeps its name, quote and place.
+    // A new namespaced attribute takes a prefix bound to the URI here, else
+    // declares prefix on this element (XmlArgumentError "sem prefixo para <uri>"
+    // without one, "o prefixo <p> já quer dizer outra coisa aqui" when prefix is
+    // bound to something else). False, and nothing changes, when the value is
+    // already the current one.
+    bool setAttribute(QStringView namespaceUri, QStringView localName, const QString& value,
+                      QStringView prefix = {});
+    // Flags the attribute that attributeNode() finds removed; false when none.
+    bool removeAttribute(QStringView namespaceUri, QStringView localName);
+
+    // Puts newChild where oldChild stands. XmlStateError "não é filho" or "o nó
+    // já tem pai: tire-o antes", before anything changes. Hands back oldChild.
+    XNodePtr replaceChild(XNode& oldChild, XNodePtr newChild);
+    // Removes every child and appends one text node.
+    void setText(const QString& text);
+    // Replaces the child elements that pass test by newElements, each inserted at
+    // its orderedIndex() with the place of the first one removed as fallback.
+    // Every new element is checked for a parent before anything changes.
+    void replaceChildren(const XElementTest& test, std::vector<XElementPtr> newElements, XOrder order);
+
+    // A deep copy made in memory: no source, attributes (declarations included)
+    // by name and current value without namespace URIs, element and text
+    // children (CDATA as plain text); comments and instructions are dropped.
+    [[nodiscard]] XElementPtr copy() const;
+
+    // --- Lookups shared by the format readers, writers and patchers ---
+
+    // The attribute with that local name and no namespace (attribute("", name)):
+    // r:id read from a part is not found, while a prefixed attribute made in
+    // memory is, as it carries no namespace.
+    [[nodiscard]] std::optional<QString> attr(QStringView localName) const;
+    // The attribute in the relationships namespace; for an element made in
+    // memory, failing that, the first live non-declaration attribute with a
+    // non-empty prefix and that local name.
+    [[nodiscard]] std::optional<QString> relationshipAttr(QStringView localName) const;
+    // attribute(namespaceUri, localName), else the first live attribute without
+    // namespace URI whose prefix resolves to namespaceUri here or, unbound, is
+    // the standard ODF prefix of that namespace.
+    [[nodiscard]] std::optional<QString> odfAttr(QStringView namespaceUri, QStringView localName) const;
+    // Sets the attribute without namespace by name (kept in place when it
+    // exists, appended otherwise), or removes it for nullopt. True when
+    // something changed.
+    bool putAttr(QStringView name, const std::optional<QString>& value);
+    // Every element below this one, depth first, this one excluded; lazy.
+    [[nodiscard]] XDescendants descendants() const { return XDescendants(this); }
+
+    void writeTo(QString& out) const override;
+
+    XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
+             QString namespaceUri);
+
+private:
+    friend class XmlTreeBuilder; // the reader's implementation
+
+    XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
+
+    QString m_name;
+    QString m_namespaceUri;
+    XAttributeList m_attributes;
+    int64_t m_startTagEnd = -1;
+    int64_t m_nameEnd = -1;
+    bool m_selfClosing = false;
+};
+
+class XText final : public XNode {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::text; }
+
+    // A text node made in memory.
+    explicit XText(QString value) : XNode(Kind::text), m_value(std::move(value)) {}
+
+    // Decoded character data; for a CDATA section its content as it stands.
+    [[nodiscard]] const QString& value() const { return m_value; }
+
+    void writeTo(QString& out) const override;
+
+    XText(XSourceKey, const QString* source, int64_t start, int64_t end, QString value)
+        : XNode(Kind::text, source, start, end), m_value(std::move(value))
+    {
+    }
+
+private:
+    QString m_value;
+};
+
+// Comments, processing instructions, the XML declaration and the document type
+// declaration: kept only by their span, always written back as read, never
+// made in memory.
+class XVerbatim : public XNode {
+public:
+    [[nodiscard]] static bool matches(Kind k)
+    {
+        return k == Kind::comment || k == Kind::processing || k == Kind::declaration || k == Kind::doctype;
+    }
+    // The markup as read.
+    [[nodiscard]] QStringView markup() const { return span(start(), end()); }
+    void writeTo(QString& out) const override;
+
+protected:
+    XVerbatim(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
+};
+
+// <!-- ... -->
+class XComment final : public XVerbatim {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::comment; }
+    XComment(XSourceKey, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::comment, source, start, end)
+    {
+    }
+};
+
+// <?target ...?>
+class XProcessing final : public XVerbatim {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::processing; }
+    XProcessing(XSourceKey, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::processing, source, start, end)
+    {
+    }
+};
+
+// <?xml ...?> at offset 0
+class XDeclaration final : public XVerbatim {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::declaration; }
+    XDeclaration(XSourceKey, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::declaration, source, start, end)
+    {
+    }
+};
+
+// <!DOCTYPE ...> without an internal subset
+class XDoctype final : public XVerbatim {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::doctype; }
+    XDoctype(XSourceKey, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::doctype, source, start, end)
+    {
+    }
+};
+
+// The root of a parsed part: everything of its text in order (declaration,
+// comments, white space, the root element, whatever follows).
+class XDocument final : public XParent {
+public:
+    [[nodiscard]] static bool matches(Kind k) { return k == Kind::document; }
+
+    // Spans 0 to the text's length; adopts the children.
+    XDocument(QString text, std::vector<XNodePtr> children);
+    XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children);
+
+    // The first child element (a parsed document always has one), or null.
+    [[nodiscard]] XElement* root() const { return firstElement(); }
+
+    void writeTo(QString& out) const override;
+
+private:
+    void adoptAll(std::vector<XNodePtr> children);
+    QString m_ownText; // the text when not held by an arena
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,783 @@
+#include "formats/xml/xml_tree_reader.h"
+
+#include "formats/package/package_problem.h"
+#include "formats/xml/xml_arena.h"
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <unordered_set>
+
+namespace pellavo::formats {
+
+namespace {
+
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Classes of ASCII characters in names: 1 may start one, 2 may continue one.
+constexpr auto kAsciiName = [] {
+    std::array<uint8_t, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] = 3;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = 3;
+    t['_'] = t[':'] = 3;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = 2;
+    t['-'] = t['.'] = 2;
+    return t;
+}();
+
+// Name characters of XML 1.0 (fifth edition) in the basic plane above ASCII;
+// code points beyond it are checked on their surrogate pair.
+bool isWideNameStart(char16_t c)
+{
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+        || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+bool isWideNameChar(char16_t c)
+{
+    return isWideNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The end of the Name starting at i, or i when there is none.
+qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
+{
+    qsizetype k = i;
+    uint8_t need = 1; // the first character must be able to start a name
+    while (k < n) {
+        const char16_t c = p[k];
+        if (c < 0x80) {
+            if (!(kAsciiName[c] & need))
+                break;
+            ++k;
+        } else if (c >= 0xD800 && c <= 0xDB7F) {
+            // U+10000 to U+EFFFF
+            if (k + 1 >= n || p[k + 1] < 0xDC00 || p[k + 1] > 0xDFFF)
+                break;
+            k += 2;
+        } else if (need == 1 ? isWideNameStart(c) : isWideNameChar(c)) {
+            ++k;
+        } else {
+            break;
+        }
+        need = 2;
+    }
+    return k;
+}
+
+void appendCodePoint(QString& out, char32_t cp)
+{
+    if (cp > 0xFFFF) {
+        cp -= 0x10000;
+        out += QChar(char16_t(0xD800 + (cp >> 10)));
+        out += QChar(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out += QChar(char16_t(cp));
+    }
+}
+
+template <bool Attribute>
+QString decodeRaw(QStringView raw)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(raw.utf16());
+    const qsizetype n = raw.size();
+    qsizetype first = 0;
+    while (first < n) {
+        const char16_t c = p[first];
+        if (c == u'&' || c == u'\r' || (Attribute && (c == u'\n' || c == u'\t')))
+            break;
+        ++first;
+    }
+    if (first == n)
+        return raw.toString();
+    QString out;
+    out.reserve(n);
+    qsizetype run = 0; // start of the stretch not yet copied
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c != u'\r' && c != u'&' && !(Attribute && (c == u'\n' || c == u'\t')))
+            continue;
+        out.append(raw.mid(run, i - run));
+        run = i + 1;
+        if (c == u'\r') {
+            out += Attribute ? u' ' : u'\n';
+            if (i + 1 < n && p[i + 1] == u'\n')
+                run = ++i + 1;
+        } else if (c != u'&') {
+            out += u' ';
+        } else {
+            const qsizetype limit = std::min(n, i + 65); // the semicolon at most 64 on
+            qsizetype semi = i + 1;
+            while (semi < limit && p[semi] != u';')
+                ++semi;
+            std::optional<char32_t> cp;
+            if (semi < limit && semi > i + 1)
+                cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1));
+            if (cp) {
+                appendCodePoint(out, *cp);
+                i = semi;
+                run = semi + 1;
+            } else {
+                out += u'&';
+            }
+        }
+    }
+    out.append(raw.mid(run, n - run));
+    return out;
+}
+
+std::optional<char32_t> parseNumber(QStringView digits, int base)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    char32_t value = 0;
+    for (const QChar qc : digits) {
+        const char16_t c = qc.unicode();
+        int d;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else
+            return std::nullopt;
+        value = value * char32_t(base) + char32_t(d);
+        if (value > 0x10FFFF)
+            return std::nullopt;
+    }
+    if (value >= 0xD800 && value <= 0xDFFF)
+        return std::nullopt;
+    return value;
+}
+
+uint64_t textHash(const char16_t* p, qsizetype n)
+{
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a: names and short values only
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// Open addressing from name text to one shared QString, which stays where it
+// is for the whole read.
+class NameTable {
+public:
+    const QString& intern(const char16_t* p, qsizetype n)
+    {
+        const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
+        const QStringView key(p, n);
+        size_t i = size_t(h) & (m_slots.size() - 1);
+        while (m_slots[i].hash) {
+            if (m_slots[i].hash == h && sameText(*m_slots[i].name, key))
+                return *m_slots[i].name;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        const QString& name = m_strings.emplace_back(key.toString());
+        m_slots[i] = {h, &name};
+        if (++m_count * 2 > m_slots.size())
+            grow();
+        return name;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        const QString* name = nullptr;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const auto& slot : old) {
+            if (!slot.hash)
+                continue;
+            size_t i = size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].hash)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(256);
+    std::deque<QString> m_strings;
+    size_t m_count = 0;
+};
+
+} // namespace
+
+std::optional<char32_t> XmlTreeReader::entity(QStringView name)
+{
+    if (name == u"lt")
+        return U'<';
+    if (name == u"gt")
+        return U'>';
+    if (name == u"amp")
+        return U'&';
+    if (name == u"apos")
+        return U'\'';
+    if (name == u"quot")
+        return U'"';
+    if (name.size() >= 2 && name[0] == u'#') {
+        if (name[1] == u'x')
+            return parseNumber(name.mid(2), 16);
+        return parseNumber(name.mid(1), 10);
+    }
+    return std::nullopt;
+}
+
+QString XmlTreeReader::decodeText(QStringView raw)
+{
+    return decodeRaw<false>(raw);
+}
+
+QString XmlTreeReader::decodeAttribute(QStringView raw)
+{
+    return decodeRaw<true>(raw);
+}
+
+// One read of one part. Builds each element when its start tag is read and
+// fills in its end when the end tag comes, so children go straight into their
+// parent's list.
+class XmlTreeBuilder {
+public:
+    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report)
+        : m_text(text),
+          m_p(reinterpret_cast<const char16_t*>(text.utf16())),
+          m_n(text.size()),
+          m_entry(entryName),
+          m_limits(limits),
+          m_report(report),
+          m_arena{XArena::create()}
+    {
+        m_arena->text = text;
+        m_source = &m_arena->text;
+    }
+
+    XDocumentPtr run()
+    {
+        while (m_pos < m_n) {
+            if (m_p[m_pos] != u'<') {
+                readText();
+                continue;
+            }
+            const char16_t next = m_pos + 1 < m_n ? m_p[m_pos + 1] : u'\0';
+            if (next == u'/')
+                readEndTag();
+            else if (next == u'?')
+                readProcessing();
+            else if (next == u'!')
+                readBang();
+            else
+                readStartTag();
+        }
+        if (!m_stack.empty() || !m_rootSeen)
+            fail();
+        return make<XDocument>(XSourceKey(), m_source, std::move(m_documentChildren));
+    }
+
+private:
+    struct Open {
+        XElement* element;
+        size_t bindingsMark;
+    };
+    // Plain values up to this length are shared through a small cache: "0",
+    // "1", "l", "pt-BR" and the like repeat endlessly in presentation parts.
+    static constexpr qsizetype kCachedValueLength = 24;
+    static constexpr size_t kValueCacheSlots = 4096;
+    struct Binding {
+        QStringView prefix; // "" for the default namespace
+        QString uri;
+    };
+    struct RawAttribute {
+        const QString* name; // interned
+        qsizetype start;
+        qsizetype valueStart;
+        qsizetype valueEnd;
+        char16_t quote;
+        bool plain;       // nothing to decode
+        bool declaration; // xmlns or xmlns:p
+    };
+
+    [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
+    {
+        throw PackageRejected(problem, m_entry);
+    }
+
+    bool at(qsizetype i, std::u16string_view s) const
+    {
+        return i + qsizetype(s.size()) <= m_n && std::u16string_view(m_p + i, s.size()) == s;
+    }
+
+    qsizetype skipSpace(qsizetype i) const
+    {
+        while (i < m_n && isSpace(m_p[i]))
+            ++i;
+        return i;
+    }
+
+    qsizetype find(std::u16string_view s, qsizetype from) const
+    {
+        return QStringView(m_text).indexOf(QStringView(s.data(), qsizetype(s.size())), from);
+    }
+
+    // Shares one QString per distinct name of the part.
+    const QString& intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
+
+    // The URI bound to prefix by the nearest declaration, or "".
+    QString resolve(QStringView prefix) const
+    {
+        if (prefix.size() == 3 && prefix == u"xml")
+            return kXmlNamespace;
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+            if (sameText(it->prefix, prefix))
+                return it->uri;
+        return QString();
+    }
+
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args)
+    {
+        return std::allocate_shared<T>(XArenaAllocator<T>(m_arena), std::forward<Args>(args)...);
+    }
+
+    // Children are collected per level and stored in their parent, at its
+    // exact size, when its end tag comes.
+    void add(XNodePtr node)
+    {
+        if (m_stack.empty()) {
+            m_documentChildren.push_back(std::move(node));
+            return;
+        }
+        node->m_parent = m_stack.back().element;
+        m_childScratch[m_stack.size() - 1].push_back(std::move(node));
+    }
+
+    QString plainValue(qsizetype from, qsizetype to)
+    {
+        const QStringView view(m_p + from, to - from);
+        if (view.size() > kCachedValueLength)
+            return view.toString();
+        const size_t slot = textHash(m_p + from, to - from) % kValueCacheSlots;
+        QString& cached = m_valueCache[slot];
+        if (cached.isNull() || !sameText(cached, view))
+            cached = view.toString();
+        return cached;
+    }
+
+    void readText()
+    {
+        qsizetype lt = QStringView(m_text).indexOf(u'<', m_pos);
+        if (lt < 0)
+            lt = m_n;
+        const QStringView raw(m_p + m_pos, lt - m_pos);
+        bool blank = true;
+        for (const QChar c : raw) {
+            if (!isSpace(c.unicode())) {
+                blank = false;
+                break;
+            }
+        }
+        if (m_stack.empty() && !blank)
+            fail();
+        // Indentation repeats endlessly: share it like a name.
+        QString value = blank && raw.size() <= 64 && !raw.contains(u'\r') ? intern(m_pos, lt)
+                                                                         : XmlTreeReader::decodeText(raw);
+        add(make<XText>(XSourceKey(), m_source, m_pos, lt, std::move(value)));
+        m_pos = lt;
+    }
+
+    void readBang()
+    {
+        if (at(m_pos, u"<!--")) {
+            const qsizetype close = find(u"-->", m_pos + 4);
+            if (close < 0)
+                fail();
+            add(make<XComment>(XSourceKey(), m_source, m_pos, close + 3));
+            m_pos = close + 3;
+        } else if (at(m_pos, u"<![CDATA[")) {
+            if (m_stack.empty())
+                fail();
+            const qsizetype close = find(u"]]>", m_pos + 9);
+            if (close < 0)
+                fail();
+            QString value(reinterpret_cast<const QChar*>(m_p + m_pos + 9), close - (m_pos + 9));
+            add(make<XText>(XSourceKey(), m_source, m_pos, close + 3, std::move(value)));
+            m_pos = close + 3;
+        } else if (at(m_pos, u"<!DOCTYPE")) {
+            readDoctype();
+        } else {
+            fail();
+        }
+    }
+
+    void readDoctype()
+    {
+        qsizetype i = m_pos + 9;
+        if (i >= m_n || !isSpace(m_p[i]))
+            fail();
+        i = skipSpace(i);
+        const qsizetype nameEnd = scanName(m_p, i, m_n);
+        if (nameEnd == i)
+            fail();
+        i = nameEnd;
+        // Optional external id (keywords and quoted literals), then ">" or an
+        // internal subset, which is refused unread.
+        while (true) {
+            i = skipSpace(i);
+            if (i >= m_n)
+                fail();
+            const char16_t c = m_p[i];
+            if (c == u'[')
+                fail(PackageProblem::xmlDoctype);
+            if (c == u'>')
+                break;
+            if (c == u'"' || c == u'\'') {
+                qsizetype close = i + 1;
+                while (close < m_n && m_p[close] != c)
+                    ++close;
+                if (close >= m_n)
+                    fail();
+                i = close + 1;
+                continue;
+            }
+            const qsizetype wordEnd = scanName(m_p, i, m_n);
+            if (wordEnd == i)
+                fail();
+            i = wordEnd;
+        }
+        if (m_rootSeen || !m_stack.empty())
+            fail();
+        m_report.doctypeSeen = true;
+        add(make<XDoctype>(XSourceKey(), m_source, m_pos, i + 1));
+        m_pos = i + 1;
+    }
+
+    void readProcessing()
+    {
+        const qsizetype targetStart = m_pos + 2;
+        const qsizetype targetEnd = scanName(m_p, targetStart, m_n);
+        if (targetEnd == targetStart)
+            fail();
+        qsizetype close;
+        if (at(targetEnd, u"?>")) {
+            close = targetEnd;
+        } else {
+            if (targetEnd >= m_n || !isSpace(m_p[targetEnd]))
+                fail();
+            close = find(u"?>", targetEnd);
+            if (close < 0)
+                fail();
+        }
+        const qsizetype end = close + 2;
+        if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
+            if (m_pos != 0)
+                fail();
+            checkDeclaration(targetEnd, close);
+            add(make<XDeclaration>(XSourceKey(), m_source, m_pos, end));
+        } else {
+            add(make<XProcessing>(XSourceKey(), m_source, m_pos, end));
+        }
+        m_pos = end;
+    }
+
+    // The declaration holds name="value" pairs only. Besides well-formedness
+    // this keeps the encoding found in it (by pattern, over the bytes) the
+    // same once the part is edited: an unclosed quote could otherwise reach
+    // into the content and catch a quote that an edit put there.
+    void checkDeclaration(qsizetype i, qsizetype close)
+    {
+        while (true) {
+            const qsizetype j = skipSpace(i);
+            if (j == close)
+                return;
+            if (j == i)
+                fail();
+            const qsizetype nameEnd = scanName(m_p, j, close);
+            if (nameEnd == j)
+                fail();
+            qsizetype k = skipSpace(nameEnd);
+            if (k >= close || m_p[k] != u'=')
+                fail();
+            k = skipSpace(k + 1);
+            if (k >= close || (m_p[k] != u'"' && m_p[k] != u'\''))
+                fail();
+            const char16_t quote = m_p[k];
+            qsizetype v = k + 1;
+            while (v < close && m_p[v] != quote)
+                ++v;
+            if (v >= close)
+                fail();
+            i = v + 1;
+        }
+    }
+
+    void readEndTag()
+    {
+        const qsizetype nameStart = m_pos + 2;
+        const qsizetype nameEnd = scanName(m_p, nameStart, m_n);
+        if (nameEnd == nameStart || m_stack.empty())
+            fail();
+        const qsizetype close = skipSpace(nameEnd);
+        if (close >= m_n || m_p[close] != u'>')
+            fail();
+        const Open open = m_stack.back();
+        if (QStringView(m_p + nameStart, nameEnd - nameStart) != open.element->m_name)
+            fail();
+        auto& kids = m_childScratch[m_stack.size() - 1];
+        open.element->m_children.assign(std::make_move_iterator(kids.begin()), std::make_move_iterator(kids.end()));
+        kids.clear();
+        m_stack.pop_back();
+        m_bindings.resize(open.bindingsMark);
+        open.element->m_end = close + 1;
+        m_pos = close + 1;
+    }
+
+    void readStartTag()
+    {
+        if (++m_elementCount > m_limits.maxXmlElements)
+            fail(PackageProblem::xmlTooManyElements);
+        if (int64_t(m_stack.size()) + 1 > m_limits.maxXmlDepth)
+            fail(PackageProblem::xmlTooDeep);
+        if (m_stack.empty()) {
+            if (m_rootSeen)
+                fail();
+            m_rootSeen = true;
+        }
+
+        const qsizetype start = m_pos;
+        const qsizetype nameEnd = scanName(m_p, start + 1, m_n);
+        if (nameEnd == start + 1 || nameEnd >= m_n)
+            fail();
+        {
+            const char16_t c = m_p[nameEnd];
+            if (!isSpace(c) && c != u'/' && c != u'>')
+                fail();
+        }
+
+        // Attributes are first taken as spans, then built once in place.
+        std::vector<RawAttribute>& found = m_attrScratch;
+        found.clear();
+        bool declares = false;
+        bool prefixed = false;
+        qsizetype h = nameEnd;
+        qsizetype tagEnd;
+        bool selfClosing = false;
+        while (true) {
+            const qsizetype j = skipSpace(h);
+            if (j >= m_n)
+                fail();
+            const char16_t c = m_p[j];
+            if (c == u'>') {
+                tagEnd = j + 1;
+                break;
+            }
+            if (c == u'/') {
+                if (j + 1 >= m_n || m_p[j + 1] != u'>')
+                    fail();
+                tagEnd = j + 2;
+                selfClosing = true;
+                break;
+            }
+            if (j == h)
+                fail();
+            const qsizetype attrNameEnd = scanName(m_p, j, m_n);
+            if (attrNameEnd == j)
+                fail();
+            qsizetype k = skipSpace(attrNameEnd);
+            if (k >= m_n || m_p[k] != u'=')
+                fail();
+            k = skipSpace(k + 1);
+            if (k >= m_n || (m_p[k] != u'"' && m_p[k] != u'\''))
+                fail();
+            const char16_t quote = m_p[k];
+            const qsizetype valueStart = k + 1;
+            qsizetype valueEnd = valueStart;
+            bool plain = true;
+            while (valueEnd < m_n) {
+                const char16_t v = m_p[valueEnd];
+                if (v == quote)
+                    break;
+                if (v == u'<')
+                    fail();
+                if (v == u'&' || v == u'\r' || v == u'\n' || v == u'\t')
+                    plain = false;
+                ++valueEnd;
+            }
+            if (valueEnd >= m_n)
+                fail();
+
+            RawAttribute& a = found.emplace_back();
+            a.name = &intern(j, attrNameEnd);
+            a.quote = quote;
+            a.start = h;
+            a.valueStart = valueStart;
+            a.valueEnd = valueEnd;
+            a.plain = plain;
+            a.declaration = detail::isDeclarationName(*a.name);
+            declares = declares || a.declaration;
+            prefixed = prefixed || (!a.declaration && detail::colonIndex(*a.name) >= 0);
+            h = valueEnd + 1;
+        }
+        checkNamesDistinct(found);
+
+        const size_t mark = m_bindings.size();
+        if (declares) {
+            for (const auto& a : found) {
+                if (!a.declaration)
+                    continue;
+                const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
+                m_bindings.push_back({prefix, valueOf(a)});
+            }
+        }
+
+        const QString& name = intern(start + 1, nameEnd);
+        const qsizetype colon = detail::colonIndex(name);
+        QString ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
+
+        auto element = make<XElement>(XSourceKey(), m_arena->resource(), m_source, start, name, std::move(ns));
+        XElement* raw = element.get();
+        auto& attrs = raw->m_attributes;
+        attrs.reserve(found.size());
+        for (const auto& r : found) {
+            XAttribute& a = attrs.emplace_back();
+            a.name = *r.name;
+            a.quote = r.quote;
+            a.start = r.start;
+            a.valueStart = r.valueStart;
+            a.valueEnd = r.valueEnd;
+            a.value = valueOf(r);
+            if (r.declaration) {
+                a.namespaceUri = kXmlnsNamespace;
+            } else {
+                const QStringView prefix = a.prefix();
+                if (!prefix.isEmpty())
+                    a.namespaceUri = resolve(prefix);
+            }
+        }
+        if (prefixed)
+            checkExpandedNamesDistinct(attrs);
+
+        raw->m_nameEnd = nameEnd;
+        raw->m_startTagEnd = tagEnd;
+        raw->m_selfClosing = selfClosing;
+        if (selfClosing) {
+            raw->m_end = tagEnd;
+            m_bindings.resize(mark);
+        }
+        add(std::move(element));
+        if (!selfClosing) {
+            m_stack.push_back({raw, mark});
+            if (m_childScratch.size() < m_stack.size())
+                m_childScratch.emplace_back();
+        }
+        m_pos = tagEnd;
+    }
+
+    QString valueOf(const RawAttribute& a)
+    {
+        if (a.plain)
+            return plainValue(a.valueStart, a.valueEnd);
+        return XmlTreeReader::decodeAttribute(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart));
+    }
+
+    // Two attributes with the same qualified name: names are interned, so
+    // equal names are the same string.
+    void checkNamesDistinct(const std::vector<RawAttribute>& attrs)
+    {
+        if (attrs.size() < 2)
+            return;
+        if (attrs.size() <= 16) {
+            for (size_t i = 0; i < attrs.size(); ++i)
+                for (size_t k = i + 1; k < attrs.size(); ++k)
+                    if (attrs[i].name == attrs[k].name)
+                        fail();
+            return;
+        }
+        std::unordered_set<const QString*> seen;
+        for (const auto& a : attrs)
+            if (!seen.insert(a.name).second)
+                fail();
+    }
+
+    // Two attributes, declarations aside, with the same namespace and local name.
+    void checkExpandedNamesDistinct(const XAttributeList& attrs)
+    {
+        std::vector<const XAttribute*> plain;
+        for (const auto& a : attrs)
+            if (!a.isNamespaceDeclaration())
+                plain.push_back(&a);
+        const auto same = [](const XAttribute* x, const XAttribute* y) {
+            return x->localName() == y->localName() && x->namespaceUri == y->namespaceUri;
+        };
+        if (plain.size() <= 16) {
+            for (size_t i = 0; i < plain.size(); ++i)
+                for (size_t k = i + 1; k < plain.size(); ++k)
+                    if (same(plain[i], plain[k]))
+                        fail();
+            return;
+        }
+        std::unordered_set<std::u16string> seen;
+        for (const auto* a : plain) {
+            const QString key = a->namespaceUri + QChar(0) + a->localName().toString();
+            if (!seen.emplace(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())).second)
+                fail();
+        }
+    }
+
+    const QString& m_text;
+    const char16_t* m_p;
+    const qsizetype m_n;
+    const QString& m_entry;
+    const FormatLimits& m_limits;
+    XmlReadReport& m_report;
+
+    qsizetype m_pos = 0;
+    int64_t m_elementCount = 0;
+    bool m_rootSeen = false;
+    std::vector<XNodePtr> m_documentChildren;
+    std::vector<Open> m_stack;
+    std::vector<Binding> m_bindings;
+    NameTable m_names;
+    // The builder's own reference, given back when the read ends either way.
+    struct ArenaRef {
+        XArena* arena;
+        ~ArenaRef() { arena->release(); }
+        XArena* operator->() const { return arena; }
+        operator XArena*() const { return arena; }
+    } m_arena;
+    const QString* m_source = nullptr;
+    std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
+    std::vector<RawAttribute> m_attrScratch;
+    std::vector<QString> m_valueCache = std::vector<QString>(kValueCacheSlots);
+};
+
+XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
+                                 XmlReadReport& report)
+{
+    XmlTreeBuilder builder(text, entryName, limits, report);
+    return builder.run();
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,260 @@
+// Writing trees back to text: copy what is untouched, generate what was edited.
+#include "formats/xml/xml_write.h"
+
+#include "formats/xml/xml_tree.h"
+
+namespace pellavo::formats {
+
+namespace {
+
+bool forbidden(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Calls sink(c) for every safe code unit of text, in order.
+template <class Sink>
+void forSafeUnits(QStringView text, Sink&& sink)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (isHigh(c)) {
+            if (i + 1 < n && isLow(p[i + 1])) {
+                sink(c);
+                sink(p[++i]);
+            } else {
+                sink(char16_t(0xFFFD));
+            }
+        } else if (isLow(c)) {
+            sink(char16_t(0xFFFD));
+        } else if (!forbidden(c)) {
+            sink(c);
+        }
+    }
+}
+
+// Whether any unit needs dropping, replacing or (per needsEscape) escaping.
+template <class NeedsEscape>
+bool needsWork(QStringView text, NeedsEscape&& needsEscape)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0xD800) {
+            if (needsEscape(c))
+                return true;
+            continue;
+        }
+        if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (isHigh(c) || isLow(c) || forbidden(c) || needsEscape(c))
+            return true;
+    }
+    return false;
+}
+
+bool textSpecial(char16_t c)
+{
+    return c == u'&' || c == u'<' || c == u'>' || c == u'\r';
+}
+
+bool attributeSpecial(char16_t c, char16_t quote)
+{
+    return c == u'&' || c == u'<' || c == quote || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+// Appends source[from, to).
+void copySpan(QString& out, const QString& source, int64_t from, int64_t to)
+{
+    if (to > from)
+        out.append(QStringView(source).mid(qsizetype(from), qsizetype(to - from)));
+}
+
+void writeNewAttribute(QString& out, const XAttribute& a)
+{
+    out += u' ';
+    out += a.name;
+    out += u"=\"";
+    detail::appendEscapedAttribute(out, a.currentValue(), u'"');
+    out += u'"';
+}
+
+} // namespace
+
+namespace detail {
+
+void appendEscapedText(QString& out, QStringView text)
+{
+    if (!needsWork(text, textSpecial)) {
+        out.append(text);
+        return;
+    }
+    forSafeUnits(text, [&](char16_t c) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'\r': out += u"&#13;"; break;
+        default: out += QChar(c);
+        }
+    });
+}
+
+void appendEscapedAttribute(QString& out, QStringView text, char16_t quote)
+{
+    const auto special = [quote](char16_t c) { return attributeSpecial(c, quote); };
+    if (!needsWork(text, special)) {
+        out.append(text);
+        return;
+    }
+    forSafeUnits(text, [&](char16_t c) {
+        if (c == quote) {
+            out += quote == u'"' ? u"&quot;" : u"&apos;";
+            return;
+        }
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'\n': out += u"&#10;"; break;
+        case u'\r': out += u"&#13;"; break;
+        case u'\t': out += u"&#9;"; break;
+        default: out += QChar(c);
+        }
+    });
+}
+
+} // namespace detail
+
+QString xmlSafeCodeUnits(const QString& text)
+{
+    if (!needsWork(text, [](char16_t) { return false; }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    forSafeUnits(text, [&](char16_t c) { out += QChar(c); });
+    return out;
+}
+
+QString escapeXmlText(const QString& text)
+{
+    if (!needsWork(text, textSpecial))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    detail::appendEscapedText(out, text);
+    return out;
+}
+
+QString escapeXmlAttribute(const QString& text, char16_t quote)
+{
+    if (!needsWork(text, [quote](char16_t c) { return attributeSpecial(c, quote); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    detail::appendEscapedAttribute(out, text, quote);
+    return out;
+}
+
+// ---------------------------------------------------------------- writeTo
+
+void XText::writeTo(QString& out) const
+{
+    if (start() >= 0)
+        copySpan(out, source(), start(), end());
+    else
+        detail::appendEscapedText(out, m_value);
+}
+
+void XVerbatim::writeTo(QString& out) const
+{
+    copySpan(out, source(), start(), end());
+}
+
+void XDocument::writeTo(QString& out) const
+{
+    if (unchanged()) {
+        out.append(source());
+        return;
+    }
+    for (const auto& child : m_children)
+        child->writeTo(out);
+}
+
+void XElement::writeTo(QString& out) const
+{
+    if (unchanged()) {
+        copySpan(out, source(), start(), end());
+        return;
+    }
+    if (start() < 0) {
+        out += u'<';
+        out += m_name;
+        for (const auto& a : attributes())
+            writeNewAttribute(out, a);
+        if (m_children.empty()) {
+            out += u"/>";
+            return;
+        }
+        out += u'>';
+        for (const auto& child : m_children)
+            child->writeTo(out);
+        out += u"</";
+        out += m_name;
+        out += u'>';
+        return;
+    }
+
+    // Read from a part and edited: rebuild from the untouched pieces.
+    const QString& src = source();
+    int64_t g = start();  // copied up to here
+    int64_t e = m_nameEnd; // end of the attribute area seen so far
+    for (const auto& a : m_attributes) {
+        if (!a.readFromSource())
+            continue;
+        e = a.valueEnd + 1;
+        if (a.removed) {
+            copySpan(out, src, g, a.start);
+            g = e;
+        } else if (a.newValue) {
+            copySpan(out, src, g, a.valueStart);
+            detail::appendEscapedAttribute(out, *a.newValue, a.quote);
+            g = a.valueEnd;
+        }
+    }
+    copySpan(out, src, g, e);
+    for (const auto& a : attributes())
+        if (!a.readFromSource())
+            writeNewAttribute(out, a);
+
+    int64_t h = m_startTagEnd - 1;
+    if (m_selfClosing) {
+        while (h > e && src.at(qsizetype(h)) != u'/')
+            --h;
+        if (m_children.empty()) {
+            copySpan(out, src, e, m_startTagEnd);
+            return;
+        }
+    }
+    copySpan(out, src, e, h);
+    out += u'>';
+    for (const auto& child : m_children)
+        child->writeTo(out);
+    if (m_selfClosing) {
+        out += u"</";
+        out += m_name;
+        out += u'>';
+    } else {
+        const qsizetype endTag = src.lastIndexOf(u"</", qsizetype(end()) - 1);
+        copySpan(out, src, endTag, end());
+    }
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,66 @@
+// Destinations of archive bytes written front to back.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class Sha256Sink;
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Appends the bytes; the sink may keep the array (shared, not copied).
+    // What a sink raises passes to the writer's caller.
+    virtual void add(const QByteArray& bytes) = 0;
+    // Appends bytes that are only valid during the call (streamed pieces);
+    // by default they are copied into an array and added.
+    virtual void addView(QByteArrayView bytes) { add(bytes.toByteArray()); }
+    // Bytes appended so far; every offset written into an archive is one.
+    [[nodiscard]] virtual int64_t position() const = 0;
+};
+
+// Collects the bytes in memory; appended arrays are kept as they are (shared,
+// not copied) until takeBytes joins them.
+class MemoryByteSink final : public ByteSink {
+public:
+    void add(const QByteArray& bytes) override;
+    [[nodiscard]] int64_t position() const override { return m_length; }
+    // Everything written so far as one array; the sink is empty afterwards.
+    [[nodiscard]] QByteArray takeBytes();
+
+private:
+    std::vector<QByteArray> m_parts;
+    int64_t m_length = 0;
+};
+
+// Writes to an open file descriptor at its current position, digesting what
+// it writes. The sink never closes the descriptor: its owner does. Write
+// errors throw std::system_error.
+class FileByteSink final : public ByteSink {
+public:
+    explicit FileByteSink(int fd);
+    ~FileByteSink() override;
+
+    void add(const QByteArray& bytes) override { addView(bytes); }
+    void addView(QByteArrayView bytes) override;
+    [[nodiscard]] int64_t position() const override { return m_written; }
+    // The SHA-256 of every byte written through the sink; the first call ends
+    // the digest, later calls return the same text.
+    [[nodiscard]] QString digest();
+
+private:
+    int m_fd;
+    std::unique_ptr<Sha256Sink> m_sha;
+    int64_t m_written = 0;
+    std::optional<QString> m_digest;
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,271 @@
+#include "formats/zip/zip_writer.h"
+
+#include "formats/package/byte_source.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_format.h"
+#include "formats/zip/byte_sink.h"
+
+#include "model/base/sha256.h"
+
+#include <QSet>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+namespace pellavo::formats {
+
+using namespace zipformat;
+
+namespace {
+
+constexpr int64_t kMaxEntries = 65535;
+constexpr int64_t kMax32 = 0xFFFFFFFF;
+constexpr int64_t kMaxLocalOffset = kMax32 - kLocalHeaderSize; // 0xFFFFFFE1
+
+// Values shared by an entry's local and central headers.
+struct Header {
+    QByteArray name;
+    uint16_t versionMadeBy = 20;
+    uint16_t versionNeeded = 20;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint32_t crc32 = 0;
+    int64_t compressedSize = 0;
+    int64_t uncompressedSize = 0;
+    uint16_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+};
+
+uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
+{
+    return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+}
+
+QByteArray deflateRaw(const QByteArray& bytes)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    qsizetype inLeft = bytes.size();
+    qsizetype outLeft = out.size();
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (z.avail_in == 0 && inLeft > 0) {
+            z.avail_in = uInt(std::min<qsizetype>(inLeft, 1 << 30));
+            inLeft -= z.avail_in;
+        }
+        if (z.avail_out == 0) {
+            z.avail_out = uInt(std::min<qsizetype>(outLeft, 1 << 30));
+            outLeft -= z.avail_out;
+        }
+        status = deflate(&z, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            deflateEnd(&z);
+            throw std::bad_alloc(); // deflateBound leaves room: only memory can fail
+        }
+    }
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+void putDosTime(Header& h, const std::optional<QDateTime>& time)
+{
+    if (!time) {
+        h.date = 0x0021;
+        h.time = 0;
+        return;
+    }
+    const QDateTime local = time->toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    const int year = std::clamp(d.year() - 1980, 0, 127);
+    h.time = uint16_t(t.hour() * 2048 + t.minute() * 32 + t.second() / 2);
+    h.date = uint16_t(year * 512 + d.month() * 32 + d.day());
+}
+
+QByteArray localHeader(const Header& h)
+{
+    QByteArray out;
+    out.reserve(qsizetype(kLocalHeaderSize) + h.name.size());
+    put32(out, kLocalSignature);
+    put16(out, h.versionNeeded);
+    put16(out, h.flags);
+    put16(out, h.method);
+    put16(out, h.time);
+    put16(out, h.date);
+    put32(out, h.crc32);
+    put32(out, uint32_t(h.compressedSize));
+    put32(out, uint32_t(h.uncompressedSize));
+    put16(out, uint16_t(h.name.size()));
+    put16(out, 0);
+    out += h.name;
+    return out;
+}
+
+void appendCentralHeader(QByteArray& out, const Header& h, int64_t localOffset)
+{
+    put32(out, kCentralSignature);
+    put16(out, h.versionMadeBy);
+    put16(out, h.versionNeeded);
+    put16(out, h.flags);
+    put16(out, h.method);
+    put16(out, h.time);
+    put16(out, h.date);
+    put32(out, h.crc32);
+    put32(out, uint32_t(h.compressedSize));
+    put32(out, uint32_t(h.uncompressedSize));
+    put16(out, uint16_t(h.name.size()));
+    put16(out, 0); // extra
+    put16(out, 0); // comment
+    put16(out, 0); // disk
+    put16(out, h.internalAttributes);
+    put32(out, h.externalAttributes);
+    put32(out, uint32_t(localOffset));
+    out += h.name;
+}
+
+void checkSizes(const Header& h, int64_t offset, const QString& name)
+{
+    if (offset > kMaxLocalOffset || h.compressedSize >= kMax32 || h.uncompressedSize >= kMax32
+        || offset + kLocalHeaderSize + h.name.size() + h.compressedSize > kMax32)
+        throw PackageRejected(PackageProblem::tooLarge, name);
+}
+
+WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h)
+{
+    h.name = e.name.toUtf8();
+    h.flags = std::any_of(h.name.begin(), h.name.end(), [](char c) { return uint8_t(c) >= 0x80; })
+        ? kFlagUtf8 : 0;
+    const bool folder = isDirectoryName(e.name);
+    const bool stored = e.store || e.bytes.isEmpty() || folder;
+    h.uncompressedSize = e.bytes.size();
+    if (h.uncompressedSize >= kMax32) // refused before deflating gigabytes for nothing
+        throw PackageRejected(PackageProblem::tooLarge, e.name);
+    const QByteArray data = stored ? e.bytes : deflateRaw(e.bytes);
+    h.versionMadeBy = 20;
+    h.versionNeeded = stored ? 10 : 20;
+    h.method = stored ? kMethodStored : kMethodDeflated;
+    h.internalAttributes = 0;
+    h.externalAttributes = folder ? 0x10 : 0;
+    h.crc32 = crcUpdate(0, e.bytes);
+    h.compressedSize = data.size();
+    putDosTime(h, e.time);
+
+    const int64_t offset = sink.position();
+    checkSizes(h, offset, e.name);
+    sink.add(localHeader(h));
+    sink.add(data);
+    return WrittenEntry{e.name, h.method, h.crc32, h.compressedSize, h.uncompressedSize,
+                        stored ? h.crc32 : crcUpdate(0, data), model::sha256Hex(e.bytes)};
+}
+
+WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h)
+{
+    const ZipEntry& s = c.entry;
+    h.name = s.rawName;
+    h.versionMadeBy = s.versionMadeBy;
+    h.versionNeeded = std::min<uint16_t>(s.versionNeeded, 20);
+    h.flags = s.flags & 0x0806;
+    h.method = s.method;
+    h.time = s.modTime;
+    h.date = s.modDate;
+    h.crc32 = s.crc32;
+    h.compressedSize = s.compressedSize;
+    h.uncompressedSize = s.uncompressedSize;
+    h.internalAttributes = s.internalAttributes;
+    h.externalAttributes = s.externalAttributes;
+
+    const int64_t offset = sink.position();
+    checkSizes(h, offset, s.name);
+    sink.add(localHeader(h));
+    int64_t copied = 0;
+    uint32_t crc = 0;
+    c.source.streamRaw(s, [&](QByteArrayView chunk) {
+        sink.addView(chunk);
+        copied += chunk.size();
+        crc = crcUpdate(crc, chunk);
+    });
+    if (copied != s.compressedSize)
+        throw PackageRejected(PackageProblem::sizeMismatch, s.name);
+    return WrittenEntry{s.name, s.method, s.crc32, s.compressedSize, s.uncompressedSize, crc, std::nullopt};
+}
+
+} // namespace
+
+const QString& PlannedEntry::name() const
+{
+    if (const NewEntry* e = asNew())
+        return e->name;
+    return std::get<CopiedEntry>(m_entry).entry.name;
+}
+
+std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
+                                           const std::function<void(int)>& afterEntry)
+{
+    if (int64_t(entries.size()) > kMaxEntries)
+        throw PackageRejected(PackageProblem::tooManyEntries);
+
+    QSet<QString> names;
+    names.reserve(qsizetype(entries.size()));
+    QByteArray central;
+    std::vector<WrittenEntry> written;
+    written.reserve(entries.size());
+    for (const PlannedEntry& planned : entries) {
+        if (names.contains(planned.name()))
+            throw PackageRejected(PackageProblem::duplicateName, planned.name());
+        names.insert(planned.name());
+        const int64_t offset = sink.position();
+        Header h;
+        written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h)
+                                          : writeCopied(*planned.asCopied(), sink, h));
+        appendCentralHeader(central, h, offset);
+        if (afterEntry)
+            afterEntry(int(written.size()));
+    }
+
+    const int64_t centralOffset = sink.position();
+    if (centralOffset + central.size() + 22 > kMax32)
+        throw PackageRejected(PackageProblem::tooLarge);
+    QByteArray end;
+    put32(end, kEndSignature);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, uint16_t(entries.size()));
+    put16(end, uint16_t(entries.size()));
+    put32(end, uint32_t(central.size()));
+    put32(end, uint32_t(centralOffset));
+    put16(end, 0);
+    sink.add(central);
+    sink.add(end);
+    return written;
+}
+
+bool FileIdentity::matchesFile(const QString& path, const FileIdentity& identity, const FormatLimits& limits)
+{
+    std::shared_ptr<FileByteSource> source;
+    try {
+        source = FileByteSource::open(path);
+    } catch (const std::exception&) {
+        return false;
+    }
+    bool matches = false;
+    if (source->length() == identity.size) {
+        try {
+            matches = ZipIndex::scan(source, limits).centralDigest() == identity.centralDigest;
+        } catch (const std::exception&) {
+            matches = false;
+        }
+    }
+    source->close();
+    return matches;
+}
+
+} // namespace pellavo::formats

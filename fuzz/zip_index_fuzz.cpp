@@ -1,0 +1,47 @@
+// Feeds arbitrary bytes to the zip index and reads every entry it accepts,
+// under the default limits and with the expansion rule relaxed. Anything but
+// PackageRejected escaping, or a sanitizer report, is a finding.
+//
+// Relaxed reading caps entries at 64 MiB: a few bytes may declare up to the
+// 1 GiB entry limit there, and the array of that size (cheap in a normal
+// build, where untouched pages stay unmapped) costs seconds of shadow memory
+// under AddressSanitizer.
+#include "formats/package/byte_source.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace pellavo::formats;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto source = std::make_shared<MemoryByteSource>(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    for (const FormatLimits* limits : {&FormatLimits::defaults, &FormatLimits::relaxed}) {
+        const std::optional<int64_t> cap =
+            limits == &FormatLimits::relaxed ? std::optional<int64_t>(64 << 20) : std::nullopt;
+        try {
+            const ZipIndex index = ZipIndex::scan(source, *limits);
+            for (const ZipEntry& entry : index.entries()) {
+                (void)index.find(entry.name);
+                try {
+                    const QByteArray bytes = index.readEntry(entry, *limits, cap);
+                    if (bytes.size() != entry.uncompressedSize && !isDirectoryName(entry.name))
+                        __builtin_trap(); // an accepted entry must have its declared size
+                } catch (const PackageRejected&) {
+                }
+                try {
+                    int64_t streamed = 0;
+                    index.streamRaw(entry, [&](QByteArrayView chunk) { streamed += chunk.size(); });
+                    if (streamed != entry.compressedSize)
+                        __builtin_trap();
+                } catch (const PackageRejected&) {
+                }
+            }
+        } catch (const PackageRejected&) {
+        }
+    }
+    return 0;
+}
