@@ -3,6 +3,12 @@
 // this benchmark only, as a yardstick). The part is generated: about 50 MB of
 // shapes with transforms, geometry, styled text runs, entities and extensions,
 // in the single-line form slide parts usually have.
+//
+// On a virtual machine the first touch of fresh memory can cost more than the
+// parse itself. For figures of the parsers rather than of the page-fault path,
+// keep freed memory in the heap (one command line):
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000:glibc.malloc.mmap_max=0
+//   build/bench/xml_bench --benchmark_min_time=3
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree_reader.h"
 

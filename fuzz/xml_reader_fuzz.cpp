@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     all.back()->append(std::make_shared<XText>(QStringLiteral("<&>\r")));
+    // The input once more, as a snippet under the root: its nodes come from
+    // another arena and must outlive the part that read them.
+    if (auto snippet = parseFragmentIn(part.source().text, *root)) {
+        auto copy = snippet->copy();
+        root->append(snippet);
+        root->append(copy);
+    }
     check(part.changed());
 
     const QByteArray edited = part.bytes();

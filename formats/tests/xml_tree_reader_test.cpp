@@ -208,6 +208,10 @@ TEST(XmlTreeReader, RefusesMarkupThatIsNotWellFormed)
         "<a></>",
         "<!DOCTYPE><a/>",
         "<!DOCTYPE a SYSTEM \"open><a/>",
+        "<?xml version=\"1.0\" encoding=\"utf-8?><a/>",
+        "<?xml version=1.0?><a/>",
+        "<?xml version=\"1.0\"encoding=\"utf-8\"?><a/>",
+        "<?xml ?x='1'?><a/>",
     };
     for (const char* row : rows)
         EXPECT_EQ(problemOfText(QString::fromUtf8(row)), PackageProblem::xmlMalformed) << row;
@@ -223,6 +227,8 @@ TEST(XmlTreeReader, ReadsLenientlyWhatItCanKeep)
         "<a><?xml-stylesheet href='s'?></a>",
         "<?xml version=\"1.0\"?>\r\n<a/>\r\n",
         "<a:b:c xmlns:a='u'/>",
+        "<?xml?><a/>",
+        "<?xml version = '1.0'\n encoding='utf-8' standalone=\"no\" ?><a/>",
         "<a>\xF0\x9F\x98\x80<\xF0\x90\x80\x80/></a>",
     };
     for (const char* row : rows)

@@ -10,26 +10,15 @@ const char* const kHasParent = "o nó já tem pai: tire-o antes";
 const char* const kNotChild = "não é filho";
 const char* const kInsideItself = "o nó não cabe dentro de si mesmo";
 
-QStringView afterColon(QStringView name)
-{
-    const auto colon = name.indexOf(u':');
-    return colon < 0 ? name : name.mid(colon + 1);
-}
-
-QStringView beforeColon(QStringView name)
-{
-    const auto colon = name.indexOf(u':');
-    return colon < 0 ? QStringView() : name.left(colon);
-}
-
-bool isDeclarationName(QStringView name)
-{
-    return name == u"xmlns" || name.startsWith(u"xmlns:");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- XNode
+
+const QString& XNode::noSource()
+{
+    static const QString none;
+    return none;
+}
 
 void XNode::markChanged()
 {
@@ -267,23 +256,6 @@ void XParent::insertOrdered(XElementPtr element, XOrder order)
     insert(index, std::move(element));
 }
 
-// ---------------------------------------------------------------- XAttribute
-
-bool XAttribute::isNamespaceDeclaration() const
-{
-    return isDeclarationName(name);
-}
-
-QStringView XAttribute::localName() const
-{
-    return afterColon(name);
-}
-
-QStringView XAttribute::prefix() const
-{
-    return beforeColon(name);
-}
-
 // ---------------------------------------------------------------- XElement
 
 XElement::XElement(QString name, QString namespaceUri, AttributeList attributes, std::vector<XNodePtr> children)
@@ -318,19 +290,13 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
     }
 }
 
-XElement::XElement(XSourceKey, const QString& source, int64_t start, QString name, QString namespaceUri)
-    : XParent(Kind::element, source, start, -1), m_name(std::move(name)), m_namespaceUri(std::move(namespaceUri))
+XElement::XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
+                   QString namespaceUri)
+    : XParent(Kind::element, source, start, -1, arena),
+      m_name(std::move(name)),
+      m_namespaceUri(std::move(namespaceUri)),
+      m_attributes(arena)
 {
-}
-
-QStringView XElement::localName() const
-{
-    return afterColon(m_name);
-}
-
-QStringView XElement::prefix() const
-{
-    return beforeColon(m_name);
 }
 
 bool XElement::isNamed(QStringView namespaceUri, QStringView localName) const
@@ -549,9 +515,20 @@ XElementPtr XElement::copy() const
 // ---------------------------------------------------------------- XDocument
 
 XDocument::XDocument(QString text, std::vector<XNodePtr> children)
-    : XParent(Kind::document, text, 0, text.size())
+    : XParent(Kind::document, &m_ownText, 0, text.size(), std::pmr::get_default_resource()), m_ownText(std::move(text))
 {
-    m_children = std::move(children);
+    adoptAll(std::move(children));
+}
+
+XDocument::XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children)
+    : XParent(Kind::document, text, 0, text->size(), std::pmr::get_default_resource())
+{
+    adoptAll(std::move(children));
+}
+
+void XDocument::adoptAll(std::vector<XNodePtr> children)
+{
+    m_children.assign(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
     for (auto& child : m_children)
         adopt(*child);
 }

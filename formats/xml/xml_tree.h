@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -48,6 +49,8 @@ using XNodePtr = std::shared_ptr<XNode>;
 using XElementPtr = std::shared_ptr<XElement>;
 using XTextPtr = std::shared_ptr<XText>;
 using XDocumentPtr = std::shared_ptr<XDocument>;
+// Lists of nodes read from a part live in that part's arena (see XArena).
+using XNodeList = std::pmr::vector<XNodePtr>;
 
 // The namespace bound to the prefix "xml", and the one reserved for declarations.
 inline const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
@@ -100,7 +103,7 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The whole decoded text of the part this node was read from; null in memory.
-    [[nodiscard]] const QString& source() const { return m_source; }
+    [[nodiscard]] const QString& source() const { return m_source ? *m_source : noSource(); }
     // The node's markup is source()[start, end); both -1 for nodes made in memory.
     [[nodiscard]] int64_t start() const { return m_start; }
     [[nodiscard]] int64_t end() const { return m_end; }
@@ -144,22 +147,26 @@ public:
 
 protected:
     explicit XNode(Kind kind) : m_kind(kind) {}
-    XNode(Kind kind, QString source, int64_t start, int64_t end)
-        : m_source(std::move(source)), m_start(start), m_end(end), m_kind(kind)
+    // source outlives the node: it is held by the node's arena (see XArena) or,
+    // for a document made from a text, by the document itself.
+    XNode(Kind kind, const QString* source, int64_t start, int64_t end)
+        : m_source(source), m_start(start), m_end(end), m_kind(kind)
     {
     }
 
     // The source stretch [from, to) as a view.
     [[nodiscard]] QStringView span(int64_t from, int64_t to) const
     {
-        return QStringView(m_source).mid(qsizetype(from), qsizetype(to - from));
+        return QStringView(source()).mid(qsizetype(from), qsizetype(to - from));
     }
 
 private:
     friend class XParent;
     friend class XmlTreeBuilder; // the reader's implementation
 
-    QString m_source;
+    static const QString& noSource();
+
+    const QString* m_source = nullptr;
     int64_t m_start = -1;
     int64_t m_end = -1;
     XParent* m_parent = nullptr;
@@ -242,9 +249,9 @@ public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::element || k == Kind::document; }
 
     // A copy of the child list (the tree can be edited while it is walked).
-    [[nodiscard]] std::vector<XNodePtr> children() const { return m_children; }
+    [[nodiscard]] std::vector<XNodePtr> children() const { return {m_children.begin(), m_children.end()}; }
     // The live list, read-only and without copying.
-    [[nodiscard]] const std::vector<XNodePtr>& childNodes() const { return m_children; }
+    [[nodiscard]] const XNodeList& childNodes() const { return m_children; }
     [[nodiscard]] size_t childCount() const { return m_children.size(); }
     // Position of a child by identity, or nullopt.
     [[nodiscard]] std::optional<size_t> indexOf(const XNode& child) const;
@@ -281,14 +288,45 @@ public:
     ~XParent() override;
 
 protected:
-    using XNode::XNode;
+    explicit XParent(Kind kind) : XNode(kind) {}
+    XParent(Kind kind, const QString* source, int64_t start, int64_t end, std::pmr::memory_resource* arena)
+        : XNode(kind, source, start, end), m_children(arena)
+    {
+    }
     static void release(XNode& node) { node.m_parent = nullptr; }
-    std::vector<XNodePtr> m_children;
+    XNodeList m_children;
 
 private:
     friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
 };
+
+namespace detail {
+// Names are short: a plain loop beats the general string search.
+inline qsizetype colonIndex(QStringView name)
+{
+    const QChar* p = name.data();
+    for (qsizetype i = 0, n = name.size(); i < n; ++i)
+        if (p[i] == u':')
+            return i;
+    return -1;
+}
+inline QStringView localPart(QStringView name)
+{
+    const qsizetype colon = colonIndex(name);
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+inline QStringView prefixPart(QStringView name)
+{
+    const qsizetype colon = colonIndex(name);
+    return colon < 0 ? QStringView() : name.left(colon);
+}
+inline bool isDeclarationName(QStringView name)
+{
+    return name.size() >= 5 && name[0] == u'x' && name.startsWith(u"xmlns")
+        && (name.size() == 5 || name[5] == u':');
+}
+} // namespace detail
 
 struct XAttribute {
     QString name;               // qualified, as written: r:id, xmlns:a, val
@@ -302,11 +340,13 @@ struct XAttribute {
     bool removed = false;
 
     [[nodiscard]] const QString& currentValue() const { return newValue ? *newValue : value; }
-    [[nodiscard]] bool isNamespaceDeclaration() const;
-    [[nodiscard]] QStringView localName() const;
-    [[nodiscard]] QStringView prefix() const;
+    // "xmlns" or "xmlns:" and a prefix.
+    [[nodiscard]] bool isNamespaceDeclaration() const { return detail::isDeclarationName(name); }
+    [[nodiscard]] QStringView localName() const { return detail::localPart(name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(name); }
     [[nodiscard]] bool readFromSource() const { return valueStart >= 0; }
 };
+using XAttributeList = std::pmr::vector<XAttribute>;
 
 // The live (not removed) attributes of an element, in list order.
 class XAttributeRange {
@@ -324,22 +364,22 @@ public:
 
     private:
         friend class XAttributeRange;
-        iterator(const std::vector<XAttribute>* list, size_t index) : m_list(list), m_index(index) { settle(); }
+        iterator(const XAttributeList* list, size_t index) : m_list(list), m_index(index) { settle(); }
         void settle()
         {
             while (m_index < m_list->size() && (*m_list)[m_index].removed)
                 ++m_index;
         }
-        const std::vector<XAttribute>* m_list = nullptr;
+        const XAttributeList* m_list = nullptr;
         size_t m_index = 0;
     };
 
-    explicit XAttributeRange(const std::vector<XAttribute>* list) : m_list(list) {}
+    explicit XAttributeRange(const XAttributeList* list) : m_list(list) {}
     [[nodiscard]] iterator begin() const { return iterator(m_list, 0); }
     [[nodiscard]] iterator end() const { return iterator(m_list, m_list->size()); }
 
 private:
-    const std::vector<XAttribute>* m_list;
+    const XAttributeList* m_list;
 };
 
 class XElement final : public XParent {
@@ -358,8 +398,8 @@ public:
 
     [[nodiscard]] const QString& name() const { return m_name; }
     [[nodiscard]] const QString& namespaceUri() const { return m_namespaceUri; }
-    [[nodiscard]] QStringView localName() const;
-    [[nodiscard]] QStringView prefix() const; // empty without a colon
+    [[nodiscard]] QStringView localName() const { return detail::localPart(m_name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(m_name); } // empty without a colon
     [[nodiscard]] bool isNamed(QStringView namespaceUri, QStringView localName) const;
     // Offsets just after the start tag and just after the name in it; -1 in memory.
     [[nodiscard]] int64_t startTagEnd() const { return m_startTagEnd; }
@@ -378,7 +418,7 @@ public:
     // Live attributes in list order, declarations included.
     [[nodiscard]] XAttributeRange attributes() const { return XAttributeRange(&m_attributes); }
     // Every entry, removed ones included.
-    [[nodiscard]] const std::vector<XAttribute>& attributeEntries() const { return m_attributes; }
+    [[nodiscard]] const XAttributeList& attributeEntries() const { return m_attributes; }
     // The first live attribute, not a declaration, with that local name and
     // namespace URI ("" matches none). The pointer is valid until an attribute
     // is added to this element.
@@ -439,7 +479,8 @@ public:
 
     void writeTo(QString& out) const override;
 
-    XElement(XSourceKey, const QString& source, int64_t start, QString name, QString namespaceUri);
+    XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
+             QString namespaceUri);
 
 private:
     friend class XmlTreeBuilder; // the reader's implementation
@@ -448,7 +489,7 @@ private:
 
     QString m_name;
     QString m_namespaceUri;
-    std::vector<XAttribute> m_attributes;
+    XAttributeList m_attributes;
     int64_t m_startTagEnd = -1;
     int64_t m_nameEnd = -1;
     bool m_selfClosing = false;
@@ -466,7 +507,7 @@ public:
 
     void writeTo(QString& out) const override;
 
-    XText(XSourceKey, const QString& source, int64_t start, int64_t end, QString value)
+    XText(XSourceKey, const QString* source, int64_t start, int64_t end, QString value)
         : XNode(Kind::text, source, start, end), m_value(std::move(value))
     {
     }
@@ -489,14 +530,14 @@ public:
     void writeTo(QString& out) const override;
 
 protected:
-    XVerbatim(Kind kind, const QString& source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
+    XVerbatim(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
 };
 
 // <!-- ... -->
 class XComment final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::comment; }
-    XComment(XSourceKey, const QString& source, int64_t start, int64_t end)
+    XComment(XSourceKey, const QString* source, int64_t start, int64_t end)
         : XVerbatim(Kind::comment, source, start, end)
     {
     }
@@ -506,7 +547,7 @@ public:
 class XProcessing final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::processing; }
-    XProcessing(XSourceKey, const QString& source, int64_t start, int64_t end)
+    XProcessing(XSourceKey, const QString* source, int64_t start, int64_t end)
         : XVerbatim(Kind::processing, source, start, end)
     {
     }
@@ -516,7 +557,7 @@ public:
 class XDeclaration final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::declaration; }
-    XDeclaration(XSourceKey, const QString& source, int64_t start, int64_t end)
+    XDeclaration(XSourceKey, const QString* source, int64_t start, int64_t end)
         : XVerbatim(Kind::declaration, source, start, end)
     {
     }
@@ -526,7 +567,7 @@ public:
 class XDoctype final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::doctype; }
-    XDoctype(XSourceKey, const QString& source, int64_t start, int64_t end)
+    XDoctype(XSourceKey, const QString* source, int64_t start, int64_t end)
         : XVerbatim(Kind::doctype, source, start, end)
     {
     }
@@ -540,11 +581,16 @@ public:
 
     // Spans 0 to the text's length; adopts the children.
     XDocument(QString text, std::vector<XNodePtr> children);
+    XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children);
 
     // The first child element (a parsed document always has one), or null.
     [[nodiscard]] XElement* root() const { return firstElement(); }
 
     void writeTo(QString& out) const override;
+
+private:
+    void adoptAll(std::vector<XNodePtr> children);
+    QString m_ownText; // the text when not held by an arena
 };
 
 } // namespace pellavo::formats

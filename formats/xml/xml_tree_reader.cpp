@@ -1,9 +1,12 @@
 #include "formats/xml/xml_tree_reader.h"
 
 #include "formats/package/package_problem.h"
+#include "formats/xml/xml_arena.h"
 
+#include <array>
+#include <cstring>
+#include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace pellavo::formats {
@@ -15,15 +18,19 @@ bool isSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isAsciiNameStart(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':';
-}
-
-bool isAsciiNameChar(char16_t c)
-{
-    return isAsciiNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-}
+// Classes of ASCII characters in names: 1 may start one, 2 may continue one.
+constexpr auto kAsciiName = [] {
+    std::array<uint8_t, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] = 3;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] = 3;
+    t['_'] = t[':'] = 3;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = 2;
+    t['-'] = t['.'] = 2;
+    return t;
+}();
 
 // Name characters of XML 1.0 (fifth edition) in the basic plane above ASCII;
 // code points beyond it are checked on their surrogate pair.
@@ -44,11 +51,11 @@ bool isWideNameChar(char16_t c)
 qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
 {
     qsizetype k = i;
+    uint8_t need = 1; // the first character must be able to start a name
     while (k < n) {
         const char16_t c = p[k];
-        const bool first = k == i;
         if (c < 0x80) {
-            if (first ? !isAsciiNameStart(c) : !isAsciiNameChar(c))
+            if (!(kAsciiName[c] & need))
                 break;
             ++k;
         } else if (c >= 0xD800 && c <= 0xDB7F) {
@@ -56,11 +63,12 @@ qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
             if (k + 1 >= n || p[k + 1] < 0xDC00 || p[k + 1] > 0xDFFF)
                 break;
             k += 2;
-        } else if (first ? isWideNameStart(c) : isWideNameChar(c)) {
+        } else if (need == 1 ? isWideNameStart(c) : isWideNameChar(c)) {
             ++k;
         } else {
             break;
         }
+        need = 2;
     }
     return k;
 }
@@ -92,32 +100,37 @@ QString decodeRaw(QStringView raw)
         return raw.toString();
     QString out;
     out.reserve(n);
-    out.append(raw.left(first));
+    qsizetype run = 0; // start of the stretch not yet copied
     for (qsizetype i = first; i < n; ++i) {
         const char16_t c = p[i];
+        if (c != u'\r' && c != u'&' && !(Attribute && (c == u'\n' || c == u'\t')))
+            continue;
+        out.append(raw.mid(run, i - run));
+        run = i + 1;
         if (c == u'\r') {
             out += Attribute ? u' ' : u'\n';
             if (i + 1 < n && p[i + 1] == u'\n')
-                ++i;
-        } else if (Attribute && (c == u'\n' || c == u'\t')) {
+                run = ++i + 1;
+        } else if (c != u'&') {
             out += u' ';
-        } else if (c == u'&') {
+        } else {
             const qsizetype limit = std::min(n, i + 65); // the semicolon at most 64 on
             qsizetype semi = i + 1;
             while (semi < limit && p[semi] != u';')
                 ++semi;
-            if (semi < limit && semi > i + 1) {
-                if (const auto cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1))) {
-                    appendCodePoint(out, *cp);
-                    i = semi;
-                    continue;
-                }
+            std::optional<char32_t> cp;
+            if (semi < limit && semi > i + 1)
+                cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1));
+            if (cp) {
+                appendCodePoint(out, *cp);
+                i = semi;
+                run = semi + 1;
+            } else {
+                out += u'&';
             }
-            out += u'&';
-        } else {
-            out += QChar(c);
         }
     }
+    out.append(raw.mid(run, n - run));
     return out;
 }
 
@@ -145,6 +158,72 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
         return std::nullopt;
     return value;
 }
+
+uint64_t textHash(const char16_t* p, qsizetype n)
+{
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a: names and short values only
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0, n = a.size(); i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// Open addressing from name text to one shared QString, which stays where it
+// is for the whole read.
+class NameTable {
+public:
+    const QString& intern(const char16_t* p, qsizetype n)
+    {
+        const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
+        const QStringView key(p, n);
+        size_t i = size_t(h) & (m_slots.size() - 1);
+        while (m_slots[i].hash) {
+            if (m_slots[i].hash == h && sameText(*m_slots[i].name, key))
+                return *m_slots[i].name;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        const QString& name = m_strings.emplace_back(key.toString());
+        m_slots[i] = {h, &name};
+        if (++m_count * 2 > m_slots.size())
+            grow();
+        return name;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        const QString* name = nullptr;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const auto& slot : old) {
+            if (!slot.hash)
+                continue;
+            size_t i = size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].hash)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(256);
+    std::deque<QString> m_strings;
+    size_t m_count = 0;
+};
 
 } // namespace
 
@@ -189,8 +268,11 @@ public:
           m_n(text.size()),
           m_entry(entryName),
           m_limits(limits),
-          m_report(report)
+          m_report(report),
+          m_arena{XArena::create()}
     {
+        m_arena->text = text;
+        m_source = &m_arena->text;
     }
 
     XDocumentPtr run()
@@ -212,7 +294,7 @@ public:
         }
         if (!m_stack.empty() || !m_rootSeen)
             fail();
-        return std::make_shared<XDocument>(m_text, std::move(m_documentChildren));
+        return make<XDocument>(XSourceKey(), m_source, std::move(m_documentChildren));
     }
 
 private:
@@ -220,9 +302,22 @@ private:
         XElement* element;
         size_t bindingsMark;
     };
+    // Plain values up to this length are shared through a small cache: "0",
+    // "1", "l", "pt-BR" and the like repeat endlessly in presentation parts.
+    static constexpr qsizetype kCachedValueLength = 24;
+    static constexpr size_t kValueCacheSlots = 4096;
     struct Binding {
         QStringView prefix; // "" for the default namespace
         QString uri;
+    };
+    struct RawAttribute {
+        const QString* name; // interned
+        qsizetype start;
+        qsizetype valueStart;
+        qsizetype valueEnd;
+        char16_t quote;
+        bool plain;       // nothing to decode
+        bool declaration; // xmlns or xmlns:p
     };
 
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
@@ -248,35 +343,47 @@ private:
     }
 
     // Shares one QString per distinct name of the part.
-    const QString& intern(qsizetype from, qsizetype to)
-    {
-        const std::u16string_view key(m_p + from, size_t(to - from));
-        auto it = m_names.find(key);
-        if (it == m_names.end())
-            it = m_names.emplace(key, QString(reinterpret_cast<const QChar*>(key.data()), qsizetype(key.size()))).first;
-        return it->second;
-    }
+    const QString& intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
 
     // The URI bound to prefix by the nearest declaration, or "".
     QString resolve(QStringView prefix) const
     {
-        if (prefix == u"xml")
+        if (prefix.size() == 3 && prefix == u"xml")
             return kXmlNamespace;
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-            if (it->prefix == prefix)
+            if (sameText(it->prefix, prefix))
                 return it->uri;
         return QString();
     }
 
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args)
+    {
+        return std::allocate_shared<T>(XArenaAllocator<T>(m_arena), std::forward<Args>(args)...);
+    }
+
+    // Children are collected per level and stored in their parent, at its
+    // exact size, when its end tag comes.
     void add(XNodePtr node)
     {
         if (m_stack.empty()) {
             m_documentChildren.push_back(std::move(node));
             return;
         }
-        XElement* parent = m_stack.back().element;
-        node->m_parent = parent;
-        parent->m_children.push_back(std::move(node));
+        node->m_parent = m_stack.back().element;
+        m_childScratch[m_stack.size() - 1].push_back(std::move(node));
+    }
+
+    QString plainValue(qsizetype from, qsizetype to)
+    {
+        const QStringView view(m_p + from, to - from);
+        if (view.size() > kCachedValueLength)
+            return view.toString();
+        const size_t slot = textHash(m_p + from, to - from) % kValueCacheSlots;
+        QString& cached = m_valueCache[slot];
+        if (cached.isNull() || !sameText(cached, view))
+            cached = view.toString();
+        return cached;
     }
 
     void readText()
@@ -297,7 +404,7 @@ private:
         // Indentation repeats endlessly: share it like a name.
         QString value = blank && raw.size() <= 64 && !raw.contains(u'\r') ? intern(m_pos, lt)
                                                                          : XmlTreeReader::decodeText(raw);
-        add(std::make_shared<XText>(XSourceKey(), m_text, m_pos, lt, std::move(value)));
+        add(make<XText>(XSourceKey(), m_source, m_pos, lt, std::move(value)));
         m_pos = lt;
     }
 
@@ -307,7 +414,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
-            add(std::make_shared<XComment>(XSourceKey(), m_text, m_pos, close + 3));
+            add(make<XComment>(XSourceKey(), m_source, m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
             if (m_stack.empty())
@@ -316,7 +423,7 @@ private:
             if (close < 0)
                 fail();
             QString value(reinterpret_cast<const QChar*>(m_p + m_pos + 9), close - (m_pos + 9));
-            add(std::make_shared<XText>(XSourceKey(), m_text, m_pos, close + 3, std::move(value)));
+            add(make<XText>(XSourceKey(), m_source, m_pos, close + 3, std::move(value)));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -363,7 +470,7 @@ private:
         if (m_rootSeen || !m_stack.empty())
             fail();
         m_report.doctypeSeen = true;
-        add(std::make_shared<XDoctype>(XSourceKey(), m_text, m_pos, i + 1));
+        add(make<XDoctype>(XSourceKey(), m_source, m_pos, i + 1));
         m_pos = i + 1;
     }
 
@@ -387,11 +494,43 @@ private:
         if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
             if (m_pos != 0)
                 fail();
-            add(std::make_shared<XDeclaration>(XSourceKey(), m_text, m_pos, end));
+            checkDeclaration(targetEnd, close);
+            add(make<XDeclaration>(XSourceKey(), m_source, m_pos, end));
         } else {
-            add(std::make_shared<XProcessing>(XSourceKey(), m_text, m_pos, end));
+            add(make<XProcessing>(XSourceKey(), m_source, m_pos, end));
         }
         m_pos = end;
+    }
+
+    // The declaration holds name="value" pairs only. Besides well-formedness
+    // this keeps the encoding found in it (by pattern, over the bytes) the
+    // same once the part is edited: an unclosed quote could otherwise reach
+    // into the content and catch a quote that an edit put there.
+    void checkDeclaration(qsizetype i, qsizetype close)
+    {
+        while (true) {
+            const qsizetype j = skipSpace(i);
+            if (j == close)
+                return;
+            if (j == i)
+                fail();
+            const qsizetype nameEnd = scanName(m_p, j, close);
+            if (nameEnd == j)
+                fail();
+            qsizetype k = skipSpace(nameEnd);
+            if (k >= close || m_p[k] != u'=')
+                fail();
+            k = skipSpace(k + 1);
+            if (k >= close || (m_p[k] != u'"' && m_p[k] != u'\''))
+                fail();
+            const char16_t quote = m_p[k];
+            qsizetype v = k + 1;
+            while (v < close && m_p[v] != quote)
+                ++v;
+            if (v >= close)
+                fail();
+            i = v + 1;
+        }
     }
 
     void readEndTag()
@@ -406,6 +545,9 @@ private:
         const Open open = m_stack.back();
         if (QStringView(m_p + nameStart, nameEnd - nameStart) != open.element->m_name)
             fail();
+        auto& kids = m_childScratch[m_stack.size() - 1];
+        open.element->m_children.assign(std::make_move_iterator(kids.begin()), std::make_move_iterator(kids.end()));
+        kids.clear();
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
         open.element->m_end = close + 1;
@@ -434,8 +576,11 @@ private:
                 fail();
         }
 
-        std::vector<XAttribute> attrs;
+        // Attributes are first taken as spans, then built once in place.
+        std::vector<RawAttribute>& found = m_attrScratch;
+        found.clear();
         bool declares = false;
+        bool prefixed = false;
         qsizetype h = nameEnd;
         qsizetype tagEnd;
         bool selfClosing = false;
@@ -483,51 +628,57 @@ private:
             if (valueEnd >= m_n)
                 fail();
 
-            XAttribute a;
-            a.name = intern(j, attrNameEnd);
+            RawAttribute& a = found.emplace_back();
+            a.name = &intern(j, attrNameEnd);
             a.quote = quote;
             a.start = h;
             a.valueStart = valueStart;
             a.valueEnd = valueEnd;
-            const QStringView raw(m_p + valueStart, valueEnd - valueStart);
-            a.value = plain ? raw.toString() : XmlTreeReader::decodeAttribute(raw);
-            declares = declares || a.isNamespaceDeclaration();
-            attrs.push_back(std::move(a));
+            a.plain = plain;
+            a.declaration = detail::isDeclarationName(*a.name);
+            declares = declares || a.declaration;
+            prefixed = prefixed || (!a.declaration && detail::colonIndex(*a.name) >= 0);
             h = valueEnd + 1;
         }
-        checkDistinct(attrs, [](const XAttribute& a) { return QStringView(a.name); });
+        checkNamesDistinct(found);
 
         const size_t mark = m_bindings.size();
         if (declares) {
-            for (auto& a : attrs) {
-                if (a.name == u"xmlns")
-                    m_bindings.push_back({QStringView(), a.value});
-                else if (a.name.startsWith(u"xmlns:"))
-                    m_bindings.push_back({QStringView(a.name).mid(6), a.value});
+            for (const auto& a : found) {
+                if (!a.declaration)
+                    continue;
+                const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
+                m_bindings.push_back({prefix, valueOf(a)});
             }
         }
-        bool prefixed = false;
-        for (auto& a : attrs) {
-            if (a.isNamespaceDeclaration()) {
+
+        const QString& name = intern(start + 1, nameEnd);
+        const qsizetype colon = detail::colonIndex(name);
+        QString ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
+
+        auto element = make<XElement>(XSourceKey(), m_arena->resource(), m_source, start, name, std::move(ns));
+        XElement* raw = element.get();
+        auto& attrs = raw->m_attributes;
+        attrs.reserve(found.size());
+        for (const auto& r : found) {
+            XAttribute& a = attrs.emplace_back();
+            a.name = *r.name;
+            a.quote = r.quote;
+            a.start = r.start;
+            a.valueStart = r.valueStart;
+            a.valueEnd = r.valueEnd;
+            a.value = valueOf(r);
+            if (r.declaration) {
                 a.namespaceUri = kXmlnsNamespace;
-                continue;
-            }
-            const QStringView prefix = a.prefix();
-            if (!prefix.isEmpty()) {
-                a.namespaceUri = resolve(prefix);
-                prefixed = true;
+            } else {
+                const QStringView prefix = a.prefix();
+                if (!prefix.isEmpty())
+                    a.namespaceUri = resolve(prefix);
             }
         }
         if (prefixed)
             checkExpandedNamesDistinct(attrs);
 
-        const QString& name = intern(start + 1, nameEnd);
-        const qsizetype colon = QStringView(name).indexOf(u':');
-        QString ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
-
-        auto element = std::make_shared<XElement>(XSourceKey(), m_text, start, name, std::move(ns));
-        XElement* raw = element.get();
-        raw->m_attributes = std::move(attrs);
         raw->m_nameEnd = nameEnd;
         raw->m_startTagEnd = tagEnd;
         raw->m_selfClosing = selfClosing;
@@ -536,34 +687,42 @@ private:
             m_bindings.resize(mark);
         }
         add(std::move(element));
-        if (!selfClosing)
+        if (!selfClosing) {
             m_stack.push_back({raw, mark});
+            if (m_childScratch.size() < m_stack.size())
+                m_childScratch.emplace_back();
+        }
         m_pos = tagEnd;
     }
 
-    // Throws when two attributes have the same key.
-    template <class Key>
-    void checkDistinct(const std::vector<XAttribute>& attrs, Key&& key)
+    QString valueOf(const RawAttribute& a)
+    {
+        if (a.plain)
+            return plainValue(a.valueStart, a.valueEnd);
+        return XmlTreeReader::decodeAttribute(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart));
+    }
+
+    // Two attributes with the same qualified name: names are interned, so
+    // equal names are the same string.
+    void checkNamesDistinct(const std::vector<RawAttribute>& attrs)
     {
         if (attrs.size() < 2)
             return;
         if (attrs.size() <= 16) {
             for (size_t i = 0; i < attrs.size(); ++i)
                 for (size_t k = i + 1; k < attrs.size(); ++k)
-                    if (key(attrs[i]) == key(attrs[k]))
+                    if (attrs[i].name == attrs[k].name)
                         fail();
             return;
         }
-        std::unordered_set<std::u16string> seen;
-        for (const auto& a : attrs) {
-            const auto v = key(a);
-            if (!seen.emplace(reinterpret_cast<const char16_t*>(v.utf16()), size_t(v.size())).second)
+        std::unordered_set<const QString*> seen;
+        for (const auto& a : attrs)
+            if (!seen.insert(a.name).second)
                 fail();
-        }
     }
 
     // Two attributes, declarations aside, with the same namespace and local name.
-    void checkExpandedNamesDistinct(const std::vector<XAttribute>& attrs)
+    void checkExpandedNamesDistinct(const XAttributeList& attrs)
     {
         std::vector<const XAttribute*> plain;
         for (const auto& a : attrs)
@@ -600,7 +759,18 @@ private:
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
-    std::unordered_map<std::u16string_view, QString> m_names;
+    NameTable m_names;
+    // The builder's own reference, given back when the read ends either way.
+    struct ArenaRef {
+        XArena* arena;
+        ~ArenaRef() { arena->release(); }
+        XArena* operator->() const { return arena; }
+        operator XArena*() const { return arena; }
+    } m_arena;
+    const QString* m_source = nullptr;
+    std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
+    std::vector<RawAttribute> m_attrScratch;
+    std::vector<QString> m_valueCache = std::vector<QString>(kValueCacheSlots);
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
