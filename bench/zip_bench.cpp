@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
@@ -150,4 +151,18 @@ BENCHMARK(BM_IndexReadAllFromFile)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_IndexReadAllFromMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RawZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Every contender allocates one array per entry. Left adaptive, glibc
+    // serves some runs from fresh mappings (a page fault per 4 KiB, the kernel
+    // zeroing each page) and others from reused heap, depending on what ran
+    // before; fixed thresholds make the runs compare inflation, not that.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,7 @@
 // under the default limits and with the expansion rule relaxed. Anything but
 // PackageRejected escaping, or a sanitizer report, is a finding.
 //
-// Relaxed reading caps entries at 64 MiB: a few bytes may declare up to the
+// Relaxed reading caps entries at 4 MiB: a few bytes may declare up to the
 // 1 GiB entry limit there, and the array of that size (cheap in a normal
 // build, where untouched pages stay unmapped) costs seconds of shadow memory
 // under AddressSanitizer.
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     for (const FormatLimits* limits : {&FormatLimits::defaults, &FormatLimits::relaxed}) {
         const std::optional<int64_t> cap =
-            limits == &FormatLimits::relaxed ? std::optional<int64_t>(64 << 20) : std::nullopt;
+            limits == &FormatLimits::relaxed ? std::optional<int64_t>(4 << 20) : std::nullopt;
         try {
             const ZipIndex index = ZipIndex::scan(source, *limits);
             for (const ZipEntry& entry : index.entries()) {

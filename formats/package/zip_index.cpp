@@ -131,7 +131,8 @@ EndRecordHit findEndRecord(QByteArrayView tail)
 
 // Bytes of the inflated entry land straight in their final array: the sink
 // never writes past the declared size, and a stream that would is caught
-// before anything beyond it is produced.
+// before anything beyond it is produced. The CRC-32 runs over each slice of
+// output while it is still in cache.
 class CappedInflater {
 public:
     explicit CappedInflater(int64_t size) : m_out(qsizetype(size), Qt::Uninitialized)
@@ -169,6 +170,7 @@ public:
     }
 
     [[nodiscard]] int64_t filled() const { return m_filled; }
+    [[nodiscard]] uint32_t crc() const { return m_crc; }
     [[nodiscard]] QByteArray take() { return std::move(m_out); }
 
 private:
@@ -179,7 +181,7 @@ private:
             uint8_t probe;
             if (room > 0) {
                 m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + m_filled);
-                m_stream.avail_out = uInt(std::min<int64_t>(room, 1 << 30));
+                m_stream.avail_out = uInt(std::min<int64_t>(room, kOutputSlice));
             } else {
                 // The array is full: any further byte is one too many.
                 m_stream.next_out = &probe;
@@ -188,8 +190,10 @@ private:
             const uInt before = m_stream.avail_out;
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             const uInt produced = before - m_stream.avail_out;
-            if (room > 0)
+            if (room > 0) {
+                m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_out.constData() + m_filled), produced));
                 m_filled += produced;
+            }
             else if (produced > 0)
                 return Result::overflow;
             if (status == Z_STREAM_END)
@@ -204,8 +208,11 @@ private:
     }
 
     z_stream m_stream{};
+    static constexpr int64_t kOutputSlice = 256 * 1024;
+
     QByteArray m_out;
     int64_t m_filled = 0;
+    uint32_t m_crc = 0;
 };
 
 uint32_t crcOf(QByteArrayView bytes)
@@ -514,6 +521,7 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     const ByteSource& src = *m_data->source;
 
     QByteArray out;
+    uint32_t crc = 0;
     if (deflated) {
         CappedInflater::Result result = CappedInflater::Result::more;
         std::optional<CappedInflater> inflater;
@@ -541,13 +549,15 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
         }
         if (inflater->filled() != e.uncompressedSize)
             reject(PackageProblem::sizeMismatch, e.name);
+        crc = inflater->crc();
         out = inflater->take();
     } else {
         out = src.read(dataStart, e.uncompressedSize);
         if (src.isInMemory())
             out.detach(); // the caller owns its bytes, never a view of the source
+        crc = crcOf(out);
     }
-    if (crcOf(out) != e.crc32)
+    if (crc != e.crc32)
         reject(PackageProblem::crcMismatch, e.name);
     return out;
 }
