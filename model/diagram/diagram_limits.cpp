@@ -9,9 +9,10 @@ namespace pellavo::model {
 
 void DiagramLimits::check(const DiagramItems& items)
 {
-    // Depth-first, pre-order, with an explicit stack: a stored tree may be nested
-    // far deeper than the limit, and the walk must still reach its end (a long
-    // text anywhere is reported before the counts).
+    // Depth-first, pre-order, with an explicit stack. The walk stops as soon as the
+    // count or the depth is past its maximum: a stored tree may be arbitrarily large
+    // or deep, and nothing further can turn the answer into a pass. A long text is
+    // still reported first when it comes before that point.
     struct Frame {
         const DiagramItems* list;
         size_t next;
@@ -22,7 +23,7 @@ void DiagramLimits::check(const DiagramItems& items)
     std::vector<Frame> stack{{&items, 0, 1}};
     if (!items.empty())
         depth = 1;
-    while (!stack.empty()) {
+    while (!stack.empty() && count <= ModelLimits::diagramItems.max && depth <= ModelLimits::diagramDepth.max) {
         Frame& top = stack.back();
         if (top.next == top.list->size()) {
             stack.pop_back();

@@ -8,10 +8,12 @@ namespace pellavo::model {
 struct DiagramLimits {
     // Returns, or throws ModelLimitException for the first limit broken, in this
     // order: "diagramItemText" (text length in UTF-16 units, 500) at the first
-    // over-long item met depth-first, before anything is counted; then
+    // over-long item met depth-first; then
     // "diagramItems" (count at every level, 100); "diagramDepth" (deepest level
     // holding an item, 5); finally "diagramEmpty" (0, 1) when there is no item.
-    // Iterative: any nesting depth is safe.
+    // The walk ends once the count passes 100 or the depth passes 5, so the value
+    // reported for those two is the first one past the maximum (101, 6), and a long
+    // text after that point is not looked at. Iterative and bounded: any tree is safe.
     static void check(const DiagramItems& items);
 };
 

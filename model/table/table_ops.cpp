@@ -329,7 +329,9 @@ Ref<TableModel> TableOps::merge(const Ref<TableModel>& model, const CellRange& r
         TableCellData cell;
         if (p.row == r.firstRow && p.column == r.firstColumn) {
             cell = topLeft;
-            cell.body = TextBody::normalized(topLeft.body->copyWith({.content = TextContent::make(std::move(paragraphs))}));
+            // Through the limit-checked path: the joined texts of many cells can
+            // exceed what one body may hold.
+            cell.body = TextBody::normalized(TextBody::withContent(topLeft.body, TextContent::make(std::move(paragraphs))));
             cell.rowSpan = r.rowCount();
             cell.columnSpan = r.columnCount();
             cell.covered = false;

@@ -85,6 +85,8 @@ public:
     [[nodiscard]] static Ref<TableModel> deleteColumns(const Ref<TableModel>& model, int first, int last);
 
     // The range (grown to whole merged cells) as one cell holding the text of all.
+    // Throws ModelLimitException ("textCharacters", "textParagraphs") when the
+    // joined text is more than one body may hold; the model is left as it was.
     [[nodiscard]] static Ref<TableModel> merge(const Ref<TableModel>& model, const CellRange& range);
     // Every merged cell of the range split into single cells.
     [[nodiscard]] static Ref<TableModel> split(const Ref<TableModel>& model, const CellRange& range);

@@ -1,5 +1,7 @@
 #include "model/table/table_revisions.h"
 
+#include "model/document/model_limits.h"
+
 #include "model/table/table_model.h"
 
 #include <QXmlStreamReader>
@@ -107,6 +109,15 @@ TableIndexMap matchIndexSequences(int n, int m, const std::function<bool(int, in
 {
     n = std::max(n, 0);
     m = std::max(m, 0);
+    // The match table has (n + 1)(m + 1) entries. No table within the model limits
+    // has more than 500 rows or 100 columns, so longer sequences come from data
+    // that broke them: pair them by position rather than allocate without bound.
+    if (n > ModelLimits::tableRows.max || m > ModelLimits::tableRows.max) {
+        TableIndexMap positional(static_cast<size_t>(m));
+        for (int j = 0; j < std::min(n, m); ++j)
+            positional[size_t(j)] = j;
+        return positional;
+    }
     const size_t width = size_t(m) + 1;
     std::vector<int> L((size_t(n) + 1) * width, 0);
     auto at = [&](int i, int j) -> int& { return L[size_t(i) * width + size_t(j)]; };

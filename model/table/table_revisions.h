@@ -26,6 +26,8 @@ struct TableAlignment {
 // Longest-common-subsequence match of old indices 0..oldCount-1 against new indices
 // 0..newCount-1. On ties old entries are dropped before new ones are inserted.
 // equal must be free of side effects: it is called more than once per pair.
+// Beyond 500 entries on either side (more than any table within the model limits)
+// the map is positional: new index j matches old index j while both exist.
 [[nodiscard]] TableIndexMap matchIndexSequences(int oldCount, int newCount,
                                                 const std::function<bool(int oldIndex, int newIndex)>& equal);
 

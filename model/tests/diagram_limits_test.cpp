@@ -79,14 +79,32 @@ TEST(DiagramLimits, OverLongTextThrowsWithItsLength)
     expectThrown({DiagramItem{astral + u'!', {}}}, "diagramItemText", 501, 500);
 }
 
-TEST(DiagramLimits, OverLongTextWinsOverCountsAndDepth)
+TEST(DiagramLimits, OverLongTextMetBeforeTheCutOffWinsOverCountsAndDepth)
 {
-    // Too many items and too deep as well: the long text is still reported first,
-    // even when it sits at the very end of the walk.
-    DiagramItems items = flat(150);
+    // Too many items and too deep as well, but the long text comes first.
+    DiagramItems items{DiagramItem{textOf(501), {}}};
     items.push_back(chain(8));
-    items.push_back(DiagramItem{textOf(501), {}});
+    const DiagramItems more = flat(150);
+    items.insert(items.end(), more.begin(), more.end());
     expectThrown(items, "diagramItemText", 501, 500);
+}
+
+TEST(DiagramLimits, WalkStopsOncePastTheItemCount)
+{
+    // The 101st item ends the walk: a long text after it is never looked at, and
+    // the count reported is the first one past the maximum.
+    DiagramItems items = flat(150);
+    items.push_back(DiagramItem{textOf(501), {}});
+    expectThrown(items, "diagramItems", 101, 100);
+}
+
+TEST(DiagramLimits, WalkStopsOncePastTheDepth)
+{
+    // A sixth level ends the walk, before the rest of the tree is counted.
+    DiagramItems items{chain(7)};
+    const DiagramItems more = flat(150);
+    items.insert(items.end(), more.begin(), more.end());
+    expectThrown(items, "diagramDepth", 6, 5);
 }
 
 TEST(DiagramLimits, FirstOverLongTextInDepthFirstOrderIsReported)
@@ -100,9 +118,11 @@ TEST(DiagramLimits, FirstOverLongTextInDepthFirstOrderIsReported)
 
 TEST(DiagramLimits, CountIsCheckedBeforeDepth)
 {
-    DiagramItems items = flat(100);
+    // The 101st item stands on the fifth level and opens a sixth: both limits are
+    // broken in the same step, and the count is reported.
+    DiagramItems items = flat(96);
     items.push_back(chain(6));
-    expectThrown(items, "diagramItems", 106, 100);
+    expectThrown(items, "diagramItems", 101, 100);
 }
 
 TEST(DiagramLimits, CountsItemsAtEveryLevel)
@@ -130,8 +150,8 @@ TEST(DiagramLimits, VeryDeepTreeIsRejectedWithoutExhaustingTheStack)
         bottom->front().children.push_back(DiagramItem{"x", {}});
         bottom = &bottom->front().children;
     }
-    // Over the item limit first, since every level holds one item.
-    expectThrown(*root, "diagramItems", kLevels, 100);
+    // The walk ends at the sixth level, long before the end of the chain.
+    expectThrown(*root, "diagramDepth", 6, 5);
     // Tear down from the top without recursive destruction.
     DiagramItems current = std::move(*root);
     while (!current.empty()) {
