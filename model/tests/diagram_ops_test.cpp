@@ -314,3 +314,28 @@ TEST(DiagramOps, ConvertingADiagramRetargetsEffectsAndGlue)
     EXPECT_EQ(after.find<ConnectorObject>("glued")->start()->objectId, copyOfFirst);
     EXPECT_FALSE(DiagramOps::convertToShapes(deck.presentation, "glued", *ids, "x"));
 }
+
+TEST(DiagramOps, KeptObjectWithAFallbackBecomesItsPicture)
+{
+    ObjectBase base = baseIn("s1", EmuFrame(10, 20, 300, 400));
+    base.extras = Extras{};
+    const auto kept = makeRef<PreservedObject>("k", base, "graphicFrame", QStringLiteral("i1"));
+    const auto bare = makeRef<PreservedObject>("n", baseIn("s1"), "graphicFrame");
+    const Deck deck = deckWith("list", itemsOf({"a"}), {kept, bare, media("i1")}, {effect("e1", "k")});
+    EXPECT_TRUE(DiagramOps::isEditable(deck.presentation, "k"));
+    EXPECT_FALSE(DiagramOps::isEditable(deck.presentation, "n"));
+    auto ids = RandomIdSource::seeded(4);
+    // The requested id is taken: another one is drawn.
+    const auto change = DiagramOps::convertToShapes(deck.presentation, "k", *ids, "d");
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->name().name, EditName::convertToShapes);
+    const Presentation after = deck.presentation.apply(*change);
+    EXPECT_FALSE(after.contains("k"));
+    const QString newId = after.slide("s1")->children()[1];
+    const auto picture = after.find<ImageObject>(newId);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->mediaId(), u"i1");
+    EXPECT_EQ(*picture->base().frame, EmuFrame(10, 20, 300, 400));
+    EXPECT_EQ(after.slide("s1")->timeline()->effects[0].target.objectId, newId);
+    EXPECT_FALSE(DiagramOps::convertToShapes(deck.presentation, "n", *ids, "x"));
+}
