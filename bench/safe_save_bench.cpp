@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -133,6 +134,40 @@ void BM_SafeSaveOneChangedPart(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * f.size);
 }
 
+// The same save with the time spent in each step, as counters (milliseconds
+// per save), to see where the difference to the copy lies.
+void BM_SafeSaveSteps(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int round = 0;
+    std::array<double, 9> spent{};
+    for (auto _ : state) {
+        const auto source = FileByteSource::open(f.deck);
+        const ZipIndex index = ZipIndex::scan(source);
+        const std::vector<PlannedEntry> plan = planWithOneChange(index, ++round);
+        SafeWriteOptions options;
+        auto last = std::chrono::steady_clock::now();
+        SaveStep current = SaveStep::prepare;
+        options.fault = [&](const SavePoint& p) {
+            if (p.midway)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            spent[size_t(current)] += std::chrono::duration<double, std::milli>(now - last).count();
+            last = now;
+            current = p.step;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        (void)SafePackageWriter::write(f.deck, plan, options);
+        const auto end = std::chrono::steady_clock::now();
+        spent[size_t(current)] += std::chrono::duration<double, std::milli>(end - last).count();
+        source->close();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const char* names[] = {"prepare", "journal", "write", "flush", "verify", "metadata", "swap", "inPlace", "finish"};
+    for (size_t i = 0; i < spent.size(); ++i)
+        state.counters[names[i]] = spent[i] / double(state.iterations());
+}
+
 void BM_PlainCopyWithFsync(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -162,5 +197,7 @@ void BM_PlainCopyWithFsync(benchmark::State& state)
 
 BENCHMARK(BM_PlainCopyWithFsync)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_SafeSaveOneChangedPart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+
+BENCHMARK(BM_SafeSaveSteps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 BENCHMARK_MAIN();
