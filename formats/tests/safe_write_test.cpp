@@ -706,6 +706,50 @@ TEST_F(SafeWrite, FailedReplaceIsJudgedByWhatTheDestinationHolds)
     EXPECT_TRUE(QFile::exists(journalFile)) << "the next start settles the save";
 }
 
+TEST_F(SafeWrite, NoPlaceForTheTemporaryFileLeavesSomeoneElsesFileAlone)
+{
+    putOld();
+    // The journal cannot be written: its folder would have to be a file.
+    FileSaveJournal unwritable(dest + QStringLiteral("/saves/j.json"), QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &unwritable;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(journal, noTemporaryPlace)"));
+    }
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+
+    // The temporary name is taken by a file that is not this save's.
+    class TakenName final : public SafeWritePlatform {
+    public:
+        explicit TakenName(QString path) : m_path(std::move(path)) {}
+        QString partPathFor(const QString&) const override { return m_path; }
+        void flush(const QString& p) const override { DartSafeWritePlatform::instance.flush(p); }
+        void copyMetadata(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.copyMetadata(a, b); }
+        void replace(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.replace(a, b); }
+
+    private:
+        QString m_path;
+    };
+    const QString taken = folder + QStringLiteral("/.~deck.pptx.0000beef.pellavo-part");
+    writeFile(taken, "not ours");
+    const TakenName platform(taken);
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    options.journal = &journal;
+    options.platform = &platform;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(writeTemporary, noTemporaryPlace)"));
+    }
+    EXPECT_EQ(readFile(taken), QByteArray("not ours"));
+    EXPECT_EQ(readFile(dest), oldBytes);
+    EXPECT_FALSE(QFile::exists(journalFile));
+}
+
 // Run under strace by the test below: one atomic small-file write and one safe save.
 TEST(SafeWriteTraced, WriteOnce)
 {
