@@ -1,0 +1,164 @@
+#include "formats/package/durable_io.h"
+
+#include "formats/package/save_journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellavo::formats {
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+std::string describe(const QString& message, const QString& path)
+{
+    std::string out = message.toStdString();
+    if (!path.isEmpty())
+        out += ", path = '" + path.toStdString() + '\'';
+    return out;
+}
+
+int openRetrying(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Full sync where the platform has it (it also empties the drive's cache),
+// fsync where it does not or where the file system refuses it.
+int syncDescriptor(int fd)
+{
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fsync(fd);
+}
+
+} // namespace
+
+FileSystemError::FileSystemError(const QString& message, const QString& path, int osError)
+    : std::system_error(osError, std::generic_category(), describe(message, path)),
+      m_message(message), m_path(path)
+{
+}
+
+void durableFlush(const QString& path)
+{
+    const QByteArray name = native(path);
+    int fd = openRetrying(name, O_WRONLY);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = openRetrying(name, O_RDONLY); // a read-only file still syncs
+    if (fd < 0)
+        throw FileSystemError(QStringLiteral("não abriu para descarregar"), path, errno);
+    const int result = syncDescriptor(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0)
+        throw FileSystemError(QStringLiteral("o descarregar falhou"), path, error);
+}
+
+void syncDirectory(const QString& path)
+{
+    const int fd = openRetrying(native(path), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+bool hardLink(const QString& from, const QString& to)
+{
+    return ::link(native(from).constData(), native(to).constData()) == 0;
+}
+
+void copyPermissions(const QString& from, const QString& to)
+{
+    struct stat st;
+    if (::stat(native(from).constData(), &st) != 0)
+        throw FileSystemError(QStringLiteral("as permissões não foram copiadas"), to, errno);
+    if (::chmod(native(to).constData(), st.st_mode & 07777) != 0)
+        throw FileSystemError(QStringLiteral("as permissões não foram copiadas"), to, errno);
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("a pasta não foi criada"), folder, EACCES);
+    const QString staging = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    const QByteArray stagingName = native(staging);
+
+    const int fd = openRetrying(stagingName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, errno);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, size_t(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        p += done;
+        left -= done;
+    }
+    // Without the sync a crash after the rename can leave an empty file
+    // under the final name.
+    if (error == 0 && syncDescriptor(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        throw FileSystemError(QStringLiteral("não foi escrito"), staging, error);
+    if (::rename(stagingName.constData(), native(path).constData()) != 0)
+        throw FileSystemError(QStringLiteral("não foi renomeado"), path, errno);
+    syncDirectory(folder);
+}
+
+bool pathExists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+void deleteQuietly(const QString& path)
+{
+    (void)::unlink(native(path).constData());
+}
+
+void discardTemp(const QString& path, SaveJournal* journal)
+{
+    deleteQuietly(path);
+    if (!pathExists(path) && journal)
+        journal->setCopy(std::nullopt);
+}
+
+bool deleteDirectoryQuietly(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return true;
+    return dir.removeRecursively();
+}
+
+} // namespace pellavo::formats

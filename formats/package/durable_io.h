@@ -1,0 +1,74 @@
+// File operations that survive a crash or a power cut: a flush that reaches
+// the device, a folder sync after a rename, hard links, permission copies and
+// a small-file write that never leaves a half-written file behind.
+//
+// Nothing written is durable until it is synced: a rename is only as safe as
+// the fsync of the file before it and of the folder after it. Every operation
+// here does both, on any POSIX system; where the platform has a stronger
+// flush than fsync (the full-sync file control), it is tried first.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <system_error>
+
+namespace pellavo::formats {
+
+class SaveJournal;
+
+// A failed file operation: a message of ours, the path concerned (may be
+// empty) and the operating system's error. Being a std::system_error, it is
+// handled wherever file errors are.
+class FileSystemError : public std::system_error {
+public:
+    FileSystemError(const QString& message, const QString& path, int osError);
+
+    [[nodiscard]] const QString& message() const { return m_message; }
+    [[nodiscard]] const QString& path() const { return m_path; }
+
+private:
+    QString m_message;
+    QString m_path;
+};
+
+// Makes the file's written data durable (full sync where there is one, else
+// fsync). Throws FileSystemError "não abriu para descarregar" when the file
+// cannot be opened, "o descarregar falhou" when the sync fails.
+void durableFlush(const QString& path);
+
+// Syncs a folder's entries (a rename into it, a new name) to the device.
+// Never throws: a folder that cannot be opened is skipped.
+void syncDirectory(const QString& path);
+
+// True when a hard link named `to` now points at `from`; false on any
+// failure, an existing `to` included.
+[[nodiscard]] bool hardLink(const QString& from, const QString& to);
+
+// Gives `to` the permission bits of `from` (mode & 07777). Throws
+// FileSystemError "as permissões não foram copiadas" (path `to`).
+void copyPermissions(const QString& from, const QString& to);
+
+// Replaces a file's content so that readers, and the disk after a crash, see
+// either the old or the new content: creates the folder (and missing parents),
+// writes ".<name>.tmp" beside the file, syncs it, renames it onto the file and
+// syncs the folder. On failure before the rename the file keeps its content
+// and at most the staging file is left behind. Throws std::system_error.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Deletes a file when it exists; file errors are ignored.
+void deleteQuietly(const QString& path);
+
+// Deletes a temporary or kept file; when it is gone afterwards, the journal
+// (if any) forgets it as the kept copy.
+void discardTemp(const QString& path, SaveJournal* journal);
+
+// Deletes a folder with its content; false when a file error stopped it
+// (no folder is success).
+bool deleteDirectoryQuietly(const QString& folder);
+
+// Whether something (a file, a folder, a link) exists at the path itself.
+[[nodiscard]] bool pathExists(const QString& path);
+
+} // namespace pellavo::formats

@@ -1,0 +1,499 @@
+#include "formats/package/safe_write.h"
+
+#include "formats/digest/sha256_sink.h"
+#include "formats/package/byte_source.h"
+#include "formats/package/durable_io.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/save_journal.h"
+#include "formats/package/zip_index.h"
+#include "formats/zip/byte_sink.h"
+
+#include "model/base/enum_names.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <zlib.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellavo::formats {
+
+namespace {
+
+constexpr std::array<const char*, 9> kStepNames{
+    "prepare", "journal", "writeTemporary", "flush", "verifyTemporary",
+    "metadata", "swap", "verifyInPlace", "finish",
+};
+static_assert(kStepNames.size() == size_t(SaveStep::finish) + 1);
+
+constexpr std::array<const char*, 9> kReasonNames{
+    "readOnly", "noTemporaryPlace", "changedOnDisk", "writeFailed", "verifyFailed",
+    "swapFailed", "verifyInPlaceFailed", "tooLarge", "injected",
+};
+static_assert(kReasonNames.size() == size_t(SaveFailureReason::injected) + 1);
+
+constexpr std::array<const char*, 4> kFaultKindNames{"throwError", "kill", "pause", "diskFull"};
+static_assert(kFaultKindNames.size() == size_t(SaveFaultKind::diskFull) + 1);
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Splits a path into its folder and its last non-empty segment.
+std::pair<QString, QString> folderAndName(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QStringLiteral("."), trimmed};
+    QString name = trimmed.mid(slash + 1);
+    QString folder = trimmed.left(slash);
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    return {folder, name};
+}
+
+QString randomHex8()
+{
+    uint8_t bytes[4];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemError(QStringLiteral("sem números aleatórios"), QString(), errno);
+        }
+        got += size_t(n);
+    }
+    static const char* hex = "0123456789abcdef";
+    QString out;
+    for (const uint8_t b : bytes) {
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 15]);
+    }
+    return out;
+}
+
+// A symbolic link is saved through: its final target is replaced, not the link.
+QString resolveLinks(const QString& path)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    if (char* real = ::realpath(native(path).constData(), nullptr)) {
+        const QString resolved = QFile::decodeName(real);
+        std::free(real);
+        return resolved;
+    }
+    // A dangling link: follow it by hand to the name that will be created.
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            break;
+        current = info.symLinkTarget();
+    }
+    return current;
+}
+
+bool isRegularOrOther(const QString& path)
+{
+    struct stat st;
+    return ::stat(native(path).constData(), &st) == 0;
+}
+
+// The process's file-creation mask, read without changing it (umask() can
+// only be read by setting it, which races with other threads creating files).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 077; // unknown: stay private
+}
+
+uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
+{
+    return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+}
+
+// Whether the file at `path` holds exactly the entries written into it.
+bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written, const FormatLimits& limits)
+{
+    std::shared_ptr<FileByteSource> source;
+    bool same = false;
+    try {
+        source = FileByteSource::open(path);
+        const ZipIndex index = ZipIndex::scan(source, limits);
+        const std::vector<ZipEntry>& found = index.entries();
+        same = found.size() == written.size();
+        for (size_t i = 0; same && i < written.size(); ++i) {
+            const ZipEntry& e = found[i];
+            const WrittenEntry& w = written[i];
+            if (e.name != w.name || e.method != w.method || e.crc32 != w.crc32
+                || e.compressedSize != w.compressedSize || e.uncompressedSize != w.uncompressedSize) {
+                same = false;
+                break;
+            }
+            uint32_t crc = 0;
+            index.streamRaw(e, [&](QByteArrayView chunk) { crc = crcUpdate(crc, chunk); });
+            if (crc != w.storedCrc32) {
+                same = false;
+                break;
+            }
+            if (w.sha256) {
+                const QByteArray content = index.readEntry(e, FormatLimits::relaxed);
+                auto sha = newSha256();
+                sha->add(content);
+                same = sha->hexDigest() == *w.sha256;
+            }
+        }
+    } catch (...) {
+        same = false;
+    }
+    if (source)
+        source->close();
+    return same;
+}
+
+[[noreturn]] void failAt(SaveStep step, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SaveFailure&) {
+        throw;
+    } catch (...) {
+        throw SaveFailure(step, SafePackageWriter::failureReasonFor(step, error));
+    }
+}
+
+} // namespace
+
+QString valueName(SaveStep v) { return model::detail::enumName(kStepNames, v); }
+QString enumText(SaveStep v) { return model::detail::enumText("SaveStep", kStepNames, v); }
+QString valueName(SaveFailureReason v) { return model::detail::enumName(kReasonNames, v); }
+QString enumText(SaveFailureReason v) { return model::detail::enumText("SaveFailureReason", kReasonNames, v); }
+QString valueName(SaveFaultKind v) { return model::detail::enumName(kFaultKindNames, v); }
+QString enumText(SaveFaultKind v) { return model::detail::enumText("SaveFaultKind", kFaultKindNames, v); }
+
+SaveFailure::SaveFailure(SaveStep step, SaveFailureReason reason, std::optional<QString> keptCopy)
+    : m_step(step), m_reason(reason), m_keptCopy(std::move(keptCopy)), m_what(toString().toStdString())
+{
+}
+
+QString SaveFailure::toString() const
+{
+    return QStringLiteral("SaveFailure(") + valueName(m_step) + QStringLiteral(", ") + valueName(m_reason) + u')';
+}
+
+QString SavePoint::toString() const
+{
+    return QStringLiteral("SavePoint(") + valueName(step) + (midway ? QStringLiteral(", midway)") : QStringLiteral(")"));
+}
+
+std::optional<SaveFault> SaveFault::parse(const QString& setting)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d|2\\.5):(throw|kill|pause|diskfull)$"));
+    const QRegularExpressionMatch m = pattern.match(setting);
+    if (!m.hasMatch())
+        return std::nullopt;
+    SavePoint point;
+    const QString where = m.captured(1);
+    if (where == QLatin1StringView("2.5")) {
+        point = SavePoint{SaveStep::writeTemporary, true};
+    } else {
+        const int position = where.toInt();
+        if (position < 1 || position > int(SaveStep::finish))
+            return std::nullopt; // prepare has no fault point
+        point = SavePoint{SaveStep(position), false};
+    }
+    const QString action = m.captured(2);
+    const SaveFaultKind kind = action == QLatin1StringView("throw") ? SaveFaultKind::throwError
+        : action == QLatin1StringView("kill")                        ? SaveFaultKind::kill
+        : action == QLatin1StringView("pause")                       ? SaveFaultKind::pause
+                                                                     : SaveFaultKind::diskFull;
+    return SaveFault{point, kind};
+}
+
+std::optional<SaveFault> SaveFault::fromEnvironment()
+{
+    return parse(qEnvironmentVariable("PELLAVO_SAVE_FAULT"));
+}
+
+SaveFaultError::SaveFaultError(SavePoint point)
+    : m_point(point), m_what(toString().toStdString())
+{
+}
+
+QString SaveFaultError::toString() const
+{
+    return QStringLiteral("SaveFaultError(") + m_point.toString() + u')';
+}
+
+SaveFaultCallback saveFaultHook(SaveFault fault, SaveFaultCallback pause)
+{
+    return [fault, pause = std::move(pause)](const SavePoint& point) {
+        if (point != fault.point)
+            return;
+        switch (fault.kind) {
+        case SaveFaultKind::throwError:
+            throw SaveFaultError(point);
+        case SaveFaultKind::kill:
+            ::kill(::getpid(), SIGKILL);
+            ::sleep(5);
+            return;
+        case SaveFaultKind::pause:
+            if (pause)
+                pause(point);
+            for (;;)
+                ::sleep(1);
+        case SaveFaultKind::diskFull:
+            throw FileSystemError(QStringLiteral("sem espaço no disco"), QString(), ENOSPC);
+        }
+    };
+}
+
+const DartSafeWritePlatform DartSafeWritePlatform::instance;
+
+QString DartSafeWritePlatform::partPathFor(const QString& destination) const
+{
+    auto [folder, name] = folderAndName(destination);
+    if (name.isEmpty())
+        name = QStringLiteral("sem-nome");
+    return (folder == QLatin1StringView("/") ? QString() : folder) + QStringLiteral("/.~") + name + u'.'
+        + randomHex8() + QStringLiteral(".pellavo-part");
+}
+
+void DartSafeWritePlatform::flush(const QString& path) const
+{
+    durableFlush(path);
+}
+
+void DartSafeWritePlatform::copyMetadata(const QString& from, const QString& to) const
+{
+    copyPermissions(from, to);
+}
+
+void DartSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
+{
+    if (::rename(native(temporary).constData(), native(destination).constData()) != 0)
+        throw FileSystemError(QStringLiteral("não foi renomeado"), destination, errno);
+    // The rename is only durable once the folder's entries are.
+    syncDirectory(folderAndName(destination).first);
+}
+
+SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const SaveFaultError&) {
+        return SaveFailureReason::injected;
+    } catch (const PackageRejected& r) {
+        if (r.problem() == PackageProblem::tooLarge)
+            return SaveFailureReason::tooLarge;
+    } catch (...) {
+    }
+    switch (step) {
+    case SaveStep::prepare:
+    case SaveStep::journal:
+        return SaveFailureReason::noTemporaryPlace;
+    case SaveStep::writeTemporary:
+    case SaveStep::flush:
+        return SaveFailureReason::writeFailed;
+    case SaveStep::verifyTemporary:
+        return SaveFailureReason::verifyFailed;
+    case SaveStep::metadata:
+        return SaveFailureReason::writeFailed;
+    case SaveStep::swap:
+        return SaveFailureReason::swapFailed;
+    case SaveStep::verifyInPlace:
+    case SaveStep::finish:
+        break;
+    }
+    return SaveFailureReason::verifyInPlaceFailed;
+}
+
+SaveOutcome SafePackageWriter::write(const QString& destination, const std::vector<PlannedEntry>& entries,
+                                     const SafeWriteOptions& options)
+{
+    const SafeWritePlatform& platform = options.platform ? *options.platform : DartSafeWritePlatform::instance;
+    SaveJournal* const journal = options.journal;
+
+    // Prepare: no fault point, no cleanup needed.
+    const QString path = resolveLinks(destination);
+    const bool existed = isRegularOrOther(path);
+    if (existed) {
+        int fd;
+        do
+            fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::readOnly);
+        ::close(fd);
+        if (options.expected && !FileIdentity::matchesFile(path, *options.expected, options.limits))
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+    } else if (options.expected) {
+        throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk); // the file read is gone
+    }
+
+    SaveStep step = SaveStep::prepare;
+    const auto at = [&](SavePoint point) {
+        step = point.step;
+        if (options.fault)
+            options.fault(point);
+    };
+    std::optional<QString> temporary;
+    bool temporaryIsOurs = false;
+    bool journalBegun = false;
+    QString digest;
+    std::optional<QString> kept;
+
+    try {
+        at({SaveStep::journal, false});
+        try {
+            temporary = platform.partPathFor(path);
+        } catch (...) {
+            throw SaveFailure(SaveStep::journal, SaveFailureReason::noTemporaryPlace);
+        }
+        if (journal) {
+            journal->begin(path, *temporary);
+            journalBegun = true;
+        }
+
+        at({SaveStep::writeTemporary, false});
+        // Private until the metadata step: a half-written document is nobody's to read.
+        int fd;
+        do
+            fd = ::open(native(*temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::noTemporaryPlace);
+        temporaryIsOurs = true;
+        FileByteSink sink(fd);
+        std::vector<WrittenEntry> written;
+        const int half = int(entries.size() / 2);
+        try {
+            written = ZipWriter::write(entries, sink, [&](int count) {
+                if (count == half)
+                    at({SaveStep::writeTemporary, true});
+            });
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::close(fd) != 0)
+            throw FileSystemError(QStringLiteral("não foi fechado"), *temporary, errno);
+
+        at({SaveStep::flush, false});
+        platform.flush(*temporary);
+        digest = sink.digest();
+        if (journal)
+            journal->recordDigest(digest);
+
+        at({SaveStep::verifyTemporary, false});
+        if (!holdsWritten(*temporary, written, options.limits))
+            throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
+        if (options.verify)
+            options.verify(*temporary);
+
+        at({SaveStep::metadata, false});
+        if (existed) {
+            platform.copyMetadata(path, *temporary);
+        } else if (::chmod(native(*temporary).constData(), 0666 & ~currentUmask()) != 0) {
+            // A new document gets the permissions any new file of the user would.
+            throw FileSystemError(QStringLiteral("as permissões não foram dadas"), *temporary, errno);
+        }
+
+        at({SaveStep::swap, false});
+        if (options.expected && !FileIdentity::matchesFile(path, *options.expected, options.limits))
+            throw SaveFailure(SaveStep::swap, SaveFailureReason::changedOnDisk);
+        if (options.keepOriginal && existed) {
+            const QString copy = DartSafeWritePlatform::instance.partPathFor(path);
+            if (journal)
+                journal->setCopy(copy);
+            if (hardLink(path, copy))
+                kept = copy;
+            else if (journal)
+                journal->setCopy(std::nullopt);
+        }
+        platform.replace(*temporary, path);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (kept) {
+            try {
+                discardTemp(*kept, journal);
+            } catch (...) {
+            }
+        }
+        // A replace that failed after all but moved the new file in: nothing
+        // may be deleted, and the journal stays for the next start.
+        if (step == SaveStep::swap && !digest.isEmpty() && digestOrNull(path) == digest)
+            throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::verifyInPlaceFailed);
+        if (temporary && temporaryIsOurs)
+            deleteQuietly(*temporary);
+        if (journal && journalBegun) {
+            try {
+                journal->abandon();
+            } catch (...) {
+                // the save's own failure is the one to report
+            }
+        }
+        failAt(step, error);
+    }
+
+    // The new file is in place: from here nothing is deleted but a kept copy,
+    // and a failure leaves the journal record for the next start.
+    try {
+        at({SaveStep::verifyInPlace, false});
+        if (sha256OfFile(path) != digest) {
+            std::optional<QString> handedOut = std::move(kept);
+            kept.reset();
+            throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::changedOnDisk, handedOut);
+        }
+        if (kept) {
+            discardTemp(*kept, journal);
+            kept.reset();
+        }
+
+        at({SaveStep::finish, false});
+        if (journal)
+            journal->finish();
+        struct stat st;
+        if (::stat(native(path).constData(), &st) != 0)
+            throw FileSystemError(QStringLiteral("não foi lido"), path, errno);
+        return SaveOutcome{path, digest};
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (kept) {
+            try {
+                discardTemp(*kept, journal);
+            } catch (...) {
+            }
+        }
+        failAt(step, error);
+    }
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,90 @@
+// The save journal: what a safe save records so that the next start can tell,
+// after a crash in the middle of a save, whether the destination holds the old
+// or the new content and which leftovers to remove.
+//
+// The safe save only calls the five operations of SaveJournal; the document
+// sessions own the journals and may supply their own implementation.
+// FileSaveJournal is the file-backed one: one JSON record, rewritten whole
+// through writeFileAtomically every time it changes, and the file deleted when
+// no save is in flight and no kept copy remains.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo::formats {
+
+// What the safe save tells the journal of one save in flight.
+class SaveJournal {
+public:
+    virtual ~SaveJournal() = default;
+    // Starts a record of a save of `destination` through `temporary`. Throws
+    // what writing the journal throws (the save then fails at its journal step).
+    virtual void begin(const QString& destination, const QString& temporary) = 0;
+    // Adds the SHA-256 of the bytes written to the current record, if any.
+    virtual void recordDigest(const QString& digest) = 0;
+    // Remembers (or with nullopt forgets) a kept copy of the old destination.
+    virtual void setCopy(const std::optional<QString>& path) = 0;
+    // The save completed: drops the record (keeping a note of a kept copy).
+    virtual void finish() = 0;
+    // The save failed before the new file reached the destination: cleans up
+    // what only the journal knows of, then finishes.
+    virtual void abandon() = 0;
+};
+
+// One save in flight as written to the journal file.
+struct JournalRecord {
+    QString session;                 // "sessao"
+    QString destination;             // "destino"
+    QString temporary;               // "temporario"; equals destination in a copy-only record
+    QDateTime started;               // "inicio", written as UTC
+    std::optional<QString> sha256;   // "sha256", once the temporary file is flushed
+    bool copy = false;               // "copia": the save writes a copy, not the session's document
+    std::optional<QString> before;   // "antes": a kept hard link to the old destination
+
+    bool operator==(const JournalRecord&) const = default;
+
+    // Pretty-printed JSON, one space per level, UTF-8; optional keys only when set.
+    [[nodiscard]] QByteArray toJson() const;
+    // Nothing for anything but a well-formed record.
+    [[nodiscard]] static std::optional<JournalRecord> fromJson(const QByteArray& json);
+    // Whether no save is in flight and only a kept copy is remembered.
+    [[nodiscard]] bool isCopyOnly() const { return temporary == destination; }
+};
+
+class FileSaveJournal final : public SaveJournal {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    FileSaveJournal(QString file, QString session, bool copy = false, Clock clock = {});
+
+    void begin(const QString& destination, const QString& temporary) override;
+    void recordDigest(const QString& digest) override;
+    void setCopy(const std::optional<QString>& path) override;
+    void finish() override;
+    void abandon() override;
+
+    [[nodiscard]] const QString& file() const { return m_file; }
+    [[nodiscard]] const std::optional<JournalRecord>& current() const { return m_current; }
+    [[nodiscard]] const std::optional<QString>& keptCopy() const { return m_copy; }
+
+    // The record in a journal file, or nothing when it is missing or unreadable.
+    [[nodiscard]] static std::optional<JournalRecord> readRecord(const QString& file);
+
+private:
+    void write(JournalRecord record);
+    void deleteFile();
+
+    QString m_file;
+    QString m_session;
+    bool m_copyFlag;
+    Clock m_clock;
+    std::optional<JournalRecord> m_current;
+    std::optional<QString> m_copy;
+    std::optional<QString> m_copyDestination;
+};
+
+} // namespace pellavo::formats

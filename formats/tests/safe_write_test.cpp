@@ -1,0 +1,813 @@
+#include "formats/digest/sha256_sink.h"
+#include "formats/package/byte_source.h"
+#include "formats/package/durable_io.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/safe_write.h"
+#include "formats/package/save_journal.h"
+#include "formats/package/zip_index.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+
+#include "model/base/sha256.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace pellavo::formats;
+
+namespace {
+
+NewEntry newEntry(const char* name, QByteArray bytes, bool store = false)
+{
+    NewEntry e;
+    e.name = QString::fromLatin1(name);
+    e.bytes = std::move(bytes);
+    e.store = store;
+    return e;
+}
+
+// A small deck-like package; `tag` makes the content of two versions differ.
+std::vector<PlannedEntry> deck(const QByteArray& tag)
+{
+    std::vector<PlannedEntry> out;
+    out.emplace_back(newEntry("[Content_Types].xml", "<Types>" + tag + "</Types>"));
+    out.emplace_back(newEntry("ppt/presentation.xml", "<p:presentation>" + tag.repeated(200) + "</p:presentation>"));
+    out.emplace_back(newEntry("ppt/slides/slide1.xml", "<p:sld>" + tag.repeated(3000) + "</p:sld>"));
+    out.emplace_back(newEntry("ppt/media/image1.png", QByteArray(5000, 'x') + tag, true));
+    return out;
+}
+
+QByteArray archiveOf(const std::vector<PlannedEntry>& entries)
+{
+    MemoryByteSink sink;
+    (void)ZipWriter::write(entries, sink);
+    return sink.takeBytes();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+FileIdentity identityOf(const QString& path)
+{
+    auto source = FileByteSource::open(path);
+    FileIdentity id{source->length(), ZipIndex::scan(source).centralDigest()};
+    source->close();
+    return id;
+}
+
+const QRegularExpression kPartName(QStringLiteral("^\\.~deck\\.pptx\\.[0-9a-f]{8}\\.pellavo-part$"));
+
+// The port of the platform with a hook around each operation, to look at the
+// temporary file while the save runs or to make an operation misbehave.
+class ProbePlatform final : public SafeWritePlatform {
+public:
+    std::function<void(const QString&)> beforeFlush;
+    std::function<void(const QString&, const QString&)> replaceWith;
+    mutable QString partPath;
+    mutable mode_t modeAtFlush = 0;
+
+    QString partPathFor(const QString& destination) const override
+    {
+        partPath = DartSafeWritePlatform::instance.partPathFor(destination);
+        return partPath;
+    }
+    void flush(const QString& path) const override
+    {
+        modeAtFlush = modeOf(path);
+        if (beforeFlush)
+            beforeFlush(path);
+        DartSafeWritePlatform::instance.flush(path);
+    }
+    void copyMetadata(const QString& from, const QString& to) const override
+    {
+        DartSafeWritePlatform::instance.copyMetadata(from, to);
+    }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        if (replaceWith)
+            replaceWith(temporary, destination);
+        else
+            DartSafeWritePlatform::instance.replace(temporary, destination);
+    }
+};
+
+class SafeWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QStringLiteral("/docs");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        dest = folder + QStringLiteral("/deck.pptx");
+        journalFile = dir.path() + QStringLiteral("/saves/sessao-1.json");
+        oldBytes = archiveOf(deck("old"));
+        newBytes = archiveOf(deck("new"));
+        oldMask = ::umask(022);
+    }
+    void TearDown() override { ::umask(oldMask); }
+
+    void putOld() { writeFile(dest, oldBytes); }
+
+    // Every name in the destination's folder, hidden ones included.
+    QStringList folderNames() const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString dest;
+    QString journalFile;
+    QByteArray oldBytes;
+    QByteArray newBytes;
+    mode_t oldMask = 022;
+};
+
+TEST_F(SafeWrite, NewDocumentIsWrittenWholeWithUsualPermissionsAndNoLeftovers)
+{
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &journal;
+    const SaveOutcome outcome = SafePackageWriter::write(dest, deck("new"), options);
+
+    EXPECT_EQ(outcome.path, dest);
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_EQ(outcome.sha256, pellavo::model::sha256Hex(newBytes));
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+    EXPECT_FALSE(journal.current().has_value());
+    EXPECT_EQ(modeOf(dest), mode_t(0644));
+}
+
+TEST_F(SafeWrite, ReplacesTheOldFileWithoutWritingIntoItAndKeepsItsPermissions)
+{
+    putOld();
+    ASSERT_EQ(::chmod(QFile::encodeName(dest).constData(), 0640), 0);
+    struct stat before {};
+    ::stat(QFile::encodeName(dest).constData(), &before);
+    // A reader holding the old file open keeps reading the old bytes whole.
+    QFile reader(dest);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    ProbePlatform platform;
+    SafeWriteOptions options;
+    options.platform = &platform;
+    options.expected = identityOf(dest);
+    SafePackageWriter::write(dest, deck("new"), options);
+
+    struct stat after {};
+    ::stat(QFile::encodeName(dest).constData(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(reader.readAll(), oldBytes);
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_EQ(modeOf(dest), mode_t(0640));
+    EXPECT_EQ(platform.modeAtFlush, mode_t(0600)) << "the temporary file is private while it is written";
+    EXPECT_TRUE(kPartName.match(QFileInfo(platform.partPath).fileName()).hasMatch()) << platform.partPath.toStdString();
+    EXPECT_EQ(QFileInfo(platform.partPath).absolutePath(), QFileInfo(dest).absolutePath());
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+}
+
+TEST_F(SafeWrite, TemporaryNamesAreFreshAndFallBackToSemNome)
+{
+    const QString a = DartSafeWritePlatform::instance.partPathFor(dest);
+    const QString b = DartSafeWritePlatform::instance.partPathFor(dest);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(kPartName.match(QFileInfo(a).fileName()).hasMatch()) << a.toStdString();
+    EXPECT_TRUE(a.startsWith(folder + QStringLiteral("/.~deck.pptx.")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/\\.~sem-nome\\.[0-9a-f]{8}\\.pellavo-part$"))
+                    .match(DartSafeWritePlatform::instance.partPathFor(QStringLiteral("/")))
+                    .hasMatch());
+    EXPECT_TRUE(DartSafeWritePlatform::instance.partPathFor(QStringLiteral("deck.pptx"))
+                    .startsWith(QStringLiteral("./.~deck.pptx.")));
+}
+
+TEST_F(SafeWrite, ReachesEverySavePointInOrderWithTheMidwayPointInsideTheArchive)
+{
+    std::vector<SavePoint> reached;
+    qint64 sizeAtMidway = -1;
+    ProbePlatform platform;
+    SafeWriteOptions options;
+    options.platform = &platform;
+    options.fault = [&](const SavePoint& p) {
+        reached.push_back(p);
+        if (p.midway)
+            sizeAtMidway = QFileInfo(platform.partPath).size();
+    };
+    SafePackageWriter::write(dest, deck("new"), options);
+
+    using S = SaveStep;
+    const std::vector<SavePoint> expected{
+        {S::journal, false}, {S::writeTemporary, false}, {S::writeTemporary, true}, {S::flush, false},
+        {S::verifyTemporary, false}, {S::metadata, false}, {S::swap, false}, {S::verifyInPlace, false},
+        {S::finish, false}};
+    EXPECT_EQ(reached, expected);
+    EXPECT_GT(sizeAtMidway, 0);
+    EXPECT_LT(sizeAtMidway, newBytes.size());
+
+    // One entry: no middle to stop in.
+    reached.clear();
+    std::vector<PlannedEntry> one;
+    one.emplace_back(newEntry("only.xml", "<a/>"));
+    SafePackageWriter::write(dest, one, options);
+    EXPECT_EQ(std::count_if(reached.begin(), reached.end(), [](const SavePoint& p) { return p.midway; }), 0);
+    EXPECT_EQ(reached.size(), expected.size() - 1);
+}
+
+struct FaultRow {
+    const char* setting;
+    SaveStep step;
+    SaveFailureReason reason;
+    bool newInPlace;   // the destination holds the new file afterwards
+    bool journalKept;  // the journal record stays for the next start
+};
+
+TEST_F(SafeWrite, InjectedFaultsFailAtTheirStepAndLeaveOldOrNewFileAndCleanState)
+{
+    using S = SaveStep;
+    using R = SaveFailureReason;
+    const FaultRow rows[] = {
+        {"1:throw", S::journal, R::injected, false, false},
+        {"2:throw", S::writeTemporary, R::injected, false, false},
+        {"2.5:throw", S::writeTemporary, R::injected, false, false},
+        {"3:throw", S::flush, R::injected, false, false},
+        {"4:throw", S::verifyTemporary, R::injected, false, false},
+        {"5:throw", S::metadata, R::injected, false, false},
+        {"6:throw", S::swap, R::injected, false, false},
+        {"7:throw", S::verifyInPlace, R::injected, true, true},
+        {"8:throw", S::finish, R::injected, true, true},
+        {"2.5:diskfull", S::writeTemporary, R::writeFailed, false, false},
+        {"3:diskfull", S::flush, R::writeFailed, false, false},
+        {"4:diskfull", S::verifyTemporary, R::verifyFailed, false, false},
+        {"5:diskfull", S::metadata, R::writeFailed, false, false},
+        {"6:diskfull", S::swap, R::swapFailed, false, false},
+        {"7:diskfull", S::verifyInPlace, R::verifyInPlaceFailed, true, true},
+    };
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.setting);
+        putOld();
+        QFile::remove(journalFile);
+        ASSERT_EQ(::setenv("PELLAVO_SAVE_FAULT", row.setting, 1), 0);
+        const std::optional<SaveFault> fault = SaveFault::fromEnvironment();
+        ::unsetenv("PELLAVO_SAVE_FAULT");
+        ASSERT_TRUE(fault.has_value());
+
+        FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+        SafeWriteOptions options;
+        options.journal = &journal;
+        options.fault = saveFaultHook(*fault);
+        try {
+            SafePackageWriter::write(dest, deck("new"), options);
+            ADD_FAILURE() << "the save went through";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.step(), row.step) << f.toString().toStdString();
+            EXPECT_EQ(f.reason(), row.reason) << f.toString().toStdString();
+            EXPECT_FALSE(f.keptCopy().has_value());
+        }
+        EXPECT_EQ(readFile(dest), row.newInPlace ? newBytes : oldBytes);
+        EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")}) << "temporary file left behind";
+        const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile);
+        EXPECT_EQ(record.has_value(), row.journalKept);
+        if (record) {
+            EXPECT_EQ(record->destination, dest);
+            EXPECT_EQ(record->sha256, pellavo::model::sha256Hex(newBytes));
+        }
+    }
+}
+
+TEST_F(SafeWrite, FaultSettingsOutsideTheFormGiveNoFault)
+{
+    for (const char* text : {"0:throw", "9:kill", "2.4:throw", "4:explode", "4:throw ", "", "10:throw", "٤:throw"})
+        EXPECT_FALSE(SaveFault::parse(QString::fromUtf8(text)).has_value()) << text;
+    EXPECT_EQ(SaveFault::parse(QStringLiteral("2.5:pause")),
+              (SaveFault{{SaveStep::writeTemporary, true}, SaveFaultKind::pause}));
+    EXPECT_EQ(SaveFault::parse(QStringLiteral("8:kill")), (SaveFault{{SaveStep::finish, false}, SaveFaultKind::kill}));
+    EXPECT_EQ(SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::injected).toString(),
+              QStringLiteral("SaveFailure(verifyTemporary, injected)"));
+    EXPECT_EQ(SaveFaultError({SaveStep::writeTemporary, true}).toString(),
+              QStringLiteral("SaveFaultError(SavePoint(writeTemporary, midway))"));
+}
+
+// Kills a real child process at each save point: whatever the moment, the
+// destination holds the old or the new archive whole, and the journal names
+// what the next start must settle.
+TEST_F(SafeWrite, KillAtAnyPointLeavesTheOldOrTheNewFileIntact)
+{
+    const char* settings[] = {"1:kill", "2:kill", "2.5:kill", "3:kill", "4:kill",
+                              "5:kill", "6:kill", "7:kill", "8:kill"};
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        for (const QString& name : folderNames())
+            QFile::remove(folder + u'/' + name);
+        putOld();
+        QFile::remove(journalFile);
+        const SaveFault fault = *SaveFault::parse(QString::fromLatin1(setting));
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+            SafeWriteOptions options;
+            options.journal = &journal;
+            options.fault = saveFaultHook(fault);
+            try {
+                SafePackageWriter::write(dest, deck("new"), options);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        const bool newInPlace = fault.point.step >= SaveStep::verifyInPlace;
+        EXPECT_EQ(readFile(dest), newInPlace ? newBytes : oldBytes);
+        EXPECT_NO_THROW((void)ZipIndex::scan(FileByteSource::open(dest)));
+        const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile);
+        if (fault.point.step == SaveStep::journal) {
+            EXPECT_FALSE(record.has_value());
+            EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+            continue;
+        }
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->destination, dest);
+        EXPECT_TRUE(kPartName.match(QFileInfo(record->temporary).fileName()).hasMatch());
+        // Anything left beside the destination is the temporary the journal names.
+        for (const QString& name : folderNames()) {
+            if (name != QLatin1StringView("deck.pptx")) {
+                EXPECT_EQ(folder + u'/' + name, record->temporary);
+            }
+        }
+        EXPECT_EQ(record->sha256.has_value(), fault.point.step > SaveStep::flush);
+        if (newInPlace) {
+            EXPECT_EQ(record->sha256, pellavo::model::sha256Hex(newBytes));
+        }
+    }
+}
+
+TEST_F(SafeWrite, PausedSaveReportsItsPointAndHoldsTheOldFile)
+{
+    putOld();
+    const QString marker = dir.path() + QStringLiteral("/marks/pausa");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SafeWriteOptions options;
+        options.fault = saveFaultHook(*SaveFault::parse(QStringLiteral("5:pause")), [&](const SavePoint& p) {
+            QDir().mkpath(QFileInfo(marker).absolutePath());
+            writeFileAtomically(marker, "PAUSA " + p.toString().toUtf8());
+        });
+        try {
+            SafePackageWriter::write(dest, deck("new"), options);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(marker) && clock.elapsed() < 20000)
+        ::usleep(20000);
+    const QByteArray text = readFile(marker);
+    const QStringList names = folderNames();
+    const QByteArray atDestination = readFile(dest);
+    int status = 0;
+    const pid_t exited = ::waitpid(child, &status, WNOHANG);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ(exited, 0) << "a paused save does not return";
+    EXPECT_EQ(text, QByteArray("PAUSA SavePoint(metadata)"));
+    EXPECT_EQ(atDestination, oldBytes);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(kPartName.match(names[0]).hasMatch()) << names[0].toStdString();
+    EXPECT_EQ(readFile(folder + u'/' + names[0]), newBytes) << "the verified temporary waits complete";
+}
+
+// Root ignores permission bits; the immutable flag stops it too.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        ::chmod(m_path.constData(), 0444);
+        if (::geteuid() == 0)
+            m_immutable = setFlag(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_immutable)
+            setFlag(false);
+        ::chmod(m_path.constData(), 0644);
+    }
+    [[nodiscard]] bool isReadOnly() const
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_APPEND);
+        if (fd >= 0)
+            ::close(fd);
+        return fd < 0;
+    }
+
+private:
+    bool setFlag(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray m_path;
+    bool m_immutable = false;
+};
+
+TEST_F(SafeWrite, ReadOnlyDestinationFailsAtPrepareBeforeAnyTemporaryFile)
+{
+    putOld();
+    const ReadOnlyFile readOnly(dest);
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "this file system cannot make the file read-only";
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    bool pointReached = false;
+    SafeWriteOptions options;
+    options.journal = &journal;
+    options.fault = [&](const SavePoint&) { pointReached = true; };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.step(), SaveStep::prepare);
+        EXPECT_EQ(f.reason(), SaveFailureReason::readOnly);
+    }
+    EXPECT_FALSE(pointReached);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+    EXPECT_EQ(readFile(dest), oldBytes);
+}
+
+TEST_F(SafeWrite, FileChangedByAnotherProgramIsNoticedAtPrepareAndAtSwap)
+{
+    putOld();
+    const FileIdentity asRead = identityOf(dest);
+    const QByteArray theirs = archiveOf(deck("theirs"));
+
+    // Before the save starts.
+    writeFile(dest, theirs);
+    SafeWriteOptions options;
+    options.expected = asRead;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(prepare, changedOnDisk)"));
+    }
+
+    // While the temporary file is being verified.
+    putOld();
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    options.journal = &journal;
+    options.verify = [&](const QString&) { writeFile(dest, theirs); };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(swap, changedOnDisk)"));
+    }
+    EXPECT_EQ(readFile(dest), theirs);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    // The file read earlier is gone.
+    QFile::remove(dest);
+    options.verify = {};
+    EXPECT_THROW(SafePackageWriter::write(dest, deck("new"), options), SaveFailure);
+    EXPECT_FALSE(QFile::exists(dest));
+}
+
+TEST_F(SafeWrite, ReadBackCatchesATemporaryFileThatDiffersFromWhatWasWritten)
+{
+    struct Damage {
+        const char* what;
+        std::function<void(const QString&)> apply;
+    };
+    const Damage damages[] = {
+        {"a flipped byte in a stored entry", [this](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qsizetype at = newBytes.indexOf(QByteArray(100, 'x')) + 50;
+             f.seek(at);
+             f.write("y");
+         }},
+        {"a changed byte in a deflated entry", [this](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qsizetype at = newBytes.indexOf("ppt/slides/slide1.xml") + 30;
+             f.seek(at);
+             char c = 0;
+             f.getChar(&c);
+             f.seek(at);
+             f.putChar(char(c ^ 0x20));
+         }},
+        {"a truncated file", [](const QString& path) { ::truncate(QFile::encodeName(path).constData(), 100); }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        putOld();
+        ProbePlatform platform;
+        platform.beforeFlush = d.apply;
+        SafeWriteOptions options;
+        options.platform = &platform;
+        try {
+            SafePackageWriter::write(dest, deck("new"), options);
+            ADD_FAILURE() << "a damaged temporary file was put in place";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyTemporary, verifyFailed)"));
+        }
+        EXPECT_EQ(readFile(dest), oldBytes);
+        EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    }
+}
+
+TEST_F(SafeWrite, VerifyCallbackRejectionsLeaveTheDestinationUntouched)
+{
+    putOld();
+    SafeWriteOptions options;
+    QString checked;
+    options.verify = [&](const QString& path) {
+        checked = path;
+        throw std::runtime_error("the presentation read back differs");
+    };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyTemporary, verifyFailed)"));
+    }
+    EXPECT_TRUE(kPartName.match(QFileInfo(checked).fileName()).hasMatch());
+    options.verify = [](const QString&) { throw PackageRejected(PackageProblem::tooLarge); };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyTemporary, tooLarge)"));
+    }
+    EXPECT_EQ(readFile(dest), oldBytes);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+}
+
+TEST_F(SafeWrite, ZipWriterRefusalsBecomeWriteFailures)
+{
+    putOld();
+    std::vector<PlannedEntry> twice = deck("new");
+    twice.emplace_back(newEntry("ppt/presentation.xml", "again"));
+    try {
+        SafePackageWriter::write(dest, twice);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(writeTemporary, writeFailed)"));
+    }
+    EXPECT_EQ(readFile(dest), oldBytes);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+}
+
+TEST_F(SafeWrite, MoreEntriesThanTheLimitsReadAreWrittenButFailVerification)
+{
+    std::vector<PlannedEntry> many;
+    many.reserve(20001);
+    for (int i = 0; i < 20001; ++i)
+        many.emplace_back(NewEntry{QStringLiteral("e/%1").arg(i), QByteArray("x"), true, std::nullopt});
+    try {
+        SafePackageWriter::write(dest, many);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyTemporary, verifyFailed)"));
+    }
+    EXPECT_TRUE(folderNames().isEmpty());
+}
+
+TEST_F(SafeWrite, SavingThroughASymbolicLinkReplacesItsTarget)
+{
+    putOld();
+    const QString link = dir.path() + QStringLiteral("/link.pptx");
+    ASSERT_TRUE(QFile::link(dest, link));
+    const SaveOutcome outcome = SafePackageWriter::write(link, deck("new"));
+    EXPECT_EQ(outcome.path, QFileInfo(dest).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(dest), newBytes);
+}
+
+TEST_F(SafeWrite, KeptCopyIsDroppedOnSuccessAndHandedOutWhenTheDestinationDiffers)
+{
+    putOld();
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &journal;
+    options.keepOriginal = true;
+    SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    // Someone writes into the destination right after the rename.
+    putOld();
+    ProbePlatform platform;
+    platform.replaceWith = [](const QString& temporary, const QString& destination) {
+        DartSafeWritePlatform::instance.replace(temporary, destination);
+        QFile f(destination);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("tail");
+    };
+    options.platform = &platform;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyInPlace, changedOnDisk)"));
+        ASSERT_TRUE(f.keptCopy().has_value());
+        EXPECT_TRUE(kPartName.match(QFileInfo(*f.keptCopy()).fileName()).hasMatch());
+        EXPECT_EQ(readFile(*f.keptCopy()), oldBytes);
+        const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->before, f.keptCopy());
+    }
+}
+
+TEST_F(SafeWrite, FailedReplaceIsJudgedByWhatTheDestinationHolds)
+{
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &journal;
+    ProbePlatform platform;
+    options.platform = &platform;
+
+    putOld();
+    platform.replaceWith = [](const QString&, const QString&) {
+        throw FileSystemError(QStringLiteral("não foi renomeado"), QString(), EXDEV);
+    };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(swap, swapFailed)"));
+    }
+    EXPECT_EQ(readFile(dest), oldBytes);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    platform.replaceWith = [](const QString& temporary, const QString& destination) {
+        DartSafeWritePlatform::instance.replace(temporary, destination);
+        throw FileSystemError(QStringLiteral("a pasta não sincronizou"), QString(), EIO);
+    };
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyInPlace, verifyInPlaceFailed)"));
+    }
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_TRUE(QFile::exists(journalFile)) << "the next start settles the save";
+}
+
+TEST_F(SafeWrite, NoPlaceForTheTemporaryFileLeavesSomeoneElsesFileAlone)
+{
+    putOld();
+    // The journal cannot be written: its folder would have to be a file.
+    FileSaveJournal unwritable(dest + QStringLiteral("/saves/j.json"), QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &unwritable;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(journal, noTemporaryPlace)"));
+    }
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+
+    // The temporary name is taken by a file that is not this save's.
+    class TakenName final : public SafeWritePlatform {
+    public:
+        explicit TakenName(QString path) : m_path(std::move(path)) {}
+        QString partPathFor(const QString&) const override { return m_path; }
+        void flush(const QString& p) const override { DartSafeWritePlatform::instance.flush(p); }
+        void copyMetadata(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.copyMetadata(a, b); }
+        void replace(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.replace(a, b); }
+
+    private:
+        QString m_path;
+    };
+    const QString taken = folder + QStringLiteral("/.~deck.pptx.0000beef.pellavo-part");
+    writeFile(taken, "not ours");
+    const TakenName platform(taken);
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    options.journal = &journal;
+    options.platform = &platform;
+    try {
+        SafePackageWriter::write(dest, deck("new"), options);
+        ADD_FAILURE();
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(writeTemporary, noTemporaryPlace)"));
+    }
+    EXPECT_EQ(readFile(taken), QByteArray("not ours"));
+    EXPECT_EQ(readFile(dest), oldBytes);
+    EXPECT_FALSE(QFile::exists(journalFile));
+}
+
+// Run under strace by the test below: one atomic small-file write and one safe save.
+TEST(SafeWriteTraced, WriteOnce)
+{
+    const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only under the syscall trace";
+    const QString folder = QString::fromLocal8Bit(where);
+    writeFileAtomically(folder + QStringLiteral("/x.json"), "{}");
+    SafePackageWriter::write(folder + QStringLiteral("/deck.pptx"), deck("new"));
+}
+
+// What reaches the disk cannot be seen from inside the process; the system
+// calls can. Every rename must follow an fsync of the file it moves and be
+// followed by an fsync of the folder.
+TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
+{
+    const QString strace = QStringLiteral("/usr/bin/strace");
+    if (!QFile::exists(strace))
+        GTEST_SKIP() << "strace is not installed";
+    QTemporaryDir dir;
+    const QString log = dir.path() + QStringLiteral("/trace");
+    const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const std::string command = "PELLAVO_TRACED_DIR='" + dir.path().toStdString() + "' " + strace.toStdString()
+        + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
+        + "' '" + exe.toStdString() + "' --gtest_filter=SafeWriteTraced.WriteOnce >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !QFile::exists(log))
+        GTEST_SKIP() << "the process could not be traced here";
+
+    // Follow descriptors to names: fsync(fd) counts for the file last opened as fd.
+    const QList<QByteArray> lines = readFile(log).split('\n');
+    QMap<QByteArray, QByteArray> open;
+    QStringList synced; // names synced so far, in order
+    int renames = 0;
+    static const QRegularExpression openat(QStringLiteral("openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
+    static const QRegularExpression fsync(QStringLiteral("fsync\\((\\d+)\\) += 0"));
+    static const QRegularExpression rename(QStringLiteral("rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0"));
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw);
+        if (auto m = openat.match(line); m.hasMatch()) {
+            open[m.captured(2).toUtf8()] = m.captured(1).toUtf8();
+        } else if (auto m = fsync.match(line); m.hasMatch()) {
+            synced << QString::fromUtf8(open.value(m.captured(1).toUtf8()));
+        } else if (auto m = rename.match(line); m.hasMatch()) {
+            if (!m.captured(1).startsWith(dir.path()))
+                continue;
+            ++renames;
+            EXPECT_TRUE(synced.contains(m.captured(1))) << "renamed without syncing " << m.captured(1).toStdString();
+            synced << QStringLiteral("renamed:") + QFileInfo(m.captured(2)).absolutePath();
+        }
+    }
+    EXPECT_EQ(renames, 2);
+    // After each rename, its folder is synced.
+    for (qsizetype i = 0; i < synced.size(); ++i) {
+        if (!synced[i].startsWith(QStringLiteral("renamed:")))
+            continue;
+        const QString folder = synced[i].mid(8);
+        EXPECT_TRUE(synced.indexOf(folder, i + 1) > i) << "folder not synced after a rename into " << folder.toStdString();
+    }
+}
+
+} // namespace
