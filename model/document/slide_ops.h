@@ -95,6 +95,18 @@ public:
     [[nodiscard]] static Change insertObjects(const Presentation& presentation, const QString& containerId,
                                               const std::vector<Ref<SlideObject>>& objects);
 
+    // The slide moved onto another layout: each placeholder object re-linked to the
+    // matching placeholder of the new layout (by index, else by role; body-family
+    // roles other than body and subtitle keep their role) and dropping an own frame
+    // equal to the one its old placeholder gave it; unmatched empty placeholder
+    // shapes deleted (with their effects), other unmatched ones kept with their
+    // inherited frame made their own; the new layout's unmatched title and body
+    // placeholders created. The slide's edit first. "changeLayout"; empty when the
+    // slide already uses the layout. Throws std::logic_error for a missing slide
+    // or layout.
+    [[nodiscard]] static Change changeLayout(const Presentation& presentation, const QString& slideId,
+                                             const QString& layoutId, RandomIdSource& idSource);
+
     // A media object through insertObjects, preceded by the creation of each given
     // media item that the presentation does not hold yet (each once).
     [[nodiscard]] static Change insertMediaObject(const Presentation& presentation, const Ref<MediaObject>& object,

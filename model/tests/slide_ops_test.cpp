@@ -370,3 +370,55 @@ TEST(SlideOpsUnlink, DeadSlideLinksAreDroppedAndEqualRunsJoin)
     EXPECT_EQ(SlideOps::unlinkText({"s7"}, body), body);
     EXPECT_EQ(SlideOps::unlinkText({"s9"}, nullptr), nullptr);
 }
+
+TEST(SlideOpsLayout, ChangingLayoutRelinksPlaceholders)
+{
+    ObjectBase dateBase = baseIn("s1", std::nullopt);
+    dateBase.placeholder = PlaceholderLink{PlaceholderRole::date, 0};
+    const auto withText = [](const Ref<ShapeObject>& shape, const QString& text) {
+        return shape->withText(TextBody::plain(text));
+    };
+    ObjectBase l2tBase = baseIn("l2", EmuFrame(5, 5, 500, 500));
+    l2tBase.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    const Presentation p = Presentation::fromEntities(
+        {root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"l1", "l2"}),
+         layout("l1", "m1", {"lt", "lb", "ld"}), placeholder("lt", "l1", PlaceholderRole::title),
+         placeholder("lb", "l1", PlaceholderRole::body, 1), placeholder("ld", "l1", PlaceholderRole::date),
+         layout("l2", "m1", {"l2t", "l2b", "l2o"}), shapeWith("l2t", l2tBase),
+         placeholder("l2b", "l2", PlaceholderRole::body, 5), placeholder("l2o", "l2", PlaceholderRole::object, 9),
+         slide("s1", "l1", {"st", "sb", "sf", "sk", "plain"}, {effect("e1", "sf"), effect("e2", "st")}),
+         withText(placeholder("st", "s1", PlaceholderRole::title), "Olá"),
+         placeholder("sb", "s1", PlaceholderRole::body, 1), placeholder("sf", "s1", PlaceholderRole::footer),
+         withText(shapeWith("sk", dateBase), "1/1"), shape("plain", "s1")});
+    auto ids = RandomIdSource::seeded(21);
+
+    EXPECT_TRUE(SlideOps::changeLayout(p, "s1", "l1", *ids).isEmpty());
+
+    const Change change = SlideOps::changeLayout(p, "s1", "l2", *ids);
+    EXPECT_EQ(change.name(), ChangeName{EditName::changeLayout});
+    ASSERT_FALSE(change.isEmpty());
+    EXPECT_EQ(change.ops()[0].id, "s1");
+    const Presentation next = p.apply(change);
+
+    const auto slide = next.slide("s1");
+    EXPECT_EQ(slide->layoutId(), "l2");
+    ASSERT_EQ(slide->children().size(), 5);
+    EXPECT_EQ(slide->children().mid(0, 4), (QStringList{"st", "sb", "sk", "plain"}));
+    ASSERT_EQ(slide->timeline()->effects.size(), 1u);
+    EXPECT_EQ(slide->timeline()->effects[0].id, "e2");
+
+    // The title kept its text; its frame equalled the old placeholder's and goes.
+    const auto title = next.object("st");
+    EXPECT_EQ(title->base().placeholder, (PlaceholderLink{PlaceholderRole::title, 0}));
+    EXPECT_FALSE(title->base().frame.has_value());
+    // The body found the new body by role and took its index.
+    EXPECT_EQ(next.object("sb")->base().placeholder, (PlaceholderLink{PlaceholderRole::body, 5}));
+    // The footer was empty and has no place: deleted. The date holds text: kept
+    // where it was drawn.
+    EXPECT_FALSE(next.contains("sf"));
+    EXPECT_EQ(next.object("sk")->base().frame, p.object("ld")->base().frame);
+    // The new layout's object placeholder is created.
+    const auto created = next.object(slide->children()[4]);
+    EXPECT_EQ(created->base().placeholder, (PlaceholderLink{PlaceholderRole::object, 9}));
+    EXPECT_EQ(next.object("plain"), p.object("plain"));
+}
