@@ -74,4 +74,9 @@ QHash<QString, Ref<GroupObject>> refitGroupAncestors(const Presentation& documen
     return result;
 }
 
+QHash<QString, Ref<GroupObject>> GroupObject::refitAncestors(const Presentation& document, const QString& groupId)
+{
+    return refitGroupAncestors(document, groupId);
+}
+
 } // namespace pellavo::model

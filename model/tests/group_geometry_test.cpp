@@ -69,7 +69,7 @@ TEST(GroupGeometry, RefitGrowsAndShrinksWithoutMovingTheOthers)
 {
     const Presentation before = deckWithB(EmuFrame(500, 500, 500, 500));
     const Presentation moved = deckWithB(EmuFrame(500, 500, 1000, 500));
-    const auto grown = refitGroupAncestors(moved, "g");
+    const auto grown = GroupObject::refitAncestors(moved, "g");
     ASSERT_EQ(grown.size(), 1);
     const auto g = grown.value("g");
     EXPECT_EQ(g->childExtent(), (EmuRect{0, 0, 1500, 1000}));
