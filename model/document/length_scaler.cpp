@@ -20,6 +20,20 @@
 
 namespace pellavo::model {
 
+namespace {
+
+// A factor of 1, or lengths too small to change, scale to the same values: hand
+// back the very value then, so that later stages see that nothing changed.
+template <class T>
+Ref<T> keepIfEqual(const Ref<T>& original, T scaled)
+{
+    if (scaled == *original)
+        return original;
+    return makeRef<T>(std::move(scaled));
+}
+
+} // namespace
+
 int64_t LengthScaler::scale(int64_t length) const
 {
     return int64_t(std::round(double(length) * factor));
@@ -48,7 +62,7 @@ Ref<RunProps> LengthScaler::run(const Ref<RunProps>& props) const
     out.size = scale(props->size);
     if (letterSpaced)
         out.letterSpacing = scale(props->letterSpacing);
-    return makeRef<RunProps>(std::move(out));
+    return keepIfEqual(props, std::move(out));
 }
 
 std::optional<TextSpacing> LengthScaler::spacing(const std::optional<TextSpacing>& spacing) const
@@ -69,7 +83,7 @@ Ref<ParagraphProps> LengthScaler::paragraph(const Ref<ParagraphProps>& props) co
     out.marginLeft = scale(props->marginLeft);
     out.marginRight = scale(props->marginRight);
     out.indent = scale(props->indent);
-    return makeRef<ParagraphProps>(std::move(out));
+    return keepIfEqual(props, std::move(out));
 }
 
 Ref<BodyProps> LengthScaler::body(const Ref<BodyProps>& props) const
@@ -82,7 +96,7 @@ Ref<BodyProps> LengthScaler::body(const Ref<BodyProps>& props) const
     out.insetRight = scale(props->insetRight);
     out.insetBottom = scale(props->insetBottom);
     out.columnSpacing = scale(props->columnSpacing);
-    return makeRef<BodyProps>(std::move(out));
+    return keepIfEqual(props, std::move(out));
 }
 
 Ref<TextLevelStyle> LengthScaler::levelStyle(const Ref<TextLevelStyle>& style) const
@@ -157,7 +171,7 @@ Ref<StrokeProps> LengthScaler::stroke(const Ref<StrokeProps>& stroke) const
         return stroke;
     StrokeProps out = *stroke;
     out.width = scale(stroke->width);
-    return makeRef<StrokeProps>(std::move(out));
+    return keepIfEqual(stroke, std::move(out));
 }
 
 Ref<AppearanceProps> LengthScaler::appearance(const Ref<AppearanceProps>& appearance) const
@@ -174,7 +188,7 @@ Ref<AppearanceProps> LengthScaler::appearance(const Ref<AppearanceProps>& appear
         out.shadow = makeRef<OuterShadow>(std::move(shadow));
     }
     out.cornerRadius = scale(appearance->cornerRadius);
-    return makeRef<AppearanceProps>(std::move(out));
+    return keepIfEqual(appearance, std::move(out));
 }
 
 TablePartStyle LengthScaler::tablePart(const TablePartStyle& part) const
