@@ -2,6 +2,8 @@
 #include "model/document/slide_ops.h"
 
 #include "model/document/model_limits.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_ops.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +182,34 @@ TEST(LengthScaler, RootMakesInheritedFormatLengthsExplicit)
     EXPECT_EQ(scaled->defaults().body->insetTop, 22860);
     EXPECT_EQ(scaled->defaults().levels->defaultLevel->run->size, 900);
     EXPECT_EQ(scaled->formatDefaults(), FormatDefaults::ooxml());
+}
+
+TEST(SlideSizeChange, NamedStylesAndTablesAreScaled)
+{
+    RunProps run;
+    run.size = 2000;
+    const auto styled = makeRef<NamedStyle>("y1", "y1", std::nullopt, StyleFamily::graphic, std::nullopt, nullptr,
+                                            nullptr, nullptr, makeRef<RunProps>(run));
+    const auto unsized = style("y2");
+    auto model = TableOps::newTable(2, 1, 1000000);
+    TableCellData cell = *model->cellRefAt(0, 0);
+    StrokeProps border;
+    border.width = 12700;
+    cell.borderTop = makeRef<StrokeProps>(border);
+    cell.body = textOfSize(1000);
+    model = TableOps::withCell(model, 0, 0, makeRef<TableCellData>(cell));
+    const auto table = makeRef<TableObject>("tb", baseIn("s1", EmuFrame(0, 0, 1000000, 370840)), model);
+    const Presentation p = Presentation::fromEntities(
+        {root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1"),
+         slide("s1", "l1", {"tb"}), table, styled, unsized});
+
+    const Presentation next = p.apply(SlideOps::changeSlideSize(p, SlideSize{6096000, 3429000}));
+    EXPECT_EQ(next.require<NamedStyle>("y1")->run()->size, 1000);
+    EXPECT_EQ(next["y2"], p["y2"]);
+    const auto scaled = next.require<TableObject>("tb")->model();
+    EXPECT_EQ(scaled->columnWidths, (std::vector<int64_t>{250000, 250000}));
+    EXPECT_EQ(scaled->rowHeights, (std::vector<int64_t>{185420}));
+    EXPECT_EQ(scaled->cellAt(0, 0).borderTop->width, 6350);
+    EXPECT_EQ(runSize(scaled->cellAt(0, 0).body), 500);
+    EXPECT_EQ(next.object("tb")->base().frame, EmuFrame(0, 0, 500000, 185420));
 }
