@@ -5,7 +5,11 @@
 #include "model/objects/object_container.h"
 #include "model/objects/slide_object.h"
 
+#include <QHash>
+
 namespace pellavo::model {
+
+class Presentation;
 
 class GroupObject final : public SlideObjectOf<GroupObject, EntityKind::groupObject>, public ObjectContainer {
 public:
@@ -18,6 +22,11 @@ public:
 
     // Same object when the list is equal.
     [[nodiscard]] Ref<GroupObject> withChildren(QStringList children) const;
+
+    // The group and the groups above it fitted to their children again, by id (see
+    // refitGroupAncestors in group_geometry.h).
+    [[nodiscard]] static QHash<QString, Ref<GroupObject>> refitAncestors(const Presentation& document,
+                                                                         const QString& groupId);
 
 protected:
     [[nodiscard]] EntityRef entityWithChildren(QStringList children) const override

@@ -1,8 +1,10 @@
 // Operations over several objects of a revision at once: copies with fresh ids
-// (duplicate, paste, slide duplication, diagram conversion) and the collection
-// steps of removal. Pure: they read a revision and return new values.
+// (duplicate, paste, slide duplication, diagram conversion), the collection steps
+// of removal, and the change that deletes objects and repairs what depended on
+// them. Pure: they read a revision and return new values.
 #pragma once
 
+#include "model/document/change.h"
 #include "model/document/presentation.h"
 
 #include <QHash>
@@ -50,6 +52,14 @@ struct ObjectOps {
     // Whether the object's parent is itself among the removed ids.
     [[nodiscard]] static bool parentRemoved(const Presentation& presentation, const QString& id,
                                             const QSet<QString>& removed);
+
+    // The change that deletes the objects and their nested objects, taking their
+    // ids out of their containers, the effects that target them out of the slide's
+    // timeline, and detaching connector ends glued to them (the connector keeps its
+    // frame). Ids that name no slide object are ignored. Replacements come first,
+    // then the deletions in collection order. Named `name` (delete or cut) with the
+    // number of top-level deleted objects as count.
+    [[nodiscard]] static Change delete_(const Presentation& presentation, const QStringList& ids, EditName name);
 };
 
 } // namespace pellavo::model

@@ -61,6 +61,11 @@ public:
     // TableOpException("empty") below one row or column, then ModelLimitException
     // ("tableRows", "tableColumns").
     [[nodiscard]] static Ref<TableModel> blank(int columns, int rows, int64_t width);
+    // The name the insertion commands use for blank.
+    [[nodiscard]] static Ref<TableModel> newTable(int columns, int rows, int64_t width)
+    {
+        return blank(columns, rows, width);
+    }
 
     // --- cells ----------------------------------------------------------------------
 
