@@ -5,7 +5,13 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/placeholder.h"
+#include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
+#include "model/text/text_body.h"
+#include "model/text/text_levels.h"
 #include "model/objects/table_object.h"
 #include "model/resolve/resolver.h"
 #include "model/style/fill.h"
@@ -86,7 +92,163 @@ void forEachSlideObject(const Presentation& presentation, Visit&& visit)
             visit(*slide, object);
 }
 
+// The ODP presentation class of a placeholder role; empty for roles without one.
+QString presentationClassOf(PlaceholderRole role)
+{
+    switch (role) {
+    case PlaceholderRole::title:
+    case PlaceholderRole::centeredTitle: return QStringLiteral("title");
+    case PlaceholderRole::subtitle: return QStringLiteral("subtitle");
+    case PlaceholderRole::body:
+    case PlaceholderRole::object: return QStringLiteral("outline");
+    default: return QString();
+    }
+}
+
+constexpr int kLevelCount = 9;
+
+// Level j of a list style as it resolves against its own base; the base where
+// the list has no level j.
+Ref<TextLevelStyle> levelOverBase(const TextLevels& levels, size_t j)
+{
+    return j < levels.levels.size() ? TextLevelStyle::inherit(levels.levels[j], *levels.defaultLevel)
+                                    : levels.defaultLevel;
+}
+
+Ref<DocumentRoot> withExplicitLevels(const DocumentRoot& root)
+{
+    const TextLevels& old = *root.defaults().levels;
+    TextLevels levels;
+    levels.defaultLevel = old.levels.empty() ? old.defaultLevel
+                                             : TextLevelStyle::inherit(old.levels.front(), *old.defaultLevel);
+    for (size_t j = 0; j < kLevelCount; ++j)
+        levels.levels.push_back(levelOverBase(old, j));
+    DocumentDefaults defaults = root.defaults();
+    defaults.levels = makeRef<TextLevels>(std::move(levels));
+    return root.copyWith({.defaults = defaults});
+}
+
+Ref<Master> withExplicitLevels(const Master& master, const TextLevels& rootLevels)
+{
+    MasterTextStyles styles = master.textStyles();
+    for (TextStyleRole role : {TextStyleRole::title, TextStyleRole::subtitle, TextStyleRole::body,
+                               TextStyleRole::notes, TextStyleRole::other}) {
+        const auto own = master.textStyles().find(role);
+        if (role == TextStyleRole::subtitle && own == master.textStyles().end())
+            continue;
+        const TextLevels& levels = own == master.textStyles().end() ? *TextLevels::empty() : *own->second;
+        TextLevels out;
+        for (size_t j = 0; j < kLevelCount; ++j) {
+            Ref<TextLevelStyle> level = levelOverBase(levels, j);
+            const Ref<TextLevelStyle> inherited = levelOverBase(rootLevels, j);
+            if (!inherited->isEmpty())
+                level = TextLevelStyle::inherit(level, *inherited);
+            out.levels.push_back(std::move(level));
+        }
+        styles[role] = makeRef<TextLevels>(std::move(out));
+    }
+    return master.copyWith({.textStyles = styles});
+}
+
+bool isOnSlide(const Presentation& presentation, const SlideObject& object)
+{
+    return presentation.find(EntityKind::slide, object.base().parentId) != nullptr;
+}
+
 } // namespace
+
+bool OdpAdapter::usesBodyStyle(const ShapeObject& shape)
+{
+    const auto& link = shape.base().placeholder;
+    if (!link)
+        return false;
+    switch (link->role) {
+    case PlaceholderRole::object: return true;
+    case PlaceholderRole::picture:
+    case PlaceholderRole::table:
+    case PlaceholderRole::chart:
+    case PlaceholderRole::media: {
+        const Ref<TextBody> body = shape.text();
+        if (!body)
+            return false;
+        for (const auto& paragraph : body->paragraphs())
+            for (const auto& run : paragraph->runs)
+                if (!run->text.isEmpty())
+                    return true;
+        return false;
+    }
+    default: return false;
+    }
+}
+
+OdpAdaptNeeds OdpAdapter::needs(const Presentation& presentation)
+{
+    OdpAdaptNeeds needs;
+    if (const auto root = presentation.find<DocumentRoot>(Presentation::rootId()))
+        for (const auto& level : root->defaults().levels->levels)
+            needs.defaultLevels = needs.defaultLevels || !level->isEmpty();
+    for (const EntityRef& e : presentation.entities()) {
+        if (const auto master = entityCast<Master>(e))
+            needs.colorMaps = needs.colorMaps || !(master->colorMap() == ColorMap());
+        else if (const auto layout = entityCast<Layout>(e))
+            needs.colorMaps = needs.colorMaps || layout->colorMapOverride().has_value();
+        else if (const auto slide = entityCast<Slide>(e))
+            needs.colorMaps = needs.colorMaps || slide->colorMapOverride().has_value();
+    }
+    for (const EntityRef& e : presentation.whereType(EntityKind::shapeObject)) {
+        const auto& shape = static_cast<const ShapeObject&>(*e);
+        needs.bodyStyles = needs.bodyStyles || usesBodyStyle(shape);
+        const auto& link = shape.base().placeholder;
+        if (!link || !isOnSlide(presentation, shape))
+            continue;
+        const PlaceholderFamily family = link->family();
+        if (family != PlaceholderFamily::title && family != PlaceholderFamily::body)
+            needs.detachedPlaceholders = true;
+        const QString cls = presentationClassOf(link->role);
+        if (cls.isEmpty() || needs.sharedClasses)
+            continue;
+        const auto slide = presentation.find<Slide>(shape.base().parentId);
+        const auto layout = slide ? presentation.find<Layout>(slide->layoutId()) : nullptr;
+        if (!layout)
+            continue;
+        int sharing = 0;
+        for (const QString& childId : layout->children())
+            if (const auto child = presentation.find(EntityFilter::slideObject(), childId))
+                if (const auto& childLink = static_cast<const SlideObject&>(*child).base().placeholder)
+                    sharing += presentationClassOf(childLink->role) == cls ? 1 : 0;
+        needs.sharedClasses = sharing > 1;
+    }
+    return needs;
+}
+
+Presentation OdpAdapter::adapt(const Presentation& presentation)
+{
+    const OdpAdaptNeeds need = needs(presentation);
+    if (!need.any())
+        return presentation;
+    if (need.colorMaps || need.detachedPlaceholders || need.sharedClasses)
+        throw OdpAdaptUnsupported("colour maps, detached placeholders and shared placeholder classes are not "
+                                  "adapted for ODP yet");
+    const auto root = presentation.find<DocumentRoot>(Presentation::rootId());
+    const Ref<TextLevels> rootLevels = root ? root->defaults().levels : TextLevels::empty();
+    std::vector<EntityRef> out;
+    out.reserve(presentation.size());
+    for (const EntityRef& e : presentation.entities()) {
+        if (need.defaultLevels && e->kind() == EntityKind::documentRoot) {
+            out.push_back(withExplicitLevels(static_cast<const DocumentRoot&>(*e)));
+        } else if (need.defaultLevels && e->kind() == EntityKind::master) {
+            out.push_back(withExplicitLevels(static_cast<const Master&>(*e), *rootLevels));
+        } else if (e->kind() == EntityKind::shapeObject && usesBodyStyle(static_cast<const ShapeObject&>(*e))) {
+            const auto& shape = static_cast<const ShapeObject&>(*e);
+            ObjectBase base = shape.base();
+            base.placeholder->role = PlaceholderRole::body;
+            out.push_back(shape.withBase(std::move(base)));
+        } else {
+            out.push_back(e);
+        }
+    }
+    return Presentation::fromEntities(out);
+}
 
 bool OdpAdapter::hasPptxDefaults(const Presentation& presentation)
 {
