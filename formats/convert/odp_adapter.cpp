@@ -1,5 +1,6 @@
 #include "formats/convert/odp_adapter.h"
 
+#include "formats/convert/pptx_native.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
 #include "model/document/document_root.h"
@@ -155,6 +156,37 @@ bool isOnSlide(const Presentation& presentation, const SlideObject& object)
     return presentation.find(EntityKind::slide, object.base().parentId) != nullptr;
 }
 
+bool isDetachedPlaceholder(const Presentation& presentation, const ShapeObject& shape)
+{
+    const auto& link = shape.base().placeholder;
+    if (!link || !isOnSlide(presentation, shape))
+        return false;
+    const PlaceholderFamily family = link->family();
+    return family != PlaceholderFamily::title && family != PlaceholderFamily::body;
+}
+
+// A slide placeholder whose presentation class more than one object of the
+// slide's layout (its direct children) has.
+bool hasSharedClass(const Presentation& presentation, const ShapeObject& shape)
+{
+    const auto& link = shape.base().placeholder;
+    if (!link || !isOnSlide(presentation, shape))
+        return false;
+    const QString cls = presentationClassOf(link->role);
+    if (cls.isEmpty())
+        return false;
+    const auto slide = presentation.find<Slide>(shape.base().parentId);
+    const auto layout = slide ? presentation.find<Layout>(slide->layoutId()) : nullptr;
+    if (!layout)
+        return false;
+    int sharing = 0;
+    for (const QString& childId : layout->children())
+        if (const auto child = presentation.find(EntityFilter::slideObject(), childId))
+            if (const auto& childLink = static_cast<const SlideObject&>(*child).base().placeholder)
+                sharing += presentationClassOf(childLink->role) == cls ? 1 : 0;
+    return sharing > 1;
+}
+
 } // namespace
 
 bool OdpAdapter::usesBodyStyle(const ShapeObject& shape)
@@ -201,22 +233,8 @@ OdpAdaptNeeds OdpAdapter::needs(const Presentation& presentation)
         const auto& link = shape.base().placeholder;
         if (!link || !isOnSlide(presentation, shape))
             continue;
-        const PlaceholderFamily family = link->family();
-        if (family != PlaceholderFamily::title && family != PlaceholderFamily::body)
-            needs.detachedPlaceholders = true;
-        const QString cls = presentationClassOf(link->role);
-        if (cls.isEmpty() || needs.sharedClasses)
-            continue;
-        const auto slide = presentation.find<Slide>(shape.base().parentId);
-        const auto layout = slide ? presentation.find<Layout>(slide->layoutId()) : nullptr;
-        if (!layout)
-            continue;
-        int sharing = 0;
-        for (const QString& childId : layout->children())
-            if (const auto child = presentation.find(EntityFilter::slideObject(), childId))
-                if (const auto& childLink = static_cast<const SlideObject&>(*child).base().placeholder)
-                    sharing += presentationClassOf(childLink->role) == cls ? 1 : 0;
-        needs.sharedClasses = sharing > 1;
+        needs.detachedPlaceholders = needs.detachedPlaceholders || isDetachedPlaceholder(presentation, shape);
+        needs.sharedClasses = needs.sharedClasses || hasSharedClass(presentation, shape);
     }
     return needs;
 }
@@ -226,9 +244,9 @@ Presentation OdpAdapter::adapt(const Presentation& presentation)
     const OdpAdaptNeeds need = needs(presentation);
     if (!need.any())
         return presentation;
-    if (need.colorMaps || need.detachedPlaceholders || need.sharedClasses)
-        throw OdpAdaptUnsupported("colour maps, detached placeholders and shared placeholder classes are not "
-                                  "adapted for ODP yet");
+    if (need.colorMaps)
+        throw OdpAdaptUnsupported("colour maps are not adapted for ODP yet");
+    Resolver resolver(presentation);
     const auto root = presentation.find<DocumentRoot>(Presentation::rootId());
     const Ref<TextLevels> rootLevels = root ? root->defaults().levels : TextLevels::empty();
     std::vector<EntityRef> out;
@@ -238,11 +256,20 @@ Presentation OdpAdapter::adapt(const Presentation& presentation)
             out.push_back(withExplicitLevels(static_cast<const DocumentRoot&>(*e)));
         } else if (need.defaultLevels && e->kind() == EntityKind::master) {
             out.push_back(withExplicitLevels(static_cast<const Master&>(*e), *rootLevels));
-        } else if (e->kind() == EntityKind::shapeObject && usesBodyStyle(static_cast<const ShapeObject&>(*e))) {
+        } else if (e->kind() == EntityKind::shapeObject) {
             const auto& shape = static_cast<const ShapeObject&>(*e);
-            ObjectBase base = shape.base();
-            base.placeholder->role = PlaceholderRole::body;
-            out.push_back(shape.withBase(std::move(base)));
+            Ref<ShapeObject> adapted = std::static_pointer_cast<const ShapeObject>(e);
+            if (isDetachedPlaceholder(presentation, shape)) {
+                adapted = PptxNative::detachPlaceholder(shape, *resolver.resolveObject(shape.id()));
+            } else if (usesBodyStyle(shape)) {
+                ObjectBase base = shape.base();
+                base.placeholder->role = PlaceholderRole::body;
+                adapted = shape.withBase(std::move(base));
+            }
+            if (hasSharedClass(presentation, shape))
+                if (const auto body = PptxNative::normalizeBody(shape.text(), resolver.resolveObject(shape.id())->body))
+                    adapted = adapted->withText(body);
+            out.push_back(adapted);
         } else {
             out.push_back(e);
         }

@@ -41,9 +41,8 @@ struct OdpAdaptNeeds {
     bool operator==(const OdpAdaptNeeds&) const = default;
 };
 
-// The adapter met a need it cannot meet yet (colour maps, detached
-// placeholders, shared placeholder classes): converting such a document
-// fails rather than writing looks that silently differ.
+// The adapter met a need it cannot meet yet (colour maps): converting such a
+// document fails rather than writing looks that silently differ.
 class OdpAdaptUnsupported : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -53,12 +52,13 @@ class OdpAdapter {
 public:
     [[nodiscard]] static OdpAdaptNeeds needs(const model::Presentation& presentation);
     // The adapted presentation, or the very same one when nothing needs adapting.
-    // Writes the default text levels out on the root and on every master, and
-    // makes object placeholders (and picture, table, chart and media ones that
-    // hold text) body placeholders of the same index. Throws
-    // OdpAdaptUnsupported when the document also needs colour maps, detached
-    // placeholders or shared classes adapted; the final integrity check's
-    // failures pass on.
+    // Writes the default text levels out on the root and on every master; turns
+    // slide placeholders outside the title and body families into free shapes
+    // with their resolved look; makes object placeholders (and picture, table,
+    // chart and media ones that hold text) body placeholders of the same index;
+    // writes out the resolved text of slide placeholders whose class several
+    // layout placeholders share. Throws OdpAdaptUnsupported when the document
+    // needs colour maps adapted; the final integrity check's failures pass on.
     [[nodiscard]] static model::Presentation adapt(const model::Presentation& presentation);
     // Whether the shape's placeholder is to be treated as a body placeholder:
     // role object, or role picture, table, chart or media with some non-empty run.

@@ -28,17 +28,19 @@ Ref<DocumentRoot> rootWithLevels(const Ref<TextLevels>& levels)
 
 // A checked deck: root, theme, master, layout and one slide holding the objects.
 Presentation deckOf(std::vector<EntityRef> objects, Ref<DocumentRoot> root = rootWithLevels(TextLevels::empty()),
-                    Ref<Master> master = nullptr)
+                    Ref<Master> master = nullptr, std::optional<ColorMap> slideColorMap = std::nullopt)
 {
     QStringList children;
-    for (const EntityRef& e : objects)
-        if (static_cast<const SlideObject&>(*e).base().parentId == kSlide)
-            children.append(e->id());
-    objects.push_back(real::slide(kSlide, kLayout, children));
+    QStringList layoutChildren;
+    for (const EntityRef& e : objects) {
+        const QString& parent = static_cast<const SlideObject&>(*e).base().parentId;
+        (parent == kSlide ? children : layoutChildren).append(e->id());
+    }
+    objects.push_back(makeRef<Slide>(kSlide, kLayout, QString(), false, nullptr, slideColorMap, true, children));
     objects.push_back(std::move(root));
     objects.push_back(real::theme(QStringLiteral("t1")));
     objects.push_back(master ? master : real::master(kMaster, QStringLiteral("t1"), {kLayout}));
-    objects.push_back(real::layout(kLayout, kMaster));
+    objects.push_back(real::layout(kLayout, kMaster, layoutChildren));
     return Presentation::fromEntities(objects);
 }
 
@@ -55,9 +57,10 @@ Ref<ShapeObject> lined(const QString& id, std::optional<StrokeAlign> align, int6
     return real::shapeWith(id, base);
 }
 
-Ref<ShapeObject> placeholderShape(const QString& id, PlaceholderRole role, int index, Ref<TextBody> text = nullptr)
+Ref<ShapeObject> placeholderShape(const QString& id, PlaceholderRole role, int index, Ref<TextBody> text = nullptr,
+                                  const QString& parent = kSlide)
 {
-    ObjectBase base = real::baseIn(kSlide);
+    ObjectBase base = real::baseIn(parent);
     base.placeholder = PlaceholderLink{role, index};
     return real::shapeWith(id, base, std::move(text));
 }
@@ -201,10 +204,66 @@ TEST(OdpAdapter, DefaultLevelsAreWrittenOutOnRootAndMasters)
     EXPECT_EQ(body.levels[0]->run->bold, true);
 }
 
-TEST(OdpAdapter, RefusesWhatItCannotAdaptYet)
+TEST(OdpAdapter, FooterFamilyPlaceholdersOnSlidesBecomeFreeShapes)
 {
-    const Presentation deck = deckOf({placeholderShape(QStringLiteral("d"), PlaceholderRole::date, 0)});
-    EXPECT_TRUE(OdpAdapter::needs(deck).detachedPlaceholders);
+    AppearanceProps look;
+    look.fill = ColorFill::make(FixedColor::make(0x00FF00));
+    ObjectBase layoutBase = real::baseIn(kLayout, EmuFrame(100, 200, 300, 400));
+    layoutBase.placeholder = PlaceholderLink{PlaceholderRole::date, 0};
+    layoutBase.appearance = makeRef<AppearanceProps>(look);
+    ObjectBase slideBase = real::baseIn(kSlide, std::nullopt);
+    slideBase.placeholder = PlaceholderLink{PlaceholderRole::date, 0};
+    slideBase.name = QStringLiteral("Data");
+    const Presentation deck = deckOf({real::shapeWith(QStringLiteral("ld"), layoutBase),
+                                      real::shapeWith(QStringLiteral("d"), slideBase, real::textWithKeys({1}))});
+    EXPECT_EQ(OdpAdapter::needs(deck), (OdpAdaptNeeds{.detachedPlaceholders = true}));
+
+    const Presentation adapted = OdpAdapter::adapt(deck);
+    const auto shape = adapted.find<ShapeObject>(QStringLiteral("d"));
+    ASSERT_TRUE(shape);
+    EXPECT_FALSE(shape->base().placeholder);
+    EXPECT_EQ(shape->base().name, QStringLiteral("Data"));
+    EXPECT_EQ(shape->base().frame, EmuFrame(100, 200, 300, 400)); // the layout's, now its own
+    ASSERT_TRUE(shape->base().appearance->fill);
+    EXPECT_TRUE(*shape->base().appearance->fill == *ColorFill::make(FixedColor::make(0x00FF00)));
+    // The text carries its resolved look explicitly.
+    const auto& paragraph = *shape->text()->paragraphs().front();
+    EXPECT_TRUE(paragraph.props->props->alignment.has_value());
+    EXPECT_TRUE(paragraph.runs.front()->props->size.has_value());
+    EXPECT_TRUE(paragraph.runs.front()->props->color);
+    EXPECT_EQ(paragraph.runs.front()->text, QStringLiteral("p1"));
+    // The layout's own placeholder stays as it is.
+    EXPECT_EQ(adapted[QStringLiteral("ld")], deck[QStringLiteral("ld")]);
+}
+
+TEST(OdpAdapter, PlaceholdersSharingAnOutlineClassGetTheirTextWrittenOut)
+{
+    const Presentation deck = deckOf(
+        {placeholderShape(QStringLiteral("lb"), PlaceholderRole::body, 1, nullptr, kLayout),
+         placeholderShape(QStringLiteral("lo"), PlaceholderRole::object, 2, nullptr, kLayout),
+         placeholderShape(QStringLiteral("b"), PlaceholderRole::body, 1, real::textWithKeys({1, 2})),
+         placeholderShape(QStringLiteral("o"), PlaceholderRole::object, 2, real::textWithKeys({3}))});
+    const OdpAdaptNeeds needs = OdpAdapter::needs(deck);
+    EXPECT_TRUE(needs.sharedClasses);
+    EXPECT_TRUE(needs.bodyStyles);
+
+    const Presentation adapted = OdpAdapter::adapt(deck);
+    const auto body = adapted.find<ShapeObject>(QStringLiteral("b"));
+    ASSERT_EQ(body->text()->paragraphs().size(), 2u);
+    EXPECT_TRUE(body->text()->props->anchor.has_value());
+    EXPECT_TRUE(body->text()->paragraphs()[1]->runs.front()->props->latinFont.has_value());
+    EXPECT_EQ(*body->base().placeholder, (PlaceholderLink{PlaceholderRole::body, 1}));
+    const auto object = adapted.find<ShapeObject>(QStringLiteral("o"));
+    EXPECT_EQ(*object->base().placeholder, (PlaceholderLink{PlaceholderRole::body, 2}));
+    EXPECT_TRUE(object->text()->paragraphs()[0]->runs.front()->props->size.has_value());
+    // Layout objects are not slide objects of a shared class: they stay.
+    EXPECT_EQ(adapted[QStringLiteral("lb")], deck[QStringLiteral("lb")]);
+}
+
+TEST(OdpAdapter, RefusesColourMapsItCannotAdaptYet)
+{
+    const Presentation deck = deckOf({}, rootWithLevels(TextLevels::empty()), nullptr, ColorMap{});
+    EXPECT_EQ(OdpAdapter::needs(deck), (OdpAdaptNeeds{.colorMaps = true}));
     EXPECT_THROW((void)OdpAdapter::adapt(deck), OdpAdaptUnsupported);
 }
 
