@@ -15,7 +15,6 @@
 
 #include "formats/codec/codec_loss.h"
 
-#include <stdexcept>
 #include <vector>
 
 namespace pellavo::model {
@@ -41,13 +40,6 @@ struct OdpAdaptNeeds {
     bool operator==(const OdpAdaptNeeds&) const = default;
 };
 
-// The adapter met a need it cannot meet yet (colour maps): converting such a
-// document fails rather than writing looks that silently differ.
-class OdpAdaptUnsupported : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class OdpAdapter {
 public:
     [[nodiscard]] static OdpAdaptNeeds needs(const model::Presentation& presentation);
@@ -57,8 +49,10 @@ public:
     // with their resolved look; makes object placeholders (and picture, table,
     // chart and media ones that hold text) body placeholders of the same index;
     // writes out the resolved text of slide placeholders whose class several
-    // layout placeholders share. Throws OdpAdaptUnsupported when the document
-    // needs colour maps adapted; the final integrity check's failures pass on.
+    // layout placeholders share; and, where colour maps are in use, sends every
+    // theme colour through the map in force for its entity, writes the settled
+    // colours into runs and master text levels that relied on a map, and drops
+    // every map. Failures of the final integrity check pass on.
     [[nodiscard]] static model::Presentation adapt(const model::Presentation& presentation);
     // Whether the shape's placeholder is to be treated as a body placeholder:
     // role object, or role picture, table, chart or media with some non-empty run.

@@ -2,6 +2,9 @@
 #include "formats/tests/xml_test_support.h"
 #include "model/document/document_root.h"
 #include "model/objects/table_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolver.h"
+#include "model/style/color_map.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/table/table_model.h"
@@ -260,11 +263,63 @@ TEST(OdpAdapter, PlaceholdersSharingAnOutlineClassGetTheirTextWrittenOut)
     EXPECT_EQ(adapted[QStringLiteral("lb")], deck[QStringLiteral("lb")]);
 }
 
-TEST(OdpAdapter, RefusesColourMapsItCannotAdaptYet)
+TEST(OdpAdapter, SlideColourMapIsWrittenIntoItsColoursAndDropped)
 {
-    const Presentation deck = deckOf({}, rootWithLevels(TextLevels::empty()), nullptr, ColorMap{});
+    const ColorMap textOnLight(ColorMap::Overrides{{ThemeColorRole::text1, ThemeSlot::light1}});
+    AppearanceProps look;
+    look.fill = ColorFill::make(ThemeColor::make(ThemeColorRole::text1, {}));
+    ObjectBase filledBase = real::baseIn(kSlide);
+    filledBase.appearance = makeRef<AppearanceProps>(look);
+    const Ref<Master> master = makeRef<Master>(kMaster, QStringLiteral("Mestre"), QStringLiteral("t1"), ColorMap{},
+                                               ColorFill::make(ThemeColor::make(ThemeColorRole::background1, {})),
+                                               QStringList{}, QStringList{kLayout});
+    const Presentation deck = deckOf({real::shape(QStringLiteral("text"), kSlide, real::textWithKeys({1})),
+                                      real::shapeWith(QStringLiteral("filled"), filledBase)},
+                                     rootWithLevels(TextLevels::empty()), master, textOnLight);
     EXPECT_EQ(OdpAdapter::needs(deck), (OdpAdaptNeeds{.colorMaps = true}));
-    EXPECT_THROW((void)OdpAdapter::adapt(deck), OdpAdaptUnsupported);
+
+    Resolver resolver(deck);
+    const Ref<FixedColor> settled = resolver.resolveObject(QStringLiteral("text"))->body->paragraphs[0]->runs[0]->props->color;
+
+    const Presentation adapted = OdpAdapter::adapt(deck);
+    const auto slide = adapted.slide(kSlide);
+    EXPECT_FALSE(slide->colorMapOverride());
+    // The master's background, now the slide's own, read under the slide's map.
+    ASSERT_TRUE(slide->background());
+    EXPECT_TRUE(*slide->background() == *ColorFill::make(ThemeColor::make(ThemeColorRole::light1, {})));
+
+    const auto text = adapted.find<ShapeObject>(QStringLiteral("text"));
+    const Ref<ColorValue> runColor = text->text()->paragraphs()[0]->runs[0]->props->color;
+    ASSERT_TRUE(runColor);
+    EXPECT_TRUE(colorEquals(runColor, settled));
+
+    const auto filled = adapted.find<ShapeObject>(QStringLiteral("filled"));
+    EXPECT_TRUE(*filled->base().appearance->fill == *ColorFill::make(ThemeColor::make(ThemeColorRole::light1, {})));
+    // The master had the standard map: it is left as it was.
+    EXPECT_TRUE(adapted.master(kMaster)->colorMap().isStandard());
+}
+
+TEST(OdpAdapter, MasterColourMapIsBakedIntoItsTextLevels)
+{
+    const ColorMap swapped(ColorMap::Overrides{{ThemeColorRole::text1, ThemeSlot::light1},
+                                               {ThemeColorRole::background1, ThemeSlot::dark1}});
+    RunProps run;
+    run.color = ThemeColor::make(ThemeColorRole::text1, {});
+    TextLevelStyle level;
+    level.run = makeRef<RunProps>(run);
+    TextLevels title;
+    title.levels = {makeRef<TextLevelStyle>(level)};
+    const Ref<Master> master =
+        makeRef<Master>(kMaster, QStringLiteral("Mestre"), QStringLiteral("t1"), swapped, nullptr, QStringList{},
+                        QStringList{kLayout}, MasterTextStyles{{TextStyleRole::title, makeRef<TextLevels>(title)}});
+    const Presentation deck = deckOf({}, rootWithLevels(TextLevels::empty()), master);
+    const Presentation adapted = OdpAdapter::adapt(deck);
+    const auto baked = adapted.master(kMaster);
+    EXPECT_TRUE(baked->colorMap().isStandard());
+    const TextLevels& levels = *baked->textStyles().at(TextStyleRole::title);
+    ASSERT_EQ(levels.levels.size(), 9u);
+    // Mapped once, not twice: text1 went to light1.
+    EXPECT_TRUE(colorEquals(levels.levels[0]->run->color, ThemeColor::make(ThemeColorRole::light1, {})));
 }
 
 TEST(OdpAdapter, PptxDefaultsAreTold)
