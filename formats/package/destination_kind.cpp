@@ -236,7 +236,12 @@ bool DestinationKind::removeMacros(PackageEdit& edit, const std::function<void(c
             }
             removeIfPresent(project.rels, false);
         }
-        removeIfPresent(project.path, true);
+        // The project's own override goes even when its part is already gone.
+        if (!keep.contains(asciiLowerCase(project.path))) {
+            if (edit.bytesOf(project.path))
+                edit.remove(edit.existingName(project.path));
+            removedPart(u'/' + project.path);
+        }
         text.remove(text.indexOf(project.element), project.element.size());
     }
     edit.replace(kPresentationRels, text.toUtf8());

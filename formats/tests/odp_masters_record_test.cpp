@@ -131,3 +131,11 @@ TEST(OdpMastersRecord, RenameReturnsFalseWhenThePellavoPrefixMeansSomethingElse)
     // The record is still renamed when it knows the page.
     EXPECT_TRUE(OdpMastersRecord::renameLayout(&meta, QStringLiteral("Novo"), *page, QStringLiteral("L1")));
 }
+
+TEST(OdpMastersRecord, RenameReachesAPageMadeInMemory)
+{
+    XElement page(QStringLiteral("draw:page"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"),
+                  {{QStringLiteral("pellavo:master"), QStringLiteral("M")}});
+    EXPECT_TRUE(OdpMastersRecord::renameLayout(nullptr, QStringLiteral("Novo"), page, QStringLiteral("L1")));
+    EXPECT_EQ(page.attribute(OdpMastersRecord::ownNamespace, u"layout-name"), QStringLiteral("Novo"));
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -396,4 +398,18 @@ TEST(RetiredEntries, KeepsBytesAfterThePackageFileIsGone)
     EXPECT_EQ(retired.find(QStringLiteral("ppt/media/image1.png")), pictureDeck()[6].bytes);
     EXPECT_EQ(retired.find(QStringLiteral("ppt/slides/slide1.xml")), pictureDeck()[4].bytes);
     EXPECT_FALSE(retired.find(QStringLiteral("ppt/missing.png")));
+}
+
+TEST(DestinationKind, ProjectOverrideGoesEvenWhenItsPartIsMissing)
+{
+    FileSpecs files = macroDeck({});
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const FileSpec& f) { return f.name.startsWith(u"ppt/vbaProject.bin"); }),
+                files.end());
+    const Package package = openPackage(files);
+    PackageEdit edit(package);
+    const auto result = DestinationKind::adapt(edit, QStringLiteral("deck.pptx"));
+    EXPECT_TRUE(result.has(DestinationChange::macrosRemoved));
+    EXPECT_FALSE(text(edit.bytesOf(u"[Content_Types].xml")).contains(u"vbaProject"));
+    EXPECT_EQ(edit.removedNames(), std::set<QString>{"ppt/_rels/vbaProject.bin.rels"});
 }

@@ -73,7 +73,7 @@ std::optional<std::pair<XElement*, Json>> OdpMastersRecord::read(const XmlPart* 
         Json value = decode(*e);
         if (value.is_discarded())
             return std::nullopt;
-        if (value.is_object() && value.contains("v") && value["v"].is_number_integer() && value["v"] == 1)
+        if (value.is_object() && value.contains("v") && value["v"].is_number() && value["v"] == 1)
             return std::make_pair(e, std::move(value));
     }
     return std::nullopt;
@@ -118,7 +118,8 @@ bool OdpMastersRecord::renameLayout(const XmlPart* meta, const QString& newName,
                                     const QString& pageName)
 {
     bool done = false;
-    if (pageElement.attribute(ownNamespace, u"master")) {
+    if (pageElement.attribute(ownNamespace, u"master")
+        || pageElement.findMemoryAttribute(ownNamespace, u"master", u"pellavo")) {
         try {
             pageElement.setAttribute(ownNamespace, u"layout-name", newName, u"pellavo");
             done = true;
