@@ -299,7 +299,7 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
         return out;
 
     if (!opc) {
-        for (const QString part : {QStringLiteral("content.xml"), QStringLiteral("styles.xml")}) {
+        for (const QString& part : {QStringLiteral("content.xml"), QStringLiteral("styles.xml")}) {
             if (!s.hasNewBytes(part) && !removesAny)
                 continue;
             const auto after = s.bytesAfter(part);
