@@ -2,6 +2,7 @@
 #include "formats/package/destination_kind.h"
 #include "formats/package/package_edit.h"
 #include "formats/package/retired_entries.h"
+#include "formats/xml/xml_part.h"
 #include "formats/tests/package_builder.h"
 #include "formats/zip/byte_sink.h"
 
@@ -412,4 +413,18 @@ TEST(DestinationKind, ProjectOverrideGoesEvenWhenItsPartIsMissing)
     EXPECT_TRUE(result.has(DestinationChange::macrosRemoved));
     EXPECT_FALSE(text(edit.bytesOf(u"[Content_Types].xml")).contains(u"vbaProject"));
     EXPECT_EQ(edit.removedNames(), std::set<QString>{"ppt/_rels/vbaProject.bin.rels"});
+}
+
+TEST(PackageEdit, PutXmlWritesOnlyChangedParts)
+{
+    Package package = openPackage(pictureDeck());
+    PackageEdit edit(package);
+    XmlPart slide = package.readXml(u"ppt/slides/slide1.xml");
+    edit.putXml(slide);
+    EXPECT_TRUE(edit.isEmpty());
+
+    slide.root()->setAttribute(QString(), u"show", QStringLiteral("0"));
+    edit.putXml(slide);
+    EXPECT_EQ(edit.replacedNames(), QStringList{"ppt/slides/slide1.xml"});
+    EXPECT_TRUE(text(edit.bytesOf(u"ppt/slides/slide1.xml")).contains(u"show=\"0\""));
 }
