@@ -132,6 +132,14 @@ TEST(ObjectEdits, StraightConnectorFollowsAMovedObjectWithBothEndsRecomputed)
     // The resolver was made with the editor's cache.
     EXPECT_TRUE(cache->contains("a"));
     EXPECT_TRUE(cache->contains("b"));
+
+    // The end on the object that stayed is recomputed too: a stale stored end is
+    // brought back onto b's site.
+    const auto stale = connector("c", ConnectorKind::straight, straightFrame({100, 50}, {250, 80}), at("a", kRight),
+                                 at("b", kLeft));
+    const Presentation staleDoc = deck({"a", "b", "c"}, {rect("a", kAMoved), rect("b", kB), stale});
+    EXPECT_EQ(only(ObjectEdits::followConnectors(staleDoc, {"a"}, cache), "c")->base().frame,
+              straightFrame({100, 250}, {300, 50}));
 }
 
 TEST(ObjectEdits, FreeEndStaysWhereItWas)
