@@ -43,6 +43,11 @@ std::pair<Vec2, Vec2> ObjectFrame::lineEnds() const
     return {m.apply({0, 0}), m.apply({width, height})};
 }
 
+Vec2 ObjectFrame::pointAt(double u, double v) const
+{
+    return center() + Vec2{u * width / 2, v * height / 2}.rotate(geometry_detail::toRadians(rotation));
+}
+
 ObjectFrame ObjectFrame::between(Vec2 start, Vec2 end)
 {
     const Box b = Box::fromPoints(start, end);

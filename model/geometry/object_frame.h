@@ -47,6 +47,9 @@ struct ObjectFrame {
     [[nodiscard]] std::array<Vec2, 4> corners() const;
     // Start and end of a line: local (0, 0) and (width, height) mapped to the parent.
     [[nodiscard]] std::pair<Vec2, Vec2> lineEnds() const;
+    // The centre plus (u·width/2, v·height/2) turned by the rotation; flips ignored.
+    // (-1, -1) is the top-left corner of the unrotated box, (1, 1) the bottom right.
+    [[nodiscard]] Vec2 pointAt(double u, double v) const;
 
     // The frame of a straight line from start to end (its lineEnds give them back).
     [[nodiscard]] static ObjectFrame between(Vec2 start, Vec2 end);

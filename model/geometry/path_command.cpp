@@ -84,6 +84,20 @@ QString CubicTo::toString() const
         + QLatin1Char(' ') + pointText(end);
 }
 
+Ref<PathCommand> PathCommand::withEnd(const Ref<PathCommand>& command, Vec2 point)
+{
+    switch (command->kind()) {
+    case PathCommandKind::moveTo: return MoveTo::make(point);
+    case PathCommandKind::lineTo: return LineTo::make(point);
+    case PathCommandKind::cubicTo: {
+        const auto& c = command->as<CubicTo>();
+        return CubicTo::make(c.control1, c.control2, point);
+    }
+    case PathCommandKind::closePath: break;
+    }
+    return command;
+}
+
 const PathCommandRef& ClosePath::instance()
 {
     // The constructor is private, so make_shared cannot reach it.

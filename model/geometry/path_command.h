@@ -41,6 +41,10 @@ public:
     // MoveTo and LineTo hash as their point alone.
     [[nodiscard]] size_t hash() const;
 
+    // The same kind of command ending at point: a CubicTo keeps its controls; a
+    // ClosePath (which has no end) comes back as the very same command.
+    [[nodiscard]] static Ref<PathCommand> withEnd(const Ref<PathCommand>& command, Vec2 point);
+
     template <class T>
     [[nodiscard]] bool is() const { return kind() == T::kKind; }
 

@@ -493,6 +493,11 @@ std::shared_ptr<const GuideProgram> programOf(const ShapeDefinition& definition)
 
 } // namespace
 
+bool readFormulaNumber(QStringView token, double& out)
+{
+    return readNumber(token, out);
+}
+
 std::shared_ptr<const GuideProgram> compileGuides(const ShapeDefinition& definition)
 {
     auto program = std::make_shared<GuideProgram>();

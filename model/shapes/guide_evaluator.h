@@ -15,6 +15,8 @@
 #include "model/geometry/vec2.h"
 #include "model/shapes/shape_definition.h"
 
+#include <QStringView>
+
 #include <memory>
 
 namespace pellavo::model {
@@ -41,6 +43,9 @@ namespace detail {
 // definition it was compiled from.
 struct GuideProgram;
 [[nodiscard]] std::shared_ptr<const GuideProgram> compileGuides(const ShapeDefinition& definition);
+// Whether a formula token is a number, and its value: decimal notation only ("inf"
+// and "nan" are names); a number beyond the range of a double is still one.
+[[nodiscard]] bool readFormulaNumber(QStringView token, double& out);
 // ShapeDefinition::outline with an already compiled program.
 [[nodiscard]] ShapeOutline outlineOf(const GuideProgram& program, double width, double height,
                                      const AdjustValues& overrides);
