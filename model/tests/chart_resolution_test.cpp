@@ -1,9 +1,13 @@
 #include "model/chart/chart_resolution.h"
 #include "model/document/model_limits.h"
+#include "model/objects/chart_object.h"
 #include "model/resolve/content_resolvers.h"
+#include "model/resolve/resolver.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
 #include "model/style/theme_colors.h"
+
+#include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +128,53 @@ TEST(ChartResolution, RefusesModelsBeyondTheLimits)
 TEST(ChartResolution, IsTheChartContentResolver)
 {
     EXPECT_EQ(contentResolverOf(ObjectType::chart), &ChartResolution::resolve);
+}
+
+// --- in a deck ---------------------------------------------------------------
+
+namespace {
+
+namespace real = pellavo::model::testing::real;
+
+Presentation deckWithChart(std::optional<ThemeFontSpec> bodyFont)
+{
+    ChartModel model;
+    model.categories = {"a", "b"};
+    model.series = {plainSeries(2)};
+    const auto colors = ThemeColors::office().withSlot(ThemeSlot::accent1, 0x112233);
+    return real::unchecked({
+        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
+        makeRef<DeckTheme>(QStringLiteral("t1"), QStringLiteral("Tema"), colors, std::nullopt, std::move(bodyFont),
+                           std::nullopt, std::vector<Ref<Fill>>{}, 0),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::slide(QStringLiteral("s1"), QStringLiteral("l1"), {QStringLiteral("c1")}),
+        makeRef<ChartObject>(QStringLiteral("c1"), real::baseIn(QStringLiteral("s1")), makeRef<ChartModel>(model)),
+    });
+}
+
+} // namespace
+
+TEST(ChartResolution, ResolvedObjectCarriesTheChartInTheSlidesTheme)
+{
+    const Presentation deck = deckWithChart(ThemeFontSpec{QStringLiteral("Inter")});
+    Resolver resolver(deck);
+    const auto object = resolver.resolveObject(QStringLiteral("c1"));
+    ASSERT_TRUE(object);
+    const auto chart = object->chart();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->fontFamily, QStringLiteral("Inter"));
+    EXPECT_EQ(chart->seriesColors.at(0)->rgb, 0x112233); // the deck's accent1, not the built-in one
+
+    const Presentation noFont = deckWithChart(std::nullopt);
+    Resolver other(noFont);
+    EXPECT_EQ(other.resolveObject(QStringLiteral("c1"))->chart()->fontFamily, QStringLiteral("Liberation Sans"));
+}
+
+TEST(ChartResolution, OtherObjectsHaveNoChartContent)
+{
+    const Presentation deck = deckWithChart(std::nullopt);
+    const ObjectResolution context = Resolver(deck).resolutionForSlide(QStringLiteral("s1"));
+    const auto shape = real::shape(QStringLiteral("x"), QStringLiteral("s1"));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(ChartResolution::resolve(context, *shape)));
 }
