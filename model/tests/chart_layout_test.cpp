@@ -668,3 +668,31 @@ TEST(ChartLegend, PieLegendListsCategories)
     EXPECT_TRUE(hasText(scene, QStringLiteral("Sul")));
     EXPECT_FALSE(hasText(scene, QStringLiteral("s")));
 }
+
+// --- hostile input ---------------------------------------------------------------
+
+TEST(ChartLayout, ExtremeValuesLayOutWithoutRunningAway)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const ChartValues wild{1e308, -1e308, std::nan(""), inf, -inf, 5e-324, std::nullopt};
+    for (ChartType type : {ChartType::column, ChartType::bar, ChartType::line, ChartType::pie, ChartType::doughnut,
+                           ChartType::area, ChartType::scatter}) {
+        for (ChartGrouping grouping : {ChartGrouping::clustered, ChartGrouping::stacked, ChartGrouping::percentStacked}) {
+            ChartModel m = chartOf(type, {"a"}, {series("s", wild), series("t", {1e308, 1e308})}, grouping);
+            m.legendVisible = true;
+            m.dataLabels = ChartDataLabels{true, true, true, DataLabelPosition::automatic};
+            m.valueAxis.gridLines = true;
+            m.categoryAxis.gridLines = true;
+            m.series[1].xValues = ChartValues{-1e308, 1e308};
+            const auto scene = layOut(m, 300, 200);
+            EXPECT_FALSE(scene.items.empty()) << toString(type).toStdString();
+            EXPECT_LE(scene.items.size(), 4u * ChartScale::kMaxTicks) << toString(type).toStdString();
+        }
+    }
+    // Fixed axis ends a step apart by a hair: the scale still yields a bounded tick list.
+    ChartModel m = chartOf(ChartType::column, {"a"}, {series("s", {1.0})});
+    m.valueAxis.minimum = 0;
+    m.valueAxis.maximum = 1e12;
+    m.valueAxis.gridLines = true;
+    EXPECT_LE(layOut(m).items.size(), 2u * ChartScale::kMaxTicks + 10);
+}
