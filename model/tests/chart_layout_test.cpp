@@ -696,3 +696,28 @@ TEST(ChartLayout, ExtremeValuesLayOutWithoutRunningAway)
     m.valueAxis.gridLines = true;
     EXPECT_LE(layOut(m).items.size(), 2u * ChartScale::kMaxTicks + 10);
 }
+
+TEST(CategoryPlot, FirstBarSeriesLiesLowestInItsGroup)
+{
+    const ChartModel m = chartOf(ChartType::bar, {"a"}, {series("s", {1.0}), series("t", {2.0})});
+    const auto scene = layOut(m);
+    const Box first = boundsOf(filledWith(scene, seriesColor(m, 0)).at(0));
+    const Box second = boundsOf(filledWith(scene, seriesColor(m, 1)).at(0));
+    EXPECT_NEAR(first.y, second.y + second.height, kEps); // touching, first below
+    EXPECT_NEAR(second.width, 2 * first.width, kEps);
+}
+
+TEST(ChartLayout, DefaultsAreDeterministic)
+{
+    ChartModel m = chartOf(ChartType::column, {"Jan", "Fev"}, {series("Vendas", {1.5, 2.25})});
+    m.title = QStringLiteral("Resultado");
+    m.legendVisible = true;
+    m.dataLabels.showValue = true;
+    const auto r = resolved(m);
+    const auto once = ChartLayout::layout(r, 320, 240);
+    EXPECT_EQ(once, ChartLayout::layout(r, 320, 240));
+    EXPECT_TRUE(hasText(once, QStringLiteral("2.25"))); // default symbols
+    ChartLayout layout(r, 320, 240);
+    (void)layout.build();
+    EXPECT_THROW((void)layout.build(), std::logic_error);
+}
