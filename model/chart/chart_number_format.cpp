@@ -330,19 +330,19 @@ std::optional<double> readStrict(const QString& text, const ChartNumberSymbols& 
         if (fraction.contains(symbols.group))
             return std::nullopt;
         if (intPart.contains(symbols.group)) {
-            const QStringList pieces = intPart.split(symbols.group);
+            const QStringList digitGroups = intPart.split(symbols.group);
             QString joined;
-            for (qsizetype i = 0; i < pieces.size(); ++i) {
-                QStringView piece = pieces[i];
+            for (qsizetype i = 0; i < digitGroups.size(); ++i) {
+                QStringView digits = digitGroups[i];
                 if (i == 0) {
-                    if (piece.startsWith(u'+') || piece.startsWith(u'-'))
-                        piece = piece.mid(1);
-                    if (piece.size() < 1 || piece.size() > 3 || !allDigits(piece))
+                    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+                        digits = digits.mid(1);
+                    if (digits.size() < 1 || digits.size() > 3 || !allDigits(digits))
                         return std::nullopt;
-                } else if (piece.size() != 3 || !allDigits(piece)) {
+                } else if (digits.size() != 3 || !allDigits(digits)) {
                     return std::nullopt;
                 }
-                joined += pieces[i];
+                joined += digitGroups[i];
             }
             intPart = joined;
         }

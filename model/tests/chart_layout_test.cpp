@@ -265,7 +265,7 @@ TEST(CategoryPlot, StackedColumnsShareOneBarPerCategory)
     const Box next = boundsOf(filledWith(scene, seriesColor(m, 0)).at(1));
     EXPECT_NEAR(lower.width, (next.x - lower.x) / 2.5, kEps);
     EXPECT_NEAR(lower.x, upper.x, kEps);
-    EXPECT_NEAR(upper.y + upper.height, lower.y, kEps); // the pieces meet
+    EXPECT_NEAR(upper.y + upper.height, lower.y, kEps); // the two parts meet
     EXPECT_NEAR(upper.height, 2 * lower.height, kEps);
 }
 
@@ -276,7 +276,7 @@ TEST(CategoryPlot, NegativeValuesStackDownFromZero)
     const auto scene = layOut(m);
     const Box up = boundsOf(filledWith(scene, seriesColor(m, 0)).at(0));
     const Box down = boundsOf(filledWith(scene, seriesColor(m, 1)).at(0));
-    // Both grow from the zero line: one up, one down, the down piece half as long.
+    // Both grow from the zero line: one up, one down, the lower part half as long.
     EXPECT_NEAR(up.y + up.height, down.y, kEps);
     EXPECT_NEAR(down.height * 2, up.height, kEps);
     EXPECT_TRUE(hasText(scene, QStringLiteral("-1")));
@@ -292,7 +292,7 @@ TEST(CategoryPlot, PercentStackedPiecesAndPercentLabels)
     const auto second = filledWith(scene, seriesColor(m, 1));
     ASSERT_EQ(first.size(), 2u);
     EXPECT_NEAR(boundsOf(second[0]).height, 3 * boundsOf(first[0]).height, kEps);
-    EXPECT_NEAR(boundsOf(first[1]).height, 0, kEps); // all zero: zero-height pieces
+    EXPECT_NEAR(boundsOf(first[1]).height, 0, kEps); // all zero: zero-height bars
     EXPECT_TRUE(hasText(scene, QStringLiteral("100%")));
     EXPECT_TRUE(hasText(scene, QStringLiteral("0%")));
 }
