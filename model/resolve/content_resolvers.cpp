@@ -1,5 +1,6 @@
 #include "model/resolve/content_resolvers.h"
 
+#include "model/chart/chart_resolution.h"
 #include "model/resolve/table_resolution.h"
 
 namespace pellavo::model {
@@ -12,7 +13,7 @@ ContentResolver contentResolverOf(ObjectType type)
     case ObjectType::table:
         return &TableResolution::resolveContent;
     case ObjectType::chart:
-        return nullptr;
+        return &ChartResolution::resolve;
     default:
         return nullptr;
     }

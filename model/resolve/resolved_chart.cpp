@@ -1,6 +1,10 @@
 #include "model/resolve/resolved_chart.h"
 
 #include "model/base/hash.h"
+#include "model/chart/chart_resolution.h"
+#include "model/style/color_map.h"
+#include "model/style/color_math.h"
+#include "model/style/theme_colors.h"
 
 namespace pellavo::model {
 
@@ -15,6 +19,14 @@ bool ResolvedChart::operator==(const ResolvedChart& o) const
 size_t ResolvedChart::hash() const
 {
     return hashAll(chart, seriesColors, pointColors, textColor, gridColor, axisColor, backgroundColor, fontFamily);
+}
+
+ResolvedChart ResolvedChart::standalone(const Ref<ChartModel>& model)
+{
+    const ColorFunction color = [](const Ref<ColorValue>& value) -> Ref<FixedColor> {
+        return value ? ColorMath::settle(value, ThemeColors::office(), ColorMap::standard()) : nullptr;
+    };
+    return ChartResolution::resolveModel(model, color, ChartResolution::fallbackFontFamily());
 }
 
 QString ResolvedChart::toString() const

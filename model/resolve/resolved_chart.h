@@ -24,6 +24,12 @@ struct ResolvedChart {
     Ref<FixedColor> backgroundColor{}; // outlines between pie and doughnut slices
     QString fontFamily{};
 
+    // A chart resolved without a slide: theme colours through the built-in office
+    // colour set with the standard map, the family "Liberation Sans". For callers
+    // with no slide context (a chart's preview, an object whose content did not
+    // resolve). Throws ModelLimitException as chart resolution does.
+    [[nodiscard]] static ResolvedChart standalone(const Ref<ChartModel>& model);
+
     // Models by value (extras ignored), colour lists entry by entry, colours by RGB
     // and alpha, the family as text.
     bool operator==(const ResolvedChart& o) const;
