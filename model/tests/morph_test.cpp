@@ -308,7 +308,7 @@ TEST(MorphLerp, AppearingLinesKeepTheirWidthAndOnlyFade)
     EXPECT_EQ(lerpAppearance(b, c, 0.5)->lineWidth, 28575);
 
     ResolvedAppearance dashed = b;
-    dashed.dash = Dash{DashPreset::dot, std::nullopt};
+    dashed.dash = Dash(DashPreset::dot);
     EXPECT_FALSE(lerpAppearance(b, dashed, 0.5));
     ResolvedAppearance arrow = b;
     arrow.tailEnd.type = ArrowType::triangle;
