@@ -259,3 +259,15 @@ TEST(MorphDecks, SlidesShareTwelveObjectsThatMoveEverySlide)
     EXPECT_DOUBLE_EQ(p.require<SlideObject>("mf_s1_4")->base().frame->rotation(), 36);
     EXPECT_EQ(p.require<SlideObject>("mf_s2_8a")->base().parentId, "mf_s2_8");
 }
+
+TEST(ReferenceDecks, BenchDefaultIsOneBlankSlideWithRepeatableIds)
+{
+    const auto [p, slideId] = benchDeck("qualquer");
+    const auto slide = p.slide(slideId);
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->layoutId(), "sk_layout_blank");
+    EXPECT_TRUE(slide->children().isEmpty());
+    EXPECT_TRUE(slideId.startsWith("s_"));
+    EXPECT_EQ(benchDeck("outro").second, slideId); // seeded ids
+    EXPECT_EQ(benchDeck("texto").second, "tx_s0");
+}
