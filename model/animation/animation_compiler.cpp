@@ -1,6 +1,7 @@
 #include "model/animation/animation_compiler.h"
 
 #include "model/animation/animation_catalog.h"
+#include "model/animation/resolved_object_lookup.h"
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
 #include "model/document/document_root.h"
@@ -165,8 +166,12 @@ CompiledTimeline CompiledTimeline::compile(const Presentation& presentation, con
     auto slide = presentation.find<Slide>(slideId);
     if (!slide || slide->timeline()->effects.empty())
         return CompiledTimeline(slideId);
-    return TimelineCompiler(presentation, slide, catalog, lookup ? *lookup : AnimObjectLookup::ownProps())
-        .compile();
+    if (lookup)
+        return TimelineCompiler(presentation, slide, catalog, *lookup).compile();
+    // What the show plays: settled frames and colours. The resolver inside is only
+    // made when a box or a present colour is needed.
+    const ResolvedObjectLookup resolved(presentation);
+    return TimelineCompiler(presentation, slide, catalog, resolved).compile();
 }
 
 std::optional<AnimTarget> TimelineCompiler::targetOf(const Effect& effect, const SlideObject& object) const

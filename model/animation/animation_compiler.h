@@ -118,8 +118,8 @@ struct CompiledEffect {
 
 // What the compiler needs to know of objects beyond the document's own fields:
 // where an object stands and the colours it shows. The resolver supplies the
-// settled values (inherited frames, theme colours); ownPropsLookup() reads the
-// objects' own fields only.
+// settled values (inherited frames, theme colours: ResolvedObjectLookup);
+// ownProps() reads the objects' own fields only.
 class AnimObjectLookup {
 public:
     virtual ~AnimObjectLookup() = default;
@@ -143,7 +143,8 @@ public:
     // The compiled timeline of a slide. Never fails: a missing slide or one without
     // effects gives the empty compiled timeline; effects whose object is missing, or
     // whose paragraph keys all miss, are left out; boxes and colours that cannot be
-    // found fall back to the default box and to none. lookup null: ownProps().
+    // found fall back to the default box and to none. lookup null: a
+    // ResolvedObjectLookup of presentation (settled frames and colours).
     [[nodiscard]] static CompiledTimeline compile(const Presentation& presentation, const QString& slideId,
                                                   const AnimationCatalog& catalog,
                                                   const AnimObjectLookup* lookup = nullptr);

@@ -2,8 +2,10 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
+#include "model/geometry/lerp.h"
 #include "model/geometry/object_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +21,14 @@ EmuFrame EmuFrame::copyWith(const EmuFrameEdit& e) const
     copy.m_flipH = e.flipH.value_or(m_flipH);
     copy.m_flipV = e.flipV.value_or(m_flipV);
     return copy;
+}
+
+EmuFrame EmuFrame::lerp(const EmuFrame& a, const EmuFrame& b, double t)
+{
+    return EmuFrame(lerpInt(a.x(), b.x(), t), lerpInt(a.y(), b.y(), t),
+                    std::max<int64_t>(lerpInt(a.width(), b.width(), t), 0),
+                    std::max<int64_t>(lerpInt(a.height(), b.height(), t), 0), lerpAngle(a.rotation(), b.rotation(), t),
+                    b.flipH(), b.flipV());
 }
 
 ObjectFrame EmuFrame::toFrame() const

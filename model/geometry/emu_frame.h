@@ -62,6 +62,11 @@ public:
     // The same values as doubles.
     [[nodiscard]] ObjectFrame toFrame() const;
 
+    // The frame at t between a and b (the morph transition): x, y, width and height
+    // by lerpInt (width and height not below 0), the rotation the shorter way round,
+    // the flips of b. Equal ends give a back unchanged.
+    [[nodiscard]] static EmuFrame lerp(const EmuFrame& a, const EmuFrame& b, double t);
+
     // Reads the seven-integer text form "x y width height rotation flipH flipV"
     // (rotation in 1/60000 degree, flags 0 or 1; white space runs separate, ends are
     // trimmed; tokens are decimal or 0x-hexadecimal with an optional sign). Absent for

@@ -57,6 +57,15 @@ struct ResolvedObject {
     // an empty placeholder (the caller draws text separately). Always a new value.
     [[nodiscard]] Ref<ResolvedObject> withFrame(const EmuFrame& newFrame) const;
 
+    // The object at t between a (outgoing) and b (incoming) for the morph
+    // transition; null unless both are shapes, pictures of the same media or
+    // connectors of the same kind and adjust count, with appearances and geometries
+    // that interpolate (morph_interpolation.h). The result is b's object (a picture
+    // with crop, brightness and contrast interpolated; a connector with its adjust
+    // values interpolated) at EmuFrame::lerp of the frames, with b's ancestors, no
+    // body and no content. Always a new value.
+    [[nodiscard]] static Ref<ResolvedObject> lerp(const ResolvedObject& a, const ResolvedObject& b, double t);
+
     // The outline of the geometry (the preset "rect" when there is none) at the
     // frame's width and height in EMU, with the resolved corner radius. Computed on
     // first read and kept; thread-safe. Never fails.

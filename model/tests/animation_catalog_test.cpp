@@ -390,3 +390,48 @@ TEST(FixedColorHex, WritesAndParsesSixDigits)
     EXPECT_FALSE(parseFixedColorHex(u"#e5393"));
     EXPECT_FALSE(parseFixedColorHex(u"#e5393z"));
 }
+
+TEST(AnimationCatalog, BehavioursWithoutTheirValuesAreNotRecognised)
+{
+    // Files may leave out any of the optional values; an effect missing one that
+    // its recipe reads is kept as a file effect rather than read through.
+    Behavior scaleNoTo = scaleTo(1.5, 1.5);
+    scaleNoTo.to.reset();
+    Behavior scaleNoToY = scaleTo(1.5, 1.5);
+    scaleNoToY.toY.reset();
+    Behavior scaleNoFrom = scaleTo(1.5, 1.5);
+    scaleNoFrom.from.reset();
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 6, {scaleNoTo}));
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 6, {scaleNoToY}));
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 6, {scaleNoFrom}));
+
+    Behavior turn = rotateBy(90);
+    turn.to.reset();
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 8, {turn}));
+    // Without a start angle the turn counts from 0.
+    Behavior fromless = rotateBy(90);
+    fromless.from.reset();
+    EXPECT_TRUE(recognizePptx(EffectClass::emphasis, 8, {fromless}));
+
+    Behavior fade;
+    fade.kind = BehaviorKind::opacity;
+    fade.durationMs = 500;
+    fade.from = 1.0;
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 9, {fade}));
+
+    Behavior paint;
+    paint.kind = BehaviorKind::color;
+    paint.durationMs = 500;
+    paint.colorTarget = ColorTarget::fill;
+    EXPECT_FALSE(recognizePptx(EffectClass::emphasis, 1, {paint}));
+    paint.toColor = FixedColor(0x336699);
+    ASSERT_TRUE(recognizePptx(EffectClass::emphasis, 1, {paint}));
+    EXPECT_EQ(recognizePptx(EffectClass::emphasis, 1, {paint})->recipe->kind(), "fillColor");
+
+    Behavior wipeWithoutWord = wipe("down", false);
+    wipeWithoutWord.revealDirection.reset();
+    EXPECT_FALSE(recognizePptx(EffectClass::exit, 22, {wipeWithoutWord}));
+    Behavior pathless = lineTo(0.1, 0);
+    pathless.path.reset();
+    EXPECT_FALSE(recognizePptx(EffectClass::motionPath, 42, {pathless}));
+}

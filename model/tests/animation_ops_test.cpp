@@ -153,6 +153,25 @@ TEST(AnimationOps, KeepsTheEffectLimit)
     }
 }
 
+TEST(AnimationOps, ParagraphEffectsCountAgainstTheLimitTogether)
+{
+    std::vector<Effect> many;
+    for (int i = 0; i < 1999; ++i)
+        many.push_back(effect(QStringLiteral("e") + intText(i), "b"));
+    // Two paragraphs: 1999 + 2 would pass the limit, so nothing is added.
+    const Presentation p = deck(many, real::textWithKeys({1, 2}));
+    auto ids = RandomIdSource::seeded(9);
+    try {
+        (void)AnimationOps::addEffects(p, "s1", fade(), "a", *ids, 0, EffectTrigger::onClick);
+        ADD_FAILURE() << "the limit was not enforced";
+    } catch (const ModelLimitException& e) {
+        EXPECT_EQ(e.key(), "effects");
+        EXPECT_EQ(e.value(), 2001);
+        EXPECT_EQ(e.max(), 2000);
+    }
+    EXPECT_EQ(p.slide("s1")->timeline()->effects.size(), 1999u);
+}
+
 TEST(AnimationOps, RemovesReordersAndReplaces)
 {
     const Presentation p = deck({effect("e1", "a"), effect("e2", "b"), effect("e3", "c"), effect("e4", "a")});

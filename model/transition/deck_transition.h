@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo::model {
@@ -21,6 +22,19 @@ struct DeckTransition {
     bool advanceOnClick = true;           // a click advances from this slide
     std::optional<int> advanceAfterMs;    // automatic advance; none for none
     Extras extras;                        // kept from the imported file
+
+    // Fields to replace in copyWith; an absent member keeps the field. direction and
+    // advanceAfterMs are producers so that a caller can clear them:
+    // {.direction = [] { return std::optional<QString>(); }}.
+    struct Changes { // alphabetical, like the model's other change structs
+        std::function<std::optional<int>()> advanceAfterMs{};
+        std::optional<bool> advanceOnClick{};
+        std::function<std::optional<QString>()> direction{};
+        std::optional<int> durationMs{};
+        std::optional<Extras> extras{};
+        std::optional<QString> type{};
+    };
+    [[nodiscard]] DeckTransition copyWith(const Changes& changes) const;
 
     bool operator==(const DeckTransition&) const = default;
     [[nodiscard]] size_t hash() const;
