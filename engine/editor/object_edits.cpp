@@ -5,7 +5,7 @@
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/emu_rounding.h"
 #include "model/geometry/object_frame.h"
-#include "model/objects/group_transform.h"
+#include "model/objects/group_geometry.h"
 #include "model/resolve/resolver.h"
 
 #include <QSet>
