@@ -1,0 +1,225 @@
+#include "formats/pptx/pptx_xml.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace pellavo::formats {
+
+std::span<const XPrefixBinding> PptxNamespaces::writtenPrefixes()
+{
+    static const std::array<XPrefixBinding, 15> table{{
+        {QStringLiteral("p"), p},
+        {QStringLiteral("a"), a},
+        {QStringLiteral("r"), r},
+        {QStringLiteral("mc"), mc},
+        {QStringLiteral("c"), c},
+        {QStringLiteral("p14"), p14},
+        {QStringLiteral("p15"), p15},
+        {QStringLiteral("p159"), p159},
+        {QStringLiteral("a16"), a16},
+        {QStringLiteral("asvg"), asvg},
+        {QStringLiteral("adec"), adec},
+        {QStringLiteral("dc"), dc},
+        {QStringLiteral("dcterms"), dcterms},
+        {QStringLiteral("cp"), cp},
+        {QStringLiteral("pellavo"), pellavo},
+    }};
+    return table;
+}
+
+bool PptxRelationshipTypes::isComments(QStringView type)
+{
+    return type == comments || type.endsWith(u"/comments");
+}
+
+bool PptxRelationshipTypes::isVmlDrawing(QStringView type)
+{
+    return type.endsWith(u"/vmlDrawing");
+}
+
+namespace {
+
+constexpr QStringView kOwnUriHead = u"{5E1D4C5A-0F15-4A7B-9C3E-4B7E200000";
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isHexDigit(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool allDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (!isAsciiDigit(c))
+            return false;
+    return true;
+}
+
+// [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+bool isDecimalReal(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype intDigits = 0;
+    while (i < n && isAsciiDigit(s[i]))
+        ++i, ++intDigits;
+    qsizetype fracDigits = 0;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && isAsciiDigit(s[i]))
+            ++i, ++fracDigits;
+    }
+    if (intDigits == 0 && fracDigits == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (!allDigits(s.mid(i)))
+            return false;
+        return true;
+    }
+    return i == n;
+}
+
+// The text is already known to be plain ASCII of the expected shape.
+std::optional<int64_t> fromChars(QStringView s, int base)
+{
+    const QByteArray latin = s.toLatin1();
+    const char* first = latin.constData();
+    const char* last = first + latin.size();
+    if (first != last && *first == '+')
+        ++first;
+    int64_t value = 0;
+    const auto res = std::from_chars(first, last, value, base);
+    if (res.ec != std::errc() || res.ptr != last)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString PptxExtensionUris::own(int number)
+{
+    QString uri = kOwnUriHead.toString();
+    uri += QChar(u'0' + (number / 10) % 10);
+    uri += QChar(u'0' + number % 10);
+    uri += u'}';
+    return uri;
+}
+
+std::optional<int> PptxExtensionUris::ownNumber(QStringView uri)
+{
+    if (uri.size() != kOwnUriHead.size() + 3 || !uri.startsWith(kOwnUriHead) || !uri.endsWith(u'}'))
+        return std::nullopt;
+    const QStringView digits = uri.mid(kOwnUriHead.size(), 2);
+    if (!allDigits(digits))
+        return std::nullopt;
+    return (digits[0].unicode() - u'0') * 10 + (digits[1].unicode() - u'0');
+}
+
+GraphicDataKind graphicDataKindOf(QStringView uri)
+{
+    if (uri == PptxNamespaces::table)
+        return GraphicDataKind::table;
+    if (uri == PptxNamespaces::c)
+        return GraphicDataKind::chart;
+    if (uri == PptxNamespaces::dgm)
+        return GraphicDataKind::diagram;
+    if (uri == PptxNamespaces::ole)
+        return GraphicDataKind::oleObject;
+    return GraphicDataKind::other;
+}
+
+XElement* pChild(const XParent* element, QStringView localName)
+{
+    return element ? element->element(PptxNamespaces::p, localName) : nullptr;
+}
+
+XElement* aChild(const XParent* element, QStringView localName)
+{
+    return element ? element->element(PptxNamespaces::a, localName) : nullptr;
+}
+
+XElementRange aChildren(const XParent* element, QStringView localName)
+{
+    // A childless stand-in keeps the range valid (and empty) for a missing parent.
+    static const XElement nothing{QString()};
+    return (element ? element : &nothing)->elements(PptxNamespaces::a, localName);
+}
+
+bool isP(const XElement* element, QStringView localName)
+{
+    return element && element->isNamed(PptxNamespaces::p, localName);
+}
+
+bool isA(const XElement* element, QStringView localName)
+{
+    return element && element->isNamed(PptxNamespaces::a, localName);
+}
+
+XElement* nonVisualOf(const XElement* element)
+{
+    if (!element)
+        return nullptr;
+    for (const auto& child : element->childNodes()) {
+        auto* e = child->tryAs<XElement>();
+        if (e && e->namespaceUri() == PptxNamespaces::p && e->localName().startsWith(u"nv"))
+            return e;
+    }
+    return nullptr;
+}
+
+std::optional<int64_t> parseLooseInt(std::optional<QStringView> text)
+{
+    if (!text)
+        return std::nullopt;
+    const QStringView s = text->trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+
+    const QStringView unsignedPart = (s[0] == u'+' || s[0] == u'-') ? s.mid(1) : s;
+    if (allDigits(unsignedPart)) {
+        // Too many digits for 64 bits falls through to the real reading below.
+        if (auto v = fromChars(s, 10))
+            return v;
+    } else if (s.size() > 2 && s.startsWith(u"0x")) {
+        const QStringView hex = s.mid(2);
+        bool hexOnly = true;
+        for (QChar c : hex)
+            hexOnly = hexOnly && isHexDigit(c);
+        if (hexOnly)
+            return fromChars(hex, 16);
+    }
+
+    if (!isDecimalReal(s))
+        return std::nullopt;
+    const QByteArray latin = s.toLatin1();
+    const char* first = latin.constData();
+    const char* last = first + latin.size();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    const auto res = std::from_chars(first, last, value);
+    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(value) || std::fabs(value) > 9e15)
+        return std::nullopt;
+    return int64_t(std::round(value));
+}
+
+QString notesKey(QStringView slideId)
+{
+    return kNotesKeyPrefix.toString() + slideId.toString();
+}
+
+} // namespace pellavo::formats
