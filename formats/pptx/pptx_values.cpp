@@ -6,59 +6,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace pellavo::formats {
 
 namespace {
-
-// A decimal real in plain ASCII form: [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?.
-// Words such as "NaN" or "Infinity" are not reals here.
-std::optional<double> readReal(QStringView s)
-{
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto digit = [&](qsizetype k) { return k < n && s[k] >= u'0' && s[k] <= u'9'; };
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    qsizetype mantissaDigits = 0;
-    while (digit(i))
-        ++i, ++mantissaDigits;
-    if (i < n && s[i] == u'.') {
-        ++i;
-        while (digit(i))
-            ++i, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0)
-        return std::nullopt;
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        if (i < n && (s[i] == u'+' || s[i] == u'-'))
-            ++i;
-        if (!digit(i))
-            return std::nullopt;
-        while (digit(i))
-            ++i;
-    }
-    if (i != n)
-        return std::nullopt;
-
-    const QByteArray latin = s.toLatin1();
-    const char* first = latin.constData();
-    const char* last = first + latin.size();
-    if (*first == '+')
-        ++first;
-    double value = 0;
-    const auto res = std::from_chars(first, last, value);
-    if (res.ptr != last)
-        return std::nullopt;
-    if (res.ec == std::errc::result_out_of_range)
-        return std::nullopt; // too large to be finite (tiny values are no use either)
-    if (res.ec != std::errc())
-        return std::nullopt;
-    return value;
-}
 
 const QRegularExpression& measurePattern()
 {
@@ -90,7 +42,7 @@ std::optional<int64_t> parsePercent(std::optional<QStringView> text)
         return std::nullopt;
     const QStringView s = text->trimmed();
     if (s.endsWith(u'%')) {
-        const auto number = readReal(s.chopped(1).trimmed());
+        const auto number = readDecimalReal(s.chopped(1).trimmed());
         if (!number || !std::isfinite(*number) || std::fabs(*number) > 1e9)
             return std::nullopt;
         return int64_t(std::round(*number * 1000));
@@ -164,7 +116,7 @@ std::optional<int64_t> PptxUnits::coordinate(std::optional<QStringView> text)
     const auto match = measurePattern().match(*text);
     if (!match.hasMatch())
         return std::nullopt;
-    const auto number = readReal(match.capturedView(1));
+    const auto number = readDecimalReal(match.capturedView(1));
     if (!number || !std::isfinite(*number))
         return std::nullopt;
     const double product = *number * double(emuPerUnit(match.capturedView(2)));

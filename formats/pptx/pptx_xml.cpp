@@ -64,35 +64,6 @@ bool allDigits(QStringView s)
     return true;
 }
 
-// [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
-bool isDecimalReal(QStringView s)
-{
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    qsizetype intDigits = 0;
-    while (i < n && isAsciiDigit(s[i]))
-        ++i, ++intDigits;
-    qsizetype fracDigits = 0;
-    if (i < n && s[i] == u'.') {
-        ++i;
-        while (i < n && isAsciiDigit(s[i]))
-            ++i, ++fracDigits;
-    }
-    if (intDigits == 0 && fracDigits == 0)
-        return false;
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        if (i < n && (s[i] == u'+' || s[i] == u'-'))
-            ++i;
-        if (!allDigits(s.mid(i)))
-            return false;
-        return true;
-    }
-    return i == n;
-}
-
 // The text is already known to be plain ASCII of the expected shape.
 std::optional<int64_t> fromChars(QStringView s, int base)
 {
@@ -109,6 +80,50 @@ std::optional<int64_t> fromChars(QStringView s, int base)
 }
 
 } // namespace
+
+// [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?: the shape is
+// checked first because from_chars would also take "nan", "inf" and the like.
+std::optional<double> readDecimalReal(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto digit = [&](qsizetype k) { return k < n && s[k] >= u'0' && s[k] <= u'9'; };
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype mantissaDigits = 0;
+    while (digit(i))
+        ++i, ++mantissaDigits;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (digit(i))
+            ++i, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (!digit(i))
+            return std::nullopt;
+        while (digit(i))
+            ++i;
+    }
+    if (i != n)
+        return std::nullopt;
+
+    const QByteArray latin = s.toLatin1();
+    const char* first = latin.constData();
+    const char* last = first + latin.size();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    const auto res = std::from_chars(first, last, value);
+    // Out of range (beyond what a double holds) counts as unreadable.
+    if (res.ec != std::errc() || res.ptr != last)
+        return std::nullopt;
+    return value;
+}
 
 QString PptxExtensionUris::own(int number)
 {
@@ -203,18 +218,10 @@ std::optional<int64_t> parseLooseInt(std::optional<QStringView> text)
             return fromChars(hex, 16);
     }
 
-    if (!isDecimalReal(s))
+    const auto value = readDecimalReal(s);
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > 9e15)
         return std::nullopt;
-    const QByteArray latin = s.toLatin1();
-    const char* first = latin.constData();
-    const char* last = first + latin.size();
-    if (*first == '+')
-        ++first;
-    double value = 0;
-    const auto res = std::from_chars(first, last, value);
-    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(value) || std::fabs(value) > 9e15)
-        return std::nullopt;
-    return int64_t(std::round(value));
+    return int64_t(std::round(*value));
 }
 
 QString notesKey(QStringView slideId)

@@ -123,6 +123,11 @@ enum class GraphicDataKind : uint8_t { table, chart, diagram, oleObject, other }
 // Locale-free.
 [[nodiscard]] std::optional<int64_t> parseLooseInt(std::optional<QStringView> text);
 
+// A plain decimal real, exactly as written (no blanks): optional sign, digits
+// with an optional fraction, optional exponent; "NaN", "Infinity", hexadecimal
+// and out-of-range magnitudes give none. Locale-free.
+[[nodiscard]] std::optional<double> readDecimalReal(QStringView text);
+
 // The key under which the notes text of a slide is anchored: "notes:" + id.
 [[nodiscard]] QString notesKey(QStringView slideId);
 inline constexpr QStringView kNotesKeyPrefix = u"notes:";
