@@ -78,11 +78,13 @@ TEST(PptxXml, ParseLooseIntIgnoresTheProcessLocale)
     // A comma-decimal locale must not change how "2.5" reads.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "pt_BR.UTF-8")) {
-        EXPECT_EQ(parseLooseInt(QStringLiteral("2.5")), 3);
-        EXPECT_EQ(parseLooseInt(QStringLiteral("2,5")), std::nullopt);
-    }
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    const auto dot = parseLooseInt(QStringLiteral("2.5"));
+    const auto comma = parseLooseInt(QStringLiteral("2,5"));
     std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(dot, 3);
+    EXPECT_EQ(comma, std::nullopt);
 }
 
 TEST(PptxXml, ElementsMatchByNamespaceNotByPrefix)
