@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -81,6 +82,45 @@ std::optional<int64_t> fromChars(QStringView s, int base)
 
 } // namespace
 
+// For a well-formed real that does not fit a double: whether it is out of range
+// because it is tiny (its decimal magnitude is below 1) rather than huge.
+bool tooSmallForDouble(QStringView s)
+{
+    const qsizetype signLength = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
+    qsizetype e = s.indexOf(u'e', 0, Qt::CaseInsensitive);
+    if (e < 0)
+        e = s.size();
+    const QStringView mantissa = s.mid(signLength, e - signLength);
+    const qsizetype point = mantissa.indexOf(u'.');
+    const QStringView integer = point < 0 ? mantissa : mantissa.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : mantissa.mid(point + 1);
+
+    // Decimal exponent of the leading significant digit, before the written exponent.
+    int64_t lead = 0;
+    qsizetype firstNonZero = 0;
+    while (firstNonZero < integer.size() && integer[firstNonZero] == u'0')
+        ++firstNonZero;
+    if (firstNonZero < integer.size()) {
+        lead = integer.size() - firstNonZero - 1;
+    } else {
+        qsizetype k = 0;
+        while (k < fraction.size() && fraction[k] == u'0')
+            ++k;
+        if (k == fraction.size())
+            return true; // zero
+        lead = -(k + 1);
+    }
+
+    int64_t exponent = 0;
+    bool negative = false;
+    qsizetype i = e + 1;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        negative = s[i++] == u'-';
+    for (; i < s.size(); ++i)
+        exponent = std::min<int64_t>(exponent * 10 + (s[i].unicode() - u'0'), int64_t(1) << 40);
+    return lead + (negative ? -exponent : exponent) < 0;
+}
+
 // [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?: the shape is
 // checked first because from_chars would also take "nan", "inf" and the like.
 std::optional<double> readDecimalReal(QStringView s)
@@ -119,8 +159,15 @@ std::optional<double> readDecimalReal(QStringView s)
         ++first;
     double value = 0;
     const auto res = std::from_chars(first, last, value);
-    // Out of range (beyond what a double holds) counts as unreadable.
-    if (res.ec != std::errc() || res.ptr != last)
+    if (res.ptr != last)
+        return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero; too large is no finite number.
+        if (!tooSmallForDouble(s))
+            return std::nullopt;
+        return s.startsWith(u'-') ? -0.0 : 0.0;
+    }
+    if (res.ec != std::errc())
         return std::nullopt;
     return value;
 }

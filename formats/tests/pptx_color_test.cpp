@@ -236,6 +236,8 @@ TEST(PptxValues, PercentagesFractionsAndAngles)
     EXPECT_EQ(parsePercent(u"1000000000%"), int64_t(1000000000000));
     EXPECT_EQ(parsePercent(u"1000000001%"), std::nullopt);
     EXPECT_EQ(parsePercent(u"NaN%"), std::nullopt);
+    EXPECT_EQ(parsePercent(u"1e-400%"), 0);
+    EXPECT_EQ(parsePercent(u"1e400%"), std::nullopt);
     EXPECT_EQ(parsePercent(u"%"), std::nullopt);
     EXPECT_EQ(parsePercent(u"abc"), std::nullopt);
     EXPECT_EQ(parsePercent(std::nullopt), std::nullopt);

@@ -65,6 +65,11 @@ TEST(PptxXml, ParseLooseIntReadsIntegersHexAndRoundedReals)
         {u"0xG1", std::nullopt},
         {u"1,5", std::nullopt},
         {u"1e", std::nullopt},
+        // Too small for a double is still a finite real: zero.
+        {u"1e-400", 0},
+        {u"-0.000001e-999999999999999999999", 0},
+        {u"1e400", std::nullopt},
+        {u"0.0001e400", std::nullopt},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
