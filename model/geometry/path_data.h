@@ -34,6 +34,9 @@ public:
     PathData(std::initializer_list<PathCommandRef> commands) : PathData(PathCommands(commands)) {}
 
     [[nodiscard]] const PathCommands& commands() const;
+    // The shared command list itself, for caches keyed by its identity; null for the
+    // empty path.
+    [[nodiscard]] const std::shared_ptr<const PathCommands>& sharedCommands() const { return m_commands; }
     [[nodiscard]] size_t size() const { return commands().size(); }
     [[nodiscard]] bool empty() const { return commands().empty(); }
 

@@ -1,6 +1,9 @@
 #include "model/resolve/table_resolution.h"
 
+#include "model/document/document_root.h"
+#include "model/objects/master.h"
 #include "model/objects/table_object.h"
+#include "model/theme/deck_theme.h"
 #include "model/resolve/text_resolution.h"
 #include "model/table/table_grid.h"
 
@@ -15,6 +18,56 @@ OptionalTableStroke winner(const OptionalTableStroke& before, const OptionalTabl
     if (before && (!after || after->width < before->width))
         return before;
     return after;
+}
+
+} // namespace
+
+namespace detail {
+
+// What a resolved cell depends on besides the cell itself.
+struct TableCellMemoKey {
+    int row = 0;
+    int column = 0;
+    int rowCount = 0;
+    int columnCount = 0;
+    TableBands bands{};
+    Ref<TableStyleDef> style{};
+    Ref<DeckTheme> theme{};
+    Ref<Master> master{};
+    Ref<DocumentRoot> root{};
+    ColorMap colorMap{};
+
+    bool operator==(const TableCellMemoKey& o) const
+    {
+        return row == o.row && column == o.column && rowCount == o.rowCount && columnCount == o.columnCount
+            && bands == o.bands && refEquals(style, o.style) && sameEntity(theme, o.theme)
+            && sameEntity(master, o.master) && sameEntity(root, o.root) && colorMap == o.colorMap;
+    }
+
+    template <class E>
+    static bool sameEntity(const Ref<E>& a, const Ref<E>& b)
+    {
+        return a == b || (a && b && static_cast<const Entity&>(*a) == static_cast<const Entity&>(*b));
+    }
+};
+
+struct TableCellMemo {
+    TableCellMemoKey key;
+    Ref<ResolvedTableCell> cell;
+};
+
+} // namespace detail
+
+namespace {
+
+// A cell whose text names a paragraph style depends on the document's styles, which
+// the memo key does not cover: such cells are resolved afresh every time.
+bool referencesNamedStyle(const TableCellData& cell)
+{
+    for (const auto& paragraph : cell.body->content->paragraphs)
+        if (paragraph->props->styleId)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -35,6 +88,40 @@ OptionalTableStroke TableResolution::strokeOf(const ObjectResolution& context, c
     return stroke;
 }
 
+Ref<ResolvedTableCell> TableResolution::resolveCell(const ObjectResolution& context, const TableModel& model, int r,
+                                                    int c)
+{
+    auto cell = std::make_shared<ResolvedTableCell>();
+    const TableCellData& data = model.cellAt(r, c);
+    cell->row = r;
+    cell->column = c;
+    cell->rowSpan = data.rowSpan;
+    cell->columnSpan = data.columnSpan;
+
+    const Ref<ResolvedBody> text = context.resolveTextBody(model.styledCellBody(r, c), TextStyleRole::other);
+    auto body = std::make_shared<ResolvedBody>(*text);
+    const ResolvedBodyProps& settled = text->props;
+    ResolvedBodyProps props;
+    props.anchor = settled.anchor;
+    props.insetLeft = settled.insetLeft;
+    props.insetTop = settled.insetTop;
+    props.insetRight = settled.insetRight;
+    props.insetBottom = settled.insetBottom;
+    body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
+    cell->body = body;
+
+    const Ref<Fill> fill = model.fillAt(r, c);
+    cell->fill = fill ? context.settleFill(fill) : NoFill::instance();
+
+    const int lastRow = r + data.rowSpan - 1;
+    const int lastColumn = c + data.columnSpan - 1;
+    cell->top = strokeOf(context, *model.styleBorder(r, c, TableSide::top));
+    cell->left = strokeOf(context, *model.styleBorder(r, c, TableSide::left));
+    cell->bottom = strokeOf(context, *model.styleBorder(r, c, TableSide::bottom, lastRow, lastColumn));
+    cell->right = strokeOf(context, *model.styleBorder(r, c, TableSide::right, lastRow, lastColumn));
+    return cell;
+}
+
 Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context, const TableModel& source)
 {
     const Ref<TableModel> model = source.normalized();
@@ -50,33 +137,20 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             const TableCellData& data = model->cellAt(r, c);
             if (data.covered)
                 continue;
-            auto cell = std::make_shared<ResolvedTableCell>();
-            cell->row = r;
-            cell->column = c;
-            cell->rowSpan = data.rowSpan;
-            cell->columnSpan = data.columnSpan;
-
-            const Ref<ResolvedBody> text = context.resolveTextBody(model->styledCellBody(r, c), TextStyleRole::other);
-            auto body = std::make_shared<ResolvedBody>(*text);
-            const ResolvedBodyProps& settled = text->props;
-            ResolvedBodyProps props;
-            props.anchor = settled.anchor;
-            props.insetLeft = settled.insetLeft;
-            props.insetTop = settled.insetTop;
-            props.insetRight = settled.insetRight;
-            props.insetBottom = settled.insetBottom;
-            body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
-            cell->body = body;
-
-            const Ref<Fill> fill = model->fillAt(r, c);
-            cell->fill = fill ? context.settleFill(fill) : NoFill::instance();
-
-            const int lastRow = r + data.rowSpan - 1;
-            const int lastColumn = c + data.columnSpan - 1;
-            cell->top = strokeOf(context, *model->styleBorder(r, c, TableSide::top));
-            cell->left = strokeOf(context, *model->styleBorder(r, c, TableSide::left));
-            cell->bottom = strokeOf(context, *model->styleBorder(r, c, TableSide::bottom, lastRow, lastColumn));
-            cell->right = strokeOf(context, *model->styleBorder(r, c, TableSide::right, lastRow, lastColumn));
+            const bool memoable = !referencesNamedStyle(data);
+            detail::TableCellMemoKey key{r, c, rows, columns, model->bands, model->style,
+                                         context.theme(), context.master(), context.root(), context.colorMap()};
+            Ref<ResolvedTableCell> cell;
+            if (memoable) {
+                if (const auto memo = data.resolved.load(); memo && memo->key == key)
+                    cell = memo->cell;
+            }
+            if (!cell) {
+                cell = resolveCell(context, *model, r, c);
+                if (memoable)
+                    data.resolved.store(std::make_shared<const detail::TableCellMemo>(
+                        detail::TableCellMemo{std::move(key), cell}));
+            }
 
             indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
             out->cells.push_back(std::move(cell));

@@ -19,6 +19,11 @@ public:
     // A border as a drawn stroke: none without a visible fill or with a width of 0 or
     // less; 12700 EMU, solid and flat when unset.
     [[nodiscard]] static OptionalTableStroke strokeOf(const ObjectResolution& context, const StrokeProps& border);
+
+private:
+    // One visible cell of a normalised model, resolved afresh.
+    [[nodiscard]] static Ref<ResolvedTableCell> resolveCell(const ObjectResolution& context, const TableModel& model,
+                                                            int row, int column);
 };
 
 } // namespace pellavo::model

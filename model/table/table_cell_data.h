@@ -4,6 +4,7 @@
 // an edit replaces only the cells it changes.
 #pragma once
 
+#include "model/base/memo_slot.h"
 #include "model/base/ref.h"
 #include "model/document/extras.h"
 #include "model/style/fill.h"
@@ -14,6 +15,10 @@
 #include <QString>
 
 namespace pellavo::model {
+
+namespace detail {
+struct TableCellMemo; // the cell as last resolved, and the context it was resolved in
+}
 
 struct TableCellData {
     Ref<TextBody> body = TextBody::empty(); // never null
@@ -27,6 +32,9 @@ struct TableCellData {
     int columnSpan = 1;    // columns the cell covers; 1 unmerged
     bool covered = false;  // part of a merged cell owned by another position
     Extras extras{};
+    // Table resolution's memo of this cell ("TableResolution.cell"): gone with the
+    // cell, empty in every copy.
+    MemoSlot<detail::TableCellMemo> resolved{};
 
     // The cell that pads short rows: a body without paragraphs, no fill, empty
     // lines, spans 1, not covered. One shared instance.

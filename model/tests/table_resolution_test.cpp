@@ -149,3 +149,38 @@ TEST(TableResolution, OnlyTablesHaveTableContent)
                                             PresetGeometry::make(QStringLiteral("rect")), nullptr);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(TableResolution::resolveContent(slideContext(), *shape)));
 }
+
+TEST(TableResolution, ReusesACellResolvedInTheSameContext)
+{
+    const auto table = grid({{plainCell(), plainCell()}});
+    const auto context = slideContext();
+    const auto first = TableResolution::resolveTable(context, *table);
+    const auto again = TableResolution::resolveTable(context, *table);
+    EXPECT_EQ(again->cells[0], first->cells[0]);
+    EXPECT_EQ(again->cells[1], first->cells[1]);
+
+    // The same cell objects under other bands resolve afresh.
+    TableModel banded(*table);
+    banded.bands.firstRow = true;
+    const auto other = TableResolution::resolveTable(context, banded);
+    EXPECT_NE(other->cells[0], first->cells[0]);
+    // ...and a copy of a cell never carries its original's memo.
+    const auto copied = grid({{*table->cellRefAt(0, 0), plainCell()}});
+    EXPECT_NE(TableResolution::resolveTable(context, *copied)->cells[0], other->cells[0]);
+}
+
+TEST(TableResolution, CellTextWithANamedStyleIsNeverReused)
+{
+    ParagraphAttrs attrs = *ParagraphAttrs::defaults();
+    attrs.styleId = QStringLiteral("corpo");
+    TextBody body = *TextBody::empty();
+    body.content = TextContent::make({Paragraph::make(makeRef<ParagraphAttrs>(attrs))});
+    TableCellData styled = plainCell();
+    styled.body = makeRef<TextBody>(body);
+    const auto table = grid({{styled, plainCell()}});
+    const auto context = slideContext();
+    const auto first = TableResolution::resolveTable(context, *table);
+    const auto again = TableResolution::resolveTable(context, *table);
+    EXPECT_NE(again->cells[0], first->cells[0]);
+    EXPECT_EQ(again->cells[1], first->cells[1]);
+}

@@ -1,12 +1,16 @@
 #include "render/backends/draw_list_painter.h"
 
 #include "model/geometry/affine.h"
+#include "model/base/weak_memo.h"
 #include "model/geometry/box.h"
+#include "model/geometry/path_command.h"
+#include "model/geometry/path_data.h"
 #include "render/drawlist/draw_fill.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QLinearGradient>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QTransform>
 
@@ -141,6 +145,40 @@ QBrush DrawListPainter::brushOf(const GradientPaint& paint)
     const auto& radial = std::get<RadialShader>(paint);
     QRadialGradient gradient(radial.center.x, radial.center.y, radial.radius);
     return gradientBrush(gradient, radial.ramp);
+}
+
+std::shared_ptr<const QPainterPath> DrawListPainter::uiPathOf(const model::PathData& path)
+{
+    static model::WeakMemo<model::PathCommands, std::shared_ptr<const QPainterPath>> memo(
+        QStringLiteral("DrawListPainter.uiPath"));
+    return memo.get(path.sharedCommands(), [](const model::PathCommands* commands) {
+        auto out = std::make_shared<QPainterPath>();
+        if (!commands)
+            return std::shared_ptr<const QPainterPath>(std::move(out));
+        for (const model::PathCommandRef& command : *commands) {
+            switch (command->kind()) {
+            case model::PathCommandKind::moveTo: {
+                const auto& p = command->as<model::MoveTo>().point;
+                out->moveTo(p.x, p.y);
+                break;
+            }
+            case model::PathCommandKind::lineTo: {
+                const auto& p = command->as<model::LineTo>().point;
+                out->lineTo(p.x, p.y);
+                break;
+            }
+            case model::PathCommandKind::cubicTo: {
+                const auto& c = command->as<model::CubicTo>();
+                out->cubicTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
+                break;
+            }
+            case model::PathCommandKind::closePath:
+                out->closeSubpath();
+                break;
+            }
+        }
+        return std::shared_ptr<const QPainterPath>(std::move(out));
+    });
 }
 
 } // namespace pellavo::render

@@ -7,13 +7,16 @@
 
 #include "render/backends/gradient_paint.h"
 
+#include <memory>
 #include <optional>
 
 class QBrush;
+class QPainterPath;
 
 namespace pellavo::model {
 struct Affine;
 struct Box;
+class PathData;
 } // namespace pellavo::model
 
 namespace pellavo::render {
@@ -45,6 +48,11 @@ public:
     // stop per position, so repeated positions (hard edges) are spread to the nearest
     // distinct doubles, keeping every colour in order.
     [[nodiscard]] static QBrush brushOf(const GradientPaint& paint);
+
+    // The Qt path with the same commands in the same order. Kept per command list
+    // ("DrawListPainter.uiPath"), so one PathData always yields the same path object.
+    // Never null.
+    [[nodiscard]] static std::shared_ptr<const QPainterPath> uiPathOf(const model::PathData& path);
 };
 
 } // namespace pellavo::render
