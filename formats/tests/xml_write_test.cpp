@@ -159,3 +159,16 @@ TEST(XmlFragments, ParseFragmentInSeesOnlyTheContextsOwnDeclarations)
     EXPECT_EQ(parseFragmentIn("only text", *c), nullptr);
     EXPECT_EQ(parseFragmentIn("<broken>", *c), nullptr);
 }
+
+TEST(XmlFragments, SnippetsWithADocumentTypeAreRefused)
+{
+    const QString withEntity = "<!DOCTYPE a [<!ENTITY x \"boom\">]><a>&x;</a>";
+    EXPECT_EQ(parseXmlFragment(withEntity), nullptr);
+    EXPECT_EQ(parseXmlFragment("<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"), nullptr);
+    auto part = parseText("<r xmlns:p='urn:p'><c/></r>");
+    EXPECT_EQ(parseFragmentIn(withEntity, *part.root()->firstElement()), nullptr);
+    // Without a document type an unknown reference stays plain text.
+    auto plain = parseXmlFragment("<a>&x;</a>");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->toXmlString(), "<a>&amp;x;</a>");
+}

@@ -28,6 +28,10 @@ XElementPtr parseXmlFragment(const QString& text)
 {
     try {
         const XmlPart part = XmlPart::parse(QStringLiteral("trecho.xml"), text.toUtf8());
+        // Snippets come from kept file content: a document type (and with it any
+        // entity declaration) has no place in one.
+        if (part.hasDoctype())
+            return nullptr;
         return part.root()->copy();
     } catch (const std::exception&) {
         return nullptr;
@@ -55,6 +59,8 @@ XElementPtr parseFragmentIn(const QString& text, const XElement& context)
     wrapped += u"</x>";
     try {
         const XmlPart part = XmlPart::parse(QStringLiteral("fragment"), wrapped.toUtf8());
+        if (part.hasDoctype())
+            return nullptr;
         XElement* first = part.root()->firstElement();
         if (!first)
             return nullptr;
