@@ -4,6 +4,7 @@
 #include "model/base/text_form.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
+#include "model/document/slide_ops.h"
 #include "model/document/ids.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
@@ -267,43 +268,6 @@ Presentation skeletonPresentation(const QString& prefix, SlideSize size)
     return Presentation::fromEntities(ReferenceDeck(prefix, size).skeletonEntities());
 }
 
-namespace {
-
-// A new slide at the end of a deck without slides: the layout's title and body
-// placeholders become empty text shapes that keep their links and inherit their
-// frames. (With slides before it, a new slide would also take over footers; the
-// skeleton has none.)
-Change createFirstSlide(const Presentation& p, const QString& layoutId, RandomIdSource& ids, QString& slideId)
-{
-    const auto layout = p.require<Layout>(layoutId);
-    const auto taken = [&p](const QString& id) { return p.contains(id); };
-    slideId = ids.next(IdKind::slide, taken);
-    std::vector<EntityOp> created;
-    QStringList children;
-    for (const auto& source : p.placeholderObjects(*layout)) {
-        const auto& link = source->base().placeholder;
-        const PlaceholderFamily family = placeholderFamilyOf(link->role);
-        if (family != PlaceholderFamily::title && family != PlaceholderFamily::body)
-            continue;
-        const QString id = ids.next(IdKind::object, taken);
-        ObjectBase base = baseOf(slideId, std::nullopt, source->base().name);
-        base.placeholder = link;
-        created.push_back(EntityOp{id, nullptr,
-                                   makeRef<ShapeObject>(id, std::move(base), PresetGeometry::make(QStringLiteral("rect")),
-                                                        bodyOf({emptyParagraph()}))});
-        children.push_back(id);
-    }
-    const auto root = p.require<DocumentRoot>(Presentation::rootId());
-    QStringList order = root->slideIds();
-    order.push_back(slideId);
-    std::vector<EntityOp> ops{EntityOp{root->id(), root, root->copyWith({.slideIds = order})},
-                              EntityOp{slideId, nullptr, slideOf(slideId, layoutId, children)}};
-    ops.insert(ops.end(), created.begin(), created.end());
-    return Change(std::move(ops), ChangeName(EditName::createSlide));
-}
-
-} // namespace
-
 Presentation blankPresentation(SlideSize size)
 {
     const Presentation p = skeletonPresentation(QStringLiteral("sk"), size);
@@ -311,8 +275,7 @@ Presentation blankPresentation(SlideSize size)
     const auto master = p.require<Master>(root->masterIds().front());
     DocumentState state(p);
     auto ids = RandomIdSource::unseeded();
-    QString slideId;
-    state.apply(createFirstSlide(p, master->layoutIds().front(), *ids, slideId), {.record = false});
+    state.apply(SlideOps::createSlide(p, master->layoutIds().front(), *ids).change, {.record = false});
     return state.current();
 }
 
@@ -587,9 +550,9 @@ std::pair<Presentation, QString> benchDeck(const QString& name)
     const Presentation p = skeletonPresentation();
     DocumentState state(p);
     auto ids = RandomIdSource::seeded(2);
-    QString slideId;
-    state.apply(createFirstSlide(p, QStringLiteral("sk_layout_blank"), *ids, slideId));
-    return {state.current(), slideId};
+    const CreatedSlide created = SlideOps::createSlide(p, QStringLiteral("sk_layout_blank"), *ids);
+    state.apply(created.change);
+    return {state.current(), created.slide->id()};
 }
 
 } // namespace pellavo::model
