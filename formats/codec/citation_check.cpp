@@ -1,0 +1,351 @@
+#include "formats/codec/citation_check.h"
+
+#include "formats/package/opc_package.h"
+#include "formats/package/package.h"
+#include "formats/package/package_edit.h"
+
+#include <QRegularExpression>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QRegularExpression& rAttr()
+{
+    static const QRegularExpression re(QStringLiteral("\\sr:([A-Za-z]+)\\s*=\\s*\"([^\"]+)\""));
+    return re;
+}
+
+const QRegularExpression& relationshipElement()
+{
+    static const QRegularExpression re(QStringLiteral("<(?:\\w+:)?Relationship\\b([^>]*)>"));
+    return re;
+}
+
+const QRegularExpression& attributePattern()
+{
+    static const QRegularExpression re(QStringLiteral("([\\w:]+)\\s*=\\s*\"([^\"]*)\""));
+    return re;
+}
+
+const QRegularExpression& hrefPattern()
+{
+    static const QRegularExpression re(QStringLiteral("xlink:href\\s*=\\s*\"([^\"]*)\""));
+    return re;
+}
+
+QString asciiLower(const QString& s)
+{
+    return asciiLowerCase(s);
+}
+
+// Messages of `after` not among those of `before`, each once.
+void reportNew(const QStringList& after, const QStringList& before, QStringList& out)
+{
+    QSet<QString> seen(before.begin(), before.end());
+    for (const QString& m : after) {
+        if (seen.contains(m))
+            continue;
+        seen.insert(m);
+        out.append(m);
+    }
+}
+
+// The two states of the package an edit compares.
+struct States {
+    const Package& package;
+    const PackageEdit& edit;
+    QHash<QString, QByteArray> newBytes; // replaced (stored names) and added
+    QStringList newOrder;
+    CitationCheck::Names after;
+    CitationCheck::Names before;
+
+    States(const Package& p, const PackageEdit& e, bool ignoreCase)
+        : package(p), edit(e), after(ignoreCase), before(ignoreCase)
+    {
+        for (const QString& name : edit.replacedNames()) {
+            newBytes.insert(name, *edit.replacement(name));
+            newOrder.append(name);
+        }
+        for (const auto& a : edit.added()) {
+            if (!newBytes.contains(a.name))
+                newOrder.append(a.name);
+            newBytes.insert(a.name, a.bytes);
+        }
+        for (const ZipEntry& entry : package.index().entries()) {
+            before.insert(entry.name);
+            if (!edit.removes(entry.name))
+                after.insert(entry.name);
+        }
+        for (const auto& a : edit.added())
+            after.insert(a.name);
+    }
+
+    [[nodiscard]] bool hasNewBytes(const QString& name) const { return newBytes.contains(name); }
+
+    // The bytes of a part as the edit leaves it; none when removed, absent or unreadable.
+    [[nodiscard]] std::optional<QByteArray> bytesAfter(const QString& name) const
+    {
+        if (const auto it = newBytes.constFind(name); it != newBytes.constEnd())
+            return *it;
+        const ZipEntry* e = package.entry(name);
+        if (!e || edit.removes(e->name))
+            return std::nullopt;
+        return package.tryReadBytes(e->name);
+    }
+
+    [[nodiscard]] std::optional<QByteArray> bytesBefore(const QString& name) const
+    {
+        if (!package.contains(name))
+            return std::nullopt;
+        return package.tryReadBytes(name);
+    }
+};
+
+} // namespace
+
+void CitationCheck::Names::insert(const QString& name)
+{
+    m_names.insert(name);
+    if (m_ignoreCase)
+        m_lower.insert(asciiLower(name), name);
+}
+
+bool CitationCheck::Names::contains(const QString& name) const
+{
+    return m_names.contains(name) || (m_ignoreCase && m_lower.contains(asciiLower(name)));
+}
+
+std::optional<QString> CitationCheck::Names::actual(const QString& name) const
+{
+    if (m_names.contains(name))
+        return name;
+    if (m_ignoreCase)
+        if (const auto it = m_lower.constFind(asciiLower(name)); it != m_lower.constEnd())
+            return *it;
+    return std::nullopt;
+}
+
+bool CitationCheck::Names::anyStartsWith(const QString& prefix) const
+{
+    for (const QString& n : m_names)
+        if (n.startsWith(prefix))
+            return true;
+    return false;
+}
+
+QString CitationCheck::partText(const std::optional<QByteArray>& bytes)
+{
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+QString CitationCheck::unescape(QString value)
+{
+    value.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    value.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    value.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    value.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    value.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return value;
+}
+
+std::map<QString, QString> CitationCheck::attributesOf(const QString& attributeText)
+{
+    std::map<QString, QString> out;
+    auto it = attributePattern().globalMatch(attributeText);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out[m.captured(1)] = unescape(m.captured(2));
+    }
+    return out;
+}
+
+QSet<QString> CitationCheck::relationshipIds(const std::optional<QByteArray>& relsBytes)
+{
+    QSet<QString> ids;
+    if (!relsBytes)
+        return ids;
+    const QString text = partText(relsBytes);
+    auto it = relationshipElement().globalMatch(text);
+    while (it.hasNext()) {
+        const auto attrs = attributesOf(it.next().captured(1));
+        if (const auto id = attrs.find(QStringLiteral("Id")); id != attrs.end())
+            ids.insert(id->second);
+    }
+    return ids;
+}
+
+QStringList CitationCheck::relationshipIdCitations(const QString& part, const std::optional<QByteArray>& bytes,
+                                                   const QSet<QString>& ids)
+{
+    QStringList out;
+    if (!bytes)
+        return out;
+    const QString text = partText(bytes);
+    auto it = rAttr().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (!ids.contains(unescape(m.captured(2))))
+            out.append(part + QStringLiteral(" cita r:") + m.captured(1) + QStringLiteral("=\"") + m.captured(2)
+                       + u'"');
+    }
+    return out;
+}
+
+QStringList CitationCheck::targetCitations(const QString& relsPart, const std::optional<QByteArray>& bytes,
+                                           const Names& names)
+{
+    QStringList out;
+    if (!bytes)
+        return out;
+    const std::optional<QString> source = sourceOfRels(relsPart);
+    const QString text = partText(bytes);
+    auto it = relationshipElement().globalMatch(text);
+    while (it.hasNext()) {
+        const auto attrs = attributesOf(it.next().captured(1));
+        const auto mode = attrs.find(QStringLiteral("TargetMode"));
+        if (mode != attrs.end() && mode->second == u"External")
+            continue;
+        const auto target = attrs.find(QStringLiteral("Target"));
+        const auto resolved = resolveTarget(source, target == attrs.end() ? QString() : target->second);
+        if (!resolved || names.contains(*resolved))
+            continue;
+        const auto id = attrs.find(QStringLiteral("Id"));
+        out.append(relsPart + QStringLiteral(": ") + (id == attrs.end() ? QString() : id->second)
+                   + QStringLiteral(" → ") + *resolved);
+    }
+    return out;
+}
+
+QStringList CitationCheck::hrefCitations(const QString& part, const std::optional<QByteArray>& bytes,
+                                         const Names& names)
+{
+    QStringList out;
+    if (!bytes)
+        return out;
+    const qsizetype slash = part.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : part.left(slash + 1);
+    const QString text = partText(bytes);
+    auto it = hrefPattern().globalMatch(text);
+    while (it.hasNext()) {
+        QString value = percentDecodeOrKeep(unescape(it.next().captured(1)));
+        if (value.isEmpty() || value == u"." || value == u".." || value.startsWith(u'#') || value.contains(u':')
+            || value.startsWith(u'/'))
+            continue;
+        while (value.startsWith(QLatin1String("./")))
+            value.remove(0, 2);
+        const QString path = value.startsWith(QLatin1String("../")) ? value.mid(3) : folder + value;
+        if (path.isEmpty() || names.contains(path) || names.anyStartsWith(path + u'/'))
+            continue;
+        out.append(part + QStringLiteral(" cita ") + path);
+    }
+    return out;
+}
+
+std::optional<QString> CitationCheck::sourceOfRels(const QString& relsPart)
+{
+    const qsizetype slash = relsPart.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : relsPart.left(slash);
+    const QString file = relsPart.mid(slash + 1);
+    if (!folder.endsWith(QLatin1String("_rels")) || !file.endsWith(QLatin1String(".rels"))
+        || file == QLatin1String(".rels"))
+        return std::nullopt;
+    return folder.chopped(5) + file.chopped(5);
+}
+
+QString CitationCheck::relsPartOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral("_rels/") + part + QStringLiteral(".rels");
+    return part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+std::optional<QString> CitationCheck::resolveTarget(const std::optional<QString>& sourcePart, const QString& target)
+{
+    const QString decoded = percentDecodeOrKeep(target);
+    if (decoded.isEmpty())
+        return std::nullopt;
+    QStringList segments;
+    QStringView rest = decoded;
+    if (rest.startsWith(u'/')) {
+        rest = rest.mid(1);
+    } else if (sourcePart) {
+        segments = sourcePart->split(u'/');
+        segments.removeLast();
+        segments.removeAll(QString());
+    }
+    for (QStringView segment : rest.split(u'/')) {
+        if (segment == u"..") {
+            if (segments.isEmpty())
+                return std::nullopt;
+            segments.removeLast();
+        } else if (!segment.isEmpty() && segment != u".") {
+            segments.append(segment.toString());
+        }
+    }
+    return segments.join(u'/');
+}
+
+QStringList CitationCheck::check(const Package& package, const PackageEdit& edit)
+{
+    QStringList out;
+    if (edit.isEmpty())
+        return out;
+    const bool removesAny = !edit.removedNames().empty();
+    const bool opc = package.kind() == PackageKind::opc;
+    const States s(package, edit, opc);
+    if (s.newBytes.isEmpty() && !removesAny)
+        return out;
+
+    if (!opc) {
+        for (const QString part : {QStringLiteral("content.xml"), QStringLiteral("styles.xml")}) {
+            if (!s.hasNewBytes(part) && !removesAny)
+                continue;
+            const auto after = s.bytesAfter(part);
+            if (!after)
+                continue;
+            reportNew(hrefCitations(part, after, s.after), hrefCitations(part, s.bytesBefore(part), s.before), out);
+        }
+        return out;
+    }
+
+    // Relationship targets.
+    QStringList relsParts;
+    for (const ZipEntry& entry : package.index().entries())
+        if (!edit.removes(entry.name))
+            relsParts.append(entry.name);
+    for (const auto& a : edit.added())
+        relsParts.append(a.name);
+    for (const QString& rels : relsParts) {
+        if (!asciiLower(rels).endsWith(QLatin1String(".rels")))
+            continue;
+        if (!removesAny && !s.hasNewBytes(rels)) {
+            const auto source = sourceOfRels(rels);
+            const auto sourceActual = source ? s.after.actual(*source) : std::nullopt;
+            if (!sourceActual || !s.hasNewBytes(*sourceActual))
+                continue;
+        }
+        const auto after = s.bytesAfter(rels);
+        if (!after)
+            continue;
+        reportNew(targetCitations(rels, after, s.after), targetCitations(rels, s.bytesBefore(rels), s.before), out);
+    }
+
+    // Relationship ids of rewritten and added XML parts.
+    for (const QString& part : s.newOrder) {
+        const QString lower = asciiLower(part);
+        if (!lower.endsWith(QLatin1String(".xml")) || lower == u"[content_types].xml")
+            continue;
+        const QString rels = relsPartOf(part);
+        const QSet<QString> idsBefore = relationshipIds(s.bytesBefore(rels));
+        QSet<QString> idsAfter;
+        if (const auto actual = s.after.actual(rels))
+            idsAfter = relationshipIds(s.bytesAfter(*actual));
+        reportNew(relationshipIdCitations(part, s.newBytes.value(part), idsAfter),
+                  relationshipIdCitations(part, s.bytesBefore(part), idsBefore), out);
+    }
+    return out;
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,78 @@
+#include "formats/package/odp_rebuild.h"
+
+#include "formats/package/package.h"
+#include "model/media/media_item.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace pellavo::formats {
+
+namespace {
+
+bool startsWithAny(const QString& name, std::initializer_list<const char*> prefixes)
+{
+    for (const char* p : prefixes)
+        if (name.startsWith(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+bool isEmbeddedObject(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^Object \\d+/"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace
+
+RebuiltEdit rebuildAsEdit(const Package& package, const MediaBytes& mediaBytes,
+                          const std::vector<std::pair<QString, QString>>& mediaEntries, const OdpRegenerate& generate)
+{
+    std::map<QString, QString> mediaMap;
+    for (const auto& [id, entry] : mediaEntries)
+        if (package.contains(entry))
+            mediaMap[id] = entry;
+    const MediaBytes fromPackage = [&](const model::MediaItem& item) -> std::optional<QByteArray> {
+        if (const auto it = mediaMap.find(item.id()); it != mediaMap.end())
+            return package.readBytes(it->second);
+        return mediaBytes ? mediaBytes(item) : std::nullopt;
+    };
+    OdpGeneration generated = generate(fromPackage, mediaMap);
+    if (!generated.losses.empty())
+        return RebuiltEdit{std::nullopt, std::move(generated.losses), {}};
+
+    PackageEdit edit(package);
+    QSet<QString> written;
+    for (const PlannedEntry& planned : generated.entries) {
+        const NewEntry* entry = planned.asNew();
+        if (!entry)
+            continue;
+        written.insert(entry->name);
+        if (entry->name == u"mimetype")
+            continue;
+        if (package.contains(entry->name)) {
+            if (!startsWithAny(entry->name, {"Pictures/", "Thumbnails/", "Media/"}))
+                edit.replace(entry->name, entry->bytes);
+        } else {
+            edit.add(entry->name, entry->bytes, entry->store);
+        }
+    }
+    for (const ZipEntry& e : package.index().entries()) {
+        if (written.contains(e.name))
+            continue;
+        if (!startsWithAny(e.name, {"Pictures/", "Media/", "ObjectReplacements/"}) && !isEmbeddedObject(e.name))
+            continue;
+        if (isDirectoryName(e.name)) {
+            bool used = false;
+            for (const QString& w : written)
+                used = used || w.startsWith(e.name);
+            if (used)
+                continue;
+        }
+        edit.remove(e.name);
+    }
+    return RebuiltEdit{std::move(edit), {}, std::move(generated.mediaPaths)};
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,155 @@
+#include "formats/codec/citation_check.h"
+#include "formats/package/package_edit.h"
+#include "formats/tests/package_builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+
+namespace {
+
+const QString kSlideRels = QStringLiteral("ppt/slides/_rels/slide1.xml.rels");
+
+} // namespace
+
+TEST(CitationCheck, UnchangedEditFindsNothing)
+{
+    const Package package = openPackage(pictureDeck());
+    EXPECT_TRUE(CitationCheck::check(package, PackageEdit(package)).isEmpty());
+}
+
+TEST(CitationCheck, RemovedPictureLeavesItsRelationshipDanglingOnlyWhenItWasSound)
+{
+    {
+        const Package package = openPackage(pictureDeck());
+        PackageEdit edit(package);
+        edit.remove(u"ppt/media/image1.png");
+        EXPECT_EQ(CitationCheck::check(package, edit),
+                  QStringList{QStringLiteral("ppt/slides/_rels/slide1.xml.rels: rId1 → ppt/media/image1.png")});
+    }
+    {
+        // The same relationship already pointed nowhere in the package as read.
+        FileSpecs files = pictureDeck();
+        files[5].bytes = rels(rel("rId1", kImageRel, "../media/image1.png") + rel("rId7", kImageRel, "../media/gone.png"));
+        const Package package = openPackage(files);
+        PackageEdit edit(package);
+        edit.remove(u"ppt/media/image1.png");
+        edit.replace(kSlideRels, rels(rel("rId7", kImageRel, "../media/gone.png")));
+        edit.replace(u"ppt/slides/slide1.xml", slideXml("<a:blip r:embed=\"rId7\"/>"));
+        EXPECT_TRUE(CitationCheck::check(package, edit).isEmpty());
+    }
+}
+
+TEST(CitationCheck, RewrittenSlideCitingAMissingIdIsReportedOnce)
+{
+    const Package package = openPackage(pictureDeck());
+    PackageEdit edit(package);
+    edit.replace(u"ppt/slides/slide1.xml",
+                 slideXml("<a:blip r:embed=\"rId4\"/><a:blip r:embed=\"rId4\"/><a:blip r:embed=\"rId1\"/>"));
+    EXPECT_EQ(CitationCheck::check(package, edit),
+              QStringList{QStringLiteral("ppt/slides/slide1.xml cita r:embed=\"rId4\"")});
+
+    // Already missing before the edit: not held against it.
+    FileSpecs files = pictureDeck();
+    files[4].bytes = slideXml("<a:blip r:embed=\"rId4\"/>");
+    const Package broken = openPackage(files);
+    PackageEdit again(broken);
+    again.replace(u"ppt/slides/slide1.xml", slideXml("<p:x/><a:blip r:embed=\"rId4\"/>"));
+    EXPECT_TRUE(CitationCheck::check(broken, again).isEmpty());
+}
+
+TEST(CitationCheck, RemovingARelationshipAnIdStillUsesIsReported)
+{
+    const Package package = openPackage(pictureDeck());
+    PackageEdit edit(package);
+    edit.replace(kSlideRels, rels({}));
+    edit.replace(u"ppt/slides/slide1.xml", slideXml("<p:pic><a:blip r:embed=\"rId1\"/></p:pic><p:x/>"));
+    EXPECT_EQ(CitationCheck::check(package, edit),
+              QStringList{QStringLiteral("ppt/slides/slide1.xml cita r:embed=\"rId1\"")});
+}
+
+TEST(CitationCheck, OpcTargetsMatchIgnoringCase)
+{
+    FileSpecs files = pictureDeck();
+    files[5].bytes = rels(rel("rId1", kImageRel, "../MEDIA/Image1.PNG"));
+    const Package package = openPackage(files);
+    PackageEdit edit(package);
+    edit.replace(kSlideRels, rels(rel("rId1", kImageRel, "../Media/IMAGE1.png")));
+    EXPECT_TRUE(CitationCheck::check(package, edit).isEmpty());
+}
+
+TEST(CitationCheck, ExternalAndEscapingTargetsAreNeverReported)
+{
+    const Package package = openPackage(pictureDeck());
+    PackageEdit edit(package);
+    edit.replace(kSlideRels, rels(rel("rId1", kImageRel, "../media/image1.png")
+                                  + rel("rId2", kImageRel, "http://example.com/a.png", true)
+                                  + rel("rId3", kImageRel, "../../../../up.png")));
+    EXPECT_TRUE(CitationCheck::check(package, edit).isEmpty());
+}
+
+TEST(CitationCheck, AddingOnlyChecksWhatIsAdded)
+{
+    FileSpecs files = pictureDeck();
+    files[5].bytes = rels(rel("rId1", kImageRel, "../media/missing.png")); // broken, untouched
+    const Package package = openPackage(files);
+    PackageEdit edit(package);
+    edit.add(QStringLiteral("ppt/slides/slide2.xml"), slideXml("<a:blip r:embed=\"rId1\"/>"));
+    edit.add(QStringLiteral("ppt/slides/_rels/slide2.xml.rels"), rels(rel("rId1", kImageRel, "../media/nope.png")));
+    EXPECT_EQ(CitationCheck::check(package, edit),
+              QStringList{QStringLiteral("ppt/slides/_rels/slide2.xml.rels: rId1 → ppt/media/nope.png")});
+
+    PackageEdit noRels(package);
+    noRels.add(QStringLiteral("ppt/slides/slide3.xml"), slideXml("<a:blip r:embed=\"rId5\"/>"));
+    EXPECT_EQ(CitationCheck::check(package, noRels),
+              QStringList{QStringLiteral("ppt/slides/slide3.xml cita r:embed=\"rId5\"")});
+}
+
+TEST(CitationCheck, OdfLinksMustMatchExactly)
+{
+    const QByteArray content = "<office:document-content xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                               "<draw:image xlink:href=\"Pictures/a.png\"/>"
+                               "<draw:object xlink:href=\"./Object 1\"/>"
+                               "<text:a xlink:href=\"mailto:x@example.com\"/>"
+                               "<text:a xlink:href=\"#slide2\"/>"
+                               "</office:document-content>";
+    FileSpecs files = odpDeck("application/vnd.oasis.opendocument.presentation", content);
+    files.push_back({QStringLiteral("Pictures/a.png"), "png", false});
+    files.push_back({QStringLiteral("Object 1/content.xml"), "<o/>"});
+    const Package package = openPackage(files);
+
+    PackageEdit removed(package);
+    removed.remove(u"Pictures/a.png");
+    EXPECT_EQ(CitationCheck::check(package, removed), QStringList{QStringLiteral("content.xml cita Pictures/a.png")});
+
+    PackageEdit wrongCase(package);
+    wrongCase.replace(u"content.xml", QByteArray(content).replace("Pictures/a.png", "pictures/A.png"));
+    EXPECT_EQ(CitationCheck::check(package, wrongCase), QStringList{QStringLiteral("content.xml cita pictures/A.png")});
+
+    PackageEdit sound(package);
+    sound.replace(u"content.xml", QByteArray(content).append(' '));
+    EXPECT_TRUE(CitationCheck::check(package, sound).isEmpty());
+}
+
+TEST(CitationCheck, HelpersFollowThePackageNamingRules)
+{
+    EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")),
+              QStringLiteral("ppt/slides/slide1.xml"));
+    EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("_rels/a.xml.rels")), QStringLiteral("a.xml"));
+    EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("_rels/.rels")), std::nullopt);
+    EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("ppt/slides/slide1.xml.rels")), std::nullopt);
+    EXPECT_EQ(CitationCheck::relsPartOf(QStringLiteral("ppt/slides/slide1.xml")),
+              QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
+    EXPECT_EQ(CitationCheck::relsPartOf(QStringLiteral("a.xml")), QStringLiteral("_rels/a.xml.rels"));
+
+    const std::optional<QString> slide = QStringLiteral("ppt/slides/slide1.xml");
+    EXPECT_EQ(CitationCheck::resolveTarget(slide, QStringLiteral("../media/a%20b.png")),
+              QStringLiteral("ppt/media/a b.png"));
+    EXPECT_EQ(CitationCheck::resolveTarget(slide, QStringLiteral("/x//./y.xml")), QStringLiteral("x/y.xml"));
+    EXPECT_EQ(CitationCheck::resolveTarget(slide, QStringLiteral("../../../y.xml")), std::nullopt);
+    EXPECT_EQ(CitationCheck::resolveTarget(std::nullopt, QStringLiteral("ppt/p.xml")), QStringLiteral("ppt/p.xml"));
+    EXPECT_EQ(CitationCheck::resolveTarget(slide, QStringLiteral("%zz.png")), QStringLiteral("ppt/slides/%zz.png"));
+    EXPECT_EQ(CitationCheck::resolveTarget(slide, QString()), std::nullopt);
+    EXPECT_EQ(CitationCheck::unescape(QStringLiteral("a&amp;lt;&quot;")), QStringLiteral("a&lt;\""));
+}
