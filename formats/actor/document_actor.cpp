@@ -176,7 +176,7 @@ private:
     {
         auto [package, presentation] = openAndRead(path, token);
         adopt(std::move(package), path);
-        m_base = presentation;
+        m_base = std::make_unique<const model::Presentation>(presentation);
         return OpenResult{PackageSummary::of(path, *m_package), presentation, m_handler->inventory(), std::nullopt};
     }
 
@@ -235,7 +235,7 @@ private:
         }
 
         if (expected)
-            m_base = expected;
+            m_base = std::make_unique<const model::Presentation>(*expected);
         adopt(openFile(outcome.path), outcome.path);
         m_handler->saved();
         SaveResult result{outcome.path, PackageSummary::of(outcome.path, *m_package), std::nullopt};
@@ -260,7 +260,7 @@ private:
             adopt(openFile(destination), destination);
             m_handler->saved();
             if (expected)
-                m_base = expected;
+                m_base = std::make_unique<const model::Presentation>(*expected);
         } catch (...) {
             // Keep the old package: the request fails with the save failure anyway.
         }
@@ -291,7 +291,7 @@ private:
         closePackage();
         auto [package, presentation] = openAndRead(outcome.path, token);
         adopt(std::move(package), outcome.path);
-        m_base = presentation;
+        m_base = std::make_unique<const model::Presentation>(presentation);
         return OpenResult{PackageSummary::of(outcome.path, *m_package), presentation, m_handler->inventory(),
                           generated.losses};
     }
@@ -328,7 +328,8 @@ private:
     std::optional<ActorFailure> m_startFailure;
     std::unique_ptr<Package> m_package;
     std::optional<QString> m_path;
-    std::optional<model::Presentation> m_base;
+    // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
+    std::unique_ptr<const model::Presentation> m_base;
 };
 
 ActorFailure notOpen()
