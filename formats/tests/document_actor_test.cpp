@@ -448,3 +448,30 @@ TEST(ActorFailure, TextFormsNameCodeProblemAndReason)
     EXPECT_EQ(save.step(), SaveStep::swap);
     EXPECT_EQ(save.reason(), SaveFailureReason::swapFailed);
 }
+
+TEST(DocumentActor, AnInPlaceSaveThatFailsAfterTheSwapMovesOnToTheWrittenFile)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    auto save = f.actor->save(CodecSaveRequest{}, std::nullopt, std::nullopt,
+                              SaveFault{SavePoint{SaveStep::finish, false}, SaveFaultKind::throwError})
+                    .result;
+    const ActorFailure failure = failureOf(save);
+    EXPECT_EQ(failure.code(), ActorErrorCode::saveFailed);
+    EXPECT_EQ(failure.step(), SaveStep::finish);
+    EXPECT_EQ(failure.reason(), SaveFailureReason::injected);
+    // The new file is in place: the worker reads it and the handler knows it was saved.
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_EQ(f.codec->saves, 1);
+
+    // A failure before the swap leaves the old file and the old package.
+    f.codec->patchShapes = QByteArray("2");
+    auto early = f.actor->save(CodecSaveRequest{}, std::nullopt, std::nullopt,
+                               SaveFault{SavePoint{SaveStep::flush, false}, SaveFaultKind::throwError})
+                     .result;
+    EXPECT_EQ(failureOf(early).step(), SaveStep::flush);
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_EQ(f.codec->saves, 1);
+}
