@@ -1,19 +1,74 @@
-// What a read file uses that the editor does not give back exactly: one item
-// per use of a feature, with its level. Readers build it once at the end of a
-// read; it travels with the document to the compatibility and conversion
-// reports.
+// What a file uses that the editor does not give back exactly.
+//
+// Readers note one CompatItem per use of a feature that is shown only
+// approximately, kept without being understood, or refused, and hand the list
+// over as one immutable CompatInventory at the end of the read. It travels with
+// the document to the compatibility report and the conversion report.
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo::formats {
 
-// Declared order is part of the contract.
-enum class CompatLevel { visible, preserved, refused };
+enum class CompatLevel : uint8_t {
+    // Shown (through the model or a fallback picture), but not exactly.
+    visible,
+    // Kept for writing back, neither shown nor edited.
+    preserved,
+    // Neither carried out nor kept in the model.
+    refused,
+};
+inline constexpr int kCompatLevelCount = 3;
 
+[[nodiscard]] QString compatLevelName(CompatLevel level); // "visible"
+[[nodiscard]] QString toString(CompatLevel level);        // "CompatLevel.visible"
+
+// The level of an object kept "by fallback": visible when a fallback picture
+// shows it, preserved otherwise.
+[[nodiscard]] inline CompatLevel levelByFallback(bool hasFallbackPicture)
+{
+    return hasFallbackPicture ? CompatLevel::visible : CompatLevel::preserved;
+}
+
+// The feature names the readers record; reports key their labels on them.
+struct CompatFeatures {
+    static inline const QString macro = QStringLiteral("macro");
+    static inline const QString embeddedFont = QStringLiteral("embeddedFont");
+    static inline const QString customShow = QStringLiteral("customShow");
+    static inline const QString section = QStringLiteral("section");
+    static inline const QString transition = QStringLiteral("transition");
+    static inline const QString animation = QStringLiteral("animation");
+    static inline const QString comment = QStringLiteral("comment");
+    static inline const QString control = QStringLiteral("control");
+    static inline const QString textDetail = QStringLiteral("textDetail");
+    static inline const QString effect = QStringLiteral("effect");
+    static inline const QString smartArt = QStringLiteral("smartArt");
+    static inline const QString mediaOptions = QStringLiteral("mediaOptions");
+    static inline const QString action = QStringLiteral("action");
+    static inline const QString slideSizeDiffers = QStringLiteral("slideSizeDiffers");
+    static inline const QString externalLink = QStringLiteral("externalLink");
+    static inline const QString imageFormat = QStringLiteral("imageFormat");
+    static inline const QString media = QStringLiteral("media");
+    static inline const QString table = QStringLiteral("table");
+    static inline const QString chart = QStringLiteral("chart");
+    static inline const QString embedded = QStringLiteral("embedded");
+    static inline const QString formula = QStringLiteral("formula");
+    static inline const QString unknownObject = QStringLiteral("unknownObject");
+    static inline const QString deepGroup = QStringLiteral("deepGroup");
+    static inline const QString ink = QStringLiteral("ink");
+    static inline const QString scene3d = QStringLiteral("scene3d");
+    static inline const QString skewed = QStringLiteral("skewed");
+};
+
+// One use of a feature: where (slide, none for the whole document) and by
+// what (entity, or none).
 struct CompatItem {
     CompatLevel level = CompatLevel::visible;
     QString feature;
@@ -21,20 +76,65 @@ struct CompatItem {
     std::optional<QString> entityId;
 
     bool operator==(const CompatItem&) const = default;
+    [[nodiscard]] size_t hash() const;
+    // "CompatItem(refused, macro)" or "CompatItem(preserved, comment, slide s_1)"
+    [[nodiscard]] QString toString() const;
 };
 
+// The items of one read, in the order found; immutable and cheap to copy.
 class CompatInventory {
 public:
-    CompatInventory() = default;
-    explicit CompatInventory(std::vector<CompatItem> items) : m_items(std::move(items)) {}
+    CompatInventory();
+    explicit CompatInventory(std::vector<CompatItem> items);
+
+    [[nodiscard]] const std::vector<CompatItem>& items() const { return *m_items; }
+    [[nodiscard]] bool empty() const { return m_items->empty(); }
+    [[nodiscard]] int count(CompatLevel level) const;
+
+    bool operator==(const CompatInventory& other) const { return items() == other.items(); }
+    [[nodiscard]] size_t hash() const;
+    // "CompatInventory(V 1, P 2, R 0)"
+    [[nodiscard]] QString toString() const;
+
+private:
+    std::shared_ptr<const std::vector<CompatItem>> m_items;
+};
+
+// The notes a reader collects while it reads. Notes made while reading a
+// master or a layout are kept apart under that owner: only the owners some
+// slide uses end up in the inventory, each item once, however many slides
+// share the master.
+class CompatNotes {
+public:
+    // Records a use, unless muted. It goes to the current owner's list when an
+    // owner is set, else to the document's items; a list never takes an item
+    // equal to one it holds.
+    void note(CompatItem item);
+
+    // While muted, notes are dropped (shapes read only to draw a diagram).
+    void setMuted(bool muted) { m_muted = muted; }
+    [[nodiscard]] bool muted() const { return m_muted; }
+
+    // The master or layout being read, or none.
+    void setOwner(std::optional<QString> owner) { m_owner = std::move(owner); }
+    [[nodiscard]] const std::optional<QString>& owner() const { return m_owner; }
+
+    // Appends, owner by owner in the order of their first note, the notes of
+    // every owner in usedOwners to the document's items, skipping items already
+    // there. Notes of owners no slide uses are left out.
+    void mergeOwners(const std::vector<QString>& usedOwners);
 
     [[nodiscard]] const std::vector<CompatItem>& items() const { return m_items; }
-    [[nodiscard]] bool isEmpty() const { return m_items.empty(); }
-
-    bool operator==(const CompatInventory&) const = default;
+    // The notes kept under an owner (empty when it has none).
+    [[nodiscard]] const std::vector<CompatItem>& ownerItems(QStringView owner) const;
+    // The document's items as an inventory.
+    [[nodiscard]] CompatInventory inventory() const { return CompatInventory(m_items); }
 
 private:
     std::vector<CompatItem> m_items;
+    std::vector<std::pair<QString, std::vector<CompatItem>>> m_byOwner;
+    std::optional<QString> m_owner;
+    bool m_muted = false;
 };
 
 } // namespace pellavo::formats

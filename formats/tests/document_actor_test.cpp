@@ -475,3 +475,19 @@ TEST(DocumentActor, AnInPlaceSaveThatFailsAfterTheSwapMovesOnToTheWrittenFile)
     EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
     EXPECT_EQ(f.codec->saves, 1);
 }
+
+TEST(DocumentActor, ANamedDestinationIsNotCheckedAgainstTheOpenFilesIdentity)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    FileSpecs other = pictureDeck();
+    other.push_back({QStringLiteral("someone-else.txt"), "x"});
+    f.write(QStringLiteral("a.pptx"), other);
+
+    // Naming the file means overwriting it; only an identity the caller gives guards it.
+    const FileIdentity asOpened = openPackageFile(f.write(QStringLiteral("b.pptx"), pictureDeck())).identity();
+    auto guarded = f.actor->save(CodecSaveRequest{}, path, asOpened).result;
+    EXPECT_EQ(failureOf(guarded).reason(), SaveFailureReason::changedOnDisk);
+    EXPECT_NO_THROW(f.actor->save(CodecSaveRequest{}, path).result.get());
+}
