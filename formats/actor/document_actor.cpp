@@ -1,0 +1,547 @@
+#include "formats/actor/document_actor.h"
+
+#include "formats/actor/save_check.h"
+#include "formats/package/destination_kind.h"
+#include "formats/package/package.h"
+#include "formats/package/package_edit.h"
+
+#include <QThread>
+
+#include <any>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <variant>
+
+namespace pellavo::formats {
+
+StagedEntry StagedEntry::of(const PlannedEntry& entry)
+{
+    if (const NewEntry* fresh = entry.asNew())
+        return StagedEntry{fresh->name, fresh->bytes, std::nullopt, int64_t(fresh->bytes.size()), fresh->store};
+    const CopiedEntry& copied = *entry.asCopied();
+    return StagedEntry{copied.entry.name, std::nullopt, copied.entry.crc32, copied.entry.uncompressedSize,
+                       copied.entry.method == 0};
+}
+
+namespace {
+
+// Request kinds in the order the worker dispatches on.
+enum class Kind { open, readEntry, save, convert, create, stage, close };
+
+struct SavePayload {
+    std::optional<QString> destination;
+    CodecSaveRequest request;
+    std::optional<SaveFault> fault;
+    std::optional<FileIdentity> expected;
+};
+struct ConvertPayload {
+    QString destination;
+    CodecConvertRequest request;
+};
+struct CreatePayload {
+    QString destination;
+    CodecCreateRequest request;
+    std::optional<SaveFault> fault;
+};
+struct StagePayload {
+    std::optional<CodecSaveRequest> changes;
+    std::optional<CodecCreateRequest> create;
+    std::optional<CodecConvertRequest> convert;
+};
+using Payload = std::variant<std::monostate, QString, SavePayload, ConvertPayload, CreatePayload, StagePayload>;
+
+struct Request {
+    int id = 0;
+    Kind kind = Kind::close;
+    Payload payload;
+};
+
+struct Reply {
+    int id = 0;
+    std::any value;
+    std::optional<ActorFailure> failure;
+};
+
+// The worker's side: runs on the "pellavo.document" thread only.
+class Worker {
+public:
+    Worker(DocumentActor::HandlerFactory handlerFactory, DocumentActor::EnvironmentFactory environmentFactory,
+           FormatLimits limits)
+        : m_limits(limits)
+    {
+        try {
+            if (!handlerFactory)
+                throw std::invalid_argument("no codec handler factory");
+            m_handler = handlerFactory();
+            if (!m_handler)
+                throw std::invalid_argument("the codec handler factory gave nothing");
+            if (environmentFactory)
+                m_environment = environmentFactory();
+        } catch (...) {
+            m_startFailure = ActorFailure::from(std::current_exception());
+        }
+    }
+
+    ~Worker() { closePackage(); }
+
+    // Runs one request; never throws.
+    Reply run(const Request& request, const CancelToken& token) noexcept
+    {
+        Reply reply;
+        reply.id = request.id;
+        try {
+            if (m_startFailure)
+                throw *m_startFailure;
+            token.check();
+            reply.value = dispatch(request, token);
+        } catch (...) {
+            reply.failure = ActorFailure::from(std::current_exception());
+            reply.value.reset();
+        }
+        return reply;
+    }
+
+private:
+    std::any dispatch(const Request& request, const CancelToken& token)
+    {
+        switch (request.kind) {
+        case Kind::open:
+            return open(std::get<QString>(request.payload), token);
+        case Kind::readEntry:
+            return readEntry(std::get<QString>(request.payload));
+        case Kind::save:
+            return save(std::get<SavePayload>(request.payload), token);
+        case Kind::convert:
+            return convert(std::get<ConvertPayload>(request.payload), token);
+        case Kind::create:
+            return create(std::get<CreatePayload>(request.payload), token);
+        case Kind::stage:
+            return stage(std::get<StagePayload>(request.payload), token);
+        case Kind::close:
+            closePackage();
+            return std::monostate();
+        }
+        throw std::logic_error("unknown request kind");
+    }
+
+    void closePackage()
+    {
+        if (m_package)
+            m_package->close();
+        m_package.reset();
+        m_path.reset();
+        m_base.reset();
+    }
+
+    std::unique_ptr<Package> openFile(const QString& path) const
+    {
+        return std::make_unique<Package>(openPackageFile(path, m_limits));
+    }
+
+    // Opens the file and reads it through the handler; the package is closed
+    // again when reading fails.
+    std::pair<std::unique_ptr<Package>, model::Presentation> openAndRead(const QString& path,
+                                                                          const CancelToken& token)
+    {
+        std::unique_ptr<Package> package = openFile(path);
+        try {
+            model::Presentation presentation = m_handler->read(*package, token);
+            return {std::move(package), std::move(presentation)};
+        } catch (...) {
+            package->close();
+            throw;
+        }
+    }
+
+    // Makes `package` the worker's, closing the one it replaces.
+    void adopt(std::unique_ptr<Package> package, const QString& path)
+    {
+        std::unique_ptr<Package> old = std::move(m_package);
+        m_package = std::move(package);
+        m_path = path;
+        if (old && old.get() != m_package.get())
+            old->close();
+    }
+
+    Package& requirePackage() const
+    {
+        if (!m_package)
+            throw ActorFailure(ActorErrorCode::notOpen);
+        return *m_package;
+    }
+
+    OpenResult open(const QString& path, const CancelToken& token)
+    {
+        auto [package, presentation] = openAndRead(path, token);
+        adopt(std::move(package), path);
+        m_base = std::make_unique<const model::Presentation>(presentation);
+        return OpenResult{PackageSummary::of(path, *m_package), presentation, m_handler->inventory(), std::nullopt};
+    }
+
+    QByteArray readEntry(const QString& name) const { return requirePackage().readBytes(name); }
+
+    SafeWriteOptions options(SaveJournal* journal) const
+    {
+        SafeWriteOptions options;
+        options.limits = m_limits;
+        options.platform = m_environment.platform;
+        options.journal = journal;
+        return options;
+    }
+
+    SaveResult save(const SavePayload& payload, const CancelToken& token)
+    {
+        Package& package = requirePackage();
+        PackageEdit edit = m_handler->patch(package, payload.request, token);
+        token.check();
+        const QString destination = payload.destination.value_or(*m_path);
+        const DestinationAdaptation adaptation = DestinationKind::adapt(edit, destination);
+        if (!adaptation.brokenCitations.isEmpty())
+            throw ActorFailure::withDetail(ActorErrorCode::unsupported, adaptation.brokenCitations.first());
+        std::optional<model::Presentation> expected;
+        if (m_base)
+            expected = applyDiff(*m_base, payload.request.diff);
+        const bool inPlace = destination == *m_path;
+        const std::vector<PlannedEntry> planned = edit.plan();
+
+        SafeWriteOptions write = options(m_environment.journal.get());
+        if (payload.expected)
+            write.expected = payload.expected;
+        else if (!payload.destination)
+            write.expected = package.identity();
+        if (payload.fault)
+            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        if (expected) {
+            write.verify = [this, expected](const QString& temporary) {
+                Package written = openPackageFile(temporary, m_limits);
+                try {
+                    SaveCheck::run(written, *expected, [this](Package& p) { return m_handler->readBack(p); });
+                } catch (...) {
+                    written.close();
+                    throw;
+                }
+                written.close();
+            };
+        }
+
+        SaveOutcome outcome;
+        try {
+            outcome = SafePackageWriter::write(destination, planned, write);
+        } catch (const SaveFailure& failure) {
+            recoverAfter(failure, destination, inPlace, expected);
+            throw;
+        }
+
+        if (expected)
+            m_base = std::make_unique<const model::Presentation>(*expected);
+        adopt(openFile(outcome.path), outcome.path);
+        m_handler->saved();
+        SaveResult result{outcome.path, PackageSummary::of(outcome.path, *m_package), std::nullopt};
+        if (adaptation.has(DestinationChange::macrosRemoved))
+            result.losses = adaptation.losses();
+        return result;
+    }
+
+    // Leaves the worker with a usable package after a failed save. The old
+    // package's file stays open across the rename, so it still reads the
+    // bytes it was opened on; only when the new file already replaced the
+    // destination of an in-place save does the worker move on to it.
+    void recoverAfter(const SaveFailure& failure, const QString& destination, bool inPlace,
+                      const std::optional<model::Presentation>& expected) noexcept
+    {
+        const bool changedOnDisk =
+            failure.step() == SaveStep::verifyInPlace && failure.reason() == SaveFailureReason::changedOnDisk;
+        const bool replaced = failure.step() == SaveStep::verifyInPlace || failure.step() == SaveStep::finish;
+        if (changedOnDisk || !inPlace || !replaced)
+            return;
+        try {
+            adopt(openFile(destination), destination);
+            m_handler->saved();
+            if (expected)
+                m_base = std::make_unique<const model::Presentation>(*expected);
+        } catch (...) {
+            // Keep the old package: the request fails with the save failure anyway.
+        }
+    }
+
+    SaveResult convert(const ConvertPayload& payload, const CancelToken& token)
+    {
+        Package& package = requirePackage();
+        const GeneratedPackage generated = m_handler->convert(package, payload.request, token);
+        token.check();
+        SaveJournal* journal =
+            m_environment.copyJournal ? m_environment.copyJournal.get() : m_environment.journal.get();
+        const SaveOutcome outcome = SafePackageWriter::write(payload.destination, generated.entries, options(journal));
+        Package written = openPackageFile(outcome.path, m_limits);
+        const PackageSummary summary = PackageSummary::of(outcome.path, written);
+        written.close();
+        return SaveResult{outcome.path, summary, generated.losses};
+    }
+
+    OpenResult create(const CreatePayload& payload, const CancelToken& token)
+    {
+        const GeneratedPackage generated = m_handler->create(payload.request, token);
+        token.check();
+        SafeWriteOptions write = options(m_environment.journal.get());
+        if (payload.fault)
+            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        const SaveOutcome outcome = SafePackageWriter::write(payload.destination, generated.entries, write);
+        closePackage();
+        auto [package, presentation] = openAndRead(outcome.path, token);
+        adopt(std::move(package), outcome.path);
+        m_base = std::make_unique<const model::Presentation>(presentation);
+        return OpenResult{PackageSummary::of(outcome.path, *m_package), presentation, m_handler->inventory(),
+                          generated.losses};
+    }
+
+    StagedPackage stage(const StagePayload& payload, const CancelToken& token)
+    {
+        StagedPackage staged;
+        if (m_package && !payload.convert) {
+            const PackageEdit edit =
+                m_handler->patch(*m_package, payload.changes.value_or(CodecSaveRequest{}), token);
+            token.check();
+            staged.sourcePath = m_path;
+            for (const PlannedEntry& entry : edit.plan())
+                staged.entries.push_back(StagedEntry::of(entry));
+            return staged;
+        }
+        GeneratedPackage generated;
+        if (m_package) {
+            generated = m_handler->convert(*m_package, *payload.convert, token);
+        } else {
+            if (!payload.create)
+                throw ActorFailure(ActorErrorCode::unsupported);
+            generated = m_handler->create(*payload.create, token);
+        }
+        token.check();
+        for (const PlannedEntry& entry : generated.entries)
+            staged.entries.push_back(StagedEntry::of(entry));
+        return staged;
+    }
+
+    FormatLimits m_limits;
+    std::unique_ptr<DocumentHandler> m_handler;
+    SaveEnvironment m_environment;
+    std::optional<ActorFailure> m_startFailure;
+    std::unique_ptr<Package> m_package;
+    std::optional<QString> m_path;
+    // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
+    std::unique_ptr<const model::Presentation> m_base;
+};
+
+ActorFailure notOpen()
+{
+    return ActorFailure(ActorErrorCode::notOpen);
+}
+
+} // namespace
+
+struct DocumentActor::Impl {
+    // Shared by both sides; everything else of the worker lives on its thread.
+    std::mutex queueMutex;
+    std::condition_variable wake;
+    std::deque<Request> queue;
+    std::map<int, std::shared_ptr<CancelToken>> tokens; // queued or running
+    bool stopping = false;
+
+    // Client side.
+    mutable std::mutex clientMutex;
+    std::map<int, std::function<void(Reply&)>> pending;
+    int nextId = 0;
+    bool closed = false;
+    bool closing = false;
+    QThread* thread = nullptr;
+
+    void workerLoop(HandlerFactory handlerFactory, EnvironmentFactory environmentFactory, FormatLimits limits)
+    {
+        Worker worker(std::move(handlerFactory), std::move(environmentFactory), limits);
+        for (;;) {
+            Request request;
+            std::shared_ptr<CancelToken> token;
+            {
+                std::unique_lock lock(queueMutex);
+                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                request = std::move(queue.front());
+                queue.pop_front();
+                token = tokens[request.id];
+            }
+            if (!token)
+                token = std::make_shared<CancelToken>();
+            Reply reply = worker.run(request, *token);
+            {
+                const std::lock_guard lock(queueMutex);
+                tokens.erase(request.id);
+            }
+            onReply(reply);
+        }
+    }
+
+    void onReply(Reply& reply) noexcept
+    {
+        std::function<void(Reply&)> complete;
+        {
+            const std::lock_guard lock(clientMutex);
+            auto it = pending.find(reply.id);
+            if (it == pending.end())
+                return;
+            complete = std::move(it->second);
+            pending.erase(it);
+        }
+        complete(reply);
+    }
+
+    template <class T>
+    ActorCall<T> send(Kind kind, Payload payload)
+    {
+        auto promise = std::make_shared<std::promise<T>>();
+        ActorCall<T> call{-1, promise->get_future()};
+        const std::lock_guard lock(clientMutex);
+        if (closed) {
+            promise->set_exception(std::make_exception_ptr(notOpen()));
+            return call;
+        }
+        call.id = nextId++;
+        pending[call.id] = [promise](Reply& reply) {
+            try {
+                if (reply.failure) {
+                    promise->set_exception(std::make_exception_ptr(*reply.failure));
+                } else {
+                    promise->set_value(std::any_cast<T>(std::move(reply.value)));
+                }
+            } catch (...) {
+                try {
+                    promise->set_exception(std::make_exception_ptr(ActorFailure::from(std::current_exception())));
+                } catch (...) {
+                }
+            }
+        };
+        {
+            const std::lock_guard queueLock(queueMutex);
+            tokens[call.id] = std::make_shared<CancelToken>();
+            queue.push_back(Request{call.id, kind, std::move(payload)});
+        }
+        wake.notify_one();
+        return call;
+    }
+};
+
+DocumentActor::DocumentActor(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::unique_ptr<DocumentActor> DocumentActor::spawn(EnvironmentFactory environment, HandlerFactory handler,
+                                                    FormatLimits limits)
+{
+    auto impl = std::make_unique<Impl>();
+    Impl* state = impl.get();
+    state->thread = QThread::create([state, handler = std::move(handler), environment = std::move(environment),
+                                     limits]() mutable {
+        state->workerLoop(std::move(handler), std::move(environment), limits);
+    });
+    state->thread->setObjectName(QStringLiteral("pellavo.document"));
+    state->thread->start();
+    return std::unique_ptr<DocumentActor>(new DocumentActor(std::move(impl)));
+}
+
+DocumentActor::~DocumentActor()
+{
+    close();
+}
+
+ActorCall<OpenResult> DocumentActor::open(const QString& path)
+{
+    return m_impl->send<OpenResult>(Kind::open, path);
+}
+
+ActorCall<QByteArray> DocumentActor::readEntry(const QString& name)
+{
+    return m_impl->send<QByteArray>(Kind::readEntry, name);
+}
+
+ActorCall<SaveResult> DocumentActor::save(CodecSaveRequest request, std::optional<QString> destination,
+                                          std::optional<FileIdentity> expected, std::optional<SaveFault> fault)
+{
+    return m_impl->send<SaveResult>(
+        Kind::save, SavePayload{std::move(destination), std::move(request), fault, std::move(expected)});
+}
+
+ActorCall<SaveResult> DocumentActor::convert(const QString& destination, CodecConvertRequest request)
+{
+    return m_impl->send<SaveResult>(Kind::convert, ConvertPayload{destination, std::move(request)});
+}
+
+ActorCall<OpenResult> DocumentActor::create(const QString& destination, CodecCreateRequest request,
+                                            std::optional<SaveFault> fault)
+{
+    return m_impl->send<OpenResult>(Kind::create, CreatePayload{destination, std::move(request), fault});
+}
+
+ActorCall<StagedPackage> DocumentActor::stage(std::optional<CodecSaveRequest> changes,
+                                              std::optional<CodecCreateRequest> create,
+                                              std::optional<CodecConvertRequest> convert)
+{
+    return m_impl->send<StagedPackage>(
+        Kind::stage, StagePayload{std::move(changes), std::move(create), std::move(convert)});
+}
+
+void DocumentActor::cancel(int id)
+{
+    const std::lock_guard lock(m_impl->queueMutex);
+    if (auto it = m_impl->tokens.find(id); it != m_impl->tokens.end())
+        it->second->cancel();
+}
+
+void DocumentActor::close()
+{
+    if (!m_impl)
+        return;
+    {
+        const std::lock_guard lock(m_impl->clientMutex);
+        if (m_impl->closed || m_impl->closing)
+            return;
+        m_impl->closing = true;
+    }
+    try {
+        m_impl->send<std::monostate>(Kind::close, std::monostate()).result.get();
+    } catch (const ActorFailure&) {
+    }
+    std::map<int, std::function<void(Reply&)>> left;
+    {
+        const std::lock_guard lock(m_impl->clientMutex);
+        m_impl->closed = true;
+        left.swap(m_impl->pending);
+    }
+    {
+        const std::lock_guard lock(m_impl->queueMutex);
+        m_impl->stopping = true;
+    }
+    m_impl->wake.notify_all();
+    if (m_impl->thread) {
+        m_impl->thread->wait();
+        delete m_impl->thread;
+        m_impl->thread = nullptr;
+    }
+    for (auto& [id, complete] : left) {
+        Reply reply;
+        reply.id = id;
+        reply.failure = notOpen();
+        complete(reply);
+    }
+}
+
+bool DocumentActor::isClosed() const
+{
+    const std::lock_guard lock(m_impl->clientMutex);
+    return m_impl->closed;
+}
+
+int DocumentActor::sentCount() const
+{
+    const std::lock_guard lock(m_impl->clientMutex);
+    return m_impl->nextId;
+}
+
+} // namespace pellavo::formats

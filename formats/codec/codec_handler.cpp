@@ -1,0 +1,158 @@
+#include "formats/codec/codec_handler.h"
+
+#include "formats/actor/actor_failure.h"
+#include "formats/codec/citation_check.h"
+#include "formats/convert/conversion_codec.h"
+#include "formats/package/package.h"
+#include "model/media/media_item.h"
+
+#include <mutex>
+
+namespace pellavo::formats {
+
+CodecHandler::CodecHandler(std::vector<std::unique_ptr<DocumentCodec>> codecs) : m_codecs(std::move(codecs)) {}
+
+DocumentCodec& CodecHandler::codecFor(const QString& format) const
+{
+    for (const auto& codec : m_codecs) {
+        if (codec->format() == format)
+            return *codec;
+    }
+    throw ActorFailure::withDetail(ActorErrorCode::unsupported, format);
+}
+
+DocumentCodec* CodecHandler::acceptingCodec(const Package& package) const
+{
+    for (const auto& codec : m_codecs) {
+        if (codec->accepts(package))
+            return codec.get();
+    }
+    return nullptr;
+}
+
+MediaBytes CodecHandler::mediaBytes(MediaMap media, const Package* package, const RetiredEntries* retired)
+{
+    return [media = std::move(media), package, retired](const model::MediaItem& item) -> std::optional<QByteArray> {
+        if (auto it = media.find(item.id()); it != media.end())
+            return it->second;
+        if (item.source().kind != model::MediaSourceKind::package)
+            return std::nullopt;
+        if (package && package->contains(item.source().path))
+            return package->readBytes(item.source().path);
+        if (retired)
+            return retired->find(item.source().path);
+        return std::nullopt;
+    };
+}
+
+model::Presentation CodecHandler::read(Package& package, const CancelToken& token)
+{
+    DocumentCodec* codec = acceptingCodec(package);
+    if (!codec)
+        throw ActorFailure(ActorErrorCode::unsupported);
+    CodecDocument document = codec->read(package, token);
+    m_codec = codec;
+    m_document = std::move(document);
+    m_pending.reset();
+    return m_document->presentation;
+}
+
+PackageEdit CodecHandler::patch(Package& package, const CodecRequest& request, const CancelToken& token)
+{
+    if (!m_document || !m_codec)
+        throw ActorFailure(ActorErrorCode::notOpen);
+    const auto* save = std::get_if<CodecSaveRequest>(&request);
+    const model::PresentationDiff diff = save ? save->diff : model::PresentationDiff();
+    const model::Presentation presentation = applyDiff(m_document->presentation, diff);
+    CodecSave result = m_codec->patch(package, *m_document, presentation, diff, token,
+                                      mediaBytes(save ? save->media : MediaMap(), &package, &m_retired));
+
+    if (!CitationCheck::check(package, result.edit).isEmpty())
+        throw ActorFailure::withDetail(ActorErrorCode::unsupported, diff.summary());
+
+    m_pending = std::move(result.document);
+    for (const QString& name : result.edit.removedNames()) {
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")) && !m_retired.contains(name))
+            m_retired.retire(package, name);
+    }
+    if (save && save->thumbnail && save->thumbnailEntry && package.contains(*save->thumbnailEntry)
+        && !result.edit.isEmpty())
+        result.edit.replace(*save->thumbnailEntry, *save->thumbnail);
+    return std::move(result.edit);
+}
+
+GeneratedPackage CodecHandler::convert(Package& package, const CodecRequest& request, const CancelToken& token)
+{
+    const auto* convert = std::get_if<CodecConvertRequest>(&request);
+    if (!convert)
+        throw ActorFailure(ActorErrorCode::unsupported);
+    if (!m_document)
+        throw ActorFailure(ActorErrorCode::notOpen);
+    const model::Presentation presentation = applyDiff(m_document->presentation, convert->diff);
+    DocumentCodec& codec = codecFor(convert->format);
+    return codec.generate(presentation, token, mediaBytes(convert->media, &package, &m_retired), convert->thumbnail);
+}
+
+GeneratedPackage CodecHandler::create(const CodecRequest& request, const CancelToken& token)
+{
+    const auto* create = std::get_if<CodecCreateRequest>(&request);
+    if (!create)
+        throw ActorFailure(ActorErrorCode::unsupported);
+    DocumentCodec& codec = codecFor(create->format);
+    return codec.generate(create->presentation, token, mediaBytes(create->media, nullptr, nullptr),
+                          create->thumbnail);
+}
+
+void CodecHandler::saved()
+{
+    if (!m_pending || !m_codec)
+        return;
+    m_document = m_codec->saved(*m_pending);
+    m_pending.reset();
+}
+
+std::optional<CompatInventory> CodecHandler::inventory() const
+{
+    if (!m_document)
+        return std::nullopt;
+    return m_document->inventory;
+}
+
+model::Presentation CodecHandler::readBack(Package& package)
+{
+    DocumentCodec* codec = acceptingCodec(package);
+    if (!codec)
+        throw ActorFailure(ActorErrorCode::unsupported);
+    const CancelToken never;
+    return codec->read(package, never).presentation;
+}
+
+namespace {
+
+std::mutex installedMutex;
+InstalledCodecs installed;
+
+} // namespace
+
+void installDocumentCodecs(InstalledCodecs codecs)
+{
+    const std::lock_guard lock(installedMutex);
+    installed = std::move(codecs);
+}
+
+std::unique_ptr<DocumentHandler> pellavoCodecHandler()
+{
+    InstalledCodecs factories;
+    {
+        const std::lock_guard lock(installedMutex);
+        factories = installed;
+    }
+    std::vector<std::unique_ptr<DocumentCodec>> codecs;
+    if (factories.odp)
+        codecs.push_back(std::make_unique<ConvertingOdpCodec>(factories.odp()));
+    if (factories.pptx)
+        codecs.push_back(factories.pptx());
+    return std::make_unique<CodecHandler>(std::move(codecs));
+}
+
+} // namespace pellavo::formats

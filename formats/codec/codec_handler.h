@@ -1,0 +1,93 @@
+// The codec handler: what the document worker runs for reading, patching,
+// converting and creating packages.
+//
+// It picks the codec for an opened package (the first that accepts it) or for
+// a requested format, keeps the document that codec read for later patches,
+// supplies media bytes to the codecs (request media, then the package, then
+// copies of entries that earlier saves removed), and refuses an edit that
+// would leave references to missing parts. A patch becomes the document to
+// patch against only once the save is durable (saved()), so a failed save
+// leaves the handler as it was. Lives on the worker's thread only.
+#pragma once
+
+#include "formats/codec/document_codec.h"
+#include "formats/package/retired_entries.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class DocumentHandler {
+public:
+    virtual ~DocumentHandler() = default;
+
+    [[nodiscard]] virtual model::Presentation read(Package& package, const CancelToken& token) = 0;
+    [[nodiscard]] virtual PackageEdit patch(Package& package, const CodecRequest& request,
+                                            const CancelToken& token) = 0;
+    [[nodiscard]] virtual GeneratedPackage convert(Package& package, const CodecRequest& request,
+                                                   const CancelToken& token) = 0;
+    [[nodiscard]] virtual GeneratedPackage create(const CodecRequest& request, const CancelToken& token) = 0;
+    // The last patch has become durable.
+    virtual void saved() = 0;
+
+    // The inventory of the document last read, when the handler keeps one.
+    [[nodiscard]] virtual std::optional<CompatInventory> inventory() const { return std::nullopt; }
+    // Reads a package back into a presentation with the codec of its format,
+    // without touching the handler's document: what the save check compares.
+    [[nodiscard]] virtual model::Presentation readBack(Package& package) = 0;
+};
+
+class CodecHandler final : public DocumentHandler {
+public:
+    // The codecs in the order they are asked.
+    explicit CodecHandler(std::vector<std::unique_ptr<DocumentCodec>> codecs);
+
+    model::Presentation read(Package& package, const CancelToken& token) override;
+    PackageEdit patch(Package& package, const CodecRequest& request, const CancelToken& token) override;
+    GeneratedPackage convert(Package& package, const CodecRequest& request, const CancelToken& token) override;
+    GeneratedPackage create(const CodecRequest& request, const CancelToken& token) override;
+    void saved() override;
+    std::optional<CompatInventory> inventory() const override;
+    model::Presentation readBack(Package& package) override;
+
+    [[nodiscard]] const std::optional<CodecDocument>& document() const { return m_document; }
+    [[nodiscard]] const std::optional<CodecDocument>& pending() const { return m_pending; }
+    [[nodiscard]] const RetiredEntries& retired() const { return m_retired; }
+    [[nodiscard]] const std::vector<std::unique_ptr<DocumentCodec>>& codecs() const { return m_codecs; }
+
+    // The media function over the request's media, the package (may be null)
+    // and the retired copies (may be null).
+    [[nodiscard]] static MediaBytes mediaBytes(MediaMap media, const Package* package, const RetiredEntries* retired);
+
+private:
+    [[nodiscard]] DocumentCodec& codecFor(const QString& format) const;
+    [[nodiscard]] DocumentCodec* acceptingCodec(const Package& package) const;
+
+    std::vector<std::unique_ptr<DocumentCodec>> m_codecs;
+    DocumentCodec* m_codec = nullptr;
+    std::optional<CodecDocument> m_document;
+    std::optional<CodecDocument> m_pending;
+    RetiredEntries m_retired;
+};
+
+using CodecFactory = std::function<std::unique_ptr<DocumentCodec>()>;
+
+// The codecs the program's handlers are made with. The format libraries
+// install their factories once at start-up; until then a handler has no codec
+// and every read, convert and create fails with unsupported.
+struct InstalledCodecs {
+    CodecFactory odp;  // wrapped in a ConvertingOdpCodec
+    CodecFactory pptx;
+};
+
+void installDocumentCodecs(InstalledCodecs codecs);
+
+// A new handler over the installed codecs: [ConvertingOdpCodec over the ODP
+// codec, the PPTX codec], nothing read, nothing retired. The handler factory
+// the document worker starts with. Safe from any thread.
+[[nodiscard]] std::unique_ptr<DocumentHandler> pellavoCodecHandler();
+
+} // namespace pellavo::formats

@@ -1,0 +1,162 @@
+#include "formats/convert/conversion.h"
+
+#include "formats/convert/odp_adapter.h"
+#include "model/document/slide.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QString kMacro = QStringLiteral("macro");
+
+void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)
+{
+    if (std::find(losses.begin(), losses.end(), loss) == losses.end())
+        losses.push_back(std::move(loss));
+}
+
+} // namespace
+
+QString ConversionGroup::toString() const
+{
+    QString text = slideNumber ? QStringLiteral("slide ") + QString::number(*slideNumber) : QStringLiteral("documento");
+    text += QStringLiteral(": ");
+    QStringList parts;
+    for (const auto& [kind, count] : counts)
+        parts.append(kind + QLatin1Char(' ') + QString::number(count));
+    return text + parts.join(QStringLiteral(", "));
+}
+
+ConversionReport::ConversionReport(std::optional<QString> from, QString to, std::vector<CodecLoss> losses,
+                                   std::vector<ConversionGroup> groups)
+    : m_from(std::move(from)), m_to(std::move(to)), m_losses(std::move(losses)), m_groups(std::move(groups))
+{
+}
+
+QString ConversionReport::toString() const
+{
+    return QStringLiteral("ConversionReport(") + m_from.value_or(QStringLiteral("novo")) + QStringLiteral(" → ") + m_to
+        + QStringLiteral(", ") + QString::number(m_losses.size()) + QStringLiteral(" itens)");
+}
+
+ConversionReport ConversionReport::build(const std::optional<QString>& from,
+                                         const std::optional<CompatInventory>& inventory,
+                                         const std::vector<CodecLoss>& given, const model::Presentation& presentation,
+                                         const QString& to)
+{
+    std::vector<CodecLoss> losses = given;
+    std::set<QString> named;
+    for (const CodecLoss& loss : given) {
+        if (loss.entityId)
+            named.insert(*loss.entityId);
+    }
+    if (inventory) {
+        for (const CompatItem& item : inventory->items()) {
+            if (item.feature == QLatin1String("slideSizeDiffers") || item.feature == QLatin1String("deepGroup"))
+                continue;
+            if (item.entityId) {
+                if (named.count(*item.entityId))
+                    continue;
+                // A visible effect on an object still there is drawn, if not exactly.
+                if (presentation.contains(*item.entityId) && item.level == CompatLevel::visible
+                    && item.feature == QLatin1String("effect"))
+                    continue;
+            }
+            addOnce(losses, CodecLoss{item.feature, item.slideId, item.entityId});
+        }
+    }
+
+    QStringList order;
+    for (const auto& slide : presentation.slides())
+        order.append(slide->id());
+    const auto rank = [&](const CodecLoss& loss) -> qsizetype {
+        if (!loss.slideId)
+            return -1;
+        const qsizetype index = order.indexOf(*loss.slideId);
+        return index >= 0 ? index : order.size();
+    };
+    std::stable_sort(losses.begin(), losses.end(),
+                     [&](const CodecLoss& a, const CodecLoss& b) { return rank(a) < rank(b); });
+
+    std::vector<ConversionGroup> groups;
+    for (const CodecLoss& loss : losses) {
+        std::optional<QString> key;
+        if (loss.slideId && order.contains(*loss.slideId))
+            key = loss.slideId;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const ConversionGroup& g) { return g.slideId == key; });
+        if (group == groups.end()) {
+            ConversionGroup fresh;
+            fresh.slideId = key;
+            if (key)
+                fresh.slideNumber = int(order.indexOf(*key)) + 1;
+            groups.push_back(std::move(fresh));
+            group = std::prev(groups.end());
+        }
+        auto count = std::find_if(group->counts.begin(), group->counts.end(),
+                                  [&](const auto& entry) { return entry.first == loss.kind; });
+        if (count == group->counts.end())
+            group->counts.emplace_back(loss.kind, 1);
+        else
+            ++count->second;
+    }
+    return ConversionReport(from, to, std::move(losses), std::move(groups));
+}
+
+ConversionReport ConversionReport::afterConversion(const model::Presentation& presentation, const QString& to,
+                                                   const std::optional<QString>& from,
+                                                   const std::optional<CompatInventory>& inventory,
+                                                   const std::vector<CodecLoss>& codecLosses)
+{
+    std::vector<CodecLoss> losses = codecLosses;
+    if (to == QLatin1String("odp")) {
+        for (CodecLoss& loss : strokeAlignLosses(presentation))
+            addOnce(losses, std::move(loss));
+        for (CodecLoss& loss : tableEffectLosses(presentation))
+            addOnce(losses, std::move(loss));
+    }
+    return build(from, inventory, losses, presentation, to);
+}
+
+std::optional<ConversionReport> ConversionReport::macrosDropped(const QString& extension,
+                                                                const std::optional<QString>& format,
+                                                                const QString& destinationPath)
+{
+    static const QStringList macroExtensions = {QStringLiteral("pptm"), QStringLiteral("potm"), QStringLiteral("ppsm")};
+    if (!macroExtensions.contains(extension) || !destinationPath.toLower().endsWith(QLatin1String(".pptx")))
+        return std::nullopt;
+    ConversionGroup group;
+    group.counts.emplace_back(kMacro, 1);
+    return ConversionReport(format, QStringLiteral("pptx"), {CodecLoss{kMacro, std::nullopt, std::nullopt}}, {group});
+}
+
+ConversionResult ConversionResult::preview(const model::Presentation& presentation, const QString& to,
+                                           const std::optional<QString>& from,
+                                           const std::optional<CompatInventory>& inventory,
+                                           const Generators& generators, const MediaBytes& standIn)
+{
+    if (to != QLatin1String("odp") && to != QLatin1String("pptx"))
+        throw std::invalid_argument("to: não é um formato em que o Pellavo grava");
+    DocumentCodec* generator = generators ? generators(to) : nullptr;
+    if (!generator)
+        throw std::invalid_argument("to: não é um formato em que o Pellavo grava");
+    const CancelToken never;
+    std::vector<CodecLoss> losses;
+    if (to == QLatin1String("odp")) {
+        const bool adapt = from ? *from == QLatin1String("pptx") : OdpAdapter::hasPptxDefaults(presentation);
+        const model::Presentation written = adapt ? OdpAdapter::adapt(presentation) : presentation;
+        losses = generator->generate(written, never, standIn, std::nullopt).losses;
+        for (CodecLoss& loss : strokeAlignLosses(presentation))
+            losses.push_back(std::move(loss));
+        for (CodecLoss& loss : tableEffectLosses(presentation))
+            losses.push_back(std::move(loss));
+    } else {
+        losses = generator->generate(presentation, never, standIn, std::nullopt).losses;
+    }
+    return ConversionResult{ConversionReport::build(from, inventory, losses, presentation, to)};
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,133 @@
+#include "formats/convert/conversion.h"
+#include "formats/tests/fake_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+const QString kOne = QStringLiteral("s1");
+const QString kTwo = QStringLiteral("s2");
+
+// Two slides s1 and s2 (in that order), s1 holding shape "kept".
+Presentation twoSlides()
+{
+    return real::unchecked({
+        real::shape(QStringLiteral("kept"), kOne),
+        real::slide(kOne, QStringLiteral("l1"), {QStringLiteral("kept")}),
+        real::slide(kTwo, QStringLiteral("l1")),
+        real::root({kOne, kTwo}, {QStringLiteral("m1")}),
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+    });
+}
+
+CodecLoss loss(const char* kind, std::optional<QString> slide = std::nullopt, std::optional<QString> entity = std::nullopt)
+{
+    return CodecLoss{QString::fromLatin1(kind), std::move(slide), std::move(entity)};
+}
+
+CompatItem item(CompatLevel level, const char* feature, std::optional<QString> slide = std::nullopt,
+                std::optional<QString> entity = std::nullopt)
+{
+    return CompatItem{level, QString::fromLatin1(feature), std::move(slide), std::move(entity)};
+}
+
+} // namespace
+
+TEST(ConversionReport, InventoryItemsTheTargetCannotCarryBecomeLossesOnce)
+{
+    const CompatInventory inventory({
+        item(CompatLevel::visible, "slideSizeDiffers"),
+        item(CompatLevel::visible, "deepGroup", kOne, QStringLiteral("g")),
+        item(CompatLevel::visible, "effect", kOne, QStringLiteral("kept")),    // still drawn: nothing
+        item(CompatLevel::visible, "effect", kOne, QStringLiteral("deleted")), // gone: a loss
+        item(CompatLevel::refused, "macro"),
+        item(CompatLevel::refused, "macro"),                                   // identical: once
+        item(CompatLevel::preserved, "comment", kTwo, QStringLiteral("named")), // a given loss names it
+    });
+    const ConversionReport report = ConversionReport::build(
+        QStringLiteral("pptx"), inventory, {loss("strokeAlign", kTwo, QStringLiteral("named"))}, twoSlides(),
+        QStringLiteral("odp"));
+    EXPECT_EQ(report.losses(), (std::vector<CodecLoss>{loss("macro"), loss("effect", kOne, QStringLiteral("deleted")),
+                                                       loss("strokeAlign", kTwo, QStringLiteral("named"))}));
+    EXPECT_EQ(report.toString(), QStringLiteral("ConversionReport(pptx → odp, 3 itens)"));
+
+    const ConversionReport sizesOnly = ConversionReport::build(
+        std::nullopt,
+        CompatInventory({item(CompatLevel::visible, "slideSizeDiffers"), item(CompatLevel::preserved, "deepGroup")}), {},
+        twoSlides(), QStringLiteral("pptx"));
+    EXPECT_TRUE(sizesOnly.losses().empty());
+    EXPECT_TRUE(sizesOnly.groups().empty());
+    EXPECT_EQ(sizesOnly.toString(), QStringLiteral("ConversionReport(novo → pptx, 0 itens)"));
+}
+
+TEST(ConversionReport, LossesAreRankedBySlideAndCountedPerKind)
+{
+    const std::vector<CodecLoss> given = {
+        loss("effect", kTwo, QStringLiteral("a")),        loss("strokeAlign", kOne, QStringLiteral("b")),
+        loss("effect", QStringLiteral("gone"), QStringLiteral("c")), loss("strokeAlign", kTwo, QStringLiteral("d")),
+        loss("effect", kTwo, QStringLiteral("e")),
+    };
+    const ConversionReport report =
+        ConversionReport::build(QStringLiteral("pptx"), std::nullopt, given, twoSlides(), QStringLiteral("odp"));
+    // A deleted slide ranks after every slide, keeping ties in their order.
+    EXPECT_EQ(report.losses(), (std::vector<CodecLoss>{given[1], given[0], given[3], given[4], given[2]}));
+    ASSERT_EQ(report.groups().size(), 3u);
+    EXPECT_EQ(report.groups()[0].toString(), QStringLiteral("slide 1: strokeAlign 1"));
+    EXPECT_EQ(report.groups()[1].toString(), QStringLiteral("slide 2: effect 2, strokeAlign 1"));
+    EXPECT_EQ(report.groups()[1].slideId, kTwo);
+    EXPECT_EQ(report.groups()[2].toString(), QStringLiteral("documento: effect 1"));
+    EXPECT_FALSE(report.groups()[2].slideNumber.has_value());
+
+    // A loss without slide comes first and opens the document group.
+    const ConversionReport withDocument = ConversionReport::build(
+        std::nullopt, std::nullopt, {given[2], loss("macro")}, twoSlides(), QStringLiteral("pptx"));
+    EXPECT_EQ(withDocument.losses()[0], loss("macro"));
+    ASSERT_EQ(withDocument.groups().size(), 1u);
+    EXPECT_EQ(withDocument.groups()[0].toString(), QStringLiteral("documento: macro 1, effect 1"));
+}
+
+TEST(ConversionReport, MacrosDroppedOnlyForMacroFilesSavedAsPptx)
+{
+    const auto report = ConversionReport::macrosDropped(QStringLiteral("pptm"), QStringLiteral("pptx"),
+                                                        QStringLiteral("/tmp/Deck.PPTX"));
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->losses(), std::vector<CodecLoss>{loss("macro")});
+    ASSERT_EQ(report->groups().size(), 1u);
+    EXPECT_EQ(report->groups()[0].toString(), QStringLiteral("documento: macro 1"));
+    EXPECT_EQ(report->to(), QStringLiteral("pptx"));
+
+    EXPECT_FALSE(ConversionReport::macrosDropped(QStringLiteral("pptx"), QStringLiteral("pptx"), QStringLiteral("a.pptx")));
+    EXPECT_FALSE(ConversionReport::macrosDropped(QStringLiteral("ppsm"), QStringLiteral("pptx"), QStringLiteral("a.pptm")));
+    EXPECT_TRUE(ConversionReport::macrosDropped(QStringLiteral("potm"), std::nullopt, QStringLiteral("a.pptx")));
+}
+
+TEST(ConversionResult, PreviewListsWhatTheFinalReportLists)
+{
+    FakeCodec odp(QStringLiteral("odp"), PackageKind::odf);
+    odp.generatedLosses = {loss("effect", kOne, QStringLiteral("kept")), loss("transition", kTwo)};
+    const auto generators = [&](const QString& format) -> DocumentCodec* {
+        return format == QLatin1String("odp") ? &odp : nullptr;
+    };
+    const Presentation deck = twoSlides();
+    const ConversionResult preview =
+        ConversionResult::preview(deck, QStringLiteral("odp"), QStringLiteral("odp"), std::nullopt, generators, {});
+    const ConversionReport after = ConversionReport::afterConversion(deck, QStringLiteral("odp"), QStringLiteral("odp"),
+                                                                     std::nullopt, odp.generatedLosses);
+    EXPECT_EQ(preview.report, after);
+    EXPECT_EQ(preview.report.losses().size(), 2u);
+    // A document read from ODP is written as it is.
+    ASSERT_TRUE(odp.lastGenerated.has_value());
+    EXPECT_TRUE(odp.lastGenerated->sameAs(deck));
+
+    EXPECT_THROW((void)ConversionResult::preview(deck, QStringLiteral("pdf"), std::nullopt, std::nullopt, generators, {}),
+                 std::invalid_argument);
+}

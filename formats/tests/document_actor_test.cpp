@@ -1,0 +1,493 @@
+#include "formats/actor/document_actor.h"
+#include "formats/actor/save_check.h"
+#include "formats/codec/codec_handler.h"
+#include "formats/tests/fake_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A test's actor over one shared fake codec, and a folder for its files.
+struct ActorFixture {
+    QTemporaryDir dir;
+    std::shared_ptr<FakeCodec> codec = std::make_shared<FakeCodec>();
+    std::unique_ptr<DocumentActor> actor;
+
+    ActorFixture()
+    {
+        auto shared = codec;
+        actor = DocumentActor::spawn({}, [shared] {
+            std::vector<std::unique_ptr<DocumentCodec>> codecs;
+            codecs.push_back(std::make_unique<SharedCodec>(shared));
+            return std::make_unique<CodecHandler>(std::move(codecs));
+        });
+    }
+
+    QString write(const QString& name, const FileSpecs& files) const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(packageBytes(files)) < 0)
+            throw std::runtime_error("cannot write the test package");
+        return path;
+    }
+};
+
+template <class T>
+ActorFailure failureOf(std::future<T>& result)
+{
+    try {
+        result.get();
+    } catch (const ActorFailure& failure) {
+        return failure;
+    }
+    throw std::runtime_error("the request did not fail");
+}
+
+template <class T>
+bool isReady(const std::future<T>& result, std::chrono::milliseconds wait = 0ms)
+{
+    return result.wait_for(wait) == std::future_status::ready;
+}
+
+// Holds every read until opened.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+
+    void pass()
+    {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    void waitForVisitor()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting > 0; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(DocumentActor, RequestsRunOnTheDocumentThreadNotTheCallers)
+{
+    ActorFixture f;
+    QString threadName;
+    std::thread::id threadId;
+    f.codec->onRead = [&](const CancelToken&) {
+        threadName = QThread::currentThread()->objectName();
+        threadId = std::this_thread::get_id();
+    };
+    const OpenResult opened = f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
+    EXPECT_EQ(threadName, QStringLiteral("pellavo.document"));
+    EXPECT_NE(threadId, std::this_thread::get_id());
+    EXPECT_EQ(opened.presentation.slides().size(), 1u);
+    EXPECT_EQ(opened.summary.kind, PackageKind::opc);
+    EXPECT_FALSE(opened.losses.has_value());
+}
+
+TEST(DocumentActor, CallsAfterCloseFailNotOpenWithoutBeingSent)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.actor->close();
+    EXPECT_TRUE(f.actor->isClosed());
+    const int sent = f.actor->sentCount();
+
+    ActorCall<OpenResult> call = f.actor->open(path);
+    EXPECT_EQ(call.id, -1);
+    ASSERT_TRUE(isReady(call.result));
+    EXPECT_EQ(failureOf(call.result), ActorFailure(ActorErrorCode::notOpen));
+    auto entry = f.actor->readEntry(QStringLiteral("ppt/presentation.xml")).result;
+    EXPECT_EQ(failureOf(entry).code(), ActorErrorCode::notOpen);
+    EXPECT_EQ(f.actor->sentCount(), sent);
+    EXPECT_EQ(f.codec->reads, 1);
+
+    f.actor->close(); // the second close does nothing
+    EXPECT_EQ(f.actor->sentCount(), sent);
+}
+
+TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)
+{
+    ActorFixture f;
+    Gate gate;
+    std::vector<QString> order;
+    std::mutex orderMutex;
+    f.codec->onRead = [&](const CancelToken&) {
+        {
+            const std::lock_guard lock(orderMutex);
+            order.push_back(QString::number(order.size()));
+        }
+        if (order.size() == 1)
+            gate.pass();
+    };
+    const QString a = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    FileSpecs twoShapes = pictureDeck();
+    twoShapes.push_back({QStringLiteral("shapes.txt"), "2"});
+    const QString b = f.write(QStringLiteral("b.pptx"), twoShapes);
+
+    auto first = f.actor->open(a);
+    gate.waitForVisitor();
+    auto second = f.actor->open(b);
+    auto entry = f.actor->readEntry(QStringLiteral("shapes.txt"));
+    auto third = f.actor->open(a);
+    EXPECT_LT(first.id, second.id);
+    EXPECT_LT(second.id, third.id);
+
+    // Nothing behind the blocked open runs before it answers.
+    EXPECT_FALSE(isReady(second.result, 100ms));
+    EXPECT_FALSE(isReady(entry.result));
+    EXPECT_EQ(f.codec->reads, 1);
+
+    gate.release();
+    EXPECT_EQ(first.result.get().presentation.slides()[0]->children().size(), 1);
+    EXPECT_EQ(second.result.get().presentation.slides()[0]->children().size(), 2);
+    // The entry is read from the package the second open left behind.
+    EXPECT_EQ(entry.result.get(), QByteArray("2"));
+    EXPECT_EQ(third.result.get().summary.path, a);
+    EXPECT_EQ(order.size(), 3u);
+}
+
+TEST(DocumentActor, AnExceptionFailsOnlyItsOwnRequest)
+{
+    ActorFixture f;
+    int calls = 0;
+    f.codec->onRead = [&](const CancelToken&) {
+        ++calls;
+        if (calls == 1)
+            throw std::runtime_error("a bug in a reader");
+        if (calls == 2)
+            throw 42; // not even an exception class
+    };
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    auto broken = f.actor->open(path);
+    auto odd = f.actor->open(path);
+    auto fine = f.actor->open(path);
+
+    ASSERT_TRUE(isReady(fine.result, 10s)) << "a failing request left later ones waiting";
+    const ActorFailure first = failureOf(broken.result);
+    EXPECT_EQ(first.code(), ActorErrorCode::internal);
+    EXPECT_EQ(first.detail(), QStringLiteral("a bug in a reader"));
+    EXPECT_EQ(failureOf(odd.result).code(), ActorErrorCode::internal);
+    EXPECT_NO_THROW(fine.result.get());
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("ppt/presentation.xml")).result.get(),
+              QByteArray("<p:presentation xmlns:p=\"urn:p\"/>"));
+}
+
+TEST(DocumentActor, AHandlerThatCannotStartFailsEveryRequestInsteadOfHanging)
+{
+    auto actor = DocumentActor::spawn({}, []() -> std::unique_ptr<DocumentHandler> {
+        throw std::runtime_error("no codecs today");
+    });
+    auto call = actor->open(QStringLiteral("/nowhere.pptx"));
+    ASSERT_TRUE(isReady(call.result, 10s));
+    EXPECT_EQ(failureOf(call.result).code(), ActorErrorCode::internal);
+    actor->close();
+}
+
+TEST(DocumentActor, FailuresAreMappedToTheirCodes)
+{
+    ActorFixture f;
+    auto noPackage = f.actor->readEntry(QStringLiteral("x")).result;
+    EXPECT_EQ(failureOf(noPackage).code(), ActorErrorCode::notOpen);
+    auto noSave = f.actor->save(CodecSaveRequest{}).result;
+    EXPECT_EQ(failureOf(noSave).code(), ActorErrorCode::notOpen);
+
+    auto missing = f.actor->open(f.dir.filePath(QStringLiteral("missing.pptx"))).result;
+    EXPECT_EQ(failureOf(missing).code(), ActorErrorCode::fileUnavailable);
+
+    auto notZip = f.actor->open(f.write(QStringLiteral("n.pptx"), {})).result;
+    EXPECT_EQ(failureOf(notZip).code(), ActorErrorCode::rejected);
+
+    auto odp = f.actor->open(f.write(QStringLiteral("a.odp"), odpDeck())).result;
+    EXPECT_EQ(failureOf(odp), ActorFailure(ActorErrorCode::unsupported)); // no codec accepts it
+
+    f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
+    auto absent = f.actor->readEntry(QStringLiteral("ppt/none.xml")).result;
+    const ActorFailure failure = failureOf(absent);
+    EXPECT_EQ(failure.code(), ActorErrorCode::rejected);
+    EXPECT_EQ(failure.problem(), PackageProblem::corrupted);
+    EXPECT_EQ(failure.detail(), QStringLiteral("ppt/none.xml"));
+    EXPECT_EQ(failure.toString(), QStringLiteral("ActorFailure(rejected, corrupted)"));
+}
+
+TEST(DocumentActor, CancelledRequestsFailWithCancelled)
+{
+    ActorFixture f;
+    Gate gate;
+    std::atomic<int> seen{0};
+    f.codec->onRead = [&](const CancelToken& token) {
+        if (++seen == 1) {
+            gate.pass();
+            // A running read sees the mark at its next test.
+            EXPECT_TRUE(token.isCancelled());
+        }
+    };
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    auto running = f.actor->open(path);
+    gate.waitForVisitor();
+    auto queued = f.actor->open(path);
+    auto untouched = f.actor->open(path);
+    f.actor->cancel(running.id);
+    f.actor->cancel(queued.id);
+    f.actor->cancel(12345); // unknown: ignored
+    gate.release();
+
+    EXPECT_EQ(failureOf(running.result).code(), ActorErrorCode::cancelled);
+    EXPECT_EQ(failureOf(queued.result).code(), ActorErrorCode::cancelled);
+    EXPECT_NO_THROW(untouched.result.get());
+    EXPECT_EQ(f.codec->reads, 2); // the queued one never reached the codec
+}
+
+TEST(DocumentActor, SavesInPlaceAndKeepsTheWrittenFileOpen)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    const SaveResult saved = f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(QFileInfo(saved.path).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_FALSE(saved.losses.has_value());
+    EXPECT_EQ(saved.summary.size, QFileInfo(path).size());
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_EQ(f.codec->saves, 1);
+}
+
+TEST(DocumentActor, SavingInPlaceRefusesAFileChangedByOthers)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    FileSpecs other = pictureDeck();
+    other.push_back({QStringLiteral("someone-else.txt"), "x"});
+    f.write(QStringLiteral("a.pptx"), other);
+    const QByteArray theirs = fileBytes(path);
+
+    f.codec->patchShapes = QByteArray("1");
+    auto save = f.actor->save(CodecSaveRequest{}).result;
+    const ActorFailure failure = failureOf(save);
+    EXPECT_EQ(failure.code(), ActorErrorCode::saveFailed);
+    EXPECT_EQ(failure.reason(), SaveFailureReason::changedOnDisk);
+    EXPECT_EQ(fileBytes(path), theirs);
+    EXPECT_EQ(f.codec->saves, 0);
+}
+
+TEST(DocumentActor, MacroPackageSavedAsPptxLosesItsProjectAndReportsMacro)
+{
+    ActorFixture f;
+    FileSpecs files = pictureDeck(kMacroMain);
+    files[0].bytes = contentTypes(
+        kMacroMain, "<Override PartName=\"/ppt/vbaProject.bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>");
+    files[3].bytes = rels(rel("rId2", kSlideRel, "slides/slide1.xml") + rel("rId9", kVbaRel, "vbaProject.bin"));
+    files.push_back({QStringLiteral("ppt/vbaProject.bin"), "VBA"});
+    const QString source = f.write(QStringLiteral("a.pptm"), files);
+    f.actor->open(source).result.get();
+
+    const QString target = f.dir.filePath(QStringLiteral("b.pptx"));
+    const SaveResult saved = f.actor->save(CodecSaveRequest{}, target).result.get();
+    ASSERT_TRUE(saved.losses.has_value());
+    EXPECT_EQ(*saved.losses, (std::vector<CodecLoss>{CodecLoss{QStringLiteral("macro"), std::nullopt, std::nullopt}}));
+
+    Package written = openPackageFile(target);
+    EXPECT_FALSE(written.contains(u"ppt/vbaProject.bin"));
+    const QString types = QString::fromUtf8(written.readBytes(u"[Content_Types].xml"));
+    EXPECT_FALSE(types.contains(QStringLiteral("vbaProject")));
+    EXPECT_FALSE(types.contains(QStringLiteral("macroEnabled")));
+    EXPECT_FALSE(QString::fromUtf8(written.readBytes(u"ppt/_rels/presentation.xml.rels")).contains(QStringLiteral("rId9")));
+    written.close();
+    // The worker moved on to the written file.
+    auto project = f.actor->readEntry(QStringLiteral("ppt/vbaProject.bin")).result;
+    EXPECT_EQ(failureOf(project).code(), ActorErrorCode::rejected);
+    // The source file is untouched.
+    EXPECT_TRUE(openPackageFile(source).contains(u"ppt/vbaProject.bin"));
+}
+
+TEST(DocumentActor, AFileThatDoesNotReadBackAsTheDocumentIsNotSaved)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    const QByteArray before = fileBytes(path);
+
+    f.codec->patchShapes = QByteArray("3"); // reads back as three shapes; the document has one
+    auto save = f.actor->save(CodecSaveRequest{}).result;
+    const ActorFailure failure = failureOf(save);
+    EXPECT_EQ(failure.code(), ActorErrorCode::saveFailed);
+    EXPECT_EQ(failure.step(), SaveStep::verifyTemporary);
+    EXPECT_EQ(fileBytes(path), before);
+    // The worker still serves its document.
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("ppt/presentation.xml")).result.get(),
+              QByteArray("<p:presentation xmlns:p=\"urn:p\"/>"));
+    EXPECT_EQ(f.codec->saves, 0);
+}
+
+TEST(DocumentActor, TheProofMarkerSkipsTheSaveCheckOnlyInProofBuilds)
+{
+    ActorFixture f;
+    FileSpecs files = pictureDeck();
+    files.push_back({QStringLiteral("pellavo-prova.json"), "{}"});
+    const QString path = f.write(QStringLiteral("a.pptx"), files);
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("3");
+    auto save = f.actor->save(CodecSaveRequest{}).result;
+    if (SaveCheck::honoursProofMarker) {
+        EXPECT_NO_THROW(save.get());
+    } else {
+        EXPECT_EQ(failureOf(save).code(), ActorErrorCode::saveFailed);
+    }
+}
+
+TEST(DocumentActor, ConvertLeavesTheDocumentBoundToItsFile)
+{
+    ActorFixture f;
+    f.codec->generatedLosses = {CodecLoss{QStringLiteral("effect"), QStringLiteral("s1"), QStringLiteral("x")}};
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    const QString copy = f.dir.filePath(QStringLiteral("copy.pptx"));
+    const SaveResult converted =
+        f.actor->convert(copy, CodecConvertRequest{QStringLiteral("pptx"), {}, {}, std::nullopt}).result.get();
+    EXPECT_EQ(converted.losses, f.codec->generatedLosses);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    f.codec->patchShapes = QByteArray("1");
+    const SaveResult saved = f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(QFileInfo(saved.path).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(openPackageFile(path).contains(u"shapes.txt"));
+    EXPECT_FALSE(openPackageFile(copy).contains(u"shapes.txt"));
+}
+
+TEST(DocumentActor, CreateWritesANewPackageAndOpensIt)
+{
+    ActorFixture f;
+    f.codec->generatedLosses = {CodecLoss{QStringLiteral("strokeAlign"), QStringLiteral("s1"), QStringLiteral("o")}};
+    const QString path = f.dir.filePath(QStringLiteral("new.pptx"));
+    const OpenResult created =
+        f.actor->create(path, CodecCreateRequest{QStringLiteral("pptx"), shapeDeck(1), {}, std::nullopt}).result.get();
+    EXPECT_EQ(created.losses, f.codec->generatedLosses);
+    EXPECT_EQ(QFileInfo(created.summary.path).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("ppt/media/image1.png")).result.get().left(4), QByteArray("\x89PNG"));
+
+    auto odd = f.actor->create(path, CodecCreateRequest{QStringLiteral("doc"), shapeDeck(1), {}, std::nullopt}).result;
+    EXPECT_EQ(failureOf(odd).code(), ActorErrorCode::unsupported);
+}
+
+TEST(DocumentActor, StagePatchesTheOpenPackageOrCreatesWithoutOne)
+{
+    ActorFixture f;
+    const CodecCreateRequest create{QStringLiteral("pptx"), shapeDeck(1), {}, std::nullopt};
+    const StagedPackage fresh = f.actor->stage(std::nullopt, create).result.get();
+    EXPECT_FALSE(fresh.sourcePath.has_value());
+    ASSERT_EQ(fresh.entries.size(), pictureDeck().size());
+    EXPECT_TRUE(fresh.entries[0].bytes.has_value());
+
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    const StagedPackage patched = f.actor->stage(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(patched.sourcePath, path);
+    ASSERT_EQ(patched.entries.size(), pictureDeck().size() + 1);
+    // Untouched entries are to be copied from the source; the picture was stored.
+    EXPECT_FALSE(patched.entries[0].bytes.has_value());
+    EXPECT_TRUE(patched.entries[0].crc.has_value());
+    const StagedEntry& picture = patched.entries[6];
+    EXPECT_EQ(picture.name, QStringLiteral("ppt/media/image1.png"));
+    EXPECT_TRUE(picture.stored);
+    EXPECT_EQ(picture.size, 21);
+    EXPECT_EQ(patched.entries.back().bytes, QByteArray("1"));
+
+    // With a convert request the open package is converted instead.
+    const StagedPackage converted =
+        f.actor->stage(CodecSaveRequest{}, create, CodecConvertRequest{QStringLiteral("pptx"), {}, {}, std::nullopt})
+            .result.get();
+    EXPECT_FALSE(converted.sourcePath.has_value());
+    EXPECT_EQ(f.codec->generates, 2);
+    // Staging wrote nothing.
+    EXPECT_FALSE(openPackageFile(path).contains(u"shapes.txt"));
+}
+
+TEST(ActorFailure, TextFormsNameCodeProblemAndReason)
+{
+    EXPECT_EQ(ActorFailure(ActorErrorCode::notOpen).toString(), QStringLiteral("ActorFailure(notOpen)"));
+    EXPECT_EQ(ActorFailure(ActorErrorCode::saveFailed, std::nullopt, SaveStep::flush, SaveFailureReason::injected)
+                  .toString(),
+              QStringLiteral("ActorFailure(saveFailed, injected)"));
+    EXPECT_EQ(enumText(ActorErrorCode::fileUnavailable), QStringLiteral("ActorErrorCode.fileUnavailable"));
+    const ActorFailure save = ActorFailure::from(
+        std::make_exception_ptr(SaveFailure(SaveStep::swap, SaveFailureReason::swapFailed)));
+    EXPECT_EQ(save.step(), SaveStep::swap);
+    EXPECT_EQ(save.reason(), SaveFailureReason::swapFailed);
+}
+
+TEST(DocumentActor, AnInPlaceSaveThatFailsAfterTheSwapMovesOnToTheWrittenFile)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    auto save = f.actor->save(CodecSaveRequest{}, std::nullopt, std::nullopt,
+                              SaveFault{SavePoint{SaveStep::finish, false}, SaveFaultKind::throwError})
+                    .result;
+    const ActorFailure failure = failureOf(save);
+    EXPECT_EQ(failure.code(), ActorErrorCode::saveFailed);
+    EXPECT_EQ(failure.step(), SaveStep::finish);
+    EXPECT_EQ(failure.reason(), SaveFailureReason::injected);
+    // The new file is in place: the worker reads it and the handler knows it was saved.
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_EQ(f.codec->saves, 1);
+
+    // A failure before the swap leaves the old file and the old package.
+    f.codec->patchShapes = QByteArray("2");
+    auto early = f.actor->save(CodecSaveRequest{}, std::nullopt, std::nullopt,
+                               SaveFault{SavePoint{SaveStep::flush, false}, SaveFaultKind::throwError})
+                     .result;
+    EXPECT_EQ(failureOf(early).step(), SaveStep::flush);
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_EQ(f.codec->saves, 1);
+}
+
+TEST(DocumentActor, ANamedDestinationIsNotCheckedAgainstTheOpenFilesIdentity)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    FileSpecs other = pictureDeck();
+    other.push_back({QStringLiteral("someone-else.txt"), "x"});
+    f.write(QStringLiteral("a.pptx"), other);
+
+    // Naming the file means overwriting it; only an identity the caller gives guards it.
+    const FileIdentity asOpened = openPackageFile(f.write(QStringLiteral("b.pptx"), pictureDeck())).identity();
+    auto guarded = f.actor->save(CodecSaveRequest{}, path, asOpened).result;
+    EXPECT_EQ(failureOf(guarded).reason(), SaveFailureReason::changedOnDisk);
+    EXPECT_NO_THROW(f.actor->save(CodecSaveRequest{}, path).result.get());
+}
