@@ -77,4 +77,40 @@ std::optional<QString> PptxPictureImporter::importEntry(const QString& entryName
     return id;
 }
 
+PptxPartPictures::PptxPartPictures(const std::vector<OpcRelationship>& relationships, PptxPictureImporter& importer,
+                                   std::function<void()> onExternalLink)
+    : m_relationships(relationships), m_importer(importer), m_onExternalLink(std::move(onExternalLink))
+{
+}
+
+const OpcRelationship* PptxPartPictures::find(std::optional<QStringView> id) const
+{
+    if (!id)
+        return nullptr;
+    for (const auto& relationship : m_relationships)
+        if (relationship.id == *id)
+            return &relationship;
+    return nullptr;
+}
+
+std::optional<QString> PptxPartPictures::pictureFor(std::optional<QStringView> relationshipId)
+{
+    if (!relationshipId)
+        return std::nullopt;
+    // An unknown id hands over nothing, which imports nothing.
+    return m_importer.import(find(relationshipId));
+}
+
+bool PptxPartPictures::isExternalTarget(std::optional<QStringView> relationshipId) const
+{
+    const OpcRelationship* relationship = find(relationshipId);
+    return relationship && relationship->isExternal;
+}
+
+void PptxPartPictures::recordExternalLink()
+{
+    if (m_onExternalLink)
+        m_onExternalLink();
+}
+
 } // namespace pellavo::formats

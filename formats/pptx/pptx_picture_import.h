@@ -1,6 +1,7 @@
 // Pictures a PPTX part points to, imported as media items once per package entry.
 #pragma once
 
+#include "formats/pptx/pptx_appearance.h"
 #include "model/base/ref.h"
 #include "model/media/image_format.h"
 #include "model/media/media_item.h"
@@ -50,6 +51,26 @@ private:
     PixelProbe m_probe;
     std::map<QString, std::optional<QString>> m_byEntry;
     std::vector<model::Ref<model::MediaItem>> m_items;
+};
+
+// The relationships of one part resolving the pictures of its fills.
+class PptxPartPictures final : public PptxPictureSource {
+public:
+    // onExternalLink records the refused "externalLink" item for the current
+    // slide and object; it may be empty.
+    PptxPartPictures(const std::vector<OpcRelationship>& relationships, PptxPictureImporter& importer,
+                     std::function<void()> onExternalLink);
+
+    [[nodiscard]] std::optional<QString> pictureFor(std::optional<QStringView> relationshipId) override;
+    [[nodiscard]] bool isExternalTarget(std::optional<QStringView> relationshipId) const override;
+    void recordExternalLink() override;
+
+private:
+    [[nodiscard]] const OpcRelationship* find(std::optional<QStringView> id) const;
+
+    const std::vector<OpcRelationship>& m_relationships;
+    PptxPictureImporter& m_importer;
+    std::function<void()> m_onExternalLink;
 };
 
 } // namespace pellavo::formats

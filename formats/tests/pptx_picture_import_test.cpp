@@ -80,3 +80,29 @@ TEST(PptxPictureImport, UnusableTargetsGiveNothingAndFailuresAreRemembered)
     EXPECT_TRUE(im.importer->items().empty());
     EXPECT_EQ(im.ids, 0);
 }
+
+TEST(PptxPictureImport, PartPicturesFeedPictureFillsAndReportLinks)
+{
+    Importing im;
+    im.open();
+    const std::vector<OpcRelationship> relationships{
+        imageRel(QStringLiteral("ppt/media/image1.png")),
+        OpcRelationship{QStringLiteral("rId5"), QString::fromLatin1(kImageRel),
+                        QStringLiteral("https://example.org/a.png"), true, std::nullopt},
+    };
+    int links = 0;
+    PptxPartPictures part(relationships, *im.importer, [&] { ++links; });
+    EXPECT_EQ(part.pictureFor(u"rId1"), QStringLiteral("m_1"));
+    EXPECT_EQ(part.pictureFor(u"rId9"), std::nullopt);
+    EXPECT_EQ(part.pictureFor(std::nullopt), std::nullopt);
+    EXPECT_TRUE(part.isExternalTarget(u"rId5"));
+    EXPECT_FALSE(part.isExternalTarget(u"rId1"));
+
+    XmlPart xml = parseText(QStringLiteral(
+        "<a:blipFill xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<a:blip r:embed=\"rId5\"/></a:blipFill>"));
+    EXPECT_EQ(readFill(xml.root(), &part), nullptr);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(im.importer->items().size(), 1u); // the external picture was never imported
+}
