@@ -63,7 +63,8 @@ TEST(PptxPictureImport, UnusableTargetsGiveNothingAndFailuresAreRemembered)
     im.files.push_back({QStringLiteral("ppt/media/text.bin"), QByteArray("just text"), false});
     im.files.push_back({QStringLiteral("ppt/media/big.svg"),
                         QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\">") + QByteArray(12 * 1024 * 1024, ' ')
-                            + "</svg>"});
+                            + "</svg>",
+                        false});
     im.open();
     EXPECT_EQ(im.importer->import(nullptr), std::nullopt);
     OpcRelationship external = imageRel(QStringLiteral("ppt/media/image1.png"));
