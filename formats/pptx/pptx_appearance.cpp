@@ -1,0 +1,502 @@
+#include "formats/pptx/pptx_appearance.h"
+
+#include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_values.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_tree.h"
+#include "model/style/dash.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace pellavo::formats {
+
+using model::AppearanceProps;
+using model::ArrowHead;
+using model::ArrowSize;
+using model::ArrowType;
+using model::ColorFill;
+using model::ColorStop;
+using model::ColorValue;
+using model::Dash;
+using model::DashPreset;
+using model::Fill;
+using model::FixedColor;
+using model::GradientFill;
+using model::GradientKind;
+using model::ImageCrop;
+using model::LineCap;
+using model::LineJoin;
+using model::NoFill;
+using model::OuterShadow;
+using model::PictureFill;
+using model::PictureFillMode;
+using model::Ref;
+using model::StrokeAlign;
+using model::StrokeProps;
+
+namespace {
+
+constexpr std::array<QStringView, 6> kFillNames{u"noFill", u"solidFill", u"gradFill",
+                                                u"blipFill", u"pattFill", u"grpFill"};
+
+struct DashName {
+    QStringView name;
+    DashPreset preset;
+};
+constexpr std::array<DashName, 11> kDashNames{{
+    {u"solid", DashPreset::solid},
+    {u"dot", DashPreset::dot},
+    {u"dash", DashPreset::dash},
+    {u"dashDot", DashPreset::dashDot},
+    {u"lgDash", DashPreset::longDash},
+    {u"lgDashDot", DashPreset::longDashDot},
+    {u"lgDashDotDot", DashPreset::longDashDotDot},
+    {u"sysDot", DashPreset::sysDot},
+    {u"sysDash", DashPreset::sysDash},
+    {u"sysDashDot", DashPreset::sysDashDot},
+    {u"sysDashDotDot", DashPreset::sysDashDotDot},
+}};
+
+struct ArrowName {
+    QStringView name;
+    ArrowType type;
+};
+constexpr std::array<ArrowName, 6> kArrowNames{{
+    {u"none", ArrowType::none},
+    {u"triangle", ArrowType::triangle},
+    {u"stealth", ArrowType::stealth},
+    {u"diamond", ArrowType::diamond},
+    {u"oval", ArrowType::oval},
+    {u"arrow", ArrowType::open},
+}};
+
+constexpr int64_t kMaxDashSegment = 100000000;
+
+std::optional<QStringView> viewOf(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return QStringView(*text);
+}
+
+std::optional<QString> attrOf(const XElement* element, QStringView name)
+{
+    return element ? element->attr(name) : std::nullopt;
+}
+
+int64_t percentOr0(const XElement* element, QStringView name)
+{
+    return parsePercent(viewOf(attrOf(element, name))).value_or(0);
+}
+
+DashPreset dashPresetOf(const std::optional<QString>& name)
+{
+    if (name)
+        for (const auto& entry : kDashNames)
+            if (entry.name == *name)
+                return entry.preset;
+    return DashPreset::solid;
+}
+
+ArrowSize arrowSizeOf(const std::optional<QString>& name)
+{
+    if (name == u"sm")
+        return ArrowSize::small;
+    if (name == u"lg")
+        return ArrowSize::large;
+    return ArrowSize::medium;
+}
+
+// "pct5" to "pct49": a light pattern, mostly background.
+bool isLightPercentPattern(const std::optional<QString>& preset)
+{
+    if (!preset || !preset->startsWith(u"pct") || preset->size() == 3)
+        return false;
+    int64_t value = 0;
+    for (qsizetype i = 3; i < preset->size(); ++i) {
+        const QChar c = preset->at(i);
+        if (c < u'0' || c > u'9')
+            return false;
+        // Past 49 the exact number no longer matters; stop before it could overflow.
+        value = std::min<int64_t>(value * 10 + (c.unicode() - u'0'), 1000);
+    }
+    return value <= 49;
+}
+
+Ref<Fill> readGradient(const XElement& element, const Ref<ColorValue>& placeholder)
+{
+    std::vector<ColorStop> stops;
+    for (const XElement* gs : aChildren(aChild(&element, u"gsLst"), u"gs")) {
+        auto color = colorOf(gs, placeholder);
+        if (!color)
+            continue;
+        const double position = std::clamp(static_cast<double>(percentOr0(gs, u"pos")) / 100000.0, 0.0, 1.0);
+        stops.push_back(ColorStop{position, std::move(color)});
+    }
+    if (stops.empty())
+        return nullptr;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const ColorStop& a, const ColorStop& b) { return a.position < b.position; });
+
+    const XElement* path = aChild(&element, u"path");
+    if (!path) {
+        const double angle = parseAngle(viewOf(attrOf(aChild(&element, u"lin"), u"ang"))).value_or(0.0);
+        return GradientFill::make(GradientKind::linear, std::move(stops), angle, 0.5, 0.5);
+    }
+    // Every path gradient (circle, rect, shape) becomes radial around the centre
+    // of its fill rectangle.
+    const XElement* rect = aChild(path, u"fillToRect");
+    const double l = static_cast<double>(percentOr0(rect, u"l")) / 100000.0;
+    const double t = static_cast<double>(percentOr0(rect, u"t")) / 100000.0;
+    const double r = static_cast<double>(percentOr0(rect, u"r")) / 100000.0;
+    const double b = static_cast<double>(percentOr0(rect, u"b")) / 100000.0;
+    const double cx = std::clamp((l + 1.0 - r) / 2.0, 0.0, 1.0);
+    const double cy = std::clamp((t + 1.0 - b) / 2.0, 0.0, 1.0);
+    return GradientFill::make(GradientKind::radial, std::move(stops), 0.0, cx, cy);
+}
+
+Ref<Fill> readPicture(const XElement& element, PptxPictureSource* part)
+{
+    const XElement* blip = aChild(&element, u"blip");
+    const auto embed = blip ? blip->relationshipAttr(u"embed") : std::nullopt;
+    std::optional<QString> mediaId;
+    if (part)
+        mediaId = part->pictureFor(viewOf(embed));
+    if (!mediaId) {
+        const bool linked = blip && blip->relationshipAttr(u"link").has_value();
+        if (part && (linked || part->isExternalTarget(viewOf(embed))))
+            part->recordExternalLink();
+        return nullptr;
+    }
+    const auto mode = aChild(&element, u"tile") ? PictureFillMode::tile : PictureFillMode::stretch;
+    const double alpha = parseFraction(viewOf(attrOf(aChild(blip, u"alphaModFix"), u"amt"))).value_or(1.0);
+    return PictureFill::make(std::move(*mediaId), mode, readSourceRect(aChild(&element, u"srcRect")), alpha);
+}
+
+Ref<Fill> readPattern(const XElement& element, const Ref<ColorValue>& placeholder)
+{
+    // A pattern becomes the colour that covers most of it.
+    const bool light = isLightPercentPattern(element.attr(u"prst"));
+    const XElement* first = aChild(&element, light ? u"bgClr" : u"fgClr");
+    const XElement* second = aChild(&element, light ? u"fgClr" : u"bgClr");
+    auto color = colorOf(first, placeholder);
+    if (!color)
+        color = colorOf(second, placeholder);
+    if (!color)
+        return nullptr;
+    return ColorFill::make(std::move(color));
+}
+
+// The style an index picks: 1..999 a fill style, 1001.. a background fill style.
+const XElement* fillStyleAt(int64_t index, const PptxStyleLists& styles)
+{
+    if (index >= 1 && index <= 999) {
+        if (static_cast<uint64_t>(index) <= styles.fills.size())
+            return styles.fills[static_cast<size_t>(index - 1)];
+        return nullptr;
+    }
+    if (index >= 1001) {
+        const auto at = static_cast<uint64_t>(index - 1001);
+        if (at < styles.backgroundFills.size())
+            return styles.backgroundFills[static_cast<size_t>(at)];
+    }
+    return nullptr;
+}
+
+int64_t indexOf(const XElement& ref)
+{
+    return parseLooseInt(viewOf(ref.attr(u"idx"))).value_or(0);
+}
+
+} // namespace
+
+PptxStyleLists PptxStyleLists::fromFormatScheme(const XElement* fmtScheme, PptxPictureSource* part)
+{
+    PptxStyleLists lists;
+    lists.part = part;
+    const auto allElements = [](const XElement* parent, std::vector<const XElement*>& out) {
+        if (!parent)
+            return;
+        for (const auto& child : parent->childNodes())
+            if (const auto* e = child->tryAs<XElement>())
+                out.push_back(e);
+    };
+    allElements(aChild(fmtScheme, u"fillStyleLst"), lists.fills);
+    for (const XElement* ln : aChildren(aChild(fmtScheme, u"lnStyleLst"), u"ln"))
+        lists.lines.push_back(ln);
+    for (const XElement* effect : aChildren(aChild(fmtScheme, u"effectStyleLst"), u"effectStyle"))
+        lists.effects.push_back(effect);
+    allElements(aChild(fmtScheme, u"bgFillStyleLst"), lists.backgroundFills);
+    return lists;
+}
+
+const XElement* fillChild(const XElement* element)
+{
+    if (!element)
+        return nullptr;
+    for (const auto& child : element->childNodes()) {
+        const auto* e = child->tryAs<XElement>();
+        if (!e || e->namespaceUri() != PptxNamespaces::a)
+            continue;
+        if (std::find(kFillNames.begin(), kFillNames.end(), e->localName()) != kFillNames.end())
+            return e;
+    }
+    return nullptr;
+}
+
+Ref<Fill> readFill(const XElement* element, PptxPictureSource* part, const Ref<Fill>& group,
+                   const Ref<ColorValue>& placeholder)
+{
+    if (!element || element->namespaceUri() != PptxNamespaces::a)
+        return nullptr;
+    const QStringView name = element->localName();
+    if (name == u"noFill")
+        return NoFill::instance();
+    if (name == u"solidFill") {
+        auto color = colorOf(element, placeholder);
+        return color ? ColorFill::make(std::move(color)) : nullptr;
+    }
+    if (name == u"gradFill")
+        return readGradient(*element, placeholder);
+    if (name == u"blipFill")
+        return readPicture(*element, part);
+    if (name == u"pattFill")
+        return readPattern(*element, placeholder);
+    if (name == u"grpFill")
+        return group;
+    return nullptr;
+}
+
+Ref<Fill> fillOf(const XElement* element, PptxPictureSource* part, const Ref<Fill>& group,
+                 const Ref<ColorValue>& placeholder)
+{
+    return readFill(fillChild(element), part, group, placeholder);
+}
+
+ImageCrop readSourceRect(const XElement* srcRect)
+{
+    if (!srcRect)
+        return ImageCrop::whole();
+    const auto inset = [&](QStringView name) { return std::clamp<int64_t>(percentOr0(srcRect, name), 0, 100000); };
+    return ImageCrop::fromInsets(inset(u"l"), inset(u"t"), inset(u"r"), inset(u"b"));
+}
+
+std::optional<ArrowHead> readArrowHead(const XElement* end)
+{
+    if (!end)
+        return std::nullopt;
+    ArrowHead head;
+    if (const auto type = end->attr(u"type"))
+        for (const auto& entry : kArrowNames)
+            if (entry.name == *type)
+                head.type = entry.type;
+    head.width = arrowSizeOf(end->attr(u"w"));
+    head.length = arrowSizeOf(end->attr(u"len"));
+    return head;
+}
+
+Ref<StrokeProps> readStroke(const XElement* ln, PptxPictureSource* part, const Ref<ColorValue>& placeholder)
+{
+    if (!ln)
+        return StrokeProps::empty();
+    StrokeProps stroke;
+
+    if (const XElement* preset = aChild(ln, u"prstDash")) {
+        stroke.dash = Dash(dashPresetOf(preset->attr(u"val")));
+    } else if (const XElement* custom = aChild(ln, u"custDash")) {
+        std::vector<int32_t> segments;
+        for (const XElement* ds : aChildren(custom, u"ds")) {
+            for (QStringView name : {QStringView(u"d"), QStringView(u"sp")})
+                segments.push_back(static_cast<int32_t>(std::clamp<int64_t>(percentOr0(ds, name), 0, kMaxDashSegment)));
+        }
+        stroke.dash = segments.empty() ? Dash(DashPreset::solid) : Dash::custom(std::move(segments));
+    }
+
+    // A grpFill inside a line has no group fill to stand for.
+    stroke.fill = fillOf(ln, part, nullptr, placeholder);
+    stroke.width = PptxUnits::positiveCoordinate(viewOf(ln->attr(u"w")));
+
+    const auto cap = ln->attr(u"cap");
+    if (cap == u"flat")
+        stroke.cap = LineCap::flat;
+    else if (cap == u"rnd")
+        stroke.cap = LineCap::round;
+    else if (cap == u"sq")
+        stroke.cap = LineCap::square;
+
+    if (aChild(ln, u"round"))
+        stroke.join = LineJoin::round;
+    else if (aChild(ln, u"bevel"))
+        stroke.join = LineJoin::bevel;
+    else if (aChild(ln, u"miter"))
+        stroke.join = LineJoin::miter;
+
+    stroke.headEnd = readArrowHead(aChild(ln, u"headEnd"));
+    stroke.tailEnd = readArrowHead(aChild(ln, u"tailEnd"));
+
+    const auto align = ln->attr(u"algn");
+    if (align == u"in")
+        stroke.alignment = StrokeAlign::inside;
+    else if (align == u"ctr")
+        stroke.alignment = StrokeAlign::center;
+
+    if (stroke.isEmpty())
+        return StrokeProps::empty();
+    return model::makeRef<StrokeProps>(std::move(stroke));
+}
+
+Ref<OuterShadow> readShadow(const XElement* effectLst, const Ref<ColorValue>& placeholder)
+{
+    if (!effectLst)
+        return nullptr;
+    const XElement* shadow = aChild(effectLst, u"outerShdw");
+    if (!shadow)
+        return OuterShadow::none();
+    const int64_t distance = PptxUnits::positiveCoordinate(viewOf(shadow->attr(u"dist"))).value_or(0);
+    const int64_t direction = parseLooseInt(viewOf(shadow->attr(u"dir"))).value_or(0);
+    // Directions turn clockwise and y grows downwards, so the plain formulas hold.
+    const double radians = static_cast<double>(direction) / 60000.0 * std::numbers::pi / 180.0;
+    const auto d = static_cast<double>(distance);
+    OuterShadow result;
+    result.visible = true;
+    result.dx = static_cast<int64_t>(std::round(std::cos(radians) * d));
+    result.dy = static_cast<int64_t>(std::round(d * std::sin(radians)));
+    result.color = colorOf(shadow, placeholder);
+    if (!result.color)
+        result.color = FixedColor::make(0x000000, 1.0);
+    result.blur = PptxUnits::positiveCoordinate(viewOf(shadow->attr(u"blurRad"))).value_or(0);
+    return model::makeRef<OuterShadow>(std::move(result));
+}
+
+QStringList unsupportedEffects(const XElement* spPr)
+{
+    QStringList names;
+    if (!spPr)
+        return names;
+    if (const XElement* effects = aChild(spPr, u"effectLst")) {
+        if (aChild(effects, u"glow"))
+            names << PptxEffectNames::glow;
+        if (aChild(effects, u"reflection"))
+            names << PptxEffectNames::reflection;
+        if (aChild(effects, u"softEdge"))
+            names << PptxEffectNames::softEdge;
+        if (aChild(effects, u"innerShdw") || aChild(effects, u"prstShdw"))
+            names << PptxEffectNames::innerShadow;
+        if (aChild(effects, u"blur"))
+            names << PptxEffectNames::blur;
+    }
+    // An effect graph cannot be told apart cheaply; it is reported as a glow.
+    if (aChild(spPr, u"effectDag"))
+        names << PptxEffectNames::glow;
+    if (aChild(spPr, u"scene3d") || aChild(spPr, u"sp3d"))
+        names << PptxEffectNames::extrusion;
+    if (aChild(spPr, u"pattFill") || aChild(aChild(spPr, u"ln"), u"pattFill"))
+        names << PptxEffectNames::patternFill;
+    return names;
+}
+
+Ref<AppearanceProps> readAppearance(const XElement* spPr, PptxPictureSource* part, const Ref<Fill>& groupFill,
+                                    std::optional<double> opacity)
+{
+    AppearanceProps appearance;
+    appearance.opacity = opacity;
+    if (spPr) {
+        appearance.fill = fillOf(spPr, part, groupFill);
+        appearance.stroke = readStroke(aChild(spPr, u"ln"), part);
+        appearance.shadow = readShadow(aChild(spPr, u"effectLst"));
+    }
+    if (appearance.isEmpty())
+        return AppearanceProps::empty();
+    return model::makeRef<AppearanceProps>(std::move(appearance));
+}
+
+Ref<Fill> readFillRef(const XElement* ref, const PptxStyleLists& styles)
+{
+    if (!ref)
+        return nullptr;
+    const int64_t index = indexOf(*ref);
+    if (index == 0 || index == 1000)
+        return NoFill::instance();
+    auto color = colorOf(ref);
+    if (auto fill = readFill(fillStyleAt(index, styles), styles.part, nullptr, color))
+        return fill;
+    return color ? ColorFill::make(std::move(color)) : nullptr;
+}
+
+Ref<StrokeProps> readLineRef(const XElement* ref, const PptxStyleLists& styles)
+{
+    if (!ref)
+        return StrokeProps::empty();
+    const int64_t index = indexOf(*ref);
+    if (index < 1) {
+        StrokeProps none;
+        none.fill = NoFill::instance();
+        return model::makeRef<StrokeProps>(std::move(none));
+    }
+    const XElement* ln = nullptr;
+    if (static_cast<uint64_t>(index) <= styles.lines.size())
+        ln = styles.lines[static_cast<size_t>(index - 1)];
+    auto color = colorOf(ref);
+    auto stroke = readStroke(ln, styles.part, color);
+    if (stroke->fill || !color)
+        return stroke;
+    StrokeProps filled;
+    filled.fill = ColorFill::make(std::move(color));
+    return StrokeProps::inherit(model::makeRef<StrokeProps>(std::move(filled)), stroke);
+}
+
+Ref<OuterShadow> readEffectRef(const XElement* ref, const PptxStyleLists& styles)
+{
+    if (!ref)
+        return nullptr;
+    const int64_t index = indexOf(*ref);
+    if (index < 1 || static_cast<uint64_t>(index) > styles.effects.size())
+        return nullptr;
+    auto shadow = readShadow(aChild(styles.effects[static_cast<size_t>(index - 1)], u"effectLst"), colorOf(ref));
+    if (!shadow || !shadow->visible)
+        return nullptr;
+    return shadow;
+}
+
+Ref<Fill> readBackground(const XElement* bg, PptxPictureSource* part, const PptxStyleLists& styles)
+{
+    if (!bg)
+        return nullptr;
+    if (const XElement* properties = pChild(bg, u"bgPr"))
+        return fillOf(properties, part);
+    if (const XElement* ref = pChild(bg, u"bgRef"))
+        return readFillRef(ref, styles);
+    return nullptr;
+}
+
+Ref<AppearanceProps> readStyleAppearance(const XElement* style, const PptxStyleLists& styles)
+{
+    if (!style)
+        return AppearanceProps::empty();
+    AppearanceProps appearance;
+    appearance.fill = readFillRef(aChild(style, u"fillRef"), styles);
+    appearance.stroke = readLineRef(aChild(style, u"lnRef"), styles);
+    appearance.shadow = readEffectRef(aChild(style, u"effectRef"), styles);
+    if (appearance.isEmpty())
+        return AppearanceProps::empty();
+    return model::makeRef<AppearanceProps>(std::move(appearance));
+}
+
+QString shapeStyleName(QStringView styleKey)
+{
+    uint32_t hash = 2166136261u;
+    for (const QChar unit : styleKey) {
+        hash ^= unit.unicode();
+        hash *= 16777619u;
+    }
+    std::array<char, 8> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), hash, 16).ptr;
+    const QString hex = QString::fromLatin1(digits.data(), end - digits.data());
+    return QStringLiteral("p:style:") + hex.rightJustified(8, u'0');
+}
+
+} // namespace pellavo::formats
