@@ -1,0 +1,490 @@
+#include "formats/pptx/pptx_text.h"
+
+#include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_values.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_tree.h"
+#include "model/document/model_limits.h"
+#include "model/text/text_ops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace pellavo::formats {
+
+using namespace pellavo::model;
+
+namespace {
+
+constexpr char16_t kLineSeparator = u'\u2028';
+constexpr char16_t kObjectReplacement = u'\uFFFC';
+
+// Model fields are int; a value the file states beyond int's range is clamped
+// rather than wrapped.
+std::optional<int> toInt(std::optional<int64_t> value, int64_t lo = std::numeric_limits<int>::min(),
+                         int64_t hi = std::numeric_limits<int>::max())
+{
+    if (!value)
+        return std::nullopt;
+    return static_cast<int>(std::clamp(*value, lo, hi));
+}
+
+std::optional<QStringView> attrView(const XElement* element, QStringView name, std::optional<QString>& holder)
+{
+    holder = element ? element->attr(name) : std::nullopt;
+    if (!holder)
+        return std::nullopt;
+    return QStringView(*holder);
+}
+
+// Looks up an attribute and hands it to a value reader that takes optional text.
+template <class F>
+auto readAttr(const XElement* element, QStringView name, F&& reader)
+{
+    std::optional<QString> holder;
+    return reader(attrView(element, name, holder));
+}
+
+std::optional<int64_t> looseIntAttr(const XElement* element, QStringView name)
+{
+    return readAttr(element, name, [](std::optional<QStringView> t) { return parseLooseInt(t); });
+}
+
+std::optional<int64_t> percentAttr(const XElement* element, QStringView name)
+{
+    return readAttr(element, name, [](std::optional<QStringView> t) { return parsePercent(t); });
+}
+
+std::optional<int64_t> coordinateAttr(const XElement* element, QStringView name)
+{
+    return readAttr(element, name, [](std::optional<QStringView> t) { return PptxUnits::coordinate(t); });
+}
+
+std::optional<bool> onOffAttr(const XElement* element, QStringView name)
+{
+    return readAttr(element, name, [](std::optional<QStringView> t) { return onOffValue(t); });
+}
+
+template <class T>
+struct NamedValue {
+    QStringView name;
+    T value;
+};
+
+template <class T, size_t N>
+std::optional<T> lookup(const std::array<NamedValue<T>, N>& table, const std::optional<QString>& name)
+{
+    if (!name)
+        return std::nullopt;
+    for (const auto& entry : table) {
+        if (entry.name == *name)
+            return entry.value;
+    }
+    return std::nullopt;
+}
+
+constexpr std::array<NamedValue<TextVertical>, 7> kVertical{{
+    {u"horz", TextVertical::horizontal},
+    {u"vert", TextVertical::rotated90},
+    {u"vert270", TextVertical::rotated270},
+    {u"eaVert", TextVertical::eastAsian},
+    {u"mongolianVert", TextVertical::eastAsian},
+    {u"wordArtVert", TextVertical::stacked},
+    {u"wordArtVertRtl", TextVertical::stacked},
+}};
+
+constexpr std::array<NamedValue<TextAnchor>, 5> kAnchor{{
+    {u"t", TextAnchor::top},
+    {u"ctr", TextAnchor::middle},
+    {u"b", TextAnchor::bottom},
+    {u"just", TextAnchor::top},
+    {u"dist", TextAnchor::top},
+}};
+
+constexpr std::array<NamedValue<ParagraphAlign>, 7> kAlign{{
+    {u"l", ParagraphAlign::left},
+    {u"ctr", ParagraphAlign::center},
+    {u"r", ParagraphAlign::right},
+    {u"just", ParagraphAlign::justify},
+    {u"justLow", ParagraphAlign::justify},
+    {u"dist", ParagraphAlign::justify},
+    {u"thaiDist", ParagraphAlign::justify},
+}};
+
+using NumberStyle = std::pair<ListNumberFormat, ListNumberDecoration>;
+constexpr std::array<NamedValue<NumberStyle>, 16> kAutoNumbers{{
+    {u"arabicPeriod", {ListNumberFormat::arabic, ListNumberDecoration::period}},
+    {u"arabicParenR", {ListNumberFormat::arabic, ListNumberDecoration::parenRight}},
+    {u"arabicParenBoth", {ListNumberFormat::arabic, ListNumberDecoration::parenBoth}},
+    {u"arabicPlain", {ListNumberFormat::arabic, ListNumberDecoration::plain}},
+    {u"alphaLcPeriod", {ListNumberFormat::alphaLower, ListNumberDecoration::period}},
+    {u"alphaLcParenR", {ListNumberFormat::alphaLower, ListNumberDecoration::parenRight}},
+    {u"alphaLcParenBoth", {ListNumberFormat::alphaLower, ListNumberDecoration::parenBoth}},
+    {u"alphaUcPeriod", {ListNumberFormat::alphaUpper, ListNumberDecoration::period}},
+    {u"alphaUcParenR", {ListNumberFormat::alphaUpper, ListNumberDecoration::parenRight}},
+    {u"alphaUcParenBoth", {ListNumberFormat::alphaUpper, ListNumberDecoration::parenBoth}},
+    {u"romanLcPeriod", {ListNumberFormat::romanLower, ListNumberDecoration::period}},
+    {u"romanLcParenR", {ListNumberFormat::romanLower, ListNumberDecoration::parenRight}},
+    {u"romanLcParenBoth", {ListNumberFormat::romanLower, ListNumberDecoration::parenBoth}},
+    {u"romanUcPeriod", {ListNumberFormat::romanUpper, ListNumberDecoration::period}},
+    {u"romanUcParenR", {ListNumberFormat::romanUpper, ListNumberDecoration::parenRight}},
+    {u"romanUcParenBoth", {ListNumberFormat::romanUpper, ListNumberDecoration::parenBoth}},
+}};
+
+// The fills run properties may hold besides a:solidFill.
+constexpr std::array<QStringView, 5> kOtherFills{u"noFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill"};
+
+std::optional<UnderlineStyle> underlineOf(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (*value == u"none")
+        return UnderlineStyle::none;
+    if (*value == u"dbl")
+        return UnderlineStyle::double_;
+    return UnderlineStyle::single;
+}
+
+std::optional<StrikeStyle> strikeOf(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (*value == u"noStrike")
+        return StrikeStyle::none;
+    if (*value == u"dblStrike")
+        return StrikeStyle::double_;
+    return StrikeStyle::single;
+}
+
+std::optional<TextCaps> capsOf(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    if (*value == u"all")
+        return TextCaps::all;
+    if (*value == u"small")
+        return TextCaps::small;
+    return TextCaps::none;
+}
+
+std::optional<FontRef> fontOf(const XElement* element)
+{
+    std::optional<QString> holder;
+    return readFontRef(attrView(element, u"typeface", holder));
+}
+
+// Text of a run or an unknown field: cleaned, line feeds as line breaks.
+QString runText(const XElement* t)
+{
+    if (!t)
+        return {};
+    QString text = TextOps::clean(t->text());
+    text.replace(u'\n', kLineSeparator);
+    return text;
+}
+
+template <class T>
+Ref<T> sharedOrEmpty(T value)
+{
+    if (value.isEmpty())
+        return T::empty();
+    return makeRef<T>(std::move(value));
+}
+
+} // namespace
+
+Ref<BodyProps> readBodyProps(const XElement* bodyPr)
+{
+    if (!bodyPr)
+        return BodyProps::empty();
+    BodyProps props;
+    if (const XElement* norm = aChild(bodyPr, u"normAutofit")) {
+        props.autofit = Autofit{AutofitMode::shrinkText, toInt(percentAttr(norm, u"fontScale")),
+                                toInt(percentAttr(norm, u"lnSpcReduction"))};
+    } else if (aChild(bodyPr, u"spAutoFit")) {
+        props.autofit = Autofit{AutofitMode::growShape, std::nullopt, std::nullopt};
+    } else if (aChild(bodyPr, u"noAutofit")) {
+        props.autofit = Autofit{AutofitMode::none, std::nullopt, std::nullopt};
+    }
+    props.anchor = lookup(kAnchor, bodyPr->attr(u"anchor"));
+    props.insetLeft = coordinateAttr(bodyPr, u"lIns");
+    props.insetTop = coordinateAttr(bodyPr, u"tIns");
+    props.insetRight = coordinateAttr(bodyPr, u"rIns");
+    props.insetBottom = coordinateAttr(bodyPr, u"bIns");
+    if (const auto wrap = bodyPr->attr(u"wrap")) {
+        if (*wrap == u"none")
+            props.wrap = false;
+        else if (*wrap == u"square")
+            props.wrap = true;
+    }
+    props.columns = toInt(looseIntAttr(bodyPr, u"numCol"), 1, 16);
+    if (const auto spacing = coordinateAttr(bodyPr, u"spcCol"))
+        props.columnSpacing = std::clamp<int64_t>(*spacing, 0, 50000000);
+    props.vertical = lookup(kVertical, bodyPr->attr(u"vert"));
+    return sharedOrEmpty(std::move(props));
+}
+
+std::optional<TextSpacing> readSpacing(const XElement* spacing)
+{
+    if (!spacing)
+        return std::nullopt;
+    if (const XElement* pct = aChild(spacing, u"spcPct")) {
+        // A percentage that cannot be read does not fall back to the points.
+        const auto value = toInt(percentAttr(pct, u"val"), 0, 13200000);
+        if (!value)
+            return std::nullopt;
+        return TextSpacing::ofPercent(*value);
+    }
+    if (const XElement* pts = aChild(spacing, u"spcPts")) {
+        const auto value = toInt(looseIntAttr(pts, u"val"), 0, 158400);
+        if (!value)
+            return std::nullopt;
+        return TextSpacing::ofPoints(*value);
+    }
+    return std::nullopt;
+}
+
+Ref<ParagraphProps> readParagraphProps(const XElement* pPr)
+{
+    if (!pPr)
+        return ParagraphProps::empty();
+    ParagraphProps props;
+    if (aChild(pPr, u"buNone")) {
+        props.bullet = Bullet(NoBullet{});
+    } else if (const XElement* buChar = aChild(pPr, u"buChar")) {
+        props.bullet = Bullet(CharBullet{buChar->attr(u"char").value_or(QStringLiteral("\u2022"))});
+    } else if (const XElement* autoNum = aChild(pPr, u"buAutoNum")) {
+        const NumberStyle style = lookup(kAutoNumbers, autoNum->attr(u"type"))
+                                      .value_or(NumberStyle{ListNumberFormat::arabic, ListNumberDecoration::period});
+        const int startAt = toInt(looseIntAttr(autoNum, u"startAt"), 1, 32767).value_or(1);
+        props.bullet = Bullet(NumberBullet{style.first, style.second, startAt});
+    } else if (aChild(pPr, u"buBlip")) {
+        props.bullet = Bullet(PictureBullet{});
+    }
+    props.alignment = lookup(kAlign, pPr->attr(u"algn"));
+    props.spaceBefore = readSpacing(aChild(pPr, u"spcBef"));
+    props.spaceAfter = readSpacing(aChild(pPr, u"spcAft"));
+    props.lineSpacing = readSpacing(aChild(pPr, u"lnSpc"));
+    props.marginLeft = coordinateAttr(pPr, u"marL");
+    props.marginRight = coordinateAttr(pPr, u"marR");
+    props.indent = coordinateAttr(pPr, u"indent");
+    props.bulletColor = colorOf(aChild(pPr, u"buClr"));
+    if (const XElement* pct = aChild(pPr, u"buSzPct"))
+        props.bulletSize = toInt(percentAttr(pct, u"val"));
+    else if (aChild(pPr, u"buSzTx"))
+        props.bulletSize = 100000;
+    props.bulletFont = fontOf(aChild(pPr, u"buFont"));
+    props.rtl = onOffAttr(pPr, u"rtl");
+    return sharedOrEmpty(std::move(props));
+}
+
+std::optional<FontRef> readFontRef(std::optional<QStringView> typeface)
+{
+    if (!typeface || typeface->isEmpty())
+        return std::nullopt;
+    if (typeface->startsWith(u"+mj-"))
+        return FontRef(ThemeFont{ThemeFontSlot::heading});
+    if (typeface->startsWith(u"+mn-"))
+        return FontRef(ThemeFont{ThemeFontSlot::body});
+    return FontRef(NamedFont{typeface->toString()});
+}
+
+Ref<RunProps> readRunProps(const XElement* rPr, const PptxRunRefs& refs)
+{
+    if (!rPr)
+        return RunProps::empty();
+    RunProps props;
+    props.latinFont = fontOf(aChild(rPr, u"latin"));
+    props.eastAsianFont = fontOf(aChild(rPr, u"ea"));
+    props.complexFont = fontOf(aChild(rPr, u"cs"));
+    props.size = toInt(looseIntAttr(rPr, u"sz"), 100, 400000);
+    props.bold = onOffAttr(rPr, u"b");
+    props.italic = onOffAttr(rPr, u"i");
+    props.underline = underlineOf(rPr->attr(u"u"));
+    props.strike = strikeOf(rPr->attr(u"strike"));
+    props.caps = capsOf(rPr->attr(u"cap"));
+    if (const XElement* solid = aChild(rPr, u"solidFill")) {
+        props.color = colorOf(solid);
+    } else if (refs.fills) {
+        for (QStringView name : kOtherFills) {
+            if (const XElement* fill = aChild(rPr, name)) {
+                props.color = refs.fills->textColorOf(*fill);
+                break;
+            }
+        }
+    }
+    props.baseline = toInt(percentAttr(rPr, u"baseline"));
+    props.lang = rPr->attr(u"lang");
+    if (refs.links) {
+        if (const XElement* click = aChild(rPr, u"hlinkClick"))
+            props.link = refs.links->linkOf(*click);
+    }
+    // The file's kern is the smallest kerned size with 0 meaning never; the
+    // model's 0 means always and -1 never.
+    if (const auto kern = looseIntAttr(rPr, u"kern")) {
+        if (*kern <= 0)
+            props.kerning = -1;
+        else if (*kern == 1)
+            props.kerning = 0;
+        else
+            props.kerning = toInt(kern);
+    }
+    props.letterSpacing = toInt(looseIntAttr(rPr, u"spc"), -400000, 400000);
+    return sharedOrEmpty(std::move(props));
+}
+
+Ref<TextLevels> readTextLevels(const XElement* levels)
+{
+    if (!levels)
+        return TextLevels::empty();
+    std::vector<Ref<TextLevelStyle>> styles;
+    styles.reserve(9);
+    for (int n = 1; n <= 9; ++n) {
+        const XElement* level = aChild(levels, QStringLiteral("lvl%1pPr").arg(n));
+        if (!level) {
+            styles.push_back(TextLevelStyle::empty());
+            continue;
+        }
+        styles.push_back(makeRef<TextLevelStyle>(
+            TextLevelStyle{readParagraphProps(level), readRunProps(aChild(level, u"defRPr"))}));
+    }
+    // Trailing levels that set nothing are dropped; a link, field or extras
+    // alone does not keep a level.
+    while (!styles.empty() && styles.back()->paragraph->isEmpty() && !styles.back()->run->hasInheritableFields())
+        styles.pop_back();
+    if (styles.empty())
+        return TextLevels::empty();
+    TextLevels result;
+    result.levels = std::move(styles);
+    return makeRef<TextLevels>(std::move(result));
+}
+
+std::vector<PptxInline> readInlines(const XElement& paragraph, const PptxRunRefs& refs)
+{
+    std::vector<PptxInline> out;
+    for (const XNodePtr& node : paragraph.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child)
+            continue;
+        if (isA(child, u"pPr") || isA(child, u"endParaRPr"))
+            continue;
+        if (isA(child, u"r")) {
+            out.push_back({child, runText(aChild(child, u"t")), readRunProps(aChild(child, u"rPr"), refs), true});
+        } else if (isA(child, u"br")) {
+            out.push_back({child, QString(kLineSeparator), readRunProps(aChild(child, u"rPr"), refs), true});
+        } else if (isA(child, u"fld")) {
+            const QString type = child->attr(u"type").value_or(QString());
+            std::optional<FieldKind> kind;
+            if (type == u"slidenum")
+                kind = FieldKind::slideNumber;
+            else if (type.startsWith(u"datetime"))
+                kind = FieldKind::dateTime;
+            Ref<RunProps> props = readRunProps(aChild(child, u"rPr"), refs);
+            if (kind)
+                out.push_back({child, QString(kObjectReplacement), RunProps::withField(props, kind), true});
+            else
+                out.push_back({child, runText(aChild(child, u"t")), std::move(props), true});
+        } else {
+            out.push_back({child, QString(), RunProps::empty(), false});
+        }
+    }
+    return out;
+}
+
+std::vector<Ref<TextRun>> joinRuns(const std::vector<PptxInline>& inlines)
+{
+    std::vector<Ref<TextRun>> runs;
+    QString text;
+    Ref<RunProps> props;
+    const auto flush = [&] {
+        if (props)
+            runs.push_back(TextRun::make(std::move(text), std::move(props)));
+        text = QString();
+        props = nullptr;
+    };
+    for (const PptxInline& item : inlines) {
+        if (item.text.isEmpty())
+            continue;
+        if (props && *props == *item.props) {
+            text += item.text;
+            continue;
+        }
+        flush();
+        text = item.text;
+        props = item.props;
+    }
+    flush();
+    return runs;
+}
+
+PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
+{
+    noteTextDetail(&body);
+
+    const int64_t maxParagraphs = ModelLimits::textParagraphs.max;
+    const int64_t maxCharacters = ModelLimits::textCharacters.max;
+
+    Result result;
+    std::vector<Ref<Paragraph>> paragraphs;
+    int64_t characters = 0;
+    bool cut = false;
+    for (const XElement* p : aChildren(&body, u"p")) {
+        if (static_cast<int64_t>(paragraphs.size()) >= maxParagraphs) {
+            cut = true;
+            break;
+        }
+        std::vector<Ref<TextRun>> runs = joinRuns(readInlines(*p, m_context.refs));
+        int64_t length = 0;
+        for (const auto& run : runs)
+            length += run->text.size();
+        if (characters + length > maxCharacters) {
+            // The paragraph stays, empty, so later shorter ones keep their place.
+            runs.clear();
+            cut = true;
+        } else {
+            characters += length;
+        }
+
+        const XElement* pPr = aChild(p, u"pPr");
+        const int level = toInt(looseIntAttr(pPr, u"lvl"), 0, 8).value_or(0);
+        // The end mark only shapes empty lines.
+        Ref<RunProps> endProps = runs.empty() ? readRunProps(aChild(p, u"endParaRPr")) : RunProps::empty();
+        const int key = static_cast<int>(paragraphs.size()) + 1;
+        auto attrs = makeRef<ParagraphAttrs>(ParagraphAttrs{level, readParagraphProps(pPr), std::move(endProps),
+                                                            std::nullopt, key});
+        paragraphs.push_back(Paragraph::make(std::move(attrs), std::move(runs)));
+        result.paragraphs.emplace_back(key, p);
+    }
+
+    if (cut) {
+        result.anchorable = false;
+        result.paragraphs.clear();
+        note(PptxTextFeatures::textLimit, CompatLevel::visible);
+    }
+    result.body = makeRef<TextBody>(TextBody{readBodyProps(aChild(&body, u"bodyPr")),
+                                             readTextLevels(aChild(&body, u"lstStyle")),
+                                             TextContent::make(std::move(paragraphs))});
+    return result;
+}
+
+void PptxTextReader::noteTextDetail(const XElement* body) const
+{
+    if (!body)
+        return;
+    for (const XElement* element : body->descendants()) {
+        if (isA(element, u"tabLst") && element->firstElement()) {
+            note(CompatFeatures::textDetail, CompatLevel::preserved);
+            return;
+        }
+    }
+}
+
+void PptxTextReader::note(const QString& feature, CompatLevel level) const
+{
+    if (m_context.notes)
+        m_context.notes->note(CompatItem{level, feature, m_context.slideId, m_context.entityId});
+}
+
+} // namespace pellavo::formats
