@@ -172,7 +172,7 @@ std::optional<TextCaps> capsOf(const std::optional<QString>& value)
 std::optional<FontRef> fontOf(const XElement* element)
 {
     std::optional<QString> holder;
-    return readFontRef(attrView(element, u"typeface", holder));
+    return fontRefOfTypeface(attrView(element, u"typeface", holder));
 }
 
 // Text of a run or an unknown field: cleaned, line feeds as line breaks.
@@ -280,7 +280,7 @@ Ref<ParagraphProps> readParagraphProps(const XElement* pPr)
     return sharedOrEmpty(std::move(props));
 }
 
-std::optional<FontRef> readFontRef(std::optional<QStringView> typeface)
+std::optional<FontRef> fontRefOfTypeface(std::optional<QStringView> typeface)
 {
     if (!typeface || typeface->isEmpty())
         return std::nullopt;

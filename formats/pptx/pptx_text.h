@@ -86,7 +86,7 @@ struct PptxInline {
 [[nodiscard]] model::Ref<model::RunProps> readRunProps(const XElement* rPr, const PptxRunRefs& refs = {});
 // A "typeface" value: "+mj-.." the heading theme font, "+mn-.." the body theme
 // font, any other non-empty value a named font.
-[[nodiscard]] std::optional<model::FontRef> readFontRef(std::optional<QStringView> typeface);
+[[nodiscard]] std::optional<model::FontRef> fontRefOfTypeface(std::optional<QStringView> typeface);
 
 // The children of an a:p in document order (pPr and endParaRPr skipped).
 [[nodiscard]] std::vector<PptxInline> readInlines(const XElement& paragraph, const PptxRunRefs& refs = {});
