@@ -51,7 +51,7 @@ MediaClipInspection inspectMediaClip(const QByteArray& bytes)
         out.problem = problem;
         return out;
     }
-    out.format = detectMediaFormat(QByteArrayView(bytes).first(std::min(bytes.size(), kMediaSniffWindow)));
+    out.format = detectMediaFormat(bytes); // reads the first kMediaSniffWindow bytes only
     if (!out.format) {
         out.problem = MediaClipProblem::unsupported;
         return out;

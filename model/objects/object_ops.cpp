@@ -164,21 +164,6 @@ const ObjectContainer& requireContainer(const EntityRef& entity, const QString& 
     return *container;
 }
 
-void collectRemoved(const Presentation& presentation, const Ref<SlideObject>& object, QSet<QString>& removed,
-                    QStringList& order, int depth)
-{
-    if (removed.contains(object->id()))
-        return;
-    removed.insert(object->id());
-    order.push_back(object->id());
-    if (depth >= kMaxDepth)
-        return;
-    if (const ObjectContainer* container = ObjectContainer::of(*object))
-        for (const QString& childId : container->children())
-            if (auto child = presentation.find<SlideObject>(childId))
-                collectRemoved(presentation, child, removed, order, depth + 1);
-}
-
 } // namespace
 
 Change ObjectOps::delete_(const Presentation& presentation, const QStringList& ids, EditName name)
@@ -194,7 +179,7 @@ Change ObjectOps::delete_(const Presentation& presentation, const QStringList& i
             continue;
         if (!roots.contains(id))
             roots.push_back(id);
-        collectRemoved(presentation, object, removed, removedOrder, 0);
+        collectForRemoval(presentation, id, removed, &removedOrder);
     }
     roots.removeIf([&](const QString& id) { return removed.contains(presentation.object(id)->base().parentId); });
 
