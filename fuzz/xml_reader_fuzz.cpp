@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 1; i < all.size(); i += 2) {
         for (const auto& a : all[i]->attributes()) {
             if (!a.isNamespaceDeclaration()) {
-                all[i]->removeAttribute(a.namespaceUri, a.localName());
+                all[i]->removeAttribute(a.namespaceUri(), a.localName());
                 break;
             }
         }
     }
-    all.back()->append(std::make_shared<XText>(QStringLiteral("<&>\r")));
+    all.back()->append(makeNode<XText>(QStringLiteral("<&>\r")));
     // The input once more, as a snippet under the root: its nodes come from
     // another arena and must outlive the part that read them.
     if (auto snippet = parseFragmentIn(part.source().text, *root)) {

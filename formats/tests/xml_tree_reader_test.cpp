@@ -94,10 +94,10 @@ TEST(XmlTreeReader, OffsetsCountUtf16CodeUnits)
     EXPECT_EQ(b->nameEnd(), 7);
     const XAttribute* x = b->attributeNode(u"", u"x");
     ASSERT_TRUE(x);
-    EXPECT_EQ(x->start, 7);
-    EXPECT_EQ(x->valueStart, 11);
-    EXPECT_EQ(x->valueEnd, 13);
-    EXPECT_EQ(x->value, smile);
+    EXPECT_EQ(x->start(), 7);
+    EXPECT_EQ(x->valueStart(), 11);
+    EXPECT_EQ(x->valueEnd(), 13);
+    EXPECT_EQ(x->value(), smile);
     EXPECT_EQ(b->end(), 16);
     EXPECT_EQ(b->startTagEnd(), 16);
     EXPECT_EQ(a->end(), text.size());
@@ -124,12 +124,12 @@ TEST(XmlTreeReader, SpansCoverTheWholeText)
                                      K::text, K::processing}));
     const XElement* r = doc->root();
     EXPECT_EQ(spanText(*r->childNodes()[2]), "<![CDATA[<raw>]]>");
-    EXPECT_EQ(r->childNodes()[2]->as<XText>().value(), "<raw>");
+    EXPECT_EQ(r->childNodes()[2]->as<XText>().value(), u"<raw>");
     EXPECT_EQ(r->text(), "t&<raw>");
     const XAttribute* a = r->attributeNode(u"", u"a");
-    EXPECT_EQ(text.mid(a->start, a->valueEnd + 1 - a->start), " a = \"1\"");
-    EXPECT_EQ(a->quote, u'"');
-    EXPECT_EQ(r->attributeNode(u"", u"b")->quote, u'\'');
+    EXPECT_EQ(text.mid(a->start(), a->valueEnd() + 1 - a->start()), " a = \"1\"");
+    EXPECT_EQ(a->quote(), u'"');
+    EXPECT_EQ(r->attributeNode(u"", u"b")->quote(), u'\'');
 }
 
 TEST(XmlTreeReader, ResolvesNamespacesOfElementsAndAttributes)
@@ -142,12 +142,12 @@ TEST(XmlTreeReader, ResolvesNamespacesOfElementsAndAttributes)
     XElement* root = part.root();
     EXPECT_EQ(root->namespaceUri(), "urn:p");
     EXPECT_EQ(root->attributeNode(u"", u"p"), nullptr); // declarations are no attributes to lookups
-    EXPECT_EQ(root->attributeEntries()[0].namespaceUri, kXmlnsNamespace);
+    EXPECT_EQ(root->attributeEntries()[0].namespaceUri(), kXmlnsNamespace);
 
     XElement* x = root->firstElement();
     EXPECT_EQ(x->namespaceUri(), "urn:d");
     EXPECT_EQ(x->attribute(u"urn:r", u"id"), "1");
-    EXPECT_EQ(x->attributeEntries()[1].namespaceUri, ""); // q is not declared: no namespace
+    EXPECT_EQ(x->attributeEntries()[1].namespaceUri(), ""); // q is not declared: no namespace
     EXPECT_EQ(x->attribute(kXmlNamespace, u"lang"), "pt");
     EXPECT_EQ(x->attribute(u"", u"plain"), "3");
 
@@ -285,7 +285,7 @@ TEST(XmlTreeReader, WhiteSpaceAroundTheRootBecomesDocumentText)
     const auto part = parseText("<?xml version=\"1.0\"?>\n\n<a/>\n");
     const auto& kids = part.document().childNodes();
     ASSERT_EQ(kids.size(), 4u);
-    EXPECT_EQ(kids[1]->as<XText>().value(), "\n\n");
-    EXPECT_EQ(kids[3]->as<XText>().value(), "\n");
+    EXPECT_EQ(kids[1]->as<XText>().value(), u"\n\n");
+    EXPECT_EQ(kids[3]->as<XText>().value(), u"\n");
     EXPECT_EQ(kids[2]->parent(), &part.document());
 }

@@ -12,7 +12,7 @@ namespace {
 
 XElementPtr el(const QString& name, XElement::AttributeList attrs = {}, std::vector<XNodePtr> kids = {})
 {
-    return std::make_shared<XElement>(name, QString(), std::move(attrs), std::move(kids));
+    return makeNode<XElement>(name, QString(), std::move(attrs), std::move(kids));
 }
 
 template <class F>
@@ -49,7 +49,7 @@ QStringList names(const std::vector<XElement*>& elements)
 
 TEST(XElement, BuiltInMemoryHasNoSourceAndAdoptsItsChildren)
 {
-    auto text = std::make_shared<XText>("hi");
+    auto text = makeNode<XText>("hi");
     auto e = el("a:b", {{"x", "1"}, {"r:id", "2"}, {"x", "3"}}, {text});
     EXPECT_EQ(e->start(), -1);
     EXPECT_EQ(e->end(), -1);
@@ -62,11 +62,11 @@ TEST(XElement, BuiltInMemoryHasNoSourceAndAdoptsItsChildren)
     EXPECT_EQ(text->parent(), e.get());
     // A repeated name keeps its first place and takes the last value.
     ASSERT_EQ(e->attributeEntries().size(), 2u);
-    EXPECT_EQ(e->attributeEntries()[0].currentValue(), "3");
+    EXPECT_EQ(e->attributeEntries()[0].currentValue(), u"3");
     // Made in memory, r:id has no namespace and is found by its local name alone.
     EXPECT_EQ(e->attribute(u"", u"id"), "2");
-    EXPECT_EQ(e->attributeEntries()[1].newValue, "2");
-    EXPECT_EQ(e->attributeEntries()[1].quote, u'"');
+    EXPECT_EQ(e->attributeEntries()[1].newValue(), QStringView(u"2"));
+    EXPECT_EQ(e->attributeEntries()[1].quote(), u'"');
 
     EXPECT_EQ(stateError([&] { el("c", {}, {text}); }), "o nó já tem pai: tire-o antes");
 }
@@ -106,11 +106,11 @@ TEST(XElement, SettingTheSameValueChangesNothing)
     EXPECT_TRUE(b->setAttribute(u"", u"x", "2"));
     EXPECT_TRUE(b->changed());
     EXPECT_TRUE(part.root()->descendantChanged());
-    EXPECT_EQ(b->attributeNode(u"", u"x")->value, "1");
+    EXPECT_EQ(b->attributeNode(u"", u"x")->value(), u"1");
     EXPECT_EQ(b->attribute(u"", u"x"), "2");
     // Back to the value read is still an edit of the new value.
     EXPECT_TRUE(b->setAttribute(u"", u"x", "1"));
-    EXPECT_EQ(b->attributeNode(u"", u"x")->newValue, "1");
+    EXPECT_EQ(b->attributeNode(u"", u"x")->newValue(), QStringView(u"1"));
 }
 
 TEST(XElement, NewNamespacedAttributeDeclaresTheGivenPrefixOnce)
@@ -122,13 +122,13 @@ TEST(XElement, NewNamespacedAttributeDeclaresTheGivenPrefixOnce)
     EXPECT_TRUE(b->setAttribute(ns, u"two", "2", u"other"));
     std::vector<QString> got;
     for (const auto& at : b->attributes())
-        got.push_back(at.name + "=" + at.currentValue());
+        got.push_back(at.name() + "=" + at.currentValue().toString());
     EXPECT_EQ(got, (std::vector<QString>{"xmlns:pellavo=" + ns, "pellavo:one=1", "pellavo:two=2"}));
-    EXPECT_EQ(b->attributeEntries()[0].namespaceUri, kXmlnsNamespace);
+    EXPECT_EQ(b->attributeEntries()[0].namespaceUri(), kXmlnsNamespace);
     EXPECT_EQ(b->attribute(ns, u"two"), "2");
     // A bound prefix is used as it is.
     EXPECT_TRUE(b->setAttribute(u"urn:p", u"x", "3"));
-    EXPECT_EQ(b->attributeEntries().back().name, "p:x");
+    EXPECT_EQ(b->attributeEntries().back().name(), "p:x");
 
     EXPECT_EQ(argumentError([&] { b->setAttribute(u"urn:none", u"x", "1"); }), "sem prefixo para urn:none");
     EXPECT_EQ(argumentError([&] { b->setAttribute(u"urn:none", u"x", "1", u"p"); }),
@@ -144,7 +144,7 @@ TEST(XElement, SettingOnACopyFindsItsPrefixedAttributeMadeInMemory)
     EXPECT_EQ(blip->attribute(r, u"embed"), std::nullopt); // copies carry no namespace URIs
     EXPECT_TRUE(blip->setAttribute(r, u"embed", "rId9"));
     ASSERT_EQ(blip->attributeEntries().size(), 1u);
-    EXPECT_EQ(blip->attributeEntries()[0].name, "r:embed");
+    EXPECT_EQ(blip->attributeEntries()[0].name(), "r:embed");
     EXPECT_EQ(blip->relationshipAttr(u"embed"), "rId9");
 }
 
@@ -158,7 +158,7 @@ TEST(XElement, RemovingAttributes)
     EXPECT_TRUE(a->removeAttribute(u"", u"x"));
     EXPECT_TRUE(a->changed());
     EXPECT_EQ(a->attribute(u"", u"x"), std::nullopt);
-    EXPECT_TRUE(a->attributeEntries()[1].removed); // stays in the list, flagged
+    EXPECT_TRUE(a->attributeEntries()[1].removed()); // stays in the list, flagged
     EXPECT_FALSE(a->removeAttribute(u"", u"x"));
 }
 
@@ -249,7 +249,7 @@ TEST(XParent, LooksUpChildrenAndDescendantsInDocumentOrder)
 TEST(XParent, OrderedIndexFollowsTheOrderList)
 {
     const std::vector<XName> order{{"", "a"}, {"", "b"}, {"", "c"}, {"", "d"}};
-    auto p = el("p", {}, {std::make_shared<XText>(" "), el("b"), el("x"), el("b"), el("d")});
+    auto p = el("p", {}, {makeNode<XText>(" "), el("b"), el("x"), el("b"), el("d")});
     EXPECT_EQ(p->orderedIndex(u"", u"b", order), 4u); // after the last b
     EXPECT_EQ(p->orderedIndex(u"", u"c", order), 4u); // after b, before d
     EXPECT_EQ(p->orderedIndex(u"", u"a", order), 1u); // before the first later one
@@ -314,7 +314,7 @@ TEST(XElement, CopyIsMadeInMemoryWithoutCommentsAndWithPlainText)
     EXPECT_EQ(copy->start(), -1);
     EXPECT_EQ(copy->namespaceUri(), "urn:p");
     EXPECT_EQ(copy->childCount(), 2u);
-    EXPECT_EQ(copy->childNodes()[0]->as<XText>().value(), "<t>");
+    EXPECT_EQ(copy->childNodes()[0]->as<XText>().value(), u"<t>");
     EXPECT_EQ(copy->childNodes()[0]->start(), -1);
     EXPECT_EQ(copy->attribute(u"", u"x"), "2");
     EXPECT_EQ(copy->attribute(u"", u"k"), "v"); // no namespace after copying
@@ -344,7 +344,7 @@ TEST(XElement, SharedLookupsOfTheFormatReaders)
     EXPECT_TRUE(a->putAttr(u"val", std::nullopt));
     EXPECT_FALSE(a->putAttr(u"gone", std::nullopt));
     EXPECT_EQ(a->attr(u"val"), std::nullopt);
-    EXPECT_EQ(a->attributeEntries().back().name, "fresh");
+    EXPECT_EQ(a->attributeEntries().back().name(), "fresh");
 }
 
 TEST(XElement, OdfAttrAcceptsTheStandardPrefixWhenUnbound)

@@ -72,7 +72,7 @@ TEST(XmlPart, ChildListEditsRegenerateOnlyTheTags)
 {
     auto part = parseText("<a><b x='1' /><c k='v'>old<d/></c></a>");
     XElement* b = child(part.root(), "b");
-    b->append(std::make_shared<XElement>("n"));
+    b->append(makeNode<XElement>("n"));
     // An empty-element tag opens up, keeping the white space before "/>".
     EXPECT_EQ(part.document().toXmlString(), "<a><b x='1' ><n/></b><c k='v'>old<d/></c></a>");
 
@@ -86,9 +86,9 @@ TEST(XmlPart, ChildListEditsRegenerateOnlyTheTags)
 
 TEST(XmlPart, NodesMadeInMemoryAreWrittenInFull)
 {
-    auto e = std::make_shared<XElement>("p:x", QString(), XElement::AttributeList{{"b", "2"}, {"a", "\"1\""}});
+    auto e = makeNode<XElement>("p:x", QString(), XElement::AttributeList{{"b", "2"}, {"a", "\"1\""}});
     EXPECT_EQ(e->toXmlString(), "<p:x b=\"2\" a=\"&quot;1&quot;\"/>");
-    e->append(std::make_shared<XText>(QString("a\rb") + QChar(0) + QChar(0xDC00) + "<&>"));
+    e->append(makeNode<XText>(QString("a\rb") + QChar(0) + QChar(0xDC00) + "<&>"));
     EXPECT_EQ(e->toXmlString(), QString("<p:x b=\"2\" a=\"&quot;1&quot;\">a&#13;b") + QChar(0xFFFD) + "&lt;&amp;&gt;</p:x>");
 }
 
@@ -96,7 +96,7 @@ TEST(XmlPart, InsertedTextInASingleByteEncodingBecomesReferences)
 {
     auto part = XmlPart::parse("p.xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\xE9</a>");
     EXPECT_EQ(part.source().encoding, XmlEncoding::latin1);
-    part.root()->append(std::make_shared<XText>(QString::fromUtf8("\xE2\x82\xAC")));
+    part.root()->append(makeNode<XText>(QString::fromUtf8("\xE2\x82\xAC")));
     EXPECT_EQ(part.bytes(), QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\xE9&#8364;</a>"));
 }
 

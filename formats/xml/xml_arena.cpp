@@ -1,7 +1,6 @@
 #include "formats/xml/xml_arena.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -13,18 +12,11 @@ XArena::~XArena()
         std::free(block);
 }
 
-void* XArena::do_allocate(size_t bytes, size_t alignment)
+void* XArena::allocateSlow(size_t bytes, size_t alignment)
 {
     const auto aligned = [&](char* p) {
         return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + alignment - 1) & ~uintptr_t(alignment - 1));
     };
-    if (m_next) {
-        char* p = aligned(m_next);
-        if (p <= m_end && size_t(m_end - p) >= bytes) {
-            m_next = p + bytes;
-            return p;
-        }
-    }
     // A request too large for a block gets one of its own; the current block
     // stays open for the small requests that follow.
     const bool own = bytes + alignment > m_blockBytes / 4;

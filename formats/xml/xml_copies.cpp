@@ -17,11 +17,11 @@ void writeCanonical(QString& out, const XElement& element)
         if (!a.isNamespaceDeclaration())
             attrs.push_back(&a);
     std::stable_sort(attrs.begin(), attrs.end(),
-                     [](const XAttribute* x, const XAttribute* y) { return x->name < y->name; });
+                     [](const XAttribute* x, const XAttribute* y) { return x->name() < y->name(); });
     for (const auto* a : attrs) {
-        const QString& value = a->currentValue();
+        const QStringView value = a->currentValue();
         out += u' ';
-        out += a->name;
+        out += a->name();
         out += u'=';
         out += model::intText(value.size());
         out += u':';

@@ -48,7 +48,7 @@ std::optional<QString> XElement::relationshipAttr(QStringView localName) const
         if (a.isNamespaceDeclaration() || a.prefix().isEmpty())
             continue;
         if (a.localName() == localName)
-            return a.currentValue();
+            return a.currentValue().toString();
     }
     return std::nullopt;
 }
@@ -65,14 +65,14 @@ std::optional<QString> XElement::odfAttr(QStringView namespaceUri, QStringView l
         }
     }
     for (const auto& a : attributes()) {
-        if (!a.namespaceUri.isEmpty() || a.isNamespaceDeclaration())
+        if (!a.namespaceUri().isEmpty() || a.isNamespaceDeclaration())
             continue;
         const QStringView prefix = a.prefix();
         if (prefix.isEmpty() || a.localName() != localName)
             continue;
         const QString bound = namespaceOf(prefix);
         if (bound.isEmpty() ? (!standardPrefix.isEmpty() && prefix == standardPrefix) : bound == namespaceUri)
-            return a.currentValue();
+            return a.currentValue().toString();
     }
     return std::nullopt;
 }

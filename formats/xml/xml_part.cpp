@@ -44,12 +44,12 @@ XElementPtr parseFragmentIn(const QString& text, const XElement& context)
     for (const auto& a : context.attributes()) {
         if (!a.isNamespaceDeclaration())
             continue;
-        QString value = a.currentValue();
+        QString value = a.currentValue().toString();
         value.replace(u'&', QStringLiteral("&amp;"));
         value.replace(u'"', QStringLiteral("&quot;"));
         value.replace(u'<', QStringLiteral("&lt;"));
         wrapped += u' ';
-        wrapped += a.name;
+        wrapped += a.name();
         wrapped += u"=\"";
         wrapped += value;
         wrapped += u'"';
@@ -64,7 +64,7 @@ XElementPtr parseFragmentIn(const QString& text, const XElement& context)
         XElement* first = part.root()->firstElement();
         if (!first)
             return nullptr;
-        return std::static_pointer_cast<XElement>(part.root()->remove(*first));
+        return staticNodeCast<XElement>(part.root()->remove(*first));
     } catch (const std::exception&) {
         return nullptr;
     }

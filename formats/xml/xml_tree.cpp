@@ -1,5 +1,7 @@
 #include "formats/xml/xml_tree.h"
 
+#include "formats/xml/xml_arena.h"
+
 #include <algorithm>
 
 namespace pellavo::formats {
@@ -14,10 +16,74 @@ const char* const kInsideItself = "o nó não cabe dentro de si mesmo";
 
 // ---------------------------------------------------------------- XNode
 
+namespace detail {
+
+void* listAllocate(XArena* arena, size_t bytes, size_t alignment)
+{
+    if (arena)
+        return arena->allocate(bytes, alignment);
+    return ::operator new(bytes); // list items need no more than the default alignment
+}
+
+void listFree(XArena* arena, void* p)
+{
+    if (!arena)
+        ::operator delete(p);
+}
+
+const QString& emptyText()
+{
+    static const QString none;
+    return none;
+}
+
+} // namespace detail
+
 const QString& XNode::noSource()
 {
     static const QString none;
     return none;
+}
+
+void XNode::destroy(XNode* node)
+{
+    // Whole trees die here: children whose count falls to zero are collected
+    // instead of recursed into, and arena counts are given back per batch.
+    XArena* arena = nullptr;
+    int64_t arenaNodes = 0;
+    const auto settle = [&] {
+        if (arena)
+            arena->release(arenaNodes);
+        arena = nullptr;
+        arenaNodes = 0;
+    };
+    std::vector<XNode*> doomed;
+    for (XNode* n = node; n;) {
+        if (auto* p = n->tryAs<XParent>()) {
+            for (auto& child : p->m_children) {
+                XNode* c = child.detach();
+                c->m_parent = nullptr;
+                if (--c->m_refs == 0)
+                    doomed.push_back(c);
+            }
+            p->m_children.clear();
+        }
+        if (XArena* a = n->m_arena) {
+            n->~XNode();
+            if (a != arena) {
+                settle();
+                arena = a;
+            }
+            ++arenaNodes;
+        } else {
+            delete n;
+        }
+        if (doomed.empty())
+            break;
+        n = doomed.back();
+        doomed.pop_back();
+    }
+    settle();
 }
 
 void XNode::markChanged()
@@ -30,7 +96,7 @@ void XNode::markChanged()
 QString XNode::text() const
 {
     if (auto* t = tryAs<XText>())
-        return t->value();
+        return t->value().toString();
     auto* top = tryAs<XParent>();
     if (!top)
         return QString();
@@ -188,7 +254,7 @@ void XParent::insert(size_t index, XNodePtr node)
     if (index > m_children.size())
         throw std::out_of_range("child index out of range");
     adopt(*node);
-    m_children.insert(m_children.begin() + ptrdiff_t(index), std::move(node));
+    m_children.insert(index, std::move(node));
     markChanged();
 }
 
@@ -198,7 +264,7 @@ XNodePtr XParent::remove(XNode& node)
     if (!index)
         throw XmlStateError(kNotChild);
     XNodePtr owned = std::move(m_children[*index]);
-    m_children.erase(m_children.begin() + ptrdiff_t(*index));
+    m_children.erase(*index);
     owned->m_parent = nullptr;
     markChanged();
     return owned;
@@ -259,22 +325,24 @@ void XParent::insertOrdered(XElementPtr element, XOrder order)
 // ---------------------------------------------------------------- XElement
 
 XElement::XElement(QString name, QString namespaceUri, AttributeList attributes, std::vector<XNodePtr> children)
-    : XParent(Kind::element), m_name(std::move(name)), m_namespaceUri(std::move(namespaceUri))
+    : XParent(Kind::element)
 {
+    m_name = &own(std::move(name));
+    m_namespaceUri = namespaceUri.isEmpty() ? &detail::emptyText() : &own(std::move(namespaceUri));
     m_attributes.reserve(attributes.size());
     for (auto& entry : attributes) {
         auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
-                                 [&](const XAttribute& a) { return a.name == entry.first; });
+                                 [&](const XAttribute& a) { return *a.m_name == entry.first; });
+        const QString& value = own(std::move(entry.second));
         if (same != m_attributes.end()) {
-            same->value = entry.second;
-            same->newValue = std::move(entry.second);
+            same->m_value = value;
+            same->m_newValue = &value;
             continue;
         }
-        XAttribute a;
-        a.name = std::move(entry.first);
-        a.value = entry.second;
-        a.newValue = std::move(entry.second);
-        m_attributes.push_back(std::move(a));
+        XAttribute& a = m_attributes.emplace_back();
+        a.m_name = &own(std::move(entry.first));
+        a.m_value = value;
+        a.m_newValue = &value;
     }
     // Check every child before adopting any, so a failure leaves them as they were.
     for (const auto& child : children) {
@@ -290,18 +358,18 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
     }
 }
 
-XElement::XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
-                   QString namespaceUri)
-    : XParent(Kind::element, source, start, -1, arena),
-      m_name(std::move(name)),
-      m_namespaceUri(std::move(namespaceUri)),
+XElement::XElement(XSourceKey, XArena* arena, const QString* source, int64_t start, const QString* name,
+                   const QString* namespaceUri)
+    : XParent(Kind::element, arena, source, start, -1),
+      m_name(name),
+      m_namespaceUri(namespaceUri),
       m_attributes(arena)
 {
 }
 
 bool XElement::isNamed(QStringView namespaceUri, QStringView localName) const
 {
-    return this->localName() == localName && m_namespaceUri == namespaceUri;
+    return this->localName() == localName && *m_namespaceUri == namespaceUri;
 }
 
 QString XElement::namespaceOf(QStringView prefix) const
@@ -313,13 +381,14 @@ QString XElement::namespaceOf(QStringView prefix) const
         if (!e)
             break;
         for (const auto& a : e->m_attributes) {
-            if (a.removed)
+            if (a.removed())
                 continue;
-            const bool hit = prefix.isEmpty() ? a.name == u"xmlns"
-                                              : (a.name.size() == prefix.size() + 6 && a.name.startsWith(u"xmlns:")
-                                                 && QStringView(a.name).mid(6) == prefix);
+            const QString& name = a.name();
+            const bool hit = prefix.isEmpty() ? name == u"xmlns"
+                                              : (name.size() == prefix.size() + 6 && name.startsWith(u"xmlns:")
+                                                 && QStringView(name).mid(6) == prefix);
             if (hit)
-                return a.currentValue().isEmpty() ? QString() : a.currentValue();
+                return a.currentValue().isEmpty() ? QString() : a.currentValue().toString();
         }
     }
     return QString();
@@ -336,9 +405,9 @@ std::optional<QString> XElement::prefixOf(QStringView uri) const
         if (!e)
             break;
         for (const auto& a : e->m_attributes) {
-            if (a.removed || !a.name.startsWith(u"xmlns:") || a.currentValue() != uri)
+            if (a.removed() || !a.name().startsWith(u"xmlns:") || a.currentValue() != uri)
                 continue;
-            const QStringView prefix = QStringView(a.name).mid(6);
+            const QStringView prefix = QStringView(a.name()).mid(6);
             if (namespaceOf(prefix) == uri)
                 return prefix.toString();
         }
@@ -349,7 +418,7 @@ std::optional<QString> XElement::prefixOf(QStringView uri) const
 const XAttribute* XElement::attributeNode(QStringView namespaceUri, QStringView localName) const
 {
     for (const auto& a : m_attributes) {
-        if (a.removed || a.localName() != localName || a.namespaceUri != namespaceUri)
+        if (a.removed() || a.localName() != localName || a.namespaceUri() != namespaceUri)
             continue;
         if (!a.isNamespaceDeclaration())
             return &a;
@@ -365,14 +434,14 @@ XAttribute* XElement::liveAttribute(QStringView namespaceUri, QStringView localN
 std::optional<QString> XElement::attribute(QStringView namespaceUri, QStringView localName) const
 {
     const auto* a = attributeNode(namespaceUri, localName);
-    return a ? std::optional<QString>(a->currentValue()) : std::nullopt;
+    return a ? std::optional<QString>(a->currentValue().toString()) : std::nullopt;
 }
 
 const XAttribute* XElement::findMemoryAttribute(QStringView namespaceUri, QStringView localName,
                                                 QStringView prefix) const
 {
     for (const auto& a : m_attributes) {
-        if (a.removed || !a.namespaceUri.isEmpty() || a.isNamespaceDeclaration() || a.localName() != localName)
+        if (a.removed() || !a.namespaceUri().isEmpty() || a.isNamespaceDeclaration() || a.localName() != localName)
             continue;
         const QStringView p = a.prefix();
         if (p.isEmpty())
@@ -393,20 +462,26 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
     if (found) {
         if (found->currentValue() == value)
             return false;
-        const_cast<XAttribute*>(found)->newValue = value;
+        auto* edited = const_cast<XAttribute*>(found);
+        // A new value set before is replaced in place, unless the attribute's
+        // value at creation shares its text.
+        if (edited->m_newValue && edited->m_newValue->constData() != edited->m_value.data())
+            *const_cast<QString*>(edited->m_newValue) = value;
+        else
+            edited->m_newValue = &own(value);
         markChanged();
         return true;
     }
-    const auto fresh = [&](QString name, QString ns) {
-        XAttribute a;
-        a.name = std::move(name);
-        a.namespaceUri = std::move(ns);
-        a.value = value;
-        a.newValue = value;
-        return a;
+    const auto fresh = [&](QString name, const QString* ns) {
+        const QString& kept = own(value);
+        XAttribute& a = m_attributes.emplace_back();
+        a.m_name = &own(std::move(name));
+        a.m_namespaceUri = ns;
+        a.m_value = kept;
+        a.m_newValue = &kept;
     };
     if (namespaceUri.isEmpty()) {
-        m_attributes.push_back(fresh(localName.toString(), QString()));
+        fresh(localName.toString(), &detail::emptyText());
     } else {
         QString usePrefix;
         if (auto bound = prefixOf(namespaceUri)) {
@@ -418,14 +493,14 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
                 throw XmlArgumentError(
                     ("o prefixo " + prefix.toString() + " já quer dizer outra coisa aqui").toStdString());
             usePrefix = prefix.toString();
-            XAttribute decl;
-            decl.name = QStringLiteral("xmlns:") + usePrefix;
-            decl.namespaceUri = kXmlnsNamespace;
-            decl.value = namespaceUri.toString();
-            decl.newValue = decl.value;
-            m_attributes.push_back(std::move(decl));
+            const QString& uri = own(namespaceUri.toString());
+            XAttribute& decl = m_attributes.emplace_back();
+            decl.m_name = &own(QStringLiteral("xmlns:") + usePrefix);
+            decl.m_namespaceUri = &kXmlnsNamespace;
+            decl.m_value = uri;
+            decl.m_newValue = &uri;
         }
-        m_attributes.push_back(fresh(usePrefix + u':' + localName.toString(), namespaceUri.toString()));
+        fresh(usePrefix + u':' + localName.toString(), &own(namespaceUri.toString()));
     }
     markChanged();
     return true;
@@ -436,7 +511,7 @@ bool XElement::removeAttribute(QStringView namespaceUri, QStringView localName)
     XAttribute* a = liveAttribute(namespaceUri, localName);
     if (!a)
         return false;
-    a->removed = true;
+    a->m_removed = true;
     markChanged();
     return true;
 }
@@ -461,7 +536,7 @@ void XElement::setText(const QString& text)
 {
     while (!m_children.empty())
         remove(*m_children.back());
-    append(std::make_shared<XText>(text));
+    append(makeNode<XText>(text));
 }
 
 void XElement::replaceChildren(const XElementTest& test, std::vector<XElementPtr> newElements, XOrder order)
@@ -495,15 +570,15 @@ XElementPtr XElement::copy() const
 {
     AttributeList attrs;
     for (const auto& a : attributes())
-        attrs.emplace_back(a.name, a.currentValue());
-    auto out = std::make_shared<XElement>(m_name, m_namespaceUri, std::move(attrs));
+        attrs.emplace_back(a.name(), a.currentValue().toString());
+    auto out = makeNode<XElement>(*m_name, *m_namespaceUri, std::move(attrs));
     out->m_children.reserve(m_children.size());
     for (const auto& child : m_children) {
         XNodePtr c;
         if (auto* e = child->tryAs<XElement>())
             c = e->copy();
         else if (auto* t = child->tryAs<XText>())
-            c = std::make_shared<XText>(t->value());
+            c = makeNode<XText>(t->value().toString());
         else
             continue;
         out->adopt(*c);
@@ -515,20 +590,22 @@ XElementPtr XElement::copy() const
 // ---------------------------------------------------------------- XDocument
 
 XDocument::XDocument(QString text, std::vector<XNodePtr> children)
-    : XParent(Kind::document, &m_ownText, 0, text.size(), std::pmr::get_default_resource()), m_ownText(std::move(text))
+    : XParent(Kind::document, &m_ownText, 0, text.size()), m_ownText(std::move(text))
 {
     adoptAll(std::move(children));
 }
 
-XDocument::XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children)
-    : XParent(Kind::document, text, 0, text->size(), std::pmr::get_default_resource())
+XDocument::XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children)
+    : XParent(Kind::document, arena, &arena->text, 0, arena->text.size())
 {
     adoptAll(std::move(children));
 }
 
 void XDocument::adoptAll(std::vector<XNodePtr> children)
 {
-    m_children.assign(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+    m_children.reserve(children.size());
+    for (auto& child : children)
+        m_children.push_back(std::move(child));
     for (auto& child : m_children)
         adopt(*child);
 }

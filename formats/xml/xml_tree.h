@@ -9,12 +9,14 @@
 // file only where it was edited. Whoever changes a node by other means than the
 // operations below must call markChanged(), or the edit is silently lost.
 //
-// Ownership: nodes live in shared pointers. A parent owns its children, a child
-// knows its parent by a plain pointer. A removed node belongs to whoever holds
-// the pointer that remove() hands back and can be inserted elsewhere, in this
-// tree or another: it keeps its own source text and spans. Lookups hand out plain
-// pointers (null when absent), valid while the tree holds the node. Constness is
-// shallow, as with a handle: a const node still gives mutable children.
+// Ownership: nodes are counted by XPtr handles (the count lives in the node).
+// A parent owns its children, a child knows its parent by a plain pointer. A
+// removed node belongs to whoever holds the handle that remove() hands back
+// and can be inserted elsewhere, in this tree or another: it keeps its own
+// source text and spans. Lookups hand out plain pointers (null when absent),
+// valid while the tree holds the node. Constness is shallow, as with a handle:
+// a const node still gives mutable children. Counts are not atomic: like the
+// tree, handles to its nodes are used by one thread at a time.
 //
 // Namespace URIs are QStrings where the empty text means "no namespace" (the
 // reader never stores an empty URI). Attribute values that may be absent are
@@ -27,17 +29,19 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace pellavo::formats {
 
+class XArena;
 class XNode;
 class XParent;
 class XElement;
@@ -45,12 +49,173 @@ class XText;
 class XDocument;
 class XmlTreeBuilder;
 
-using XNodePtr = std::shared_ptr<XNode>;
-using XElementPtr = std::shared_ptr<XElement>;
-using XTextPtr = std::shared_ptr<XText>;
-using XDocumentPtr = std::shared_ptr<XDocument>;
-// Lists of nodes read from a part live in that part's arena (see XArena).
-using XNodeList = std::pmr::vector<XNodePtr>;
+namespace detail {
+// Memory of node lists: from the arena when there is one, else the heap.
+[[nodiscard]] void* listAllocate(XArena* arena, size_t bytes, size_t alignment);
+void listFree(XArena* arena, void* p);
+} // namespace detail
+
+// A counted handle to a node (the count lives in the node). Converts from a
+// handle of a derived kind; compares by identity.
+template <class T>
+class XPtr {
+public:
+    XPtr() = default;
+    XPtr(std::nullptr_t) {}
+    // Takes a node made by makeNode (or the reader) into a handle.
+    explicit XPtr(T* p) : m_p(p) { retain(); }
+    XPtr(const XPtr& other) : m_p(other.m_p) { retain(); }
+    XPtr(XPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    XPtr(const XPtr<U>& other) : m_p(other.get())
+    {
+        retain();
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    XPtr(XPtr<U>&& other) noexcept : m_p(other.detach())
+    {
+    }
+    ~XPtr() { drop(); }
+    XPtr& operator=(const XPtr& other)
+    {
+        XPtr(other).swap(*this);
+        return *this;
+    }
+    XPtr& operator=(XPtr&& other) noexcept
+    {
+        XPtr(std::move(other)).swap(*this);
+        return *this;
+    }
+    XPtr& operator=(std::nullptr_t)
+    {
+        XPtr().swap(*this);
+        return *this;
+    }
+    void swap(XPtr& other) noexcept { std::swap(m_p, other.m_p); }
+
+    [[nodiscard]] T* get() const { return m_p; }
+    T& operator*() const { return *m_p; }
+    T* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Gives up the node without changing its count.
+    [[nodiscard]] T* detach() { return std::exchange(m_p, nullptr); }
+
+    template <class U>
+    bool operator==(const XPtr<U>& other) const
+    {
+        return static_cast<const void*>(m_p) == static_cast<const void*>(other.get());
+    }
+    bool operator==(std::nullptr_t) const { return m_p == nullptr; }
+
+private:
+    void retain();
+    void drop();
+    T* m_p = nullptr;
+};
+
+using XNodePtr = XPtr<XNode>;
+using XElementPtr = XPtr<XElement>;
+using XTextPtr = XPtr<XText>;
+using XDocumentPtr = XPtr<XDocument>;
+
+// A node made in memory.
+template <class T, class... Args>
+[[nodiscard]] XPtr<T> makeNode(Args&&... args)
+{
+    return XPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// The same node as a handle of a derived kind (unchecked, as static_cast).
+template <class T, class U>
+[[nodiscard]] XPtr<T> staticNodeCast(XPtr<U> p)
+{
+    return XPtr<T>(static_cast<T*>(p.get()));
+}
+
+// A growable array for the lists of nodes: from its node's arena, else the
+// heap. Read-only to callers.
+template <class T>
+class XList {
+public:
+    XList() = default;
+    explicit XList(XArena* arena) : m_arena(arena) {}
+    XList(const XList&) = delete;
+    XList& operator=(const XList&) = delete;
+    ~XList()
+    {
+        clear();
+        detail::listFree(m_arena, m_data);
+    }
+
+    [[nodiscard]] const T* begin() const { return m_data; }
+    [[nodiscard]] const T* end() const { return m_data + m_size; }
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    const T& front() const { return m_data[0]; }
+    const T& back() const { return m_data[m_size - 1]; }
+
+private:
+    friend class XNode;
+    friend class XParent;
+    friend class XElement;
+    friend class XDocument;
+    friend class XmlTreeBuilder;
+
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_size; }
+    T& operator[](size_t i) { return m_data[i]; }
+    T& back() { return m_data[m_size - 1]; }
+
+    void reserve(size_t n)
+    {
+        if (n <= m_capacity)
+            return;
+        T* fresh = static_cast<T*>(detail::listAllocate(m_arena, n * sizeof(T), alignof(T)));
+        for (uint32_t i = 0; i < m_size; ++i) {
+            new (fresh + i) T(std::move(m_data[i]));
+            m_data[i].~T();
+        }
+        detail::listFree(m_arena, m_data);
+        m_data = fresh;
+        m_capacity = uint32_t(n);
+    }
+    void grow() { reserve(m_capacity < 4 ? 4 : size_t(m_capacity) * 2); }
+    T& emplace_back()
+    {
+        if (m_size == m_capacity)
+            grow();
+        return *new (m_data + m_size++) T();
+    }
+    void push_back(T value) { emplace_back() = std::move(value); }
+    void insert(size_t index, T value)
+    {
+        emplace_back();
+        for (size_t i = m_size - 1; i > index; --i)
+            m_data[i] = std::move(m_data[i - 1]);
+        m_data[index] = std::move(value);
+    }
+    void erase(size_t index)
+    {
+        for (size_t i = index; i + 1 < m_size; ++i)
+            m_data[i] = std::move(m_data[i + 1]);
+        m_data[--m_size].~T();
+    }
+    void clear()
+    {
+        while (m_size)
+            m_data[--m_size].~T();
+    }
+
+    T* m_data = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+    XArena* m_arena = nullptr;
+};
+
+using XNodeList = XList<XNodePtr>;
 
 // The namespace bound to the prefix "xml", and the one reserved for declarations.
 inline const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
@@ -147,8 +312,12 @@ public:
 
 protected:
     explicit XNode(Kind kind) : m_kind(kind) {}
-    // source outlives the node: it is held by the node's arena (see XArena) or,
-    // for a document made from a text, by the document itself.
+    // A node read into arena, whose text is its source.
+    XNode(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : m_source(source), m_arena(arena), m_start(start), m_end(end), m_kind(kind)
+    {
+    }
+    // A node holding its own source text (a document made from a text).
     XNode(Kind kind, const QString* source, int64_t start, int64_t end)
         : m_source(source), m_start(start), m_end(end), m_kind(kind)
     {
@@ -159,21 +328,48 @@ protected:
     {
         return QStringView(source()).mid(qsizetype(from), qsizetype(to - from));
     }
+    [[nodiscard]] XArena* arena() const { return m_arena; }
 
 private:
+    template <class T>
+    friend class XPtr;
     friend class XParent;
+    friend class XElement;
     friend class XmlTreeBuilder; // the reader's implementation
 
     static const QString& noSource();
+    // Destroys a node whose count fell to zero, and with it every node below
+    // whose count falls to zero, without recursing.
+    static void destroy(XNode* node);
 
     const QString* m_source = nullptr;
+    XArena* m_arena = nullptr; // holds the node's memory; null on the heap
     int64_t m_start = -1;
     int64_t m_end = -1;
     XParent* m_parent = nullptr;
+    mutable uint32_t m_refs = 0; // XPtr handles; counting does not change the node
     Kind m_kind;
     bool m_changed = false;
     bool m_descendantChanged = false;
+    bool m_selfClosing = false; // elements only
 };
+
+template <class T>
+void XPtr<T>::retain()
+{
+    if (m_p)
+        ++static_cast<const XNode*>(m_p)->m_refs;
+}
+
+template <class T>
+void XPtr<T>::drop()
+{
+    if (m_p) {
+        XNode* node = const_cast<XNode*>(static_cast<const XNode*>(m_p));
+        if (--node->m_refs == 0)
+            XNode::destroy(node);
+    }
+}
 
 // Forward sequence of the child elements of a parent with one name, reading the
 // live child list by index (so editing the list while iterating is not UB, but
@@ -289,14 +485,16 @@ public:
 
 protected:
     explicit XParent(Kind kind) : XNode(kind) {}
-    XParent(Kind kind, const QString* source, int64_t start, int64_t end, std::pmr::memory_resource* arena)
-        : XNode(kind, source, start, end), m_children(arena)
+    XParent(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XNode(kind, arena, source, start, end), m_children(arena)
     {
     }
+    XParent(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
     static void release(XNode& node) { node.m_parent = nullptr; }
     XNodeList m_children;
 
 private:
+    friend class XNode;
     friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
 };
@@ -326,27 +524,60 @@ inline bool isDeclarationName(QStringView name)
     return name.size() >= 5 && name[0] == u'x' && name.startsWith(u"xmlns")
         && (name.size() == 5 || name[5] == u':');
 }
+// The shared empty text: no namespace.
+const QString& emptyText();
 } // namespace detail
 
-struct XAttribute {
-    QString name;               // qualified, as written: r:id, xmlns:a, val
-    char16_t quote = u'"';      // as read; the double quote in memory
-    int64_t start = -1;         // with the white space before it; -1 in memory
-    int64_t valueStart = -1;    // just after the opening quote
-    int64_t valueEnd = -1;      // at the closing quote
-    QString namespaceUri;       // "" when none (see XElement for who gets one)
-    QString value;              // decoded, as read or as given at creation
-    std::optional<QString> newValue; // set since reading
-    bool removed = false;
+// One attribute entry of an element. Read from a part, its name and namespace
+// URI are shared by the whole part and its value is a view of the part text
+// (or of the decoded text, when it held references); strings given by edits
+// are kept by the element. A small, trivially copied record: a part holds
+// millions of them.
+class XAttribute {
+public:
+    // Qualified, as written: r:id, xmlns:a, val.
+    [[nodiscard]] const QString& name() const { return *m_name; }
+    // "" when none (see XElement for who gets one).
+    [[nodiscard]] const QString& namespaceUri() const { return *m_namespaceUri; }
+    // Decoded, as read or as given at creation.
+    [[nodiscard]] QStringView value() const { return m_value; }
+    // Set since reading; nullopt while unchanged.
+    [[nodiscard]] std::optional<QStringView> newValue() const
+    {
+        return m_newValue ? std::optional<QStringView>(*m_newValue) : std::nullopt;
+    }
+    [[nodiscard]] QStringView currentValue() const { return m_newValue ? QStringView(*m_newValue) : m_value; }
+    // As read; the double quote in memory.
+    [[nodiscard]] char16_t quote() const { return m_quote; }
+    // With the white space before it; -1 in memory.
+    [[nodiscard]] int64_t start() const { return m_start; }
+    // Just after the opening quote; at the closing quote. -1 in memory.
+    [[nodiscard]] int64_t valueStart() const { return m_valueStart; }
+    [[nodiscard]] int64_t valueEnd() const { return m_valueEnd; }
+    [[nodiscard]] bool removed() const { return m_removed; }
 
-    [[nodiscard]] const QString& currentValue() const { return newValue ? *newValue : value; }
     // "xmlns" or "xmlns:" and a prefix.
-    [[nodiscard]] bool isNamespaceDeclaration() const { return detail::isDeclarationName(name); }
-    [[nodiscard]] QStringView localName() const { return detail::localPart(name); }
-    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(name); }
-    [[nodiscard]] bool readFromSource() const { return valueStart >= 0; }
+    [[nodiscard]] bool isNamespaceDeclaration() const { return detail::isDeclarationName(*m_name); }
+    [[nodiscard]] QStringView localName() const { return detail::localPart(*m_name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(*m_name); }
+    [[nodiscard]] bool readFromSource() const { return m_valueStart >= 0; }
+
+private:
+    friend class XElement;
+    friend class XmlTreeBuilder;
+
+    const QString* m_name = &detail::emptyText();
+    const QString* m_namespaceUri = &detail::emptyText();
+    QStringView m_value;
+    const QString* m_newValue = nullptr;
+    int64_t m_start = -1;
+    int64_t m_valueStart = -1;
+    int64_t m_valueEnd = -1;
+    char16_t m_quote = u'"';
+    bool m_removed = false;
 };
-using XAttributeList = std::pmr::vector<XAttribute>;
+static_assert(std::is_trivially_copyable_v<XAttribute>);
+using XAttributeList = XList<XAttribute>;
 
 // The live (not removed) attributes of an element, in list order.
 class XAttributeRange {
@@ -367,7 +598,7 @@ public:
         iterator(const XAttributeList* list, size_t index) : m_list(list), m_index(index) { settle(); }
         void settle()
         {
-            while (m_index < m_list->size() && (*m_list)[m_index].removed)
+            while (m_index < m_list->size() && (*m_list)[m_index].removed())
                 ++m_index;
         }
         const XAttributeList* m_list = nullptr;
@@ -396,10 +627,10 @@ public:
     explicit XElement(QString name, QString namespaceUri = {}, AttributeList attributes = {},
                       std::vector<XNodePtr> children = {});
 
-    [[nodiscard]] const QString& name() const { return m_name; }
-    [[nodiscard]] const QString& namespaceUri() const { return m_namespaceUri; }
-    [[nodiscard]] QStringView localName() const { return detail::localPart(m_name); }
-    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(m_name); } // empty without a colon
+    [[nodiscard]] const QString& name() const { return *m_name; }
+    [[nodiscard]] const QString& namespaceUri() const { return *m_namespaceUri; }
+    [[nodiscard]] QStringView localName() const { return detail::localPart(*m_name); }
+    [[nodiscard]] QStringView prefix() const { return detail::prefixPart(*m_name); } // empty without a colon
     [[nodiscard]] bool isNamed(QStringView namespaceUri, QStringView localName) const;
     // Offsets just after the start tag and just after the name in it; -1 in memory.
     [[nodiscard]] int64_t startTagEnd() const { return m_startTagEnd; }
@@ -479,20 +710,23 @@ public:
 
     void writeTo(QString& out) const override;
 
-    XElement(XSourceKey, std::pmr::memory_resource* arena, const QString* source, int64_t start, QString name,
-             QString namespaceUri);
+    // An element read into arena; name and namespaceUri live as long as it.
+    XElement(XSourceKey, XArena* arena, const QString* source, int64_t start, const QString* name,
+             const QString* namespaceUri);
 
 private:
     friend class XmlTreeBuilder; // the reader's implementation
 
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
+    // Keeps a string for as long as this element lives.
+    const QString& own(QString s) { return m_own.emplace_front(std::move(s)); }
 
-    QString m_name;
-    QString m_namespaceUri;
+    const QString* m_name;
+    const QString* m_namespaceUri;
     XAttributeList m_attributes;
     int64_t m_startTagEnd = -1;
     int64_t m_nameEnd = -1;
-    bool m_selfClosing = false;
+    std::forward_list<QString> m_own; // names and values given in memory
 };
 
 class XText final : public XNode {
@@ -500,20 +734,24 @@ public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::text; }
 
     // A text node made in memory.
-    explicit XText(QString value) : XNode(Kind::text), m_value(std::move(value)) {}
+    explicit XText(QString value) : XNode(Kind::text), m_own(std::move(value)), m_value(m_own) {}
 
     // Decoded character data; for a CDATA section its content as it stands.
-    [[nodiscard]] const QString& value() const { return m_value; }
+    // A view of the source text when nothing needed decoding.
+    [[nodiscard]] QStringView value() const { return m_value; }
 
     void writeTo(QString& out) const override;
 
-    XText(XSourceKey, const QString* source, int64_t start, int64_t end, QString value)
-        : XNode(Kind::text, source, start, end), m_value(std::move(value))
+    // A text read into arena: value is a view of its source, or own holds it.
+    XText(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end, QStringView value,
+          QString own = {})
+        : XNode(Kind::text, arena, source, start, end), m_own(std::move(own)), m_value(m_own.isNull() ? value : m_own)
     {
     }
 
 private:
-    QString m_value;
+    QString m_own;
+    QStringView m_value;
 };
 
 // Comments, processing instructions, the XML declaration and the document type
@@ -530,15 +768,18 @@ public:
     void writeTo(QString& out) const override;
 
 protected:
-    XVerbatim(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
+    XVerbatim(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XNode(kind, arena, source, start, end)
+    {
+    }
 };
 
 // <!-- ... -->
 class XComment final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::comment; }
-    XComment(XSourceKey, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::comment, source, start, end)
+    XComment(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::comment, arena, source, start, end)
     {
     }
 };
@@ -547,8 +788,8 @@ public:
 class XProcessing final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::processing; }
-    XProcessing(XSourceKey, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::processing, source, start, end)
+    XProcessing(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::processing, arena, source, start, end)
     {
     }
 };
@@ -557,8 +798,8 @@ public:
 class XDeclaration final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::declaration; }
-    XDeclaration(XSourceKey, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::declaration, source, start, end)
+    XDeclaration(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::declaration, arena, source, start, end)
     {
     }
 };
@@ -567,8 +808,8 @@ public:
 class XDoctype final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::doctype; }
-    XDoctype(XSourceKey, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::doctype, source, start, end)
+    XDoctype(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
+        : XVerbatim(Kind::doctype, arena, source, start, end)
     {
     }
 };
@@ -581,7 +822,7 @@ public:
 
     // Spans 0 to the text's length; adopts the children.
     XDocument(QString text, std::vector<XNodePtr> children);
-    XDocument(XSourceKey, const QString* text, std::vector<XNodePtr> children);
+    XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children);
 
     // The first child element (a parsed document always has one), or null.
     [[nodiscard]] XElement* root() const { return firstElement(); }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstring>
-#include <deque>
 #include <string_view>
 #include <unordered_set>
 
@@ -179,10 +178,12 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
-// Open addressing from name text to one shared QString, which stays where it
-// is for the whole read.
+// Open addressing from name text to one shared QString, kept by the arena of
+// the read (so nodes can point at it).
 class NameTable {
 public:
+    explicit NameTable(XArena* arena) : m_arena(arena) {}
+
     const QString& intern(const char16_t* p, qsizetype n)
     {
         const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
@@ -193,7 +194,7 @@ public:
                 return *m_slots[i].name;
             i = (i + 1) & (m_slots.size() - 1);
         }
-        const QString& name = m_strings.emplace_back(key.toString());
+        const QString& name = m_arena->keep(key.toString());
         m_slots[i] = {h, &name};
         if (++m_count * 2 > m_slots.size())
             grow();
@@ -220,8 +221,8 @@ private:
         }
     }
 
+    XArena* m_arena;
     std::vector<Slot> m_slots = std::vector<Slot>(256);
-    std::deque<QString> m_strings;
     size_t m_count = 0;
 };
 
@@ -259,7 +260,8 @@ QString XmlTreeReader::decodeAttribute(QStringView raw)
 
 // One read of one part. Builds each element when its start tag is read and
 // fills in its end when the end tag comes, so children go straight into their
-// parent's list.
+// parent's list. Nodes, lists and the strings nodes point at all come from the
+// part's arena; values with nothing to decode stay views of the text.
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report)
@@ -269,7 +271,8 @@ public:
           m_entry(entryName),
           m_limits(limits),
           m_report(report),
-          m_arena{XArena::create()}
+          m_arena{XArena::create(), &m_credit},
+          m_names(m_arena.arena)
     {
         m_arena->text = text;
         m_source = &m_arena->text;
@@ -294,7 +297,7 @@ public:
         }
         if (!m_stack.empty() || !m_rootSeen)
             fail();
-        return make<XDocument>(XSourceKey(), m_source, std::move(m_documentChildren));
+        return make<XDocument>(std::move(m_documentChildren));
     }
 
 private:
@@ -302,13 +305,9 @@ private:
         XElement* element;
         size_t bindingsMark;
     };
-    // Plain values up to this length are shared through a small cache: "0",
-    // "1", "l", "pt-BR" and the like repeat endlessly in presentation parts.
-    static constexpr qsizetype kCachedValueLength = 24;
-    static constexpr size_t kValueCacheSlots = 4096;
     struct Binding {
         QStringView prefix; // "" for the default namespace
-        QString uri;
+        const QString* uri;
     };
     struct RawAttribute {
         const QString* name; // interned
@@ -319,6 +318,8 @@ private:
         bool plain;       // nothing to decode
         bool declaration; // xmlns or xmlns:p
     };
+    // Nodes are counted into the arena in batches rather than one by one.
+    static constexpr int64_t kNodeCredit = 4096;
 
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
     {
@@ -346,20 +347,28 @@ private:
     const QString& intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
 
     // The URI bound to prefix by the nearest declaration, or "".
-    QString resolve(QStringView prefix) const
+    const QString* resolve(QStringView prefix) const
     {
         if (prefix.size() == 3 && prefix == u"xml")
-            return kXmlNamespace;
+            return &kXmlNamespace;
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
             if (sameText(it->prefix, prefix))
                 return it->uri;
-        return QString();
+        return &detail::emptyText();
     }
 
+    // A node in the arena, counted there.
     template <class T, class... Args>
-    std::shared_ptr<T> make(Args&&... args)
+    XPtr<T> make(Args&&... args)
     {
-        return std::allocate_shared<T>(XArenaAllocator<T>(m_arena), std::forward<Args>(args)...);
+        if (m_credit == 0) {
+            m_arena->retain(kNodeCredit);
+            m_credit = kNodeCredit;
+        }
+        void* memory = m_arena->allocate(sizeof(T), alignof(T));
+        T* node = new (memory) T(XSourceKey(), m_arena.arena, std::forward<Args>(args)...);
+        --m_credit;
+        return XPtr<T>(node);
     }
 
     // Children are collected per level and stored in their parent, at its
@@ -374,37 +383,31 @@ private:
         m_childScratch[m_stack.size() - 1].push_back(std::move(node));
     }
 
-    QString plainValue(qsizetype from, qsizetype to)
-    {
-        const QStringView view(m_p + from, to - from);
-        if (view.size() > kCachedValueLength)
-            return view.toString();
-        const size_t slot = textHash(m_p + from, to - from) % kValueCacheSlots;
-        QString& cached = m_valueCache[slot];
-        if (cached.isNull() || !sameText(cached, view))
-            cached = view.toString();
-        return cached;
-    }
-
     void readText()
     {
         qsizetype lt = QStringView(m_text).indexOf(u'<', m_pos);
         if (lt < 0)
             lt = m_n;
-        const QStringView raw(m_p + m_pos, lt - m_pos);
         bool blank = true;
-        for (const QChar c : raw) {
-            if (!isSpace(c.unicode())) {
+        bool plain = true;
+        for (qsizetype i = m_pos; i < lt; ++i) {
+            const char16_t c = m_p[i];
+            if (c == u'&') {
+                plain = false;
                 blank = false;
-                break;
+            } else if (c == u'\r') {
+                plain = false;
+            } else if (!isSpace(c)) {
+                blank = false;
             }
         }
         if (m_stack.empty() && !blank)
             fail();
-        // Indentation repeats endlessly: share it like a name.
-        QString value = blank && raw.size() <= 64 && !raw.contains(u'\r') ? intern(m_pos, lt)
-                                                                         : XmlTreeReader::decodeText(raw);
-        add(make<XText>(XSourceKey(), m_source, m_pos, lt, std::move(value)));
+        const QStringView raw(m_p + m_pos, lt - m_pos);
+        if (plain)
+            add(make<XText>(m_source, m_pos, lt, raw));
+        else
+            add(make<XText>(m_source, m_pos, lt, QStringView(), XmlTreeReader::decodeText(raw)));
         m_pos = lt;
     }
 
@@ -414,7 +417,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
-            add(make<XComment>(XSourceKey(), m_source, m_pos, close + 3));
+            add(make<XComment>(m_source, m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
             if (m_stack.empty())
@@ -422,8 +425,8 @@ private:
             const qsizetype close = find(u"]]>", m_pos + 9);
             if (close < 0)
                 fail();
-            QString value(reinterpret_cast<const QChar*>(m_p + m_pos + 9), close - (m_pos + 9));
-            add(make<XText>(XSourceKey(), m_source, m_pos, close + 3, std::move(value)));
+            const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
+            add(make<XText>(m_source, m_pos, close + 3, value));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -470,7 +473,7 @@ private:
         if (m_rootSeen || !m_stack.empty())
             fail();
         m_report.doctypeSeen = true;
-        add(make<XDoctype>(XSourceKey(), m_source, m_pos, i + 1));
+        add(make<XDoctype>(m_source, m_pos, i + 1));
         m_pos = i + 1;
     }
 
@@ -495,9 +498,9 @@ private:
             if (m_pos != 0)
                 fail();
             checkDeclaration(targetEnd, close);
-            add(make<XDeclaration>(XSourceKey(), m_source, m_pos, end));
+            add(make<XDeclaration>(m_source, m_pos, end));
         } else {
-            add(make<XProcessing>(XSourceKey(), m_source, m_pos, end));
+            add(make<XProcessing>(m_source, m_pos, end));
         }
         m_pos = end;
     }
@@ -543,10 +546,13 @@ private:
         if (close >= m_n || m_p[close] != u'>')
             fail();
         const Open open = m_stack.back();
-        if (QStringView(m_p + nameStart, nameEnd - nameStart) != open.element->m_name)
+        if (!sameText(QStringView(m_p + nameStart, nameEnd - nameStart), *open.element->m_name))
             fail();
         auto& kids = m_childScratch[m_stack.size() - 1];
-        open.element->m_children.assign(std::make_move_iterator(kids.begin()), std::make_move_iterator(kids.end()));
+        auto& list = open.element->m_children;
+        list.reserve(kids.size());
+        for (auto& kid : kids)
+            list.push_back(std::move(kid));
         kids.clear();
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
@@ -648,32 +654,34 @@ private:
                 if (!a.declaration)
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
-                m_bindings.push_back({prefix, valueOf(a)});
+                const QStringView value = valueOf(a);
+                const QString* uri = value.isEmpty() ? &detail::emptyText() : &m_names.intern(value.utf16(), value.size());
+                m_bindings.push_back({prefix, uri});
             }
         }
 
         const QString& name = intern(start + 1, nameEnd);
         const qsizetype colon = detail::colonIndex(name);
-        QString ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
+        const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
 
-        auto element = make<XElement>(XSourceKey(), m_arena->resource(), m_source, start, name, std::move(ns));
+        auto element = make<XElement>(m_source, start, &name, ns);
         XElement* raw = element.get();
         auto& attrs = raw->m_attributes;
         attrs.reserve(found.size());
         for (const auto& r : found) {
             XAttribute& a = attrs.emplace_back();
-            a.name = *r.name;
-            a.quote = r.quote;
-            a.start = r.start;
-            a.valueStart = r.valueStart;
-            a.valueEnd = r.valueEnd;
-            a.value = valueOf(r);
+            a.m_name = r.name;
+            a.m_quote = r.quote;
+            a.m_start = r.start;
+            a.m_valueStart = r.valueStart;
+            a.m_valueEnd = r.valueEnd;
+            a.m_value = valueOf(r);
             if (r.declaration) {
-                a.namespaceUri = kXmlnsNamespace;
+                a.m_namespaceUri = &kXmlnsNamespace;
             } else {
                 const QStringView prefix = a.prefix();
                 if (!prefix.isEmpty())
-                    a.namespaceUri = resolve(prefix);
+                    a.m_namespaceUri = resolve(prefix);
             }
         }
         if (prefixed)
@@ -695,11 +703,14 @@ private:
         m_pos = tagEnd;
     }
 
-    QString valueOf(const RawAttribute& a)
+    // The decoded value: a view of the text when there is nothing to decode,
+    // else of a decoded copy kept by the arena.
+    QStringView valueOf(const RawAttribute& a)
     {
+        const QStringView raw(m_p + a.valueStart, a.valueEnd - a.valueStart);
         if (a.plain)
-            return plainValue(a.valueStart, a.valueEnd);
-        return XmlTreeReader::decodeAttribute(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart));
+            return raw;
+        return m_arena->keep(XmlTreeReader::decodeAttribute(raw));
     }
 
     // Two attributes with the same qualified name: names are interned, so
@@ -729,7 +740,7 @@ private:
             if (!a.isNamespaceDeclaration())
                 plain.push_back(&a);
         const auto same = [](const XAttribute* x, const XAttribute* y) {
-            return x->localName() == y->localName() && x->namespaceUri == y->namespaceUri;
+            return x->localName() == y->localName() && x->namespaceUri() == y->namespaceUri();
         };
         if (plain.size() <= 16) {
             for (size_t i = 0; i < plain.size(); ++i)
@@ -740,7 +751,7 @@ private:
         }
         std::unordered_set<std::u16string> seen;
         for (const auto* a : plain) {
-            const QString key = a->namespaceUri + QChar(0) + a->localName().toString();
+            const QString key = a->namespaceUri() + QChar(0) + a->localName().toString();
             if (!seen.emplace(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())).second)
                 fail();
         }
@@ -756,21 +767,22 @@ private:
     qsizetype m_pos = 0;
     int64_t m_elementCount = 0;
     bool m_rootSeen = false;
+    // The builder's own reference and the node credit not yet used, given
+    // back when the read ends either way.
+    int64_t m_credit = 0;
+    struct ArenaRef {
+        XArena* arena;
+        int64_t* credit;
+        ~ArenaRef() { arena->release(*credit + 1); }
+        XArena* operator->() const { return arena; }
+    } m_arena;
+    NameTable m_names;
+    const QString* m_source = nullptr;
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
-    NameTable m_names;
-    // The builder's own reference, given back when the read ends either way.
-    struct ArenaRef {
-        XArena* arena;
-        ~ArenaRef() { arena->release(); }
-        XArena* operator->() const { return arena; }
-        operator XArena*() const { return arena; }
-    } m_arena;
-    const QString* m_source = nullptr;
     std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
     std::vector<RawAttribute> m_attrScratch;
-    std::vector<QString> m_valueCache = std::vector<QString>(kValueCacheSlots);
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,

@@ -81,7 +81,7 @@ void copySpan(QString& out, const QString& source, int64_t from, int64_t to)
 void writeNewAttribute(QString& out, const XAttribute& a)
 {
     out += u' ';
-    out += a.name;
+    out += a.name();
     out += u"=\"";
     detail::appendEscapedAttribute(out, a.currentValue(), u'"');
     out += u'"';
@@ -196,7 +196,7 @@ void XElement::writeTo(QString& out) const
     }
     if (start() < 0) {
         out += u'<';
-        out += m_name;
+        out += *m_name;
         for (const auto& a : attributes())
             writeNewAttribute(out, a);
         if (m_children.empty()) {
@@ -207,7 +207,7 @@ void XElement::writeTo(QString& out) const
         for (const auto& child : m_children)
             child->writeTo(out);
         out += u"</";
-        out += m_name;
+        out += *m_name;
         out += u'>';
         return;
     }
@@ -219,14 +219,14 @@ void XElement::writeTo(QString& out) const
     for (const auto& a : m_attributes) {
         if (!a.readFromSource())
             continue;
-        e = a.valueEnd + 1;
-        if (a.removed) {
-            copySpan(out, src, g, a.start);
+        e = a.valueEnd() + 1;
+        if (a.removed()) {
+            copySpan(out, src, g, a.start());
             g = e;
-        } else if (a.newValue) {
-            copySpan(out, src, g, a.valueStart);
-            detail::appendEscapedAttribute(out, *a.newValue, a.quote);
-            g = a.valueEnd;
+        } else if (const auto fresh = a.newValue()) {
+            copySpan(out, src, g, a.valueStart());
+            detail::appendEscapedAttribute(out, *fresh, a.quote());
+            g = a.valueEnd();
         }
     }
     copySpan(out, src, g, e);
@@ -249,7 +249,7 @@ void XElement::writeTo(QString& out) const
         child->writeTo(out);
     if (m_selfClosing) {
         out += u"</";
-        out += m_name;
+        out += *m_name;
         out += u'>';
     } else {
         const qsizetype endTag = src.lastIndexOf(u"</", qsizetype(end()) - 1);
