@@ -97,6 +97,17 @@ void BM_XmlPartRead(benchmark::State& state)
     setBytes(state);
 }
 
+// The decoding alone: bytes to the part text.
+void BM_XmlSourceDecode(benchmark::State& state)
+{
+    const QByteArray& bytes = slideXml();
+    for (auto _ : state) {
+        XmlSourceText text = XmlSourceText::decode(bytes, QStringLiteral("slide1.xml"));
+        benchmark::DoNotOptimize(text.text.constData());
+    }
+    setBytes(state);
+}
+
 // The tree reader alone, over text already decoded.
 void BM_XmlTreeReaderOnly(benchmark::State& state)
 {
@@ -158,6 +169,7 @@ BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+BENCHMARK(BM_XmlSourceDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlPartRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlTreeReaderOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlWriteUnchanged)->Unit(benchmark::kMillisecond);

@@ -52,6 +52,15 @@ public:
     // The decoded part text every node read from it points into.
     QString text;
 
+    // Until a node is held outside its tree, moved, or given memory of its
+    // own, every node of the arena sits in one tree, counted once, and needs
+    // no destructor: that tree then dies with the arena in one step.
+    [[nodiscard]] bool shared() const { return m_shared; }
+    void markShared() { m_shared = true; }
+    // The arena and every node in it, at once. Only for the document of an
+    // arena that was never shared.
+    void dropAll() { delete this; }
+
 private:
     XArena() = default;
     XArena(const XArena&) = delete;
@@ -72,6 +81,7 @@ private:
     char* m_end = nullptr;
     size_t m_blockBytes = kFirstBlockBytes;
     std::deque<QString> m_strings;
+    bool m_shared = false;
 };
 
 } // namespace pellavo::formats

@@ -45,10 +45,22 @@ const QString& XNode::noSource()
     return none;
 }
 
+void XNode::noteShared() const
+{
+    if (m_arena)
+        m_arena->markShared();
+}
+
 void XNode::destroy(XNode* node)
 {
-    // Whole trees die here: children whose count falls to zero are collected
-    // instead of recursed into, and arena counts are given back per batch.
+    if (node->m_kind == Kind::document && node->m_arena && !node->m_arena->shared()) {
+        node->m_arena->dropAll();
+        return;
+    }
+    // Whole trees die here: children are collected instead of recursed into,
+    // and arena counts are given back per batch. A child is only touched when
+    // its turn comes, last child pushed first, so the walk goes in document
+    // order, which for nodes read from a part is the order of their memory.
     XArena* arena = nullptr;
     int64_t arenaNodes = 0;
     const auto settle = [&] {
@@ -57,15 +69,11 @@ void XNode::destroy(XNode* node)
         arena = nullptr;
         arenaNodes = 0;
     };
-    std::vector<XNode*> doomed;
-    for (XNode* n = node; n;) {
+    std::vector<XNode*> released; // handles given up, counts not yet taken down
+    for (XNode* n = node;;) {
         if (auto* p = n->tryAs<XParent>()) {
-            for (auto& child : p->m_children) {
-                XNode* c = child.detach();
-                c->m_parent = nullptr;
-                if (--c->m_refs == 0)
-                    doomed.push_back(c);
-            }
+            for (size_t i = p->m_children.size(); i-- > 0;)
+                released.push_back(p->m_children[i].detach());
             p->m_children.clear();
         }
         if (XArena* a = n->m_arena) {
@@ -78,10 +86,16 @@ void XNode::destroy(XNode* node)
         } else {
             delete n;
         }
-        if (doomed.empty())
+        n = nullptr;
+        while (!n && !released.empty()) {
+            XNode* c = released.back();
+            released.pop_back();
+            c->m_parent = nullptr;
+            if (--c->m_refs == 0)
+                n = c;
+        }
+        if (!n)
             break;
-        n = doomed.back();
-        doomed.pop_back();
     }
     settle();
 }
@@ -254,6 +268,8 @@ void XParent::insert(size_t index, XNodePtr node)
     if (index > m_children.size())
         throw std::out_of_range("child index out of range");
     adopt(*node);
+    noteShared();
+    node->noteShared();
     m_children.insert(index, std::move(node));
     markChanged();
 }
@@ -263,6 +279,7 @@ XNodePtr XParent::remove(XNode& node)
     const auto index = indexOf(node);
     if (!index)
         throw XmlStateError(kNotChild);
+    noteShared();
     XNodePtr owned = std::move(m_children[*index]);
     m_children.erase(*index);
     owned->m_parent = nullptr;
@@ -526,6 +543,8 @@ XNodePtr XElement::replaceChild(XNode& oldChild, XNodePtr newChild)
     if (newChild.get() == &oldChild)
         return newChild; // already in its place
     adopt(*newChild);
+    noteShared();
+    newChild->noteShared();
     XNodePtr old = std::exchange(m_children[*index], std::move(newChild));
     release(*old);
     markChanged();

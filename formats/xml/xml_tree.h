@@ -341,6 +341,9 @@ private:
     // Destroys a node whose count fell to zero, and with it every node below
     // whose count falls to zero, without recursing.
     static void destroy(XNode* node);
+    // For a node read into an arena: it may from now on be held, changed or
+    // own memory outside its tree, so its tree must be taken down node by node.
+    void noteShared() const;
 
     const QString* m_source = nullptr;
     XArena* m_arena = nullptr; // holds the node's memory; null on the heap
@@ -357,8 +360,11 @@ private:
 template <class T>
 void XPtr<T>::retain()
 {
-    if (m_p)
-        ++static_cast<const XNode*>(m_p)->m_refs;
+    if (m_p) {
+        const XNode* node = m_p;
+        if (++node->m_refs > 1 && node->m_arena)
+            node->noteShared();
+    }
 }
 
 template <class T>
@@ -719,7 +725,11 @@ private:
 
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
     // Keeps a string for as long as this element lives.
-    const QString& own(QString s) { return m_own.emplace_front(std::move(s)); }
+    const QString& own(QString s)
+    {
+        noteShared();
+        return m_own.emplace_front(std::move(s));
+    }
 
     const QString* m_name;
     const QString* m_namespaceUri;
@@ -742,10 +752,10 @@ public:
 
     void writeTo(QString& out) const override;
 
-    // A text read into arena: value is a view of its source, or own holds it.
-    XText(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end, QStringView value,
-          QString own = {})
-        : XNode(Kind::text, arena, source, start, end), m_own(std::move(own)), m_value(m_own.isNull() ? value : m_own)
+    // A text read into arena: value is a view of its source or of a decoded
+    // copy the arena keeps.
+    XText(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end, QStringView value)
+        : XNode(Kind::text, arena, source, start, end), m_value(value)
     {
     }
 

@@ -407,7 +407,7 @@ private:
         if (plain)
             add(make<XText>(m_source, m_pos, lt, raw));
         else
-            add(make<XText>(m_source, m_pos, lt, QStringView(), XmlTreeReader::decodeText(raw)));
+            add(make<XText>(m_source, m_pos, lt, QStringView(m_arena->keep(XmlTreeReader::decodeText(raw)))));
         m_pos = lt;
     }
 
