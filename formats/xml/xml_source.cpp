@@ -31,7 +31,14 @@ bool validUtf8(const unsigned char* p, size_t n)
 {
     size_t i = 0;
     while (i < n) {
-        // Skip ASCII eight bytes at a time.
+        // Skip ASCII 32 bytes, then eight bytes at a time.
+        while (i + 32 <= n) {
+            uint64_t w[4];
+            std::memcpy(w, p + i, sizeof w);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+                break;
+            i += 32;
+        }
         while (i + 8 <= n) {
             uint64_t word;
             std::memcpy(&word, p + i, 8);

@@ -31,12 +31,6 @@ void listFree(XArena* arena, void* p)
         ::operator delete(p);
 }
 
-const QString& emptyText()
-{
-    static const QString none;
-    return none;
-}
-
 } // namespace detail
 
 const QString& XNode::noSource()
@@ -270,7 +264,7 @@ void XParent::insert(size_t index, XNodePtr node)
     adopt(*node);
     noteShared();
     node->noteShared();
-    m_children.insert(index, std::move(node));
+    m_children.insert(arena(), index, std::move(node));
     markChanged();
 }
 
@@ -345,8 +339,8 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
     : XParent(Kind::element)
 {
     m_name = &own(std::move(name));
-    m_namespaceUri = namespaceUri.isEmpty() ? &detail::emptyText() : &own(std::move(namespaceUri));
-    m_attributes.reserve(attributes.size());
+    m_namespaceUri = namespaceUri.isEmpty() ? &detail::kNoText : &own(std::move(namespaceUri));
+    m_attributes.reserve(nullptr, attributes.size());
     for (auto& entry : attributes) {
         auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
                                  [&](const XAttribute& a) { return *a.m_name == entry.first; });
@@ -356,7 +350,7 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
             same->m_newValue = &value;
             continue;
         }
-        XAttribute& a = m_attributes.emplace_back();
+        XAttribute& a = m_attributes.emplace_back(nullptr);
         a.m_name = &own(std::move(entry.first));
         a.m_value = value;
         a.m_newValue = &value;
@@ -368,10 +362,10 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
         if (child->parent())
             throw XmlStateError(kHasParent);
     }
-    m_children.reserve(children.size());
+    m_children.reserve(nullptr, children.size());
     for (auto& child : children) {
         adopt(*child);
-        m_children.push_back(std::move(child));
+        m_children.push_back(nullptr, std::move(child));
     }
 }
 
@@ -379,8 +373,7 @@ XElement::XElement(XSourceKey, XArena* arena, const QString* source, int64_t sta
                    const QString* namespaceUri)
     : XParent(Kind::element, arena, source, start, -1),
       m_name(name),
-      m_namespaceUri(namespaceUri),
-      m_attributes(arena)
+      m_namespaceUri(namespaceUri)
 {
 }
 
@@ -491,14 +484,14 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
     }
     const auto fresh = [&](QString name, const QString* ns) {
         const QString& kept = own(value);
-        XAttribute& a = m_attributes.emplace_back();
+        XAttribute& a = m_attributes.emplace_back(arena());
         a.m_name = &own(std::move(name));
         a.m_namespaceUri = ns;
         a.m_value = kept;
         a.m_newValue = &kept;
     };
     if (namespaceUri.isEmpty()) {
-        fresh(localName.toString(), &detail::emptyText());
+        fresh(localName.toString(), &detail::kNoText);
     } else {
         QString usePrefix;
         if (auto bound = prefixOf(namespaceUri)) {
@@ -511,7 +504,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
                     ("o prefixo " + prefix.toString() + " já quer dizer outra coisa aqui").toStdString());
             usePrefix = prefix.toString();
             const QString& uri = own(namespaceUri.toString());
-            XAttribute& decl = m_attributes.emplace_back();
+            XAttribute& decl = m_attributes.emplace_back(arena());
             decl.m_name = &own(QStringLiteral("xmlns:") + usePrefix);
             decl.m_namespaceUri = &kXmlnsNamespace;
             decl.m_value = uri;
@@ -591,7 +584,7 @@ XElementPtr XElement::copy() const
     for (const auto& a : attributes())
         attrs.emplace_back(a.name(), a.currentValue().toString());
     auto out = makeNode<XElement>(*m_name, *m_namespaceUri, std::move(attrs));
-    out->m_children.reserve(m_children.size());
+    out->m_children.reserve(nullptr, m_children.size());
     for (const auto& child : m_children) {
         XNodePtr c;
         if (auto* e = child->tryAs<XElement>())
@@ -601,7 +594,7 @@ XElementPtr XElement::copy() const
         else
             continue;
         out->adopt(*c);
-        out->m_children.push_back(std::move(c));
+        out->m_children.push_back(nullptr, std::move(c));
     }
     return out;
 }
@@ -622,9 +615,9 @@ XDocument::XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children)
 
 void XDocument::adoptAll(std::vector<XNodePtr> children)
 {
-    m_children.reserve(children.size());
+    m_children.reserve(arena(), children.size());
     for (auto& child : children)
-        m_children.push_back(std::move(child));
+        m_children.push_back(arena(), std::move(child));
     for (auto& child : m_children)
         adopt(*child);
 }

@@ -134,19 +134,19 @@ template <class T, class U>
     return XPtr<T>(static_cast<T*>(p.get()));
 }
 
-// A growable array for the lists of nodes: from its node's arena, else the
-// heap. Read-only to callers.
+// A growable array for the lists of nodes: from its node's arena (which the
+// node passes in when the list grows), else the heap. Read-only to callers.
 template <class T>
 class XList {
 public:
     XList() = default;
-    explicit XList(XArena* arena) : m_arena(arena) {}
     XList(const XList&) = delete;
     XList& operator=(const XList&) = delete;
     ~XList()
     {
         clear();
-        detail::listFree(m_arena, m_data);
+        if (m_heap)
+            detail::listFree(nullptr, m_data);
     }
 
     [[nodiscard]] const T* begin() const { return m_data; }
@@ -169,30 +169,31 @@ private:
     T& operator[](size_t i) { return m_data[i]; }
     T& back() { return m_data[m_size - 1]; }
 
-    void reserve(size_t n)
+    void reserve(XArena* arena, size_t n)
     {
         if (n <= m_capacity)
             return;
-        T* fresh = static_cast<T*>(detail::listAllocate(m_arena, n * sizeof(T), alignof(T)));
+        T* fresh = static_cast<T*>(detail::listAllocate(arena, n * sizeof(T), alignof(T)));
         for (uint32_t i = 0; i < m_size; ++i) {
             new (fresh + i) T(std::move(m_data[i]));
             m_data[i].~T();
         }
-        detail::listFree(m_arena, m_data);
+        if (m_heap)
+            detail::listFree(nullptr, m_data);
         m_data = fresh;
         m_capacity = uint32_t(n);
+        m_heap = arena == nullptr;
     }
-    void grow() { reserve(m_capacity < 4 ? 4 : size_t(m_capacity) * 2); }
-    T& emplace_back()
+    T& emplace_back(XArena* arena)
     {
         if (m_size == m_capacity)
-            grow();
+            reserve(arena, m_capacity < 4 ? 4 : size_t(m_capacity) * 2);
         return *new (m_data + m_size++) T();
     }
-    void push_back(T value) { emplace_back() = std::move(value); }
-    void insert(size_t index, T value)
+    void push_back(XArena* arena, T value) { emplace_back(arena) = std::move(value); }
+    void insert(XArena* arena, size_t index, T value)
     {
-        emplace_back();
+        emplace_back(arena);
         for (size_t i = m_size - 1; i > index; --i)
             m_data[i] = std::move(m_data[i - 1]);
         m_data[index] = std::move(value);
@@ -211,8 +212,8 @@ private:
 
     T* m_data = nullptr;
     uint32_t m_size = 0;
-    uint32_t m_capacity = 0;
-    XArena* m_arena = nullptr;
+    uint32_t m_capacity : 31 = 0;
+    uint32_t m_heap : 1 = 0; // m_data came from the heap
 };
 
 using XNodeList = XList<XNodePtr>;
@@ -492,7 +493,7 @@ public:
 protected:
     explicit XParent(Kind kind) : XNode(kind) {}
     XParent(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XNode(kind, arena, source, start, end), m_children(arena)
+        : XNode(kind, arena, source, start, end)
     {
     }
     XParent(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
@@ -531,7 +532,7 @@ inline bool isDeclarationName(QStringView name)
         && (name.size() == 5 || name[5] == u':');
 }
 // The shared empty text: no namespace.
-const QString& emptyText();
+inline const QString kNoText;
 } // namespace detail
 
 // One attribute entry of an element. Read from a part, its name and namespace
@@ -572,8 +573,8 @@ private:
     friend class XElement;
     friend class XmlTreeBuilder;
 
-    const QString* m_name = &detail::emptyText();
-    const QString* m_namespaceUri = &detail::emptyText();
+    const QString* m_name = &detail::kNoText;
+    const QString* m_namespaceUri = &detail::kNoText;
     QStringView m_value;
     const QString* m_newValue = nullptr;
     int64_t m_start = -1;

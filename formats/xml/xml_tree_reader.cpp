@@ -158,12 +158,27 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
     return value;
 }
 
+// Names are hashed four code units at a time: one multiply per step, not per
+// character.
 uint64_t textHash(const char16_t* p, qsizetype n)
 {
-    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a: names and short values only
-    for (qsizetype i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    switch (n - i) {
+    case 3: w |= uint64_t(p[i + 2]) << 32; [[fallthrough]];
+    case 2: w |= uint64_t(p[i + 1]) << 16; [[fallthrough]];
+    case 1: w |= uint64_t(p[i]); break;
+    default: break;
+    }
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
 }
 
 bool sameText(QStringView a, QStringView b)
@@ -354,7 +369,7 @@ private:
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
             if (sameText(it->prefix, prefix))
                 return it->uri;
-        return &detail::emptyText();
+        return &detail::kNoText;
     }
 
     // A node in the arena, counted there.
@@ -550,9 +565,9 @@ private:
             fail();
         auto& kids = m_childScratch[m_stack.size() - 1];
         auto& list = open.element->m_children;
-        list.reserve(kids.size());
+        list.reserve(m_arena.arena, kids.size());
         for (auto& kid : kids)
-            list.push_back(std::move(kid));
+            list.push_back(m_arena.arena, std::move(kid));
         kids.clear();
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
@@ -655,7 +670,7 @@ private:
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
                 const QStringView value = valueOf(a);
-                const QString* uri = value.isEmpty() ? &detail::emptyText() : &m_names.intern(value.utf16(), value.size());
+                const QString* uri = value.isEmpty() ? &detail::kNoText : &m_names.intern(value.utf16(), value.size());
                 m_bindings.push_back({prefix, uri});
             }
         }
@@ -667,9 +682,9 @@ private:
         auto element = make<XElement>(m_source, start, &name, ns);
         XElement* raw = element.get();
         auto& attrs = raw->m_attributes;
-        attrs.reserve(found.size());
+        attrs.reserve(m_arena.arena, found.size());
         for (const auto& r : found) {
-            XAttribute& a = attrs.emplace_back();
+            XAttribute& a = attrs.emplace_back(m_arena.arena);
             a.m_name = r.name;
             a.m_quote = r.quote;
             a.m_start = r.start;
