@@ -158,27 +158,43 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
     return value;
 }
 
-// Names are hashed four code units at a time: one multiply per step, not per
-// character.
+uint64_t load4(const char16_t* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Names hash from their length and a few fixed pieces (the first, middle and
+// last four code units): no loop, and the table compares the whole text
+// anyway. Only names and namespace URIs come here.
 uint64_t textHash(const char16_t* p, qsizetype n)
 {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(n);
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (n >= 4) {
+        a = load4(p);
+        b = load4(p + n - 4) ^ (n > 8 ? load4(p + n / 2 - 2) << 1 : 0);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            a |= uint64_t(p[i]) << (16 * i);
     }
-    uint64_t w = 0;
-    switch (n - i) {
-    case 3: w |= uint64_t(p[i + 2]) << 32; [[fallthrough]];
-    case 2: w |= uint64_t(p[i + 1]) << 16; [[fallthrough]];
-    case 1: w |= uint64_t(p[i]); break;
-    default: break;
-    }
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    uint64_t h = (a ^ (uint64_t(n) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 32) ^ b) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
+}
+
+// Whether n code units at x and y are equal, eight bytes at a time.
+bool sameUnits(const char16_t* x, const char16_t* y, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4)
+        if (load4(x + i) != load4(y + i))
+            return false;
+    for (; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 bool sameText(QStringView a, QStringView b)
@@ -205,21 +221,33 @@ public:
         const QStringView key(p, n);
         size_t i = size_t(h) & (m_slots.size() - 1);
         while (m_slots[i].hash) {
-            if (m_slots[i].hash == h && sameText(*m_slots[i].name, key))
-                return *m_slots[i].name;
+            const Slot& slot = m_slots[i];
+            if (slot.hash == h && slot.size == n
+                && (n <= kInline ? sameUnits(slot.text, p, n) : sameText(*slot.name, key)))
+                return *slot.name;
             i = (i + 1) & (m_slots.size() - 1);
         }
         const QString& name = m_arena->keep(key.toString());
-        m_slots[i] = {h, &name};
+        Slot& slot = m_slots[i];
+        slot.hash = h;
+        slot.name = &name;
+        slot.size = uint32_t(n);
+        if (n <= kInline)
+            std::memcpy(slot.text, p, size_t(n) * 2);
         if (++m_count * 2 > m_slots.size())
             grow();
         return name;
     }
 
 private:
-    struct Slot {
+    // Names are read back while the parse streams through memory that evicts
+    // them: a slot holds short names itself, so a lookup touches one line.
+    static constexpr qsizetype kInline = 20;
+    struct alignas(64) Slot {
         uint64_t hash = 0;
         const QString* name = nullptr;
+        uint32_t size = 0;
+        char16_t text[kInline];
     };
 
     void grow()
@@ -553,15 +581,18 @@ private:
 
     void readEndTag()
     {
+        if (m_stack.empty())
+            fail();
+        // The end tag must repeat the open element's name, and white space or
+        // ">" must follow it: no need to scan it as a name of its own.
+        const Open open = m_stack.back();
+        const QString& name = *open.element->m_name;
         const qsizetype nameStart = m_pos + 2;
-        const qsizetype nameEnd = scanName(m_p, nameStart, m_n);
-        if (nameEnd == nameStart || m_stack.empty())
+        const qsizetype nameEnd = nameStart + name.size();
+        if (nameEnd > m_n || !sameUnits(m_p + nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
             fail();
         const qsizetype close = skipSpace(nameEnd);
         if (close >= m_n || m_p[close] != u'>')
-            fail();
-        const Open open = m_stack.back();
-        if (!sameText(QStringView(m_p + nameStart, nameEnd - nameStart), *open.element->m_name))
             fail();
         auto& kids = m_childScratch[m_stack.size() - 1];
         auto& list = open.element->m_children;
