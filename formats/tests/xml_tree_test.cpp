@@ -387,3 +387,43 @@ TEST(XParent, ChildrenOutliveTheirParentSafely)
     EXPECT_EQ(kept->parent(), nullptr);
     EXPECT_EQ(kept->toXmlString(), "<b/>");
 }
+
+TEST(XParent, NodesHeldOutsideTheTreeKeepTheirTextWhenThePartDies)
+{
+    std::vector<XNodePtr> held;
+    XNodePtr taken;
+    {
+        auto part = parseText("<a xmlns:p='urn:p'><b p:x='1 &amp; 2' y='v'>t&lt;</b><c/><d>kept</d></a>");
+        held = part.root()->children();
+        taken = part.root()->remove(*part.root()->element(u"", u"d"));
+    }
+    ASSERT_EQ(held.size(), 3u);
+    const auto& b = held[0]->as<XElement>();
+    EXPECT_EQ(b.parent(), nullptr);
+    EXPECT_EQ(b.attribute(u"urn:p", u"x"), "1 & 2");
+    EXPECT_EQ(b.attributeNode(u"", u"y")->value(), u"v");
+    EXPECT_EQ(b.namespaceUri(), "");
+    EXPECT_EQ(b.text(), "t<");
+    EXPECT_EQ(b.toXmlString(), "<b p:x='1 &amp; 2' y='v'>t&lt;</b>");
+    EXPECT_EQ(taken->toXmlString(), "<d>kept</d>");
+}
+
+TEST(XElement, EditedValuesReplaceEachOtherAndKeepTheValueAsRead)
+{
+    auto part = parseText("<a x='1'><b/></a>");
+    XElement* a = part.root();
+    EXPECT_TRUE(a->setAttribute(u"", u"x", "2"));
+    EXPECT_TRUE(a->setAttribute(u"", u"x", "3"));
+    EXPECT_TRUE(a->setAttribute(u"", u"fresh", "n"));
+    EXPECT_TRUE(a->setAttribute(u"", u"fresh", "m"));
+    const XAttribute* x = a->attributeNode(u"", u"x");
+    EXPECT_EQ(x->value(), u"1");
+    EXPECT_EQ(x->newValue(), QStringView(u"3"));
+    const XAttribute* fresh = a->attributeNode(u"", u"fresh");
+    EXPECT_EQ(fresh->value(), u"n"); // as given at creation
+    EXPECT_EQ(fresh->currentValue(), u"m");
+    a->firstElement()->append(makeNode<XText>("in memory"));
+    auto other = parseText("<z><y q='w'/></z>");
+    a->append(other.root()->remove(*other.root()->firstElement()));
+    EXPECT_EQ(part.document().toXmlString(), "<a x='3' fresh=\"m\"><b>in memory</b><y q='w'/></a>");
+}

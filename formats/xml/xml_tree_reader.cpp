@@ -209,13 +209,20 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
+// A name of the part as the table shares it, with what every use asks of it.
+struct InternedName {
+    const QString* text;
+    int32_t colon;    // the first ':', or -1
+    bool declaration; // xmlns or xmlns:p
+};
+
 // Open addressing from name text to one shared QString, kept by the arena of
 // the read (so nodes can point at it).
 class NameTable {
 public:
     explicit NameTable(XArena* arena) : m_arena(arena) {}
 
-    const QString& intern(const char16_t* p, qsizetype n)
+    InternedName intern(const char16_t* p, qsizetype n)
     {
         const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
         const QStringView key(p, n);
@@ -224,7 +231,7 @@ public:
             const Slot& slot = m_slots[i];
             if (slot.hash == h && slot.size == n
                 && (n <= kInline ? sameUnits(slot.text, p, n) : sameText(*slot.name, key)))
-                return *slot.name;
+                return {slot.name, slot.colon, slot.declaration};
             i = (i + 1) & (m_slots.size() - 1);
         }
         const QString& name = m_arena->keep(key.toString());
@@ -232,23 +239,29 @@ public:
         slot.hash = h;
         slot.name = &name;
         slot.size = uint32_t(n);
+        slot.colon = int32_t(detail::colonIndex(key));
+        slot.declaration = detail::isDeclarationName(key);
         if (n <= kInline)
             std::memcpy(slot.text, p, size_t(n) * 2);
+        const InternedName found{slot.name, slot.colon, slot.declaration};
         if (++m_count * 2 > m_slots.size())
             grow();
-        return name;
+        return found;
     }
 
 private:
     // Names are read back while the parse streams through memory that evicts
     // them: a slot holds short names itself, so a lookup touches one line.
-    static constexpr qsizetype kInline = 20;
+    static constexpr qsizetype kInline = 18;
     struct alignas(64) Slot {
         uint64_t hash = 0;
         const QString* name = nullptr;
         uint32_t size = 0;
+        int32_t colon = -1;
+        bool declaration = false;
         char16_t text[kInline];
     };
+    static_assert(sizeof(Slot) == 64);
 
     void grow()
     {
@@ -354,6 +367,7 @@ private:
     };
     struct RawAttribute {
         const QString* name; // interned
+        int32_t colon;       // in name, or -1
         qsizetype start;
         qsizetype valueStart;
         qsizetype valueEnd;
@@ -387,7 +401,7 @@ private:
     }
 
     // Shares one QString per distinct name of the part.
-    const QString& intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
+    InternedName intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
 
     // The URI bound to prefix by the nearest declaration, or "".
     const QString* resolve(QStringView prefix) const
@@ -681,15 +695,17 @@ private:
                 fail();
 
             RawAttribute& a = found.emplace_back();
-            a.name = &intern(j, attrNameEnd);
+            const InternedName attrName = intern(j, attrNameEnd);
+            a.name = attrName.text;
+            a.colon = attrName.colon;
             a.quote = quote;
             a.start = h;
             a.valueStart = valueStart;
             a.valueEnd = valueEnd;
             a.plain = plain;
-            a.declaration = detail::isDeclarationName(*a.name);
+            a.declaration = attrName.declaration;
             declares = declares || a.declaration;
-            prefixed = prefixed || (!a.declaration && detail::colonIndex(*a.name) >= 0);
+            prefixed = prefixed || (!a.declaration && a.colon >= 0);
             h = valueEnd + 1;
         }
         checkNamesDistinct(found);
@@ -701,13 +717,14 @@ private:
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
                 const QStringView value = valueOf(a);
-                const QString* uri = value.isEmpty() ? &detail::kNoText : &m_names.intern(value.utf16(), value.size());
+                const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size()).text;
                 m_bindings.push_back({prefix, uri});
             }
         }
 
-        const QString& name = intern(start + 1, nameEnd);
-        const qsizetype colon = detail::colonIndex(name);
+        const InternedName interned = intern(start + 1, nameEnd);
+        const QString& name = *interned.text;
+        const qsizetype colon = interned.colon;
         const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
 
         auto element = make<XElement>(m_source, start, &name, ns);
@@ -724,10 +741,8 @@ private:
             a.m_value = valueOf(r);
             if (r.declaration) {
                 a.m_namespaceUri = &kXmlnsNamespace;
-            } else {
-                const QStringView prefix = a.prefix();
-                if (!prefix.isEmpty())
-                    a.m_namespaceUri = resolve(prefix);
+            } else if (r.colon > 0) {
+                a.m_namespaceUri = resolve(QStringView(*r.name).left(r.colon));
             }
         }
         if (prefixed)
