@@ -6,9 +6,11 @@
 //
 // On a virtual machine the first touch of fresh memory can cost more than the
 // parse itself. For figures of the parsers rather than of the page-fault path,
-// keep freed memory in the heap (one command line):
+// keep freed memory in the heap, and give each benchmark time enough to run
+// again after its first (cold) iteration, which alone can take seconds there
+// (one command line):
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000:glibc.malloc.mmap_max=0
-//   build/bench/xml_bench --benchmark_min_time=3
+//   build/bench/xml_bench --benchmark_min_time=8
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree_reader.h"
 
