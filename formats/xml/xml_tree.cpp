@@ -346,13 +346,13 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
                                  [&](const XAttribute& a) { return *a.m_name == entry.first; });
         const QString& value = own(std::move(entry.second));
         if (same != m_attributes.end()) {
-            same->m_value = value;
+            same->setValue(value);
             same->m_newValue = &value;
             continue;
         }
         XAttribute& a = m_attributes.emplace_back(nullptr);
         a.m_name = &own(std::move(entry.first));
-        a.m_value = value;
+        a.setValue(value);
         a.m_newValue = &value;
     }
     // Check every child before adopting any, so a failure leaves them as they were.
@@ -475,7 +475,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
         auto* edited = const_cast<XAttribute*>(found);
         // A new value set before is replaced in place, unless the attribute's
         // value at creation shares its text.
-        if (edited->m_newValue && edited->m_newValue->constData() != edited->m_value.data())
+        if (edited->m_newValue && reinterpret_cast<const char16_t*>(edited->m_newValue->utf16()) != edited->m_valueData)
             *const_cast<QString*>(edited->m_newValue) = value;
         else
             edited->m_newValue = &own(value);
@@ -487,7 +487,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
         XAttribute& a = m_attributes.emplace_back(arena());
         a.m_name = &own(std::move(name));
         a.m_namespaceUri = ns;
-        a.m_value = kept;
+        a.setValue(kept);
         a.m_newValue = &kept;
     };
     if (namespaceUri.isEmpty()) {
@@ -507,7 +507,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
             XAttribute& decl = m_attributes.emplace_back(arena());
             decl.m_name = &own(QStringLiteral("xmlns:") + usePrefix);
             decl.m_namespaceUri = &kXmlnsNamespace;
-            decl.m_value = uri;
+            decl.setValue(uri);
             decl.m_newValue = &uri;
         }
         fresh(usePrefix + u':' + localName.toString(), &own(namespaceUri.toString()));

@@ -547,42 +547,54 @@ public:
     // "" when none (see XElement for who gets one).
     [[nodiscard]] const QString& namespaceUri() const { return *m_namespaceUri; }
     // Decoded, as read or as given at creation.
-    [[nodiscard]] QStringView value() const { return m_value; }
+    [[nodiscard]] QStringView value() const { return QStringView(m_valueData, qsizetype(m_valueSize)); }
     // Set since reading; nullopt while unchanged.
     [[nodiscard]] std::optional<QStringView> newValue() const
     {
         return m_newValue ? std::optional<QStringView>(*m_newValue) : std::nullopt;
     }
-    [[nodiscard]] QStringView currentValue() const { return m_newValue ? QStringView(*m_newValue) : m_value; }
+    [[nodiscard]] QStringView currentValue() const { return m_newValue ? QStringView(*m_newValue) : value(); }
     // As read; the double quote in memory.
     [[nodiscard]] char16_t quote() const { return m_quote; }
     // With the white space before it; -1 in memory.
     [[nodiscard]] int64_t start() const { return m_start; }
     // Just after the opening quote; at the closing quote. -1 in memory.
-    [[nodiscard]] int64_t valueStart() const { return m_valueStart; }
-    [[nodiscard]] int64_t valueEnd() const { return m_valueEnd; }
+    [[nodiscard]] int64_t valueStart() const { return m_start < 0 ? -1 : m_start + m_valueStartDelta; }
+    [[nodiscard]] int64_t valueEnd() const { return m_start < 0 ? -1 : valueStart() + m_valueSizeInSource; }
     [[nodiscard]] bool removed() const { return m_removed; }
 
     // "xmlns" or "xmlns:" and a prefix.
     [[nodiscard]] bool isNamespaceDeclaration() const { return detail::isDeclarationName(*m_name); }
     [[nodiscard]] QStringView localName() const { return detail::localPart(*m_name); }
     [[nodiscard]] QStringView prefix() const { return detail::prefixPart(*m_name); }
-    [[nodiscard]] bool readFromSource() const { return m_valueStart >= 0; }
+    [[nodiscard]] bool readFromSource() const { return m_start >= 0; }
 
 private:
     friend class XElement;
     friend class XmlTreeBuilder;
 
+    void setValue(QStringView value)
+    {
+        if (uint64_t(value.size()) > UINT32_MAX)
+            throw std::length_error("XML attribute value too long");
+        m_valueData = value.utf16();
+        m_valueSize = uint32_t(value.size());
+    }
+
+    // Offsets within one tag are kept relative to its start: a part holds
+    // millions of these records.
     const QString* m_name = &detail::kNoText;
     const QString* m_namespaceUri = &detail::kNoText;
-    QStringView m_value;
+    const char16_t* m_valueData = nullptr;
     const QString* m_newValue = nullptr;
     int64_t m_start = -1;
-    int64_t m_valueStart = -1;
-    int64_t m_valueEnd = -1;
+    uint32_t m_valueSize = 0;         // decoded
+    uint32_t m_valueStartDelta = 0;   // valueStart - start
+    uint32_t m_valueSizeInSource = 0; // valueEnd - valueStart
     char16_t m_quote = u'"';
     bool m_removed = false;
 };
+static_assert(sizeof(XAttribute) == 56);
 static_assert(std::is_trivially_copyable_v<XAttribute>);
 using XAttributeList = XList<XAttribute>;
 
@@ -640,8 +652,8 @@ public:
     [[nodiscard]] QStringView prefix() const { return detail::prefixPart(*m_name); } // empty without a colon
     [[nodiscard]] bool isNamed(QStringView namespaceUri, QStringView localName) const;
     // Offsets just after the start tag and just after the name in it; -1 in memory.
-    [[nodiscard]] int64_t startTagEnd() const { return m_startTagEnd; }
-    [[nodiscard]] int64_t nameEnd() const { return m_nameEnd; }
+    [[nodiscard]] int64_t startTagEnd() const { return start() < 0 ? -1 : start() + m_startTagSize; }
+    [[nodiscard]] int64_t nameEnd() const { return start() < 0 ? -1 : start() + m_nameEndDelta; }
     // Read from an empty-element tag ("/>").
     [[nodiscard]] bool selfClosing() const { return m_selfClosing; }
 
@@ -735,8 +747,8 @@ private:
     const QString* m_name;
     const QString* m_namespaceUri;
     XAttributeList m_attributes;
-    int64_t m_startTagEnd = -1;
-    int64_t m_nameEnd = -1;
+    uint32_t m_startTagSize = 0; // startTagEnd - start
+    uint32_t m_nameEndDelta = 0; // nameEnd - start
     std::forward_list<QString> m_own; // names and values given in memory
 };
 

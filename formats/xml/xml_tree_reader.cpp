@@ -708,6 +708,9 @@ private:
             prefixed = prefixed || (!a.declaration && a.colon >= 0);
             h = valueEnd + 1;
         }
+        // Offsets within a tag are kept in 32 bits.
+        if (tagEnd - start > qsizetype(UINT32_MAX))
+            fail();
         checkNamesDistinct(found);
 
         const size_t mark = m_bindings.size();
@@ -736,9 +739,9 @@ private:
             a.m_name = r.name;
             a.m_quote = r.quote;
             a.m_start = r.start;
-            a.m_valueStart = r.valueStart;
-            a.m_valueEnd = r.valueEnd;
-            a.m_value = valueOf(r);
+            a.m_valueStartDelta = uint32_t(r.valueStart - r.start);
+            a.m_valueSizeInSource = uint32_t(r.valueEnd - r.valueStart);
+            a.setValue(valueOf(r));
             if (r.declaration) {
                 a.m_namespaceUri = &kXmlnsNamespace;
             } else if (r.colon > 0) {
@@ -748,8 +751,8 @@ private:
         if (prefixed)
             checkExpandedNamesDistinct(attrs);
 
-        raw->m_nameEnd = nameEnd;
-        raw->m_startTagEnd = tagEnd;
+        raw->m_nameEndDelta = uint32_t(nameEnd - start);
+        raw->m_startTagSize = uint32_t(tagEnd - start);
         raw->m_selfClosing = selfClosing;
         if (selfClosing) {
             raw->m_end = tagEnd;

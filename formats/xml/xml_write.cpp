@@ -215,7 +215,7 @@ void XElement::writeTo(QString& out) const
     // Read from a part and edited: rebuild from the untouched pieces.
     const QString& src = source();
     int64_t g = start();  // copied up to here
-    int64_t e = m_nameEnd; // end of the attribute area seen so far
+    int64_t e = nameEnd(); // end of the attribute area seen so far
     for (const auto& a : m_attributes) {
         if (!a.readFromSource())
             continue;
@@ -234,12 +234,13 @@ void XElement::writeTo(QString& out) const
         if (!a.readFromSource())
             writeNewAttribute(out, a);
 
-    int64_t h = m_startTagEnd - 1;
+    const int64_t tagEnd = startTagEnd();
+    int64_t h = tagEnd - 1;
     if (m_selfClosing) {
         while (h > e && src.at(qsizetype(h)) != u'/')
             --h;
         if (m_children.empty()) {
-            copySpan(out, src, e, m_startTagEnd);
+            copySpan(out, src, e, tagEnd);
             return;
         }
     }
