@@ -65,6 +65,10 @@ struct CompatFeatures {
     static inline const QString ink = QStringLiteral("ink");
     static inline const QString scene3d = QStringLiteral("scene3d");
     static inline const QString skewed = QStringLiteral("skewed");
+    // Content past the model's limits (slides, objects of one owner) that a
+    // reader left out.
+    static inline const QString slideLimit = QStringLiteral("slideLimit");
+    static inline const QString objectLimit = QStringLiteral("objectLimit");
 };
 
 // One use of a feature: where (slide, none for the whole document) and by
