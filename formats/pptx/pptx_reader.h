@@ -219,6 +219,14 @@ public:
                                                                   const QString& parentId, PptxReadContext& ctx);
     [[nodiscard]] std::optional<QString> previewImage(const XElement& element, const PptxReadContext& ctx);
 
+    // --- tables and table styles (pptx_tables.cpp, pptx_table_styles.cpp) ---
+
+    // --- charts (pptx_charts.cpp) ---
+
+    // --- SmartArt drawings and diagrams (pptx_smartart.cpp) ---
+
+    // --- audio and video (pptx_media.cpp) ---
+
     // --- reading state, shared by the kind readers ---
     // Entities in creation order (themes, layouts, masters, slides); objects,
     // media items and named styles are added when the read ends.
@@ -241,6 +249,8 @@ public:
 
     // The key of the shape-id table.
     [[nodiscard]] static QString shapeKey(QStringView partName, QStringView shapeId);
+
+    // --- state of the table, chart, diagram and media readers ---
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);
