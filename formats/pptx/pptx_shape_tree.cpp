@@ -49,15 +49,15 @@ QString PptxReader::fallbackLayout()
 {
     if (fallbackLayoutId)
         return *fallbackLayoutId;
-    for (auto& entity : entities) {
-        const auto master = model::entityCast<model::Master>(entity);
+    for (size_t i = 0; i < entities.size(); ++i) {
+        const auto master = model::entityCast<model::Master>(entities[i]);
         if (!master)
             continue;
         const QString layoutId = newId(model::IdKind::layout);
-        entities.push_back(model::makeRef<model::Layout>(layoutId, master->id(), QString()));
         QStringList layoutIds = master->layoutIds();
         layoutIds.append(layoutId);
-        entity = master->copyWith({.layoutIds = layoutIds});
+        entities[i] = master->copyWith({.layoutIds = layoutIds});
+        entities.push_back(model::makeRef<model::Layout>(layoutId, master->id(), QString()));
         masterOfLayout.emplace(layoutId, master->id());
         fallbackLayoutId = layoutId;
         return layoutId;
