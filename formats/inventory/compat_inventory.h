@@ -115,6 +115,11 @@ public:
     // equal to one it holds.
     void note(CompatItem item);
 
+    // Whether the current list (the owner's, else the document's) holds the item.
+    [[nodiscard]] bool holds(const CompatItem& item) const;
+    // Takes the item out of the current list again; false when it is not there.
+    bool withdraw(const CompatItem& item);
+
     // While muted, notes are dropped (shapes read only to draw a diagram).
     void setMuted(bool muted) { m_muted = muted; }
     [[nodiscard]] bool muted() const { return m_muted; }
@@ -135,6 +140,8 @@ public:
     [[nodiscard]] CompatInventory inventory() const { return CompatInventory(m_items); }
 
 private:
+    [[nodiscard]] const std::vector<CompatItem>* currentList() const;
+
     std::vector<CompatItem> m_items;
     std::vector<std::pair<QString, std::vector<CompatItem>>> m_byOwner;
     std::optional<QString> m_owner;

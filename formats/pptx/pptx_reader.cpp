@@ -1,6 +1,8 @@
 #include "formats/pptx/pptx_reader.h"
 #include "formats/package/package.h"
 #include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+#include "formats/pptx/media_poster_placeholder.h"
 #include "formats/pptx/pptx_click_action.h"
 #include "formats/pptx/pptx_picture_import.h"
 #include "formats/pptx/pptx_shape_style.h"
@@ -594,6 +596,24 @@ std::vector<model::SlideGuide> PptxReader::readGuides(PptxPart& presentation, co
 }
 
 // ---------------------------------------------------------------- helpers
+
+bool isPosterPlaceholder(const Package& package, QStringView entryName)
+{
+    const ZipEntry* entry = package.entry(entryName);
+    if (!entry)
+        return false;
+    for (const QByteArray* poster : {&MediaPosterPlaceholder::png(), &MediaPosterPlaceholder::speakerPng()}) {
+        if (poster->size() != entry->uncompressedSize)
+            continue;
+        try {
+            if (package.index().readEntry(*entry, package.limits()) == *poster)
+                return true;
+        } catch (const PackageRejected&) {
+            return false;
+        }
+    }
+    return false;
+}
 
 QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength)
 {

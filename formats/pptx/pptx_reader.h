@@ -226,6 +226,17 @@ public:
     // --- SmartArt drawings and diagrams (pptx_smartart.cpp) ---
 
     // --- audio and video (pptx_media.cpp) ---
+    // A p:pic that plays audio or video; its own play command is not kept as
+    // a click action.
+    [[nodiscard]] model::Ref<model::SlideObject> mediaPicture(const XElement& pic, const QString& id,
+                                                              const QString& parentId, PptxReadContext& ctx,
+                                                              const XElement& nvPr);
+    [[nodiscard]] model::Ref<model::SlideObject> media(const XElement& pic, const QString& id,
+                                                       const QString& parentId, PptxReadContext& ctx,
+                                                       const XElement& nvPr);
+    // The media item of an entry, probed once per read; none when it holds
+    // no clip.
+    [[nodiscard]] std::optional<QString> mediaItemForEntry(const QString& entryName);
 
     // --- reading state, shared by the kind readers ---
     // Entities in creation order (themes, layouts, masters, slides); objects,
@@ -251,6 +262,7 @@ public:
     [[nodiscard]] static QString shapeKey(QStringView partName, QStringView shapeId);
 
     // --- state of the table, chart, diagram and media readers ---
+    std::map<QString, std::optional<QString>> mediaByEntry;
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);
@@ -275,6 +287,10 @@ private:
 // The text cleaned for one line (line breaks become spaces) and cut to
 // maxLength UTF-16 code units. Names use 255, descriptions and properties 5000.
 [[nodiscard]] QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength);
+
+// Whether the entry holds exactly one of the built-in poster pictures that
+// saving stores for media without a poster.
+[[nodiscard]] bool isPosterPlaceholder(const Package& package, QStringView entryName);
 
 // Colour maps of p:clrMap (the empty map for none) and of p:clrMapOvr (none
 // when it holds no a:overrideClrMapping).
