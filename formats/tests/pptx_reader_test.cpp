@@ -97,6 +97,22 @@ TEST(PptxReader, RefusesWhatIsNoPresentation)
     EXPECT_EQ(testing::problemOf([&] { (void)PptxReader::read(odp); }), PackageProblem::notPresentation);
 }
 
+TEST(PptxReader, RecognisesAStrictPackage)
+{
+    FileSpecs files = deck(1);
+    files[1].bytes = rels(rel("rId1", "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
+                              "ppt/presentation.xml"));
+    Package strict = testing::openPackage(files);
+    ASSERT_TRUE(strict.opc()->isStrict());
+    try {
+        (void)PptxReader::read(strict);
+        ADD_FAILURE() << "a strict package was read";
+    } catch (const PackageRejected& rejected) {
+        EXPECT_EQ(rejected.problem(), PackageProblem::strictVariant);
+        EXPECT_EQ(rejected.entry(), std::optional<QString>(QStringLiteral("ppt/presentation.xml")));
+    }
+}
+
 TEST(PptxReader, ReadsSlidesInListOrderOnceEach)
 {
     FileSpecs files = deck(3);
