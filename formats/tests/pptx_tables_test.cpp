@@ -391,6 +391,10 @@ TEST(PptxTables, NotesDiagonalLinesOnlyWhenTheyPaint)
         findItem(deck->table()->model()->cellAt(0, 0).extras, QStringLiteral("tcPr/el"), QStringLiteral("a:lnTlToBr"));
     ASSERT_TRUE(diagonal);
     EXPECT_TRUE(diagonal->xml.contains(u"<a:noFill"));
+    const XElementPtr back = parseXmlFragment(diagonal->xml);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isNamed(PptxNamespaces::a, u"lnTlToBr"));
+    EXPECT_EQ(back->attr(u"w"), QStringLiteral("9525"));
 }
 
 // ---------------------------------------------------------------- kept items
