@@ -43,6 +43,8 @@
 namespace pellavo::model {
 class SlideObject;
 struct TextBody;
+struct TableCellData;
+class TableStyleDef;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
@@ -219,7 +221,31 @@ public:
                                                                   const QString& parentId, PptxReadContext& ctx);
     [[nodiscard]] std::optional<QString> previewImage(const XElement& element, const PptxReadContext& ctx);
 
-    // --- tables and table styles (pptx_tables.cpp, pptx_table_styles.cpp) ---
+    // --- tables and table styles (pptx_table_reader.cpp, pptx_table_styles.cpp) ---
+    // A table frame as a TableObject; none when it holds no a:tbl, no grid
+    // column or no row, or more than 100 grid columns or 500 rows (the caller
+    // then keeps the frame as it is).
+    [[nodiscard]] model::Ref<model::SlideObject> readTable(const XElement& frame, const QString& id,
+                                                           const QString& parentId, PptxReadContext& ctx);
+    // One a:tc. inherited: the items of its row, then of its grid column.
+    // columnsLeft and rowsLeft count from this cell to the end of the grid, this
+    // one included. sawEffect hears of what the model cannot show.
+    [[nodiscard]] model::TableCellData readTableCell(const XElement& tc, const QString& cellKey,
+                                                     const PptxReadContext& ctx,
+                                                     const std::vector<model::ExtraItem>& inherited,
+                                                     int64_t columnsLeft, int64_t rowsLeft,
+                                                     const std::function<void()>& sawEffect);
+    // The table-style cache of this read, made on first use.
+    struct TableState;
+    [[nodiscard]] TableState& tableState();
+    // styleId to a:tblStyle of the package's table-styles part (the first of an
+    // id wins); built once.
+    [[nodiscard]] const std::map<QString, const XElement*>& tableStyleElements();
+    // The style of an id as seen under the context's theme, or null when the
+    // package defines no such style (the built-in medium accent 1 style stands
+    // in for its own id). Resolved once per theme part and id.
+    [[nodiscard]] model::Ref<model::TableStyleDef> tableStyleById(const QString& styleId,
+                                                                  const PptxReadContext& ctx);
 
     // --- charts (pptx_charts.cpp) ---
 
@@ -263,6 +289,7 @@ public:
 
     // --- state of the table, chart, diagram and media readers ---
     std::map<QString, std::optional<QString>> mediaByEntry;
+    std::shared_ptr<TableState> tableStates; // see tableState()
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);
