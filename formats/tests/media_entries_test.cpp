@@ -332,6 +332,7 @@ TEST(MediaEntries, NonMediaEntriesGiveNothing)
     EXPECT_FALSE(probeIn(zip, "ppt/media/missing.mp4").has_value());
     EXPECT_FALSE(probeIn(zip, "ppt/slides/slide1.xml").has_value());
     EXPECT_FALSE(MediaEntries::formatOf(samples(10000)).has_value());
+    EXPECT_EQ(MediaEntries::formatOf(wav(5000)), MediaFormat::of(MediaContainer::wav));
     EXPECT_FALSE(MediaEntries::formatOf(QByteArray()).has_value());
 }
 
