@@ -6,6 +6,7 @@
 #include "formats/pptx/pptx_click_action.h"
 #include "formats/pptx/pptx_picture_import.h"
 #include "formats/pptx/pptx_shape_style.h"
+#include "formats/pptx/pptx_transitions.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
@@ -473,7 +474,9 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
         }
     }
 
-    std::optional<model::DeckTransition> transition;
+    std::optional<model::DeckTransition> transition = PptxTransitions::read(root);
+    if (transition && transition->type == u"file")
+        noteCompat(CompatLevel::preserved, CompatFeatures::transition);
 
     // Slide timing is read by the timing formats, which do not exist yet: until
     // then every slide gets an empty timeline and nothing is reported lost.
