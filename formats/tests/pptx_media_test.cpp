@@ -1,5 +1,11 @@
 // Audio and video of a PPTX slide: how a clip plays, read from the timing.
+#include "formats/pptx/media_poster_placeholder.h"
 #include "formats/pptx/pptx_media.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/tests/package_builder.h"
+#include "model/media/media_item.h"
+#include "model/objects/media_object.h"
+#include "model/objects/preserved_object.h"
 #include "formats/pptx/pptx_timing.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/xml_test_support.h"
@@ -121,6 +127,98 @@ TEST(PptxMediaTiming, StartsOnEnterOnlyFromTheFirstAutomaticClickGroup)
     const XmlPart slide = testing::parseText(slideWithTiming(mainSequence(clickGroup(automatic, call))));
     ASSERT_TRUE(PptxTiming::mainSequence(*slide.root()));
     EXPECT_EQ(PptxTiming::mainSequence(*slide.root())->attr(u"nodeType"), std::optional<QString>("mainSeq"));
+}
+
+// ---------------------------------------------------------------- the reader
+
+QByteArray wavBytes()
+{
+    QByteArray bytes("RIFF");
+    bytes += QByteArray(4, '\0') + "WAVEfmt ";
+    bytes += QByteArray(200, '\x11');
+    return bytes;
+}
+
+QByteArray clipPicture(const char* id, const QByteArray& mediaLink, const QByteArray& poster = "rIdPoster")
+{
+    return QByteArray("<p:pic><p:nvPicPr><p:cNvPr id=\"") + id + "\" name=\"clip\"/><p:cNvPicPr/><p:nvPr>"
+        "<a:videoFile r:link=\"" + mediaLink + "\"/></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"" + poster
+        + "\"/></p:blipFill><p:spPr/></p:pic>";
+}
+
+struct ClipDeck {
+    Package package;
+    PptxReader reader;
+    PptxReadContext ctx;
+
+    explicit ClipDeck(const QByteArray& slideBody, const QByteArray& slideRels, testing::FileSpecs extra = {})
+        : package(open(slideBody, slideRels, std::move(extra))), reader(package)
+    {
+        ctx.part = reader.part(QStringLiteral("ppt/slides/slide1.xml"));
+        ctx.ownerId = QStringLiteral("s_1");
+        ctx.slideId = ctx.ownerId;
+        reader.currentSlideId = ctx.slideId;
+    }
+
+    static Package open(const QByteArray& slideBody, const QByteArray& slideRels, testing::FileSpecs extra)
+    {
+        testing::FileSpecs files = testing::pictureDeck();
+        files[4].bytes = testing::slideXml("<p:cSld><p:spTree>" + slideBody + "</p:spTree></p:cSld>");
+        files[5].bytes = testing::rels(slideRels);
+        for (auto& f : extra)
+            files.push_back(std::move(f));
+        return testing::openPackage(files);
+    }
+
+    model::Ref<model::SlideObject> read(int index)
+    {
+        const auto pics = pChild(ctx.part->root()->firstElement(), u"spTree")->elements(PptxNamespaces::p, u"pic").toVector();
+        const XElement& pic = *pics.at(index);
+        const QString id = QStringLiteral("o_%1").arg(index);
+        reader.currentEntityId = id;
+        return reader.mediaPicture(pic, id, ctx.ownerId, ctx, *pChild(pChild(&pic, u"nvPicPr"), u"nvPr"));
+    }
+};
+
+constexpr const char* kVideoRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/video";
+
+TEST(PptxMediaReader, ClipsOfOneEntryShareTheirItemAndPlaceholderPostersAreDropped)
+{
+    ClipDeck deck(clipPicture("4", "rIdClip") + clipPicture("5", "rIdClip", "rIdPixel"),
+                  testing::rel("rIdClip", kVideoRel, "../media/clip1.wav")
+                      + testing::rel("rIdPoster", testing::kImageRel, "../media/image1.png")
+                      + testing::rel("rIdPixel", testing::kImageRel, "../media/pixel.png"),
+                  {{QStringLiteral("ppt/media/clip1.wav"), wavBytes()},
+                   {QStringLiteral("ppt/media/pixel.png"), MediaPosterPlaceholder::png()}});
+    const auto first = model::entityCast<model::MediaObject>(deck.read(0));
+    const auto second = model::entityCast<model::MediaObject>(deck.read(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->mediaId(), second->mediaId());
+    EXPECT_TRUE(first->posterId().has_value());
+    EXPECT_EQ(second->posterId(), std::nullopt);
+    EXPECT_EQ(*deck.reader.anchors().mediaEntries.find(first->mediaId()), QStringLiteral("ppt/media/clip1.wav"));
+    int items = 0;
+    for (const auto& entity : deck.reader.entities)
+        items += model::entityCast<model::MediaItem>(entity) ? 1 : 0;
+    EXPECT_EQ(items, 1);
+}
+
+TEST(PptxMediaReader, LinkedOrUnprobeableClipsAreKept)
+{
+    ClipDeck deck(clipPicture("4", "rIdLinked") + clipPicture("5", "rIdBroken"),
+                  testing::rel("rIdLinked", kVideoRel, "https://example.com/v.mp4", true)
+                      + testing::rel("rIdBroken", kVideoRel, "../media/broken.mp4")
+                      + testing::rel("rIdPoster", testing::kImageRel, "../media/image1.png"),
+                  {{QStringLiteral("ppt/media/broken.mp4"), QByteArray("not a clip at all")}});
+    const auto linked = model::entityCast<model::PreservedObject>(deck.read(0));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->preservedKind(), QStringLiteral("linkedMedia"));
+    EXPECT_TRUE(linked->fallback().has_value());
+    const auto broken = model::entityCast<model::PreservedObject>(deck.read(1));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->preservedKind(), QStringLiteral("media"));
+    EXPECT_TRUE(deck.reader.mediaByEntry.count(QStringLiteral("ppt/media/broken.mp4")));
+    EXPECT_EQ(deck.reader.mediaByEntry.at(QStringLiteral("ppt/media/broken.mp4")), std::nullopt);
 }
 
 } // namespace
