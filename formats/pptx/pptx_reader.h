@@ -251,6 +251,8 @@ public:
     [[nodiscard]] static QString shapeKey(QStringView partName, QStringView shapeId);
 
     // --- state of the table, chart, diagram and media readers ---
+    // Legacy VML drawing part name to its decoded text, or none when unreadable.
+    std::map<QString, std::optional<QString>> vmlTexts;
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);
