@@ -37,7 +37,8 @@ const QString kOleFrame = QStringLiteral(
 // part's own relationships name an internal picture, an external one, and a
 // target that does not exist.
 struct LegacyDeck {
-    QByteArray vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+    QByteArray vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                     "xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
                      "<v:shape id=\"_x0000_s1025\" o:spid=\"_x0000_s1025\"><v:imagedata o:relid=\"rId1\"/></v:shape>"
                      "<v:shape id=\"_x0000_s1026\"><v:imagedata o:relid=\"rId2\"/></v:shape>"
                      "<v:shape id=\"_x0000_s1027\"><v:imagedata o:relid=\"rId9\"/></v:shape>"
@@ -50,13 +51,15 @@ struct LegacyDeck {
     {
         files = pictureDeck();
         files.push_back({QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
-                         rels(rel("rId1", kImageRel, "../media/image1.png") + rel("rId2", kVmlRel, "../drawings/vmlDrawing1.vml"))});
+                         rels(rel("rId1", kImageRel, "../media/image1.png")
+                              + rel("rId2", kVmlRel, "../drawings/vmlDrawing1.vml"))});
         files.erase(files.begin() + 5); // the slide's original relationships
         files.push_back({QStringLiteral("ppt/drawings/_rels/vmlDrawing1.vml.rels"),
                          rels(rel("rId1", kImageRel, "../media/image2.png")
                               + rel("rId2", kImageRel, "http://example.com/p.png", true)
                               + rel("rId3", kImageRel, "../../../outside.png"))});
-        files.push_back({QStringLiteral("ppt/media/image2.png"), QByteArray("\x89PNG\r\n\x1a\n other picture", 22), false});
+        files.push_back(
+            {QStringLiteral("ppt/media/image2.png"), QByteArray("\x89PNG\r\n\x1a\n other picture", 22), false});
     }
     void open()
     {
@@ -109,14 +112,18 @@ TEST(PptxLegacyPreview, FindsTheImageOfTheShapeWithTheId)
         {"single-quoted id and relid", "<v:shape id='s7'>\n<v:imagedata o:relid='rId6'/></v:shape>", "s7",
          QStringLiteral("rId6")},
         {"shape type with the same id skipped",
-         R"(<v:shapetype id="s7"><v:imagedata o:relid="rIdType"/></v:shapetype><v:shape id="s7"><v:imagedata o:relid="rIdShape"/></v:shape>)",
+         R"(<v:shapetype id="s7"><v:imagedata o:relid="rIdType"/></v:shapetype>)"
+         R"(<v:shape id="s7"><v:imagedata o:relid="rIdShape"/></v:shape>)",
          "s7", QStringLiteral("rIdShape")},
         {"image after the shape's close goes on to a later shape",
-         R"(<v:shape id="s7"><v:fill/></v:shape><v:imagedata o:relid="rIdStray"/><v:shape id="s7"><v:imagedata o:relid="rIdLater"/></v:shape>)",
+         R"(<v:shape id="s7"><v:fill/></v:shape><v:imagedata o:relid="rIdStray"/>)"
+         R"(<v:shape id="s7"><v:imagedata o:relid="rIdLater"/></v:shape>)",
          "s7", QStringLiteral("rIdLater")},
-        {"shape without image, then one with", R"(<v:shape id="s7"></v:shape><v:shape id="s7"><v:imagedata o:relid="rId8"/></v:shape>)",
+        {"shape without image, then one with",
+         R"(<v:shape id="s7"></v:shape><v:shape id="s7"><v:imagedata o:relid="rId8"/></v:shape>)",
          "s7", QStringLiteral("rId8")},
-        {"empty relid goes on", R"(<v:shape id="s7"><v:imagedata o:relid=""/></v:shape><v:shape id="s7"><v:imagedata r:id="rId9"/></v:shape>)",
+        {"empty relid goes on",
+         R"(<v:shape id="s7"><v:imagedata o:relid=""/></v:shape><v:shape id="s7"><v:imagedata r:id="rId9"/></v:shape>)",
          "s7", QStringLiteral("rId9")},
         {"a longer id does not match", R"(<v:shape id="s70"><v:imagedata o:relid="rId1"/></v:shape>)", "s7",
          std::nullopt},
@@ -187,7 +194,8 @@ TEST(PptxLegacyPreview, ReadsEachDrawingOnceAndRemembersFailures)
     deck.open();
     const Snippet frame(kOleFrame);
     // What the cache holds wins over the part: the part is not read again.
-    PptxVmlTexts cache{{kVmlPart, QStringLiteral("<v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId2\"/></v:shape>")}};
+    PptxVmlTexts cache{
+        {kVmlPart, QStringLiteral("<v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId2\"/></v:shape>")}};
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache), std::nullopt);
     cache[kVmlPart] = std::nullopt;
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache), std::nullopt);

@@ -27,6 +27,12 @@ namespace {
 const char* const kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 const QString kSlide1 = QStringLiteral("ppt/slides/slide1.xml");
 const QString kSlide2 = QStringLiteral("ppt/slides/slide2.xml");
+const QString kSlideId = QStringLiteral("s_1");
+
+CompatItem itemOf(CompatLevel level, const QString& feature, const QString& objectId)
+{
+    return CompatItem{level, feature, kSlideId, objectId};
+}
 
 QByteArray slidePart(const QByteArray& tree)
 {
@@ -128,7 +134,8 @@ FileSpecs deckFiles(bool listSlides = true)
          rels(rel("rId1", kImageRel, "../media/image1.png") + rel("rId2", kVmlRel, "../drawings/vmlDrawing1.vml"))},
         {kSlide2, slidePart(box("9", "Far"))},
         {QStringLiteral("ppt/drawings/vmlDrawing1.vml"), kVml},
-        {QStringLiteral("ppt/drawings/_rels/vmlDrawing1.vml.rels"), rels(rel("rId1", kImageRel, "../media/image2.png"))},
+        {QStringLiteral("ppt/drawings/_rels/vmlDrawing1.vml.rels"),
+         rels(rel("rId1", kImageRel, "../media/image2.png"))},
         {QStringLiteral("ppt/media/image1.png"), png("one"), false},
         {QStringLiteral("ppt/media/image2.png"), png("two"), false},
     };
@@ -145,9 +152,9 @@ struct Reading {
     {
         slide = reader.part(kSlide1);
         ctx.part = slide;
-        ctx.ownerId = QStringLiteral("s_1");
-        ctx.slideId = QStringLiteral("s_1");
-        reader.currentSlideId = QStringLiteral("s_1");
+        ctx.ownerId = kSlideId;
+        ctx.slideId = kSlideId;
+        reader.currentSlideId = kSlideId;
     }
 
     // The shape-tree child whose non-visual name (for a compatibility block:
@@ -170,6 +177,16 @@ struct Reading {
                 return *child;
         }
         throw std::logic_error("no such shape in the test slide");
+    }
+
+    // The named graphic frame or compatibility block of the slide, preserved.
+    [[nodiscard]] Ref<PreservedObject> frame(QStringView name, const QString& id)
+    {
+        return entityCast<PreservedObject>(reader.preservedGraphicFrame(named(name), id, kSlideId, ctx));
+    }
+    [[nodiscard]] Ref<PreservedObject> block(QStringView name, const QString& id)
+    {
+        return entityCast<PreservedObject>(reader.alternateContent(named(name), id, kSlideId, ctx));
     }
 
     [[nodiscard]] std::optional<QString> mediaOf(const char* entry)
@@ -234,21 +251,18 @@ TEST(PptxPreserved, GraphicDataUriDecidesKindAndFeature)
                            "</p:graphicFrame>")
                 .arg(QString::fromUtf8(c.graphic)));
         const QString id = QStringLiteral("o_%1").arg(++n);
-        const auto object = asPreserved(r.reader.preservedGraphicFrame(*snippet.root(), id, QStringLiteral("s_1"), r.ctx));
+        const auto object = asPreserved(r.reader.preservedGraphicFrame(*snippet.root(), id, kSlideId, r.ctx));
         ASSERT_TRUE(object) << c.graphic;
         EXPECT_EQ(object->preservedKind(), QString::fromLatin1(c.kind)) << c.graphic;
         EXPECT_EQ(object->fallback(), std::nullopt) << c.graphic;
-        EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::preserved, QString::fromLatin1(c.feature),
-                                            QStringLiteral("s_1"), id}))
-            << c.graphic;
+        EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::preserved, QString::fromLatin1(c.feature), id)) << c.graphic;
     }
 }
 
 TEST(PptxPreserved, KeepsTheElementAsWrittenAndItsPart)
 {
     Reading r;
-    const auto object =
-        asPreserved(r.reader.preservedGraphicFrame(r.named(u"Bare"), QStringLiteral("o_1"), QStringLiteral("s_1"), r.ctx));
+    const auto object = r.frame(u"Bare", QStringLiteral("o_1"));
     ASSERT_TRUE(object);
     const auto& extras = object->base().extras;
     EXPECT_EQ(extras.format(), SourceFormat::pptx);
@@ -258,71 +272,65 @@ TEST(PptxPreserved, KeepsTheElementAsWrittenAndItsPart)
         {QStringLiteral("part"), QString(), kSlide1},
     };
     EXPECT_EQ(extras.items(), expected);
-    EXPECT_EQ(object->base().parentId, QStringLiteral("s_1"));
+    EXPECT_EQ(object->base().parentId, kSlideId);
     EXPECT_EQ(object->base().action, std::nullopt);
     EXPECT_EQ(object->base().matchKey, std::nullopt);
 
-    const auto block = asPreserved(
-        r.reader.alternateContent(r.named(u"Formula"), QStringLiteral("o_2"), QStringLiteral("s_1"), r.ctx));
+    const auto block = r.block(u"Formula", QStringLiteral("o_2"));
     ASSERT_TRUE(block);
     ASSERT_EQ(block->base().extras.items().size(), 2u);
-    EXPECT_EQ(block->base().extras.items()[0],
-              (ExtraItem{QStringLiteral("element"), QStringLiteral("mc:AlternateContent"), QString::fromUtf8(kFormula)}));
+    const ExtraItem kept{QStringLiteral("element"), QStringLiteral("mc:AlternateContent"), QString::fromUtf8(kFormula)};
+    EXPECT_EQ(block->base().extras.items()[0], kept);
 }
 
 TEST(PptxPreserved, LevelIsVisibleOnlyWithAPreviewPicture)
 {
     Reading r;
-    const QString parent = QStringLiteral("s_1");
-
-    const auto withBlip = asPreserved(r.reader.preservedGraphicFrame(r.named(u"OleBlip"), QStringLiteral("o_1"), parent, r.ctx));
+    const auto withBlip = r.frame(u"OleBlip", QStringLiteral("o_1"));
     ASSERT_TRUE(withBlip);
     EXPECT_EQ(withBlip->preservedKind(), QStringLiteral("embedded"));
     ASSERT_TRUE(withBlip->fallback().has_value());
     EXPECT_EQ(withBlip->fallback(), r.mediaOf("ppt/media/image1.png"));
-    EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::visible, CompatFeatures::embedded, parent, QStringLiteral("o_1")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::embedded, QStringLiteral("o_1")));
 
     // The older form: the picture of the legacy drawing's shape named by spid.
-    const auto withVml = asPreserved(r.reader.preservedGraphicFrame(r.named(u"Ole"), QStringLiteral("o_2"), parent, r.ctx));
+    const auto withVml = r.frame(u"Ole", QStringLiteral("o_2"));
     ASSERT_TRUE(withVml);
     ASSERT_TRUE(withVml->fallback().has_value());
     EXPECT_EQ(withVml->fallback(), r.mediaOf("ppt/media/image2.png"));
     EXPECT_NE(withVml->fallback(), withBlip->fallback());
-    EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::visible, CompatFeatures::embedded, parent, QStringLiteral("o_2")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::embedded, QStringLiteral("o_2")));
     EXPECT_EQ(r.reader.vmlTexts.at(QStringLiteral("ppt/drawings/vmlDrawing1.vml")), QString::fromUtf8(kVml));
 
-    const auto bare = asPreserved(r.reader.preservedGraphicFrame(r.named(u"Bare"), QStringLiteral("o_3"), parent, r.ctx));
+    const auto bare = r.frame(u"Bare", QStringLiteral("o_3"));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->fallback(), std::nullopt);
-    EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::preserved, CompatFeatures::embedded, parent, QStringLiteral("o_3")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::preserved, CompatFeatures::embedded, QStringLiteral("o_3")));
 
     // A level given by the caller wins over the preview.
-    const auto refused = asPreserved(r.reader.preserved(r.named(u"OleBlip"), QStringLiteral("o_4"), parent, r.ctx,
+    const auto refused = asPreserved(r.reader.preserved(r.named(u"OleBlip"), QStringLiteral("o_4"), kSlideId, r.ctx,
                                                         QStringLiteral("linkedImage"), CompatFeatures::externalLink,
                                                         std::nullopt, QStringLiteral("m_x"), CompatLevel::refused));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->fallback(), QStringLiteral("m_x"));
     EXPECT_EQ(refused->base().frame, pellavo::model::EmuFrame::zero);
-    EXPECT_EQ(r.lastItem(),
-              (CompatItem{CompatLevel::refused, CompatFeatures::externalLink, parent, QStringLiteral("o_4")}));
-    const auto byFallback = asPreserved(r.reader.preserved(r.named(u"Bare"), QStringLiteral("o_5"), parent, r.ctx,
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::refused, CompatFeatures::externalLink, QStringLiteral("o_4")));
+    const auto byFallback = asPreserved(r.reader.preserved(r.named(u"Bare"), QStringLiteral("o_5"), kSlideId, r.ctx,
                                                            QStringLiteral("unknown"), CompatFeatures::ink, std::nullopt,
                                                            QStringLiteral("m_y")));
     ASSERT_TRUE(byFallback);
-    EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::visible, CompatFeatures::ink, parent, QStringLiteral("o_5")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::ink, QStringLiteral("o_5")));
 }
 
 TEST(PptxAlternateContent, MathChoiceWithPictureFallbackIsAVisibleFormula)
 {
     Reading r;
-    const auto object = asPreserved(
-        r.reader.alternateContent(r.named(u"Formula"), QStringLiteral("o_1"), QStringLiteral("s_1"), r.ctx));
+    const auto object = r.block(u"Formula", QStringLiteral("o_1"));
     ASSERT_TRUE(object);
     EXPECT_EQ(object->preservedKind(), QStringLiteral("formula"));
     EXPECT_EQ(object->fallback(), r.mediaOf("ppt/media/image1.png"));
     EXPECT_TRUE(object->fallback().has_value());
-    EXPECT_EQ(r.lastItem(),
-              (CompatItem{CompatLevel::visible, CompatFeatures::formula, QStringLiteral("s_1"), QStringLiteral("o_1")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::formula, QStringLiteral("o_1")));
     // Name, description and hidden flag come from the Choice's element.
     EXPECT_EQ(object->base().name, QStringLiteral("Formula"));
     EXPECT_EQ(object->base().altText, QStringLiteral("x y"));
@@ -336,24 +344,22 @@ TEST(PptxAlternateContent, MathChoiceWithPictureFallbackIsAVisibleFormula)
 TEST(PptxAlternateContent, KindComesFromTheGraphicDataAndNamesFromTheChosenElement)
 {
     Reading r;
-    const QString parent = QStringLiteral("s_1");
-    const auto chart = asPreserved(r.reader.alternateContent(r.named(u"Waterfall"), QStringLiteral("o_1"), parent, r.ctx));
+    const auto chart = r.block(u"Waterfall", QStringLiteral("o_1"));
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->preservedKind(), QStringLiteral("chart"));
     EXPECT_EQ(chart->fallback(), std::nullopt);
     EXPECT_EQ(chart->base().name, QStringLiteral("Waterfall"));
     EXPECT_FALSE(chart->base().hidden);
-    EXPECT_EQ(r.lastItem(), (CompatItem{CompatLevel::preserved, CompatFeatures::chart, parent, QStringLiteral("o_1")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::preserved, CompatFeatures::chart, QStringLiteral("o_1")));
 
     // A taken key stays with its first object.
     r.reader.objectsByShapeKey.put(PptxReader::shapeKey(kSlide1, u"13"), QStringLiteral("o_first"));
-    const auto plain = asPreserved(r.reader.alternateContent(r.named(u"Plain"), QStringLiteral("o_2"), parent, r.ctx));
+    const auto plain = r.block(u"Plain", QStringLiteral("o_2"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->preservedKind(), QStringLiteral("unknown"));
     EXPECT_EQ(plain->base().name, QStringLiteral("Plain"));
     EXPECT_EQ(plain->base().altText, QString());
-    EXPECT_EQ(r.lastItem(),
-              (CompatItem{CompatLevel::preserved, CompatFeatures::unknownObject, parent, QStringLiteral("o_2")}));
+    EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::preserved, CompatFeatures::unknownObject, QStringLiteral("o_2")));
     EXPECT_EQ(*r.reader.objectsByShapeKey.find(PptxReader::shapeKey(kSlide1, u"13")), QStringLiteral("o_first"));
 }
 
@@ -361,21 +367,21 @@ TEST(PptxConnector, RecordsItsEndsForLaterResolution)
 {
     Reading r;
     const auto link = entityCast<ConnectorObject>(
-        r.reader.connector(r.named(u"Link"), QStringLiteral("o_1"), QStringLiteral("s_1"), r.ctx));
+        r.reader.connector(r.named(u"Link"), QStringLiteral("o_1"), kSlideId, r.ctx));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->start(), std::nullopt);
     EXPECT_EQ(link->end(), std::nullopt);
-    EXPECT_EQ(link->base().parentId, QStringLiteral("s_1"));
+    EXPECT_EQ(link->base().parentId, kSlideId);
 
     const auto loose = entityCast<ConnectorObject>(
-        r.reader.connector(r.named(u"Loose"), QStringLiteral("o_2"), QStringLiteral("s_1"), r.ctx));
+        r.reader.connector(r.named(u"Loose"), QStringLiteral("o_2"), kSlideId, r.ctx));
     ASSERT_TRUE(loose);
     // A custom geometry reads as a plain straight line.
     EXPECT_EQ(loose->connectorKind(), ConnectorKind::straight);
     EXPECT_TRUE(loose->adjusts().empty());
 
     const auto half = entityCast<ConnectorObject>(
-        r.reader.connector(r.named(u"Half"), QStringLiteral("o_3"), QStringLiteral("s_1"), r.ctx));
+        r.reader.connector(r.named(u"Half"), QStringLiteral("o_3"), kSlideId, r.ctx));
     ASSERT_TRUE(half);
     EXPECT_EQ(half->base().frame, pellavo::model::EmuFrame::zero);
 
@@ -403,7 +409,7 @@ TEST(PptxConnector, KindAndAdjustValuesComeFromThePreset)
     if (!shapeGeometryOf(pChild(&element, u"spPr")))
         GTEST_SKIP() << "no geometry reader yet";
     const auto link = entityCast<ConnectorObject>(
-        r.reader.connector(element, QStringLiteral("o_1"), QStringLiteral("s_1"), r.ctx));
+        r.reader.connector(element, QStringLiteral("o_1"), kSlideId, r.ctx));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->connectorKind(), ConnectorKind::elbow);
     EXPECT_EQ(link->adjusts(), (std::vector<int64_t>{50000, 50000}));
@@ -420,15 +426,17 @@ TEST(PptxConnector, EndsAttachOnlyWithinTheirPartAndSitesAreClampedByTheRead)
     const QString far = r.reader.newId(pellavo::model::IdKind::object);
     const QString linkId = r.reader.newId(pellavo::model::IdKind::object);
     const QString selfId = r.reader.newId(pellavo::model::IdKind::object);
-    r.reader.objects.put(near, r.reader.preserved(r.named(u"Bare"), near, QStringLiteral("s_1"), r.ctx,
-                                                  QStringLiteral("unknown"), CompatFeatures::unknownObject, std::nullopt));
-    r.reader.objects.put(far, r.reader.preserved(r.named(u"Bare"), far, QStringLiteral("s_2"), r.ctx,
-                                                 QStringLiteral("unknown"), CompatFeatures::unknownObject, std::nullopt));
+    const auto target = [&r](const QString& id, const QString& parentId) {
+        r.reader.objects.put(id, r.reader.preserved(r.named(u"Bare"), id, parentId, r.ctx, QStringLiteral("unknown"),
+                                                    CompatFeatures::unknownObject, std::nullopt));
+    };
+    target(near, kSlideId);
+    target(far, QStringLiteral("s_2"));
     r.reader.objectsByShapeKey.put(PptxReader::shapeKey(kSlide1, u"3"), near);
     r.reader.objectsByShapeKey.put(PptxReader::shapeKey(kSlide2, u"9"), far);
-    r.reader.objects.put(linkId, r.reader.connector(r.named(u"Link"), linkId, QStringLiteral("s_1"), r.ctx));
+    r.reader.objects.put(linkId, r.reader.connector(r.named(u"Link"), linkId, kSlideId, r.ctx));
     // A connector glued to itself stays loose at that end.
-    r.reader.objects.put(selfId, r.reader.connector(r.named(u"Half"), selfId, QStringLiteral("s_1"), r.ctx));
+    r.reader.objects.put(selfId, r.reader.connector(r.named(u"Half"), selfId, kSlideId, r.ctx));
     r.reader.objectsByShapeKey.put(PptxReader::shapeKey(kSlide1, u"12"), selfId);
 
     const IntegrityOff unchecked;
