@@ -290,6 +290,8 @@ public:
     // --- state of the table, chart, diagram and media readers ---
     std::map<QString, std::optional<QString>> mediaByEntry;
     std::shared_ptr<TableState> tableStates; // see tableState()
+    // Legacy VML drawing part name to its decoded text, or none when unreadable.
+    std::map<QString, std::optional<QString>> vmlTexts;
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);
