@@ -608,7 +608,9 @@ std::optional<model::EmuFrame> frameOfXfrm(const XElement* xfrm)
 std::optional<model::EmuFrame> firstFrameIn(const XElement& element)
 {
     const auto frameOf = [](const XElement& e) -> std::optional<model::EmuFrame> {
-        if (e.localName() != u"xfrm" || (e.namespaceUri() != PptxNamespaces::p && e.namespaceUri() != PptxNamespaces::a))
+        const bool transform = e.localName() == u"xfrm"
+            && (e.namespaceUri() == PptxNamespaces::p || e.namespaceUri() == PptxNamespaces::a);
+        if (!transform)
             return std::nullopt;
         return frameOfXfrm(&e);
     };

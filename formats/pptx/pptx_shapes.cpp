@@ -13,6 +13,7 @@
 #include "model/text/text_body.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace pellavo::formats {
@@ -61,8 +62,9 @@ QString textOr0(const XElement* element, QStringView name)
 
 model::AdjustHandleDef handleOf(const XElement& handle, bool polar)
 {
-    const auto names = polar ? std::array<QStringView, 6>{u"gdRefR", u"minR", u"maxR", u"gdRefAng", u"minAng", u"maxAng"}
-                             : std::array<QStringView, 6>{u"gdRefX", u"minX", u"maxX", u"gdRefY", u"minY", u"maxY"};
+    using Names = std::array<QStringView, 6>;
+    const Names names = polar ? Names{u"gdRefR", u"minR", u"maxR", u"gdRefAng", u"minAng", u"maxAng"}
+                              : Names{u"gdRefX", u"minX", u"maxX", u"gdRefY", u"minY", u"maxY"};
     const XElement* pos = aChild(&handle, u"pos");
     return model::AdjustHandleDef{polar,
                                   handle.attr(names[0]),
@@ -144,7 +146,8 @@ model::ShapeDefinition customShapeDefinition(const XElement& custGeom)
     }
     for (const XElement* cxn : aChildren(aChild(&custGeom, u"cxnLst"), u"cxn")) {
         const XElement* pos = aChild(cxn, u"pos");
-        definition.sites.push_back(model::ConnectionSiteDef{textOr0(cxn, u"ang"), textOr0(pos, u"x"), textOr0(pos, u"y")});
+        definition.sites.push_back(
+            model::ConnectionSiteDef{textOr0(cxn, u"ang"), textOr0(pos, u"x"), textOr0(pos, u"y")});
     }
     if (const XElement* rect = aChild(&custGeom, u"rect")) {
         const auto side = [rect](QStringView name) { return rect->attr(name).value_or(name.toString()); };
@@ -202,9 +205,12 @@ bool hasImageEffect(const XElement* blip)
 {
     if (!blip)
         return false;
-    static const QStringList names = {QStringLiteral("duotone"), QStringLiteral("clrChange"), QStringLiteral("clrRepl"),  QStringLiteral("biLevel"),
-                                      QStringLiteral("blur"),    QStringLiteral("tint"),      QStringLiteral("hsl"),      QStringLiteral("alphaBiLevel"),
-                                      QStringLiteral("alphaInv"), QStringLiteral("fillOverlay")};
+    static const QStringList names = {
+        QStringLiteral("duotone"), QStringLiteral("clrChange"),    QStringLiteral("clrRepl"),
+        QStringLiteral("biLevel"), QStringLiteral("blur"),         QStringLiteral("tint"),
+        QStringLiteral("hsl"),     QStringLiteral("alphaBiLevel"), QStringLiteral("alphaInv"),
+        QStringLiteral("fillOverlay"),
+    };
     for (const XNodePtr& node : blip->childNodes()) {
         const XElement* child = node->tryAs<XElement>();
         if (child && child->namespaceUri() == PptxNamespaces::a && names.contains(child->localName()))

@@ -215,7 +215,8 @@ TEST(PptxShapeTree, AnnotatedGroupIsReadAsADiagram)
     ASSERT_EQ(diagram->items()[1].children.size(), 1u);
     EXPECT_EQ(diagram->items()[1].children[0].text, QStringLiteral("Two a"));
     // Options that are not texts are passed over.
-    EXPECT_EQ(diagram->options(), (pellavo::model::DiagramOptions{{QStringLiteral("colors"), QStringLiteral("accent2")}}));
+    const pellavo::model::DiagramOptions options{{QStringLiteral("colors"), QStringLiteral("accent2")}};
+    EXPECT_EQ(diagram->options(), options);
     EXPECT_EQ(diagram->children().size(), 2);
     EXPECT_EQ(diagram->childExtent(), (EmuRect{0, 0, 100, 100}));
 }
@@ -414,7 +415,8 @@ TEST(PptxShapeTree, PlaceholdersWithoutGeometryInheritFromLayoutThenMaster)
     auto layoutCtx =
         reading.context(QStringLiteral("ppt/slideLayouts/slideLayout1.xml"), layout, false, std::nullopt, master);
     (void)reading.readTree(layoutCtx);
-    auto slideCtx = reading.context(QStringLiteral("ppt/slides/slide1.xml"), QStringLiteral("s1"), true, layout, master);
+    auto slideCtx =
+        reading.context(QStringLiteral("ppt/slides/slide1.xml"), QStringLiteral("s1"), true, layout, master);
     const QStringList ids = reading.readTree(slideCtx);
     ASSERT_EQ(ids.size(), 4);
 
@@ -465,7 +467,8 @@ TEST(PptxShapeTree, SlidesWithoutLayoutShareTheFallbackLayout)
     FileSpecs files = oneSlideDeck(spElement(2));
     for (auto& file : files)
         if (file.name == u"ppt/_rels/presentation.xml.rels")
-            file.bytes = rels(rel("rId2", kSlideRel, "slides/slide1.xml") + rel("rId3", kSlideRel, "slides/slide2.xml"));
+            file.bytes =
+                rels(rel("rId2", kSlideRel, "slides/slide1.xml") + rel("rId3", kSlideRel, "slides/slide2.xml"));
         else if (file.name == u"ppt/presentation.xml")
             file.bytes = "<p:presentation " + kTreeNamespaces
                 + "><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
@@ -485,11 +488,13 @@ TEST(PptxShapeTree, SlidesWithoutLayoutShareTheFallbackLayout)
 
 TEST(PptxShapeTree, LooseMovesDrawingTextIntoItsBoxAndDropsTheAnchors)
 {
-    const QByteArray box = "<p:txXfrm><a:off x=\"1100000\" y=\"2050000\"/><a:ext cx=\"800000\" cy=\"400000\"/></p:txXfrm>";
+    const QByteArray box =
+        "<p:txXfrm><a:off x=\"1100000\" y=\"2050000\"/><a:ext cx=\"800000\" cy=\"400000\"/></p:txXfrm>";
     const QByteArray turnedBox =
         "<p:txXfrm rot=\"5400000\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"800000\" cy=\"400000\"/></p:txXfrm>";
     SlideReading slide(
-        spElement(2, xfrm(1000000, 2000000, 1000000, 500000), textBody("a", "<a:bodyPr lIns=\"0\" anchor=\"ctr\"/>") + box)
+        spElement(2, xfrm(1000000, 2000000, 1000000, 500000),
+                  textBody("a", "<a:bodyPr lIns=\"0\" anchor=\"ctr\"/>") + box)
         + spElement(3, xfrm(0, 0, 1000000, 500000, " rot=\"5400000\""), textBody("b") + box)
         + group(4, spElement(5, xfrm(0, 0, 10, 10), textBody("c")))
         + spElement(6, xfrm(1000000, 2000000, 1000000, 500000), textBody("d") + turnedBox));

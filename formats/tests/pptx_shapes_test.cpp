@@ -142,13 +142,14 @@ TEST(PptxShapeGeometry, CustomGeometryWithGuidesKeepsItsDefinition)
 
 TEST(PptxShapeGeometry, PathCommandsModesAndStrokes)
 {
-    const auto geometry = SpPr(custom(
-                                   "<a:pathLst><a:path fill=\"darkenLess\" stroke=\"0\"><a:moveTo><a:pt x=\"1\"/></a:moveTo>"
-                                   "<a:arcTo wR=\"w\" hR=\"h\" stAng=\"0\"/><a:quadBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/>"
-                                   "</a:quadBezTo><a:cubicBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/><a:pt x=\"5\" y=\"6\"/>"
-                                   "</a:cubicBezTo><a:bogus/><a:close/></a:path>"
-                                   "<a:path fill=\"shaded\" stroke=\"maybe\" w=\"12.6\"/></a:pathLst>"))
-                              .geometry();
+    const QByteArray markup =
+        "<a:pathLst><a:path fill=\"darkenLess\" stroke=\"0\"><a:moveTo><a:pt x=\"1\"/></a:moveTo>"
+        "<a:arcTo wR=\"w\" hR=\"h\" stAng=\"0\"/>"
+        "<a:quadBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/></a:quadBezTo>"
+        "<a:cubicBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/><a:pt x=\"5\" y=\"6\"/></a:cubicBezTo>"
+        "<a:bogus/><a:close/></a:path>"
+        "<a:path fill=\"shaded\" stroke=\"maybe\" w=\"12.6\"/></a:pathLst>";
+    const auto geometry = SpPr(custom(markup)).geometry();
     ASSERT_TRUE(geometry && geometry->is<OoxmlGeometry>());
     const auto& paths = geometry->as<OoxmlGeometry>().definition->paths;
     ASSERT_EQ(paths.size(), 2u);
@@ -179,8 +180,9 @@ TEST(PptxShapes, TextlessLinePresetsBecomeConnectors)
     const QByteArray line = xfrm(0, 0, 100, 0) + "<a:prstGeom prst=\"straightConnector1\"><a:avLst/></a:prstGeom>";
     const QByteArray bent = xfrm(0, 0, 100, 50) + presetWith("<a:gd name=\"adj1\" fmla=\"val 30000\"/>",
                                                               " prst=\"bentConnector3\"");
-    SlideReading slide(spElement(2, line) + spElement(3, line, textBody(QByteArray())) + spElement(4, line, textBody("x"))
-                       + spElement(5, line, {}, "<p:ph type=\"body\" idx=\"1\"/>") + spElement(6, bent));
+    SlideReading slide(spElement(2, line) + spElement(3, line, textBody(QByteArray()))
+                       + spElement(4, line, textBody("x")) + spElement(5, line, {}, "<p:ph type=\"body\" idx=\"1\"/>")
+                       + spElement(6, bent));
     const auto straight = slide.object<ConnectorObject>(slide.ids[0]);
     ASSERT_TRUE(straight);
     EXPECT_EQ(straight->connectorKind(), ConnectorKind::straight);
