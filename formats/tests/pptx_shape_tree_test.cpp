@@ -539,3 +539,25 @@ TEST(PptxShapeTree, LooseRefusesTextBoxesFarOutsideTheShape)
     EXPECT_EQ(props.insetLeft, std::optional<int64_t>(91440));
     EXPECT_EQ(props.insetRight, std::optional<int64_t>(91440 + 210000));
 }
+
+TEST(PptxShapeTree, ClickActionOfTheNonVisualPropertiesIsRead)
+{
+    SlideReading slide("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"\"><a:hlinkClick r:id=\"\" "
+                       "action=\"ppaction://hlinkshowjump?jump=nextslide\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/>"
+                       "</p:nvSpPr><p:spPr/></p:sp>"
+                       + spElement(3));
+    EXPECT_TRUE(slide.object<ShapeObject>(slide.ids[0])->base().action.has_value());
+    EXPECT_FALSE(slide.object<ShapeObject>(slide.ids[1])->base().action.has_value());
+}
+
+TEST(PptxShapeTree, AlternateContentIsOneObjectAnchoredAtTheBlock)
+{
+    SlideReading slide("<mc:AlternateContent><mc:Choice Requires=\"a14\">" + spElement(2)
+                       + "</mc:Choice><mc:Fallback>" + spElement(3) + "</mc:Fallback></mc:AlternateContent>"
+                       + spElement(4));
+    ASSERT_EQ(slide.ids.size(), 2);
+    const XElement* const* anchored = slide.reader.anchors().elements.find(slide.ids[0]);
+    ASSERT_TRUE(anchored);
+    EXPECT_TRUE((*anchored)->isNamed(PptxNamespaces::mc, u"AlternateContent"));
+    EXPECT_EQ(slide.ctx.objectCount, 2);
+}
