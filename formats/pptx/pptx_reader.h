@@ -194,6 +194,10 @@ public:
     [[nodiscard]] model::ShapeGeometryRef placeholderGeometry(const model::PlaceholderLink& link,
                                                               const PptxReadContext& ctx);
     [[nodiscard]] QString fallbackLayout();
+    // For the top-level objects of a SmartArt drawing (and the members of their
+    // groups): drops their anchors, which stand for no element of the slide, and
+    // moves the text of each shape into the drawing's own text box (txXfrm).
+    void loose(const QStringList& objectIds);
 
     // --- shapes and pictures ---
     [[nodiscard]] model::Ref<model::SlideObject> shape(const XElement& sp, const QString& id, const QString& parentId,
