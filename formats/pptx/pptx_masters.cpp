@@ -197,6 +197,9 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
     const XElement* cSld = pChild(&root, u"cSld");
     QStringList children = shapeTree(pChild(cSld, u"spTree"), masterId, ctx, 0);
     childrenOf.put(masterId, children);
+    // Notes on the text styles and background belong to the master, not to
+    // the last object of its tree.
+    currentEntityId.reset();
 
     const XElement* txStyles = pChild(&root, u"txStyles");
     noteTextDetail(txStyles);
@@ -263,6 +266,7 @@ QString PptxReader::readLayout(PptxPart& part, const QString& masterId, const Pp
     const XElement* cSld = pChild(&root, u"cSld");
     QStringList children = shapeTree(pChild(cSld, u"spTree"), layoutId, ctx, 0);
     childrenOf.put(layoutId, children);
+    currentEntityId.reset();
 
     QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kMaxNameLength);
     const model::LayoutRole role = layoutRoleOf(root.attr(u"type"));

@@ -610,6 +610,23 @@ TEST(PptxReaderDriver, DISABLED_FallbackLayoutGoesToTheFirstMasterWhenTheEntityL
     EXPECT_EQ(read.presentation().layout(slide->layoutId())->masterId(), masters[0]->id());
 }
 
+TEST(PptxReaderDriver, MainPartOfAnotherKindIsRejected)
+{
+    PptxPackageFixture deck(1);
+    deck.put(PptxPackageFixture::kPresentation, pptxSlideXml());
+    Package package = deck.open();
+    EXPECT_EQ(testing::problemOf([&] { (void)PptxReader::read(package); }), PackageProblem::notPresentation);
+}
+
+TEST(PptxReaderDriver, SlideListedTwiceGivesOneSlide)
+{
+    PptxPackageFixture deck(2);
+    deck.presentation.slideRelationships.append(deck.presentation.slideRelationships.at(0));
+    const Read read{deck};
+    ASSERT_EQ(read.root().slideIds().size(), 2);
+    EXPECT_EQ(read.reader->slidesByPart.size(), 2u);
+}
+
 TEST(PptxReaderDriver, MasterListedTwiceIsReadOnce)
 {
     PptxPackageFixture deck(1);
