@@ -592,10 +592,9 @@ TEST(PptxReaderDriver, SlidesWithoutLayoutShareOneFallbackLayoutInTheFirstMaster
     EXPECT_EQ(master->layoutIds(), (QStringList{listed, fallback->id()}));
 }
 
-// Disabled until the fallback layout stops holding a reference into the entity
-// list while appending to it: with the list at full capacity the append moves
-// the entities and the changed master is written through a dangling reference.
-TEST(PptxReaderDriver, DISABLED_FallbackLayoutGoesToTheFirstMasterWhenTheEntityListGrows)
+// With the entity list at full capacity, adding the layout moves the entities:
+// the master must still be the one that is changed.
+TEST(PptxReaderDriver, FallbackLayoutGoesToTheFirstMasterWhenTheEntityListGrows)
 {
     PptxPackageFixture deck(1);
     deck.addMaster(); // theme, layout and two masters: a full list of four

@@ -406,8 +406,6 @@ TEST(PptxConnector, KindAndAdjustValuesComeFromThePreset)
 {
     Reading r;
     const XElement& element = r.named(u"Link");
-    if (!shapeGeometryOf(pChild(&element, u"spPr")))
-        GTEST_SKIP() << "no geometry reader yet";
     const auto link = entityCast<ConnectorObject>(
         r.reader.connector(element, QStringLiteral("o_1"), kSlideId, r.ctx));
     ASSERT_TRUE(link);
