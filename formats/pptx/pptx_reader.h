@@ -41,6 +41,7 @@
 #include <vector>
 
 namespace pellavo::model {
+struct ChartModel;
 class SlideObject;
 struct TextBody;
 struct TableCellData;
@@ -53,6 +54,7 @@ class Package;
 class PptxReader;
 class PptxPictureImporter;
 class PptxShapeStyles;
+struct PptxLoadedDrawing;
 class XElement;
 
 // One XML part being read: its tree and its relationships by id.
@@ -251,9 +253,18 @@ public:
     [[nodiscard]] model::Ref<model::TableStyleDef> tableStyleById(const QString& styleId,
                                                                   const PptxReadContext& ctx);
 
-    // --- charts (pptx_charts.cpp) ---
+    // --- charts (pptx_chart.cpp) ---
+    // A chart frame whose chart part the model can hold; none otherwise.
+    [[nodiscard]] model::Ref<model::SlideObject> chartFrame(const XElement& element, const QString& id,
+                                                            const QString& parentId, PptxReadContext& ctx);
 
     // --- SmartArt drawings and diagrams (pptx_smartart.cpp) ---
+    // A SmartArt frame shown through the shapes of its drawing part; none
+    // when the drawing cannot be used.
+    [[nodiscard]] model::Ref<model::SlideObject> readSmartArtDrawing(const XElement& frame, const QString& id,
+                                                                     const QString& parentId, PptxReadContext& ctx,
+                                                                     int depth);
+    [[nodiscard]] std::shared_ptr<const PptxLoadedDrawing> loadDrawing(const QString& name);
 
     // --- audio and video (pptx_media.cpp) ---
     // A p:pic that plays audio or video; its own play command is not kept as
@@ -293,6 +304,8 @@ public:
 
     // --- state of the table, chart, diagram and media readers ---
     std::map<QString, std::optional<QString>> mediaByEntry;
+    std::map<QString, model::Ref<model::ChartModel>> chartsByEntry;                // none: not a usable chart
+    std::map<QString, std::shared_ptr<const PptxLoadedDrawing>> drawingsByEntry; // none: not usable
     std::shared_ptr<TableState> tableStates; // see tableState()
     // Legacy VML drawing part name to its decoded text, or none when unreadable.
     std::map<QString, std::optional<QString>> vmlTexts;

@@ -1,7 +1,9 @@
 // Shape trees of slides, layouts and masters, and the base every object shares.
+#include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
+#include "model/objects/chart_object.h"
 #include "formats/xml/xml_tree.h"
 #include "model/diagram/diagram_item.h"
 #include "model/diagram/diagram_kinds.h"
@@ -473,7 +475,7 @@ model::ObjectBase PptxReader::objectBase(const XElement& element, const QString&
 // ---------------------------------------------------------------- graphic frames
 
 Ref<model::SlideObject> PptxReader::graphicFrame(const XElement& element, const QString& id,
-                                                 const QString& parentId, PptxReadContext& ctx, int /*depth*/)
+                                                 const QString& parentId, PptxReadContext& ctx, int depth)
 {
     std::optional<QString> uri;
     for (const XElement* e : element.descendants()) {
@@ -485,14 +487,46 @@ Ref<model::SlideObject> PptxReader::graphicFrame(const XElement& element, const 
     // Each reader below that takes the frame answers here; a frame no reader
     // takes is kept as it is.
     switch (graphicDataKindOf(uri.value_or(QString()))) {
-    case GraphicDataKind::diagram: // SmartArt drawings
+    case GraphicDataKind::diagram:
+        if (auto diagram = readSmartArtDrawing(element, id, parentId, ctx, depth))
+            return diagram;
+        break;
     case GraphicDataKind::table:
+        if (auto table = readTable(element, id, parentId, ctx))
+            return table;
+        break;
     case GraphicDataKind::chart:
+        if (auto chart = chartFrame(element, id, parentId, ctx))
+            return chart;
+        break;
     case GraphicDataKind::oleObject:
     case GraphicDataKind::other:
         break;
     }
     return preservedGraphicFrame(element, id, parentId, ctx);
+}
+
+Ref<model::SlideObject> PptxReader::chartFrame(const XElement& element, const QString& id, const QString& parentId,
+                                               PptxReadContext& ctx)
+{
+    const OpcRelationship* relationship = ctx.part->relationship(chartRelIdOf(element));
+    if (!relationship || relationship->isExternal || !relationship->targetEntry)
+        return nullptr;
+    const QString& entry = *relationship->targetEntry;
+    auto cached = chartsByEntry.find(entry);
+    if (cached == chartsByEntry.end()) {
+        auto model = PptxCharts::readPart(m_package, entry);
+        cached = chartsByEntry
+                     .emplace(entry, model ? model::makeRef<model::ChartModel>(std::move(*model))
+                                           : Ref<model::ChartModel>())
+                     .first;
+    }
+    if (!cached->second)
+        return nullptr;
+    PptxBaseInput input;
+    input.frame = frameOfXfrm(pChild(&element, u"xfrm")).value_or(model::EmuFrame::zero);
+    return model::makeRef<model::ChartObject>(id, objectBase(element, id, parentId, ctx, std::move(input)),
+                                              cached->second);
 }
 
 // ---------------------------------------------------------------- placeholders

@@ -1,5 +1,6 @@
 // Shapes and pictures of a shape tree, and their geometry.
 #include "formats/pptx/pptx_appearance.h"
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
@@ -186,19 +187,6 @@ bool hasRunText(const Ref<model::TextBody>& body)
     return false;
 }
 
-// Audio and video are pictures whose non-visual properties name a media file.
-bool hasMediaFile(const XElement* nvPr)
-{
-    if (!nvPr)
-        return false;
-    for (const XNodePtr& node : nvPr->childNodes()) {
-        const XElement* child = node->tryAs<XElement>();
-        if (isA(child, u"videoFile") || isA(child, u"audioFile") || isA(child, u"wavAudioFile")
-            || isA(child, u"quickTimeFile") || isA(child, u"audioCd"))
-            return true;
-    }
-    return false;
-}
 
 // Picture adjustments the model does not draw.
 bool hasImageEffect(const XElement* blip)
@@ -308,10 +296,8 @@ Ref<model::SlideObject> PptxReader::picture(const XElement& pic, const QString& 
     const XElement* nvPr = pChild(nonVisualOf(&pic), u"nvPr");
     std::optional<model::EmuFrame> frame = frameOfXfrm(aChild(spPr, u"xfrm"));
 
-    // Audio and video: kept as they are until they can be played.
     if (hasMediaFile(nvPr))
-        return preserved(pic, id, parentId, ctx, QStringLiteral("media"), CompatFeatures::media,
-                         frame.value_or(model::EmuFrame::zero), previewImage(pic, ctx));
+        return mediaPicture(pic, id, parentId, ctx, *nvPr);
 
     const auto link = parentId == ctx.ownerId ? placeholderLinkOf(pChild(nvPr, u"ph")) : std::nullopt;
 

@@ -3,10 +3,12 @@
 // The corpus is not part of the project: the test skips when it is absent.
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/slide_object.h"
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -48,6 +50,45 @@ int listedSlideParts(Package& package)
     return static_cast<int>(parts.size());
 }
 
+// Walks a shape tree of the source and reports every shape element that no
+// model object was read from: each must be anchored to an object of the
+// document, and a group read as a group must account for its members too.
+void expectEveryShapeKept(const PptxDocument& document, const XElement* tree, const QString& partName)
+{
+    std::set<const XElement*> anchored;
+    for (const auto& [id, element] : document.anchors->elements)
+        if (document.presentation.contains(id))
+            anchored.insert(element);
+    std::vector<const XElement*> pending{tree};
+    while (!pending.empty()) {
+        const XElement* container = pending.back();
+        pending.pop_back();
+        for (const auto& node : container->childNodes()) {
+            const XElement* child = node->tryAs<XElement>();
+            if (!child)
+                continue;
+            const bool shape = (child->namespaceUri() == PptxNamespaces::p
+                                && (child->localName() == u"sp" || child->localName() == u"pic"
+                                    || child->localName() == u"cxnSp" || child->localName() == u"graphicFrame"
+                                    || child->localName() == u"grpSp" || child->localName() == u"contentPart"))
+                || child->isNamed(PptxNamespaces::mc, u"AlternateContent");
+            if (!shape)
+                continue;
+            EXPECT_TRUE(anchored.count(child)) << partName.toStdString() << ": " << child->name().toStdString()
+                                               << " " << shapeIdOf(*child).value_or(QString()).toStdString();
+            if (isP(child, u"grpSp") && anchored.count(child)) {
+                // A group kept whole (too deep) holds its members in its source.
+                bool keptWhole = false;
+                for (const auto& [id, element] : document.anchors->elements)
+                    if (element == child)
+                        keptWhole = document.presentation.object(id)->type() == model::ObjectType::preserved;
+                if (!keptWhole)
+                    pending.push_back(child);
+            }
+        }
+    }
+}
+
 TEST(PptxCorpus, EveryDeckOpensWithTheSlidesItLists)
 {
     const QStringList files = corpusFiles();
@@ -61,6 +102,14 @@ TEST(PptxCorpus, EveryDeckOpensWithTheSlidesItLists)
         // Every slide is anchored to the part it was read from.
         for (const auto& slide : document.presentation.slides())
             EXPECT_TRUE(document.anchors->partOf.contains(slide->id()));
+        // No shape of a slide, layout or master goes missing on the way in.
+        for (const auto& [id, partName] : document.anchors->partOf) {
+            const auto entity = document.presentation.find(model::EntityFilter::anyEntity(), id);
+            if (!entity || entity->kind() == model::EntityKind::deckTheme)
+                continue;
+            const XElement* root = *document.anchors->elements.find(id);
+            expectEveryShapeKept(document, pChild(pChild(root, u"cSld"), u"spTree"), partName);
+        }
     }
 }
 

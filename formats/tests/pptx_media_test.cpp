@@ -214,6 +214,9 @@ TEST(PptxMediaReader, LinkedOrUnprobeableClipsAreKept)
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->preservedKind(), QStringLiteral("linkedMedia"));
     EXPECT_TRUE(linked->fallback().has_value());
+    const CompatItem refused{CompatLevel::refused, CompatFeatures::externalLink, QStringLiteral("s_1"),
+                             QStringLiteral("o_0")};
+    EXPECT_TRUE(deck.reader.compat().holds(refused));
     const auto broken = model::entityCast<model::PreservedObject>(deck.read(1));
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->preservedKind(), QStringLiteral("media"));

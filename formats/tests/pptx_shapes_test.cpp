@@ -308,7 +308,7 @@ TEST(PptxPictures, UnusablePicturesArePreserved)
     EXPECT_EQ(kindOf(1), QStringLiteral("linkedImage"));
     EXPECT_EQ(kindOf(2), QStringLiteral("linkedImage"));
     EXPECT_EQ(kindOf(3), QStringLiteral("image"));
-    EXPECT_EQ(kindOf(4), QStringLiteral("media"));
+    EXPECT_EQ(kindOf(4), QStringLiteral("linkedMedia")); // a clip whose file lies outside
     EXPECT_EQ(slide.object<PreservedObject>(slide.ids[0])->base().frame, EmuFrame(0, 0, 100, 100));
     EXPECT_EQ(slide.object<PreservedObject>(slide.ids[3])->base().frame, EmuFrame::zero);
     EXPECT_EQ(slide.object<PreservedObject>(slide.ids[4])->base().frame, EmuFrame(1, 2, 3, 4));
