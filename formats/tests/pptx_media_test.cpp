@@ -139,9 +139,11 @@ QByteArray wavBytes()
     return bytes;
 }
 
-QByteArray clipPicture(const char* id, const QByteArray& mediaLink, const QByteArray& poster = "rIdPoster")
+QByteArray clipPicture(const char* id, const QByteArray& mediaLink, const QByteArray& poster = "rIdPoster",
+                       const QByteArray& click = {})
 {
-    return QByteArray("<p:pic><p:nvPicPr><p:cNvPr id=\"") + id + "\" name=\"clip\"/><p:cNvPicPr/><p:nvPr>"
+    return QByteArray("<p:pic><p:nvPicPr><p:cNvPr id=\"") + id + "\" name=\"clip\">" + click
+        + "</p:cNvPr><p:cNvPicPr/><p:nvPr>"
         "<a:videoFile r:link=\"" + mediaLink + "\"/></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"" + poster
         + "\"/></p:blipFill><p:spPr/></p:pic>";
 }
@@ -201,6 +203,29 @@ TEST(PptxMediaReader, ClipsOfOneEntryShareTheirItemAndPlaceholderPostersAreDropp
     for (const auto& entity : deck.reader.entities)
         items += model::entityCast<model::MediaItem>(entity) ? 1 : 0;
     EXPECT_EQ(items, 1);
+}
+
+TEST(PptxMediaReader, TheClipsOwnPlayCommandIsNoClickAction)
+{
+    ClipDeck deck(clipPicture("4", "rIdClip", "rIdPoster", "<a:hlinkClick r:id=\"\" action=\"ppaction://media\"/>")
+                      + clipPicture("5", "rIdClip", "rIdPoster",
+                                    "<a:hlinkClick r:id=\"\" action=\"ppaction://macro?name=Go\"/>"),
+                  testing::rel("rIdClip", kVideoRel, "../media/clip1.wav")
+                      + testing::rel("rIdPoster", testing::kImageRel, "../media/image1.png"),
+                  {{QStringLiteral("ppt/media/clip1.wav"), wavBytes()}});
+    const auto playing = model::entityCast<model::MediaObject>(deck.read(0));
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->base().action, std::nullopt);
+    EXPECT_FALSE(deck.reader.compat().holds(
+        CompatItem{CompatLevel::refused, CompatFeatures::action, QStringLiteral("s_1"), QStringLiteral("o_0")}));
+    const auto macro = model::entityCast<model::MediaObject>(deck.read(1));
+    ASSERT_TRUE(macro);
+    ASSERT_TRUE(macro->base().action.has_value());
+    EXPECT_TRUE(macro->base().action->is<model::PreservedAction>());
+    bool macroRefused = false;
+    for (const CompatItem& item : deck.reader.compat().items())
+        macroRefused = macroRefused || (item.level == CompatLevel::refused && item.entityId == u"o_1");
+    EXPECT_TRUE(macroRefused);
 }
 
 TEST(PptxMediaReader, LinkedOrUnprobeableClipsAreKept)

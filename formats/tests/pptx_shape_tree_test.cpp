@@ -149,6 +149,9 @@ TEST(PptxShapeTree, ThirtyOneNestedGroupsPreserveTheInnermost)
     ASSERT_TRUE(innermost);
     EXPECT_EQ(innermost->preservedKind(), QStringLiteral("unknown"));
     EXPECT_EQ(innermost->base().frame, EmuFrame(30, 30, 1000, 1000));
+    const auto deep = itemsOf(slide.reader.compat().items(), CompatFeatures::deepGroup);
+    ASSERT_EQ(deep.size(), 1u);
+    EXPECT_EQ(deep[0].entityId, std::optional<QString>(innermost->id()));
     // The shape inside the preserved group is not read.
     EXPECT_EQ(slide.ctx.objectCount, 31);
 }
