@@ -25,7 +25,6 @@ using model::Ref;
 
 namespace {
 
-constexpr qsizetype kMaxNameLength = 255;
 
 const QString kHeadingLatin = QStringLiteral("Calibri Light");
 const QString kBodyLatin = QStringLiteral("Calibri");
@@ -226,7 +225,7 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
     }
     m_compat.setOwner(std::nullopt);
 
-    QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kMaxNameLength);
+    QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength);
     if (name.isEmpty()) {
         for (const auto& entity : entities) {
             if (entity->id() != themeId)
@@ -268,7 +267,7 @@ QString PptxReader::readLayout(PptxPart& part, const QString& masterId, const Pp
     childrenOf.put(layoutId, children);
     currentEntityId.reset();
 
-    QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kMaxNameLength);
+    QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength);
     const model::LayoutRole role = layoutRoleOf(root.attr(u"type"));
     Ref<model::Fill> background = readBackground(pChild(cSld, u"bg"), ctx);
     std::optional<model::ColorMap> colorMapOverride = readColorMapOverride(pChild(&root, u"clrMapOvr"));
@@ -292,7 +291,7 @@ std::pair<QString, const PptxStyleLists*> PptxReader::readTheme(PptxPart& part)
     const model::ThemeColors colors = readThemeColors(aChild(themeElements, u"clrScheme"));
 
     const QString themeId = newId(model::IdKind::theme);
-    QString name = clipOneLine(root.attr(u"name"), kMaxNameLength);
+    QString name = clipOneLine(root.attr(u"name"), kPptxMaxNameLength);
 
     const XElement* fontScheme = aChild(themeElements, u"fontScheme");
     model::ThemeFontSpec heading = readFontSpec(aChild(fontScheme, u"majorFont"), kHeadingLatin);

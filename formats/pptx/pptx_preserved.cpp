@@ -14,8 +14,6 @@ namespace pellavo::formats {
 
 namespace {
 
-constexpr qsizetype kMaxNameLength = 255;
-constexpr qsizetype kMaxDescriptionLength = 5000;
 
 struct PreservedClass {
     QString kind;
@@ -167,8 +165,8 @@ model::Ref<model::SlideObject> PptxReader::alternateContent(const XElement& elem
         objectsByShapeKey.putIfAbsent(shapeKey(ctx.part->name(), *shapeId), id);
     const XElement* cNvPr = content ? pChild(nonVisualOf(content), u"cNvPr") : nullptr;
     return object->withBase(object->base().copyWith({
-        .name = clipOneLine(cNvPr ? cNvPr->attr(u"name") : std::nullopt, kMaxNameLength),
-        .altText = clipOneLine(cNvPr ? cNvPr->attr(u"descr") : std::nullopt, kMaxDescriptionLength),
+        .name = clipOneLine(cNvPr ? cNvPr->attr(u"name") : std::nullopt, kPptxMaxNameLength),
+        .altText = clipOneLine(cNvPr ? cNvPr->attr(u"descr") : std::nullopt, kPptxMaxTextLength),
         .hidden = cNvPr ? onOffValue(cNvPr->attr(u"hidden")).value_or(false) : false,
     }));
 }

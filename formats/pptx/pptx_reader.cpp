@@ -36,8 +36,6 @@ constexpr int64_t kDefaultSlideHeight = 6858000;
 constexpr int64_t kMinSlideSide = 914400;
 constexpr int64_t kMaxSlideSide = 51206400;
 constexpr int kMaxGuideElements = 512;
-constexpr qsizetype kMaxNameLength = 255;
-constexpr qsizetype kMaxPropertyLength = 5000;
 constexpr uint64_t kIdSeed = 346;
 
 // Element children of the p-namespace element found by local name.
@@ -69,16 +67,6 @@ bool hasAnyText(const model::TextBody& body)
             if (!run->text.isEmpty())
                 return true;
     return false;
-}
-
-// Without a theme, style references resolve against the current part.
-PptxStyleLists stylesOf(const PptxReadContext& ctx)
-{
-    if (ctx.themeFormat)
-        return *ctx.themeFormat;
-    PptxStyleLists styles;
-    styles.part = ctx.part;
-    return styles;
 }
 
 } // namespace
@@ -219,7 +207,7 @@ Ref<model::Fill> PptxReader::readBackground(const XElement* bg, const PptxReadCo
 {
     if (!bg)
         return nullptr;
-    const PptxStyleLists styles = stylesOf(ctx);
+    const PptxStyleLists styles = styleListsOf(ctx);
     return formats::readBackground(bg, ctx.part, styles);
 }
 
@@ -234,7 +222,7 @@ std::optional<QString> PptxReader::readShapeStyle(const XElement* style, const P
 {
     if (!style)
         return std::nullopt;
-    const PptxStyleLists styles = stylesOf(ctx);
+    const PptxStyleLists styles = styleListsOf(ctx);
     return m_styles->styleFor(style, ctx.themePart, styles);
 }
 
@@ -495,7 +483,7 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
     const bool hidden = onOffValue(root.attr(u"show")) == std::optional<bool>(false);
     const XElement* bg = pChild(cSld, u"bg");
     entities.push_back(model::makeRef<model::Slide>(
-        slideId, layoutId, clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kMaxNameLength), hidden,
+        slideId, layoutId, clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength), hidden,
         readBackground(bg, ctx), readColorMapOverride(pChild(&root, u"clrMapOvr")),
         onOffValue(root.attr(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
         std::move(timeline), std::move(transition), model::SlideFooter{}));
@@ -540,7 +528,7 @@ model::DocumentMetadata PptxReader::readMetadata()
     const XElement* root = core->root();
     const auto value = [root](const QString& ns, QStringView localName) {
         const XElement* element = root ? root->element(ns, localName) : nullptr;
-        return clipOneLine(element ? std::optional<QString>(element->text()) : std::nullopt, kMaxPropertyLength);
+        return clipOneLine(element ? std::optional<QString>(element->text()) : std::nullopt, kPptxMaxTextLength);
     };
     const auto stamp = [&](const QString& ns, QStringView localName) -> std::optional<QString> {
         QString text = value(ns, localName);
@@ -616,6 +604,15 @@ bool isPosterPlaceholder(const Package& package, QStringView entryName)
         }
     }
     return false;
+}
+
+PptxStyleLists styleListsOf(const PptxReadContext& ctx)
+{
+    if (ctx.themeFormat)
+        return *ctx.themeFormat;
+    PptxStyleLists styles;
+    styles.part = ctx.part;
+    return styles;
 }
 
 QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength)

@@ -330,9 +330,18 @@ private:
     std::unique_ptr<PptxShapeStyles> m_styles;
 };
 
+// The longest names (of slides, layouts, masters, themes and objects) and
+// descriptions and document properties kept, in UTF-16 code units.
+inline constexpr qsizetype kPptxMaxNameLength = 255;
+inline constexpr qsizetype kPptxMaxTextLength = 5000;
+
 // The text cleaned for one line (line breaks become spaces) and cut to
-// maxLength UTF-16 code units. Names use 255, descriptions and properties 5000.
+// maxLength UTF-16 code units.
 [[nodiscard]] QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength);
+
+// The style lists references resolve against: the theme's, or without a
+// theme empty lists over the context's own part.
+[[nodiscard]] PptxStyleLists styleListsOf(const PptxReadContext& ctx);
 
 // Whether the entry holds exactly one of the built-in poster pictures that
 // saving stores for media without a poster.

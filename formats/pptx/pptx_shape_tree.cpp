@@ -36,8 +36,6 @@ using model::Ref;
 
 namespace {
 
-constexpr qsizetype kMaxNameLength = 255;
-constexpr qsizetype kMaxDescriptionLength = 5000;
 constexpr qsizetype kMaxCreationIdLength = 64;
 
 // Elements of a shape tree that become objects; everything else is passed over.
@@ -446,8 +444,8 @@ model::ObjectBase PptxReader::objectBase(const XElement& element, const QString&
         // The first object of a shape id keeps it: connectors attach to it.
         if (const auto shapeId = cNvPr->attr(u"id"); shapeId && ctx.part)
             objectsByShapeKey.putIfAbsent(shapeKey(ctx.part->name(), *shapeId), id);
-        base.name = clipOneLine(cNvPr->attr(u"name"), kMaxNameLength);
-        base.altText = clipOneLine(cNvPr->attr(u"descr"), kMaxDescriptionLength);
+        base.name = clipOneLine(cNvPr->attr(u"name"), kPptxMaxNameLength);
+        base.altText = clipOneLine(cNvPr->attr(u"descr"), kPptxMaxTextLength);
         base.hidden = onOffValue(cNvPr->attr(u"hidden")).value_or(false);
         base.decorative = isDecorative(cNvPr);
         if (const XElement* click = aChild(cNvPr, u"hlinkClick"); click && ctx.part)

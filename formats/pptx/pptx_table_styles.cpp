@@ -81,16 +81,6 @@ ExtraItem elementItem(const QString& kind, const XElement& element)
     return ExtraItem{kind, element.name(), PptxTableXml::outerXml(element)};
 }
 
-// Theme references resolve against the theme's lists; without a theme the
-// lists are empty and the context's part stands in.
-PptxStyleLists themeLists(const PptxReadContext& ctx)
-{
-    if (ctx.themeFormat)
-        return *ctx.themeFormat;
-    PptxStyleLists lists;
-    lists.part = ctx.part;
-    return lists;
-}
 
 // An a:fill's fill, else the theme fill an a:fillRef picks, else null.
 Ref<Fill> fillOrThemeFill(const XElement* holder, PptxPictureSource* part, const PptxStyleLists& styles)
@@ -227,7 +217,7 @@ const Ref<TableStyleDef>& PptxTableStyles::noStyle()
 
 Ref<TableStyleDef> readTableStyle(const XElement& tblStyle, const PptxReadContext& ctx, std::optional<QString> id)
 {
-    const PptxStyleLists styles = themeLists(ctx);
+    const PptxStyleLists styles = styleListsOf(ctx);
     PptxPictureSource* part = ctx.themeFormat ? ctx.themeFormat->part : ctx.part;
 
     model::TableStyleParts parts;
