@@ -73,6 +73,33 @@ QString CompatInventory::toString() const
         + model::intText(count(CompatLevel::refused)) + u')';
 }
 
+const std::vector<CompatItem>* CompatNotes::currentList() const
+{
+    if (!m_owner)
+        return &m_items;
+    const auto it = std::find_if(m_byOwner.begin(), m_byOwner.end(),
+                                 [this](const auto& entry) { return entry.first == *m_owner; });
+    return it == m_byOwner.end() ? nullptr : &it->second;
+}
+
+bool CompatNotes::holds(const CompatItem& item) const
+{
+    const std::vector<CompatItem>* list = currentList();
+    return list && std::find(list->begin(), list->end(), item) != list->end();
+}
+
+bool CompatNotes::withdraw(const CompatItem& item)
+{
+    auto* list = const_cast<std::vector<CompatItem>*>(currentList());
+    if (!list)
+        return false;
+    const auto found = std::find(list->begin(), list->end(), item);
+    if (found == list->end())
+        return false;
+    list->erase(found);
+    return true;
+}
+
 void CompatNotes::note(CompatItem item)
 {
     if (m_muted)

@@ -65,6 +65,10 @@ struct CompatFeatures {
     static inline const QString ink = QStringLiteral("ink");
     static inline const QString scene3d = QStringLiteral("scene3d");
     static inline const QString skewed = QStringLiteral("skewed");
+    // Content past the model's limits (slides, objects of one owner) that a
+    // reader left out.
+    static inline const QString slideLimit = QStringLiteral("slideLimit");
+    static inline const QString objectLimit = QStringLiteral("objectLimit");
 };
 
 // One use of a feature: where (slide, none for the whole document) and by
@@ -111,6 +115,11 @@ public:
     // equal to one it holds.
     void note(CompatItem item);
 
+    // Whether the current list (the owner's, else the document's) holds the item.
+    [[nodiscard]] bool holds(const CompatItem& item) const;
+    // Takes the item out of the current list again; false when it is not there.
+    bool withdraw(const CompatItem& item);
+
     // While muted, notes are dropped (shapes read only to draw a diagram).
     void setMuted(bool muted) { m_muted = muted; }
     [[nodiscard]] bool muted() const { return m_muted; }
@@ -131,6 +140,8 @@ public:
     [[nodiscard]] CompatInventory inventory() const { return CompatInventory(m_items); }
 
 private:
+    [[nodiscard]] const std::vector<CompatItem>* currentList() const;
+
     std::vector<CompatItem> m_items;
     std::vector<std::pair<QString, std::vector<CompatItem>>> m_byOwner;
     std::optional<QString> m_owner;

@@ -1,0 +1,138 @@
+#include "formats/pptx/pptx_anchors.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_tree.h"
+#include <algorithm>
+
+namespace pellavo::formats {
+
+std::optional<QString> PptxAnchors::partNameOf(const XNode& node) const
+{
+    const XNode* top = &node;
+    while (top->parent())
+        top = top->parent();
+    if (!top->is<XDocument>())
+        return std::nullopt;
+    if (!m_documentIndex) {
+        m_documentIndex.emplace();
+        for (const auto& [name, part] : parts)
+            m_documentIndex->emplace(&part->document(), name);
+    }
+    const auto found = m_documentIndex->find(top);
+    if (found == m_documentIndex->end())
+        return std::nullopt;
+    return found->second;
+}
+
+namespace {
+
+std::vector<XElement*> elementChildren(const XElement& element)
+{
+    std::vector<XElement*> children;
+    for (const auto& child : element.childNodes()) {
+        if (auto* e = child->tryAs<XElement>())
+            children.push_back(e);
+    }
+    return children;
+}
+
+} // namespace
+
+void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs)
+{
+    // An explicit stack: trees of any depth pair without growing the call stack.
+    std::vector<std::pair<const XElement*, XElement*>> stack{{&oldRoot, &newRoot}};
+    while (!stack.empty()) {
+        const auto [oldElement, newElement] = stack.back();
+        stack.pop_back();
+        pairs[oldElement] = newElement;
+        const auto oldChildren = elementChildren(*oldElement);
+        const auto newChildren = elementChildren(*newElement);
+        const size_t common = std::min(oldChildren.size(), newChildren.size());
+        for (size_t i = 0; i < common; ++i)
+            stack.emplace_back(oldChildren[i], newChildren[i]);
+    }
+}
+
+PptxTargetIndex PptxTargetIndex::fromAnchors(const PptxAnchors& anchors, QStringView partName)
+{
+    auto byShapeId = std::make_shared<QHash<QString, QString>>();
+    for (const auto& [modelId, element] : anchors.elements) {
+        if (anchors.partNameOf(*element) != partName)
+            continue;
+        const auto shapeId = shapeIdOf(*element);
+        if (shapeId && !byShapeId->contains(*shapeId))
+            byShapeId->insert(*shapeId, modelId);
+    }
+    return PptxTargetIndex(
+        [byShapeId](QStringView shapeId) -> std::optional<QString> {
+            const auto found = byShapeId->constFind(shapeId.toString());
+            if (found == byShapeId->cend())
+                return std::nullopt;
+            return *found;
+        },
+        anchors);
+}
+
+std::vector<int> PptxTargetIndex::paragraphsOf(QStringView modelId) const
+{
+    const auto* paragraphs = m_anchors->paragraphs.find(modelId);
+    if (!paragraphs)
+        return {};
+    auto placeOf = [](const XElement* element) -> int64_t {
+        const XParent* parent = element->parent();
+        if (!parent)
+            return 0;
+        const auto index = parent->indexOf(*element);
+        return index ? static_cast<int64_t>(*index) : -1;
+    };
+    std::vector<std::pair<int64_t, int>> placed;
+    placed.reserve(paragraphs->size());
+    for (const auto& [key, element] : *paragraphs)
+        placed.emplace_back(placeOf(element), key);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> keys;
+    keys.reserve(placed.size());
+    for (const auto& entry : placed)
+        keys.push_back(entry.second);
+    return keys;
+}
+
+PptxPatchUnsupported::PptxPatchUnsupported(QString reason)
+    : m_reason(std::move(reason)), m_what(toString().toUtf8())
+{
+}
+
+QString PptxPatchUnsupported::toString() const
+{
+    return QStringLiteral("PptxPatchUnsupported(") + m_reason + QLatin1Char(')');
+}
+
+namespace {
+
+std::optional<QString> ownShapeId(const XElement& element)
+{
+    const XElement* nonVisual = nonVisualOf(&element);
+    if (!nonVisual)
+        return std::nullopt;
+    const XElement* cNvPr = pChild(nonVisual, u"cNvPr");
+    if (!cNvPr)
+        return std::nullopt;
+    return cNvPr->attr(u"id");
+}
+
+} // namespace
+
+std::optional<QString> shapeIdOf(const XElement& element)
+{
+    if (element.isNamed(PptxNamespaces::mc, u"AlternateContent")) {
+        const XElement* branch = element.element(PptxNamespaces::mc, u"Choice");
+        if (!branch)
+            branch = element.element(PptxNamespaces::mc, u"Fallback");
+        const XElement* first = branch ? branch->firstElement() : nullptr;
+        return first ? ownShapeId(*first) : std::nullopt;
+    }
+    return ownShapeId(element);
+}
+
+} // namespace pellavo::formats

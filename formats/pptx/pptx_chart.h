@@ -1,0 +1,57 @@
+// Chart parts of a PPTX package read into the chart model.
+//
+// Values and category texts come from the caches the chart part stores; the
+// embedded workbook is not read. A chart the model cannot hold (several plot
+// kinds, 3-D and the other unsupported kinds, multi-level categories, odd
+// axis sets, data past the model's limits) reads as nothing, and the shape
+// tree keeps its frame as a preserved object.
+#pragma once
+#include "model/base/ref.h"
+#include "model/chart/chart_axis.h"
+#include "model/chart/chart_enums.h"
+#include "model/chart/chart_model.h"
+#include "model/chart/chart_series.h"
+#include "model/style/color.h"
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class Package;
+class XElement;
+
+// The r:id of the first c:chart below a graphic frame.
+[[nodiscard]] std::optional<QString> chartRelIdOf(const XElement& frame);
+
+// Cleaned, one line, at most 255 characters: the rule for every chart text.
+[[nodiscard]] QString chartPlainText(const QString& text);
+
+// The first chart-namespace child of that name, and its "val".
+[[nodiscard]] const XElement* cChild(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> cVal(const XElement* element, QStringView localName);
+
+class PptxCharts {
+public:
+    // The most point slots a cache is read into, whatever it declares.
+    static constexpr int kMaxPointSlots = 10001;
+
+    // Nothing for a missing or non-XML entry and for anything that fails.
+    [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
+    [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
+    [[nodiscard]] static model::ChartAxis readAxis(const XElement* axis);
+    [[nodiscard]] static std::optional<QString> legendPositionExt(const XElement* chart);
+    [[nodiscard]] static QString richText(const XElement* tx);
+    [[nodiscard]] static QString seriesText(const XElement* tx);
+    [[nodiscard]] static bool flag(const XElement* element, QStringView localName);
+    [[nodiscard]] static model::Ref<model::ColorValue> seriesColor(const XElement& ser, model::ChartType type);
+    [[nodiscard]] static std::optional<model::ChartPointColors> pointColors(const XElement& ser, size_t count);
+    [[nodiscard]] static std::optional<std::vector<QString>> categories(const XElement* cat);
+    [[nodiscard]] static model::ChartValues numbers(const XElement* source);
+    // One slot per point (empty for a point without a value).
+    [[nodiscard]] static std::vector<std::optional<QString>> pointTexts(const XElement* cache);
+    [[nodiscard]] static const XElement* cacheOf(const XElement* source);
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,629 @@
+#include "formats/pptx/pptx_reader.h"
+#include "formats/package/package.h"
+#include "formats/package/package_problem.h"
+#include "formats/package/zip_index.h"
+#include "formats/pptx/media_poster_placeholder.h"
+#include "formats/pptx/pptx_click_action.h"
+#include "formats/pptx/pptx_picture_import.h"
+#include "formats/pptx/pptx_shape_style.h"
+#include "formats/pptx/pptx_transitions.h"
+#include "formats/pptx/pptx_values.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_part.h"
+#include "formats/xml/xml_tree.h"
+#include "model/animation/animation_timeline.h"
+#include "model/document/change.h"
+#include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/slide_object.h"
+#include "model/style/named_style.h"
+#include "model/text/text_body.h"
+#include "model/text/text_ops.h"
+#include "model/objects/connector_object.h"
+#include "model/transition/deck_transition.h"
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo::formats {
+
+using model::Ref;
+
+namespace {
+
+constexpr int64_t kDefaultSlideWidth = 9144000;
+constexpr int64_t kDefaultSlideHeight = 6858000;
+constexpr int64_t kMinSlideSide = 914400;
+constexpr int64_t kMaxSlideSide = 51206400;
+constexpr int kMaxGuideElements = 512;
+constexpr uint64_t kIdSeed = 346;
+
+// Element children of the p-namespace element found by local name.
+std::vector<XElement*> pChildren(const XElement* element, QStringView localName)
+{
+    if (!element)
+        return {};
+    return element->elements(PptxNamespaces::p, localName).toVector();
+}
+
+bool hasElementChild(const XElement* element)
+{
+    return element && element->firstElement() != nullptr;
+}
+
+bool anyDescendantNamed(const XElement& root, QStringView localName)
+{
+    for (const XElement* e : root.descendants())
+        if (e->localName() == localName)
+            return true;
+    return false;
+}
+
+// Notes count only when some run carries text.
+bool hasAnyText(const model::TextBody& body)
+{
+    for (const auto& paragraph : body.content->paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (!run->text.isEmpty())
+                return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PptxPart
+
+PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml)
+    : m_reader(reader), m_name(std::move(name)), m_xml(std::move(xml))
+{
+}
+
+const OrderedTextMap<OpcRelationship>& PptxPart::relationships() const
+{
+    if (!m_relationships) {
+        Package& package = m_reader.package();
+        const OpcRelationships& list = package.opc()->relationships(m_name, &package.issues());
+        m_relationships.emplace();
+        for (const auto& relationship : list)
+            m_relationships->put(relationship.id, relationship);
+    }
+    return *m_relationships;
+}
+
+const OpcRelationship* PptxPart::relationship(std::optional<QStringView> id) const
+{
+    if (!id)
+        return nullptr;
+    return relationships().find(*id);
+}
+
+const OpcRelationship* PptxPart::relationshipOfType(QStringView type) const
+{
+    for (const auto& [id, relationship] : relationships())
+        if (relationship.type == type)
+            return &relationship;
+    return nullptr;
+}
+
+std::optional<model::LinkAction> PptxPart::linkOf(const XElement& hyperlink) const
+{
+    PptxReader& reader = m_reader;
+    PptxClickLookups lookups;
+    lookups.refuse = [&reader](const QString& feature) { reader.noteCompat(CompatLevel::refused, feature); };
+    lookups.relationship = [this](QStringView id) -> std::optional<PptxLinkTarget> {
+        const OpcRelationship* found = relationship(id);
+        if (!found)
+            return std::nullopt;
+        return PptxLinkTarget{found->target, found->isExternal, found->targetEntry};
+    };
+    lookups.slideOf = [&reader](QStringView entryName) -> std::optional<QString> {
+        const auto found = reader.slidesByPart.find(entryName.toString());
+        if (found == reader.slidesByPart.end())
+            return std::nullopt;
+        return found->second;
+    };
+    return linkActionOf(&hyperlink, lookups);
+}
+
+std::optional<QString> PptxPart::pictureFor(std::optional<QStringView> relationshipId)
+{
+    if (!relationshipId)
+        return std::nullopt;
+    // An unknown id hands over nothing, which imports nothing.
+    return m_reader.importPicture(relationship(relationshipId));
+}
+
+bool PptxPart::isExternalTarget(std::optional<QStringView> relationshipId) const
+{
+    const OpcRelationship* found = relationship(relationshipId);
+    return found && found->isExternal;
+}
+
+void PptxPart::recordExternalLink()
+{
+    m_reader.noteCompat(CompatLevel::refused, CompatFeatures::externalLink);
+}
+
+// ---------------------------------------------------------------- services
+
+PptxReader::PptxReader(Package& package, CancelCheck cancelled)
+    : m_package(package)
+    , m_cancelled(std::move(cancelled))
+    , m_ids(model::RandomIdSource::seeded(kIdSeed))
+    , m_takenIds{QStringLiteral("doc")}
+    , m_anchors(std::make_shared<PptxAnchors>())
+{
+    m_pictures = std::make_unique<PptxPictureImporter>(m_package, [this] { return newId(model::IdKind::media); });
+    m_styles = std::make_unique<PptxShapeStyles>([this] { return newId(model::IdKind::style); });
+}
+
+PptxReader::~PptxReader() = default;
+
+PptxDocument PptxReader::read(Package& package, CancelCheck cancelled)
+{
+    PptxReader reader(package, std::move(cancelled));
+    return reader.read();
+}
+
+PptxPart* PptxReader::part(const std::optional<QString>& name)
+{
+    if (!name)
+        return nullptr;
+    if (const auto found = m_parts.find(*name); found != m_parts.end())
+        return found->second.get();
+    if (!m_package.contains(*name) || !m_package.isXmlEntry(*name))
+        return nullptr;
+    auto xml = std::make_shared<const XmlPart>(m_package.readXml(*name));
+    const QString entryName = xml->entryName();
+    m_anchors->parts.put(entryName, xml);
+    auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml));
+    PptxPart* result = made.get();
+    m_parts.emplace(*name, std::move(made));
+    return result;
+}
+
+QString PptxReader::newId(model::IdKind kind)
+{
+    QString id = m_ids->next(kind, [this](const QString& candidate) { return m_takenIds.count(candidate) > 0; });
+    m_takenIds.insert(id);
+    return id;
+}
+
+void PptxReader::noteCompat(CompatLevel level, const QString& feature, std::optional<QString> slideId,
+                            std::optional<QString> entityId)
+{
+    m_compat.note(CompatItem{level, feature, slideId ? std::move(slideId) : currentSlideId,
+                             entityId ? std::move(entityId) : currentEntityId});
+}
+
+QString PptxReader::shapeKey(QStringView partName, QStringView shapeId)
+{
+    return partName.toString() + QLatin1Char('#') + shapeId.toString();
+}
+
+// ---------------------------------------------------------------- fills and text
+
+Ref<model::Fill> PptxReader::readBackground(const XElement* bg, const PptxReadContext& ctx)
+{
+    if (!bg)
+        return nullptr;
+    const PptxStyleLists styles = styleListsOf(ctx);
+    return formats::readBackground(bg, ctx.part, styles);
+}
+
+Ref<model::AppearanceProps> PptxReader::readAppearance(const XElement* spPr, const PptxReadContext& ctx,
+                                                       const Ref<model::Fill>& groupFill,
+                                                       std::optional<double> opacity)
+{
+    return formats::readAppearance(spPr, ctx.part, groupFill, opacity);
+}
+
+std::optional<QString> PptxReader::readShapeStyle(const XElement* style, const PptxReadContext& ctx)
+{
+    if (!style)
+        return std::nullopt;
+    const PptxStyleLists styles = styleListsOf(ctx);
+    return m_styles->styleFor(style, ctx.themePart, styles);
+}
+
+std::optional<QString> PptxReader::importPicture(const OpcRelationship* relationship)
+{
+    return m_pictures->import(relationship);
+}
+
+PptxTextReader PptxReader::textReader(PptxPart& part) const
+{
+    PptxTextReader::Context context;
+    context.notes = const_cast<CompatNotes*>(&m_compat);
+    context.slideId = currentSlideId;
+    context.entityId = currentEntityId;
+    context.refs.links = &part;
+    return PptxTextReader(std::move(context));
+}
+
+Ref<model::TextBody> PptxReader::readTextBody(const XElement& txBody, const QString& ownerKey, PptxPart& part)
+{
+    PptxTextReader::Result result = textReader(part).readTextBody(txBody);
+    if (result.anchorable) {
+        m_anchors->textBodies.put(ownerKey, &txBody);
+        std::vector<std::pair<int, const XElement*>> paragraphs(result.paragraphs.begin(), result.paragraphs.end());
+        m_anchors->paragraphs.put(ownerKey, std::move(paragraphs));
+    }
+    return result.body;
+}
+
+void PptxReader::noteTextDetail(const XElement* element)
+{
+    PptxTextReader::Context context;
+    context.notes = &m_compat;
+    context.slideId = currentSlideId;
+    context.entityId = currentEntityId;
+    PptxTextReader(std::move(context)).noteTextDetail(element);
+}
+
+// ---------------------------------------------------------------- the read
+
+PptxDocument PptxReader::read()
+{
+    const OpcPackageInfo* opc = m_package.opc();
+    if (!opc)
+        throw PackageRejected(PackageProblem::notPresentation);
+    const QString mainName = opc->mainPart();
+    if (opc->isStrict())
+        throw PackageRejected(PackageProblem::strictVariant, mainName);
+
+    PptxPart* presentation = part(mainName);
+    if (!presentation || !presentation->root() || !isP(presentation->root(), u"presentation"))
+        throw PackageRejected(PackageProblem::notPresentation, mainName);
+    const XElement& root = *presentation->root();
+    m_anchors->presentationPart = presentation->name();
+
+    // Slide size: unreadable sides take the default, then both are clamped.
+    const XElement* sldSz = pChild(&root, u"sldSz");
+    const auto side = [sldSz](QStringView name, int64_t fallback) {
+        const auto value = sldSz ? PptxUnits::positiveCoordinate(sldSz->attr(name)) : std::nullopt;
+        return std::clamp(value.value_or(fallback), kMinSlideSide, kMaxSlideSide);
+    };
+    const model::SlideSize slideSize{side(u"cx", kDefaultSlideWidth), side(u"cy", kDefaultSlideHeight)};
+
+    // The notes master gives the notes text levels; it is no entity.
+    Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
+    if (const OpcRelationship* rel = presentation->relationshipOfType(PptxRelationshipTypes::notesMaster)) {
+        if (PptxPart* notesMaster = part(rel->targetEntry)) {
+            m_anchors->notesMasterPart = notesMaster->name();
+            notesLevels = readTextLevels(pChild(notesMaster->root(), u"notesStyle"));
+        }
+    }
+
+    // Masters, each with its theme and layouts.
+    QStringList masterIds;
+    std::set<QString> mastersMet;
+    for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
+        const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
+        PptxPart* masterPart = rel ? part(rel->targetEntry) : nullptr;
+        if (!masterPart || !isP(masterPart->root(), u"sldMaster") || !mastersMet.insert(masterPart->name()).second)
+            continue;
+        masterIds.append(readMaster(*masterPart, notesLevels));
+    }
+    if (masterIds.isEmpty())
+        masterIds.append(addDefaultMaster());
+
+    // The slide list: ids are drawn in list order, before any slide is read,
+    // so that click actions can name slides further on.
+    std::vector<std::pair<QString, PptxPart*>> listed;
+    int64_t slidesCut = 0;
+    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
+        const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
+        PptxPart* slidePart = rel ? part(rel->targetEntry) : nullptr;
+        if (!slidePart || !isP(slidePart->root(), u"sld") || slidesByPart.count(slidePart->name()))
+            continue;
+        if (static_cast<int>(listed.size()) >= kMaxSlides) {
+            ++slidesCut;
+            continue;
+        }
+        QString slideId = newId(model::IdKind::slide);
+        slidesByPart.emplace(slidePart->name(), slideId);
+        listed.emplace_back(std::move(slideId), slidePart);
+    }
+
+    for (const auto& [slideId, slidePart] : listed) {
+        if (m_cancelled && m_cancelled())
+            break;
+        readSlide(*slidePart, slideId);
+    }
+    resolveConnectors();
+
+    // Notes of masters and layouts count only when some slide uses them.
+    std::vector<QString> usedOwners;
+    for (const auto& entity : entities) {
+        if (const auto slide = model::entityCast<model::Slide>(entity)) {
+            usedOwners.push_back(slide->layoutId());
+            if (const auto master = masterOfLayout.find(slide->layoutId()); master != masterOfLayout.end())
+                usedOwners.push_back(master->second);
+        }
+    }
+    m_compat.setOwner(std::nullopt);
+    m_compat.mergeOwners(usedOwners);
+
+    currentSlideId.reset();
+    currentEntityId.reset();
+    notePresentationFeatures(root);
+    // Slides beyond the limit are dropped from the document; saying so keeps
+    // a full save from losing them without a word.
+    if (slidesCut > 0)
+        noteCompat(CompatLevel::visible, CompatFeatures::slideLimit);
+
+    model::DocumentMetadata metadata = readMetadata();
+
+    QStringList slideIds;
+    for (const auto& [slideId, slidePart] : listed)
+        if (m_anchors->elements.contains(slideId))
+            slideIds.append(slideId);
+
+    model::DocumentDefaults defaults;
+    defaults.appearance = model::AppearanceProps::empty();
+    defaults.body = model::BodyProps::empty();
+    defaults.levels = readTextLevels(pChild(&root, u"defaultTextStyle"));
+
+    const auto firstNumber = parseLooseInt(root.attr(u"firstSlideNum"));
+    const int firstSlideNumber = static_cast<int>(std::clamp<int64_t>(firstNumber.value_or(1), 0, 9999));
+
+    std::vector<model::SlideGuide> guides = readGuides(*presentation, root, slideSize);
+
+    entities.push_back(model::makeRef<model::DocumentRoot>(slideSize, std::move(metadata), std::move(slideIds),
+                                                           std::move(masterIds), std::move(defaults),
+                                                           model::FormatDefaults::ooxml(),
+                                                           std::vector<model::FontDeclaration>{}, firstSlideNumber,
+                                                           std::move(guides)));
+    for (const auto& item : m_pictures->items())
+        entities.push_back(item);
+    for (const auto& [style, element] : m_styles->made()) {
+        entities.push_back(style);
+        m_anchors->styles.put(style->id(), element);
+    }
+    for (const auto& [id, object] : objects)
+        entities.push_back(object);
+
+    m_anchors->inventory = m_compat.inventory();
+    try {
+        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors};
+    } catch (const model::ChangeIntegrityException&) {
+        throw PackageRejected(PackageProblem::corrupted, mainName);
+    }
+}
+
+void PptxReader::notePresentationFeatures(const XElement& root)
+{
+    const OpcPackageInfo* opc = m_package.opc();
+    bool macro = opc->mainContentType().contains(u"macroEnabled");
+    for (const auto& entry : m_package.index().entries()) {
+        if (macro)
+            break;
+        macro = asciiLowerCase(entry.name).endsWith(u"vbaproject.bin");
+    }
+    if (macro)
+        noteCompat(CompatLevel::refused, CompatFeatures::macro);
+    if (hasElementChild(pChild(&root, u"embeddedFontLst")))
+        noteCompat(CompatLevel::preserved, CompatFeatures::embeddedFont);
+    if (hasElementChild(pChild(&root, u"custShowLst")))
+        noteCompat(CompatLevel::preserved, CompatFeatures::customShow);
+    if (anyDescendantNamed(root, u"sectionLst"))
+        noteCompat(CompatLevel::preserved, CompatFeatures::section);
+}
+
+void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
+{
+    m_compat.setOwner(std::nullopt);
+    currentSlideId = slideId;
+    currentEntityId.reset();
+    const XElement& root = *slidePart.root();
+
+    QString layoutId;
+    if (const OpcRelationship* rel = slidePart.relationshipOfType(PptxRelationshipTypes::slideLayout);
+        rel && rel->targetEntry && layoutsByPart.count(*rel->targetEntry)) {
+        layoutId = layoutsByPart.at(*rel->targetEntry);
+    } else {
+        layoutId = fallbackLayout();
+    }
+    PptxReadContext ctx;
+    ctx.part = &slidePart;
+    ctx.ownerId = slideId;
+    ctx.slideId = slideId;
+    ctx.layoutId = layoutId;
+    if (const auto master = masterOfLayout.find(layoutId); master != masterOfLayout.end()) {
+        ctx.masterId = master->second;
+        if (const auto format = themeFormatOfMaster.find(master->second); format != themeFormatOfMaster.end())
+            ctx.themeFormat = format->second;
+        if (const auto theme = themePartOfMaster.find(master->second); theme != themePartOfMaster.end())
+            ctx.themePart = theme->second;
+    }
+
+    const XElement* cSld = pChild(&root, u"cSld");
+    QStringList children = shapeTree(pChild(cSld, u"spTree"), slideId, ctx, 0);
+    childrenOf.put(slideId, children);
+    currentEntityId.reset();
+
+    Ref<model::TextBody> notes;
+    if (const OpcRelationship* rel = slidePart.relationshipOfType(PptxRelationshipTypes::notesSlide)) {
+        PptxPart* notesPart = part(rel->targetEntry);
+        if (notesPart && isP(notesPart->root(), u"notes")) {
+            m_anchors->notesParts.put(slideId, notesPart->name());
+            const XElement* tree = pChild(pChild(notesPart->root(), u"cSld"), u"spTree");
+            for (const XElement* sp : pChildren(tree, u"sp")) {
+                const XElement* ph = pChild(pChild(pChild(sp, u"nvSpPr"), u"nvPr"), u"ph");
+                const XElement* txBody = pChild(sp, u"txBody");
+                if (!ph || ph->attr(u"type") != u"body" || !txBody)
+                    continue;
+                Ref<model::TextBody> body = readTextBody(*txBody, notesKey(slideId), *notesPart);
+                if (body && hasAnyText(*body))
+                    notes = std::move(body);
+                break;
+            }
+        }
+    }
+
+    std::optional<model::DeckTransition> transition = PptxTransitions::read(root);
+    if (transition && transition->type == u"file")
+        noteCompat(CompatLevel::preserved, CompatFeatures::transition);
+
+    // Slide timing is read by the timing formats, which do not exist yet: until
+    // then every slide gets an empty timeline and nothing is reported lost.
+    Ref<model::AnimationTimeline> timeline = model::AnimationTimeline::empty();
+
+    const bool hasComments = std::any_of(slidePart.relationships().begin(), slidePart.relationships().end(),
+                                         [](const auto& entry) {
+                                             return entry.second.type == PptxRelationshipTypes::comments
+                                                 || PptxRelationshipTypes::isComments(entry.second.type);
+                                         });
+    if (hasComments)
+        noteCompat(CompatLevel::preserved, CompatFeatures::comment);
+    if (hasElementChild(pChild(cSld, u"controls")))
+        noteCompat(CompatLevel::preserved, CompatFeatures::control);
+
+    const bool hidden = onOffValue(root.attr(u"show")) == std::optional<bool>(false);
+    const XElement* bg = pChild(cSld, u"bg");
+    entities.push_back(model::makeRef<model::Slide>(
+        slideId, layoutId, clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength), hidden,
+        readBackground(bg, ctx), readColorMapOverride(pChild(&root, u"clrMapOvr")),
+        onOffValue(root.attr(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
+        std::move(timeline), std::move(transition), model::SlideFooter{}));
+    m_anchors->elements.put(slideId, &root);
+    m_anchors->partOf.put(slideId, slidePart.name());
+}
+
+void PptxReader::resolveConnectors()
+{
+    for (const PptxPendingConnector& pending : pendingConnectors) {
+        auto* stored = objects.find(pending.connectorId);
+        if (!stored)
+            continue;
+        const auto connector = model::entityCast<model::ConnectorObject>(*stored);
+        if (!connector)
+            continue;
+        const auto endOf = [&](const std::optional<QString>& shapeId,
+                               int64_t site) -> std::optional<model::ConnectorEnd> {
+            if (!shapeId)
+                return std::nullopt;
+            const QString* target = objectsByShapeKey.find(shapeKey(pending.partName, *shapeId));
+            if (!target || *target == connector->id() || !objects.contains(*target))
+                return std::nullopt;
+            return model::ConnectorEnd{*target, static_cast<int>(std::clamp<int64_t>(site, 0, 1048576))};
+        };
+        *stored = connector->withEnds(endOf(pending.startShape, pending.startSite),
+                                      endOf(pending.endShape, pending.endSite));
+    }
+}
+
+model::DocumentMetadata PptxReader::readMetadata()
+{
+    model::DocumentMetadata metadata;
+    const OpcRelationships& relationships = m_package.opc()->relationships(std::nullopt, &m_package.issues());
+    const auto found = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
+        return !r.isExternal && r.type == PptxRelationshipTypes::coreProperties;
+    });
+    PptxPart* core = found == relationships.end() ? nullptr : part(found->targetEntry);
+    if (!core)
+        return metadata;
+    m_anchors->corePropertiesPart = core->name();
+    const XElement* root = core->root();
+    const auto value = [root](const QString& ns, QStringView localName) {
+        const XElement* element = root ? root->element(ns, localName) : nullptr;
+        return clipOneLine(element ? std::optional<QString>(element->text()) : std::nullopt, kPptxMaxTextLength);
+    };
+    const auto stamp = [&](const QString& ns, QStringView localName) -> std::optional<QString> {
+        QString text = value(ns, localName);
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    };
+    metadata.title = value(PptxNamespaces::dc, u"title");
+    metadata.author = value(PptxNamespaces::dc, u"creator");
+    metadata.subject = value(PptxNamespaces::dc, u"subject");
+    metadata.keywords = value(PptxNamespaces::cp, u"keywords");
+    metadata.created = stamp(PptxNamespaces::dcterms, u"created");
+    metadata.modified = stamp(PptxNamespaces::dcterms, u"modified");
+    return metadata;
+}
+
+std::vector<model::SlideGuide> PptxReader::readGuides(PptxPart& presentation, const XElement& root,
+                                                      const model::SlideSize& size)
+{
+    PptxPart* viewProps = nullptr;
+    if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::viewProps)) {
+        viewProps = part(rel->targetEntry);
+        if (viewProps)
+            m_anchors->viewPropsPart = viewProps->name();
+    }
+
+    std::vector<XElement*> guideElements;
+    bool decided = false;
+    for (const XElement* ext : pChildren(pChild(&root, u"extLst"), u"ext")) {
+        if (ext->attr(u"uri") != PptxExtensionUris::guideList)
+            continue;
+        if (const XElement* list = ext->element(PptxNamespaces::p15, u"sldGuideLst")) {
+            guideElements = list->elements(PptxNamespaces::p15, u"guide").toVector();
+            decided = true;
+        }
+        break;
+    }
+    if (!decided && viewProps) {
+        const XElement* list =
+            pChild(pChild(pChild(viewProps->root(), u"slideViewPr"), u"cSldViewPr"), u"guideLst");
+        guideElements = pChildren(list, u"guide");
+    }
+
+    std::vector<model::SlideGuide> guides;
+    const size_t looked = std::min<size_t>(guideElements.size(), kMaxGuideElements);
+    for (size_t i = 0; i < looked; ++i) {
+        const XElement* guide = guideElements[i];
+        const auto pos = parseLooseInt(guide->attr(u"pos"));
+        if (!pos)
+            continue;
+        // Positions count eighths of a point.
+        const auto position = static_cast<int64_t>(std::round(static_cast<double>(*pos) * 1587.5));
+        guides.push_back(model::SlideGuide{guide->attr(u"orient") != u"horz", position});
+    }
+    return model::SlideGuide::keepValid(guides, size.height, size.width);
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool isPosterPlaceholder(const Package& package, QStringView entryName)
+{
+    const ZipEntry* entry = package.entry(entryName);
+    if (!entry)
+        return false;
+    for (const QByteArray* poster : {&MediaPosterPlaceholder::png(), &MediaPosterPlaceholder::speakerPng()}) {
+        if (poster->size() != entry->uncompressedSize)
+            continue;
+        try {
+            if (package.index().readEntry(*entry, package.limits()) == *poster)
+                return true;
+        } catch (const PackageRejected&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+PptxStyleLists styleListsOf(const PptxReadContext& ctx)
+{
+    if (ctx.themeFormat)
+        return *ctx.themeFormat;
+    PptxStyleLists styles;
+    styles.part = ctx.part;
+    return styles;
+}
+
+QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength)
+{
+    if (!text)
+        return {};
+    QString cleaned = model::TextOps::clean(*text);
+    cleaned.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (cleaned.size() > maxLength)
+        cleaned.truncate(maxLength);
+    return cleaned;
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,363 @@
+// Reading a PPTX package into the document model.
+//
+// One PptxReader serves one read: it walks the presentation part (slide size,
+// masters with their layouts and themes, slides, notes, properties, guides),
+// hands each shape tree, text body, fill and table to the readers of those
+// kinds, and fills the anchors that tie every model id back to the element it
+// came from, so that a later save can patch the package in place.
+//
+// The readers of the different kinds are members of PptxReader spread over
+// several source files (masters, shape tree, shapes and pictures, connectors
+// and preserved objects); they share the state below.
+#pragma once
+#include "formats/inventory/compat_inventory.h"
+#include "formats/package/opc_package.h"
+#include "formats/pptx/pptx_anchors.h"
+#include "formats/pptx/pptx_appearance.h"
+#include "formats/pptx/pptx_text.h"
+#include "model/base/ref.h"
+#include "model/document/document_root.h"
+#include "model/document/entity.h"
+#include "model/document/slide.h"
+#include "model/document/ids.h"
+#include "model/document/link_action.h"
+#include "model/document/presentation.h"
+#include "model/geometry/emu_frame.h"
+#include "model/objects/layout.h"
+#include "model/objects/object_base.h"
+#include "model/objects/placeholder.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/fill.h"
+#include "model/text/text_levels.h"
+#include "model/style/color_map.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+struct ChartModel;
+class SlideObject;
+struct TextBody;
+struct TableCellData;
+class TableStyleDef;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class Package;
+class PptxReader;
+class PptxPictureImporter;
+class PptxShapeStyles;
+struct PptxLoadedDrawing;
+class XElement;
+
+// One XML part being read: its tree and its relationships by id.
+class PptxPart final : public PptxPictureSource, public PptxLinkReader {
+public:
+    PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml);
+
+    [[nodiscard]] const QString& name() const { return m_name; }
+    [[nodiscard]] const XmlPart& xml() const { return *m_xml; }
+    [[nodiscard]] XElement* root() const { return m_xml->root(); }
+    [[nodiscard]] PptxReader& reader() const { return m_reader; }
+
+    // By relationship Id, in the order of the relationships part; a repeated
+    // Id replaces the earlier relationship and takes its place. Read once.
+    [[nodiscard]] const OrderedTextMap<OpcRelationship>& relationships() const;
+    [[nodiscard]] const OpcRelationship* relationship(std::optional<QStringView> id) const;
+    // The first relationship of exactly this type, external ones included.
+    [[nodiscard]] const OpcRelationship* relationshipOfType(QStringView type) const;
+
+    // The click action of a hyperlink element (a:hlinkClick and the like).
+    [[nodiscard]] std::optional<model::LinkAction> linkOf(const XElement& hyperlink) const override;
+
+    // Pictures of this part's relationships (one media item per target entry).
+    [[nodiscard]] std::optional<QString> pictureFor(std::optional<QStringView> relationshipId) override;
+    [[nodiscard]] bool isExternalTarget(std::optional<QStringView> relationshipId) const override;
+    void recordExternalLink() override;
+
+private:
+    PptxReader& m_reader;
+    QString m_name;
+    std::shared_ptr<const XmlPart> m_xml;
+    mutable std::optional<OrderedTextMap<OpcRelationship>> m_relationships;
+};
+
+// What the readers of one slide, layout, master or diagram drawing share.
+struct PptxReadContext {
+    PptxPart* part = nullptr;                    // relationship ids resolve against it
+    QString ownerId;                             // slide, layout or master whose tree is read
+    std::optional<QString> slideId;              // slides only
+    const PptxStyleLists* themeFormat = nullptr; // the master's theme format, or none
+    QString themePart;                           // the master's theme part, "" when none
+    std::optional<QString> layoutId;             // slides only
+    std::optional<QString> masterId;             // slides and layouts
+    int64_t objectCount = 0;                     // objects read for the owner so far
+};
+
+// A connector whose ends are attached once every part has been read.
+struct PptxPendingConnector {
+    QString connectorId;
+    QString partName;
+    std::optional<QString> startShape;
+    int64_t startSite = 0;
+    std::optional<QString> endShape;
+    int64_t endSite = 0;
+};
+
+// The result of a read.
+struct PptxDocument {
+    model::Presentation presentation;
+    std::shared_ptr<PptxAnchors> anchors;
+};
+
+// What a kind reader hands to PptxReader::objectBase besides the element.
+struct PptxBaseInput {
+    std::optional<model::EmuFrame> frame{};
+    model::Ref<model::AppearanceProps> appearance = nullptr; // none: the empty appearance
+    QStringList effects{};                                   // unsupported effect names
+    std::optional<model::PlaceholderLink> link{};
+    std::optional<QString> styleId{};
+};
+
+class PptxReader {
+public:
+    using CancelCheck = std::function<bool()>;
+
+    // The most slides and the most objects of one slide, layout or master read.
+    static constexpr int kMaxSlides = 5000;
+    static constexpr int64_t kMaxObjects = 5000;
+    // Groups nested this deep are kept, not read.
+    static constexpr int kMaxGroupDepth = 30;
+
+    explicit PptxReader(Package& package, CancelCheck cancelled = {});
+    ~PptxReader();
+    PptxReader(const PptxReader&) = delete;
+    PptxReader& operator=(const PptxReader&) = delete;
+
+    // The whole read. Throws PackageRejected; other failures of a part read
+    // pass on unchanged.
+    [[nodiscard]] PptxDocument read();
+    [[nodiscard]] static PptxDocument read(Package& package, CancelCheck cancelled = {});
+
+    // --- services shared by every kind reader ---
+    [[nodiscard]] Package& package() const { return m_package; }
+    [[nodiscard]] PptxAnchors& anchors() const { return *m_anchors; }
+    // The part of that name read once and cached; none for a missing or
+    // non-XML entry. Parse failures throw PackageRejected.
+    [[nodiscard]] PptxPart* part(const std::optional<QString>& name);
+    [[nodiscard]] QString newId(model::IdKind kind);
+    // Records a use of a feature, against the current slide and object unless
+    // given, under the master or layout being read when there is one.
+    void noteCompat(CompatLevel level, const QString& feature, std::optional<QString> slideId = std::nullopt,
+                    std::optional<QString> entityId = std::nullopt);
+    [[nodiscard]] CompatNotes& compat() { return m_compat; }
+
+    // --- masters, layouts and themes ---
+    [[nodiscard]] QString readMaster(PptxPart& part, const model::Ref<model::TextLevels>& notesLevels);
+    [[nodiscard]] QString readLayout(PptxPart& part, const QString& masterId, const PptxStyleLists* themeFormat,
+                                     const QString& themePart);
+    [[nodiscard]] std::pair<QString, const PptxStyleLists*> readTheme(PptxPart& part);
+    [[nodiscard]] QString addDefaultMaster();
+    [[nodiscard]] static const std::map<model::LayoutRole, QString>& layoutTypes();
+
+    // --- fills, appearance, styles and pictures of a part ---
+    [[nodiscard]] model::Ref<model::Fill> readBackground(const XElement* bg, const PptxReadContext& ctx);
+    [[nodiscard]] model::Ref<model::AppearanceProps> readAppearance(const XElement* spPr, const PptxReadContext& ctx,
+                                                                    const model::Ref<model::Fill>& groupFill = nullptr,
+                                                                    std::optional<double> opacity = std::nullopt);
+    [[nodiscard]] std::optional<QString> readShapeStyle(const XElement* style, const PptxReadContext& ctx);
+    [[nodiscard]] std::optional<QString> importPicture(const OpcRelationship* relationship);
+
+    // --- text ---
+    // Reads a txBody; anchors it (and its paragraphs) under ownerKey when it
+    // was read whole.
+    [[nodiscard]] model::Ref<model::TextBody> readTextBody(const XElement& txBody, const QString& ownerKey,
+                                                           PptxPart& part);
+    void noteTextDetail(const XElement* element);
+
+    // --- shape trees and the object base ---
+    [[nodiscard]] QStringList shapeTree(const XElement* container, const QString& ownerId, PptxReadContext& ctx,
+                                        int depth, const model::Ref<model::Fill>& groupFill = nullptr);
+    [[nodiscard]] model::Ref<model::SlideObject> shapeChild(const XElement& element, const QString& parentId,
+                                                            PptxReadContext& ctx, int depth,
+                                                            const model::Ref<model::Fill>& groupFill);
+    [[nodiscard]] model::ObjectBase objectBase(const XElement& element, const QString& id, const QString& parentId,
+                                               const PptxReadContext& ctx, PptxBaseInput input);
+    [[nodiscard]] model::Ref<model::SlideObject> graphicFrame(const XElement& element, const QString& id,
+                                                              const QString& parentId, PptxReadContext& ctx,
+                                                              int depth);
+    [[nodiscard]] model::ShapeGeometryRef placeholderGeometry(const model::PlaceholderLink& link,
+                                                              const PptxReadContext& ctx);
+    [[nodiscard]] QString fallbackLayout();
+    // For the top-level objects of a SmartArt drawing (and the members of their
+    // groups): drops their anchors, which stand for no element of the slide, and
+    // moves the text of each shape into the drawing's own text box (txXfrm).
+    void loose(const QStringList& objectIds);
+
+    // --- shapes and pictures ---
+    [[nodiscard]] model::Ref<model::SlideObject> shape(const XElement& sp, const QString& id, const QString& parentId,
+                                                       PptxReadContext& ctx, const model::Ref<model::Fill>& groupFill);
+    [[nodiscard]] model::Ref<model::SlideObject> picture(const XElement& pic, const QString& id,
+                                                         const QString& parentId, PptxReadContext& ctx,
+                                                         const model::Ref<model::Fill>& groupFill);
+
+    // --- connectors and preserved objects ---
+    [[nodiscard]] model::Ref<model::SlideObject> connector(const XElement& cxnSp, const QString& id,
+                                                           const QString& parentId, PptxReadContext& ctx);
+    // Keeps an element the model cannot represent, with its XML and part, and
+    // records its compatibility item (level by preview when none is given).
+    [[nodiscard]] model::Ref<model::SlideObject> preserved(const XElement& element, const QString& id,
+                                                           const QString& parentId, const PptxReadContext& ctx,
+                                                           const QString& kind, const QString& feature,
+                                                           std::optional<model::EmuFrame> frame,
+                                                           std::optional<QString> fallback = std::nullopt,
+                                                           std::optional<CompatLevel> level = std::nullopt);
+    // The preserving half of graphicFrame: a frame no reader took.
+    [[nodiscard]] model::Ref<model::SlideObject> preservedGraphicFrame(const XElement& element, const QString& id,
+                                                                       const QString& parentId,
+                                                                       const PptxReadContext& ctx);
+    [[nodiscard]] model::Ref<model::SlideObject> alternateContent(const XElement& element, const QString& id,
+                                                                  const QString& parentId, PptxReadContext& ctx);
+    [[nodiscard]] std::optional<QString> previewImage(const XElement& element, const PptxReadContext& ctx);
+
+    // --- tables and table styles (pptx_table_reader.cpp, pptx_table_styles.cpp) ---
+    // A table frame as a TableObject; none when it holds no a:tbl, no grid
+    // column or no row, or more than 100 grid columns or 500 rows (the caller
+    // then keeps the frame as it is).
+    [[nodiscard]] model::Ref<model::SlideObject> readTable(const XElement& frame, const QString& id,
+                                                           const QString& parentId, PptxReadContext& ctx);
+    // One a:tc. inherited: the items of its row, then of its grid column.
+    // columnsLeft and rowsLeft count from this cell to the end of the grid, this
+    // one included. sawEffect hears of what the model cannot show.
+    [[nodiscard]] model::TableCellData readTableCell(const XElement& tc, const QString& cellKey,
+                                                     const PptxReadContext& ctx,
+                                                     const std::vector<model::ExtraItem>& inherited,
+                                                     int64_t columnsLeft, int64_t rowsLeft,
+                                                     const std::function<void()>& sawEffect);
+    // The table-style cache of this read, made on first use.
+    struct TableState;
+    [[nodiscard]] TableState& tableState();
+    // styleId to a:tblStyle of the package's table-styles part (the first of an
+    // id wins); built once.
+    [[nodiscard]] const std::map<QString, const XElement*>& tableStyleElements();
+    // The style of an id as seen under the context's theme, or null when the
+    // package defines no such style (the built-in medium accent 1 style stands
+    // in for its own id). Resolved once per theme part and id.
+    [[nodiscard]] model::Ref<model::TableStyleDef> tableStyleById(const QString& styleId,
+                                                                  const PptxReadContext& ctx);
+
+    // --- charts (pptx_chart.cpp) ---
+    // A chart frame whose chart part the model can hold; none otherwise.
+    [[nodiscard]] model::Ref<model::SlideObject> chartFrame(const XElement& element, const QString& id,
+                                                            const QString& parentId, PptxReadContext& ctx);
+
+    // --- SmartArt drawings and diagrams (pptx_smartart.cpp) ---
+    // A SmartArt frame shown through the shapes of its drawing part; none
+    // when the drawing cannot be used.
+    [[nodiscard]] model::Ref<model::SlideObject> readSmartArtDrawing(const XElement& frame, const QString& id,
+                                                                     const QString& parentId, PptxReadContext& ctx,
+                                                                     int depth);
+    [[nodiscard]] std::shared_ptr<const PptxLoadedDrawing> loadDrawing(const QString& name);
+
+    // --- audio and video (pptx_media.cpp) ---
+    // A p:pic that plays audio or video; its own play command is not kept as
+    // a click action.
+    [[nodiscard]] model::Ref<model::SlideObject> mediaPicture(const XElement& pic, const QString& id,
+                                                              const QString& parentId, PptxReadContext& ctx,
+                                                              const XElement& nvPr);
+    [[nodiscard]] model::Ref<model::SlideObject> media(const XElement& pic, const QString& id,
+                                                       const QString& parentId, PptxReadContext& ctx,
+                                                       const XElement& nvPr);
+    // The media item of an entry, probed once per read; none when it holds
+    // no clip.
+    [[nodiscard]] std::optional<QString> mediaItemForEntry(const QString& entryName);
+
+    // --- reading state, shared by the kind readers ---
+    // Entities in creation order (themes, layouts, masters, slides); objects,
+    // media items and named styles are added when the read ends.
+    std::vector<model::EntityRef> entities;
+    // Every slide object of every slide, layout and master, in reading order.
+    OrderedTextMap<model::Ref<model::SlideObject>> objects;
+    OrderedTextMap<QStringList> childrenOf;
+    // part name + "#" + cNvPr id to the first object read under that key.
+    OrderedTextMap<QString> objectsByShapeKey;
+    std::vector<PptxPendingConnector> pendingConnectors;
+    std::map<QString, std::pair<QString, std::unique_ptr<PptxStyleLists>>> themesByPart;
+    std::map<QString, QString> layoutsByPart;
+    std::map<QString, QString> masterOfLayout;
+    std::map<QString, const PptxStyleLists*> themeFormatOfMaster;
+    std::map<QString, QString> themePartOfMaster;
+    std::map<QString, QString> slidesByPart;
+    std::optional<QString> currentSlideId;
+    std::optional<QString> currentEntityId;
+    std::optional<QString> fallbackLayoutId;
+
+    // The key of the shape-id table.
+    [[nodiscard]] static QString shapeKey(QStringView partName, QStringView shapeId);
+
+    // --- state of the table, chart, diagram and media readers ---
+    std::map<QString, std::optional<QString>> mediaByEntry;
+    std::map<QString, model::Ref<model::ChartModel>> chartsByEntry;                // none: not a usable chart
+    std::map<QString, std::shared_ptr<const PptxLoadedDrawing>> drawingsByEntry; // none: not usable
+    std::shared_ptr<TableState> tableStates; // see tableState()
+    // Legacy VML drawing part name to its decoded text, or none when unreadable.
+    std::map<QString, std::optional<QString>> vmlTexts;
+
+private:
+    void readSlide(PptxPart& part, const QString& slideId);
+    void resolveConnectors();
+    [[nodiscard]] model::DocumentMetadata readMetadata();
+    [[nodiscard]] std::vector<model::SlideGuide> readGuides(PptxPart& presentation, const XElement& root,
+                                                            const model::SlideSize& size);
+    void notePresentationFeatures(const XElement& root);
+    [[nodiscard]] PptxTextReader textReader(PptxPart& part) const;
+
+    Package& m_package;
+    CancelCheck m_cancelled;
+    std::unique_ptr<model::RandomIdSource> m_ids;
+    std::set<QString> m_takenIds;
+    CompatNotes m_compat;
+    std::shared_ptr<PptxAnchors> m_anchors;
+    std::map<QString, std::unique_ptr<PptxPart>> m_parts;
+    std::unique_ptr<PptxPictureImporter> m_pictures;
+    std::unique_ptr<PptxShapeStyles> m_styles;
+};
+
+// The longest names (of slides, layouts, masters, themes and objects) and
+// descriptions and document properties kept, in UTF-16 code units.
+inline constexpr qsizetype kPptxMaxNameLength = 255;
+inline constexpr qsizetype kPptxMaxTextLength = 5000;
+
+// The text cleaned for one line (line breaks become spaces) and cut to
+// maxLength UTF-16 code units.
+[[nodiscard]] QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength);
+
+// The style lists references resolve against: the theme's, or without a
+// theme empty lists over the context's own part.
+[[nodiscard]] PptxStyleLists styleListsOf(const PptxReadContext& ctx);
+
+// Whether the entry holds exactly one of the built-in poster pictures that
+// saving stores for media without a poster.
+[[nodiscard]] bool isPosterPlaceholder(const Package& package, QStringView entryName);
+
+// Colour maps of p:clrMap (the empty map for none) and of p:clrMapOvr (none
+// when it holds no a:overrideClrMapping).
+[[nodiscard]] model::ColorMap readColorMap(const XElement* element);
+[[nodiscard]] std::optional<model::ColorMap> readColorMapOverride(const XElement* element);
+
+// --- free helpers of the shape readers ---
+// The frame of an a:xfrm or p:xfrm; none when absent or unusable.
+[[nodiscard]] std::optional<model::EmuFrame> frameOfXfrm(const XElement* xfrm);
+// The first usable frame of the element or its descendants.
+[[nodiscard]] std::optional<model::EmuFrame> firstFrameIn(const XElement& element);
+[[nodiscard]] std::optional<model::PlaceholderLink> placeholderLinkOf(const XElement* ph);
+[[nodiscard]] model::ShapeGeometryRef shapeGeometryOf(const XElement* spPr);
+
+} // namespace pellavo::formats

@@ -1,0 +1,364 @@
+// Shapes and pictures of a shape tree, and their geometry.
+#include "formats/pptx/pptx_appearance.h"
+#include "formats/pptx/pptx_media.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/pptx_values.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_tree.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/shape_object.h"
+#include "model/objects/slide_object.h"
+#include "model/shapes/path_fill_mode.h"
+#include "model/shapes/shape_definition.h"
+#include "model/text/text_body.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace pellavo::formats {
+
+using model::Ref;
+
+namespace {
+
+// A formula as the evaluator reads it: trimmed, blanks single.
+QString cleanFormula(const std::optional<QString>& text)
+{
+    return text ? text->simplified() : QString();
+}
+
+// The value of an adjust guide "val <integer>": none for any other formula, 0
+// for an integer beyond 64 bits.
+std::optional<int64_t> presetAdjustValue(const QString& formula)
+{
+    if (!formula.startsWith(u"val "))
+        return std::nullopt;
+    const QStringView digits = QStringView(formula).mid(4);
+    const QStringView magnitude = digits.startsWith(u'-') ? digits.mid(1) : digits;
+    if (magnitude.isEmpty())
+        return std::nullopt;
+    for (const QChar c : magnitude)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const QByteArray latin = digits.toLatin1();
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
+    if (error != std::errc() || end != latin.constData() + latin.size())
+        return 0;
+    return value;
+}
+
+model::GuideDef guideOf(const XElement& gd)
+{
+    return model::GuideDef{gd.attr(u"name").value_or(QString()), cleanFormula(gd.attr(u"fmla"))};
+}
+
+QString textOr0(const XElement* element, QStringView name)
+{
+    const auto value = element ? element->attr(name) : std::nullopt;
+    return value.value_or(QStringLiteral("0"));
+}
+
+model::AdjustHandleDef handleOf(const XElement& handle, bool polar)
+{
+    using Names = std::array<QStringView, 6>;
+    const Names names = polar ? Names{u"gdRefR", u"minR", u"maxR", u"gdRefAng", u"minAng", u"maxAng"}
+                              : Names{u"gdRefX", u"minX", u"maxX", u"gdRefY", u"minY", u"maxY"};
+    const XElement* pos = aChild(&handle, u"pos");
+    return model::AdjustHandleDef{polar,
+                                  handle.attr(names[0]),
+                                  handle.attr(names[1]),
+                                  handle.attr(names[2]),
+                                  handle.attr(names[3]),
+                                  handle.attr(names[4]),
+                                  handle.attr(names[5]),
+                                  textOr0(pos, u"x"),
+                                  textOr0(pos, u"y")};
+}
+
+std::optional<model::PathCommandDef> commandOf(const XElement& element)
+{
+    using model::PathCommandDefKind;
+    if (element.namespaceUri() != PptxNamespaces::a)
+        return std::nullopt;
+    const QStringView name = element.localName();
+    model::PathCommandDef command;
+    if (name == u"close") {
+        command.kind = PathCommandDefKind::close;
+        return command;
+    }
+    if (name == u"arcTo") {
+        command.kind = PathCommandDefKind::arcTo;
+        for (const QStringView attribute : {u"wR", u"hR", u"stAng", u"swAng"})
+            command.args.append(textOr0(&element, attribute));
+        return command;
+    }
+    if (name == u"moveTo")
+        command.kind = PathCommandDefKind::moveTo;
+    else if (name == u"lnTo")
+        command.kind = PathCommandDefKind::lineTo;
+    else if (name == u"quadBezTo")
+        command.kind = PathCommandDefKind::quadTo;
+    else if (name == u"cubicBezTo")
+        command.kind = PathCommandDefKind::cubicTo;
+    else
+        return std::nullopt;
+    for (const XElement* pt : aChildren(&element, u"pt")) {
+        command.args.append(textOr0(pt, u"x"));
+        command.args.append(textOr0(pt, u"y"));
+    }
+    return command;
+}
+
+model::ShapePathDef pathOf(const XElement& path)
+{
+    model::ShapePathDef result;
+    result.width = parseLooseInt(path.attr(u"w"));
+    result.height = parseLooseInt(path.attr(u"h"));
+    const auto fill = path.attr(u"fill");
+    result.fill = fill ? model::pathFillModeFromName(*fill).value_or(model::PathFillMode::norm)
+                       : model::PathFillMode::norm;
+    result.stroke = onOffValue(path.attr(u"stroke")).value_or(true);
+    for (const XNodePtr& node : path.childNodes())
+        if (const XElement* child = node->tryAs<XElement>())
+            if (auto command = commandOf(*child))
+                result.commands.push_back(std::move(*command));
+    return result;
+}
+
+// Everything a DrawingML custom geometry says, still as formula text.
+model::ShapeDefinition customShapeDefinition(const XElement& custGeom)
+{
+    model::ShapeDefinition definition;
+    for (const XElement* gd : aChildren(aChild(&custGeom, u"avLst"), u"gd"))
+        definition.adjusts.push_back(guideOf(*gd));
+    for (const XElement* gd : aChildren(aChild(&custGeom, u"gdLst"), u"gd"))
+        definition.guides.push_back(guideOf(*gd));
+    if (const XElement* ahLst = aChild(&custGeom, u"ahLst")) {
+        for (const XNodePtr& node : ahLst->childNodes()) {
+            const XElement* handle = node->tryAs<XElement>();
+            if (isA(handle, u"ahXY"))
+                definition.handles.push_back(handleOf(*handle, false));
+            else if (isA(handle, u"ahPolar"))
+                definition.handles.push_back(handleOf(*handle, true));
+        }
+    }
+    for (const XElement* cxn : aChildren(aChild(&custGeom, u"cxnLst"), u"cxn")) {
+        const XElement* pos = aChild(cxn, u"pos");
+        definition.sites.push_back(
+            model::ConnectionSiteDef{textOr0(cxn, u"ang"), textOr0(pos, u"x"), textOr0(pos, u"y")});
+    }
+    if (const XElement* rect = aChild(&custGeom, u"rect")) {
+        const auto side = [rect](QStringView name) { return rect->attr(name).value_or(name.toString()); };
+        definition.textRect = model::TextRectDef{side(u"l"), side(u"t"), side(u"r"), side(u"b")};
+    }
+    for (const XElement* path : aChildren(aChild(&custGeom, u"pathLst"), u"path"))
+        definition.paths.push_back(pathOf(*path));
+    return definition;
+}
+
+// Text features of an a:bodyPr the model does not draw, by name.
+QStringList bodyFeatures(const XElement* bodyPr)
+{
+    QStringList features;
+    if (!bodyPr)
+        return features;
+    const auto vert = bodyPr->attr(u"vert");
+    if (vert == u"wordArtVert" || vert == u"wordArtVertRtl")
+        features.append(QStringLiteral("verticalText"));
+    if (const XElement* warp = aChild(bodyPr, u"prstTxWarp"); warp && warp->attr(u"prst") != u"textNoShape")
+        features.append(QStringLiteral("textPath"));
+    if (aChild(bodyPr, u"scene3d") || aChild(bodyPr, u"sp3d"))
+        features.append(QStringLiteral("extrusion"));
+    return features;
+}
+
+// Runs with text, anywhere in the body.
+bool hasRunText(const Ref<model::TextBody>& body)
+{
+    if (!body)
+        return false;
+    for (const auto& paragraph : body->content->paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (!run->text.isEmpty())
+                return true;
+    return false;
+}
+
+
+// Picture adjustments the model does not draw.
+bool hasImageEffect(const XElement* blip)
+{
+    if (!blip)
+        return false;
+    static const QStringList names = {
+        QStringLiteral("duotone"), QStringLiteral("clrChange"),    QStringLiteral("clrRepl"),
+        QStringLiteral("biLevel"), QStringLiteral("blur"),         QStringLiteral("tint"),
+        QStringLiteral("hsl"),     QStringLiteral("alphaBiLevel"), QStringLiteral("alphaInv"),
+        QStringLiteral("fillOverlay"),
+    };
+    for (const XNodePtr& node : blip->childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (child && child->namespaceUri() == PptxNamespaces::a && names.contains(child->localName()))
+            return true;
+    }
+    return false;
+}
+
+double unitAdjustment(const XElement* lum, QStringView name)
+{
+    const auto value = lum ? parsePercent(lum->attr(name)) : std::nullopt;
+    return std::clamp(double(value.value_or(0)) / 100000.0, -1.0, 1.0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- geometry
+
+model::ShapeGeometryRef shapeGeometryOf(const XElement* spPr)
+{
+    if (const XElement* prstGeom = aChild(spPr, u"prstGeom")) {
+        QString name = prstGeom->attr(u"prst").value_or(QString());
+        if (name.isEmpty())
+            name = QStringLiteral("rect");
+        model::PresetAdjusts adjusts;
+        for (const XElement* gd : aChildren(aChild(prstGeom, u"avLst"), u"gd")) {
+            const QString guideName = gd->attr(u"name").value_or(QString());
+            if (guideName.isEmpty())
+                continue;
+            if (const auto value = presetAdjustValue(cleanFormula(gd->attr(u"fmla"))))
+                adjusts[guideName] = *value;
+        }
+        return model::PresetGeometry::make(std::move(name), std::move(adjusts));
+    }
+    if (const XElement* custGeom = aChild(spPr, u"custGeom")) {
+        model::ShapeDefinition definition = customShapeDefinition(*custGeom);
+        if (Ref<model::PathGeometry> path = definition.toPathGeometry())
+            return path;
+        return model::OoxmlGeometry::make(model::makeRef<model::ShapeDefinition>(std::move(definition)));
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- shapes
+
+Ref<model::SlideObject> PptxReader::shape(const XElement& sp, const QString& id, const QString& parentId,
+                                          PptxReadContext& ctx, const Ref<model::Fill>& groupFill)
+{
+    const XElement* spPr = pChild(&sp, u"spPr");
+    const XElement* txBody = pChild(&sp, u"txBody");
+    const XElement* nvPr = pChild(nonVisualOf(&sp), u"nvPr");
+    // Placeholders are the owner's own children; a p:ph inside a group means nothing.
+    const auto link = parentId == ctx.ownerId ? placeholderLinkOf(pChild(nvPr, u"ph")) : std::nullopt;
+
+    std::optional<model::EmuFrame> frame = frameOfXfrm(aChild(spPr, u"xfrm"));
+    if (!frame && !link)
+        frame = model::EmuFrame::zero;
+    model::ShapeGeometryRef geometry = shapeGeometryOf(spPr);
+    QStringList effects = unsupportedEffects(spPr);
+    effects.append(bodyFeatures(aChild(txBody, u"bodyPr")));
+
+    PptxBaseInput input;
+    input.frame = frame;
+    input.styleId = readShapeStyle(pChild(&sp, u"style"), ctx);
+    input.appearance = readAppearance(spPr, ctx, groupFill);
+    input.effects = effects;
+    input.link = link;
+    model::ObjectBase base = objectBase(sp, id, parentId, ctx, std::move(input));
+    if (!effects.isEmpty())
+        noteCompat(CompatLevel::visible, CompatFeatures::effect, std::nullopt, id);
+
+    Ref<model::TextBody> text = txBody && ctx.part ? readTextBody(*txBody, id, *ctx.part) : nullptr;
+
+    // A text-less line drawn as a shape is a connector in the model.
+    if (!link && !hasRunText(text) && geometry) {
+        if (auto connector = model::connectorOf(*geometry))
+            return model::makeRef<model::ConnectorObject>(id, std::move(base), connector->first,
+                                                          std::move(connector->second));
+    }
+    if (!geometry && link)
+        geometry = placeholderGeometry(*link, ctx);
+    if (!geometry)
+        geometry = model::PresetGeometry::make(QStringLiteral("rect"));
+    return model::makeRef<model::ShapeObject>(id, std::move(base), std::move(geometry), std::move(text));
+}
+
+// ---------------------------------------------------------------- pictures
+
+Ref<model::SlideObject> PptxReader::picture(const XElement& pic, const QString& id, const QString& parentId,
+                                            PptxReadContext& ctx, const Ref<model::Fill>& groupFill)
+{
+    const XElement* spPr = pChild(&pic, u"spPr");
+    const XElement* blipFill = pChild(&pic, u"blipFill");
+    const XElement* blip = aChild(blipFill, u"blip");
+    const XElement* nvPr = pChild(nonVisualOf(&pic), u"nvPr");
+    std::optional<model::EmuFrame> frame = frameOfXfrm(aChild(spPr, u"xfrm"));
+
+    if (hasMediaFile(nvPr))
+        return mediaPicture(pic, id, parentId, ctx, *nvPr);
+
+    const auto link = parentId == ctx.ownerId ? placeholderLinkOf(pChild(nvPr, u"ph")) : std::nullopt;
+
+    const auto embed = blip ? blip->relationshipAttr(u"embed") : std::nullopt;
+    const std::optional<QString> mainId = ctx.part && embed ? ctx.part->pictureFor(*embed) : std::nullopt;
+    std::optional<QString> svgId;
+    if (const XElement* extLst = aChild(blip, u"extLst")) {
+        for (const XElement* e : extLst->descendants()) {
+            if (!e->isNamed(PptxNamespaces::asvg, u"svgBlip"))
+                continue;
+            if (const auto svgEmbed = e->relationshipAttr(u"embed"); svgEmbed && ctx.part)
+                svgId = ctx.part->pictureFor(*svgEmbed);
+            break;
+        }
+    }
+    const std::optional<QString> mediaId = mainId ? mainId : svgId;
+    if (!mediaId) {
+        const bool linked = blip
+            && (blip->relationshipAttr(u"link") || (ctx.part && embed && ctx.part->isExternalTarget(*embed)));
+        if (linked)
+            return preserved(pic, id, parentId, ctx, QStringLiteral("linkedImage"), CompatFeatures::externalLink,
+                             frame.value_or(model::EmuFrame::zero), std::nullopt, CompatLevel::refused);
+        return preserved(pic, id, parentId, ctx, QStringLiteral("image"), CompatFeatures::imageFormat,
+                         frame.value_or(model::EmuFrame::zero));
+    }
+
+    QStringList effects = unsupportedEffects(spPr);
+    if (hasImageEffect(blip))
+        effects.append(QStringLiteral("imageEffect"));
+    if (!effects.isEmpty())
+        noteCompat(CompatLevel::visible, CompatFeatures::effect, std::nullopt, id);
+
+    model::ShapeGeometryRef geometry = shapeGeometryOf(spPr);
+    if (!geometry && link)
+        geometry = placeholderGeometry(*link, ctx);
+    if (!frame && !link)
+        frame = model::EmuFrame::zero;
+
+    const XElement* alphaModFix = aChild(blip, u"alphaModFix");
+    const std::optional<double> opacity = alphaModFix ? parseFraction(alphaModFix->attr(u"amt")) : std::nullopt;
+    PptxBaseInput input;
+    input.frame = frame;
+    input.styleId = readShapeStyle(pChild(&pic, u"style"), ctx);
+    input.appearance = readAppearance(spPr, ctx, groupFill, opacity);
+    input.effects = effects;
+    input.link = link;
+    model::ObjectBase base = objectBase(pic, id, parentId, ctx, std::move(input));
+
+    const model::ImageCrop crop = readSourceRect(aChild(blipFill, u"srcRect"));
+    // A plain rectangle is no mask.
+    model::ShapeGeometryRef mask = geometry;
+    if (mask && mask->is<model::PresetGeometry>()) {
+        const auto& preset = mask->as<model::PresetGeometry>();
+        if (preset.name == u"rect" && preset.adjusts.empty())
+            mask = nullptr;
+    }
+    const XElement* lum = aChild(blip, u"lum");
+    const std::optional<QString> svgVariant = mainId && svgId && *mainId != *svgId ? svgId : std::nullopt;
+    return model::makeRef<model::ImageObject>(id, std::move(base), *mediaId, crop, std::move(mask),
+                                              unitAdjustment(lum, u"bright"), unitAdjustment(lum, u"contrast"),
+                                              aChild(blip, u"grayscl") != nullptr, svgVariant);
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,90 @@
+// Slide transitions of PresentationML, read into the model's DeckTransition.
+//
+// A slide states its transition in p:transition, directly under the slide
+// root or inside mc:AlternateContent, whose Choice carries the newer form (a
+// morph, a p14 effect, a p14:dur) and whose Fallback an older one. The Choice
+// always wins, even when its effect is one the model does not know: such an
+// effect becomes the type "file" with the element's name in the extras, and
+// the element itself stays in the part for saving in place. The element
+// finders and effect readers are shared with the patcher, which updates a
+// transition where it stands.
+#pragma once
+
+#include "model/transition/deck_transition.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pellavo::formats {
+
+class XElement;
+
+// A model direction and the PresentationML "dir" code that stands for it.
+struct PptxDirectionCode {
+    QStringView direction;
+    QStringView code;
+};
+
+// The one table of direction codes: writing goes from direction to code,
+// reading the same table backwards.
+inline constexpr PptxDirectionCode kPptxDirectionCodes[] = {
+    {u"left", u"l"},      {u"right", u"r"},      {u"up", u"u"},         {u"down", u"d"},
+    {u"leftUp", u"lu"},   {u"rightUp", u"ru"},   {u"leftDown", u"ld"},  {u"rightDown", u"rd"},
+};
+
+// What an effect element stands for in the model: a transition type and its
+// direction (none for kinds without one).
+struct PptxTransitionEffect {
+    QString type;
+    std::optional<QString> direction;
+
+    bool operator==(const PptxTransitionEffect&) const = default;
+};
+
+class PptxTransitions {
+public:
+    // The slide's transition, normalised by the model's catalogue, or none when
+    // the slide states none. Never throws: unknown effects and direction codes
+    // give the type "file", an unknown speed 500 ms, a bad advTm no automatic
+    // advance.
+    [[nodiscard]] static std::optional<model::DeckTransition> read(const XElement& slideRoot);
+
+    // The slide root's children that hold transitions: each p:transition, and
+    // each mc:AlternateContent with a p:transition anywhere below it; in
+    // document order.
+    [[nodiscard]] static std::vector<XElement*> candidates(const XElement& slideRoot);
+    // The element itself when it is a p:transition, else every p:transition
+    // below it in document order (a Choice's before its Fallback's).
+    [[nodiscard]] static std::vector<XElement*> transitionsIn(const XElement& element);
+    [[nodiscard]] static bool isTransition(const XElement* element);
+    // Whether the element's parent is an mc:Choice. Its Requires is not
+    // evaluated: a reader that meets a Choice understands it.
+    [[nodiscard]] static bool inChoice(const XElement& element);
+    // Whether a child of a transition is its effect: anything but p:sndAc and
+    // p:extLst, of any namespace.
+    [[nodiscard]] static bool isEffect(const XElement& child);
+
+    // The model direction of a "dir" code, or none for a code not in the table.
+    [[nodiscard]] static std::optional<QString> directionOf(QStringView code);
+    // The type and direction of an effect in the PresentationML namespace, or
+    // none when the effect or its direction is not one the model holds.
+    [[nodiscard]] static std::optional<PptxTransitionEffect> readClassicEffect(const XElement& effect);
+    // (morph, none) for p159:morph, none for any other element.
+    [[nodiscard]] static std::optional<PptxTransitionEffect> readMorphEffect(const XElement& effect);
+};
+
+class PptxMorph {
+public:
+    // Whether the element is p159:morph. A null element is not.
+    [[nodiscard]] static bool isMorph(const XElement* element);
+    // Whether a transition in or at the element has a morph effect child.
+    [[nodiscard]] static bool carries(const XElement& element);
+    // The same test as PptxTransitions::inChoice.
+    [[nodiscard]] static bool inChoice(const XElement& element);
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,223 @@
+// Chart parts read into the chart model.
+#include "formats/pptx/pptx_chart.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/tests/package_builder.h"
+#include "formats/tests/xml_test_support.h"
+#include "model/chart/chart_resolution.h"
+#include "model/style/color.h"
+#include <gtest/gtest.h>
+
+namespace pellavo::formats {
+namespace {
+
+using model::ChartType;
+
+QString chartSpace(const QString& plotArea, const QString& chartExtra = {})
+{
+    return QStringLiteral("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                          "<c:chart>")
+        + chartExtra + QStringLiteral("<c:plotArea>") + plotArea + QStringLiteral("</c:plotArea></c:chart></c:chartSpace>");
+}
+
+QString numbers(const QString& element, std::initializer_list<const char*> values, int count = -1)
+{
+    QString points;
+    int i = 0;
+    for (const char* v : values)
+        points += QStringLiteral("<c:pt idx=\"%1\"><c:v>%2</c:v></c:pt>").arg(i++).arg(QLatin1String(v));
+    return QStringLiteral("<c:%1><c:numRef><c:numCache><c:ptCount val=\"%2\"/>%3</c:numCache></c:numRef></c:%1>")
+        .arg(element)
+        .arg(count < 0 ? i : count)
+        .arg(points);
+}
+
+QString strings(const QString& element, std::initializer_list<const char*> values)
+{
+    QString points;
+    int i = 0;
+    for (const char* v : values)
+        points += QStringLiteral("<c:pt idx=\"%1\"><c:v>%2</c:v></c:pt>").arg(i++).arg(QLatin1String(v));
+    return QStringLiteral("<c:%1><c:strRef><c:strCache><c:ptCount val=\"%2\"/>%3</c:strCache></c:strRef></c:%1>")
+        .arg(element)
+        .arg(i)
+        .arg(points);
+}
+
+QString series(int order, const QString& body)
+{
+    return QStringLiteral("<c:ser><c:idx val=\"%1\"/><c:order val=\"%1\"/>%2</c:ser>").arg(order).arg(body);
+}
+
+std::optional<model::ChartModel> read(const QString& text)
+{
+    const XmlPart part = testing::parseText(text);
+    return PptxCharts::readChart(*part.root());
+}
+
+const QString kAxes = QStringLiteral("<c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/></c:valAx>");
+
+TEST(PptxCharts, RecognisesOnePlotKindAndRefusesTheRest)
+{
+    struct Case {
+        QString plots;
+        std::optional<ChartType> type;
+    };
+    const QString ser = series(0, numbers(QStringLiteral("val"), {"1"}));
+    const std::vector<Case> cases{
+        {QStringLiteral("<c:barChart><c:barDir val=\"bar\"/>") + ser + QStringLiteral("</c:barChart>") + kAxes,
+         ChartType::bar},
+        {QStringLiteral("<c:barChart><c:barDir val=\"col\"/>") + ser + QStringLiteral("</c:barChart>") + kAxes,
+         ChartType::column},
+        {QStringLiteral("<c:barChart>") + ser + QStringLiteral("</c:barChart>") + kAxes, ChartType::column},
+        {QStringLiteral("<c:pieChart>") + ser + QStringLiteral("</c:pieChart>"), ChartType::pie},
+        // A combination chart, and the kinds the model has no place for.
+        {QStringLiteral("<c:barChart>") + ser + QStringLiteral("</c:barChart><c:lineChart>") + ser
+             + QStringLiteral("</c:lineChart>") + kAxes,
+         std::nullopt},
+        {QStringLiteral("<c:bar3DChart>") + ser + QStringLiteral("</c:bar3DChart>") + kAxes, std::nullopt},
+        // Two value axes on a line chart.
+        {QStringLiteral("<c:lineChart>") + ser + QStringLiteral("</c:lineChart><c:valAx/><c:valAx/>"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plots.toStdString());
+        const auto chart = read(chartSpace(c.plots));
+        ASSERT_EQ(chart.has_value(), c.type.has_value());
+        if (chart) {
+            EXPECT_EQ(chart->type, *c.type);
+        }
+    }
+}
+
+TEST(PptxCharts, SeriesSortByOrderAndMissingCategoriesAreNumbered)
+{
+    const QString plot = QStringLiteral("<c:lineChart><c:grouping val=\"stacked\"/>")
+        + series(2, numbers(QStringLiteral("val"), {"5", "6", "7", "8"}))
+        + series(0, numbers(QStringLiteral("val"), {"1", "2"}))
+        + series(1, strings(QStringLiteral("cat"), {"A", "B"}) + numbers(QStringLiteral("val"), {"3"}))
+        + QStringLiteral("</c:lineChart>") + kAxes;
+    const auto chart = read(chartSpace(plot));
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->series.size(), 3U);
+    EXPECT_EQ(chart->series[0].values, (model::ChartValues{1.0, 2.0}));
+    EXPECT_EQ(chart->series[2].values.size(), 4U);
+    EXPECT_EQ(chart->categories, (std::vector<QString>{"A", "B", "3", "4"}));
+    EXPECT_EQ(chart->grouping, model::ChartGrouping::stacked);
+}
+
+TEST(PptxCharts, PointSlotsFollowTheDeclaredCountAndIndices)
+{
+    const XmlPart part = testing::parseText(QStringLiteral(
+        "<c:val xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:numRef><c:numCache>"
+        "<c:ptCount val=\"5\"/><c:pt idx=\"0\"><c:v>1.5</c:v></c:pt><c:pt idx=\"3\"><c:v> 2e1 </c:v></c:pt>"
+        "<c:pt idx=\"10001\"><c:v>9</c:v></c:pt><c:pt idx=\"x\"><c:v>9</c:v></c:pt></c:numCache></c:numRef></c:val>"));
+    EXPECT_EQ(PptxCharts::numbers(part.root()),
+              (model::ChartValues{1.5, std::nullopt, std::nullopt, 20.0, std::nullopt}));
+}
+
+TEST(PptxCharts, DefaultColoursStayAutomatic)
+{
+    const QString accent1 = QStringLiteral("<c:spPr><a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></c:spPr>");
+    const QString plot = QStringLiteral("<c:barChart>") + series(0, accent1 + numbers(QStringLiteral("val"), {"1"}))
+        + series(1, accent1 + numbers(QStringLiteral("val"), {"2"})) + QStringLiteral("</c:barChart>") + kAxes;
+    const auto chart = read(chartSpace(plot));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->series[0].color, nullptr);
+    ASSERT_NE(chart->series[1].color, nullptr);
+    EXPECT_EQ(*chart->series[1].color, *model::ChartResolution::defaultColor(0));
+}
+
+TEST(PptxCharts, TitleLegendAndLabels)
+{
+    const QString title = QStringLiteral("<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Sales</a:t></a:r></a:p>"
+                                         "<a:p><a:r><a:t>2024</a:t></a:r></a:p></c:rich></c:tx></c:title>");
+    const QString legendExt = QStringLiteral("<c:extLst><c:ext uri=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000018}\">"
+                                             "<x:legend xmlns:x=\"urn:quorvane:names:pellavo:1.0\" pos=\"t\"/>"
+                                             "</c:ext></c:extLst>");
+    const QString plot = QStringLiteral("<c:pieChart><c:dLbls><c:dLblPos val=\"bestFit\"/><c:showVal val=\"1\"/>"
+                                        "<c:showPercent/></c:dLbls>")
+        + series(0, numbers(QStringLiteral("val"), {"1"})) + QStringLiteral("</c:pieChart>");
+    const auto chart = read(chartSpace(plot, title) .replace(QStringLiteral("</c:chart>"), legendExt + QStringLiteral("</c:chart>")));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->title, std::optional<QString>(QStringLiteral("Sales 2024")));
+    EXPECT_FALSE(chart->legendVisible);
+    EXPECT_EQ(chart->legendPosition, model::LegendPosition::top);
+    EXPECT_TRUE(chart->dataLabels.showValue);
+    EXPECT_TRUE(chart->dataLabels.showPercent);
+    EXPECT_FALSE(chart->dataLabels.showCategory);
+    EXPECT_EQ(chart->dataLabels.position, model::DataLabelPosition::automatic);
+
+    const auto untitled = read(chartSpace(plot, QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + title));
+    ASSERT_TRUE(untitled);
+    EXPECT_EQ(untitled->title, std::nullopt);
+}
+
+TEST(PptxCharts, AxesReadTheirScaleAndFormat)
+{
+    struct Case {
+        QString axis;
+        model::ChartAxis expected;
+    };
+    model::ChartAxis kept;
+    kept.numberFormat = QStringLiteral("0.0%");
+    kept.minimum = 1.5;
+    kept.gridLines = true;
+    model::ChartAxis hidden;
+    hidden.visible = false;
+    const std::vector<Case> cases{
+        {QStringLiteral("<c:valAx><c:scaling><c:min val=\"1.5\"/><c:max val=\"INF\"/></c:scaling><c:majorGridlines/>"
+                        "<c:numFmt formatCode=\"0.0%\" sourceLinked=\"0\"/></c:valAx>"),
+         kept},
+        {QStringLiteral("<c:valAx><c:delete val=\"1\"/><c:numFmt formatCode=\"General\" sourceLinked=\"0\"/></c:valAx>"),
+         hidden},
+        {QStringLiteral("<c:valAx><c:numFmt formatCode=\"0.0\" sourceLinked=\"1\"/></c:valAx>"), model::ChartAxis()},
+    };
+    for (Case c : cases) {
+        const XmlPart part = testing::parseText(
+            c.axis.replace(QStringLiteral("<c:valAx>"),
+                           QStringLiteral("<c:valAx xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">")));
+        EXPECT_EQ(PptxCharts::readAxis(part.root()), c.expected) << c.axis.toStdString();
+    }
+}
+
+TEST(PptxCharts, LimitsAndTextRule)
+{
+    QString many;
+    for (int i = 0; i < 51; ++i)
+        many += series(i, numbers(QStringLiteral("val"), {"1"}));
+    EXPECT_FALSE(read(chartSpace(QStringLiteral("<c:pieChart>") + many + QStringLiteral("</c:pieChart>"))));
+
+    const QString longName = QString(300, QLatin1Char('n'));
+    EXPECT_EQ(chartPlainText(longName).size(), 255);
+    EXPECT_EQ(chartPlainText(QStringLiteral("a\nb\tc")), QStringLiteral("a b c"));
+
+    const QString multiLevel = QStringLiteral("<c:barChart><c:ser><c:cat><c:multiLvlStrRef/></c:cat></c:ser></c:barChart>") + kAxes;
+    EXPECT_FALSE(read(chartSpace(multiLevel)));
+}
+
+TEST(PptxCharts, ScatterTakesTheHorizontalAxisAsX)
+{
+    const QString plot = QStringLiteral("<c:scatterChart>")
+        + series(0, numbers(QStringLiteral("xVal"), {"1", "2"}) + numbers(QStringLiteral("yVal"), {"3", "4"}))
+        + QStringLiteral("</c:scatterChart><c:valAx><c:axPos val=\"l\"/><c:majorGridlines/></c:valAx>"
+                         "<c:valAx><c:axPos val=\"b\"/></c:valAx>");
+    const auto chart = read(chartSpace(plot));
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->categories.empty());
+    EXPECT_EQ(chart->series[0].xValues, (std::optional<model::ChartValues>(model::ChartValues{1.0, 2.0})));
+    EXPECT_FALSE(chart->categoryAxis.gridLines);
+    EXPECT_TRUE(chart->valueAxis.gridLines);
+}
+
+TEST(PptxCharts, ReadPartGivesNothingForMissingOrBrokenParts)
+{
+    testing::FileSpecs files = testing::pictureDeck();
+    files.push_back({QStringLiteral("ppt/charts/chart1.xml"), QByteArray("<c:chartSpace xmlns:c=\"x\"><unclosed>")});
+    Package package = testing::openPackage(files);
+    EXPECT_FALSE(PptxCharts::readPart(package, QStringLiteral("ppt/charts/chart1.xml")));
+    EXPECT_FALSE(PptxCharts::readPart(package, QStringLiteral("ppt/charts/chart2.xml")));
+}
+
+} // namespace
+} // namespace pellavo::formats
