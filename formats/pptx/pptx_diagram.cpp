@@ -108,18 +108,18 @@ XElementPtr drawingToPresentationMl(const XElement& element)
         if (const XElement* child = node->tryAs<XElement>())
             children.push_back(drawingToPresentationMl(*child));
         else if (const XText* text = node->tryAs<XText>())
-            children.push_back(std::make_shared<XText>(text->value()));
+            children.push_back(makeNode<XText>(text->value().toString()));
     }
     XElement::AttributeList attributes;
     for (const XAttribute& attribute : element.attributes())
-        attributes.emplace_back(attribute.name, attribute.currentValue());
+        attributes.emplace_back(attribute.name(), attribute.currentValue().toString());
     QString name = element.name();
     QString namespaceUri = element.namespaceUri();
     if (namespaceUri == PptxNamespaces::dsp) {
         name = QStringLiteral("p:") + element.localName().toString();
         namespaceUri = PptxNamespaces::p;
     }
-    return std::make_shared<XElement>(std::move(name), std::move(namespaceUri), std::move(attributes),
+    return makeNode<XElement>(std::move(name), std::move(namespaceUri), std::move(attributes),
                                       std::move(children));
 }
 

@@ -42,8 +42,8 @@ std::optional<QString> readVmlText(const Package& package, const QString& name)
 
 QStringView attributeLocalName(const XAttribute& attribute)
 {
-    const qsizetype colon = attribute.name.indexOf(u':');
-    return colon < 0 ? QStringView(attribute.name) : QStringView(attribute.name).mid(colon + 1);
+    const qsizetype colon = attribute.name().indexOf(u':');
+    return colon < 0 ? QStringView(attribute.name()) : QStringView(attribute.name()).mid(colon + 1);
 }
 
 std::optional<QString> PptxLegacyFallback::oleShapeIdOf(const XElement& element)
@@ -56,7 +56,7 @@ std::optional<QString> PptxLegacyFallback::oleShapeIdOf(const XElement& element)
                 continue;
             if (attribute.currentValue().isEmpty())
                 return std::nullopt;
-            return attribute.currentValue();
+            return attribute.currentValue().toString();
         }
         return std::nullopt;
     };

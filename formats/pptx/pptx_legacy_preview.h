@@ -22,7 +22,7 @@ namespace pellavo::formats {
 
 class Package;
 class XElement;
-struct XAttribute;
+class XAttribute;
 
 // VML part name to its decoded text, or to none when it could not be read.
 using PptxVmlTexts = std::map<QString, std::optional<QString>>;

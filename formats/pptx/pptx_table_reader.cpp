@@ -64,7 +64,7 @@ void addAttributes(std::vector<ExtraItem>& items, const QString& kind, const XEl
     for (const XAttribute& attribute : element.attributes()) {
         if (attribute.isNamespaceDeclaration() || skip(attribute))
             continue;
-        items.push_back(ExtraItem{kind, attribute.name, attribute.currentValue()});
+        items.push_back(ExtraItem{kind, attribute.name(), attribute.currentValue().toString()});
     }
 }
 
@@ -77,7 +77,7 @@ void addElement(std::vector<ExtraItem>& items, const QString& kind, const XEleme
 std::vector<ExtraItem> lineItems(const XElement& line, const QString& kind, QStringView sizeAttribute)
 {
     std::vector<ExtraItem> items;
-    addAttributes(items, kind, line, [sizeAttribute](const XAttribute& a) { return a.name == sizeAttribute; });
+    addAttributes(items, kind, line, [sizeAttribute](const XAttribute& a) { return a.name() == sizeAttribute; });
     return items;
 }
 
@@ -200,7 +200,7 @@ Ref<model::SlideObject> PptxReader::readTable(const XElement& frame, const QStri
     std::vector<ExtraItem> tableItems;
     if (tblPr) {
         addAttributes(tableItems, QStringLiteral("tblPr"), *tblPr, [](const XAttribute& a) {
-            return oneOf(a.name, {u"firstRow", u"lastRow", u"firstCol", u"lastCol", u"bandRow", u"bandCol"});
+            return oneOf(a.name(), {u"firstRow", u"lastRow", u"firstCol", u"lastCol", u"bandRow", u"bandCol"});
         });
         for (const XElement* child : PptxTableXml::elementChildren(tblPr))
             if (!isA(child, u"tableStyleId"))
@@ -258,7 +258,7 @@ model::TableCellData PptxReader::readTableCell(const XElement& tc, const QString
 
     std::vector<ExtraItem> items = inherited;
     addAttributes(items, QStringLiteral("tc"), tc, [](const XAttribute& a) {
-        return oneOf(a.name, {u"gridSpan", u"rowSpan", u"hMerge", u"vMerge"});
+        return oneOf(a.name(), {u"gridSpan", u"rowSpan", u"hMerge", u"vMerge"});
     });
 
     const XElement* tcPr = aChild(&tc, u"tcPr");
@@ -272,9 +272,9 @@ model::TableCellData PptxReader::readTableCell(const XElement& tc, const QString
         props.insetBottom = insetOf(*tcPr, u"marB");
 
         addAttributes(items, QStringLiteral("tcPr"), *tcPr, [](const XAttribute& a) {
-            if (a.name == u"anchor")
+            if (a.name() == u"anchor")
                 return oneOf(a.currentValue(), {u"t", u"ctr", u"b"});
-            return oneOf(a.name, {u"marL", u"marR", u"marT", u"marB"});
+            return oneOf(a.name(), {u"marL", u"marR", u"marT", u"marB"});
         });
         // Vertical text and centred anchoring are not drawn.
         if (const auto vert = tcPr->attr(u"vert"); vert && *vert != u"horz")

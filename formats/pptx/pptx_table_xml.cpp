@@ -93,7 +93,7 @@ QString PptxTableXml::outerXml(const XElement& element)
     const auto collect = [&use](const XElement& e) {
         use(e.prefix());
         for (const XAttribute& attribute : e.attributes())
-            if (!attribute.isNamespaceDeclaration() && detail::colonIndex(attribute.name) > 0)
+            if (!attribute.isNamespaceDeclaration() && detail::colonIndex(attribute.name()) > 0)
                 use(attribute.prefix());
     };
     collect(*copy);
@@ -106,7 +106,7 @@ QString PptxTableXml::outerXml(const XElement& element)
         const QString declaration = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
         bool declared = false;
         for (const XAttribute& attribute : copy->attributes())
-            declared = declared || attribute.name == declaration;
+            declared = declared || attribute.name() == declaration;
         if (declared)
             continue;
         const QString uri = element.namespaceOf(prefix);

@@ -71,9 +71,9 @@ std::optional<int> wholeNumber(const std::optional<QString>& text)
 std::optional<QString> durationAttribute(const XElement& transition)
 {
     if (const auto* a = transition.attributeNode(PptxNamespaces::p14, u"dur"))
-        return a->currentValue();
+        return a->currentValue().toString();
     if (const auto* a = transition.findMemoryAttribute(PptxNamespaces::p14, u"dur", u"p14"))
-        return a->currentValue();
+        return a->currentValue().toString();
     return std::nullopt;
 }
 
