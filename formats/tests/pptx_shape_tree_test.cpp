@@ -235,6 +235,9 @@ TEST(PptxShapeTree, GroupsWithoutAUsableAnnotationStayGroups)
     const QByteArray valid = R"({"kind":"list","items":["a"]})";
     EXPECT_EQ(kindOf(spElement(11), valid), EntityKind::diagramObject);
     EXPECT_EQ(kindOf({}, valid), EntityKind::groupObject);
+    // Both versions of the annotation that writers put out read alike.
+    EXPECT_EQ(kindOf(spElement(11), R"({"v":1,"kind":"list","items":["a"]})"), EntityKind::diagramObject);
+    EXPECT_EQ(kindOf(spElement(11), R"({"v":2,"kind":"list","items":["a"]})"), EntityKind::diagramObject);
     EXPECT_EQ(kindOf(spElement(11), R"({"kind":"spiral","items":["a"]})"), EntityKind::groupObject);
     EXPECT_EQ(kindOf(spElement(11), R"({"kind":"list","items":[]})"), EntityKind::groupObject);
     EXPECT_EQ(kindOf(spElement(11), R"({"kind":"list","items":[["a","b"]]})"), EntityKind::groupObject);
