@@ -66,7 +66,7 @@ struct StageObjectState {
     std::optional<StageClip> clip{};
     // When present the layer is drawn as these parts and the fields above stay
     // neutral.
-    std::optional<std::vector<StagePart>> parts{};
+    std::optional<std::vector<StagePart>> parts; // no initialiser: StagePart is incomplete here
 
     // The state of one AnimatedProps on a slide of the given size in points: opacity
     // clamped to 0..1, offsets scaled to points, a clip of no width or height
