@@ -20,7 +20,7 @@
 namespace pellavo::model {
 class Presentation;
 class ShapeObject;
-struct TableModel;
+class TableModel;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
