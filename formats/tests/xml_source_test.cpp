@@ -134,3 +134,21 @@ TEST(XmlSourceText, EncodingPrintsItsTypeAndMember)
     EXPECT_EQ(enumText(XmlEncoding::utf16be), "XmlEncoding.utf16be");
     EXPECT_EQ(valueName(XmlEncoding::latin1), "latin1");
 }
+
+TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
+{
+    // Multi-byte characters placed across the sixteen-byte ASCII stretches,
+    // ending the input at every position.
+    const QByteArray pieces = "<a>abcdefghijklmnopq\xC3\xA9rstuvwxyz0123456789\xE2\x82\xAC"
+                              "ABCDEFGHIJKLMNOP\xF0\x9F\x98\x80QRSTUVWXYZ\xEF\xBF\xBD\xC2\x80</a>";
+    for (int shift = 0; shift < 17; ++shift) {
+        const QByteArray bytes = "<a>" + QByteArray(shift, 'x') + pieces.mid(3);
+        const auto src = XmlSourceText::decode(bytes, "e.xml");
+        EXPECT_EQ(src.text, QString::fromUtf8(bytes)) << shift;
+        EXPECT_EQ(src.encode(src.text), bytes) << shift;
+    }
+    for (const char* cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xF0\x9F"}) {
+        const QByteArray bytes = QByteArray(40, 'x') + cut;
+        EXPECT_THROW(XmlSourceText::decode(bytes, "e.xml"), PackageRejected) << cut;
+    }
+}

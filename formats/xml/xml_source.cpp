@@ -3,11 +3,14 @@
 #include "formats/package/package_problem.h"
 #include "model/base/enum_names.h"
 
-#include <QStringDecoder>
 
 #include <array>
 #include <charconv>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pellavo::formats {
 
@@ -25,62 +28,60 @@ bool regexSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Whether bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing
-// above U+10FFFF, no truncated sequence.
-bool validUtf8(const unsigned char* p, size_t n)
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF, no truncated sequence) to UTF-16 in one pass; false on the first
+// fault. out has room for n units; *written gets the count.
+bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written)
 {
     size_t i = 0;
+    char16_t* d = out;
     while (i < n) {
-        // Skip ASCII 32 bytes, then eight bytes at a time.
-        while (i + 32 <= n) {
-            uint64_t w[4];
-            std::memcpy(w, p + i, sizeof w);
-            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+        // Runs of ASCII widen sixteen bytes at a time.
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(v))
                 break;
-            i += 32;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            d += 16;
         }
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
+#endif
+        while (i < n && p[i] < 0x80)
+            *d++ = p[i++];
         if (i >= n)
             break;
         const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        unsigned char lo = 0x80, hi = 0xBF; // bounds of the second byte
         if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
+            if (i + 2 > n || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            *d++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0; // overlong
-            else if (c == 0xED)
-                hi = 0x9F; // surrogates
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80; // overlong
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF; // surrogates
+            if (i + 3 > n || p[i + 1] < lo || p[i + 1] > hi || (p[i + 2] & 0xC0) != 0x80)
+                return false;
+            *d++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90; // overlong
-            else if (c == 0xF4)
-                hi = 0x8F; // above U+10FFFF
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80; // overlong
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF; // above U+10FFFF
+            if (i + 4 > n || p[i + 1] < lo || p[i + 1] > hi || (p[i + 2] & 0xC0) != 0x80
+                || (p[i + 3] & 0xC0) != 0x80)
+                return false;
+            const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12)
+                | (char32_t(p[i + 2] & 0x3F) << 6) | char32_t(p[i + 3] & 0x3F);
+            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += 4;
         } else {
             return false;
         }
-        if (i + len > n)
-            return false;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (size_t k = 2; k < len; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return false;
-        i += len;
     }
+    *written = size_t(d - out);
     return true;
 }
 
@@ -210,12 +211,13 @@ XmlSourceText XmlSourceText::decode(const QByteArray& bytes, const QString& entr
         }
     }
     const qsizetype skip = utf8Mark ? 3 : 0;
-    if (!validUtf8(b + skip, size_t(n - skip)))
+    // Every character survives, a second mark at the start included. UTF-8
+    // never takes fewer bytes than UTF-16 code units.
+    QString text(n - skip, Qt::Uninitialized);
+    size_t units = 0;
+    if (!decodeUtf8(b + skip, size_t(n - skip), reinterpret_cast<char16_t*>(text.data()), &units))
         refuse(entryName);
-    // QString::fromUtf8 would drop a second mark at the start, and with it a
-    // character of the text: every character must survive.
-    QStringDecoder toUtf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = toUtf16(QByteArrayView(bytes.constData() + skip, n - skip));
+    text.truncate(qsizetype(units));
     return {std::move(text), XmlEncoding::utf8, utf8Mark};
 }
 
