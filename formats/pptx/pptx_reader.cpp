@@ -59,16 +59,6 @@ bool anyDescendantNamed(const XElement& root, QStringView localName)
     return false;
 }
 
-// Notes count only when some run carries text.
-bool hasAnyText(const model::TextBody& body)
-{
-    for (const auto& paragraph : body.content->paragraphs)
-        for (const auto& run : paragraph->runs)
-            if (!run->text.isEmpty())
-                return true;
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- PptxPart
@@ -231,19 +221,19 @@ std::optional<QString> PptxReader::importPicture(const OpcRelationship* relation
     return m_pictures->import(relationship);
 }
 
-PptxTextReader PptxReader::textReader(PptxPart& part) const
+PptxTextReader PptxReader::textReader(PptxPart* part)
 {
     PptxTextReader::Context context;
-    context.notes = const_cast<CompatNotes*>(&m_compat);
+    context.notes = &m_compat;
     context.slideId = currentSlideId;
     context.entityId = currentEntityId;
-    context.refs.links = &part;
+    context.refs.links = part;
     return PptxTextReader(std::move(context));
 }
 
 Ref<model::TextBody> PptxReader::readTextBody(const XElement& txBody, const QString& ownerKey, PptxPart& part)
 {
-    PptxTextReader::Result result = textReader(part).readTextBody(txBody);
+    PptxTextReader::Result result = textReader(&part).readTextBody(txBody);
     if (result.anchorable) {
         m_anchors->textBodies.put(ownerKey, &txBody);
         std::vector<std::pair<int, const XElement*>> paragraphs(result.paragraphs.begin(), result.paragraphs.end());
@@ -254,11 +244,7 @@ Ref<model::TextBody> PptxReader::readTextBody(const XElement& txBody, const QStr
 
 void PptxReader::noteTextDetail(const XElement* element)
 {
-    PptxTextReader::Context context;
-    context.notes = &m_compat;
-    context.slideId = currentSlideId;
-    context.entityId = currentEntityId;
-    PptxTextReader(std::move(context)).noteTextDetail(element);
+    textReader(nullptr).noteTextDetail(element);
 }
 
 // ---------------------------------------------------------------- the read
@@ -455,7 +441,8 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
                 if (!ph || ph->attr(u"type") != u"body" || !txBody)
                     continue;
                 Ref<model::TextBody> body = readTextBody(*txBody, notesKey(slideId), *notesPart);
-                if (body && hasAnyText(*body))
+                // Notes count only when some run carries text.
+                if (hasRunText(body))
                     notes = std::move(body);
                 break;
             }
@@ -472,8 +459,7 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
 
     const bool hasComments = std::any_of(slidePart.relationships().begin(), slidePart.relationships().end(),
                                          [](const auto& entry) {
-                                             return entry.second.type == PptxRelationshipTypes::comments
-                                                 || PptxRelationshipTypes::isComments(entry.second.type);
+                                             return PptxRelationshipTypes::isComments(entry.second.type);
                                          });
     if (hasComments)
         noteCompat(CompatLevel::preserved, CompatFeatures::comment);

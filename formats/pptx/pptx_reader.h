@@ -317,7 +317,8 @@ private:
     [[nodiscard]] std::vector<model::SlideGuide> readGuides(PptxPart& presentation, const XElement& root,
                                                             const model::SlideSize& size);
     void notePresentationFeatures(const XElement& root);
-    [[nodiscard]] PptxTextReader textReader(PptxPart& part) const;
+    // The text reader of the current slide and object; part reads hyperlinks.
+    [[nodiscard]] PptxTextReader textReader(PptxPart* part);
 
     Package& m_package;
     CancelCheck m_cancelled;

@@ -175,19 +175,6 @@ QStringList bodyFeatures(const XElement* bodyPr)
     return features;
 }
 
-// Runs with text, anywhere in the body.
-bool hasRunText(const Ref<model::TextBody>& body)
-{
-    if (!body)
-        return false;
-    for (const auto& paragraph : body->content->paragraphs)
-        for (const auto& run : paragraph->runs)
-            if (!run->text.isEmpty())
-                return true;
-    return false;
-}
-
-
 // Picture adjustments the model does not draw.
 bool hasImageEffect(const XElement* blip)
 {

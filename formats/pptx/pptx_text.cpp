@@ -487,4 +487,15 @@ void PptxTextReader::note(const QString& feature, CompatLevel level) const
         m_context.notes->note(CompatItem{level, feature, m_context.slideId, m_context.entityId});
 }
 
+bool hasRunText(const Ref<TextBody>& body)
+{
+    if (!body)
+        return false;
+    for (const auto& paragraph : body->content->paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (!run->text.isEmpty())
+                return true;
+    return false;
+}
+
 } // namespace pellavo::formats

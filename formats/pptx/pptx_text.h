@@ -91,6 +91,8 @@ struct PptxInline {
 // The children of an a:p in document order (pPr and endParaRPr skipped).
 [[nodiscard]] std::vector<PptxInline> readInlines(const XElement& paragraph, const PptxRunRefs& refs = {});
 // Empty inlines dropped, neighbours of equal properties joined.
+// Whether some run of the body carries text (none for a missing body).
+[[nodiscard]] bool hasRunText(const model::Ref<model::TextBody>& body);
 [[nodiscard]] std::vector<model::Ref<model::TextRun>> joinRuns(const std::vector<PptxInline>& inlines);
 
 // The reading of the text bodies of one part, for one slide and object.
