@@ -39,6 +39,15 @@ const QString& XNode::noSource()
     return none;
 }
 
+const QString& XNode::source() const
+{
+    if (m_arena)
+        return m_arena->text;
+    if (m_kind == Kind::document)
+        return static_cast<const XDocument*>(this)->m_ownText;
+    return noSource();
+}
+
 void XNode::noteShared() const
 {
     if (m_arena)
@@ -369,9 +378,8 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
     }
 }
 
-XElement::XElement(XSourceKey, XArena* arena, const QString* source, int64_t start, const QString* name,
-                   const QString* namespaceUri)
-    : XParent(Kind::element, arena, source, start, -1),
+XElement::XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri)
+    : XParent(Kind::element, arena, start, -1),
       m_name(name),
       m_namespaceUri(namespaceUri)
 {
@@ -602,13 +610,13 @@ XElementPtr XElement::copy() const
 // ---------------------------------------------------------------- XDocument
 
 XDocument::XDocument(QString text, std::vector<XNodePtr> children)
-    : XParent(Kind::document, &m_ownText, 0, text.size()), m_ownText(std::move(text))
+    : XParent(Kind::document, 0, text.size()), m_ownText(std::move(text))
 {
     adoptAll(std::move(children));
 }
 
 XDocument::XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children)
-    : XParent(Kind::document, arena, &arena->text, 0, arena->text.size())
+    : XParent(Kind::document, arena, 0, arena->text.size())
 {
     adoptAll(std::move(children));
 }

@@ -110,6 +110,11 @@ public:
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
 
 private:
+    friend class XmlTreeBuilder;
+    // Takes over a count the node already holds for this handle.
+    struct Adopt {};
+    XPtr(Adopt, T* p) : m_p(p) {}
+
     void retain();
     void drop();
     T* m_p = nullptr;
@@ -269,7 +274,7 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The whole decoded text of the part this node was read from; null in memory.
-    [[nodiscard]] const QString& source() const { return m_source ? *m_source : noSource(); }
+    [[nodiscard]] const QString& source() const;
     // The node's markup is source()[start, end); both -1 for nodes made in memory.
     [[nodiscard]] int64_t start() const { return m_start; }
     [[nodiscard]] int64_t end() const { return m_end; }
@@ -314,13 +319,12 @@ public:
 protected:
     explicit XNode(Kind kind) : m_kind(kind) {}
     // A node read into arena, whose text is its source.
-    XNode(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : m_source(source), m_arena(arena), m_start(start), m_end(end), m_kind(kind)
+    XNode(Kind kind, XArena* arena, int64_t start, int64_t end)
+        : m_arena(arena), m_start(start), m_end(end), m_kind(kind)
     {
     }
     // A node holding its own source text (a document made from a text).
-    XNode(Kind kind, const QString* source, int64_t start, int64_t end)
-        : m_source(source), m_start(start), m_end(end), m_kind(kind)
+    XNode(Kind kind, int64_t start, int64_t end) : m_start(start), m_end(end), m_kind(kind)
     {
     }
 
@@ -346,8 +350,8 @@ private:
     // own memory outside its tree, so its tree must be taken down node by node.
     void noteShared() const;
 
-    const QString* m_source = nullptr;
-    XArena* m_arena = nullptr; // holds the node's memory; null on the heap
+    // Holds the node's memory and the text it was read from; null on the heap.
+    XArena* m_arena = nullptr;
     int64_t m_start = -1;
     int64_t m_end = -1;
     XParent* m_parent = nullptr;
@@ -492,11 +496,11 @@ public:
 
 protected:
     explicit XParent(Kind kind) : XNode(kind) {}
-    XParent(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XNode(kind, arena, source, start, end)
+    XParent(Kind kind, XArena* arena, int64_t start, int64_t end)
+        : XNode(kind, arena, start, end)
     {
     }
-    XParent(Kind kind, const QString* source, int64_t start, int64_t end) : XNode(kind, source, start, end) {}
+    XParent(Kind kind, int64_t start, int64_t end) : XNode(kind, start, end) {}
     static void release(XNode& node) { node.m_parent = nullptr; }
     XNodeList m_children;
 
@@ -730,8 +734,7 @@ public:
     void writeTo(QString& out) const override;
 
     // An element read into arena; name and namespaceUri live as long as it.
-    XElement(XSourceKey, XArena* arena, const QString* source, int64_t start, const QString* name,
-             const QString* namespaceUri);
+    XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
 
 private:
     friend class XmlTreeBuilder; // the reader's implementation
@@ -757,7 +760,10 @@ public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::text; }
 
     // A text node made in memory.
-    explicit XText(QString value) : XNode(Kind::text), m_own(std::move(value)), m_value(m_own) {}
+    explicit XText(QString value)
+        : XNode(Kind::text), m_own(std::make_unique<const QString>(std::move(value))), m_value(*m_own)
+    {
+    }
 
     // Decoded character data; for a CDATA section its content as it stands.
     // A view of the source text when nothing needed decoding.
@@ -767,13 +773,13 @@ public:
 
     // A text read into arena: value is a view of its source or of a decoded
     // copy the arena keeps.
-    XText(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end, QStringView value)
-        : XNode(Kind::text, arena, source, start, end), m_value(value)
+    XText(XSourceKey, XArena* arena, int64_t start, int64_t end, QStringView value)
+        : XNode(Kind::text, arena, start, end), m_value(value)
     {
     }
 
 private:
-    QString m_own;
+    std::unique_ptr<const QString> m_own; // made in memory: the value
     QStringView m_value;
 };
 
@@ -791,8 +797,7 @@ public:
     void writeTo(QString& out) const override;
 
 protected:
-    XVerbatim(Kind kind, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XNode(kind, arena, source, start, end)
+    XVerbatim(Kind kind, XArena* arena, int64_t start, int64_t end) : XNode(kind, arena, start, end)
     {
     }
 };
@@ -801,8 +806,8 @@ protected:
 class XComment final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::comment; }
-    XComment(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::comment, arena, source, start, end)
+    XComment(XSourceKey, XArena* arena, int64_t start, int64_t end)
+        : XVerbatim(Kind::comment, arena, start, end)
     {
     }
 };
@@ -811,8 +816,8 @@ public:
 class XProcessing final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::processing; }
-    XProcessing(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::processing, arena, source, start, end)
+    XProcessing(XSourceKey, XArena* arena, int64_t start, int64_t end)
+        : XVerbatim(Kind::processing, arena, start, end)
     {
     }
 };
@@ -821,8 +826,8 @@ public:
 class XDeclaration final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::declaration; }
-    XDeclaration(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::declaration, arena, source, start, end)
+    XDeclaration(XSourceKey, XArena* arena, int64_t start, int64_t end)
+        : XVerbatim(Kind::declaration, arena, start, end)
     {
     }
 };
@@ -831,8 +836,8 @@ public:
 class XDoctype final : public XVerbatim {
 public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::doctype; }
-    XDoctype(XSourceKey, XArena* arena, const QString* source, int64_t start, int64_t end)
-        : XVerbatim(Kind::doctype, arena, source, start, end)
+    XDoctype(XSourceKey, XArena* arena, int64_t start, int64_t end)
+        : XVerbatim(Kind::doctype, arena, start, end)
     {
     }
 };
@@ -853,6 +858,7 @@ public:
     void writeTo(QString& out) const override;
 
 private:
+    friend class XNode;
     void adoptAll(std::vector<XNodePtr> children);
     QString m_ownText; // the text when not held by an arena
 };

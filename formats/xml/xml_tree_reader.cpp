@@ -8,6 +8,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pellavo::formats {
 
 namespace {
@@ -70,6 +74,56 @@ qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
         need = 2;
     }
     return k;
+}
+
+// The first index from i on (n when none) of the quote, "<", "&" or a
+// character below U+0020: all that can end or mark an attribute value.
+qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
+{
+#ifdef __SSE2__
+    const __m128i q = _mm_set1_epi16(short(quote));
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i control = _mm_set1_epi16(0x1F);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // v <= 0x1F, unsigned: nothing left after subtracting 0x1F with saturation.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128());
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, lt)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, amp), low));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == quote || c == u'<' || c == u'&' || c < 0x20)
+            return i;
+    }
+    return n;
+}
+
+// The first index from i on (n when none) of "<", "&" or a carriage return.
+qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, cr)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u'<' || p[i] == u'&' || p[i] == u'\r')
+            return i;
+    return n;
 }
 
 void appendCodePoint(QString& out, char32_t cp)
@@ -331,7 +385,6 @@ public:
           m_names(m_arena.arena)
     {
         m_arena->text = text;
-        m_source = &m_arena->text;
     }
 
     XDocumentPtr run()
@@ -437,34 +490,34 @@ private:
             return;
         }
         node->m_parent = m_stack.back().element;
-        m_childScratch[m_stack.size() - 1].push_back(std::move(node));
+        m_childScratch[m_stack.size() - 1].push_back(node.detach());
     }
 
     void readText()
     {
-        qsizetype lt = QStringView(m_text).indexOf(u'<', m_pos);
-        if (lt < 0)
-            lt = m_n;
-        bool blank = true;
+        // White space first (all of it, often); past it, only "<", "&" and
+        // carriage returns matter.
         bool plain = true;
-        for (qsizetype i = m_pos; i < lt; ++i) {
-            const char16_t c = m_p[i];
-            if (c == u'&') {
-                plain = false;
-                blank = false;
-            } else if (c == u'\r') {
-                plain = false;
-            } else if (!isSpace(c)) {
-                blank = false;
-            }
+        qsizetype lt = m_pos;
+        while (lt < m_n && isSpace(m_p[lt])) {
+            plain = plain && m_p[lt] != u'\r';
+            ++lt;
+        }
+        const bool blank = lt >= m_n || m_p[lt] == u'<';
+        while (true) {
+            lt = scanText(m_p, lt, m_n);
+            if (lt >= m_n || m_p[lt] == u'<')
+                break;
+            plain = false;
+            ++lt;
         }
         if (m_stack.empty() && !blank)
             fail();
         const QStringView raw(m_p + m_pos, lt - m_pos);
         if (plain)
-            add(make<XText>(m_source, m_pos, lt, raw));
+            add(make<XText>(m_pos, lt, raw));
         else
-            add(make<XText>(m_source, m_pos, lt, QStringView(m_arena->keep(XmlTreeReader::decodeText(raw)))));
+            add(make<XText>(m_pos, lt, QStringView(m_arena->keep(XmlTreeReader::decodeText(raw)))));
         m_pos = lt;
     }
 
@@ -474,7 +527,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
-            add(make<XComment>(m_source, m_pos, close + 3));
+            add(make<XComment>(m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
             if (m_stack.empty())
@@ -483,7 +536,7 @@ private:
             if (close < 0)
                 fail();
             const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
-            add(make<XText>(m_source, m_pos, close + 3, value));
+            add(make<XText>(m_pos, close + 3, value));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -530,7 +583,7 @@ private:
         if (m_rootSeen || !m_stack.empty())
             fail();
         m_report.doctypeSeen = true;
-        add(make<XDoctype>(m_source, m_pos, i + 1));
+        add(make<XDoctype>(m_pos, i + 1));
         m_pos = i + 1;
     }
 
@@ -555,9 +608,9 @@ private:
             if (m_pos != 0)
                 fail();
             checkDeclaration(targetEnd, close);
-            add(make<XDeclaration>(m_source, m_pos, end));
+            add(make<XDeclaration>(m_pos, end));
         } else {
-            add(make<XProcessing>(m_source, m_pos, end));
+            add(make<XProcessing>(m_pos, end));
         }
         m_pos = end;
     }
@@ -611,8 +664,8 @@ private:
         auto& kids = m_childScratch[m_stack.size() - 1];
         auto& list = open.element->m_children;
         list.reserve(m_arena.arena, kids.size());
-        for (auto& kid : kids)
-            list.push_back(m_arena.arena, std::move(kid));
+        for (XNode* kid : kids)
+            new (list.m_data + list.m_size++) XNodePtr(XNodePtr::Adopt(), kid);
         kids.clear();
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
@@ -681,7 +734,10 @@ private:
             const qsizetype valueStart = k + 1;
             qsizetype valueEnd = valueStart;
             bool plain = true;
-            while (valueEnd < m_n) {
+            while (true) {
+                valueEnd = scanValue(m_p, valueEnd, m_n, quote);
+                if (valueEnd >= m_n)
+                    fail();
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
@@ -691,8 +747,6 @@ private:
                     plain = false;
                 ++valueEnd;
             }
-            if (valueEnd >= m_n)
-                fail();
 
             RawAttribute& a = found.emplace_back();
             const InternedName attrName = intern(j, attrNameEnd);
@@ -730,7 +784,7 @@ private:
         const qsizetype colon = interned.colon;
         const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
 
-        auto element = make<XElement>(m_source, start, &name, ns);
+        auto element = make<XElement>(start, &name, ns);
         XElement* raw = element.get();
         auto& attrs = raw->m_attributes;
         attrs.reserve(m_arena.arena, found.size());
@@ -841,11 +895,19 @@ private:
         XArena* operator->() const { return arena; }
     } m_arena;
     NameTable m_names;
-    const QString* m_source = nullptr;
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
-    std::vector<std::vector<XNodePtr>> m_childScratch; // by depth
+    // By depth: each node holds one count for its place here until its
+    // parent's end tag hands it on (or the read fails).
+    struct ChildScratch : std::vector<std::vector<XNode*>> {
+        ~ChildScratch()
+        {
+            for (auto& level : *this)
+                for (XNode* node : level)
+                    XNodePtr(XNodePtr::Adopt(), node);
+        }
+    } m_childScratch;
     std::vector<RawAttribute> m_attrScratch;
 };
 
