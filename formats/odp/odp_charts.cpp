@@ -150,7 +150,24 @@ struct Cell {
     std::optional<double> value;
     QString text;
 };
-using CellList = std::vector<std::shared_ptr<const Cell>>;
+
+// A row as runs: one cell element and the copies it stands for make one run,
+// so a row costs memory per cell element, not per copy.
+struct CellRun {
+    int64_t end = 0; // one past the run's last column
+    Cell cell;
+};
+struct CellList {
+    std::vector<CellRun> runs;
+
+    [[nodiscard]] int64_t size() const { return runs.empty() ? 0 : runs.back().end; }
+    [[nodiscard]] const Cell* at(int64_t column) const
+    {
+        const auto run = std::upper_bound(runs.begin(), runs.end(), column,
+                                          [](int64_t c, const CellRun& r) { return c < r.end; });
+        return run == runs.end() ? nullptr : &run->cell;
+    }
+};
 
 // 0-based and inclusive, first never above last.
 struct Range {
@@ -319,13 +336,13 @@ void Reader::addRow(const XElement& row)
             integerOf(attrOf(element, kTableNs, u"number-columns-repeated")).value_or(1), OdpCharts::kMaxCellCopies);
         if (copies <= 0)
             continue;
-        auto cell = std::make_shared<Cell>();
+        const int64_t start = cells->size();
+        CellRun& run = cells->runs.emplace_back();
+        run.end = start + copies;
         const std::optional<QString> valueType = attrOf(element, kOfficeNs, u"value-type");
         if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency")
-            cell->value = doubleOf(attrOf(element, kOfficeNs, u"value"));
-        cell->text = textOf(element);
-        for (int64_t i = 0; i < copies; ++i)
-            cells->push_back(cell);
+            run.cell.value = doubleOf(attrOf(element, kOfficeNs, u"value"));
+        run.cell.text = textOf(element);
     }
     for (int64_t i = 0; i < repeat && m_rows.size() < size_t(OdpCharts::kMaxRows); ++i)
         m_rows.push_back(cells);
@@ -337,8 +354,7 @@ const Cell* Reader::at(int64_t column, int64_t row) const
         throw OdpChartIndexError("chart cell address before the first row or column");
     if (size_t(row) >= m_rows.size())
         return nullptr;
-    const CellList& cells = *m_rows[size_t(row)];
-    return size_t(column) < cells.size() ? cells[size_t(column)].get() : nullptr;
+    return m_rows[size_t(row)]->at(column);
 }
 
 std::vector<const Cell*> Reader::cellsOf(const std::optional<Range>& range) const
