@@ -244,7 +244,7 @@ private:
     std::vector<const Cell*> cellsOf(const std::optional<Range>& range) const;
     const XElement* axis(QStringView dimension) const;
 
-    // Nothing refuses the whole chart.
+    // Nothing: the whole chart is refused.
     std::optional<model::ChartSeries> series(const XElement& element, const QString& chartClass, ChartType type);
     std::optional<model::ChartPointColors> pointColors(const XElement& element, size_t count);
     std::vector<QString> categories(
