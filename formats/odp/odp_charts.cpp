@@ -1,0 +1,659 @@
+#include "formats/odp/odp_charts.h"
+
+#include "formats/xml/xml_tree.h"
+#include "model/animation/effect_recipe.h"
+#include "model/base/text_form.h"
+#include "model/chart/chart_number_format.h"
+#include "model/text/text_ops.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace pellavo::formats {
+
+using model::ChartType;
+
+namespace {
+
+const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kStyleNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString kDrawNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString kSvgNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
+const QString kChartNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:chart:1.0");
+const QString kXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
+const QString kOwnNs = QStringLiteral("urn:quorvane:names:pellavo:1.0");
+
+std::optional<QString> attrOf(const XElement* element, const QString& namespaceUri, QStringView localName)
+{
+    return element ? element->odfAttr(namespaceUri, localName) : std::nullopt;
+}
+
+const XElement* childOf(const XElement* element, const QString& namespaceUri, QStringView localName)
+{
+    return element ? element->element(namespaceUri, localName) : nullptr;
+}
+
+// "chart:bar" names the class "bar".
+QString localValue(const std::optional<QString>& value)
+{
+    if (!value)
+        return {};
+    const qsizetype colon = value->indexOf(u':');
+    return colon < 0 ? *value : value->mid(colon + 1);
+}
+
+// A decimal integer with an optional sign, white space around it allowed;
+// magnitudes beyond 64 bits saturate (every count read here is capped anyway).
+std::optional<int64_t> integerOf(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    QStringView s = QStringView(*text).trimmed();
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        s = s.mid(1);
+    }
+    if (s.isEmpty())
+        return std::nullopt;
+    int64_t value = 0;
+    bool saturated = false;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        if (value > (INT64_MAX - 9) / 10)
+            saturated = true;
+        else
+            value = value * 10 + (u - u'0');
+    }
+    if (saturated)
+        value = INT64_MAX;
+    return negative ? -value : value;
+}
+
+std::optional<double> doubleOf(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    QStringView s = QStringView(*text).trimmed();
+    if (s.startsWith(u'+'))
+        s = s.mid(1);
+    double value = 0;
+    if (s.isEmpty() || !model::parseDouble(s, value) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::vector<QStringView> whiteSpaceTokens(QStringView text)
+{
+    std::vector<QStringView> tokens;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            tokens.push_back(text.mid(start, i - start));
+    }
+    return tokens;
+}
+
+// At most 255 UTF-16 units, never ending inside a surrogate pair.
+QString cut(QString text)
+{
+    if (text.size() > OdpCharts::kMaxText) {
+        qsizetype n = OdpCharts::kMaxText;
+        if (text[n - 1].isHighSurrogate())
+            --n;
+        text.truncate(n);
+    }
+    return text;
+}
+
+// The text:p children of an element joined with one space, cleaned, trimmed.
+QString textOf(const XElement* element)
+{
+    if (!element)
+        return {};
+    QString joined;
+    bool first = true;
+    for (const XElement* p : element->elements(kTextNs, u"p")) {
+        if (!first)
+            joined += u' ';
+        joined += p->text();
+        first = false;
+    }
+    return model::TextOps::clean(joined).trimmed();
+}
+
+std::optional<QString> titleOf(const XElement* element)
+{
+    QString text = textOf(childOf(element, kChartNs, u"title"));
+    if (text.isEmpty())
+        return std::nullopt;
+    return cut(std::move(text));
+}
+
+struct Cell {
+    std::optional<double> value;
+    QString text;
+};
+
+// A row as runs: one cell element and the copies it stands for make one run,
+// so a row costs memory per cell element, not per copy.
+struct CellRun {
+    int64_t end = 0; // one past the run's last column
+    Cell cell;
+};
+struct CellList {
+    std::vector<CellRun> runs;
+
+    [[nodiscard]] int64_t size() const { return runs.empty() ? 0 : runs.back().end; }
+    [[nodiscard]] const Cell* at(int64_t column) const
+    {
+        const auto run = std::upper_bound(runs.begin(), runs.end(), column,
+                                          [](int64_t c, const CellRun& r) { return c < r.end; });
+        return run == runs.end() ? nullptr : &run->cell;
+    }
+};
+
+// 0-based and inclusive, first never above last.
+struct Range {
+    int64_t firstColumn = 0;
+    int64_t firstRow = 0;
+    int64_t lastColumn = 0;
+    int64_t lastRow = 0;
+};
+
+struct CellAddress {
+    int64_t column = 0;
+    int64_t row = 0;
+};
+
+std::optional<CellAddress> cellAddressOf(QStringView piece)
+{
+    static const QRegularExpression cellPattern(QStringLiteral("\\$?([A-Za-z]{1,3})\\$?(\\d{1,7})$"));
+    const qsizetype dot = piece.lastIndexOf(u'.');
+    if (dot >= 0)
+        piece = piece.mid(dot + 1);
+    const QRegularExpressionMatch match = cellPattern.match(piece);
+    // "$" also matches before a final line break; the address must end the piece.
+    if (!match.hasMatch() || match.capturedEnd(0) != piece.size())
+        return std::nullopt;
+    int64_t column = 0;
+    for (QChar c : match.capturedView(1))
+        column = column * 26 + (c.toUpper().unicode() - u'A' + 1);
+    int64_t row = 0;
+    for (QChar c : match.capturedView(2))
+        row = row * 10 + (c.unicode() - u'0');
+    return CellAddress{column - 1, row - 1};
+}
+
+std::optional<Range> rangeOf(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const std::vector<QStringView> tokens = whiteSpaceTokens(*text);
+    if (tokens.empty())
+        return std::nullopt;
+    const QStringView token = tokens.front();
+    const qsizetype firstColon = token.indexOf(u':');
+    const qsizetype lastColon = token.lastIndexOf(u':');
+    const QStringView firstPiece = firstColon < 0 ? token : token.left(firstColon);
+    const QStringView lastPiece = lastColon < 0 ? token : token.mid(lastColon + 1);
+    const std::optional<CellAddress> a = cellAddressOf(firstPiece);
+    const std::optional<CellAddress> b = cellAddressOf(lastPiece);
+    if (!a || !b)
+        return std::nullopt;
+    return Range{std::min(a->column, b->column), std::min(a->row, b->row), std::max(a->column, b->column),
+        std::max(a->row, b->row)};
+}
+
+// One chart object's read; holds the style map and the table for that read only.
+class Reader {
+public:
+    explicit Reader(const XElement& root)
+        : m_root(root)
+    {
+    }
+
+    std::optional<model::ChartModel> read();
+
+private:
+    const XElement* styleOf(const XElement* element);
+    std::optional<QString> property(const XElement* element, QStringView name);
+    bool flag(const XElement* element, QStringView name) { return property(element, name) == u"true"; }
+    model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type);
+
+    void buildTable(const XElement& chart);
+    void walk(const XElement& parent);
+    void addRow(const XElement& row);
+    const Cell* at(int64_t column, int64_t row) const;
+    std::vector<const Cell*> cellsOf(const std::optional<Range>& range) const;
+    const XElement* axis(QStringView dimension) const;
+
+    // Nothing: the whole chart is refused.
+    std::optional<model::ChartSeries> series(const XElement& element, const QString& chartClass, ChartType type);
+    std::optional<model::ChartPointColors> pointColors(const XElement& element, size_t count);
+    std::vector<QString> categories(
+        const XElement* xAxis, ChartType type, const std::vector<model::ChartSeries>& series) const;
+    model::ChartDataLabels dataLabels();
+    model::ChartAxis axisFrom(const XElement* element);
+
+    const XElement& m_root;
+    const XElement* m_plotArea = nullptr;
+    std::optional<std::unordered_map<QString, const XElement*>> m_styles; // built on first use
+    std::vector<std::shared_ptr<const CellList>> m_rows; // repeated rows share a list
+};
+
+const XElement* Reader::styleOf(const XElement* element)
+{
+    const std::optional<QString> name = attrOf(element, kChartNs, u"style-name");
+    if (!name)
+        return nullptr;
+    if (!m_styles) {
+        m_styles.emplace();
+        if (const XElement* automatic = m_root.element(kOfficeNs, u"automatic-styles"))
+            for (const XElement* style : automatic->elements(kStyleNs, u"style"))
+                if (std::optional<QString> styleName = attrOf(style, kStyleNs, u"name"))
+                    (*m_styles)[*styleName] = style;
+    }
+    const auto found = m_styles->find(*name);
+    return found == m_styles->end() ? nullptr : found->second;
+}
+
+std::optional<QString> Reader::property(const XElement* element, QStringView name)
+{
+    return attrOf(childOf(styleOf(element), kStyleNs, u"chart-properties"), kChartNs, name);
+}
+
+model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type)
+{
+    const XElement* graphic = childOf(styleOf(element), kStyleNs, u"graphic-properties");
+    if (!graphic)
+        return nullptr;
+    const std::optional<QString> stroke = attrOf(graphic, kSvgNs, u"stroke-color");
+    const std::optional<QString> fill = attrOf(graphic, kDrawNs, u"fill-color");
+    const std::optional<QString>& text = type == ChartType::line ? (stroke ? stroke : fill) : (fill ? fill : stroke);
+    if (!text)
+        return nullptr;
+    const std::optional<model::FixedColor> color = model::parseFixedColorHex(*text);
+    if (!color)
+        return nullptr;
+    return model::FixedColor::make(color->rgb, color->alpha);
+}
+
+void Reader::buildTable(const XElement& chart)
+{
+    const XElement* table = nullptr;
+    for (const XElement* candidate : chart.elements(kTableNs, u"table"))
+        if (!table || attrOf(candidate, kTableNs, u"name") == u"local-table")
+            table = candidate;
+    if (table)
+        walk(*table);
+}
+
+void Reader::walk(const XElement& parent)
+{
+    for (const XNodePtr& node : parent.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child || child->namespaceUri() != kTableNs)
+            continue;
+        const QStringView name = child->localName();
+        if (name == u"table-row")
+            addRow(*child);
+        else if (name == u"table-header-rows" || name == u"table-rows" || name == u"table-row-group")
+            walk(*child);
+    }
+}
+
+void Reader::addRow(const XElement& row)
+{
+    const int64_t repeat = std::min<int64_t>(
+        integerOf(attrOf(&row, kTableNs, u"number-rows-repeated")).value_or(1), OdpCharts::kMaxRows - 1);
+    // A full table takes no more rows: the cells need not be read.
+    if (repeat <= 0 || m_rows.size() >= size_t(OdpCharts::kMaxRows))
+        return;
+    auto cells = std::make_shared<CellList>();
+    for (const XNodePtr& node : row.childNodes()) {
+        const XElement* element = node->tryAs<XElement>();
+        if (!element || element->namespaceUri() != kTableNs
+            || (element->localName() != u"table-cell" && element->localName() != u"covered-table-cell"))
+            continue;
+        const int64_t copies = std::min<int64_t>(
+            integerOf(attrOf(element, kTableNs, u"number-columns-repeated")).value_or(1), OdpCharts::kMaxCellCopies);
+        if (copies <= 0)
+            continue;
+        const int64_t start = cells->size();
+        CellRun& run = cells->runs.emplace_back();
+        run.end = start + copies;
+        const std::optional<QString> valueType = attrOf(element, kOfficeNs, u"value-type");
+        if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency")
+            run.cell.value = doubleOf(attrOf(element, kOfficeNs, u"value"));
+        run.cell.text = textOf(element);
+    }
+    for (int64_t i = 0; i < repeat && m_rows.size() < size_t(OdpCharts::kMaxRows); ++i)
+        m_rows.push_back(cells);
+}
+
+const Cell* Reader::at(int64_t column, int64_t row) const
+{
+    if (row < 0 || column < 0)
+        throw OdpChartIndexError("chart cell address before the first row or column");
+    if (size_t(row) >= m_rows.size())
+        return nullptr;
+    return m_rows[size_t(row)]->at(column);
+}
+
+std::vector<const Cell*> Reader::cellsOf(const std::optional<Range>& range) const
+{
+    std::vector<const Cell*> cells;
+    if (!range)
+        return cells;
+    for (int64_t row = range->firstRow; row <= range->lastRow; ++row)
+        for (int64_t column = range->firstColumn; column <= range->lastColumn; ++column) {
+            if (cells.size() >= size_t(OdpCharts::kMaxRangeCells))
+                return cells;
+            cells.push_back(at(column, row));
+        }
+    return cells;
+}
+
+const XElement* Reader::axis(QStringView dimension) const
+{
+    for (const XElement* element : m_plotArea->elements(kChartNs, u"axis"))
+        if (attrOf(element, kChartNs, u"dimension") == dimension
+            && !attrOf(element, kChartNs, u"name").value_or(QString()).startsWith(u"secondary"))
+            return element;
+    return nullptr;
+}
+
+std::optional<model::ChartSeries> Reader::series(const XElement& element, const QString& chartClass, ChartType type)
+{
+    const QString seriesClass = localValue(attrOf(&element, kChartNs, u"class"));
+    if (!seriesClass.isEmpty() && seriesClass != chartClass && !(seriesClass == u"circle" && chartClass == u"ring"))
+        return std::nullopt;
+    if (attrOf(&element, kChartNs, u"attached-axis").value_or(QString()).startsWith(u"secondary"))
+        return std::nullopt;
+    for (const XElement* below : element.descendants())
+        if (below->odfAttr(kChartNs, u"error-upper-range") || below->odfAttr(kChartNs, u"error-lower-range"))
+            return std::nullopt;
+
+    const std::optional<Range> values = rangeOf(attrOf(&element, kChartNs, u"values-cell-range-address"));
+    if (!values || (values->lastRow > values->firstRow && values->lastColumn > values->firstColumn))
+        return std::nullopt;
+
+    model::ChartSeries result;
+    for (const Cell* cell : cellsOf(values))
+        result.values.push_back(cell ? cell->value : std::nullopt);
+
+    if (const std::optional<Range> label = rangeOf(attrOf(&element, kChartNs, u"label-cell-address")))
+        if (const Cell* cell = at(label->firstColumn, label->firstRow))
+            result.name = cut(cell->text);
+
+    if (type == ChartType::scatter) {
+        const XElement* domain = childOf(&element, kChartNs, u"domain");
+        if (const std::optional<Range> xRange = rangeOf(attrOf(domain, kTableNs, u"cell-range-address"))) {
+            model::ChartValues xValues;
+            for (const Cell* cell : cellsOf(xRange)) {
+                if (!cell)
+                    xValues.push_back(std::nullopt);
+                else if (cell->value)
+                    xValues.push_back(cell->value);
+                else
+                    xValues.push_back(model::ChartNumbers::parse(cell->text));
+            }
+            result.xValues = std::move(xValues);
+        }
+    }
+
+    std::optional<std::optional<model::Ref<model::ColorValue>>> own;
+    if (const std::optional<QString> text = attrOf(&element, kOwnNs, u"color"))
+        own = OdpCharts::colorText(*text);
+    result.color = own && *own ? **own : styleColor(&element, type);
+
+    if (type == ChartType::pie || type == ChartType::doughnut)
+        result.pointColors = pointColors(element, result.values.size());
+    return result;
+}
+
+std::optional<model::ChartPointColors> Reader::pointColors(const XElement& element, size_t count)
+{
+    if (attrOf(&element, kOwnNs, u"point-colors") == u"auto")
+        return std::nullopt;
+    model::ChartPointColors colors;
+    for (const XElement* point : element.elements(kChartNs, u"data-point")) {
+        if (colors.size() >= count)
+            break;
+        model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie);
+        if (const std::optional<QString> text = attrOf(point, kOwnNs, u"color"))
+            if (std::optional<model::Ref<model::ColorValue>> own = OdpCharts::colorText(*text))
+                color = *own;
+        const int64_t repeat = integerOf(attrOf(point, kChartNs, u"repeated")).value_or(1);
+        for (int64_t i = 0; i < repeat && colors.size() < count; ++i)
+            colors.push_back(color);
+    }
+    if (std::none_of(colors.begin(), colors.end(), [](const auto& color) { return color != nullptr; }))
+        return std::nullopt;
+    colors.resize(count);
+    return colors;
+}
+
+std::vector<QString> Reader::categories(
+    const XElement* xAxis, ChartType type, const std::vector<model::ChartSeries>& series) const
+{
+    const XElement* element = childOf(xAxis, kChartNs, u"categories");
+    std::vector<QString> result;
+    if (const std::optional<Range> range = rangeOf(attrOf(element, kTableNs, u"cell-range-address"))) {
+        for (const Cell* cell : cellsOf(range)) {
+            if (!cell)
+                result.emplace_back();
+            else if (!cell->text.isEmpty())
+                result.push_back(cut(cell->text));
+            else if (cell->value)
+                result.push_back(cut(model::ChartNumbers::plain(*cell->value)));
+            else
+                result.emplace_back();
+        }
+        return result;
+    }
+    if (type == ChartType::scatter)
+        return result;
+    size_t count = 0;
+    for (const model::ChartSeries& item : series)
+        count = std::max(count, item.values.size());
+    for (size_t i = 1; i <= count; ++i)
+        result.push_back(model::intText(int64_t(i)));
+    return result;
+}
+
+model::ChartDataLabels Reader::dataLabels()
+{
+    const XElement* first = m_plotArea->element(kChartNs, u"series");
+    const QString number = property(first, u"data-label-number").value_or(QStringLiteral("none"));
+    model::ChartDataLabels labels;
+    labels.showValue = number == u"value" || number == u"value-and-percentage";
+    labels.showPercent = number == u"percentage" || number == u"value-and-percentage";
+    labels.showCategory = flag(first, u"data-label-text");
+    const std::optional<QString> position = property(first, u"label-position");
+    if (position == u"center")
+        labels.position = model::DataLabelPosition::center;
+    else if (position == u"inside")
+        labels.position = model::DataLabelPosition::insideEnd;
+    else if (position == u"outside" || position == u"top" || position == u"right")
+        labels.position = model::DataLabelPosition::outsideEnd;
+    return labels;
+}
+
+model::ChartAxis Reader::axisFrom(const XElement* element)
+{
+    model::ChartAxis result;
+    if (!element)
+        return result;
+    result.title = titleOf(element);
+    result.minimum = doubleOf(property(element, u"minimum"));
+    result.maximum = doubleOf(property(element, u"maximum"));
+    for (const XElement* grid : element->elements(kChartNs, u"grid")) {
+        const std::optional<QString> gridClass = attrOf(grid, kChartNs, u"class");
+        if (!gridClass || *gridClass == u"major")
+            result.gridLines = true;
+    }
+    result.visible = property(element, u"display-label") != u"false";
+    return result;
+}
+
+std::optional<model::ChartModel> Reader::read()
+{
+    const XElement* chart
+        = childOf(childOf(m_root.element(kOfficeNs, u"body"), kOfficeNs, u"chart"), kChartNs, u"chart");
+    if (!chart)
+        return std::nullopt;
+    const QString chartClass = localValue(attrOf(chart, kChartNs, u"class"));
+    m_plotArea = chart->element(kChartNs, u"plot-area");
+    if (!m_plotArea || flag(m_plotArea, u"three-dimensional"))
+        return std::nullopt;
+    const bool vertical = flag(m_plotArea, u"vertical");
+    const bool stacked = flag(m_plotArea, u"stacked");
+    const bool percentage = flag(m_plotArea, u"percentage");
+
+    ChartType type;
+    if (chartClass == u"bar")
+        type = vertical ? ChartType::bar : ChartType::column;
+    else if (chartClass == u"line")
+        type = ChartType::line;
+    else if (chartClass == u"area")
+        type = ChartType::area;
+    else if (chartClass == u"circle")
+        type = ChartType::pie;
+    else if (chartClass == u"ring")
+        type = ChartType::doughnut;
+    else if (chartClass == u"scatter")
+        type = ChartType::scatter;
+    else
+        return std::nullopt;
+    if (vertical && (type == ChartType::pie || type == ChartType::doughnut || type == ChartType::scatter))
+        return std::nullopt;
+
+    buildTable(*chart);
+    const XElement* xAxis = axis(u"x");
+    const XElement* yAxis = axis(u"y");
+
+    model::ChartModel model;
+    model.type = type;
+    for (const XElement* element : m_plotArea->elements(kChartNs, u"series")) {
+        std::optional<model::ChartSeries> item = series(*element, chartClass, type);
+        if (!item)
+            return std::nullopt;
+        model.series.push_back(std::move(*item));
+    }
+    model.categories = categories(xAxis, type, model.series);
+    model.dataLabels = dataLabels();
+
+    if (const XElement* legend = chart->element(kChartNs, u"legend")) {
+        model.legendVisible = true;
+        const std::optional<QString> position = attrOf(legend, kChartNs, u"legend-position");
+        if (position == u"start")
+            model.legendPosition = model::LegendPosition::left;
+        else if (position == u"top")
+            model.legendPosition = model::LegendPosition::top;
+        else if (position == u"bottom")
+            model.legendPosition = model::LegendPosition::bottom;
+        else
+            model.legendPosition = model::LegendPosition::right;
+    } else {
+        model.legendVisible = false;
+        const std::optional<QString> name = attrOf(chart, kOwnNs, u"legend-position");
+        model.legendPosition
+            = (name ? model::legendPositionFromName(*name) : std::nullopt).value_or(model::LegendPosition::right);
+    }
+
+    model.title = titleOf(chart);
+    model.grouping = percentage ? model::ChartGrouping::percentStacked
+        : stacked               ? model::ChartGrouping::stacked
+                                : model::ChartGrouping::clustered;
+    model.categoryAxis = axisFrom(xAxis);
+    model.valueAxis = axisFrom(yAxis);
+    if (!model::ChartModel::isValid(model))
+        return std::nullopt;
+    return model;
+}
+
+// The reference of the frame's first child of that name, refused when it
+// leaves the package; a leading "./" removed.
+std::optional<QString> packageReference(const XElement& frame, QStringView childName)
+{
+    std::optional<QString> href = attrOf(frame.element(kDrawNs, childName), kXlinkNs, u"href");
+    if (!href || href->contains(u"://") || href->startsWith(u'/'))
+        return std::nullopt;
+    if (href->startsWith(u"./"))
+        href->remove(0, 2);
+    return href;
+}
+
+} // namespace
+
+std::optional<model::ChartModel> OdpCharts::read(const XElement& root)
+{
+    return Reader(root).read();
+}
+
+std::optional<model::Ref<model::ColorValue>> OdpCharts::colorText(QStringView text)
+{
+    const std::vector<QStringView> tokens = whiteSpaceTokens(text);
+    if (tokens.empty())
+        return std::nullopt;
+    if (tokens.front() == u"auto")
+        return model::Ref<model::ColorValue>();
+    const std::optional<model::ThemeColorRole> role = model::themeColorRoleFromName(tokens.front());
+    if (!role)
+        return std::nullopt;
+    std::vector<model::ColorAdjustment> adjustments;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        const QStringView token = tokens[i];
+        const qsizetype colon = token.indexOf(u':');
+        if (colon < 0)
+            return std::nullopt;
+        const std::optional<model::ColorAdjustmentKind> kind = model::colorAdjustmentKindFromName(token.left(colon));
+        if (!kind || *kind == model::ColorAdjustmentKind::unknown)
+            return std::nullopt;
+        const std::optional<int64_t> value = integerOf(token.mid(colon + 1).toString());
+        if (!value || *value < INT32_MIN || *value > INT32_MAX)
+            return std::nullopt;
+        adjustments.emplace_back(*kind, int32_t(*value));
+    }
+    return model::Ref<model::ColorValue>(model::ThemeColor::make(*role, std::move(adjustments)));
+}
+
+std::optional<QString> OdpChartHost::objectPathOf(const XElement& frame)
+{
+    std::optional<QString> path = packageReference(frame, u"object");
+    if (!path)
+        return std::nullopt;
+    if (path->endsWith(u'/'))
+        path->chop(1);
+    if (path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> OdpChartHost::replacementOf(const XElement& frame)
+{
+    std::optional<QString> path = packageReference(frame, u"image");
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,28 @@
+#include "formats/package/odf_chart_object.h"
+
+#include "formats/odp/odp_charts.h"
+#include "formats/package/package.h"
+#include "formats/xml/xml_part.h"
+
+#include <exception>
+
+namespace pellavo::formats {
+
+std::optional<model::ChartModel> readEmbeddedOdfChart(Package& package, const QString& objectPath)
+{
+    const QString name = objectPath + QStringLiteral("/content.xml");
+    try {
+        if (!package.contains(name) || !package.isXmlEntry(name))
+            return std::nullopt;
+        const XmlPart part = package.readXml(name);
+        if (!part.root())
+            return std::nullopt;
+        return OdpCharts::read(*part.root());
+    } catch (const std::exception&) {
+        // Broken XML, a package read error or an address before the table's
+        // first row: the object is kept as it is.
+        return std::nullopt;
+    }
+}
+
+} // namespace pellavo::formats
