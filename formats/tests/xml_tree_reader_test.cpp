@@ -2,6 +2,8 @@
 
 #include "xml_test_support.h"
 
+#include <QStringList>
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -293,4 +295,33 @@ TEST(XmlTreeReader, WhiteSpaceAroundTheRootBecomesDocumentText)
     EXPECT_EQ(kids[1]->as<XText>().value(), u"\n\n");
     EXPECT_EQ(kids[3]->as<XText>().value(), u"\n");
     EXPECT_EQ(kids[2]->parent(), &part.document());
+}
+
+// Markup repeats, so the reader first tries the names it saw at the same
+// place before; a name that only starts like the expected one must still be
+// read whole.
+TEST(XmlTreeReader, NamesThatOnlyStartLikeTheRepeatedOnesAreReadWhole)
+{
+    const QString text = QString::fromUtf8(
+        "<r><a:t x='1' y='2'/><a:t x='1' y='2'/>"
+        "<a:tab xy='1' y.z='2'/><a:t x-='1' y='2'/><a:t\u00e9 x\u00e9='1'/><a:t x='1' y='2'/>"
+        "<a:t a0='0' a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9='9'/>"
+        "<a:t a0='0' a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9x='9'/></r>");
+    const auto part = parseText(text);
+    QStringList names;
+    for (const XElement* e : part.root()->descendants()) {
+        QStringList attributes;
+        for (const XAttribute& a : e->attributeEntries())
+            attributes << a.name();
+        names << e->name() + "(" + attributes.join(' ') + ")";
+    }
+    EXPECT_EQ(names, (QStringList{
+                         "a:t(x y)", "a:t(x y)", "a:tab(xy y.z)", "a:t(x- y)", QString::fromUtf8("a:t\u00e9(x\u00e9)"),
+                         "a:t(x y)", "a:t(a0 a1 a2 a3 a4 a5 a6 a7 a8 a9)", "a:t(a0 a1 a2 a3 a4 a5 a6 a7 a8 a9x)"}));
+
+    // A repeated name followed by what cannot follow a name is still refused.
+    EXPECT_EQ(problemOfText("<r><a x='1'/><a x='1'/><a x'1'/></r>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<r><a x='1'/><a x='1'/><a\"/></r>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<r><a x='1'/><a x='1'/><a x='1' x='2'/></r>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<r><a/><a/><a"), PackageProblem::xmlMalformed);
 }

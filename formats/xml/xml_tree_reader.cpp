@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <unordered_set>
 
@@ -263,11 +264,21 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
-// A name of the part as the table shares it, with what every use asks of it.
-struct InternedName {
+// A name of the part as the table shares it, with what every use asks of it,
+// and what followed it when last seen.
+struct NameInfo {
     const QString* text;
+    const char16_t* units; // of text
+    qsizetype size;
     int32_t colon;    // the first ':', or -1
     bool declaration; // xmlns or xmlns:p
+    // Parts repeat the same few shapes of markup over and over: the names
+    // of the next start tags after one with this name (the latest first),
+    // and the attribute names of such a tag by place, let most names be
+    // matched where they stand instead of scanned and looked up.
+    NameInfo* nextStart[2] = {};
+    static constexpr int kPlaces = 8;
+    NameInfo* attributes[kPlaces] = {};
 };
 
 // Open addressing from name text to one shared QString, kept by the arena of
@@ -276,7 +287,7 @@ class NameTable {
 public:
     explicit NameTable(XArena* arena) : m_arena(arena) {}
 
-    InternedName intern(const char16_t* p, qsizetype n)
+    NameInfo* intern(const char16_t* p, qsizetype n)
     {
         const uint64_t h = textHash(p, n) | 1; // 0 marks a free slot
         const QStringView key(p, n);
@@ -284,35 +295,33 @@ public:
         while (m_slots[i].hash) {
             const Slot& slot = m_slots[i];
             if (slot.hash == h && slot.size == n
-                && (n <= kInline ? sameUnits(slot.text, p, n) : sameText(*slot.name, key)))
-                return {slot.name, slot.colon, slot.declaration};
+                && (n <= kInline ? sameUnits(slot.text, p, n) : sameText(*slot.info->text, key)))
+                return slot.info;
             i = (i + 1) & (m_slots.size() - 1);
         }
         const QString& name = m_arena->keep(key.toString());
+        NameInfo& info = m_infos.emplace_back(NameInfo{&name, reinterpret_cast<const char16_t*>(name.utf16()), n,
+                                                       int32_t(detail::colonIndex(key)),
+                                                       detail::isDeclarationName(key)});
         Slot& slot = m_slots[i];
         slot.hash = h;
-        slot.name = &name;
+        slot.info = &info;
         slot.size = uint32_t(n);
-        slot.colon = int32_t(detail::colonIndex(key));
-        slot.declaration = detail::isDeclarationName(key);
         if (n <= kInline)
             std::memcpy(slot.text, p, size_t(n) * 2);
-        const InternedName found{slot.name, slot.colon, slot.declaration};
         if (++m_count * 2 > m_slots.size())
             grow();
-        return found;
+        return &info;
     }
 
 private:
     // Names are read back while the parse streams through memory that evicts
     // them: a slot holds short names itself, so a lookup touches one line.
-    static constexpr qsizetype kInline = 18;
+    static constexpr qsizetype kInline = 22;
     struct alignas(64) Slot {
         uint64_t hash = 0;
-        const QString* name = nullptr;
+        NameInfo* info = nullptr;
         uint32_t size = 0;
-        int32_t colon = -1;
-        bool declaration = false;
         char16_t text[kInline];
     };
     static_assert(sizeof(Slot) == 64);
@@ -333,6 +342,7 @@ private:
 
     XArena* m_arena;
     std::vector<Slot> m_slots = std::vector<Slot>(256);
+    std::deque<NameInfo> m_infos; // stable addresses
     size_t m_count = 0;
 };
 
@@ -454,7 +464,19 @@ private:
     }
 
     // Shares one QString per distinct name of the part.
-    InternedName intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
+    NameInfo* intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
+
+    // Whether the name at i is exactly this one: its text, and after it a
+    // character that cannot go on with a name.
+    bool nameAt(const NameInfo* name, qsizetype i) const
+    {
+        if (!name || i + name->size >= m_n)
+            return false;
+        const char16_t after = m_p[i + name->size];
+        if (after >= 0x80 || kAsciiName[after])
+            return false;
+        return sameUnits(m_p + i, name->units, name->size);
+    }
 
     // The URI bound to prefix by the nearest declaration, or "".
     const QString* resolve(QStringView prefix) const
@@ -686,9 +708,30 @@ private:
         }
 
         const qsizetype start = m_pos;
-        const qsizetype nameEnd = scanName(m_p, start + 1, m_n);
-        if (nameEnd == start + 1 || nameEnd >= m_n)
-            fail();
+        NameInfo* name = nullptr;
+        if (m_lastStart) {
+            NameInfo** next = m_lastStart->nextStart;
+            if (nameAt(next[0], start + 1)) {
+                name = next[0];
+            } else if (nameAt(next[1], start + 1)) {
+                name = next[1];
+                std::swap(next[0], next[1]);
+            }
+        }
+        qsizetype nameEnd;
+        if (name) {
+            nameEnd = start + 1 + name->size;
+        } else {
+            nameEnd = scanName(m_p, start + 1, m_n);
+            if (nameEnd == start + 1 || nameEnd >= m_n)
+                fail();
+            name = intern(start + 1, nameEnd);
+            if (m_lastStart) {
+                m_lastStart->nextStart[1] = m_lastStart->nextStart[0];
+                m_lastStart->nextStart[0] = name;
+            }
+        }
+        m_lastStart = name;
         {
             const char16_t c = m_p[nameEnd];
             if (!isSpace(c) && c != u'/' && c != u'>')
@@ -721,9 +764,19 @@ private:
             }
             if (j == h)
                 fail();
-            const qsizetype attrNameEnd = scanName(m_p, j, m_n);
-            if (attrNameEnd == j)
-                fail();
+            const size_t place = found.size();
+            NameInfo* attrName = place < NameInfo::kPlaces ? name->attributes[place] : nullptr;
+            qsizetype attrNameEnd;
+            if (nameAt(attrName, j)) {
+                attrNameEnd = j + attrName->size;
+            } else {
+                attrNameEnd = scanName(m_p, j, m_n);
+                if (attrNameEnd == j)
+                    fail();
+                attrName = intern(j, attrNameEnd);
+                if (place < NameInfo::kPlaces)
+                    name->attributes[place] = attrName;
+            }
             qsizetype k = skipSpace(attrNameEnd);
             if (k >= m_n || m_p[k] != u'=')
                 fail();
@@ -749,15 +802,14 @@ private:
             }
 
             RawAttribute& a = found.emplace_back();
-            const InternedName attrName = intern(j, attrNameEnd);
-            a.name = attrName.text;
-            a.colon = attrName.colon;
+            a.name = attrName->text;
+            a.colon = attrName->colon;
             a.quote = quote;
             a.start = h;
             a.valueStart = valueStart;
             a.valueEnd = valueEnd;
             a.plain = plain;
-            a.declaration = attrName.declaration;
+            a.declaration = attrName->declaration;
             declares = declares || a.declaration;
             prefixed = prefixed || (!a.declaration && a.colon >= 0);
             h = valueEnd + 1;
@@ -774,17 +826,15 @@ private:
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
                 const QStringView value = valueOf(a);
-                const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size()).text;
+                const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size())->text;
                 m_bindings.push_back({prefix, uri});
             }
         }
 
-        const InternedName interned = intern(start + 1, nameEnd);
-        const QString& name = *interned.text;
-        const qsizetype colon = interned.colon;
-        const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name).left(colon));
+        const qsizetype colon = name->colon;
+        const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name->units, colon));
 
-        auto element = make<XElement>(start, &name, ns);
+        auto element = make<XElement>(start, name->text, ns);
         XElement* raw = element.get();
         auto& attrs = raw->m_attributes;
         attrs.reserve(m_arena.arena, found.size());
@@ -895,6 +945,7 @@ private:
         XArena* operator->() const { return arena; }
     } m_arena;
     NameTable m_names;
+    NameInfo* m_lastStart = nullptr; // the name of the latest start tag
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
     std::vector<Binding> m_bindings;
