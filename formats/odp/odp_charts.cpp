@@ -2,6 +2,7 @@
 
 #include "formats/xml/xml_tree.h"
 #include "model/animation/effect_recipe.h"
+#include "model/base/safe_file_name.h"
 #include "model/base/text_form.h"
 #include "model/chart/chart_number_format.h"
 #include "model/text/text_ops.h"
@@ -111,15 +112,9 @@ std::vector<QStringView> whiteSpaceTokens(QStringView text)
 }
 
 // At most 255 UTF-16 units, never ending inside a surrogate pair.
-QString cut(QString text)
+QString cut(QStringView text)
 {
-    if (text.size() > OdpCharts::kMaxText) {
-        qsizetype n = OdpCharts::kMaxText;
-        if (text[n - 1].isHighSurrogate())
-            --n;
-        text.truncate(n);
-    }
-    return text;
+    return model::cutText(text, OdpCharts::kMaxText);
 }
 
 // The text:p children of an element joined with one space, cleaned, trimmed.
@@ -143,7 +138,7 @@ std::optional<QString> titleOf(const XElement* element)
     QString text = textOf(childOf(element, kChartNs, u"title"));
     if (text.isEmpty())
         return std::nullopt;
-    return cut(std::move(text));
+    return cut(text);
 }
 
 struct Cell {
