@@ -3,11 +3,11 @@
 // of timeline (done every frame). One iteration of the sampling bench is one
 // sample, so its time is the per-frame cost.
 #include "model/animation/animation_catalog.h"
-#include "model/animation/animation_compiler.h"
 #include "model/base/text_form.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/change.h"
 #include "model/document/slide.h"
+#include "model/playback/animation_compiler.h"
 
 #include <benchmark/benchmark.h>
 

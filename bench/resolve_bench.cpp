@@ -9,8 +9,8 @@
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolver.h"
-#include "model/style/named_style.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "engine/editor/object_edits.h"
 
+#include "model/edits/group_geometry.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/elbow_placement.h"
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/emu_rounding.h"
 #include "model/geometry/object_frame.h"
-#include "model/objects/group_geometry.h"
 #include "model/resolve/resolver.h"
 
 #include <QSet>

@@ -17,20 +17,20 @@
 #include <functional>
 #include <unordered_map>
 #include "model/objects/table_object.h"
+#include "model/resolve/resolved_body.h"
 #include "model/resolve/resolver.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
-#include "model/style/named_style.h"
 #include "model/style/outer_shadow.h"
 #include "model/style/stroke_props.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
 #include "model/text/paragraph_attrs.h"
 #include "model/text/paragraph_props.h"
 #include "model/text/run_props.h"
-#include "model/resolve/resolved_body.h"
-#include "model/table/table_cell_data.h"
-#include "model/table/table_model.h"
+#include "model/theme/named_style.h"
 
 namespace pellavo::formats {
 

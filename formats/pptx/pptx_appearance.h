@@ -13,11 +13,11 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/objects/image_crop.h"
 #include "model/style/appearance_props.h"
 #include "model/style/arrow_head.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
+#include "model/style/image_crop.h"
 #include "model/style/outer_shadow.h"
 #include "model/style/stroke_props.h"
 

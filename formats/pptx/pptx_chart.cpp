@@ -4,7 +4,7 @@
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
-#include "model/chart/chart_resolution.h"
+#include "model/resolve/chart_resolution.h"
 #include "model/text/text_ops.h"
 #include <algorithm>
 #include <array>

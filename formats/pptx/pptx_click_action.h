@@ -5,7 +5,7 @@
 // saving, and is reported as refused through the refuse callback.
 #pragma once
 
-#include "model/document/link_action.h"
+#include "model/entity/link_action.h"
 
 #include <QString>
 #include <QStringView>

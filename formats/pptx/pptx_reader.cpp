@@ -16,11 +16,11 @@
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/slide_object.h"
-#include "model/style/named_style.h"
 #include "model/text/text_body.h"
 #include "model/text/text_ops.h"
-#include "model/objects/connector_object.h"
+#include "model/theme/named_style.h"
 #include "model/transition/deck_transition.h"
 #include <algorithm>
 #include <cmath>

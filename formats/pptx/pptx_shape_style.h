@@ -7,8 +7,8 @@
 
 #include "formats/pptx/pptx_appearance.h"
 #include "model/base/ref.h"
-#include "model/style/named_style.h"
 #include "model/text/run_props.h"
+#include "model/theme/named_style.h"
 
 #include <QString>
 #include <QStringView>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "formats/xml/xml_tree.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include <QString>
 

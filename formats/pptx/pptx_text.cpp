@@ -4,7 +4,7 @@
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 #include "model/text/text_ops.h"
 
 #include <algorithm>

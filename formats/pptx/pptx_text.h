@@ -14,7 +14,7 @@
 
 #include "formats/inventory/compat_inventory.h"
 #include "model/base/ref.h"
-#include "model/document/link_action.h"
+#include "model/entity/link_action.h"
 #include "model/style/color.h"
 #include "model/text/body_props.h"
 #include "model/text/font_ref.h"

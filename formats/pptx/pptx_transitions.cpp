@@ -2,7 +2,7 @@
 
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/transition/transition_catalog.h"
 
 #include <QByteArray>

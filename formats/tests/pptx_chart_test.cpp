@@ -3,7 +3,7 @@
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
-#include "model/chart/chart_resolution.h"
+#include "model/resolve/chart_resolution.h"
 #include "model/style/color.h"
 #include <gtest/gtest.h>
 

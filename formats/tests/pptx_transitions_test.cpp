@@ -1,7 +1,7 @@
 #include "formats/pptx/pptx_transitions.h"
 
 #include "formats/pptx/pptx_xml.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include "xml_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
-#include "model/document/entity.h"
+#include "model/entity/entity.h"
 
 #include <QByteArray>
 #include <QString>

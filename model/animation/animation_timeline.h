@@ -10,7 +10,7 @@
 
 #include "model/animation/effect.h"
 #include "model/base/ref.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include <QSet>
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "model/animation/anim_position.h"
 #include "model/animation/animation_enums.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/geometry/path_data.h"
 #include "model/style/color.h"
 

@@ -10,7 +10,7 @@
 #include "model/animation/behavior.h"
 #include "model/animation/effect_repeat.h"
 #include "model/animation/effect_target.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include <QString>
 #include <QStringView>

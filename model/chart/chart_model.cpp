@@ -2,7 +2,7 @@
 
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include <algorithm>
 

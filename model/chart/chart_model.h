@@ -10,7 +10,7 @@
 #include "model/chart/chart_data_labels.h"
 #include "model/chart/chart_enums.h"
 #include "model/chart/chart_series.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include <QString>
 

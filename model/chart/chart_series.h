@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/style/color.h"
 
 #include <QString>

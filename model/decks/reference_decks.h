@@ -10,8 +10,8 @@
 
 #include "model/base/ref.h"
 #include "model/document/document_root.h"
-#include "model/document/entity.h"
 #include "model/document/presentation.h"
+#include "model/entity/entity.h"
 #include "model/text/text_body.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "model/diagram/diagram_limits.h"
 
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // or with ids reserved up front (the id chosen for a new container, say).
 #pragma once
 
-#include "model/document/ids.h"
+#include "model/entity/ids.h"
 
 #include <QSet>
 #include <QString>

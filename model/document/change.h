@@ -7,8 +7,8 @@
 // them back with Change::inverse. Nothing here touches a revision.
 #pragma once
 
-#include "model/document/entity.h"
 #include "model/document/integrity_issue.h"
+#include "model/entity/entity.h"
 
 #include <QString>
 

@@ -15,9 +15,9 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/entity.h"
-#include "model/document/extras.h"
 #include "model/document/slide.h"
+#include "model/entity/entity.h"
+#include "model/entity/extras.h"
 #include "model/geometry/box.h"
 #include "model/style/appearance_props.h"
 #include "model/text/body_props.h"

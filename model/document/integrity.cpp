@@ -3,13 +3,13 @@
 #include "model/animation/animation_timeline.h"
 #include "model/base/text_form.h"
 #include "model/document/change.h"
-#include "model/document/ids.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/entity/ids.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/slide_object.h"
-#include "model/style/named_style.h"
 #include "model/text/text_body.h"
+#include "model/theme/named_style.h"
 
 #include <QHash>
 #include <QSet>

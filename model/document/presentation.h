@@ -20,8 +20,8 @@
 // std::logic_error when an id is missing or names another kind.
 #pragma once
 
-#include "model/document/entity.h"
 #include "model/document/persistent_map.h"
+#include "model/entity/entity.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // revision. The same facet comparison decides which slides must be redrawn.
 #pragma once
 
-#include "model/document/entity.h"
+#include "model/entity/entity.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "model/geometry/elbow_placement.h"
 
-#include "model/objects/connector_routing.h"
+#include "model/geometry/connector_routing.h"
 
 #include <algorithm>
 #include <array>

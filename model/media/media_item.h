@@ -7,8 +7,8 @@
 // cache. Items with equal digests hold the same bytes.
 #pragma once
 
-#include "model/document/entity.h"
-#include "model/document/extras.h"
+#include "model/entity/entity.h"
+#include "model/entity/extras.h"
 #include "model/media/media_format.h"
 #include "model/media/media_source.h"
 

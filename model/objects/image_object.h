@@ -1,9 +1,9 @@
 // A picture: a media item shown through a crop, optionally masked by a shape.
 #pragma once
 
-#include "model/objects/image_crop.h"
 #include "model/objects/slide_object.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/style/image_crop.h"
 
 namespace pellavo::model {
 

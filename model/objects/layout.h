@@ -6,8 +6,8 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/entity.h"
-#include "model/document/extras.h"
+#include "model/entity/entity.h"
+#include "model/entity/extras.h"
 #include "model/objects/object_container.h"
 #include "model/style/color_map.h"
 #include "model/style/fill.h"

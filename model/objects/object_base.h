@@ -6,8 +6,8 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
-#include "model/document/link_action.h"
+#include "model/entity/extras.h"
+#include "model/entity/link_action.h"
 #include "model/geometry/emu_frame.h"
 #include "model/objects/placeholder.h"
 #include "model/style/appearance_props.h"

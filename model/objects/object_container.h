@@ -6,7 +6,7 @@
 // code walking the object tree needs without knowing which kind of container it has.
 #pragma once
 
-#include "model/document/entity.h"
+#include "model/entity/entity.h"
 
 #include <QStringList>
 

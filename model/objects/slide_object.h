@@ -13,7 +13,7 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/entity.h"
+#include "model/entity/entity.h"
 #include "model/geometry/affine.h"
 #include "model/objects/object_base.h"
 

@@ -1,6 +1,6 @@
 #include "model/resolve/content_resolvers.h"
 
-#include "model/chart/chart_resolution.h"
+#include "model/resolve/chart_resolution.h"
 #include "model/resolve/table_resolution.h"
 
 namespace pellavo::model {

@@ -23,9 +23,9 @@
 #include "model/resolve/resolved_appearance.h"
 #include "model/style/color.h"
 #include "model/style/color_map.h"
-#include "model/style/named_style.h"
 #include "model/style/theme_colors.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 
 #include "model/base/ref.h"
 #include "model/objects/placeholder.h"
+#include "model/resolve/field_context.h"
 #include "model/resolve/resolved_object.h"
-#include "model/text/field_context.h"
 
 namespace pellavo::model {
 

@@ -9,8 +9,8 @@
 // for them only kind, parent, frame and child extent matter.
 #pragma once
 
-#include "model/document/entity.h"
 #include "model/document/presentation.h"
+#include "model/entity/entity.h"
 
 #include <QString>
 

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/link_action.h"
+#include "model/entity/link_action.h"
 #include "model/style/color.h"
 #include "model/text/autofit.h"
 #include "model/text/bullet.h"

@@ -1,7 +1,7 @@
 #include "model/resolve/resolved_chart.h"
 
 #include "model/base/hash.h"
-#include "model/chart/chart_resolution.h"
+#include "model/resolve/chart_resolution.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
 #include "model/style/theme_colors.h"

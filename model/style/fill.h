@@ -7,8 +7,8 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/objects/image_crop.h"
 #include "model/style/color.h"
+#include "model/style/image_crop.h"
 
 #include <QString>
 #include <QStringList>

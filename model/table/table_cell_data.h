@@ -6,7 +6,7 @@
 
 #include "model/base/memo_slot.h"
 #include "model/base/ref.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
 #include "model/table/table_side.h"

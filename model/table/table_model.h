@@ -14,10 +14,10 @@
 // normalised model with at least one row and one column.
 #pragma once
 
-#include "model/base/ref.h"
-#include "model/document/extras.h"
-#include "model/table/cell_range.h"
 #include "model/base/once_memo.h"
+#include "model/base/ref.h"
+#include "model/entity/extras.h"
+#include "model/table/cell_range.h"
 #include "model/table/table_bands.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_grid.h"

@@ -1,6 +1,6 @@
 #include "model/table/table_revisions.h"
 
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include "model/table/table_model.h"
 

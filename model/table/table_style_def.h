@@ -9,7 +9,7 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"

@@ -1,4 +1,4 @@
-#include "model/animation/animation_compiler.h"
+#include "model/playback/animation_compiler.h"
 
 #include "model/style/fill.h"
 #include "model/tests/anim_deck.h"

@@ -1,5 +1,5 @@
-#include "model/animation/animation_compiler.h"
-#include "model/animation/animation_frame.h"
+#include "model/playback/animation_compiler.h"
+#include "model/playback/animation_frame.h"
 
 #include "model/tests/anim_deck.h"
 

@@ -1,9 +1,9 @@
-#include "model/animation/animation_ops.h"
+#include "model/edits/animation_ops.h"
 
 #include "model/animation/animation_catalog.h"
 #include "model/document/document_state.h"
-#include "model/document/ids.h"
-#include "model/document/model_limits.h"
+#include "model/entity/ids.h"
+#include "model/entity/model_limits.h"
 #include "model/tests/anim_deck.h"
 
 #include <gtest/gtest.h>

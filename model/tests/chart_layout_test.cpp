@@ -1,6 +1,6 @@
-#include "model/chart/chart_layout.h"
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 #include "model/geometry/path_command.h"
+#include "model/plot/chart_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "model/chart/chart_resolution.h"
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/chart_object.h"
+#include "model/resolve/chart_resolution.h"
 #include "model/resolve/content_resolvers.h"
 #include "model/resolve/resolver.h"
 #include "model/style/color_map.h"

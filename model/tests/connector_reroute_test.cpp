@@ -2,7 +2,7 @@
 // slide through its groups.
 #include "model/objects/connector_reroute.h"
 
-#include "model/objects/group_geometry.h"
+#include "model/edits/group_geometry.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>

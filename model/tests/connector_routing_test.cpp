@@ -1,6 +1,6 @@
 // Elbow connector routes between two ends, and how a route becomes the stored frame
 // and adjust value of an elbow connector.
-#include "model/objects/connector_routing.h"
+#include "model/geometry/connector_routing.h"
 
 #include "model/geometry/elbow_placement.h"
 

@@ -1,5 +1,5 @@
 #include "model/diagram/diagram_kinds.h"
-#include "model/diagram/diagram_layout.h"
+#include "model/edits/diagram_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "model/diagram/diagram_limits.h"
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "model/base/hash.h"
 #include "model/diagram/diagram_item.h"
 #include "model/diagram/diagram_kinds.h"
-#include "model/diagram/diagram_ops.h"
 #include "model/diagram/diagram_options.h"
+#include "model/edits/diagram_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/diagram/diagram_ops.h"
+#include "model/edits/diagram_ops.h"
 
-#include "model/document/ids.h"
-#include "model/document/model_limits.h"
+#include "model/entity/ids.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/preserved_object.h"
 #include "model/tests/real_deck.h"

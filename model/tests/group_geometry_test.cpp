@@ -1,4 +1,4 @@
-#include "model/objects/group_geometry.h"
+#include "model/edits/group_geometry.h"
 
 #include "model/tests/real_deck.h"
 

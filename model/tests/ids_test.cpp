@@ -1,4 +1,4 @@
-#include "model/document/ids.h"
+#include "model/entity/ids.h"
 
 #include <gtest/gtest.h>
 

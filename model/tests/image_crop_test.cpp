@@ -1,4 +1,4 @@
-#include "model/objects/image_crop.h"
+#include "model/style/image_crop.h"
 
 #include <gtest/gtest.h>
 

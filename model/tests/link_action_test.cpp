@@ -1,4 +1,4 @@
-#include "model/document/link_action.h"
+#include "model/entity/link_action.h"
 
 #include "model/base/hash.h"
 

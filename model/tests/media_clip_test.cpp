@@ -1,14 +1,14 @@
-#include "model/media/media_clip.h"
+#include "model/edits/media_clip.h"
 
 #include "model/base/sha256.h"
 #include "model/document/change.h"
-#include "model/document/ids.h"
-#include "model/document/model_limits.h"
 #include "model/document/presentation.h"
+#include "model/edits/table_ops.h"
+#include "model/entity/ids.h"
+#include "model/entity/model_limits.h"
 #include "model/media/media_item.h"
 #include "model/media/media_sniffing.h"
 #include "model/objects/media_object.h"
-#include "model/table/table_ops.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>

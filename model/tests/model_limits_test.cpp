@@ -1,4 +1,4 @@
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include <gtest/gtest.h>
 

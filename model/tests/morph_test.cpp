@@ -1,6 +1,6 @@
 #include "model/geometry/lerp.h"
-#include "model/transition/morph_interpolation.h"
-#include "model/transition/morph_matcher.h"
+#include "model/playback/morph_interpolation.h"
+#include "model/playback/morph_matcher.h"
 
 #include "model/resolve/resolved_object.h"
 #include "model/shapes/preset_shapes.h"

@@ -1,4 +1,4 @@
-#include "model/transition/morph_transition.h"
+#include "model/playback/morph_transition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Named styles: facet distinctions (extras never count), copies that keep the
 // style's identity, the order of references and text forms.
-#include "model/style/named_style.h"
+#include "model/theme/named_style.h"
 
 #include <gtest/gtest.h>
 

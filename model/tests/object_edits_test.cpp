@@ -1,8 +1,8 @@
-#include "model/objects/object_edits.h"
+#include "model/edits/object_edits.h"
 
 #include "model/document/change.h"
 #include "model/document/presentation.h"
-#include "model/objects/object_ops.h"
+#include "model/edits/object_ops.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>

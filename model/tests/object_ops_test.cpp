@@ -1,10 +1,10 @@
-#include "model/objects/object_edits.h"
+#include "model/edits/object_edits.h"
+#include "model/edits/object_ops.h"
 #include "model/objects/object_media.h"
-#include "model/objects/object_ops.h"
 #include "model/objects/table_object.h"
 #include "model/table/table_model.h"
 
-#include "model/document/ids.h"
+#include "model/entity/ids.h"
 #include "model/geometry/object_frame.h"
 #include "model/tests/real_deck.h"
 

@@ -16,9 +16,9 @@
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
-#include "model/style/named_style.h"
 #include "model/text/text_body.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 
 #include <QString>
 #include <QStringList>

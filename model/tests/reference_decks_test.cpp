@@ -2,7 +2,6 @@
 #include "model/decks/reference_decks.h"
 
 #include "model/animation/animation_catalog.h"
-#include "model/animation/animation_compiler.h"
 #include "model/base/text_form.h"
 #include "model/document/change.h"
 #include "model/document/slide.h"
@@ -11,8 +10,9 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
+#include "model/playback/animation_compiler.h"
+#include "model/playback/morph_matcher.h"
 #include "model/shapes/shape_geometry.h"
-#include "model/transition/morph_matcher.h"
 #include "model/theme/deck_theme.h"
 #include "model/theme/theme_font_spec.h"
 

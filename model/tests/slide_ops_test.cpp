@@ -1,7 +1,7 @@
-#include "model/document/slide_ops.h"
+#include "model/edits/slide_ops.h"
 
-#include "model/document/model_limits.h"
-#include "model/media/media_clip.h"
+#include "model/edits/media_clip.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/media_object.h"
 #include "model/tests/real_deck.h"
 

@@ -1,9 +1,9 @@
-#include "model/document/length_scaler.h"
-#include "model/document/slide_ops.h"
+#include "model/edits/length_scaler.h"
+#include "model/edits/slide_ops.h"
 
-#include "model/document/model_limits.h"
+#include "model/edits/table_ops.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/table_object.h"
-#include "model/table/table_ops.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>

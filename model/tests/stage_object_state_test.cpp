@@ -1,4 +1,4 @@
-#include "model/animation/stage_object_state.h"
+#include "model/playback/stage_object_state.h"
 
 #include "model/tests/anim_deck.h"
 

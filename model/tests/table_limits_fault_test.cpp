@@ -1,5 +1,5 @@
-#include "model/document/model_limits.h"
-#include "model/table/table_ops.h"
+#include "model/edits/table_ops.h"
+#include "model/entity/model_limits.h"
 #include "model/table/table_revisions.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "model/document/change.h"
+#include "model/edits/table_ops.h"
 #include "model/objects/table_object.h"
 #include "model/style/color.h"
-#include "model/table/table_ops.h"
 
 #include <gtest/gtest.h>
 

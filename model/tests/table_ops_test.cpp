@@ -1,7 +1,7 @@
-#include "model/document/model_limits.h"
+#include "model/edits/table_ops.h"
+#include "model/entity/model_limits.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
-#include "model/table/table_ops.h"
 
 #include <gtest/gtest.h>
 

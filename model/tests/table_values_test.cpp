@@ -1,9 +1,9 @@
 #include "model/base/hash.h"
+#include "model/edits/table_ops.h"
 #include "model/table/cell_range.h"
 #include "model/table/table_bands.h"
 #include "model/table/table_lengths.h"
 #include "model/table/table_look.h"
-#include "model/table/table_ops.h"
 #include "model/table/table_side.h"
 #include "model/table/table_style_part.h"
 

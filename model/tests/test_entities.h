@@ -3,8 +3,8 @@
 // of a deck (root, slides, layouts, masters, objects) without the real kinds.
 #pragma once
 
-#include "model/document/entity.h"
 #include "model/document/presentation.h"
+#include "model/entity/entity.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Editing text: replacing ranges (typing, deleting, pasting lines), the style typed
 // text takes, restyling runs and paragraphs of a range, the text limits, and the
 // identity of edits that change nothing.
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 #include "model/text/text_edits.h"
 
 #include <gtest/gtest.h>

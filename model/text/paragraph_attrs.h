@@ -7,7 +7,7 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 #include "model/text/paragraph_props.h"
 #include "model/text/run_props.h"
 

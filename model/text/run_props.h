@@ -11,8 +11,8 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
-#include "model/document/link_action.h"
+#include "model/entity/extras.h"
+#include "model/entity/link_action.h"
 #include "model/style/color.h"
 #include "model/text/font_ref.h"
 #include "model/text/text_enums.h"

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "model/base/ref.h"
-#include "model/document/extras.h"
-#include "model/document/link_action.h"
+#include "model/entity/extras.h"
+#include "model/entity/link_action.h"
 #include "model/text/body_props.h"
 #include "model/text/paragraph_attrs.h"
 #include "model/text/run_props.h"

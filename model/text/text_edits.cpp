@@ -1,6 +1,6 @@
 #include "model/text/text_edits.h"
 
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 #include "model/text/text_ops.h"
 
 namespace pellavo::model {

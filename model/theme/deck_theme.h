@@ -6,8 +6,8 @@
 // theme recolours everything that uses theme colours.
 #pragma once
 
-#include "model/document/entity.h"
-#include "model/document/extras.h"
+#include "model/entity/entity.h"
+#include "model/entity/extras.h"
 #include "model/style/fill.h"
 #include "model/style/theme_colors.h"
 #include "model/theme/theme_font_spec.h"

@@ -6,7 +6,7 @@
 // known direction and bounded times before they are stored.
 #pragma once
 
-#include "model/document/extras.h"
+#include "model/entity/extras.h"
 
 #include <QString>
 
