@@ -3,8 +3,10 @@
 // Opens each file through the document worker, as the program does, and
 // prints one tab-separated line per file: the path, "ok" or "error: " and the
 // reason, the slide count, the object count (objects on slides, group members
-// included) and the milliseconds the open took. A summary line follows with
-// the totals and the peak resident memory of the process.
+// included), the milliseconds the open took, and the number of package issues
+// and compatibility items the read recorded (so that a part skipped or a
+// limit reached shows beside the figures). A summary line follows with the
+// totals and the peak resident memory of the process.
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"
@@ -59,10 +61,13 @@ int main(int argc, char** argv)
         QString status;
         int64_t slides = 0;
         int64_t objects = 0;
+        int64_t recorded = 0;
         try {
             formats::OpenResult result = actor->open(path).result.get();
             slides = static_cast<int64_t>(result.presentation.slides().size());
             objects = objectCount(result.presentation);
+            recorded = static_cast<int64_t>(result.issues.size())
+                + (result.inventory ? static_cast<int64_t>(result.inventory->items().size()) : 0);
             status = QStringLiteral("ok");
             ++opened;
         } catch (const formats::ActorFailure& failure) {
@@ -75,8 +80,9 @@ int main(int argc, char** argv)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         totalMs += ms;
         actor.reset();
-        std::printf("%s\t%s\t%lld\t%lld\t%.1f\n", argv[i], status.toUtf8().constData(),
-                    static_cast<long long>(slides), static_cast<long long>(objects), ms);
+        std::printf("%s\t%s\t%lld\t%lld\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(),
+                    static_cast<long long>(slides), static_cast<long long>(objects), ms,
+                    static_cast<long long>(recorded));
         std::fflush(stdout);
     }
     rusage usage{};

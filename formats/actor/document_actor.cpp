@@ -177,7 +177,8 @@ private:
         auto [package, presentation] = openAndRead(path, token);
         adopt(std::move(package), path);
         m_base = std::make_unique<const model::Presentation>(presentation);
-        return OpenResult{PackageSummary::of(path, *m_package), presentation, m_handler->inventory(), std::nullopt};
+        return OpenResult{PackageSummary::of(path, *m_package), presentation, m_handler->inventory(), std::nullopt,
+                          m_package->issues()};
     }
 
     QByteArray readEntry(const QString& name) const { return requirePackage().readBytes(name); }
@@ -293,7 +294,7 @@ private:
         adopt(std::move(package), outcome.path);
         m_base = std::make_unique<const model::Presentation>(presentation);
         return OpenResult{PackageSummary::of(outcome.path, *m_package), presentation, m_handler->inventory(),
-                          generated.losses};
+                          generated.losses, m_package->issues()};
     }
 
     StagedPackage stage(const StagePayload& payload, const CancelToken& token)

@@ -17,6 +17,7 @@
 #include "formats/codec/codec_loss.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/package/format_limits.h"
+#include "formats/package/package_problem.h"
 #include "formats/package/package_summary.h"
 #include "formats/package/safe_write.h"
 #include "formats/zip/zip_writer.h"
@@ -37,7 +38,7 @@ class SaveJournal;
 
 // What saves need from the application.
 struct SaveEnvironment {
-    // DartSafeWritePlatform::instance when null; must outlive the worker.
+    // PosixSafeWritePlatform::instance when null; must outlive the worker.
     const SafeWritePlatform* platform = nullptr;
     // Used by saves and creates.
     std::shared_ptr<SaveJournal> journal;
@@ -52,6 +53,7 @@ struct OpenResult {
     model::Presentation presentation; // as read from the file
     std::optional<CompatInventory> inventory;
     std::optional<std::vector<CodecLoss>> losses; // a create's generator losses; none for an open
+    std::vector<PackageIssue> issues;             // the package's tolerated anomalies, as the read left them
 };
 
 struct SaveResult {

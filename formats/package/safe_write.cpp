@@ -274,9 +274,9 @@ SaveFaultCallback saveFaultHook(SaveFault fault, SaveFaultCallback pause)
     };
 }
 
-const DartSafeWritePlatform DartSafeWritePlatform::instance;
+const PosixSafeWritePlatform PosixSafeWritePlatform::instance;
 
-QString DartSafeWritePlatform::partPathFor(const QString& destination) const
+QString PosixSafeWritePlatform::partPathFor(const QString& destination) const
 {
     auto [folder, name] = folderAndName(destination);
     if (name.isEmpty())
@@ -285,17 +285,17 @@ QString DartSafeWritePlatform::partPathFor(const QString& destination) const
         + randomHex8() + QStringLiteral(".pellavo-part");
 }
 
-void DartSafeWritePlatform::flush(const QString& path) const
+void PosixSafeWritePlatform::flush(const QString& path) const
 {
     durableFlush(path);
 }
 
-void DartSafeWritePlatform::copyMetadata(const QString& from, const QString& to) const
+void PosixSafeWritePlatform::copyMetadata(const QString& from, const QString& to) const
 {
     copyPermissions(from, to);
 }
 
-void DartSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
+void PosixSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
 {
     if (::rename(native(temporary).constData(), native(destination).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), destination, errno);
@@ -338,7 +338,7 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
 SaveOutcome SafePackageWriter::write(const QString& destination, const std::vector<PlannedEntry>& entries,
                                      const SafeWriteOptions& options)
 {
-    const SafeWritePlatform& platform = options.platform ? *options.platform : DartSafeWritePlatform::instance;
+    const SafeWritePlatform& platform = options.platform ? *options.platform : PosixSafeWritePlatform::instance;
     SaveJournal* const journal = options.journal;
 
     // Prepare: no fault point, no cleanup needed.
@@ -430,7 +430,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         if (options.expected && !FileIdentity::matchesFile(path, *options.expected, options.limits))
             throw SaveFailure(SaveStep::swap, SaveFailureReason::changedOnDisk);
         if (options.keepOriginal && existed) {
-            const QString copy = DartSafeWritePlatform::instance.partPathFor(path);
+            const QString copy = PosixSafeWritePlatform::instance.partPathFor(path);
             if (journal)
                 journal->setCopy(copy);
             if (hardLink(path, copy))

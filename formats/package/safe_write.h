@@ -158,7 +158,7 @@ public:
 
 // The POSIX port: temporary beside the destination, fsync, permission bits,
 // rename within the folder and a sync of the folder.
-class DartSafeWritePlatform final : public SafeWritePlatform {
+class PosixSafeWritePlatform final : public SafeWritePlatform {
 public:
     // "<folder>/.~<name>.<8 hex digits>.pellavo-part", the digits from a
     // cryptographically secure source; "sem-nome" when the path has no name.
@@ -167,7 +167,7 @@ public:
     void copyMetadata(const QString& from, const QString& to) const override;
     void replace(const QString& temporary, const QString& destination) const override;
 
-    static const DartSafeWritePlatform instance;
+    static const PosixSafeWritePlatform instance;
 };
 
 // The named arguments of a save; every one may be left out.
@@ -182,7 +182,7 @@ struct SafeWriteOptions {
     // Keep a hard link to the old file until the new one is verified in place.
     bool keepOriginal = false;
     FormatLimits limits = FormatLimits::defaults;
-    // Not owned; DartSafeWritePlatform::instance when null.
+    // Not owned; PosixSafeWritePlatform::instance when null.
     const SafeWritePlatform* platform = nullptr;
     // An extra check of the temporary file (given its path) after the
     // built-in read-back; it rejects the file by throwing.

@@ -185,7 +185,7 @@ std::optional<QString> PptxReader::previewImage(const XElement& element, const P
             return picture;
     }
     const std::optional<OpcRelationship> legacy =
-        PptxLegacyFallback::preview(m_package, ctx.part->relationships(), element, vmlTexts);
+        PptxLegacyFallback::preview(m_package, ctx.part->relationships(), element, vmlDrawings);
     return legacy ? importPicture(&*legacy) : std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "formats/package/opc_package.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_appearance.h"
+#include "formats/pptx/pptx_legacy_preview.h"
 #include "formats/pptx/pptx_text.h"
 #include "model/base/ref.h"
 #include "model/document/document_root.h"
@@ -307,8 +308,8 @@ public:
     std::map<QString, model::Ref<model::ChartModel>> chartsByEntry;                // none: not a usable chart
     std::map<QString, std::shared_ptr<const PptxLoadedDrawing>> drawingsByEntry; // none: not usable
     std::shared_ptr<TableState> tableStates; // see tableState()
-    // Legacy VML drawing part name to its decoded text, or none when unreadable.
-    std::map<QString, std::optional<QString>> vmlTexts;
+    // The legacy VML drawings looked into, each scanned once.
+    PptxVmlDrawings vmlDrawings;
 
 private:
     void readSlide(PptxPart& part, const QString& slideId);

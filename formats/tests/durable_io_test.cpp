@@ -29,6 +29,13 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
+// Sets the process's file-creation mask for one test.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    mode_t previous;
+};
+
 class DurableIo : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -42,11 +49,17 @@ protected:
 
 TEST_F(DurableIo, FlushSucceedsOnWrittenFilesAndNamesTheFileItCannotOpen)
 {
+    const ScopedUmask mask(022);
     writeFileAtomically(at("a.bin"), "abc");
     EXPECT_NO_THROW(durableFlush(at("a.bin")));
+    // Flushing changes neither content nor permissions.
+    EXPECT_EQ(readFile(at("a.bin")), QByteArray("abc"));
+    EXPECT_EQ(modeOf(at("a.bin")), mode_t(0644));
     // A read-only file is still flushed (it was written before being locked down).
     ASSERT_EQ(::chmod(QFile::encodeName(at("a.bin")).constData(), 0400), 0);
     EXPECT_NO_THROW(durableFlush(at("a.bin")));
+    EXPECT_EQ(readFile(at("a.bin")), QByteArray("abc"));
+    EXPECT_EQ(modeOf(at("a.bin")), mode_t(0400));
     try {
         durableFlush(at("missing.bin"));
         ADD_FAILURE();
@@ -95,11 +108,18 @@ TEST_F(DurableIo, CopyPermissionsGivesExactlyTheSourceBits)
 
 TEST_F(DurableIo, AtomicWriteCreatesFoldersReplacesWholeAndLeavesNoStagingFile)
 {
+    const ScopedUmask mask(027);
     const QString file = at("saves/deep/x.json");
     writeFileAtomically(file, "first");
     EXPECT_EQ(readFile(file), QByteArray("first"));
+    // An ordinary new file: what the mask leaves of read and write for all.
+    EXPECT_EQ(modeOf(file), mode_t(0640));
     writeFileAtomically(file, "second, longer");
     EXPECT_EQ(readFile(file), QByteArray("second, longer"));
+    EXPECT_EQ(modeOf(file), mode_t(0640));
+    writeFileAtomically(file, "");
+    EXPECT_EQ(readFile(file), QByteArray());
+    EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(QDir(at("saves/deep")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("x.json")});
 }

@@ -139,3 +139,35 @@ TEST(OdpMastersRecord, RenameReachesAPageMadeInMemory)
     EXPECT_TRUE(OdpMastersRecord::renameLayout(nullptr, QStringLiteral("Novo"), page, QStringLiteral("L1")));
     EXPECT_EQ(page.attribute(OdpMastersRecord::ownNamespace, u"layout-name"), QStringLiteral("Novo"));
 }
+
+TEST(OdpMastersRecord, RecordNestedTooDeepIsRefusedLikeMalformedJson)
+{
+    // The layout entry stands five deep; arrays in one of its fields nest the
+    // record to the depth asked for.
+    const auto nestedTo = [](int depth) {
+        const int arrays = depth - 5;
+        return R"({"v":1,"masters":[{"id":"m","layouts":[{"page":"L1","shared":2,"x":)" + QByteArray(arrays, '[')
+            + QByteArray(arrays, ']') + "}]}]}";
+    };
+    const XmlPart styles = contentWithPage("draw:name=\"L1\"");
+
+    const XmlPart atCap = metaPart(metaWith(record(nestedTo(OdpMastersRecord::kMaxDepth))));
+    EXPECT_EQ(OdpMastersRecord::sharedCount(&atCap, QStringLiteral("L1")), 2);
+    OdpMastersRecord::setSharedCount(&atCap, QStringLiteral("L1"), 4);
+    EXPECT_EQ(OdpMastersRecord::sharedCount(&atCap, QStringLiteral("L1")), 4);
+    EXPECT_TRUE(OdpMastersRecord::renameLayout(&atCap, QStringLiteral("Novo"), pageOf(styles), QStringLiteral("L1")));
+
+    for (const int depth : {OdpMastersRecord::kMaxDepth + 1, 100000}) {
+        SCOPED_TRACE(depth);
+        const XmlPart meta = metaPart(metaWith(record(nestedTo(depth))));
+        EXPECT_EQ(OdpMastersRecord::sharedCount(&meta, QStringLiteral("L1")), std::nullopt);
+        OdpMastersRecord::setSharedCount(&meta, QStringLiteral("L1"), 4);
+        EXPECT_FALSE(
+            OdpMastersRecord::renameLayout(&meta, QStringLiteral("Novo"), pageOf(styles), QStringLiteral("L1")));
+        EXPECT_FALSE(meta.changed());
+        // Like bad JSON, it ends the search for a readable record.
+        const XmlPart withGoodAfter = metaPart(metaWith(record(nestedTo(depth)) + record(kRecord)));
+        EXPECT_EQ(OdpMastersRecord::sharedCount(&withGoodAfter, QStringLiteral("L1")), std::nullopt);
+    }
+    EXPECT_FALSE(styles.changed());
+}

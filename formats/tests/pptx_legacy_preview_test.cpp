@@ -15,9 +15,9 @@ namespace {
 const char* const kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 const QString kVmlPart = QStringLiteral("ppt/drawings/vmlDrawing1.vml");
 
-std::optional<QString> text(const char* vml)
+std::optional<QString> imageRelId(const char* vml, const char* shapeId)
 {
-    return QString::fromUtf8(vml);
+    return PptxVmlIndex(QString::fromUtf8(vml)).imageRelId(QString::fromLatin1(shapeId));
 }
 
 // The first element of a snippet parsed as a part of its own.
@@ -138,8 +138,34 @@ TEST(PptxLegacyPreview, FindsTheImageOfTheShapeWithTheId)
          QStringLiteral("rId2")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PptxLegacyFallback::imageRelId(text(c.vml), QString::fromLatin1(c.id)), c.expected) << c.name;
-    EXPECT_EQ(PptxLegacyFallback::imageRelId(std::nullopt, u"s7"), std::nullopt);
+        EXPECT_EQ(imageRelId(c.vml, c.id), c.expected) << c.name;
+}
+
+TEST(PptxLegacyPreview, IndexAnswersForEveryShapeFromOnePass)
+{
+    // Shapes in one drawing, looked up in any order: each id gives its own
+    // shape's image, the first shape of an id wins, ids without an image are
+    // not kept, and an empty-element shape has none.
+    const QString vml = QStringLiteral(
+        "<v:shape id=\"b\" o:spid=\"b2\"><v:imagedata o:relid=\"rB\"/></v:shape>"
+        "<v:shape id=\"a\"><v:imagedata r:id=\"rA\"/></v:shape>"
+        "<v:shape id=\"b\"><v:imagedata o:relid=\"rLater\"/></v:shape>"
+        "<v:shape id=\"c\"><v:fill/></v:shape>"
+        "<v:shape id=\"d\"/>"
+        "<v:shape id='e'><v:imagedata o:relid='rE'/></v:shape>"
+        // Without closes both shapes reach the same image.
+        "<v:shape id=\"f\"><v:shape id=\"g\"><v:imagedata o:relid=\"rFG\"/>");
+    const PptxVmlIndex index(vml);
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"e", QStringLiteral("rE")},  {"b2", QStringLiteral("rB")}, {"a", QStringLiteral("rA")},
+        {"b", QStringLiteral("rB")},  {"c", std::nullopt},          {"d", std::nullopt},
+        {"g", QStringLiteral("rFG")}, {"f", QStringLiteral("rFG")}, {"", std::nullopt},
+        {"x", std::nullopt},
+    };
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(index.imageRelId(QString::fromLatin1(id)), expected) << id;
+    EXPECT_EQ(index.size(), 6u); // b, b2, a, e, f, g
+    EXPECT_EQ(PptxVmlIndex(QString()).size(), 0u);
 }
 
 TEST(PptxLegacyPreview, TagAttributeNeedsASpaceBeforeAndANonEmptyValue)
@@ -164,28 +190,35 @@ TEST(PptxLegacyPreview, ShapeIdIsTheFirstNonEmptySpidOfAnOleObject)
     EXPECT_EQ(PptxLegacyFallback::oleShapeIdOf(itself.root()), QStringLiteral("s1"));
     const Snippet none(QStringLiteral("<f><oleObj spid=\"\"/><other spid=\"s4\"/></f>"));
     EXPECT_EQ(PptxLegacyFallback::oleShapeIdOf(none.root()), std::nullopt);
+    // A namespace declaration of prefix spid is no shape id.
+    const Snippet declared(QStringLiteral("<oleObj xmlns:spid=\"urn:s\" spid=\"s5\"/>"));
+    EXPECT_EQ(PptxLegacyFallback::oleShapeIdOf(declared.root()), QStringLiteral("s5"));
 }
 
 TEST(PptxLegacyPreview, FollowsTheDrawingRelationshipToAnInternalPicture)
 {
     LegacyDeck deck;
     deck.open();
-    PptxVmlTexts cache;
+    PptxVmlDrawings drawings;
     const Snippet frame(kOleFrame);
-    const auto found = PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache);
+    const auto found = PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), drawings);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, QStringLiteral("rId1"));
     EXPECT_EQ(found->targetEntry, QStringLiteral("ppt/media/image2.png"));
-    ASSERT_EQ(cache.count(kVmlPart), 1u);
-    EXPECT_EQ(cache.at(kVmlPart), QString::fromUtf8(deck.vml));
+    ASSERT_EQ(drawings.indexes.count(kVmlPart), 1u);
+    ASSERT_TRUE(drawings.indexes.at(kVmlPart).has_value());
+    const PptxVmlIndex& index = *drawings.indexes.at(kVmlPart);
+    EXPECT_EQ(index.size(), 4u); // the first shape names its id twice
+    EXPECT_EQ(index.imageRelId(u"_x0000_s1027"), QStringLiteral("rId9"));
 
     // External image, relationship id the drawing does not define, target outside the package.
     for (const char* spid : {"_x0000_s1026", "_x0000_s1027", "_x0000_s1028", "_x0000_s9999"}) {
         const Snippet other(oleFrameWithSpid(spid));
-        EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), other.root(), cache),
+        EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), other.root(), drawings),
                   std::nullopt)
             << spid;
     }
+    EXPECT_EQ(drawings.scans, 1);
 }
 
 TEST(PptxLegacyPreview, ReadsEachDrawingOnceAndRemembersFailures)
@@ -194,22 +227,25 @@ TEST(PptxLegacyPreview, ReadsEachDrawingOnceAndRemembersFailures)
     deck.open();
     const Snippet frame(kOleFrame);
     // What the cache holds wins over the part: the part is not read again.
-    PptxVmlTexts cache{
-        {kVmlPart, QStringLiteral("<v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId2\"/></v:shape>")}};
+    PptxVmlDrawings cache;
+    cache.indexes.emplace(
+        kVmlPart, PptxVmlIndex(u"<v:shape id=\"_x0000_s1025\"><v:imagedata o:relid=\"rId2\"/></v:shape>"));
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache), std::nullopt);
-    cache[kVmlPart] = std::nullopt;
+    cache.indexes[kVmlPart] = std::nullopt;
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache), std::nullopt);
+    EXPECT_EQ(cache.scans, 0);
 
     // A drawing whose bytes cannot be read (checksum mismatch) is remembered as unreadable.
     LegacyDeck broken;
     FixtureEntry corrupt = FixtureEntry::deflated(kVmlPart.toUtf8(), broken.vml);
     corrupt.crc = crcOf(broken.vml) ^ 1u;
     broken.package.emplace(openPackage(zipOf(broken.files, corrupt)));
-    PptxVmlTexts fresh;
+    PptxVmlDrawings fresh;
     EXPECT_EQ(PptxLegacyFallback::preview(*broken.package, broken.slideRelationships(), frame.root(), fresh),
               std::nullopt);
-    ASSERT_EQ(fresh.count(kVmlPart), 1u);
-    EXPECT_EQ(fresh.at(kVmlPart), std::nullopt);
+    ASSERT_EQ(fresh.indexes.count(kVmlPart), 1u);
+    EXPECT_FALSE(fresh.indexes.at(kVmlPart).has_value());
+    EXPECT_EQ(fresh.scans, 0);
 }
 
 TEST(PptxLegacyPreview, OnlyInternalVmlDrawingRelationshipsAreFollowed)
@@ -217,7 +253,7 @@ TEST(PptxLegacyPreview, OnlyInternalVmlDrawingRelationshipsAreFollowed)
     LegacyDeck deck;
     deck.open();
     const Snippet frame(kOleFrame);
-    PptxVmlTexts cache;
+    PptxVmlDrawings cache;
     auto relationships = deck.slideRelationships();
     OrderedTextMap<OpcRelationship> others;
     for (const auto& [id, r] : relationships) {
@@ -235,7 +271,7 @@ TEST(PptxLegacyPreview, OnlyInternalVmlDrawingRelationshipsAreFollowed)
         external.put(id, changed);
     }
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, external, frame.root(), cache), std::nullopt);
-    EXPECT_TRUE(cache.empty());
+    EXPECT_TRUE(cache.indexes.empty());
 }
 
 TEST(PptxLegacyPreview, OversizedDrawingGivesNoPreview)
@@ -249,15 +285,15 @@ TEST(PptxLegacyPreview, OversizedDrawingGivesNoPreview)
     big.uncompressedSize = PptxLegacyFallback::kMaxVmlBytes + 1;
     deck.package.emplace(openPackage(zipOf(deck.files, big)));
     ASSERT_EQ(deck.package->entry(kVmlPart)->uncompressedSize, PptxLegacyFallback::kMaxVmlBytes + 1);
-    PptxVmlTexts cache;
+    PptxVmlDrawings cache;
     const Snippet frame(kOleFrame);
     EXPECT_EQ(PptxLegacyFallback::preview(*deck.package, deck.slideRelationships(), frame.root(), cache), std::nullopt);
-    EXPECT_EQ(cache.at(kVmlPart), std::nullopt);
+    EXPECT_FALSE(cache.indexes.at(kVmlPart).has_value());
 
     // The same drawing at its real size gives the preview.
     LegacyDeck small;
     small.package.emplace(openPackage(zipOf(small.files, FixtureEntry::deflated(kVmlPart.toUtf8(), small.vml))));
-    PptxVmlTexts smallCache;
+    PptxVmlDrawings smallCache;
     EXPECT_NE(PptxLegacyFallback::preview(*small.package, small.slideRelationships(), frame.root(), smallCache),
               std::nullopt);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ConnectorEnd;
@@ -300,7 +302,9 @@ TEST(PptxPreserved, LevelIsVisibleOnlyWithAPreviewPicture)
     EXPECT_EQ(withVml->fallback(), r.mediaOf("ppt/media/image2.png"));
     EXPECT_NE(withVml->fallback(), withBlip->fallback());
     EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::embedded, QStringLiteral("o_2")));
-    EXPECT_EQ(r.reader.vmlTexts.at(QStringLiteral("ppt/drawings/vmlDrawing1.vml")), QString::fromUtf8(kVml));
+    const auto& index = r.reader.vmlDrawings.indexes.at(QStringLiteral("ppt/drawings/vmlDrawing1.vml"));
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->imageRelId(u"_x0000_s1025"), QStringLiteral("rId1"));
 
     const auto bare = r.frame(u"Bare", QStringLiteral("o_3"));
     ASSERT_TRUE(bare);
@@ -320,6 +324,56 @@ TEST(PptxPreserved, LevelIsVisibleOnlyWithAPreviewPicture)
                                                            QStringLiteral("m_y")));
     ASSERT_TRUE(byFallback);
     EXPECT_EQ(r.lastItem(), itemOf(CompatLevel::visible, CompatFeatures::ink, QStringLiteral("o_5")));
+}
+
+TEST(PptxPreserved, ManyObjectsOverOneLegacyDrawingScanItOnce)
+{
+    // Every object's preview is in the one drawing, its shape standing last
+    // behind filler: were the drawing scanned per object, the read would scan
+    // it once for each.
+    constexpr int kObjects = 400;
+    QByteArray tree;
+    QByteArray shapes;
+    for (int i = 0; i < kObjects; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        tree += oleFrame(QByteArray::number(i + 2).constData(), ("Ole " + n).constData(),
+                         "<p:oleObj spid=\"_x0000_s" + n + "\" r:id=\"rId9\"/>");
+        shapes.prepend("<v:shape id=\"_x0000_s" + n + "\"><v:imagedata o:relid=\"rId" + QByteArray::number(1 + i % 2)
+                       + "\"/></v:shape>");
+    }
+    const QByteArray vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                           "xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+        + QByteArray(100000, ' ') + shapes + "</xml>";
+    FileSpecs files = deckFiles();
+    for (FileSpec& f : files) {
+        if (f.name == kSlide1)
+            f.bytes = slidePart(tree);
+        else if (f.name == QStringLiteral("ppt/drawings/vmlDrawing1.vml"))
+            f.bytes = vml;
+        else if (f.name == QStringLiteral("ppt/drawings/_rels/vmlDrawing1.vml.rels"))
+            f.bytes =
+                rels(rel("rId1", kImageRel, "../media/image1.png") + rel("rId2", kImageRel, "../media/image2.png"));
+    }
+    Package package = openPackage(files);
+    PptxReader reader(package);
+    const PptxDocument document = reader.read();
+
+    const auto& slide = *document.presentation.slides().at(0);
+    int withPreview = 0;
+    std::set<QString> pictures;
+    for (const auto& object : document.presentation.objectsUnder(slide)) {
+        const auto preserved = entityCast<PreservedObject>(object);
+        ASSERT_TRUE(preserved);
+        if (preserved->fallback()) {
+            ++withPreview;
+            pictures.insert(*preserved->fallback());
+        }
+    }
+    EXPECT_EQ(withPreview, kObjects);
+    EXPECT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(reader.vmlDrawings.scans, 1);
+    ASSERT_TRUE(reader.vmlDrawings.indexes.at(QStringLiteral("ppt/drawings/vmlDrawing1.vml")).has_value());
+    EXPECT_EQ(reader.vmlDrawings.indexes.at(QStringLiteral("ppt/drawings/vmlDrawing1.vml"))->size(), size_t(kObjects));
 }
 
 TEST(PptxAlternateContent, MathChoiceWithPictureFallbackIsAVisibleFormula)

@@ -1,5 +1,6 @@
 // The PPTX reader's walk over the presentation part, and the anchors it fills.
 #include "formats/actor/actor_failure.h"
+#include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/package/package_problem.h"
 #include "formats/pptx/pptx_anchors.h"
@@ -12,7 +13,12 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/text/text_body.h"
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pellavo::formats {
 namespace {
@@ -292,6 +298,31 @@ TEST(PptxCodec, ReadsThroughTheHandlerAndRefusesToWriteForNow)
     } catch (const ActorFailure& failure) {
         EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
     }
+    installDocumentCodecs({});
+}
+
+TEST(PptxCodec, OpeningThroughTheWorkerHandsOnThePackagesIssues)
+{
+    // One issue found when the package is opened (an entry of no content
+    // type), one while the reader follows relationships (a missing target).
+    installFormatCodecs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("issues.pptx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testing::packageBytes(deck(1, {}, {}, {{QStringLiteral("ppt/extra.qqq"), "x"}},
+                                              relOf("rIdGone", "image", "media/gone.png"))));
+    }
+    auto actor = DocumentActor::spawn();
+    const OpenResult result = actor->open(path).result.get();
+    const auto has = [&result](PackageIssueKind kind, const char* entry) {
+        return std::count(result.issues.begin(), result.issues.end(), PackageIssue{kind, QString::fromLatin1(entry)});
+    };
+    EXPECT_EQ(has(PackageIssueKind::contentTypeMissing, "ppt/extra.qqq"), 1);
+    EXPECT_EQ(has(PackageIssueKind::relationshipTargetMissing, "ppt/_rels/presentation.xml.rels"), 1);
+    actor->close();
     installDocumentCodecs({});
 }
 

@@ -103,7 +103,7 @@ public:
 
     QString partPathFor(const QString& destination) const override
     {
-        partPath = DartSafeWritePlatform::instance.partPathFor(destination);
+        partPath = PosixSafeWritePlatform::instance.partPathFor(destination);
         return partPath;
     }
     void flush(const QString& path) const override
@@ -111,18 +111,18 @@ public:
         modeAtFlush = modeOf(path);
         if (beforeFlush)
             beforeFlush(path);
-        DartSafeWritePlatform::instance.flush(path);
+        PosixSafeWritePlatform::instance.flush(path);
     }
     void copyMetadata(const QString& from, const QString& to) const override
     {
-        DartSafeWritePlatform::instance.copyMetadata(from, to);
+        PosixSafeWritePlatform::instance.copyMetadata(from, to);
     }
     void replace(const QString& temporary, const QString& destination) const override
     {
         if (replaceWith)
             replaceWith(temporary, destination);
         else
-            DartSafeWritePlatform::instance.replace(temporary, destination);
+            PosixSafeWritePlatform::instance.replace(temporary, destination);
     }
 };
 
@@ -205,15 +205,15 @@ TEST_F(SafeWrite, ReplacesTheOldFileWithoutWritingIntoItAndKeepsItsPermissions)
 
 TEST_F(SafeWrite, TemporaryNamesAreFreshAndFallBackToSemNome)
 {
-    const QString a = DartSafeWritePlatform::instance.partPathFor(dest);
-    const QString b = DartSafeWritePlatform::instance.partPathFor(dest);
+    const QString a = PosixSafeWritePlatform::instance.partPathFor(dest);
+    const QString b = PosixSafeWritePlatform::instance.partPathFor(dest);
     EXPECT_NE(a, b);
     EXPECT_TRUE(kPartName.match(QFileInfo(a).fileName()).hasMatch()) << a.toStdString();
     EXPECT_TRUE(a.startsWith(folder + QStringLiteral("/.~deck.pptx.")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^/\\.~sem-nome\\.[0-9a-f]{8}\\.pellavo-part$"))
-                    .match(DartSafeWritePlatform::instance.partPathFor(QStringLiteral("/")))
+                    .match(PosixSafeWritePlatform::instance.partPathFor(QStringLiteral("/")))
                     .hasMatch());
-    EXPECT_TRUE(DartSafeWritePlatform::instance.partPathFor(QStringLiteral("deck.pptx"))
+    EXPECT_TRUE(PosixSafeWritePlatform::instance.partPathFor(QStringLiteral("deck.pptx"))
                     .startsWith(QStringLiteral("./.~deck.pptx.")));
 }
 
@@ -650,7 +650,7 @@ TEST_F(SafeWrite, KeptCopyIsDroppedOnSuccessAndHandedOutWhenTheDestinationDiffer
     putOld();
     ProbePlatform platform;
     platform.replaceWith = [](const QString& temporary, const QString& destination) {
-        DartSafeWritePlatform::instance.replace(temporary, destination);
+        PosixSafeWritePlatform::instance.replace(temporary, destination);
         QFile f(destination);
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("tail");
@@ -693,7 +693,7 @@ TEST_F(SafeWrite, FailedReplaceIsJudgedByWhatTheDestinationHolds)
     EXPECT_FALSE(QFile::exists(journalFile));
 
     platform.replaceWith = [](const QString& temporary, const QString& destination) {
-        DartSafeWritePlatform::instance.replace(temporary, destination);
+        PosixSafeWritePlatform::instance.replace(temporary, destination);
         throw FileSystemError(QStringLiteral("a pasta não sincronizou"), QString(), EIO);
     };
     try {
@@ -726,9 +726,9 @@ TEST_F(SafeWrite, NoPlaceForTheTemporaryFileLeavesSomeoneElsesFileAlone)
     public:
         explicit TakenName(QString path) : m_path(std::move(path)) {}
         QString partPathFor(const QString&) const override { return m_path; }
-        void flush(const QString& p) const override { DartSafeWritePlatform::instance.flush(p); }
-        void copyMetadata(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.copyMetadata(a, b); }
-        void replace(const QString& a, const QString& b) const override { DartSafeWritePlatform::instance.replace(a, b); }
+        void flush(const QString& p) const override { PosixSafeWritePlatform::instance.flush(p); }
+        void copyMetadata(const QString& a, const QString& b) const override { PosixSafeWritePlatform::instance.copyMetadata(a, b); }
+        void replace(const QString& a, const QString& b) const override { PosixSafeWritePlatform::instance.replace(a, b); }
 
     private:
         QString m_path;

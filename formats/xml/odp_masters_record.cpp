@@ -29,10 +29,23 @@ std::vector<XElement*> recordElements(const XmlPart* meta)
     return out;
 }
 
-// The element's text as JSON; discarded when it is not JSON.
+// The element's text as JSON; discarded when it is not JSON or nests too
+// deep. What lies too deep is dropped while parsing, never built.
 Json decode(const XElement& e)
 {
-    return Json::parse(e.text().toStdString(), nullptr, false);
+    bool tooDeep = false;
+    const auto keep = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && depth >= OdpMastersRecord::kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json value = Json::parse(e.text().toStdString(), keep, false);
+    if (tooDeep)
+        return Json(Json::value_t::discarded);
+    return value;
 }
 
 bool isLayoutList(const Json& master)

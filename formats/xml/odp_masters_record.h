@@ -29,6 +29,11 @@ public:
     // The program's own namespace, and the name of the record field.
     static const QString ownNamespace;
     static const QString recordName;
+    // Arrays and objects nested deeper than this (the record's own object
+    // counting as one) make a record unreadable, as malformed JSON does: a
+    // record is written back whole, and writing recurses through it. Layout
+    // entries stand five deep.
+    static constexpr int kMaxDepth = 32;
 
     // The first record element (under office:meta) whose text is a JSON object
     // with "v" 1, with that object; elements with any other value are passed

@@ -6,7 +6,6 @@
 #include "model/objects/group_object.h"
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolved_body.h"
-#include "model/style/color_math.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
@@ -526,8 +525,8 @@ TEST(ResolverColors, AdjustmentsShadowAndGradientStopsAreSettled)
     Resolver resolver(p);
     const ResolvedAppearance& a = resolver.resolveObject("so")->appearance;
     const auto& gradient = a.fill->as<GradientFill>();
-    const auto expectedStop = ColorMath::apply(FixedColor::make(0x080808), darker);
-    EXPECT_EQ(gradient.stops[0].color->as<FixedColor>(), *expectedStop);
+    // accent4 #080808 is grey: half its lightness is #040404.
+    EXPECT_EQ(gradient.stops[0].color->as<FixedColor>(), FixedColor(0x040404));
     EXPECT_EQ(gradient.stops[1].color->as<FixedColor>().rgb, 0xABCDEF);
     EXPECT_EQ(a.shadow->color->as<FixedColor>().rgb, 0x070707);
     EXPECT_TRUE(a.shadow->visible);

@@ -1,7 +1,6 @@
 // Text property sets: the inheritance step of the cascade, formatting overrides,
 // run-owned fields (link, field, extras), list styles, equality, hashes, text forms.
 #include "model/style/color_map.h"
-#include "model/style/color_math.h"
 #include "model/style/theme_colors.h"
 #include "model/text/body_props.h"
 #include "model/text/paragraph_props.h"
@@ -382,15 +381,15 @@ TEST(TextCascade, ThemeColoursBecomeFixedColours)
     const auto run = runProps({.bold = true, .color = ThemeColor::make(ThemeColorRole::accent1, lumMod)});
     const auto out = RunProps::withFixedColors(run, ThemeColors::office(), ColorMap::standard());
     ASSERT_TRUE(out->color && out->color->isFixed());
-    const auto expected = ColorMath::apply(FixedColor::make(0x4472C4), lumMod);
-    EXPECT_EQ(out->color->as<FixedColor>(), *expected);
-    EXPECT_NE(out->color->as<FixedColor>().rgb, 0x4472C4);
+    // Office accent1 #4472C4 is H 218.4375, S 64/123, L 132/255; three quarters
+    // of L gives channels 1947/41, 3465/41 and 6171/41 (47.5, 84.5, 150.5).
+    EXPECT_EQ(out->color->as<FixedColor>(), FixedColor(0x2F5597));
     EXPECT_EQ(out->bold, true);
 
-    // text1 with lumMod under the standard map works from black.
+    // text1 with lumMod under the standard map works from black, and stays black.
     const auto text = runProps({.color = ThemeColor::make(ThemeColorRole::text1, lumMod)});
     EXPECT_EQ(RunProps::withFixedColors(text, ThemeColors::office(), ColorMap::standard())->color->as<FixedColor>(),
-              *ColorMath::apply(FixedColor::make(0x000000), lumMod));
+              FixedColor(0x000000));
 
     // Unset or already fixed: the same set.
     const auto fixed = runProps({.color = FixedColor::make(0x112233)});
