@@ -3,9 +3,8 @@
 // PackageRejected escaping, or a sanitizer report, is a finding.
 //
 // Relaxed reading caps entries at 4 MiB: a few bytes may declare up to the
-// 1 GiB entry limit there, and the array of that size (cheap in a normal
-// build, where untouched pages stay unmapped) costs seconds of shadow memory
-// under AddressSanitizer.
+// 1 GiB entry limit there, and a stream that really inflates that far costs
+// seconds under AddressSanitizer.
 #include "formats/package/byte_source.h"
 #include "formats/package/package_problem.h"
 #include "formats/package/zip_index.h"

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -129,13 +131,17 @@ EndRecordHit findEndRecord(QByteArrayView tail)
     return {*remembered, true};
 }
 
-// Bytes of the inflated entry land straight in their final array: the sink
-// never writes past the declared size, and a stream that would is caught
-// before anything beyond it is produced. The CRC-32 runs over each slice of
-// output while it is still in cache.
+// Bytes of the inflated entry land straight in their final array, which grows
+// as they arrive: a declared size is a claim, not a fact, so it caps the array
+// but is never allocated up front (a few megabytes of stream may claim a
+// gigabyte). The array starts at the stored size, which the file really holds,
+// and doubles. A stream that would write past the cap is caught before
+// anything beyond it is produced. The CRC-32 runs over each slice of output
+// while it is still in cache.
 class CappedInflater {
 public:
-    explicit CappedInflater(int64_t size) : m_out(qsizetype(size), Qt::Uninitialized)
+    CappedInflater(int64_t cap, int64_t storedSize)
+        : m_cap(cap), m_firstSize(std::min(cap, std::max(storedSize, kFirstSize)))
     {
         m_stream.zalloc = Z_NULL;
         m_stream.zfree = Z_NULL;
@@ -169,28 +175,45 @@ public:
         return Result::more;
     }
 
-    [[nodiscard]] int64_t filled() const { return m_filled; }
     [[nodiscard]] uint32_t crc() const { return m_crc; }
-    [[nodiscard]] QByteArray take() { return std::move(m_out); }
+    // The bytes inflated so far.
+    [[nodiscard]] QByteArray take()
+    {
+        m_out.truncate(qsizetype(m_filled));
+        return std::move(m_out);
+    }
 
 private:
+    // Room for more output, up to the cap: false when the cap is reached.
+    bool makeRoom()
+    {
+        if (m_out.size() > m_filled)
+            return true;
+        if (m_filled >= m_cap)
+            return false;
+        const int64_t size = m_out.isEmpty() ? m_firstSize : std::min(m_cap, m_filled * 2);
+        m_out.reserve(qsizetype(size)); // exactly this much: resize alone would round up
+        m_out.resize(qsizetype(size));
+        return true;
+    }
+
     Result step()
     {
         for (;;) {
-            const int64_t room = m_out.size() - m_filled;
+            const bool room = makeRoom();
             uint8_t probe;
-            if (room > 0) {
+            if (room) {
                 m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + m_filled);
-                m_stream.avail_out = uInt(std::min<int64_t>(room, kOutputSlice));
+                m_stream.avail_out = uInt(std::min<int64_t>(m_out.size() - m_filled, kOutputSlice));
             } else {
-                // The array is full: any further byte is one too many.
+                // The cap is reached: any further byte is one too many.
                 m_stream.next_out = &probe;
                 m_stream.avail_out = 1;
             }
             const uInt before = m_stream.avail_out;
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             const uInt produced = before - m_stream.avail_out;
-            if (room > 0) {
+            if (room) {
                 m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_out.constData() + m_filled), produced));
                 m_filled += produced;
             }
@@ -209,11 +232,48 @@ private:
 
     z_stream m_stream{};
     static constexpr int64_t kOutputSlice = 256 * 1024;
+    static constexpr int64_t kFirstSize = 64 * 1024;
 
+    int64_t m_cap;
+    int64_t m_firstSize;
     QByteArray m_out;
     int64_t m_filled = 0;
     uint32_t m_crc = 0;
 };
+
+// Feeds an entry's stored bytes, from `dataStart` on, to the inflater in
+// pieces of at most `piece` bytes until it stops asking for more.
+CappedInflater::Result feedEntry(const ByteSource& src, const ZipEntry& e, int64_t dataStart, int64_t piece,
+                                 CappedInflater& inflater)
+{
+    std::vector<char> buffer(src.isInMemory() ? 0 : size_t(std::min(piece, e.compressedSize)));
+    CappedInflater::Result result = CappedInflater::Result::more;
+    for (int64_t done = 0; done < e.compressedSize && result == CappedInflater::Result::more;) {
+        const int64_t take = std::min(piece, e.compressedSize - done);
+        result = inflater.feed(src.readInto(dataStart + done, take, buffer));
+        done += take;
+    }
+    return result;
+}
+
+// Inflates an entry into at most `cap` bytes; read and allocation failures
+// become corrupted.
+std::pair<CappedInflater::Result, QByteArray> inflateEntry(const ByteSource& src, const ZipEntry& e,
+                                                           int64_t dataStart, int64_t cap, int64_t piece,
+                                                           uint32_t* crc = nullptr)
+{
+    try {
+        CappedInflater inflater(cap, e.compressedSize);
+        const CappedInflater::Result result = feedEntry(src, e, dataStart, piece, inflater);
+        if (crc)
+            *crc = inflater.crc();
+        return {result, inflater.take()};
+    } catch (const PackageRejected&) {
+        throw;
+    } catch (const std::exception&) {
+        reject(PackageProblem::corrupted, e.name);
+    }
+}
 
 uint32_t crcOf(QByteArrayView bytes)
 {
@@ -523,21 +583,7 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     QByteArray out;
     uint32_t crc = 0;
     if (deflated) {
-        CappedInflater::Result result = CappedInflater::Result::more;
-        std::optional<CappedInflater> inflater;
-        try {
-            inflater.emplace(e.uncompressedSize);
-            std::vector<char> buffer(src.isInMemory() ? 0 : size_t(std::min(kChunk, e.compressedSize)));
-            for (int64_t done = 0; done < e.compressedSize && result == CappedInflater::Result::more;) {
-                const int64_t take = std::min(kChunk, e.compressedSize - done);
-                result = inflater->feed(src.readInto(dataStart + done, take, buffer));
-                done += take;
-            }
-        } catch (const PackageRejected&) {
-            throw;
-        } catch (const std::exception&) {
-            reject(PackageProblem::corrupted, e.name);
-        }
+        auto [result, inflated] = inflateEntry(src, e, dataStart, e.uncompressedSize, kChunk, &crc);
         switch (result) {
         case CappedInflater::Result::overflow:
             reject(PackageProblem::sizeMismatch, e.name);
@@ -547,10 +593,9 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
         case CappedInflater::Result::ended:
             break;
         }
-        if (inflater->filled() != e.uncompressedSize)
+        if (inflated.size() != e.uncompressedSize)
             reject(PackageProblem::sizeMismatch, e.name);
-        crc = inflater->crc();
-        out = inflater->take();
+        out = std::move(inflated);
     } else {
         out = src.read(dataStart, e.uncompressedSize);
         if (src.isInMemory())

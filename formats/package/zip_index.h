@@ -5,8 +5,8 @@
 // entry's local header before it returns, so that a package is either fully
 // trusted as a container or refused with one PackageRejected. Nothing is
 // repaired or skipped. Entry bodies are read only when asked for: readEntry
-// inflates into one array of exactly the declared size (never a growing
-// buffer) after checking the expansion rule, and streamRaw hands the stored
+// inflates into one array that grows as bytes arrive, up to the declared
+// size, after checking the expansion rule, and streamRaw hands the stored
 // bytes out unchanged for copying.
 //
 // Accepted: single-disk archives, stored or deflated entries, zip64 sizes and

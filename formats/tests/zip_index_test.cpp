@@ -1,16 +1,19 @@
 #include "formats/package/byte_source.h"
 #include "formats/package/package_problem.h"
 #include "formats/package/zip_index.h"
+#include "formats/tests/watched_byte_source.h"
 #include "formats/tests/zip_fixture.h"
 
 #include "model/base/sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <random>
 
 using namespace pellavo::formats;
 using pellavo::formats::testing::FixtureEntry;
+using pellavo::formats::testing::WatchedByteSource;
 using pellavo::formats::testing::ZipFixture;
 using pellavo::formats::testing::crcOf;
 using pellavo::formats::testing::deflateRaw;
@@ -398,6 +401,33 @@ TEST(ZipIndex, InflationMustGiveExactlyTheDeclaredBytes)
         const ZipIndex index = scanBytes(zip.build());
         EXPECT_EQ(readProblem(index, index.entries()[0]), c.problem) << c.declared;
     }
+}
+
+TEST(ZipIndex, ReadingDoesNotAllocateWhatAnEntryOnlyClaims)
+{
+    // 6 MiB of stream claiming 1 GiB passes the expansion rule; the bytes it
+    // claims must not be allocated before they arrive.
+    const QByteArray content = noise(6 * 1048576, 7);
+    FixtureEntry claim = FixtureEntry::deflated("claim.bin", content);
+    claim.data = deflateRaw(content, 1);
+    claim.uncompressedSize = FormatLimits::defaults.maxEntryBytes;
+    ZipFixture zip;
+    zip.entries.push_back(claim);
+    const auto source = std::make_shared<WatchedByteSource>(zip.build());
+    const ZipIndex index = ZipIndex::scan(source);
+
+    const auto allocated = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.uordblks + m.hblkhd);
+    };
+    const int64_t before = allocated();
+    const size_t readsBefore = source->reads().size();
+    int64_t peak = before;
+    source->beforeRead = [&] { peak = std::max(peak, allocated()); };
+    EXPECT_EQ(readProblem(index, index.entries()[0]), PackageProblem::sizeMismatch);
+    // Allocations are seen at every read of the stream, one per mebibyte.
+    EXPECT_GE(source->reads().size() - readsBefore, 6u);
+    EXPECT_LT(peak - before, 64 * 1048576);
 }
 
 TEST(ZipIndex, DamagedBodiesAreRefusedWhenRead)
