@@ -505,8 +505,17 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     data->source = std::move(source);
 
     const ZipIndex index(std::move(data));
-    for (const ZipEntry& e : index.entries())
-        (void)index.checkLocalHeader(e);
+    for (const ZipEntry& e : index.entries()) {
+        const int64_t dataStart = index.checkLocalHeader(e);
+        // Readers take a declared size of 0 at its word and never read such
+        // an entry, so a stream that inflates to more must be caught here.
+        // Anything else wrong with the stream is met by whoever reads it.
+        if (e.uncompressedSize == 0 && e.method == kMethodDeflated && e.compressedSize > 0) {
+            CappedInflater nothing(0, 0);
+            if (feedEntry(src, e, dataStart, kChunk, nothing) == CappedInflater::Result::overflow)
+                reject(PackageProblem::sizeMismatch, e.name);
+        }
+    }
     return index;
 }
 

@@ -4,10 +4,11 @@
 // directory, applies FormatLimits and the entry-name rule, and checks every
 // entry's local header before it returns, so that a package is either fully
 // trusted as a container or refused with one PackageRejected. Nothing is
-// repaired or skipped. Entry bodies are read only when asked for: readEntry
-// inflates into one array that grows as bytes arrive, up to the declared
-// size, after checking the expansion rule, and streamRaw hands the stored
-// bytes out unchanged for copying.
+// repaired or skipped. Entry bodies are read only when asked for (apart from
+// a deflated entry that declares no bytes: scan makes sure it inflates to
+// none): readEntry inflates into one array that grows as bytes arrive, up to
+// the declared size, after checking the expansion rule, and streamRaw hands
+// the stored bytes out unchanged for copying.
 //
 // Accepted: single-disk archives, stored or deflated entries, zip64 sizes and
 // offsets, data descriptors. Refused: encryption, other methods, symbolic
@@ -63,7 +64,9 @@ public:
     // Indexes `source` (not owned for closing: whoever opened it closes it; the
     // index keeps the object alive). Throws PackageRejected; read errors of the
     // source pass through. Reads the end records, the central directory (twice:
-    // once more up to the end of the file for the digest) and every local header.
+    // once more up to the end of the file for the digest), every local header
+    // and the stream of every deflated entry that declares 0 bytes (refused
+    // with sizeMismatch when it inflates to more).
     [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source,
                                        const FormatLimits& limits = FormatLimits::defaults);
 

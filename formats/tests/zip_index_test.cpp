@@ -403,6 +403,34 @@ TEST(ZipIndex, InflationMustGiveExactlyTheDeclaredBytes)
     }
 }
 
+TEST(ZipIndex, AnEntryDeclaringNoBytesMustInflateToNone)
+{
+    // Readers never read an entry that declares no bytes, so the lie has to be
+    // caught when the package is scanned.
+    const QByteArray slide = "<p:sld><p:cSld/></p:sld>";
+    FixtureEntry lying = FixtureEntry::deflated("ppt/slides/slide1.xml", slide);
+    lying.uncompressedSize = 0; // the CRC still matches what the stream gives
+    ZipFixture zip;
+    zip.entries.push_back(lying);
+    std::optional<QString> entry;
+    EXPECT_EQ(scanProblem(zip.build(), &entry), PackageProblem::sizeMismatch);
+    EXPECT_EQ(entry, QStringLiteral("ppt/slides/slide1.xml"));
+
+    // The same lie in a folder.
+    FixtureEntry folder = FixtureEntry::deflated("ppt/media/", "x");
+    folder.uncompressedSize = 0;
+    zip.entries = {folder};
+    EXPECT_EQ(scanProblem(zip.build()), PackageProblem::sizeMismatch);
+
+    // Honest empty entries pass; a broken stream is left for whoever reads it.
+    FixtureEntry broken = FixtureEntry::deflated("c.bin", QByteArray());
+    broken.data = QByteArray(6, '\xFF');
+    zip.entries = {FixtureEntry::stored("a.bin", QByteArray()), FixtureEntry::deflated("b.bin", QByteArray()), broken};
+    const ZipIndex index = scanBytes(zip.build());
+    EXPECT_EQ(index.readEntry(index.entries()[1]), QByteArray());
+    EXPECT_EQ(readProblem(index, index.entries()[2]), PackageProblem::corrupted);
+}
+
 TEST(ZipIndex, ReadingDoesNotAllocateWhatAnEntryOnlyClaims)
 {
     // 6 MiB of stream claiming 1 GiB passes the expansion rule; the bytes it
