@@ -5,6 +5,10 @@
 // reason, the slide count, the object count (objects on slides, group members
 // included) and the milliseconds the open took. A summary line follows with
 // the totals and the peak resident memory of the process.
+//
+// Opening reads only the head of each picture (at most 256 KiB of it), so
+// neither the milliseconds nor the peak memory grow with the size of a deck's
+// pictures: their bytes are read when drawn or saved.
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"

@@ -616,6 +616,36 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     return out;
 }
 
+QByteArray ZipIndex::readHead(const ZipEntry& e, int64_t count, const FormatLimits& limits) const
+{
+    if (e.uncompressedSize <= count)
+        return readEntry(e, limits);
+    const bool deflated = e.method != kMethodStored;
+    if (deflated && limits.breaksExpansionRule(e.uncompressedSize, e.compressedSize))
+        reject(PackageProblem::expansion, e.name);
+    const int64_t dataStart = checkLocalHeader(e);
+    const ByteSource& src = *m_data->source;
+    if (!deflated) {
+        QByteArray out = src.read(dataStart, count);
+        if (src.isInMemory())
+            out.detach();
+        return out;
+    }
+    // Pieces about the size of the head: an honest stream gives it from one
+    // or two of them.
+    auto [result, head] = inflateEntry(src, e, dataStart, count, std::min(kChunk, std::max<int64_t>(count, 4096)));
+    switch (result) {
+    case CappedInflater::Result::overflow: // bytes follow the head, as declared
+        return std::move(head);
+    case CappedInflater::Result::ended: // fewer bytes than declared
+        reject(PackageProblem::sizeMismatch, e.name);
+    case CappedInflater::Result::failed:
+    case CappedInflater::Result::more:
+        break;
+    }
+    reject(PackageProblem::corrupted, e.name);
+}
+
 void ZipIndex::streamRaw(const ZipEntry& e, const std::function<void(QByteArrayView)>& chunk) const
 {
     const int64_t dataStart = checkLocalHeader(e);

@@ -7,8 +7,9 @@
 // repaired or skipped. Entry bodies are read only when asked for (apart from
 // a deflated entry that declares no bytes: scan makes sure it inflates to
 // none): readEntry inflates into one array that grows as bytes arrive, up to
-// the declared size, after checking the expansion rule, and streamRaw hands
-// the stored bytes out unchanged for copying.
+// the declared size, after checking the expansion rule; readHead inflates no
+// more than the head of an entry; and streamRaw hands the stored bytes out
+// unchanged for copying.
 //
 // Accepted: single-disk archives, stored or deflated entries, zip64 sizes and
 // offsets, data descriptors. Refused: encryption, other methods, symbolic
@@ -90,6 +91,16 @@ public:
     [[nodiscard]] QByteArray readEntry(const ZipEntry& entry,
                                        const FormatLimits& limits = FormatLimits::defaults,
                                        std::optional<int64_t> maxBytes = std::nullopt) const;
+
+    // The first `count` bytes of an entry's inflated bytes (all of them when
+    // there are no more), to look at the header of an entry without reading
+    // the rest. An entry of at most `count` bytes is read by readEntry, with
+    // all its checks; of a longer one only as much of the stream as gives the
+    // head, so its CRC-32 and most size lies show only when it is read whole.
+    // Throws PackageRejected naming the entry: expansion, the local-header
+    // problems, sizeMismatch (the stream ends before the head), corrupted.
+    [[nodiscard]] QByteArray readHead(const ZipEntry& entry, int64_t count,
+                                      const FormatLimits& limits = FormatLimits::defaults) const;
 
     // Checks the local header, then passes the entry's stored bytes (exactly
     // compressedSize of them, as they lie in the file) to `chunk`: from a file

@@ -458,6 +458,61 @@ TEST(ZipIndex, ReadingDoesNotAllocateWhatAnEntryOnlyClaims)
     EXPECT_LT(peak - before, 64 * 1048576);
 }
 
+TEST(ZipIndex, ReadHeadGivesTheFirstBytesAndReadsLittleMore)
+{
+    const QByteArray content = noise(3 * 1048576, 3);
+    constexpr int64_t kHead = 100000;
+    struct Case {
+        const char* name;
+        bool deflate;
+    };
+    for (const Case c : {Case{"stored", false}, Case{"deflated", true}}) {
+        SCOPED_TRACE(c.name);
+        ZipFixture zip;
+        zip.entries.push_back(c.deflate ? FixtureEntry::deflated("big.bin", content)
+                                        : FixtureEntry::stored("big.bin", content));
+        zip.entries.push_back(c.deflate ? FixtureEntry::deflated("small.bin", content.left(kHead))
+                                        : FixtureEntry::stored("small.bin", content.left(kHead)));
+        const auto source = std::make_shared<WatchedByteSource>(zip.build());
+        const ZipIndex index = ZipIndex::scan(source);
+        const ZipEntry& big = index.entries()[0];
+        const int64_t readBefore = source->bytesReadWithin(0, source->length());
+        EXPECT_EQ(index.readHead(big, kHead), content.left(kHead));
+        EXPECT_LT(source->bytesReadWithin(0, source->length()) - readBefore, 3 * kHead);
+        EXPECT_EQ(index.readHead(index.entries()[1], kHead), content.left(kHead));
+        EXPECT_EQ(index.readHead(big, content.size() + 1), content);
+    }
+}
+
+TEST(ZipIndex, ReadHeadRefusesWhatItCanSee)
+{
+    const QByteArray content = QByteArray("head of a long entry ").repeated(1000);
+    FixtureEntry shortStream = FixtureEntry::deflated("short.bin", content);
+    shortStream.uncompressedSize = content.size() * 2; // ends before the head is complete
+    FixtureEntry garbage = FixtureEntry::deflated("garbage.bin", content);
+    garbage.data = QByteArray(40, '\xFF');
+    FixtureEntry longCrc = FixtureEntry::deflated("long.bin", content);
+    longCrc.crc = 1;
+    longCrc.localCrc = 1;
+    ZipFixture zip;
+    zip.entries = {shortStream, garbage, longCrc};
+    const ZipIndex index = scanBytes(zip.build());
+    const auto headProblem = [&](size_t i) -> std::optional<PackageProblem> {
+        try {
+            (void)index.readHead(index.entries()[i], content.size() + 10);
+            return std::nullopt;
+        } catch (const PackageRejected& e) {
+            return e.problem();
+        }
+    };
+    EXPECT_EQ(headProblem(0), PackageProblem::sizeMismatch);
+    EXPECT_EQ(headProblem(1), PackageProblem::corrupted);
+    // An entry no longer than the head is read whole, and checked whole; the
+    // CRC-32 of a longer one needs bytes the head does not read.
+    EXPECT_EQ(headProblem(2), PackageProblem::crcMismatch);
+    EXPECT_EQ(index.readHead(index.entries()[2], 50), content.left(50));
+}
+
 TEST(ZipIndex, DamagedBodiesAreRefusedWhenRead)
 {
     const QByteArray content = QByteArray("body of the entry ").repeated(50);
