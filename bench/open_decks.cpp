@@ -7,6 +7,10 @@
 // and compatibility items the read recorded (so that a part skipped or a
 // limit reached shows beside the figures). A summary line follows with the
 // totals and the peak resident memory of the process.
+//
+// Opening reads only the head of each picture (at most 256 KiB of it), so
+// neither the milliseconds nor the peak memory grow with the size of a deck's
+// pictures: their bytes are read when drawn or saved.
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"

@@ -3,13 +3,13 @@
 // PackageRejected escaping, or a sanitizer report, is a finding.
 //
 // Relaxed reading caps entries at 4 MiB: a few bytes may declare up to the
-// 1 GiB entry limit there, and the array of that size (cheap in a normal
-// build, where untouched pages stay unmapped) costs seconds of shadow memory
-// under AddressSanitizer.
+// 1 GiB entry limit there, and a stream that really inflates that far costs
+// seconds under AddressSanitizer. The head of every entry is read as well.
 #include "formats/package/byte_source.h"
 #include "formats/package/package_problem.h"
 #include "formats/package/zip_index.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const QByteArray bytes = index.readEntry(entry, *limits, cap);
                     if (bytes.size() != entry.uncompressedSize && !isDirectoryName(entry.name))
                         __builtin_trap(); // an accepted entry must have its declared size
+                } catch (const PackageRejected&) {
+                }
+                try {
+                    constexpr int64_t kHead = 1000;
+                    const QByteArray head = index.readHead(entry, kHead, *limits);
+                    if (head.size() != std::min(kHead, entry.uncompressedSize))
+                        __builtin_trap(); // a head is exactly as long as asked, or the whole entry
                 } catch (const PackageRejected&) {
                 }
                 try {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -129,13 +131,17 @@ EndRecordHit findEndRecord(QByteArrayView tail)
     return {*remembered, true};
 }
 
-// Bytes of the inflated entry land straight in their final array: the sink
-// never writes past the declared size, and a stream that would is caught
-// before anything beyond it is produced. The CRC-32 runs over each slice of
-// output while it is still in cache.
+// Bytes of the inflated entry land straight in their final array, which grows
+// as they arrive: a declared size is a claim, not a fact, so it caps the array
+// but is never allocated up front (a few megabytes of stream may claim a
+// gigabyte). The array starts at the stored size, which the file really holds,
+// and doubles. A stream that would write past the cap is caught before
+// anything beyond it is produced. The CRC-32 runs over each slice of output
+// while it is still in cache.
 class CappedInflater {
 public:
-    explicit CappedInflater(int64_t size) : m_out(qsizetype(size), Qt::Uninitialized)
+    CappedInflater(int64_t cap, int64_t storedSize)
+        : m_cap(cap), m_firstSize(std::min(cap, std::max(storedSize, kFirstSize)))
     {
         m_stream.zalloc = Z_NULL;
         m_stream.zfree = Z_NULL;
@@ -169,28 +175,45 @@ public:
         return Result::more;
     }
 
-    [[nodiscard]] int64_t filled() const { return m_filled; }
     [[nodiscard]] uint32_t crc() const { return m_crc; }
-    [[nodiscard]] QByteArray take() { return std::move(m_out); }
+    // The bytes inflated so far.
+    [[nodiscard]] QByteArray take()
+    {
+        m_out.truncate(qsizetype(m_filled));
+        return std::move(m_out);
+    }
 
 private:
+    // Room for more output, up to the cap: false when the cap is reached.
+    bool makeRoom()
+    {
+        if (m_out.size() > m_filled)
+            return true;
+        if (m_filled >= m_cap)
+            return false;
+        const int64_t size = m_out.isEmpty() ? m_firstSize : std::min(m_cap, m_filled * 2);
+        m_out.reserve(qsizetype(size)); // exactly this much: resize alone would round up
+        m_out.resize(qsizetype(size));
+        return true;
+    }
+
     Result step()
     {
         for (;;) {
-            const int64_t room = m_out.size() - m_filled;
+            const bool room = makeRoom();
             uint8_t probe;
-            if (room > 0) {
+            if (room) {
                 m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + m_filled);
-                m_stream.avail_out = uInt(std::min<int64_t>(room, kOutputSlice));
+                m_stream.avail_out = uInt(std::min<int64_t>(m_out.size() - m_filled, kOutputSlice));
             } else {
-                // The array is full: any further byte is one too many.
+                // The cap is reached: any further byte is one too many.
                 m_stream.next_out = &probe;
                 m_stream.avail_out = 1;
             }
             const uInt before = m_stream.avail_out;
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             const uInt produced = before - m_stream.avail_out;
-            if (room > 0) {
+            if (room) {
                 m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_out.constData() + m_filled), produced));
                 m_filled += produced;
             }
@@ -209,11 +232,48 @@ private:
 
     z_stream m_stream{};
     static constexpr int64_t kOutputSlice = 256 * 1024;
+    static constexpr int64_t kFirstSize = 64 * 1024;
 
+    int64_t m_cap;
+    int64_t m_firstSize;
     QByteArray m_out;
     int64_t m_filled = 0;
     uint32_t m_crc = 0;
 };
+
+// Feeds an entry's stored bytes, from `dataStart` on, to the inflater in
+// pieces of at most `piece` bytes until it stops asking for more.
+CappedInflater::Result feedEntry(const ByteSource& src, const ZipEntry& e, int64_t dataStart, int64_t piece,
+                                 CappedInflater& inflater)
+{
+    std::vector<char> buffer(src.isInMemory() ? 0 : size_t(std::min(piece, e.compressedSize)));
+    CappedInflater::Result result = CappedInflater::Result::more;
+    for (int64_t done = 0; done < e.compressedSize && result == CappedInflater::Result::more;) {
+        const int64_t take = std::min(piece, e.compressedSize - done);
+        result = inflater.feed(src.readInto(dataStart + done, take, buffer));
+        done += take;
+    }
+    return result;
+}
+
+// Inflates an entry into at most `cap` bytes; read and allocation failures
+// become corrupted.
+std::pair<CappedInflater::Result, QByteArray> inflateEntry(const ByteSource& src, const ZipEntry& e,
+                                                           int64_t dataStart, int64_t cap, int64_t piece,
+                                                           uint32_t* crc = nullptr)
+{
+    try {
+        CappedInflater inflater(cap, e.compressedSize);
+        const CappedInflater::Result result = feedEntry(src, e, dataStart, piece, inflater);
+        if (crc)
+            *crc = inflater.crc();
+        return {result, inflater.take()};
+    } catch (const PackageRejected&) {
+        throw;
+    } catch (const std::exception&) {
+        reject(PackageProblem::corrupted, e.name);
+    }
+}
 
 uint32_t crcOf(QByteArrayView bytes)
 {
@@ -445,8 +505,17 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     data->source = std::move(source);
 
     const ZipIndex index(std::move(data));
-    for (const ZipEntry& e : index.entries())
-        (void)index.checkLocalHeader(e);
+    for (const ZipEntry& e : index.entries()) {
+        const int64_t dataStart = index.checkLocalHeader(e);
+        // Readers take a declared size of 0 at its word and never read such
+        // an entry, so a stream that inflates to more must be caught here.
+        // Anything else wrong with the stream is met by whoever reads it.
+        if (e.uncompressedSize == 0 && e.method == kMethodDeflated && e.compressedSize > 0) {
+            CappedInflater nothing(0, 0);
+            if (feedEntry(src, e, dataStart, kChunk, nothing) == CappedInflater::Result::overflow)
+                reject(PackageProblem::sizeMismatch, e.name);
+        }
+    }
     return index;
 }
 
@@ -523,21 +592,7 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     QByteArray out;
     uint32_t crc = 0;
     if (deflated) {
-        CappedInflater::Result result = CappedInflater::Result::more;
-        std::optional<CappedInflater> inflater;
-        try {
-            inflater.emplace(e.uncompressedSize);
-            std::vector<char> buffer(src.isInMemory() ? 0 : size_t(std::min(kChunk, e.compressedSize)));
-            for (int64_t done = 0; done < e.compressedSize && result == CappedInflater::Result::more;) {
-                const int64_t take = std::min(kChunk, e.compressedSize - done);
-                result = inflater->feed(src.readInto(dataStart + done, take, buffer));
-                done += take;
-            }
-        } catch (const PackageRejected&) {
-            throw;
-        } catch (const std::exception&) {
-            reject(PackageProblem::corrupted, e.name);
-        }
+        auto [result, inflated] = inflateEntry(src, e, dataStart, e.uncompressedSize, kChunk, &crc);
         switch (result) {
         case CappedInflater::Result::overflow:
             reject(PackageProblem::sizeMismatch, e.name);
@@ -547,10 +602,9 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
         case CappedInflater::Result::ended:
             break;
         }
-        if (inflater->filled() != e.uncompressedSize)
+        if (inflated.size() != e.uncompressedSize)
             reject(PackageProblem::sizeMismatch, e.name);
-        crc = inflater->crc();
-        out = inflater->take();
+        out = std::move(inflated);
     } else {
         out = src.read(dataStart, e.uncompressedSize);
         if (src.isInMemory())
@@ -560,6 +614,36 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     if (crc != e.crc32)
         reject(PackageProblem::crcMismatch, e.name);
     return out;
+}
+
+QByteArray ZipIndex::readHead(const ZipEntry& e, int64_t count, const FormatLimits& limits) const
+{
+    if (e.uncompressedSize <= count)
+        return readEntry(e, limits);
+    const bool deflated = e.method != kMethodStored;
+    if (deflated && limits.breaksExpansionRule(e.uncompressedSize, e.compressedSize))
+        reject(PackageProblem::expansion, e.name);
+    const int64_t dataStart = checkLocalHeader(e);
+    const ByteSource& src = *m_data->source;
+    if (!deflated) {
+        QByteArray out = src.read(dataStart, count);
+        if (src.isInMemory())
+            out.detach();
+        return out;
+    }
+    // Pieces about the size of the head: an honest stream gives it from one
+    // or two of them.
+    auto [result, head] = inflateEntry(src, e, dataStart, count, std::min(kChunk, std::max<int64_t>(count, 4096)));
+    switch (result) {
+    case CappedInflater::Result::overflow: // bytes follow the head, as declared
+        return std::move(head);
+    case CappedInflater::Result::ended: // fewer bytes than declared
+        reject(PackageProblem::sizeMismatch, e.name);
+    case CappedInflater::Result::failed:
+    case CappedInflater::Result::more:
+        break;
+    }
+    reject(PackageProblem::corrupted, e.name);
 }
 
 void ZipIndex::streamRaw(const ZipEntry& e, const std::function<void(QByteArrayView)>& chunk) const

@@ -4,10 +4,12 @@
 // directory, applies FormatLimits and the entry-name rule, and checks every
 // entry's local header before it returns, so that a package is either fully
 // trusted as a container or refused with one PackageRejected. Nothing is
-// repaired or skipped. Entry bodies are read only when asked for: readEntry
-// inflates into one array of exactly the declared size (never a growing
-// buffer) after checking the expansion rule, and streamRaw hands the stored
-// bytes out unchanged for copying.
+// repaired or skipped. Entry bodies are read only when asked for (apart from
+// a deflated entry that declares no bytes: scan makes sure it inflates to
+// none): readEntry inflates into one array that grows as bytes arrive, up to
+// the declared size, after checking the expansion rule; readHead inflates no
+// more than the head of an entry; and streamRaw hands the stored bytes out
+// unchanged for copying.
 //
 // Accepted: single-disk archives, stored or deflated entries, zip64 sizes and
 // offsets, data descriptors. Refused: encryption, other methods, symbolic
@@ -63,7 +65,9 @@ public:
     // Indexes `source` (not owned for closing: whoever opened it closes it; the
     // index keeps the object alive). Throws PackageRejected; read errors of the
     // source pass through. Reads the end records, the central directory (twice:
-    // once more up to the end of the file for the digest) and every local header.
+    // once more up to the end of the file for the digest), every local header
+    // and the stream of every deflated entry that declares 0 bytes (refused
+    // with sizeMismatch when it inflates to more).
     [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source,
                                        const FormatLimits& limits = FormatLimits::defaults);
 
@@ -87,6 +91,16 @@ public:
     [[nodiscard]] QByteArray readEntry(const ZipEntry& entry,
                                        const FormatLimits& limits = FormatLimits::defaults,
                                        std::optional<int64_t> maxBytes = std::nullopt) const;
+
+    // The first `count` bytes of an entry's inflated bytes (all of them when
+    // there are no more), to look at the header of an entry without reading
+    // the rest. An entry of at most `count` bytes is read by readEntry, with
+    // all its checks; of a longer one only as much of the stream as gives the
+    // head, so its CRC-32 and most size lies show only when it is read whole.
+    // Throws PackageRejected naming the entry: expansion, the local-header
+    // problems, sizeMismatch (the stream ends before the head), corrupted.
+    [[nodiscard]] QByteArray readHead(const ZipEntry& entry, int64_t count,
+                                      const FormatLimits& limits = FormatLimits::defaults) const;
 
     // Checks the local header, then passes the entry's stored bytes (exactly
     // compressedSize of them, as they lie in the file) to `chunk`: from a file

@@ -1,6 +1,5 @@
 #include "formats/pptx/pptx_picture_import.h"
 
-#include "formats/digest/sha256_sink.h"
 #include "formats/package/opc_package.h"
 #include "formats/package/package.h"
 #include "model/media/media_source.h"
@@ -52,27 +51,25 @@ std::optional<QString> PptxPictureImporter::importEntry(const QString& entryName
     const ZipEntry* entry = m_package.entry(entryName);
     if (!entry || entryName.endsWith(u'/') || entry->uncompressedSize < 1)
         return std::nullopt;
-    const QByteArray bytes = m_package.readBytes(entryName);
-    const ImageFormat format = model::ImageFormats::detect(bytes);
+    const QByteArray head = m_package.index().readHead(*entry, kHeadBytes, m_package.limits());
+    const ImageFormat format = model::ImageFormats::detect(head);
     if (!isAccepted(format))
         return std::nullopt;
-    if (format == ImageFormat::svg && bytes.size() > kMaxSvgBytes)
+    if (format == ImageFormat::svg && entry->uncompressedSize > kMaxSvgBytes)
         return std::nullopt;
 
     std::optional<int> width;
     std::optional<int> height;
     if (m_probe)
-        if (const auto size = m_probe(bytes, format)) {
+        if (const auto size = m_probe(head, format)) {
             width = size->first;
             height = size->second;
         }
-    auto sink = newSha256();
-    sink->add(bytes);
     QString id = m_newId();
     const qsizetype slash = entryName.lastIndexOf(u'/');
     m_items.push_back(model::makeRef<model::MediaItem>(
-        id, model::MediaKind::image, model::ImageFormats::mimeType(format), static_cast<int64_t>(bytes.size()),
-        sink->hexDigest(), model::MediaSource{model::MediaSourceKind::package, entryName}, width, height,
+        id, model::MediaKind::image, model::ImageFormats::mimeType(format), entry->uncompressedSize, QString(),
+        model::MediaSource{model::MediaSourceKind::package, entryName}, width, height,
         entryName.mid(slash + 1)));
     return id;
 }

@@ -5,6 +5,7 @@
 #include "model/base/sha256.h"
 
 #include "package_builder.h"
+#include "watched_byte_source.h"
 #include "zip_fixture.h"
 
 #include <QFile>
@@ -366,7 +367,10 @@ TEST(MediaEntries, LargeEntriesStreamThroughFileReadsInPieces)
     file.write(deckWith({entryOf(clip, false, "ppt/media/stored.mp4"), entryOf(clip, true, "ppt/media/packed.mp4")}));
     file.close();
 
-    Package package = openPackageFile(path);
+    // Any read longer than the probe's 1 MiB buffer fails, so an entry
+    // buffered whole is no media.
+    const auto source = std::make_shared<WatchedByteSource>(FileByteSource::open(path), 1048576);
+    Package package = Package::open(source);
     for (const char* name : {"ppt/media/stored.mp4", "ppt/media/packed.mp4"}) {
         SCOPED_TRACE(name);
         const auto probe = MediaEntries::probe(package, QString::fromUtf8(name));

@@ -49,7 +49,7 @@ TEST(PptxPictureImport, OnePicturePerEntryWithItsDescription)
     EXPECT_EQ(item.mediaKind(), MediaKind::image);
     EXPECT_EQ(item.mimeType(), QStringLiteral("image/png"));
     EXPECT_EQ(item.byteSize(), 21);
-    EXPECT_EQ(item.digest().size(), 64);
+    EXPECT_EQ(item.digest(), QString()); // a digest would need every byte, and opening reads the head only
     EXPECT_EQ(item.source(), (MediaSource{MediaSourceKind::package, QStringLiteral("ppt/media/image1.png")}));
     EXPECT_EQ(item.pixelWidth(), 40);
     EXPECT_EQ(item.pixelHeight(), 30);

@@ -1,6 +1,8 @@
 #include "formats/pptx/pptx_reader.h"
 
+#include "formats/codec/codec_handler.h"
 #include "formats/pptx/pptx_xml.h"
+#include "model/media/media_item.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/preserved_object.h"
@@ -10,8 +12,11 @@
 #include "model/text/text_body.h"
 
 #include "pptx_tree_fixture.h"
+#include "watched_byte_source.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
@@ -368,4 +373,51 @@ TEST(PptxPictures, ReadThroughAWholeDeck)
     ASSERT_TRUE(image);
     EXPECT_TRUE(document.presentation.mediaItem(image->mediaId()));
     EXPECT_TRUE(document.presentation.find<ShapeObject>(slides[0]->children()[1]));
+}
+
+TEST(PptxPictures, OpeningReadsTheHeadOfLargePicturesAndTheirBytesStayInThePackage)
+{
+    // A picture signature before many mebibytes that do not compress.
+    const auto picture = [](qsizetype size, uint32_t seed) {
+        std::mt19937 rng(seed);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(rng());
+        return bytes.replace(0, kPngBytes.size(), kPngBytes);
+    };
+    struct Case {
+        QString entry;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{QStringLiteral("ppt/media/image1.png"), picture(24 * 1048576, 1)},
+                          {QStringLiteral("ppt/media/image2.png"), picture(8 * 1048576, 2)}};
+    const FileSpecs files = oneSlideDeck(
+        pic(2, "<a:blip r:embed=\"rStored\"/>") + pic(3, "<a:blip r:embed=\"rPacked\"/>"),
+        rel("rStored", kImageRel, "../media/image1.png") + rel("rPacked", kImageRel, "../media/image2.png"),
+        {{cases[0].entry, cases[0].bytes, false}, {cases[1].entry, cases[1].bytes, true}});
+    const auto source = std::make_shared<WatchedByteSource>(packageBytes(files));
+    Package package = Package::open(source);
+    const PptxDocument document = PptxReader::read(package);
+
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 1u);
+    ASSERT_EQ(slides[0]->children().size(), 2);
+    const MediaBytes bytesOf = CodecHandler::mediaBytes({}, &package, nullptr);
+    for (qsizetype i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.entry.toStdString());
+        const ZipEntry* entry = package.entry(c.entry);
+        ASSERT_TRUE(entry);
+        const int64_t dataStart = package.index().checkLocalHeader(*entry);
+        EXPECT_LE(source->bytesReadWithin(dataStart, entry->compressedSize), 1048576);
+
+        const auto image = document.presentation.find<ImageObject>(slides[0]->children()[i]);
+        ASSERT_TRUE(image);
+        const auto item = document.presentation.mediaItem(image->mediaId());
+        EXPECT_EQ(item->mimeType(), QStringLiteral("image/png"));
+        EXPECT_EQ(item->byteSize(), c.bytes.size());
+        EXPECT_EQ(item->source(), (pellavo::model::MediaSource{pellavo::model::MediaSourceKind::package, c.entry}));
+        // Whoever draws or saves the picture reads it from the package.
+        EXPECT_EQ(bytesOf(*item), c.bytes);
+    }
 }

@@ -1,16 +1,19 @@
 #include "formats/package/byte_source.h"
 #include "formats/package/package_problem.h"
 #include "formats/package/zip_index.h"
+#include "formats/tests/watched_byte_source.h"
 #include "formats/tests/zip_fixture.h"
 
 #include "model/base/sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <random>
 
 using namespace pellavo::formats;
 using pellavo::formats::testing::FixtureEntry;
+using pellavo::formats::testing::WatchedByteSource;
 using pellavo::formats::testing::ZipFixture;
 using pellavo::formats::testing::crcOf;
 using pellavo::formats::testing::deflateRaw;
@@ -398,6 +401,116 @@ TEST(ZipIndex, InflationMustGiveExactlyTheDeclaredBytes)
         const ZipIndex index = scanBytes(zip.build());
         EXPECT_EQ(readProblem(index, index.entries()[0]), c.problem) << c.declared;
     }
+}
+
+TEST(ZipIndex, AnEntryDeclaringNoBytesMustInflateToNone)
+{
+    // Readers never read an entry that declares no bytes, so the lie has to be
+    // caught when the package is scanned.
+    const QByteArray slide = "<p:sld><p:cSld/></p:sld>";
+    FixtureEntry lying = FixtureEntry::deflated("ppt/slides/slide1.xml", slide);
+    lying.uncompressedSize = 0; // the CRC still matches what the stream gives
+    ZipFixture zip;
+    zip.entries.push_back(lying);
+    std::optional<QString> entry;
+    EXPECT_EQ(scanProblem(zip.build(), &entry), PackageProblem::sizeMismatch);
+    EXPECT_EQ(entry, QStringLiteral("ppt/slides/slide1.xml"));
+
+    // The same lie in a folder.
+    FixtureEntry folder = FixtureEntry::deflated("ppt/media/", "x");
+    folder.uncompressedSize = 0;
+    zip.entries = {folder};
+    EXPECT_EQ(scanProblem(zip.build()), PackageProblem::sizeMismatch);
+
+    // Honest empty entries pass; a broken stream is left for whoever reads it.
+    FixtureEntry broken = FixtureEntry::deflated("c.bin", QByteArray());
+    broken.data = QByteArray(6, '\xFF');
+    zip.entries = {FixtureEntry::stored("a.bin", QByteArray()), FixtureEntry::deflated("b.bin", QByteArray()), broken};
+    const ZipIndex index = scanBytes(zip.build());
+    EXPECT_EQ(index.readEntry(index.entries()[1]), QByteArray());
+    EXPECT_EQ(readProblem(index, index.entries()[2]), PackageProblem::corrupted);
+}
+
+TEST(ZipIndex, ReadingDoesNotAllocateWhatAnEntryOnlyClaims)
+{
+    // 6 MiB of stream claiming 1 GiB passes the expansion rule; the bytes it
+    // claims must not be allocated before they arrive.
+    const QByteArray content = noise(6 * 1048576, 7);
+    FixtureEntry claim = FixtureEntry::deflated("claim.bin", content);
+    claim.data = deflateRaw(content, 1);
+    claim.uncompressedSize = FormatLimits::defaults.maxEntryBytes;
+    ZipFixture zip;
+    zip.entries.push_back(claim);
+    const auto source = std::make_shared<WatchedByteSource>(zip.build());
+    const ZipIndex index = ZipIndex::scan(source);
+
+    const auto allocated = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.uordblks + m.hblkhd);
+    };
+    const int64_t before = allocated();
+    const size_t readsBefore = source->reads().size();
+    int64_t peak = before;
+    source->beforeRead = [&] { peak = std::max(peak, allocated()); };
+    EXPECT_EQ(readProblem(index, index.entries()[0]), PackageProblem::sizeMismatch);
+    // Allocations are seen at every read of the stream, one per mebibyte.
+    EXPECT_GE(source->reads().size() - readsBefore, 6u);
+    EXPECT_LT(peak - before, 64 * 1048576);
+}
+
+TEST(ZipIndex, ReadHeadGivesTheFirstBytesAndReadsLittleMore)
+{
+    const QByteArray content = noise(3 * 1048576, 3);
+    constexpr int64_t kHead = 100000;
+    struct Case {
+        const char* name;
+        bool deflate;
+    };
+    for (const Case c : {Case{"stored", false}, Case{"deflated", true}}) {
+        SCOPED_TRACE(c.name);
+        ZipFixture zip;
+        zip.entries.push_back(c.deflate ? FixtureEntry::deflated("big.bin", content)
+                                        : FixtureEntry::stored("big.bin", content));
+        zip.entries.push_back(c.deflate ? FixtureEntry::deflated("small.bin", content.left(kHead))
+                                        : FixtureEntry::stored("small.bin", content.left(kHead)));
+        const auto source = std::make_shared<WatchedByteSource>(zip.build());
+        const ZipIndex index = ZipIndex::scan(source);
+        const ZipEntry& big = index.entries()[0];
+        const int64_t readBefore = source->bytesReadWithin(0, source->length());
+        EXPECT_EQ(index.readHead(big, kHead), content.left(kHead));
+        EXPECT_LT(source->bytesReadWithin(0, source->length()) - readBefore, 3 * kHead);
+        EXPECT_EQ(index.readHead(index.entries()[1], kHead), content.left(kHead));
+        EXPECT_EQ(index.readHead(big, content.size() + 1), content);
+    }
+}
+
+TEST(ZipIndex, ReadHeadRefusesWhatItCanSee)
+{
+    const QByteArray content = QByteArray("head of a long entry ").repeated(1000);
+    FixtureEntry shortStream = FixtureEntry::deflated("short.bin", content);
+    shortStream.uncompressedSize = content.size() * 2; // ends before the head is complete
+    FixtureEntry garbage = FixtureEntry::deflated("garbage.bin", content);
+    garbage.data = QByteArray(40, '\xFF');
+    FixtureEntry longCrc = FixtureEntry::deflated("long.bin", content);
+    longCrc.crc = 1;
+    longCrc.localCrc = 1;
+    ZipFixture zip;
+    zip.entries = {shortStream, garbage, longCrc};
+    const ZipIndex index = scanBytes(zip.build());
+    const auto headProblem = [&](size_t i) -> std::optional<PackageProblem> {
+        try {
+            (void)index.readHead(index.entries()[i], content.size() + 10);
+            return std::nullopt;
+        } catch (const PackageRejected& e) {
+            return e.problem();
+        }
+    };
+    EXPECT_EQ(headProblem(0), PackageProblem::sizeMismatch);
+    EXPECT_EQ(headProblem(1), PackageProblem::corrupted);
+    // An entry no longer than the head is read whole, and checked whole; the
+    // CRC-32 of a longer one needs bytes the head does not read.
+    EXPECT_EQ(headProblem(2), PackageProblem::crcMismatch);
+    EXPECT_EQ(index.readHead(index.entries()[2], 50), content.left(50));
 }
 
 TEST(ZipIndex, DamagedBodiesAreRefusedWhenRead)

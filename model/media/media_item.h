@@ -4,7 +4,9 @@
 // media objects and backgrounds. It describes the bytes (kind, type, size, digest,
 // pixel size, display name) and says where they are (MediaSource); the bytes live
 // outside the model, in the document's package or in the open document's media
-// cache. Items with equal digests hold the same bytes.
+// cache. Items with equal digests hold the same bytes; an empty digest says
+// nothing (pictures opened from a package are described from their headers,
+// and a digest would need every byte).
 #pragma once
 
 #include "model/entity/entity.h"
