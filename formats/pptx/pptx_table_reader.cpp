@@ -81,13 +81,6 @@ std::vector<ExtraItem> lineItems(const XElement& line, const QString& kind, QStr
     return items;
 }
 
-model::Extras extrasOf(std::vector<ExtraItem> items)
-{
-    if (items.empty())
-        return {};
-    return model::Extras(model::SourceFormat::pptx, std::move(items));
-}
-
 std::optional<model::TextAnchor> anchorOf(std::optional<QStringView> text)
 {
     if (text == u"t")
@@ -235,7 +228,7 @@ Ref<model::SlideObject> PptxReader::readTable(const XElement& frame, const QStri
     const Ref<model::TableModel> table =
         model::makeRef<model::TableModel>(std::move(widths), std::move(heights), std::move(rows),
                                           std::move(styleReference), bandsOf(tblPr), std::move(style),
-                                          extrasOf(std::move(tableItems)))
+                                          PptxTableXml::extrasOf(std::move(tableItems)))
             ->normalized();
 
     if (effect)
@@ -338,7 +331,7 @@ model::TableCellData PptxReader::readTableCell(const XElement& tc, const QString
     cell.rowSpan = covered ? 1 : spanOf(tc, u"rowSpan", rowsLeft);
     cell.columnSpan = covered ? 1 : spanOf(tc, u"gridSpan", columnsLeft);
     cell.covered = covered;
-    cell.extras = extrasOf(std::move(items));
+    cell.extras = PptxTableXml::extrasOf(std::move(items));
     return cell;
 }
 

@@ -69,13 +69,6 @@ bool isSideName(QStringView localName)
     return false;
 }
 
-model::Extras extrasOf(std::vector<ExtraItem> items)
-{
-    if (items.empty())
-        return {};
-    return model::Extras(model::SourceFormat::pptx, std::move(items));
-}
-
 ExtraItem elementItem(const QString& kind, const XElement& element)
 {
     return ExtraItem{kind, element.name(), PptxTableXml::outerXml(element)};
@@ -124,7 +117,7 @@ TablePartStyle readPartStyle(const XElement& element, PptxPictureSource* part, c
     style.insideH = sideStroke(tcBdr, u"insideH", part, styles);
     style.insideV = sideStroke(tcBdr, u"insideV", part, styles);
     style.runProps = readTableTextStyle(aChild(&element, u"tcTxStyle"));
-    style.extras = extrasOf(std::move(items));
+    style.extras = PptxTableXml::extrasOf(std::move(items));
     return style;
 }
 
@@ -254,7 +247,7 @@ Ref<TableStyleDef> readTableStyle(const XElement& tblStyle, const PptxReadContex
     def.name = clipOneLine(tblStyle.attr(u"styleName"), kMaxStyleName);
     def.parts = std::move(parts);
     def.source = model::SourceFormat::pptx;
-    def.extras = extrasOf(std::move(items));
+    def.extras = PptxTableXml::extrasOf(std::move(items));
     def.bandsIncludeHeaders = false;
     return model::makeRef<TableStyleDef>(std::move(def));
 }

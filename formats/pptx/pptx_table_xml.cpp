@@ -80,6 +80,13 @@ std::vector<ExtraItem> PptxTableXml::gridExtras(const std::vector<std::vector<Ex
     return out;
 }
 
+model::Extras PptxTableXml::extrasOf(std::vector<model::ExtraItem> items)
+{
+    if (items.empty())
+        return {};
+    return model::Extras(model::SourceFormat::pptx, std::move(items));
+}
+
 QString PptxTableXml::outerXml(const XElement& element)
 {
     const XElementPtr copy = element.copy();

@@ -49,6 +49,9 @@ public:
     // included), bound as they are in scope at the element in its document.
     [[nodiscard]] static QString outerXml(const XElement& element);
 
+    // Kept items as PPTX extras; none for no items.
+    [[nodiscard]] static model::Extras extrasOf(std::vector<model::ExtraItem> items);
+
     // The element children of an element, in document order (none for null).
     [[nodiscard]] static std::vector<const XElement*> elementChildren(const XElement* element);
 

@@ -23,16 +23,6 @@ bool holds(const std::optional<QString>& value, QStringView text)
     return value && *value == text;
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHexDigit(QChar c)
-{
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 // A whole number as written: trimmed, an optional sign and decimal digits, or
 // "0x" and hexadecimal digits. Reals and numbers beyond 64 bits are not read;
 // the result is held to the range of int (the model clamps it further).

@@ -45,16 +45,6 @@ namespace {
 
 constexpr QStringView kOwnUriHead = u"{5E1D4C5A-0F15-4A7B-9C3E-4B7E200000";
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHexDigit(QChar c)
-{
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool allDigits(QStringView s)
 {
     if (s.isEmpty())

@@ -128,6 +128,16 @@ enum class GraphicDataKind : uint8_t { table, chart, diagram, oleObject, other }
 // and out-of-range magnitudes give none. Locale-free.
 [[nodiscard]] std::optional<double> readDecimalReal(QStringView text);
 
+// ASCII digits only: values in the file are never localised.
+[[nodiscard]] inline bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+[[nodiscard]] inline bool isHexDigit(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 // The key under which the notes text of a slide is anchored: "notes:" + id.
 [[nodiscard]] QString notesKey(QStringView slideId);
 inline constexpr QStringView kNotesKeyPrefix = u"notes:";

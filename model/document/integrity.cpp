@@ -38,7 +38,7 @@ IntegrityIssue noRootIssue()
 }
 
 // The document root under "doc"; null when missing or of another kind.
-const Entity* rootOf(const Presentation& p)
+const Entity* documentRootOf(const Presentation& p)
 {
     const EntityRef* root = p.store().find(Presentation::rootId());
     return root && (*root)->kind() == EntityKind::documentRoot ? root->get() : nullptr;
@@ -422,7 +422,7 @@ std::atomic<ChangeIntegrityCheck> g_changeCheck{&checkChangeIntegrityBuiltIn};
 
 std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentation)
 {
-    if (!rootOf(presentation))
+    if (!documentRootOf(presentation))
         return {noRootIssue()};
     Checker checker(presentation);
     for (const EntityRef& e : presentation.entities())
@@ -433,7 +433,7 @@ std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentati
 std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& before, const Presentation& after,
                                                           const Change& change)
 {
-    const Entity* root = rootOf(after);
+    const Entity* root = documentRootOf(after);
     if (!root)
         return noRootIssue();
 

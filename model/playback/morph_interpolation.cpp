@@ -37,7 +37,7 @@ int channel(int32_t rgb, int shift)
     return (rgb >> shift) & 0xFF;
 }
 
-Ref<FixedColor> blend(const FixedColor& a, const FixedColor& b, double t)
+Ref<FixedColor> blendColor(const FixedColor& a, const FixedColor& b, double t)
 {
     const auto mix = [&](int shift) {
         return std::clamp<int64_t>(lerpInt(channel(a.rgb, shift), channel(b.rgb, shift), t), 0, 255);
@@ -83,7 +83,7 @@ Ref<FixedColor> lerpColor(const Ref<ColorValue>& a, const Ref<ColorValue>& b, do
         return nullptr;
     if (*from == *to)
         return std::static_pointer_cast<const FixedColor>(a);
-    return blend(*from, *to, t);
+    return blendColor(*from, *to, t);
 }
 
 Ref<FixedColor> transparentColor(const FixedColor& color)
@@ -105,11 +105,11 @@ Ref<Fill> lerpFill(const Ref<Fill>& a, const Ref<Fill>& b, double t)
     }
     if (aNone && b->is<ColorFill>()) {
         const FixedColor* to = solidColorOf(*b);
-        return to ? ColorFill::make(blend(*transparentColor(*to), *to, t)) : nullptr;
+        return to ? ColorFill::make(blendColor(*transparentColor(*to), *to, t)) : nullptr;
     }
     if (a->is<ColorFill>() && bNone) {
         const FixedColor* from = solidColorOf(*a);
-        return from ? ColorFill::make(blend(*from, *transparentColor(*from), t)) : nullptr;
+        return from ? ColorFill::make(blendColor(*from, *transparentColor(*from), t)) : nullptr;
     }
     if (a->is<GradientFill>() && b->is<GradientFill>())
         return lerpGradient(a->as<GradientFill>(), b->as<GradientFill>(), t);
