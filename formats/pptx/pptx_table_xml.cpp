@@ -1,25 +1,16 @@
 #include "formats/pptx/pptx_table_xml.h"
 
+#include "formats/pptx/pptx_order.h"
 #include "formats/pptx/pptx_xml.h"
 #include "model/base/text_form.h"
 
 #include <algorithm>
-#include <array>
 
 namespace pellavo::formats {
 
 using model::ExtraItem;
 
 namespace {
-
-template <size_t N>
-std::array<XName, N> drawingNames(const std::array<const char16_t*, N>& localNames)
-{
-    std::array<XName, N> names;
-    for (size_t i = 0; i < N; ++i)
-        names[i] = XName{PptxNamespaces::a, QString::fromUtf16(localNames[i])};
-    return names;
-}
 
 void appendGridItems(std::vector<ExtraItem>& out, QStringView kind,
                      const std::vector<std::vector<ExtraItem>>& lines)
@@ -37,29 +28,30 @@ void appendGridItems(std::vector<ExtraItem>& out, QStringView kind,
 
 XOrder PptxTableXml::tc()
 {
-    static const auto names = drawingNames<3>({u"txBody", u"tcPr", u"extLst"});
+    static const auto names = PptxOrder::drawingOrder({u"txBody", u"tcPr", u"extLst"});
     return names;
 }
 
 XOrder PptxTableXml::tcPr()
 {
     static const auto names =
-        drawingNames<15>({u"lnL", u"lnR", u"lnT", u"lnB", u"lnTlToBr", u"lnBlToTr", u"cell3D", u"noFill",
-                          u"solidFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill", u"headers", u"extLst"});
+        PptxOrder::drawingOrder({u"lnL", u"lnR", u"lnT", u"lnB", u"lnTlToBr", u"lnBlToTr", u"cell3D", u"noFill",
+                                 u"solidFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill", u"headers",
+                                 u"extLst"});
     return names;
 }
 
 XOrder PptxTableXml::tbl()
 {
-    static const auto names = drawingNames<3>({u"tblPr", u"tblGrid", u"tr"});
+    static const auto names = PptxOrder::drawingOrder({u"tblPr", u"tblGrid", u"tr"});
     return names;
 }
 
 XOrder PptxTableXml::tblPr()
 {
     static const auto names =
-        drawingNames<11>({u"noFill", u"solidFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill", u"effectLst",
-                          u"effectDag", u"tableStyle", u"tableStyleId", u"extLst"});
+        PptxOrder::drawingOrder({u"noFill", u"solidFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill",
+                                 u"effectLst", u"effectDag", u"tableStyle", u"tableStyleId", u"extLst"});
     return names;
 }
 
