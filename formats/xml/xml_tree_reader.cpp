@@ -105,27 +105,44 @@ qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
     return n;
 }
 
-// The first index from i on (n when none) of "<", "&" or a carriage return.
+// Below U+0020 XML allows tab, line feed and carriage return only.
+bool isForbiddenControl(char16_t c)
+{
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+// The first index from i on (n when none) of "<", "&", or a character below
+// U+0020 other than tab and line feed (a carriage return, or one refused).
 qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
 {
 #ifdef __SSE2__
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i amp = _mm_set1_epi16(u'&');
-    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i control = _mm_set1_epi16(0x1F);
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i lf = _mm_set1_epi16(u'\n');
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, cr)));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128());
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lf));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                                         _mm_andnot_si128(allowed, low));
         const int mask = _mm_movemask_epi8(hit);
         if (mask)
             return i + (__builtin_ctz(unsigned(mask)) >> 1);
     }
 #endif
-    for (; i < n; ++i)
-        if (p[i] == u'<' || p[i] == u'&' || p[i] == u'\r')
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'<' || c == u'&' || (c < 0x20 && c != u'\t' && c != u'\n'))
             return i;
+    }
     return n;
 }
+
+// A reference's semicolon stands at most this far after its "&": longer
+// digit strings (leading zeros) are refused rather than scanned.
+constexpr qsizetype kMaxReference = 64;
 
 void appendCodePoint(QString& out, char32_t cp)
 {
@@ -168,12 +185,12 @@ QString decodeRaw(QStringView raw)
         } else if (c != u'&') {
             out += u' ';
         } else {
-            const qsizetype limit = std::min(n, i + 65); // the semicolon at most 64 on
+            const qsizetype end = std::min(n, i + kMaxReference + 1);
             qsizetype semi = i + 1;
-            while (semi < limit && p[semi] != u';')
+            while (semi < end && p[semi] != u';')
                 ++semi;
             std::optional<char32_t> cp;
-            if (semi < limit && semi > i + 1)
+            if (semi < end && semi > i + 1)
                 cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1));
             if (cp) {
                 appendCodePoint(out, *cp);
@@ -186,6 +203,13 @@ QString decodeRaw(QStringView raw)
     }
     out.append(raw.mid(run, n - run));
     return out;
+}
+
+// Whether a code point is a character XML allows.
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 std::optional<char32_t> parseNumber(QStringView digits, int base)
@@ -208,7 +232,7 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
         if (value > 0x10FFFF)
             return std::nullopt;
     }
-    if (value >= 0xD800 && value <= 0xDFFF)
+    if (!isXmlChar(value))
         return std::nullopt;
     return value;
 }
@@ -272,6 +296,7 @@ struct NameInfo {
     qsizetype size;
     int32_t colon;    // the first ':', or -1
     bool declaration; // xmlns or xmlns:p
+    bool qualified;   // a name XML namespaces allow: no colon, or one between two parts
     // Parts repeat the same few shapes of markup over and over: the names
     // of the next start tags after one with this name (the latest first),
     // and the attribute names of such a tag by place, let most names be
@@ -300,9 +325,12 @@ public:
             i = (i + 1) & (m_slots.size() - 1);
         }
         const QString& name = m_arena->keep(key.toString());
+        const qsizetype colon = detail::colonIndex(key);
+        const bool qualified =
+            colon < 0 || (colon > 0 && colon + 1 < n && detail::colonIndex(key.mid(colon + 1)) < 0);
         NameInfo& info = m_infos.emplace_back(NameInfo{&name, reinterpret_cast<const char16_t*>(name.utf16()), n,
-                                                       int32_t(detail::colonIndex(key)),
-                                                       detail::isDeclarationName(key)});
+                                                       int32_t(colon), detail::isDeclarationName(key),
+                                                       qualified});
         Slot& slot = m_slots[i];
         slot.hash = h;
         slot.info = &info;
@@ -350,16 +378,23 @@ private:
 
 std::optional<char32_t> XmlTreeReader::entity(QStringView name)
 {
-    if (name == u"lt")
-        return U'<';
-    if (name == u"gt")
-        return U'>';
-    if (name == u"amp")
-        return U'&';
-    if (name == u"apos")
-        return U'\'';
-    if (name == u"quot")
-        return U'"';
+    const char16_t* c = name.utf16();
+    switch (name.size()) {
+    case 2:
+        if (c[1] == u't' && (c[0] == u'l' || c[0] == u'g'))
+            return c[0] == u'l' ? U'<' : U'>';
+        break;
+    case 3:
+        if (c[0] == u'a' && c[1] == u'm' && c[2] == u'p')
+            return U'&';
+        break;
+    case 4:
+        if (c[0] == u'a' && c[1] == u'p' && c[2] == u'o' && c[3] == u's')
+            return U'\'';
+        if (c[0] == u'q' && c[1] == u'u' && c[2] == u'o' && c[3] == u't')
+            return U'"';
+        break;
+    }
     if (name.size() >= 2 && name[0] == u'#') {
         if (name[1] == u'x')
             return parseNumber(name.mid(2), 16);
@@ -441,9 +476,32 @@ private:
     // Nodes are counted into the arena in batches rather than one by one.
     static constexpr int64_t kNodeCredit = 4096;
 
-    [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
+    [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed) const
     {
         throw PackageRejected(problem, m_entry);
+    }
+
+    // The index after the reference whose "&" stands at i: one of the five
+    // predefined entities or a character reference to a character XML allows.
+    // Anything else, a bare "&" included, is refused: no DTD declares more.
+    qsizetype skipReference(qsizetype i) const
+    {
+        const qsizetype end = std::min(m_n, i + kMaxReference + 1);
+        qsizetype semi = i + 1;
+        while (semi < end && m_p[semi] != u';')
+            ++semi;
+        if (semi >= end || semi == i + 1 || !XmlTreeReader::entity(QStringView(m_p + i + 1, semi - i - 1)))
+            fail();
+        return semi + 1;
+    }
+
+    // Comments, CDATA sections, processing instructions and the document type
+    // hold any character but the controls XML forbids.
+    void checkControls(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype i = from; i < to; ++i)
+            if (isForbiddenControl(m_p[i]))
+                fail();
     }
 
     bool at(qsizetype i, std::u16string_view s) const
@@ -478,7 +536,8 @@ private:
         return sameUnits(m_p + i, name->units, name->size);
     }
 
-    // The URI bound to prefix by the nearest declaration, or "".
+    // The URI bound to prefix by the nearest declaration; "" for no prefix
+    // outside a default namespace. A prefix bound nowhere fails the read.
     const QString* resolve(QStringView prefix) const
     {
         if (prefix.size() == 3 && prefix == u"xml")
@@ -486,7 +545,21 @@ private:
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
             if (sameText(it->prefix, prefix))
                 return it->uri;
+        if (!prefix.isEmpty())
+            fail();
         return &detail::kNoText;
+    }
+
+    // What XML namespaces forbid a declaration: un-declaring a prefix
+    // (only the default namespace may be), binding "xmlns", binding "xml"
+    // to another namespace or its namespace (or that of xmlns) to another
+    // prefix.
+    void checkBinding(QStringView prefix, QStringView uri) const
+    {
+        const bool xmlPrefix = prefix == u"xml";
+        if (prefix == u"xmlns" || xmlPrefix != (uri == kXmlNamespace) || uri == kXmlnsNamespace
+            || (!prefix.isEmpty() && uri.isEmpty()))
+            fail();
     }
 
     // A node in the arena, counted there.
@@ -531,7 +604,12 @@ private:
             if (lt >= m_n || m_p[lt] == u'<')
                 break;
             plain = false;
-            ++lt;
+            if (m_p[lt] == u'&')
+                lt = skipReference(lt);
+            else if (m_p[lt] == u'\r')
+                ++lt;
+            else
+                fail();
         }
         if (m_stack.empty() && !blank)
             fail();
@@ -549,6 +627,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
+            checkControls(m_pos + 4, close);
             add(make<XComment>(m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
@@ -557,6 +636,7 @@ private:
             const qsizetype close = find(u"]]>", m_pos + 9);
             if (close < 0)
                 fail();
+            checkControls(m_pos + 9, close);
             const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
             add(make<XText>(m_pos, close + 3, value));
             m_pos = close + 3;
@@ -604,6 +684,7 @@ private:
         }
         if (m_rootSeen || !m_stack.empty())
             fail();
+        checkControls(m_pos, i);
         m_report.doctypeSeen = true;
         add(make<XDoctype>(m_pos, i + 1));
         m_pos = i + 1;
@@ -625,6 +706,7 @@ private:
             if (close < 0)
                 fail();
         }
+        checkControls(targetEnd, close);
         const qsizetype end = close + 2;
         if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
             if (m_pos != 0)
@@ -726,6 +808,9 @@ private:
             if (nameEnd == start + 1 || nameEnd >= m_n)
                 fail();
             name = intern(start + 1, nameEnd);
+            // Names matched where they stand passed this when first read.
+            if (!name->qualified)
+                fail();
             if (m_lastStart) {
                 m_lastStart->nextStart[1] = m_lastStart->nextStart[0];
                 m_lastStart->nextStart[0] = name;
@@ -774,6 +859,8 @@ private:
                 if (attrNameEnd == j)
                     fail();
                 attrName = intern(j, attrNameEnd);
+                if (!attrName->qualified)
+                    fail();
                 if (place < NameInfo::kPlaces)
                     name->attributes[place] = attrName;
             }
@@ -794,11 +881,10 @@ private:
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
-                if (v == u'<')
+                if (v == u'<' || isForbiddenControl(v))
                     fail();
-                if (v == u'&' || v == u'\r' || v == u'\n' || v == u'\t')
-                    plain = false;
-                ++valueEnd;
+                plain = false;
+                valueEnd = v == u'&' ? skipReference(valueEnd) : valueEnd + 1;
             }
 
             RawAttribute& a = found.emplace_back();
@@ -826,6 +912,7 @@ private:
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
                 const QStringView value = valueOf(a);
+                checkBinding(prefix, value);
                 const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size())->text;
                 m_bindings.push_back({prefix, uri});
             }
