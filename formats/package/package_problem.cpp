@@ -3,6 +3,7 @@
 #include "model/base/enum_names.h"
 #include "model/base/hash.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pellavo::formats {
@@ -18,12 +19,12 @@ constexpr std::array<const char*, 27> kProblemNames{
 };
 static_assert(kProblemNames.size() == size_t(PackageProblem::xmlTooManyElements) + 1);
 
-constexpr std::array<const char*, 10> kIssueNames{
+constexpr std::array<const char*, 11> kIssueNames{
     "mimetypeNotFirst", "mimetypeCompressed", "manifestMissingEntry", "manifestUnlistedEntry",
     "doctypeIgnored", "trailingData", "nameNotUtf8", "contentTypeMissing",
-    "relationshipTargetMissing", "relationshipOutsidePackage",
+    "relationshipTargetMissing", "relationshipOutsidePackage", "xmlTextCut",
 };
-static_assert(kIssueNames.size() == size_t(PackageIssueKind::relationshipOutsidePackage) + 1);
+static_assert(kIssueNames.size() == size_t(PackageIssueKind::xmlTextCut) + 1);
 
 } // namespace
 
@@ -69,6 +70,12 @@ size_t PackageIssue::hash() const
 QString PackageIssue::toString() const
 {
     return QStringLiteral("PackageIssue(") + valueName(kind) + u')';
+}
+
+void addIssueOnce(std::vector<PackageIssue>& issues, PackageIssue issue)
+{
+    if (std::find(issues.begin(), issues.end(), issue) == issues.end())
+        issues.push_back(std::move(issue));
 }
 
 } // namespace pellavo::formats

@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -57,6 +58,7 @@ enum class PackageIssueKind {
     contentTypeMissing,
     relationshipTargetMissing,
     relationshipOutsidePackage,
+    xmlTextCut,
 };
 
 [[nodiscard]] QString valueName(PackageProblem v);   // "tooLarge"
@@ -94,5 +96,8 @@ struct PackageIssue {
     // "PackageIssue(trailingData)"
     [[nodiscard]] QString toString() const;
 };
+
+// Appends issue unless the list holds it already.
+void addIssueOnce(std::vector<PackageIssue>& issues, PackageIssue issue);
 
 } // namespace pellavo::formats

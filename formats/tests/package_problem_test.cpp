@@ -41,6 +41,7 @@ TEST(PackageProblem, PrintsTypeAndMemberName)
     EXPECT_EQ(enumText(PackageProblem::notZip), "PackageProblem.notZip");
     EXPECT_EQ(enumText(PackageIssueKind::relationshipOutsidePackage),
               "PackageIssueKind.relationshipOutsidePackage");
+    EXPECT_EQ(enumText(PackageIssueKind::xmlTextCut), "PackageIssueKind.xmlTextCut");
 }
 
 TEST(PackageRejected, TextFormNamesTheProblemAndWhatAddsTheEntry)

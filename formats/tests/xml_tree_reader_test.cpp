@@ -1,5 +1,7 @@
 #include "formats/xml/xml_tree_reader.h"
 
+#include "model/document/model_limits.h"
+
 #include "xml_test_support.h"
 
 #include <QStringList>
@@ -457,4 +459,99 @@ TEST(XmlTreeReader, ReadsWellFormedLookAlikesAndWritesThemBackUnchanged)
     const auto part = parseText("<a xmlns='urn:d'><b xmlns=''/></a>");
     EXPECT_EQ(part.root()->namespaceUri(), "urn:d");
     EXPECT_EQ(part.root()->firstElement()->namespaceUri(), "");
+}
+
+TEST(XmlTreeReader, APartWithTooManyElementsIsRefusedBeforeAnyNodeIsMade)
+{
+    FormatLimits limits;
+    limits.maxXmlElements = 100000;
+    const auto elements = [](int count) {
+        QString s = "<r>";
+        s.reserve(12 * count + 8);
+        for (int i = 1; i < count; ++i)
+            s += "<e a='1'/>";
+        return s + "</r>";
+    };
+    XmlReadReport fits;
+    (void)XmlTreeReader::read(elements(100000), "big.xml", limits, fits);
+    EXPECT_GT(fits.treeBytes, 1000000); // what the tree of the limit takes
+
+    XmlReadReport over;
+    try {
+        (void)XmlTreeReader::read(elements(300000), "big.xml", limits, over);
+        FAIL() << "read past the element limit";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::xmlTooManyElements);
+    }
+    EXPECT_EQ(over.treeBytes, 0);
+}
+
+// Elements are counted before the read, without reading them: what comments,
+// CDATA sections, processing instructions and the document type hold is no
+// element.
+TEST(XmlTreeReader, ElementsCountedAheadAreOnlyRealOnes)
+{
+    FormatLimits limits;
+    limits.maxXmlElements = 3;
+    const QString hidden = "<x><y><z/></y></x>";
+    const QString head = "<!DOCTYPE r SYSTEM '" + hidden + "'><r><!--" + hidden + "--><![CDATA[" + hidden
+        + "]]><?pi " + hidden + "?>";
+    EXPECT_EQ(problemOfText(head + "<a/><b/></r>", limits), std::nullopt);
+    EXPECT_EQ(problemOfText(head + "<a/><b/><c/></r>", limits), PackageProblem::xmlTooManyElements);
+}
+
+// A huge text would otherwise be copied and decoded whole by every reader;
+// the source keeps it, so a part written back untouched is still exact.
+TEST(XmlTreeReader, HugeTextsAndValuesAreCutAndTheCutReported)
+{
+    FormatLimits limits;
+    limits.maxXmlTextLength = 1000;
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Row {
+        QString content; // of <a v='...'> and of its text, as written
+        qsizetype kept;  // of the decoded value
+        bool cut;
+    };
+    const Row rows[] = {
+        {QString(1000, 'x'), 1000, false},
+        {QString(1001, 'x'), 1000, true},
+        {QString(999, 'x') + smile, 999, true},          // never half a pair
+        {QString(998, 'x') + smile, 1000, false},
+        {QString(5000, 'x') + "&amp;", 1000, true},      // decoded only as far as kept
+        {"&amp;" + QString(5000, 'x'), 1000, true},
+        {QString(500, 'x').replace("x", "&amp;"), 500, false}, // long only as written
+        {QString(3000, 'x').replace("x", "&#x1F600;"), 1000, true},
+        {QString(999, 'x') + "&#x1F600;", 999, true},
+        {QString(2000, 'x').replace("x", "\r\n"), 1000, true},
+    };
+    for (const auto& row : rows) {
+        XmlReadReport report;
+        const auto doc =
+            XmlTreeReader::read("<a v='" + row.content + "'>" + row.content + "</a>", "t.xml", limits, report);
+        XElement* a = doc->root();
+        const QString shown = row.content.left(20);
+        EXPECT_EQ(a->text().size(), row.kept) << shown.toStdString();
+        EXPECT_EQ(a->attribute(u"", u"v")->size(), row.kept) << shown.toStdString();
+        EXPECT_EQ(report.textCut, row.cut) << shown.toStdString();
+        // Rebuilt around an edit, the untouched pieces are still copied whole.
+        a->setAttribute(u"", u"w", QStringLiteral("1"));
+        EXPECT_EQ(doc->toXmlString(), "<a v='" + row.content + "' w=\"1\">" + row.content + "</a>")
+            << shown.toStdString();
+    }
+    // Kept text starts as the whole does; CDATA sections are cut as well.
+    XmlReadReport report;
+    auto doc = XmlTreeReader::read("<a>begin&amp;" + QString(2000, 'x') + "</a>", "t.xml", limits, report);
+    EXPECT_EQ(doc->root()->text(), "begin&" + QString(994, 'x'));
+    XmlReadReport cdata;
+    doc = XmlTreeReader::read("<a><![CDATA[" + QString(1500, 'c') + "]]></a>", "t.xml", limits, cdata);
+    EXPECT_EQ(doc->root()->text().size(), 1000);
+    EXPECT_TRUE(cdata.textCut);
+
+    // By default, texts are cut past the model's own limit.
+    const auto part = parseText("<a v='" + QString(600000, 'v') + "'>" + QString(600000, 't') + "</a>");
+    EXPECT_TRUE(part.textCut());
+    EXPECT_EQ(part.root()->text().size(), FormatLimits::defaults.maxXmlTextLength);
+    EXPECT_EQ(part.root()->attribute(u"", u"v")->size(), FormatLimits::defaults.maxXmlTextLength);
+    EXPECT_GT(FormatLimits::defaults.maxXmlTextLength, pellavo::model::ModelLimits::textCharacters.max);
+    EXPECT_FALSE(parseText("<a v='" + QString(200000, 'v') + "'>" + QString(200000, 't') + "</a>").textCut());
 }

@@ -140,6 +140,17 @@ qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
     return n;
 }
 
+// The length of text cut to at most limit code units, never inside a
+// surrogate pair.
+qsizetype cutLength(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    if (limit > 0 && text[limit - 1].isHighSurrogate())
+        return limit - 1;
+    return std::max<qsizetype>(limit, 0);
+}
+
 // A reference's semicolon stands at most this far after its "&": longer
 // digit strings (leading zeros) are refused rather than scanned.
 constexpr qsizetype kMaxReference = 64;
@@ -155,8 +166,10 @@ void appendCodePoint(QString& out, char32_t cp)
     }
 }
 
+// The decoded value of raw, at most limit code units of it and never ending
+// inside a surrogate pair; cut tells whether anything was left out.
 template <bool Attribute>
-QString decodeRaw(QStringView raw)
+QString decodeRaw(QStringView raw, qsizetype limit, bool& cut)
 {
     const auto* p = reinterpret_cast<const char16_t*>(raw.utf16());
     const qsizetype n = raw.size();
@@ -167,16 +180,23 @@ QString decodeRaw(QStringView raw)
             break;
         ++first;
     }
-    if (first == n)
-        return raw.toString();
+    if (first == n) {
+        const qsizetype keep = cutLength(raw, limit);
+        cut = keep < n;
+        return raw.left(keep).toString();
+    }
+    // Decoding never lengthens: one unit past the limit shows a cut, and no
+    // more than that is ever copied.
+    const qsizetype want = std::min(limit, n) + 1;
     QString out;
-    out.reserve(n);
+    out.reserve(want);
     qsizetype run = 0; // start of the stretch not yet copied
+    const auto copyRun = [&](qsizetype to) { out.append(raw.mid(run, std::min(to - run, want - out.size()))); };
     for (qsizetype i = first; i < n; ++i) {
         const char16_t c = p[i];
         if (c != u'\r' && c != u'&' && !(Attribute && (c == u'\n' || c == u'\t')))
             continue;
-        out.append(raw.mid(run, i - run));
+        copyRun(i);
         run = i + 1;
         if (c == u'\r') {
             out += Attribute ? u' ' : u'\n';
@@ -200,8 +220,14 @@ QString decodeRaw(QStringView raw)
                 out += u'&';
             }
         }
+        if (out.size() >= want)
+            break;
     }
-    out.append(raw.mid(run, n - run));
+    if (out.size() < want)
+        copyRun(n);
+    cut = out.size() > limit;
+    if (cut)
+        out.truncate(cutLength(out, limit));
     return out;
 }
 
@@ -235,6 +261,92 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
     if (!isXmlChar(value))
         return std::nullopt;
     return value;
+}
+
+// How many "<" the text holds: at least as many as its start tags, counted
+// at the speed of memory.
+int64_t countOpenings(const char16_t* p, qsizetype n)
+{
+    int64_t count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(u'<');
+    while (i + 16 <= n) {
+        // A 16-bit lane gains at most two a step: sum the lanes up before
+        // they could overflow.
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype chunkEnd = i + qsizetype(16) * 16383;
+        for (; i + 16 <= n && i < chunkEnd; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            lanes = _mm_sub_epi16(lanes, _mm_add_epi16(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(b, lt)));
+        }
+        alignas(16) int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        count += int64_t(sums[0]) + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == u'<';
+    return count;
+}
+
+// Whether the text holds more than max start tags, counted before anything
+// is built: every "<" that begins neither an end tag nor a comment, CDATA
+// section, processing instruction or document type, with what those hold
+// skipped. In a well-formed part that is exactly its elements; a part that
+// only this count refuses could not have been read anyway.
+bool exceedsStartTags(QStringView text, int64_t max, int64_t openings)
+{
+    const qsizetype n = text.size();
+    // Each element takes at least four characters ("<a/>").
+    if (n / 4 <= max)
+        return false;
+    if (openings < 0)
+        openings = countOpenings(text.utf16(), n);
+    if (openings <= max)
+        return false;
+    const auto skipTo = [&](std::u16string_view close, qsizetype from) {
+        const qsizetype at = text.indexOf(QStringView(close.data(), qsizetype(close.size())), from);
+        return at < 0 ? at : at + qsizetype(close.size());
+    };
+    int64_t count = 0;
+    qsizetype i = text.indexOf(u'<');
+    while (i >= 0 && i + 1 < n) {
+        const char16_t next = text[i + 1].unicode();
+        qsizetype resume = i + 1;
+        if (next == u'?') {
+            resume = skipTo(u"?>", i + 2);
+        } else if (next == u'!') {
+            const QStringView rest = text.mid(i);
+            if (rest.startsWith(u"<!--")) {
+                resume = skipTo(u"-->", i + 4);
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                resume = skipTo(u"]]>", i + 9);
+            } else {
+                // A document type: quoted literals may hold "<" and ">".
+                qsizetype k = i + 2;
+                while (k < n && text[k] != u'>') {
+                    const QChar c = text[k];
+                    if (c == u'[')
+                        return false; // refused unread
+                    if (c == u'"' || c == u'\'') {
+                        k = text.indexOf(c, k + 1);
+                        if (k < 0)
+                            return false;
+                    }
+                    ++k;
+                }
+                resume = k;
+            }
+        } else if (next != u'/' && ++count > max) {
+            return true;
+        }
+        if (resume < 0)
+            return false; // unclosed: refused as malformed
+        i = text.indexOf(u'<', resume);
+    }
+    return false;
 }
 
 uint64_t load4(const char16_t* p)
@@ -405,12 +517,14 @@ std::optional<char32_t> XmlTreeReader::entity(QStringView name)
 
 QString XmlTreeReader::decodeText(QStringView raw)
 {
-    return decodeRaw<false>(raw);
+    bool cut = false;
+    return decodeRaw<false>(raw, raw.size(), cut);
 }
 
 QString XmlTreeReader::decodeAttribute(QStringView raw)
 {
-    return decodeRaw<true>(raw);
+    bool cut = false;
+    return decodeRaw<true>(raw, raw.size(), cut);
 }
 
 // One read of one part. Builds each element when its start tag is read and
@@ -419,12 +533,15 @@ QString XmlTreeReader::decodeAttribute(QStringView raw)
 // part's arena; values with nothing to decode stay views of the text.
 class XmlTreeBuilder {
 public:
-    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report)
+    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
+                   int64_t openings)
         : m_text(text),
           m_p(reinterpret_cast<const char16_t*>(text.utf16())),
           m_n(text.size()),
           m_entry(entryName),
           m_limits(limits),
+          m_openings(openings),
+          m_textLimit(qsizetype(std::max<int64_t>(limits.maxXmlTextLength, 0))),
           m_report(report),
           m_arena{XArena::create(), &m_credit},
           m_names(m_arena.arena)
@@ -434,6 +551,8 @@ public:
 
     XDocumentPtr run()
     {
+        if (exceedsStartTags(QStringView(m_text), m_limits.maxXmlElements, m_openings))
+            fail(PackageProblem::xmlTooManyElements);
         while (m_pos < m_n) {
             if (m_p[m_pos] != u'<') {
                 readText();
@@ -451,7 +570,9 @@ public:
         }
         if (!m_stack.empty() || !m_rootSeen)
             fail();
-        return make<XDocument>(std::move(m_documentChildren));
+        XDocumentPtr document = make<XDocument>(std::move(m_documentChildren));
+        m_report.treeBytes = m_arena->blockBytes();
+        return document;
     }
 
 private:
@@ -478,6 +599,7 @@ private:
 
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed) const
     {
+        m_report.treeBytes = m_arena->blockBytes();
         throw PackageRejected(problem, m_entry);
     }
 
@@ -502,6 +624,26 @@ private:
         for (qsizetype i = from; i < to; ++i)
             if (isForbiddenControl(m_p[i]))
                 fail();
+    }
+
+    // The value a node keeps of raw: a view of it when there is nothing to
+    // decode, cut to the text limit either way. A cut goes into the report.
+    template <bool Attribute>
+    QStringView keptValue(QStringView raw, bool plain)
+    {
+        const qsizetype limit = m_textLimit;
+        if (plain && raw.size() <= limit)
+            return raw;
+        bool cut = false;
+        QStringView value;
+        if (plain) {
+            value = raw.left(cutLength(raw, limit));
+            cut = true;
+        } else {
+            value = m_arena->keep(decodeRaw<Attribute>(raw, limit, cut));
+        }
+        m_report.textCut = m_report.textCut || cut;
+        return value;
     }
 
     bool at(qsizetype i, std::u16string_view s) const
@@ -613,11 +755,7 @@ private:
         }
         if (m_stack.empty() && !blank)
             fail();
-        const QStringView raw(m_p + m_pos, lt - m_pos);
-        if (plain)
-            add(make<XText>(m_pos, lt, raw));
-        else
-            add(make<XText>(m_pos, lt, QStringView(m_arena->keep(XmlTreeReader::decodeText(raw)))));
+        add(make<XText>(m_pos, lt, keptValue<false>(QStringView(m_p + m_pos, lt - m_pos), plain)));
         m_pos = lt;
     }
 
@@ -638,7 +776,7 @@ private:
                 fail();
             checkControls(m_pos + 9, close);
             const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
-            add(make<XText>(m_pos, close + 3, value));
+            add(make<XText>(m_pos, close + 3, keptValue<false>(value, true)));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -962,10 +1100,7 @@ private:
     // else of a decoded copy kept by the arena.
     QStringView valueOf(const RawAttribute& a)
     {
-        const QStringView raw(m_p + a.valueStart, a.valueEnd - a.valueStart);
-        if (a.plain)
-            return raw;
-        return m_arena->keep(XmlTreeReader::decodeAttribute(raw));
+        return keptValue<true>(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart), a.plain);
     }
 
     // Two attributes with the same qualified name: names are interned, so
@@ -1017,6 +1152,8 @@ private:
     const qsizetype m_n;
     const QString& m_entry;
     const FormatLimits& m_limits;
+    const int64_t m_openings;
+    const qsizetype m_textLimit;
     XmlReadReport& m_report;
 
     qsizetype m_pos = 0;
@@ -1050,9 +1187,9 @@ private:
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
-                                 XmlReadReport& report)
+                                 XmlReadReport& report, int64_t openings)
 {
-    XmlTreeBuilder builder(text, entryName, limits, report);
+    XmlTreeBuilder builder(text, entryName, limits, report, openings);
     return builder.run();
 }
 
