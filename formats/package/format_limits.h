@@ -7,6 +7,8 @@
 // it wrote itself or has already accepted.
 #pragma once
 
+#include "model/document/model_limits.h"
+
 #include <cstdint>
 
 namespace pellavo::formats {
@@ -21,6 +23,9 @@ struct FormatLimits {
     int64_t expansionFloorBytes = 1048576;  // ... larger than this
     int64_t maxXmlDepth = 256;              // nested elements of one XML part
     int64_t maxXmlElements = 5000000;       // elements of one XML part
+    // Characters kept of one text or attribute value, the rest cut: the model's
+    // text limit and a margin, so that whoever reads it still sees it is over.
+    int64_t maxXmlTextLength = model::ModelLimits::textCharacters.max + 65536;
     int64_t maxNameLength = 1024;           // entry name, in stored bytes and in characters
 
     // The limits of everything the program opens.

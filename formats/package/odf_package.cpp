@@ -48,6 +48,8 @@ OdfPackageInfo OdfPackageInfo::read(const ZipIndex& index, const FormatLimits& l
         XmlPart::parse(manifestName, index.readEntry(*manifestEntry, limits, limits.maxXmlPartBytes), limits);
     if (manifest.hasDoctype())
         issues.push_back(PackageIssue{PackageIssueKind::doctypeIgnored, manifestName});
+    if (manifest.textCut())
+        issues.push_back(PackageIssue{PackageIssueKind::xmlTextCut, manifestName});
     const XElement* root = manifest.root();
     if (!root || !root->isNamed(odf::manifestNamespace, u"manifest"))
         throw PackageRejected(PackageProblem::missingManifest, manifestName);

@@ -48,9 +48,13 @@ bool startsWithScheme(QStringView text)
     return false;
 }
 
-XmlPart parsePart(const ZipIndex& index, const ZipEntry& entry, const FormatLimits& limits)
+XmlPart parsePart(const ZipIndex& index, const ZipEntry& entry, const FormatLimits& limits,
+                  std::vector<PackageIssue>& issues)
 {
-    return XmlPart::parse(entry.name, index.readEntry(entry, limits, limits.maxXmlPartBytes), limits);
+    XmlPart part = XmlPart::parse(entry.name, index.readEntry(entry, limits, limits.maxXmlPartBytes), limits);
+    if (part.textCut())
+        addIssueOnce(issues, {PackageIssueKind::xmlTextCut, entry.name});
+    return part;
 }
 
 } // namespace
@@ -150,7 +154,7 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
     const ZipEntry* types = index.find(opc::contentTypesPart);
     if (!types)
         throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
-    const XmlPart typesPart = parsePart(index, *types, limits);
+    const XmlPart typesPart = parsePart(index, *types, limits, issues);
     const XElement* root = typesPart.root();
     if (!root || !root->isNamed(opc::contentTypesNamespace, u"Types"))
         throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
@@ -238,7 +242,7 @@ OpcRelationships OpcPackageInfo::readRelationships(const std::optional<QString>&
     const auto relsName = actualName(relsPartName(part));
     if (!relsName)
         return {};
-    const XmlPart relsPart = parsePart(m_index, *m_index.find(*relsName), m_limits);
+    const XmlPart relsPart = parsePart(m_index, *m_index.find(*relsName), m_limits, issues);
     const XElement* root = relsPart.root();
     if (!root || !root->isNamed(opc::relationshipsNamespace, u"Relationships"))
         return {};

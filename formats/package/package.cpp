@@ -133,11 +133,10 @@ XmlPart Package::readXml(QStringView name)
     if (!isXmlEntry(name))
         throw PackageRejected(PackageProblem::notXml, name.toString());
     XmlPart part = XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
-    if (part.hasDoctype()) {
-        const PackageIssue issue{PackageIssueKind::doctypeIgnored, e->name};
-        if (std::find(m_issues.begin(), m_issues.end(), issue) == m_issues.end())
-            m_issues.push_back(issue);
-    }
+    if (part.hasDoctype())
+        addIssueOnce(m_issues, {PackageIssueKind::doctypeIgnored, e->name});
+    if (part.textCut())
+        addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, e->name});
     return part;
 }
 

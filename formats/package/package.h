@@ -74,7 +74,8 @@ public:
     // The parsed XML part of an entry, named by the entry's stored name.
     // PackageRejected: corrupted (no entry), notXml, tooLarge (above the XML
     // part size limit), the entry's read problems and the XML problems. A
-    // skipped document type declaration adds doctypeIgnored once.
+    // skipped document type declaration adds doctypeIgnored once, a text cut
+    // to the text limit xmlTextCut once.
     [[nodiscard]] XmlPart readXml(QStringView name);
 
     // Closes the byte source; reads fail with "fechado" afterwards.

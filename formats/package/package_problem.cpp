@@ -2,7 +2,9 @@
 
 #include "model/base/enum_names.h"
 #include "model/base/hash.h"
+#include "model/base/safe_file_name.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pellavo::formats {
@@ -18,12 +20,14 @@ constexpr std::array<const char*, 27> kProblemNames{
 };
 static_assert(kProblemNames.size() == size_t(PackageProblem::xmlTooManyElements) + 1);
 
-constexpr std::array<const char*, 10> kIssueNames{
+constexpr std::array<const char*, 11> kIssueNames{
     "mimetypeNotFirst", "mimetypeCompressed", "manifestMissingEntry", "manifestUnlistedEntry",
     "doctypeIgnored", "trailingData", "nameNotUtf8", "contentTypeMissing",
-    "relationshipTargetMissing", "relationshipOutsidePackage",
+    "relationshipTargetMissing", "relationshipOutsidePackage", "xmlTextCut",
 };
-static_assert(kIssueNames.size() == size_t(PackageIssueKind::relationshipOutsidePackage) + 1);
+static_assert(kIssueNames.size() == size_t(PackageIssueKind::xmlTextCut) + 1);
+
+constexpr qsizetype kMessageNameLength = 200;
 
 } // namespace
 
@@ -53,7 +57,7 @@ PackageRejected::PackageRejected(PackageProblem problem, std::optional<QString> 
     // The entry helps whoever reads a log; the text form stays without it.
     m_what = toString().toStdString();
     if (m_entry)
-        m_what += ": " + m_entry->toStdString();
+        m_what += ": " + messageEntryName(*m_entry).toStdString();
 }
 
 QString PackageRejected::toString() const
@@ -69,6 +73,21 @@ size_t PackageIssue::hash() const
 QString PackageIssue::toString() const
 {
     return QStringLiteral("PackageIssue(") + valueName(kind) + u')';
+}
+
+void addIssueOnce(std::vector<PackageIssue>& issues, PackageIssue issue)
+{
+    if (std::find(issues.begin(), issues.end(), issue) == issues.end())
+        issues.push_back(std::move(issue));
+}
+
+QString messageEntryName(QStringView name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("(empty name)");
+    if (name.size() <= kMessageNameLength)
+        return name.toString();
+    return model::cutText(name, kMessageNameLength) + QChar(0x2026);
 }
 
 } // namespace pellavo::formats

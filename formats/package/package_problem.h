@@ -8,11 +8,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -57,6 +59,7 @@ enum class PackageIssueKind {
     contentTypeMissing,
     relationshipTargetMissing,
     relationshipOutsidePackage,
+    xmlTextCut,
 };
 
 [[nodiscard]] QString valueName(PackageProblem v);   // "tooLarge"
@@ -75,7 +78,8 @@ public:
 
     // "PackageRejected(tooLarge)"
     [[nodiscard]] QString toString() const;
-    // The text form followed by ": " and the entry where there is one, UTF-8.
+    // The text form followed by ": " and the entry where there is one (as
+    // messageEntryName gives it), UTF-8.
     [[nodiscard]] const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
@@ -94,5 +98,13 @@ struct PackageIssue {
     // "PackageIssue(trailingData)"
     [[nodiscard]] QString toString() const;
 };
+
+// Appends issue unless the list holds it already.
+void addIssueOnce(std::vector<PackageIssue>& issues, PackageIssue issue);
+
+// An entry name as a message shows it: names may be 65,535 characters long,
+// so past 200 UTF-16 units it is cut (never inside a surrogate pair) and ends
+// in an ellipsis; the empty name reads "(empty name)".
+[[nodiscard]] QString messageEntryName(QStringView name);
 
 } // namespace pellavo::formats

@@ -41,6 +41,7 @@ TEST(PackageProblem, PrintsTypeAndMemberName)
     EXPECT_EQ(enumText(PackageProblem::notZip), "PackageProblem.notZip");
     EXPECT_EQ(enumText(PackageIssueKind::relationshipOutsidePackage),
               "PackageIssueKind.relationshipOutsidePackage");
+    EXPECT_EQ(enumText(PackageIssueKind::xmlTextCut), "PackageIssueKind.xmlTextCut");
 }
 
 TEST(PackageRejected, TextFormNamesTheProblemAndWhatAddsTheEntry)
@@ -54,6 +55,31 @@ TEST(PackageRejected, TextFormNamesTheProblemAndWhatAddsTheEntry)
     EXPECT_EQ(one.toString(), "PackageRejected(crcMismatch)");
     EXPECT_STREQ(one.what(), "PackageRejected(crcMismatch): ppt/slides/slide1.xml");
     EXPECT_EQ(one.entry(), QStringLiteral("ppt/slides/slide1.xml"));
+}
+
+// Entry names come from the file and may be 65,535 characters long.
+TEST(PackageRejected, WhatCutsLongEntryNamesAndShowsEmptyOnes)
+{
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString ellipsis = QString(QChar(0x2026));
+    struct Row {
+        QString entry;
+        QString shown;
+    };
+    const Row rows[] = {
+        {QString(), "(empty name)"},
+        {QString(200, 'a'), QString(200, 'a')},
+        {QString(201, 'a'), QString(200, 'a') + ellipsis},
+        {QString(65535, 'a'), QString(200, 'a') + ellipsis},
+        {QString(199, 'a') + smile + "b", QString(199, 'a') + ellipsis}, // not half a pair
+        {QString(198, 'a') + smile + "b", QString(198, 'a') + smile + ellipsis},
+    };
+    for (const auto& row : rows) {
+        const PackageRejected e(PackageProblem::unsafeName, row.entry);
+        EXPECT_EQ(QString::fromUtf8(e.what()), "PackageRejected(unsafeName): " + row.shown) << row.entry.size();
+        EXPECT_EQ(e.entry(), row.entry); // the entry itself stays whole
+        EXPECT_EQ(messageEntryName(row.entry), row.shown);
+    }
 }
 
 TEST(PackageIssue, EqualKindAndEntryAreOneIssue)

@@ -366,6 +366,29 @@ TEST(Package, SkippedDoctypeIsReportedOnce)
               1);
 }
 
+// A text far past the model's limit is cut in the tree, visibly.
+TEST(Package, TextCutInAPartIsReportedOnce)
+{
+    Files f = minimalPptx();
+    const QByteArray huge(600000, 'x');
+    const QByteArray slide = "<p:sld xmlns:p=\"urn:p\"><p:t>" + huge + "</p:t></p:sld>";
+    f.push_back({QStringLiteral("ppt/slides/slide1.xml"), slide});
+    f.push_back({QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
+                 relationships(relationship("rId1", kImage, "../media/" + huge + ".png"))});
+    Package p = openBytes(zipOf(f));
+    EXPECT_FALSE(hasIssue(p, PackageIssueKind::xmlTextCut, QStringLiteral("ppt/slides/slide1.xml")));
+    const XmlPart part = p.readXml(u"ppt/slides/slide1.xml");
+    (void)p.readXml(u"ppt/slides/slide1.xml");
+    EXPECT_EQ(part.root()->text().size(), FormatLimits::defaults.maxXmlTextLength);
+    EXPECT_EQ(part.bytes(), slide);
+    EXPECT_EQ(std::count(p.issues().begin(), p.issues().end(),
+                         PackageIssue{PackageIssueKind::xmlTextCut, QStringLiteral("ppt/slides/slide1.xml")}),
+              1);
+    // Parts the package reads itself report theirs too.
+    (void)p.opc()->relationships(QStringLiteral("ppt/slides/slide1.xml"), &p.issues());
+    EXPECT_TRUE(hasIssue(p, PackageIssueKind::xmlTextCut, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")));
+}
+
 TEST(Package, ZipWithBothContentTypesAndMimetypeIsOpc)
 {
     Files f = minimalPptx();

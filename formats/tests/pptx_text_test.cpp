@@ -188,7 +188,7 @@ TEST(PptxTextRuns, JoiningKeepsDifferentPropertiesApartAndDropsEmptyRuns)
 
 TEST(PptxTextRuns, LineFeedsInsideTextBecomeLineBreaks)
 {
-    BodyRead read(QStringLiteral("<a:p><a:r><a:t>a&#10;b&#13;&#10;c&#1;</a:t></a:r></a:p>"));
+    BodyRead read(QStringLiteral("<a:p><a:r><a:t>a&#10;b&#13;&#10;c</a:t></a:r></a:p>"));
     EXPECT_EQ(read.paragraph(0).text(), QStringLiteral("a\u2028b\u2028c"));
 }
 

@@ -152,3 +152,29 @@ TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
         EXPECT_THROW(XmlSourceText::decode(bytes, "e.xml"), PackageRejected) << cut;
     }
 }
+
+// The reader trusts this count to refuse a part with too many elements before
+// it builds any: it must be exact wherever the "<" stand.
+TEST(XmlSourceText, Utf8DecodingCountsEveryAngleBracket)
+{
+    const QByteArray e = "\xC3\xA9";
+    const QByteArray rows[] = {
+        "",
+        "<",
+        "<a>x</a>",
+        QByteArray(15, '<'),
+        QByteArray(16, '<'),
+        QByteArray(17, '<') + e + QByteArray(33, '<'),
+        QByteArray(16 * 255, '<') + "<<",        // past what a lane holds
+        QByteArray(16 * 256 + 7, '<') + e + "<", // and past a non-ASCII break
+        (e + "<a>" + QByteArray(40, 'x') + "</a>").repeated(300),
+        QByteArray(100000, 'x') + "<",
+    };
+    for (const QByteArray& row : rows) {
+        const auto src = XmlSourceText::decode(row, "e.xml");
+        EXPECT_EQ(src.openings, row.count('<')) << row.size();
+    }
+    // Other encodings leave the count to the reader.
+    EXPECT_EQ(XmlSourceText::decode(utf16("<a/>", true), "e.xml").openings, -1);
+    EXPECT_EQ(XmlSourceText::decode("<?xml version='1.0' encoding='latin1'?><a/>", "e.xml").openings, -1);
+}

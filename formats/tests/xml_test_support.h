@@ -17,6 +17,16 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+namespace pellavo::formats {
+
+// Failures name the problem rather than show its bytes.
+inline void PrintTo(PackageProblem problem, std::ostream* os)
+{
+    *os << valueName(problem).toStdString();
+}
+
+} // namespace pellavo::formats
+
 namespace pellavo::formats::testing {
 
 inline XmlPart parseText(const QString& text, const FormatLimits& limits = FormatLimits::defaults)

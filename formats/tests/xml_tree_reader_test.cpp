@@ -1,5 +1,7 @@
 #include "formats/xml/xml_tree_reader.h"
 
+#include "model/document/model_limits.h"
+
 #include "xml_test_support.h"
 
 #include <QStringList>
@@ -60,7 +62,8 @@ TEST(XmlTreeReader, DecodesReferencesAndKeepsWhatItDoesNotKnow)
         {"&;", "&;"},
         {"&LT;", "&LT;"},         // names are case-sensitive
         {"&#xD800;&#x110000;&#;&#x;&#1a;", "&#xD800;&#x110000;&#;&#x;&#1a;"},
-        {"&#0;", QString(QChar(0))},
+        {"&#0;&#x1F;&#xFFFE;", "&#0;&#x1F;&#xFFFE;"}, // no characters of XML
+        {"&#9;&#xA;&#13;&#xFFFD;", "\t\n\r" + QString(QChar(0xFFFD))},
         {"&" + QString(63, 'x') + ";", "&" + QString(63, 'x') + ";"}, // unknown, but a candidate
         {"&#" + QString(60, '0') + "65;", "A"},                        // semicolon 64 on: still read
         {"&#" + QString(61, '0') + "65;", "&#" + QString(61, '0') + "65;"}, // 65 on: not a reference
@@ -138,7 +141,7 @@ TEST(XmlTreeReader, ResolvesNamespacesOfElementsAndAttributes)
 {
     const auto part = parseText(
         "<p:sld xmlns:p='urn:p' xmlns='urn:d' xmlns:r='urn:r'>"
-        "<x r:id='1' q:id='2' xml:lang='pt' plain='3'/>"
+        "<x r:id='1' xml:lang='pt' plain='3'/>"
         "<p:y xmlns:p='urn:other' xmlns=''><z/></p:y>"
         "</p:sld>");
     XElement* root = part.root();
@@ -149,7 +152,6 @@ TEST(XmlTreeReader, ResolvesNamespacesOfElementsAndAttributes)
     XElement* x = root->firstElement();
     EXPECT_EQ(x->namespaceUri(), "urn:d");
     EXPECT_EQ(x->attribute(u"urn:r", u"id"), "1");
-    EXPECT_EQ(x->attributeEntries()[1].namespaceUri(), ""); // q is not declared: no namespace
     EXPECT_EQ(x->attribute(kXmlNamespace, u"lang"), "pt");
     EXPECT_EQ(x->attribute(u"", u"plain"), "3");
 
@@ -162,9 +164,8 @@ TEST(XmlTreeReader, AttributesMustDifferByExpandedName)
 {
     EXPECT_EQ(problemOfText("<a x='1' x=\"2\"/>"), PackageProblem::xmlMalformed);
     EXPECT_EQ(problemOfText("<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"), PackageProblem::xmlMalformed);
-    // An undeclared prefix gives no namespace, so r:id collides with id.
-    EXPECT_EQ(problemOfText("<a r:id='1' id='2'/>"), PackageProblem::xmlMalformed);
     EXPECT_EQ(problemOfText("<a xmlns:r='urn:r' r:id='1' id='2'/>"), std::nullopt);
+    EXPECT_EQ(problemOfText("<a xmlns='urn:r' xmlns:r='urn:r' r:id='1' id='2'/>"), std::nullopt);
     // Many attributes take the hashed path.
     QString many = "<a";
     for (int i = 0; i < 40; ++i)
@@ -210,8 +211,8 @@ TEST(XmlTreeReader, RefusesMarkupThatIsNotWellFormed)
         "<a></>",
         "<ab></a>",
         "<a></ab>",
-        "<a:b></a>",
-        "<p:a></p:ab >",
+        "<a:b xmlns:a='u'></a>",
+        "<p:a xmlns:p='u'></p:ab >",
         "<!DOCTYPE><a/>",
         "<!DOCTYPE a SYSTEM \"open><a/>",
         "<?xml version=\"1.0\" encoding=\"utf-8?><a/>",
@@ -226,14 +227,13 @@ TEST(XmlTreeReader, RefusesMarkupThatIsNotWellFormed)
 TEST(XmlTreeReader, ReadsLenientlyWhatItCanKeep)
 {
     const char* const rows[] = {
-        "<a>a & b &nbsp; ]]> > </a>",
+        "<a>a &amp; b ]]> > </a>",
         "<a b='x>y' c=\"it's\"/>",
         "<a\n\tb\n=\n'1'\n/>",
         "<a></a\n>",
-        "<p:long-name.x></p:long-name.x \t>",
+        "<p:long-name.x xmlns:p='u'></p:long-name.x \t>",
         "<a><?xml-stylesheet href='s'?></a>",
         "<?xml version=\"1.0\"?>\r\n<a/>\r\n",
-        "<a:b:c xmlns:a='u'/>",
         "<?xml?><a/>",
         "<?xml version = '1.0'\n encoding='utf-8' standalone=\"no\" ?><a/>",
         "<a>\xF0\x9F\x98\x80<\xF0\x90\x80\x80/></a>",
@@ -270,10 +270,11 @@ TEST(XmlTreeReader, DoctypeWithInternalSubsetIsRefusedWhereverItStands)
     EXPECT_EQ(problemOfText("<a/><!DOCTYPE a [<!ENTITY x \"y\">]>"), PackageProblem::xmlDoctype);
     EXPECT_EQ(problemOfText("<a><!DOCTYPE a [<!ENTITY x \"y\">]></a>"), PackageProblem::xmlDoctype);
 
-    const auto part = parseText("<!DOCTYPE a PUBLIC \"-//x//y>\" 'a.dtd'><a>&x;</a>");
+    const auto part = parseText("<!DOCTYPE a PUBLIC \"-//x//y>\" 'a.dtd'><a>x</a>");
     EXPECT_TRUE(part.hasDoctype());
-    EXPECT_EQ(part.root()->text(), "&x;"); // nothing from the DTD is expanded
     EXPECT_FALSE(parseText("<a/>").hasDoctype());
+    // Nothing of the DTD is read, so nothing it might declare is known.
+    EXPECT_EQ(problemOfText("<!DOCTYPE a PUBLIC \"-//x//y>\" 'a.dtd'><a>&x;</a>"), PackageProblem::xmlMalformed);
 }
 
 TEST(XmlTreeReader, RefusalsNameTheEntry)
@@ -303,7 +304,7 @@ TEST(XmlTreeReader, WhiteSpaceAroundTheRootBecomesDocumentText)
 TEST(XmlTreeReader, NamesThatOnlyStartLikeTheRepeatedOnesAreReadWhole)
 {
     const QString text = QString::fromUtf8(
-        "<r><a:t x='1' y='2'/><a:t x='1' y='2'/>"
+        "<r xmlns:a='u'><a:t x='1' y='2'/><a:t x='1' y='2'/>"
         "<a:tab xy='1' y.z='2'/><a:t x-='1' y='2'/><a:t\u00e9 x\u00e9='1'/><a:t x='1' y='2'/>"
         "<a:t a0='0' a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9='9'/>"
         "<a:t a0='0' a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9x='9'/></r>");
@@ -324,4 +325,233 @@ TEST(XmlTreeReader, NamesThatOnlyStartLikeTheRepeatedOnesAreReadWhole)
     EXPECT_EQ(problemOfText("<r><a x='1'/><a x='1'/><a\"/></r>"), PackageProblem::xmlMalformed);
     EXPECT_EQ(problemOfText("<r><a x='1'/><a x='1'/><a x='1' x='2'/></r>"), PackageProblem::xmlMalformed);
     EXPECT_EQ(problemOfText("<r><a/><a/><a"), PackageProblem::xmlMalformed);
+}
+
+namespace {
+
+// text with one code unit put between two stretches.
+QString around(const QString& before, char16_t unit, const QString& after)
+{
+    return before + QChar(unit) + after;
+}
+
+} // namespace
+
+// What cannot be read faithfully is not half read (and later written back).
+TEST(XmlTreeReader, RefusesWhatXmlAndItsNamespacesForbid)
+{
+    const auto malformed = PackageProblem::xmlMalformed;
+    struct Row {
+        QString xml;
+        PackageProblem reason;
+    };
+    const Row rows[] = {
+        // references to entities nothing declares
+        {"<a>&nbsp;</a>", malformed},
+        {"<a v='&x;'/>", malformed},
+        {"<a>&LT;</a>", malformed},
+        {"<!DOCTYPE a [<!ENTITY nbsp '&#160;'>]><a>&nbsp;</a>", PackageProblem::xmlDoctype},
+        // character references to what is no character of XML
+        {"<a>&#0;</a>", malformed},
+        {"<a v='&#x0;'/>", malformed},
+        {"<a>&#8;</a>", malformed},
+        {"<a>&#xD800;</a>", malformed},
+        {"<a>&#xDFFF;</a>", malformed},
+        {"<a>&#56320;</a>", malformed},
+        {"<a>&#xFFFE;</a>", malformed},
+        {"<a>&#x110000;</a>", malformed},
+        {"<a>&#1114112;</a>", malformed},
+        {"<a>&#4294967361;</a>", malformed}, // 2^32 + 'A': no wrap-around
+        {"<a>&#x100000041;</a>", malformed},
+        {"<a>&#" + QString(100000, '9') + ";</a>", malformed},
+        {"<a v='&#x" + QString(100000, 'F') + ";'/>", malformed},
+        {"<a>&#" + QString(61, '0') + "65;</a>", malformed}, // leading zeros past any sense
+        {"<a>&#X41;</a>", malformed},
+        {"<a>&#;&#x;</a>", malformed},
+        {"<a>&#1a;</a>", malformed},
+        // a bare ampersand
+        {"<a>a & b</a>", malformed},
+        {"<a>&</a>", malformed},
+        {"<a>x&amp</a>", malformed},
+        {"<a>&amp&lt;</a>", malformed},
+        {"<a>&;</a>", malformed},
+        {"<a v='a & b'/>", malformed},
+        {"<a v='&amp' w=';'/>", malformed},
+        {"<a>" + QString(40, 'x') + "&" + QString(40, 'x') + "</a>", malformed},
+        // control characters other than tab, line feed and carriage return
+        {around("<a>", 0, "</a>"), malformed},
+        {around("<a>x", 1, "y</a>"), malformed},
+        {around("<a>" + QString(37, 'x'), 0x0B, QString(40, 'x') + "</a>"), malformed},
+        {around("<a>&amp;", 0x0C, "</a>"), malformed},
+        {around("<a>\r\n", 0x1F, "</a>"), malformed},
+        {around("<a v='", 0, "'/>"), malformed},
+        {around("<a v='" + QString(30, 'x'), 0x1B, "'/>"), malformed},
+        {around("<a><![CDATA[", 2, "]]></a>"), malformed},
+        {around("<a><!--", 3, "--></a>"), malformed},
+        {around("<a><?pi ", 4, "?></a>"), malformed},
+        {around("<?xml version='1.0", 5, "'?><a/>"), malformed},
+        {around("<!DOCTYPE a SYSTEM '", 6, "'><a/>"), malformed},
+        // prefixes bound nowhere in scope ("xml" is always bound)
+        {"<p:a/>", malformed},
+        {"<a><p:b/></a>", malformed},
+        {"<a r:id='1' id='2'/>", malformed},
+        {"<a><b xmlns:p='urn:p'/><p:c/></a>", malformed},
+        {"<xmlns:a/>", malformed},
+        {"<a xmlns:p='urn:p'><b xmlns:q='urn:q' q:x='1'/><c q:x='1'/></a>", malformed},
+        // names that are no qualified names
+        {"<a:b:c xmlns:a='u'/>", malformed},
+        {"<:a/>", malformed},
+        {"<a:/>", malformed},
+        {"<a :b='1'/>", malformed},
+        {"<a xmlns:p='u' p:b:c='1'/>", malformed},
+        {"<a xmlns:='u'/>", malformed},
+        // bindings of the reserved prefixes and namespaces
+        {"<a xmlns:xml='urn:other'/>", malformed},
+        {"<a xmlns:xmlns='urn:x'/>", malformed},
+        {"<a xmlns:xmlns='http://www.w3.org/2000/xmlns/'/>", malformed},
+        {"<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>", malformed},
+        {"<a xmlns='http://www.w3.org/XML/1998/namespace'/>", malformed},
+        {"<a xmlns:p='http://www.w3.org/2000/xmlns/'/>", malformed},
+        {"<a xmlns='http://www.w3.org/2000/xmlns/'/>", malformed},
+        // un-declaring a prefix
+        {"<a xmlns:p=''/>", malformed},
+        {"<p:sld xmlns:p='urn:p'><p:sp xmlns:p=\"\"/></p:sld>", malformed},
+    };
+    for (const auto& row : rows) {
+        const QString shown = row.xml.size() > 120 ? row.xml.left(120) + "..." : row.xml;
+        EXPECT_EQ(problemOfText(row.xml), row.reason) << shown.toStdString();
+    }
+}
+
+TEST(XmlTreeReader, ReadsWellFormedLookAlikesAndWritesThemBackUnchanged)
+{
+    const QString top = QString::fromUtf8("\xF4\x8F\xBF\xBF"); // U+10FFFF
+    struct Row {
+        QString xml;
+        QString text; // of the root
+    };
+    const Row rows[] = {
+        {"<a>&#x10FFFF;</a>", top},
+        {"<a>&#1114111;</a>", top},
+        {"<a>&#9;&#10;&#13;&#x20;</a>", "\t\n\r "},
+        {"<a>&#xD7FF;&#xE000;&#xFFFD;&#x10000;</a>",
+         QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFD) + QString::fromUtf8("\xF0\x90\x80\x80")},
+        {"<a>&lt;&gt;&amp;&apos;&quot;&#x41;&#65;&#x0041;</a>", "<>&'\"AAA"},
+        {"<a>&#" + QString(59, '0') + "65;</a>", "A"}, // its semicolon 64 on
+        {"<a>\t\n\r\n" + QString(40, 'x') + "\t</a>", "\t\n\n" + QString(40, 'x') + "\t"},
+        {"<a v='&#0065;&#9;\t'><!-- \t\r\n --><![CDATA[\t&x;]]><?pi \t?></a>", "\t&x;"},
+        {"<p:a xmlns:p='urn:p'><p:b p:x='1'/></p:a>", ""},
+        {"<a xmlns='urn:d'><b xmlns=''>t</b></a>", "t"},
+        {"<a xml:lang='pt' xml:space='preserve'/>", ""},
+        {"<a xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='pt'/>", ""},
+        {"<a xmlns:p='urn:p'><b xmlns:p='urn:q'><p:c/></b><p:d/></a>", ""},
+        {"<a xmlns:p='urn:p' xmlns:q='urn:p' p:x='1' x='2'/>", ""},
+    };
+    for (const auto& row : rows) {
+        const QString shown = row.xml.toHtmlEscaped();
+        ASSERT_EQ(problemOfText(row.xml), std::nullopt) << shown.toStdString();
+        const auto part = parseText(row.xml);
+        EXPECT_EQ(part.root()->text(), row.text) << shown.toStdString();
+        EXPECT_EQ(part.bytes(), row.xml.toUtf8()) << shown.toStdString();
+        EXPECT_EQ(part.document().toXmlString(), row.xml) << shown.toStdString();
+    }
+    // An undeclared default namespace leaves names in none.
+    const auto part = parseText("<a xmlns='urn:d'><b xmlns=''/></a>");
+    EXPECT_EQ(part.root()->namespaceUri(), "urn:d");
+    EXPECT_EQ(part.root()->firstElement()->namespaceUri(), "");
+}
+
+TEST(XmlTreeReader, APartWithTooManyElementsIsRefusedBeforeAnyNodeIsMade)
+{
+    FormatLimits limits;
+    limits.maxXmlElements = 100000;
+    const auto elements = [](int count) {
+        QString s = "<r>";
+        s.reserve(12 * count + 8);
+        for (int i = 1; i < count; ++i)
+            s += "<e a='1'/>";
+        return s + "</r>";
+    };
+    XmlReadReport fits;
+    (void)XmlTreeReader::read(elements(100000), "big.xml", limits, fits);
+    EXPECT_GT(fits.treeBytes, 1000000); // what the tree of the limit takes
+
+    XmlReadReport over;
+    try {
+        (void)XmlTreeReader::read(elements(300000), "big.xml", limits, over);
+        FAIL() << "read past the element limit";
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.problem(), PackageProblem::xmlTooManyElements);
+    }
+    EXPECT_EQ(over.treeBytes, 0);
+}
+
+// Elements are counted before the read, without reading them: what comments,
+// CDATA sections, processing instructions and the document type hold is no
+// element.
+TEST(XmlTreeReader, ElementsCountedAheadAreOnlyRealOnes)
+{
+    FormatLimits limits;
+    limits.maxXmlElements = 3;
+    const QString hidden = "<x><y><z/></y></x>";
+    const QString head = "<!DOCTYPE r SYSTEM '" + hidden + "'><r><!--" + hidden + "--><![CDATA[" + hidden
+        + "]]><?pi " + hidden + "?>";
+    EXPECT_EQ(problemOfText(head + "<a/><b/></r>", limits), std::nullopt);
+    EXPECT_EQ(problemOfText(head + "<a/><b/><c/></r>", limits), PackageProblem::xmlTooManyElements);
+}
+
+// A huge text would otherwise be copied and decoded whole by every reader;
+// the source keeps it, so a part written back untouched is still exact.
+TEST(XmlTreeReader, HugeTextsAndValuesAreCutAndTheCutReported)
+{
+    FormatLimits limits;
+    limits.maxXmlTextLength = 1000;
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Row {
+        QString content; // of <a v='...'> and of its text, as written
+        qsizetype kept;  // of the decoded value
+        bool cut;
+    };
+    const Row rows[] = {
+        {QString(1000, 'x'), 1000, false},
+        {QString(1001, 'x'), 1000, true},
+        {QString(999, 'x') + smile, 999, true},          // never half a pair
+        {QString(998, 'x') + smile, 1000, false},
+        {QString(5000, 'x') + "&amp;", 1000, true},      // decoded only as far as kept
+        {"&amp;" + QString(5000, 'x'), 1000, true},
+        {QString(500, 'x').replace("x", "&amp;"), 500, false}, // long only as written
+        {QString(3000, 'x').replace("x", "&#x1F600;"), 1000, true},
+        {QString(999, 'x') + "&#x1F600;", 999, true},
+        {QString(2000, 'x').replace("x", "\r\n"), 1000, true},
+    };
+    for (const auto& row : rows) {
+        XmlReadReport report;
+        const auto doc =
+            XmlTreeReader::read("<a v='" + row.content + "'>" + row.content + "</a>", "t.xml", limits, report);
+        XElement* a = doc->root();
+        const QString shown = row.content.left(20);
+        EXPECT_EQ(a->text().size(), row.kept) << shown.toStdString();
+        EXPECT_EQ(a->attribute(u"", u"v")->size(), row.kept) << shown.toStdString();
+        EXPECT_EQ(report.textCut, row.cut) << shown.toStdString();
+        // Rebuilt around an edit, the untouched pieces are still copied whole.
+        a->setAttribute(u"", u"w", QStringLiteral("1"));
+        EXPECT_EQ(doc->toXmlString(), "<a v='" + row.content + "' w=\"1\">" + row.content + "</a>")
+            << shown.toStdString();
+    }
+    // Kept text starts as the whole does; CDATA sections are cut as well.
+    XmlReadReport report;
+    auto doc = XmlTreeReader::read("<a>begin&amp;" + QString(2000, 'x') + "</a>", "t.xml", limits, report);
+    EXPECT_EQ(doc->root()->text(), "begin&" + QString(994, 'x'));
+    XmlReadReport cdata;
+    doc = XmlTreeReader::read("<a><![CDATA[" + QString(1500, 'c') + "]]></a>", "t.xml", limits, cdata);
+    EXPECT_EQ(doc->root()->text().size(), 1000);
+    EXPECT_TRUE(cdata.textCut);
+
+    // By default, texts are cut past the model's own limit.
+    const auto part = parseText("<a v='" + QString(600000, 'v') + "'>" + QString(600000, 't') + "</a>");
+    EXPECT_TRUE(part.textCut());
+    EXPECT_EQ(part.root()->text().size(), FormatLimits::defaults.maxXmlTextLength);
+    EXPECT_EQ(part.root()->attribute(u"", u"v")->size(), FormatLimits::defaults.maxXmlTextLength);
+    EXPECT_GT(FormatLimits::defaults.maxXmlTextLength, pellavo::model::ModelLimits::textCharacters.max);
+    EXPECT_FALSE(parseText("<a v='" + QString(200000, 'v') + "'>" + QString(200000, 't') + "</a>").textCut());
 }

@@ -74,16 +74,16 @@ TEST(XElement, BuiltInMemoryHasNoSourceAndAdoptsItsChildren)
 TEST(XElement, NamespaceLookupsFollowTheDeclarationsInScope)
 {
     auto part = parseText("<a xmlns:p='urn:1' xmlns:q='urn:1' xmlns='urn:d'>"
-                          "<b xmlns:p='urn:2'><c xmlns:q=''/></b></a>");
+                          "<b xmlns:p='urn:2'><c xmlns:q='urn:3'/></b></a>");
     XElement* a = part.root();
     XElement* b = a->firstElement();
     XElement* c = b->firstElement();
     EXPECT_EQ(c->namespaceOf(u"p"), "urn:2");
-    EXPECT_EQ(c->namespaceOf(u"q"), ""); // an empty declaration undeclares
+    EXPECT_EQ(c->namespaceOf(u"q"), "urn:3");
     EXPECT_EQ(a->namespaceOf(u"q"), "urn:1");
     EXPECT_EQ(c->namespaceOf(u""), "urn:d");
     EXPECT_EQ(c->namespaceOf(u"xml"), kXmlNamespace);
-    // p is rebound below a, and q undeclared at c: no prefix for urn:1 there.
+    // p is rebound below a, and q at c: no prefix for urn:1 there.
     EXPECT_EQ(a->prefixOf(u"urn:1"), "p");
     EXPECT_EQ(b->prefixOf(u"urn:1"), "q");
     EXPECT_EQ(c->prefixOf(u"urn:1"), std::nullopt);

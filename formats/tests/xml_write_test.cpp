@@ -20,8 +20,8 @@ TEST(XmlPart, UneditedPartsWriteBackByteForByte)
         // mark, single quotes, odd white space, entities, CDATA, comments, instructions, doctype
         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8' standalone=\"yes\"?>\r\n"
         "<!-- head --><!DOCTYPE p:sld SYSTEM 'x.dtd'>\n"
-        "<p:sld xmlns:p='urn:p'\n\t  xmlns:a = \"urn:a\" ><a:t  x = '&lt;1&gt;'\ty=\"&#x41;&nbsp;\"  >"
-        "a &amp; b &unknown; & c\r\n\r</a:t ><![CDATA[ <not> &amp; ]]><?pi  data ?><e\n/>"
+        "<p:sld xmlns:p='urn:p'\n\t  xmlns:a = \"urn:a\" ><a:t  x = '&lt;1&gt;'\ty=\"&#x41;&#160;\"  >"
+        "a &amp; b &#xE9; &gt; c\r\n\r</a:t ><![CDATA[ <not> &amp; ]]><?pi  data ?><e\n/>"
         "<!----><f></f></p:sld  >\n<!-- tail -->\n",
         "<a>\xF0\x9F\x98\x80 \xC3\xA9</a>",
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b='\xE9'>\xFF</a>",
@@ -146,16 +146,18 @@ TEST(XmlFragments, ParseFragmentInSeesOnlyTheContextsOwnDeclarations)
 {
     auto part = parseText("<r xmlns:p='urn:p'><c xmlns:a='urn:&amp;\"a'/></r>");
     XElement* c = part.root()->firstElement();
-    auto e = parseFragmentIn("<a:x  k='1'><p:y/></a:x>", *c);
+    auto e = parseFragmentIn("<a:x  k='1'><y/></a:x>", *c);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->parent(), nullptr);
     EXPECT_EQ(e->namespaceUri(), "urn:&\"a");
-    EXPECT_EQ(e->firstElement()->namespaceUri(), ""); // p is declared only on an ancestor
+    EXPECT_EQ(e->firstElement()->namespaceUri(), "");
     EXPECT_GE(e->start(), 0);
     c->append(e);
     // Inserted unchanged, it is written exactly as the snippet gave it.
     EXPECT_EQ(part.document().toXmlString(),
-              "<r xmlns:p='urn:p'><c xmlns:a='urn:&amp;\"a'><a:x  k='1'><p:y/></a:x></c></r>");
+              "<r xmlns:p='urn:p'><c xmlns:a='urn:&amp;\"a'><a:x  k='1'><y/></a:x></c></r>");
+    // p is declared only on an ancestor: unbound in the snippet, which is refused.
+    EXPECT_EQ(parseFragmentIn("<a:x><p:y/></a:x>", *c), nullptr);
     EXPECT_EQ(parseFragmentIn("only text", *c), nullptr);
     EXPECT_EQ(parseFragmentIn("<broken>", *c), nullptr);
 }
@@ -167,8 +169,9 @@ TEST(XmlFragments, SnippetsWithADocumentTypeAreRefused)
     EXPECT_EQ(parseXmlFragment("<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"), nullptr);
     auto part = parseText("<r xmlns:p='urn:p'><c/></r>");
     EXPECT_EQ(parseFragmentIn(withEntity, *part.root()->firstElement()), nullptr);
-    // Without a document type an unknown reference stays plain text.
-    auto plain = parseXmlFragment("<a>&x;</a>");
+    // Without a document type an unknown reference is refused all the same.
+    EXPECT_EQ(parseXmlFragment("<a>&x;</a>"), nullptr);
+    auto plain = parseXmlFragment("<a>&amp;x;</a>");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->toXmlString(), "<a>&amp;x;</a>");
 }

@@ -26,6 +26,7 @@ void* XArena::allocateSlow(size_t bytes, size_t alignment)
     if (!block)
         throw std::bad_alloc();
     m_blocks.push_back(block);
+    m_blockTotal += size;
     char* p = aligned(static_cast<char*>(block));
     if (!own) {
         m_next = p + bytes;

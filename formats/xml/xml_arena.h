@@ -46,6 +46,9 @@ public:
         return allocateSlow(bytes, alignment);
     }
 
+    // The memory of the blocks taken so far.
+    [[nodiscard]] size_t blockBytes() const { return m_blockTotal; }
+
     // Keeps a string for as long as the arena lives; the reference stays valid.
     const QString& keep(QString s) { return m_strings.emplace_back(std::move(s)); }
 
@@ -80,6 +83,7 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     size_t m_blockBytes = kFirstBlockBytes;
+    size_t m_blockTotal = 0;
     std::deque<QString> m_strings;
     bool m_shared = false;
 };

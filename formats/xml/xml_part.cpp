@@ -12,8 +12,9 @@ XmlPart XmlPart::parse(const QString& entryName, const QByteArray& bytes, const 
     part.m_sourceBytes = bytes;
     part.m_source = XmlSourceText::decode(bytes, entryName);
     XmlReadReport report;
-    part.m_document = XmlTreeReader::read(part.m_source.text, entryName, limits, report);
+    part.m_document = XmlTreeReader::read(part.m_source.text, entryName, limits, report, part.m_source.openings);
     part.m_hasDoctype = report.doctypeSeen;
+    part.m_textCut = report.textCut;
     return part;
 }
 

@@ -34,6 +34,9 @@ public:
     [[nodiscard]] const XDocumentPtr& documentPtr() const { return m_document; }
     // A document type declaration (without internal subset) was met.
     [[nodiscard]] bool hasDoctype() const { return m_hasDoctype; }
+    // A text or attribute value of the tree was cut to the limits' text
+    // length (the source bytes keep it whole).
+    [[nodiscard]] bool textCut() const { return m_textCut; }
 
     [[nodiscard]] XElement* root() const { return m_document->root(); }
     // The document holds an edit.
@@ -49,6 +52,7 @@ private:
     XmlSourceText m_source;
     XDocumentPtr m_document;
     bool m_hasDoctype = false;
+    bool m_textCut = false;
 };
 
 // A detached element made in memory from a snippet (no spans, attributes

@@ -28,29 +28,55 @@ bool regexSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+#ifdef __SSE2__
+// The sum of the sixteen byte lanes.
+int64_t laneSum(__m128i lanes)
+{
+    alignas(16) uint64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), _mm_sad_epu8(lanes, _mm_setzero_si128()));
+    return int64_t(halves[0] + halves[1]);
+}
+#endif
+
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF, no truncated sequence) to UTF-16 in one pass; false on the first
-// fault. out has room for n units; *written gets the count.
-bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written)
+// fault. out has room for n units; *written gets the count. The "<" are
+// counted on the way (the XML reader refuses a part with more elements than
+// it may hold before it builds any), into *openings.
+bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written, int64_t* openings)
 {
     size_t i = 0;
     char16_t* d = out;
+    int64_t angles = 0;
     while (i < n) {
         // Runs of ASCII widen sixteen bytes at a time.
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128();
+        const __m128i angle = _mm_set1_epi8('<');
+        __m128i lanes = zero; // a byte lane counts up to 255 steps
+        int steps = 0;
         while (i + 16 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             if (_mm_movemask_epi8(v))
                 break;
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, angle));
+            if (++steps == 255) {
+                angles += laneSum(lanes);
+                lanes = zero;
+                steps = 0;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
             i += 16;
             d += 16;
         }
+        if (steps)
+            angles += laneSum(lanes);
 #endif
-        while (i < n && p[i] < 0x80)
+        while (i < n && p[i] < 0x80) {
+            angles += p[i] == '<';
             *d++ = p[i++];
+        }
         if (i >= n)
             break;
         const unsigned char c = p[i];
@@ -82,6 +108,7 @@ bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written
         }
     }
     *written = size_t(d - out);
+    *openings = angles;
     return true;
 }
 
@@ -215,10 +242,11 @@ XmlSourceText XmlSourceText::decode(const QByteArray& bytes, const QString& entr
     // never takes fewer bytes than UTF-16 code units.
     QString text(n - skip, Qt::Uninitialized);
     size_t units = 0;
-    if (!decodeUtf8(b + skip, size_t(n - skip), reinterpret_cast<char16_t*>(text.data()), &units))
+    int64_t openings = 0;
+    if (!decodeUtf8(b + skip, size_t(n - skip), reinterpret_cast<char16_t*>(text.data()), &units, &openings))
         refuse(entryName);
     text.truncate(qsizetype(units));
-    return {std::move(text), XmlEncoding::utf8, utf8Mark};
+    return {std::move(text), XmlEncoding::utf8, utf8Mark, openings};
 }
 
 QByteArray XmlSourceText::encodeSingleByte(const QString& text, char32_t maxCodePoint)

@@ -24,6 +24,7 @@ struct XmlSourceText {
     QString text; // without the byte-order mark
     XmlEncoding encoding = XmlEncoding::utf8;
     bool hasBom = false; // always for UTF-16; possible for UTF-8
+    int64_t openings = -1; // "<" in text, when decoding counted them (UTF-8)
 
     bool operator==(const XmlSourceText&) const = default;
 

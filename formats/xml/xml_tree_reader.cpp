@@ -105,27 +105,55 @@ qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
     return n;
 }
 
-// The first index from i on (n when none) of "<", "&" or a carriage return.
+// Below U+0020 XML allows tab, line feed and carriage return only.
+bool isForbiddenControl(char16_t c)
+{
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+// The first index from i on (n when none) of "<", "&", or a character below
+// U+0020 other than tab and line feed (a carriage return, or one refused).
 qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
 {
 #ifdef __SSE2__
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i amp = _mm_set1_epi16(u'&');
-    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i control = _mm_set1_epi16(0x1F);
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i lf = _mm_set1_epi16(u'\n');
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, cr)));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128());
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lf));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                                         _mm_andnot_si128(allowed, low));
         const int mask = _mm_movemask_epi8(hit);
         if (mask)
             return i + (__builtin_ctz(unsigned(mask)) >> 1);
     }
 #endif
-    for (; i < n; ++i)
-        if (p[i] == u'<' || p[i] == u'&' || p[i] == u'\r')
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'<' || c == u'&' || (c < 0x20 && c != u'\t' && c != u'\n'))
             return i;
+    }
     return n;
 }
+
+// The length of text cut to at most limit code units, never inside a
+// surrogate pair.
+qsizetype cutLength(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    if (limit > 0 && text[limit - 1].isHighSurrogate())
+        return limit - 1;
+    return std::max<qsizetype>(limit, 0);
+}
+
+// A reference's semicolon stands at most this far after its "&": longer
+// digit strings (leading zeros) are refused rather than scanned.
+constexpr qsizetype kMaxReference = 64;
 
 void appendCodePoint(QString& out, char32_t cp)
 {
@@ -138,8 +166,10 @@ void appendCodePoint(QString& out, char32_t cp)
     }
 }
 
+// The decoded value of raw, at most limit code units of it and never ending
+// inside a surrogate pair; cut tells whether anything was left out.
 template <bool Attribute>
-QString decodeRaw(QStringView raw)
+QString decodeRaw(QStringView raw, qsizetype limit, bool& cut)
 {
     const auto* p = reinterpret_cast<const char16_t*>(raw.utf16());
     const qsizetype n = raw.size();
@@ -150,16 +180,23 @@ QString decodeRaw(QStringView raw)
             break;
         ++first;
     }
-    if (first == n)
-        return raw.toString();
+    if (first == n) {
+        const qsizetype keep = cutLength(raw, limit);
+        cut = keep < n;
+        return raw.left(keep).toString();
+    }
+    // Decoding never lengthens: one unit past the limit shows a cut, and no
+    // more than that is ever copied.
+    const qsizetype want = std::min(limit, n) + 1;
     QString out;
-    out.reserve(n);
+    out.reserve(want);
     qsizetype run = 0; // start of the stretch not yet copied
+    const auto copyRun = [&](qsizetype to) { out.append(raw.mid(run, std::min(to - run, want - out.size()))); };
     for (qsizetype i = first; i < n; ++i) {
         const char16_t c = p[i];
         if (c != u'\r' && c != u'&' && !(Attribute && (c == u'\n' || c == u'\t')))
             continue;
-        out.append(raw.mid(run, i - run));
+        copyRun(i);
         run = i + 1;
         if (c == u'\r') {
             out += Attribute ? u' ' : u'\n';
@@ -168,12 +205,12 @@ QString decodeRaw(QStringView raw)
         } else if (c != u'&') {
             out += u' ';
         } else {
-            const qsizetype limit = std::min(n, i + 65); // the semicolon at most 64 on
+            const qsizetype end = std::min(n, i + kMaxReference + 1);
             qsizetype semi = i + 1;
-            while (semi < limit && p[semi] != u';')
+            while (semi < end && p[semi] != u';')
                 ++semi;
             std::optional<char32_t> cp;
-            if (semi < limit && semi > i + 1)
+            if (semi < end && semi > i + 1)
                 cp = XmlTreeReader::entity(raw.mid(i + 1, semi - i - 1));
             if (cp) {
                 appendCodePoint(out, *cp);
@@ -183,9 +220,22 @@ QString decodeRaw(QStringView raw)
                 out += u'&';
             }
         }
+        if (out.size() >= want)
+            break;
     }
-    out.append(raw.mid(run, n - run));
+    if (out.size() < want)
+        copyRun(n);
+    cut = out.size() > limit;
+    if (cut)
+        out.truncate(cutLength(out, limit));
     return out;
+}
+
+// Whether a code point is a character XML allows.
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 std::optional<char32_t> parseNumber(QStringView digits, int base)
@@ -208,9 +258,95 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
         if (value > 0x10FFFF)
             return std::nullopt;
     }
-    if (value >= 0xD800 && value <= 0xDFFF)
+    if (!isXmlChar(value))
         return std::nullopt;
     return value;
+}
+
+// How many "<" the text holds: at least as many as its start tags, counted
+// at the speed of memory.
+int64_t countOpenings(const char16_t* p, qsizetype n)
+{
+    int64_t count = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(u'<');
+    while (i + 16 <= n) {
+        // A 16-bit lane gains at most two a step: sum the lanes up before
+        // they could overflow.
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype chunkEnd = i + qsizetype(16) * 16383;
+        for (; i + 16 <= n && i < chunkEnd; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            lanes = _mm_sub_epi16(lanes, _mm_add_epi16(_mm_cmpeq_epi16(a, lt), _mm_cmpeq_epi16(b, lt)));
+        }
+        alignas(16) int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        count += int64_t(sums[0]) + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == u'<';
+    return count;
+}
+
+// Whether the text holds more than max start tags, counted before anything
+// is built: every "<" that begins neither an end tag nor a comment, CDATA
+// section, processing instruction or document type, with what those hold
+// skipped. In a well-formed part that is exactly its elements; a part that
+// only this count refuses could not have been read anyway.
+bool exceedsStartTags(QStringView text, int64_t max, int64_t openings)
+{
+    const qsizetype n = text.size();
+    // Each element takes at least four characters ("<a/>").
+    if (n / 4 <= max)
+        return false;
+    if (openings < 0)
+        openings = countOpenings(text.utf16(), n);
+    if (openings <= max)
+        return false;
+    const auto skipTo = [&](std::u16string_view close, qsizetype from) {
+        const qsizetype at = text.indexOf(QStringView(close.data(), qsizetype(close.size())), from);
+        return at < 0 ? at : at + qsizetype(close.size());
+    };
+    int64_t count = 0;
+    qsizetype i = text.indexOf(u'<');
+    while (i >= 0 && i + 1 < n) {
+        const char16_t next = text[i + 1].unicode();
+        qsizetype resume = i + 1;
+        if (next == u'?') {
+            resume = skipTo(u"?>", i + 2);
+        } else if (next == u'!') {
+            const QStringView rest = text.mid(i);
+            if (rest.startsWith(u"<!--")) {
+                resume = skipTo(u"-->", i + 4);
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                resume = skipTo(u"]]>", i + 9);
+            } else {
+                // A document type: quoted literals may hold "<" and ">".
+                qsizetype k = i + 2;
+                while (k < n && text[k] != u'>') {
+                    const QChar c = text[k];
+                    if (c == u'[')
+                        return false; // refused unread
+                    if (c == u'"' || c == u'\'') {
+                        k = text.indexOf(c, k + 1);
+                        if (k < 0)
+                            return false;
+                    }
+                    ++k;
+                }
+                resume = k;
+            }
+        } else if (next != u'/' && ++count > max) {
+            return true;
+        }
+        if (resume < 0)
+            return false; // unclosed: refused as malformed
+        i = text.indexOf(u'<', resume);
+    }
+    return false;
 }
 
 uint64_t load4(const char16_t* p)
@@ -272,6 +408,7 @@ struct NameInfo {
     qsizetype size;
     int32_t colon;    // the first ':', or -1
     bool declaration; // xmlns or xmlns:p
+    bool qualified;   // a name XML namespaces allow: no colon, or one between two parts
     // Parts repeat the same few shapes of markup over and over: the names
     // of the next start tags after one with this name (the latest first),
     // and the attribute names of such a tag by place, let most names be
@@ -300,9 +437,12 @@ public:
             i = (i + 1) & (m_slots.size() - 1);
         }
         const QString& name = m_arena->keep(key.toString());
+        const qsizetype colon = detail::colonIndex(key);
+        const bool qualified =
+            colon < 0 || (colon > 0 && colon + 1 < n && detail::colonIndex(key.mid(colon + 1)) < 0);
         NameInfo& info = m_infos.emplace_back(NameInfo{&name, reinterpret_cast<const char16_t*>(name.utf16()), n,
-                                                       int32_t(detail::colonIndex(key)),
-                                                       detail::isDeclarationName(key)});
+                                                       int32_t(colon), detail::isDeclarationName(key),
+                                                       qualified});
         Slot& slot = m_slots[i];
         slot.hash = h;
         slot.info = &info;
@@ -350,16 +490,23 @@ private:
 
 std::optional<char32_t> XmlTreeReader::entity(QStringView name)
 {
-    if (name == u"lt")
-        return U'<';
-    if (name == u"gt")
-        return U'>';
-    if (name == u"amp")
-        return U'&';
-    if (name == u"apos")
-        return U'\'';
-    if (name == u"quot")
-        return U'"';
+    const char16_t* c = name.utf16();
+    switch (name.size()) {
+    case 2:
+        if (c[1] == u't' && (c[0] == u'l' || c[0] == u'g'))
+            return c[0] == u'l' ? U'<' : U'>';
+        break;
+    case 3:
+        if (c[0] == u'a' && c[1] == u'm' && c[2] == u'p')
+            return U'&';
+        break;
+    case 4:
+        if (c[0] == u'a' && c[1] == u'p' && c[2] == u'o' && c[3] == u's')
+            return U'\'';
+        if (c[0] == u'q' && c[1] == u'u' && c[2] == u'o' && c[3] == u't')
+            return U'"';
+        break;
+    }
     if (name.size() >= 2 && name[0] == u'#') {
         if (name[1] == u'x')
             return parseNumber(name.mid(2), 16);
@@ -370,12 +517,14 @@ std::optional<char32_t> XmlTreeReader::entity(QStringView name)
 
 QString XmlTreeReader::decodeText(QStringView raw)
 {
-    return decodeRaw<false>(raw);
+    bool cut = false;
+    return decodeRaw<false>(raw, raw.size(), cut);
 }
 
 QString XmlTreeReader::decodeAttribute(QStringView raw)
 {
-    return decodeRaw<true>(raw);
+    bool cut = false;
+    return decodeRaw<true>(raw, raw.size(), cut);
 }
 
 // One read of one part. Builds each element when its start tag is read and
@@ -384,12 +533,15 @@ QString XmlTreeReader::decodeAttribute(QStringView raw)
 // part's arena; values with nothing to decode stay views of the text.
 class XmlTreeBuilder {
 public:
-    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report)
+    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
+                   int64_t openings)
         : m_text(text),
           m_p(reinterpret_cast<const char16_t*>(text.utf16())),
           m_n(text.size()),
           m_entry(entryName),
           m_limits(limits),
+          m_openings(openings),
+          m_textLimit(qsizetype(std::max<int64_t>(limits.maxXmlTextLength, 0))),
           m_report(report),
           m_arena{XArena::create(), &m_credit},
           m_names(m_arena.arena)
@@ -399,6 +551,8 @@ public:
 
     XDocumentPtr run()
     {
+        if (exceedsStartTags(QStringView(m_text), m_limits.maxXmlElements, m_openings))
+            fail(PackageProblem::xmlTooManyElements);
         while (m_pos < m_n) {
             if (m_p[m_pos] != u'<') {
                 readText();
@@ -416,7 +570,9 @@ public:
         }
         if (!m_stack.empty() || !m_rootSeen)
             fail();
-        return make<XDocument>(std::move(m_documentChildren));
+        XDocumentPtr document = make<XDocument>(std::move(m_documentChildren));
+        m_report.treeBytes = m_arena->blockBytes();
+        return document;
     }
 
 private:
@@ -441,9 +597,53 @@ private:
     // Nodes are counted into the arena in batches rather than one by one.
     static constexpr int64_t kNodeCredit = 4096;
 
-    [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed)
+    [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed) const
     {
+        m_report.treeBytes = m_arena->blockBytes();
         throw PackageRejected(problem, m_entry);
+    }
+
+    // The index after the reference whose "&" stands at i: one of the five
+    // predefined entities or a character reference to a character XML allows.
+    // Anything else, a bare "&" included, is refused: no DTD declares more.
+    qsizetype skipReference(qsizetype i) const
+    {
+        const qsizetype end = std::min(m_n, i + kMaxReference + 1);
+        qsizetype semi = i + 1;
+        while (semi < end && m_p[semi] != u';')
+            ++semi;
+        if (semi >= end || semi == i + 1 || !XmlTreeReader::entity(QStringView(m_p + i + 1, semi - i - 1)))
+            fail();
+        return semi + 1;
+    }
+
+    // Comments, CDATA sections, processing instructions and the document type
+    // hold any character but the controls XML forbids.
+    void checkControls(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype i = from; i < to; ++i)
+            if (isForbiddenControl(m_p[i]))
+                fail();
+    }
+
+    // The value a node keeps of raw: a view of it when there is nothing to
+    // decode, cut to the text limit either way. A cut goes into the report.
+    template <bool Attribute>
+    QStringView keptValue(QStringView raw, bool plain)
+    {
+        const qsizetype limit = m_textLimit;
+        if (plain && raw.size() <= limit)
+            return raw;
+        bool cut = false;
+        QStringView value;
+        if (plain) {
+            value = raw.left(cutLength(raw, limit));
+            cut = true;
+        } else {
+            value = m_arena->keep(decodeRaw<Attribute>(raw, limit, cut));
+        }
+        m_report.textCut = m_report.textCut || cut;
+        return value;
     }
 
     bool at(qsizetype i, std::u16string_view s) const
@@ -478,7 +678,8 @@ private:
         return sameUnits(m_p + i, name->units, name->size);
     }
 
-    // The URI bound to prefix by the nearest declaration, or "".
+    // The URI bound to prefix by the nearest declaration; "" for no prefix
+    // outside a default namespace. A prefix bound nowhere fails the read.
     const QString* resolve(QStringView prefix) const
     {
         if (prefix.size() == 3 && prefix == u"xml")
@@ -486,7 +687,21 @@ private:
         for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
             if (sameText(it->prefix, prefix))
                 return it->uri;
+        if (!prefix.isEmpty())
+            fail();
         return &detail::kNoText;
+    }
+
+    // What XML namespaces forbid a declaration: un-declaring a prefix
+    // (only the default namespace may be), binding "xmlns", binding "xml"
+    // to another namespace or its namespace (or that of xmlns) to another
+    // prefix.
+    void checkBinding(QStringView prefix, QStringView uri) const
+    {
+        const bool xmlPrefix = prefix == u"xml";
+        if (prefix == u"xmlns" || xmlPrefix != (uri == kXmlNamespace) || uri == kXmlnsNamespace
+            || (!prefix.isEmpty() && uri.isEmpty()))
+            fail();
     }
 
     // A node in the arena, counted there.
@@ -531,15 +746,16 @@ private:
             if (lt >= m_n || m_p[lt] == u'<')
                 break;
             plain = false;
-            ++lt;
+            if (m_p[lt] == u'&')
+                lt = skipReference(lt);
+            else if (m_p[lt] == u'\r')
+                ++lt;
+            else
+                fail();
         }
         if (m_stack.empty() && !blank)
             fail();
-        const QStringView raw(m_p + m_pos, lt - m_pos);
-        if (plain)
-            add(make<XText>(m_pos, lt, raw));
-        else
-            add(make<XText>(m_pos, lt, QStringView(m_arena->keep(XmlTreeReader::decodeText(raw)))));
+        add(make<XText>(m_pos, lt, keptValue<false>(QStringView(m_p + m_pos, lt - m_pos), plain)));
         m_pos = lt;
     }
 
@@ -549,6 +765,7 @@ private:
             const qsizetype close = find(u"-->", m_pos + 4);
             if (close < 0)
                 fail();
+            checkControls(m_pos + 4, close);
             add(make<XComment>(m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
@@ -557,8 +774,9 @@ private:
             const qsizetype close = find(u"]]>", m_pos + 9);
             if (close < 0)
                 fail();
+            checkControls(m_pos + 9, close);
             const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
-            add(make<XText>(m_pos, close + 3, value));
+            add(make<XText>(m_pos, close + 3, keptValue<false>(value, true)));
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -604,6 +822,7 @@ private:
         }
         if (m_rootSeen || !m_stack.empty())
             fail();
+        checkControls(m_pos, i);
         m_report.doctypeSeen = true;
         add(make<XDoctype>(m_pos, i + 1));
         m_pos = i + 1;
@@ -625,6 +844,7 @@ private:
             if (close < 0)
                 fail();
         }
+        checkControls(targetEnd, close);
         const qsizetype end = close + 2;
         if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
             if (m_pos != 0)
@@ -726,6 +946,9 @@ private:
             if (nameEnd == start + 1 || nameEnd >= m_n)
                 fail();
             name = intern(start + 1, nameEnd);
+            // Names matched where they stand passed this when first read.
+            if (!name->qualified)
+                fail();
             if (m_lastStart) {
                 m_lastStart->nextStart[1] = m_lastStart->nextStart[0];
                 m_lastStart->nextStart[0] = name;
@@ -774,6 +997,8 @@ private:
                 if (attrNameEnd == j)
                     fail();
                 attrName = intern(j, attrNameEnd);
+                if (!attrName->qualified)
+                    fail();
                 if (place < NameInfo::kPlaces)
                     name->attributes[place] = attrName;
             }
@@ -794,11 +1019,10 @@ private:
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
-                if (v == u'<')
+                if (v == u'<' || isForbiddenControl(v))
                     fail();
-                if (v == u'&' || v == u'\r' || v == u'\n' || v == u'\t')
-                    plain = false;
-                ++valueEnd;
+                plain = false;
+                valueEnd = v == u'&' ? skipReference(valueEnd) : valueEnd + 1;
             }
 
             RawAttribute& a = found.emplace_back();
@@ -826,6 +1050,7 @@ private:
                     continue;
                 const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
                 const QStringView value = valueOf(a);
+                checkBinding(prefix, value);
                 const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size())->text;
                 m_bindings.push_back({prefix, uri});
             }
@@ -875,10 +1100,7 @@ private:
     // else of a decoded copy kept by the arena.
     QStringView valueOf(const RawAttribute& a)
     {
-        const QStringView raw(m_p + a.valueStart, a.valueEnd - a.valueStart);
-        if (a.plain)
-            return raw;
-        return m_arena->keep(XmlTreeReader::decodeAttribute(raw));
+        return keptValue<true>(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart), a.plain);
     }
 
     // Two attributes with the same qualified name: names are interned, so
@@ -930,6 +1152,8 @@ private:
     const qsizetype m_n;
     const QString& m_entry;
     const FormatLimits& m_limits;
+    const int64_t m_openings;
+    const qsizetype m_textLimit;
     XmlReadReport& m_report;
 
     qsizetype m_pos = 0;
@@ -963,9 +1187,9 @@ private:
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
-                                 XmlReadReport& report)
+                                 XmlReadReport& report, int64_t openings)
 {
-    XmlTreeBuilder builder(text, entryName, limits, report);
+    XmlTreeBuilder builder(text, entryName, limits, report, openings);
     return builder.run();
 }
 

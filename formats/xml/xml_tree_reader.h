@@ -2,11 +2,16 @@
 //
 // Our own tokenizer: one pass over the UTF-16 text with an explicit stack, no
 // recursion, so the depth limit (not the machine stack) bounds nesting. Every
-// character of the text lands in exactly one node span. Strict where a faithful
-// round trip or safety needs it (any document type declaration with an internal
-// subset, depth and element limits, duplicate attributes, unbalanced markup),
-// lenient elsewhere: unknown entity references and a bare "&" stay as written,
-// undeclared prefixes resolve to no namespace. No DTD is ever processed.
+// character of the text lands in exactly one node span. What cannot be read
+// faithfully is refused rather than half read: any document type declaration
+// with an internal subset, depth and element limits, duplicate attributes,
+// unbalanced markup, references other than the five predefined entities and
+// character references to characters XML allows, a bare "&", control
+// characters XML forbids, and anything XML namespaces forbid (an undeclared
+// prefix, an un-declared prefix, "xml" or "xmlns" bound otherwise, names with
+// more than one colon). No DTD is ever processed. Huge texts and attribute
+// values are cut to the text limit in the tree (never in the source text,
+// which an untouched node is written back from) and the cut reported.
 #pragma once
 
 #include "formats/package/format_limits.h"
@@ -15,29 +20,38 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 namespace pellavo::formats {
 
 struct XmlReadReport {
     bool doctypeSeen = false; // a document type declaration (without subset) was kept
+    bool textCut = false;     // a text or attribute value was cut to maxXmlTextLength
+    int64_t treeBytes = 0;    // arena memory the tree took when the read ended, either way
 };
 
 class XmlTreeReader {
 public:
     // A document whose nodes share text as their source. Throws
     // PackageRejected(xmlMalformed | xmlDoctype | xmlTooDeep | xmlTooManyElements,
-    // entryName). The element-count check comes before any work on the element.
+    // entryName). Elements are counted before any node is made: a part with
+    // too many is refused without building a tree. openings is the number of
+    // "<" in text when the caller counted them on the way (-1: the reader
+    // counts them itself, should the text be long enough to matter).
     [[nodiscard]] static XDocumentPtr read(const QString& text, const QString& entryName,
-                                           const FormatLimits& limits, XmlReadReport& report);
+                                           const FormatLimits& limits, XmlReadReport& report,
+                                           int64_t openings = -1);
 
     // Character data with references decoded and line ends normalised ("\r\n"
-    // and a lone "\r" become "\n"). Unknown references stay as written.
+    // and a lone "\r" become "\n"). Unknown references stay as written (the
+    // reader refuses them before decoding).
     [[nodiscard]] static QString decodeText(QStringView raw);
     // The same for attribute values, where carriage return, line feed and tab
     // each become a space (a character reference to one of them does not).
     [[nodiscard]] static QString decodeAttribute(QStringView raw);
-    // The character of a reference name ("lt", "#x41", "#65"), or nullopt.
+    // The character of a reference name ("lt", "#x41", "#65"), or nullopt,
+    // also for a reference to a character XML does not allow.
     [[nodiscard]] static std::optional<char32_t> entity(QStringView name);
 };
 
