@@ -38,6 +38,7 @@ struct PptxNamespaces {
     static inline const QString p14 = QStringLiteral("http://schemas.microsoft.com/office/powerpoint/2010/main");
     static inline const QString p15 = QStringLiteral("http://schemas.microsoft.com/office/powerpoint/2012/main");
     static inline const QString p159 = QStringLiteral("http://schemas.microsoft.com/office/powerpoint/2015/09/main");
+    static inline const QString a14 = QStringLiteral("http://schemas.microsoft.com/office/drawing/2010/main");
     static inline const QString a16 = QStringLiteral("http://schemas.microsoft.com/office/drawing/2014/main");
     static inline const QString asvg = QStringLiteral("http://schemas.microsoft.com/office/drawing/2016/SVG/main");
     static inline const QString adec = QStringLiteral("http://schemas.microsoft.com/office/drawing/2017/decorative");

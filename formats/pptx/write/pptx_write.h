@@ -1,0 +1,65 @@
+// The DrawingML property writer of one part: model values to elements and
+// attribute texts.
+//
+// Shared by every writer of a part and by the in-place patcher, so written and
+// patched parts carry the same markup. Apart from the relationship ids it asks
+// its refs for, it has no effects.
+//
+// Conventions of every operation: an unset model value writes nothing (no
+// attribute, no element, nothing restating a default); attributes come in the
+// order their element's schema lists them; integers are plain decimal;
+// booleans "1" and "0". An operation that answers nothing (a null element)
+// means the caller leaves the element out.
+//
+// Not thread-safe: one writer of one part uses it at a time.
+#pragma once
+
+#include "formats/xml/xml_tree.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pellavo::model {
+class ColorValue;
+struct ColorAdjustment;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class PptxNames;
+class PptxWriteRefs;
+
+class PptxWrite {
+public:
+    // Both are the part's own and must outlive this writer.
+    PptxWrite(PptxNames& names, PptxWriteRefs& refs) : m_names(names), m_refs(refs) {}
+
+    [[nodiscard]] PptxNames& names() const { return m_names; }
+    [[nodiscard]] PptxWriteRefs& refs() const { return m_refs; }
+
+    // --- Colours ---
+
+    // a:srgbClr for a fixed colour (with a:alpha when it is not opaque),
+    // a:schemeClr with its adjustments for a theme colour.
+    [[nodiscard]] XElementPtr color(const model::ColorValue& color);
+    // One colour transform element; null for an adjustment kept from a file
+    // whose name cannot name an element.
+    [[nodiscard]] XElementPtr colorAdjustment(const model::ColorAdjustment& adjustment);
+
+    // --- Number texts ---
+
+    // A fraction as DrawingML percentage text: × 100000, rounded halves away
+    // from zero ("35000" for 0.35). Held to the 32-bit range every DrawingML
+    // percentage has; "0" for NaN.
+    [[nodiscard]] static QString percent(double fraction);
+    // The low 24 bits as six upper-case hex digits ("00FF80"); higher bits are
+    // ignored.
+    [[nodiscard]] static QString hexColor(int64_t rgb);
+
+private:
+    PptxNames& m_names;
+    PptxWriteRefs& m_refs;
+};
+
+} // namespace pellavo::formats
