@@ -7,7 +7,7 @@
 // it wrote itself or has already accepted.
 #pragma once
 
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "formats/xml/xml_tree_reader.h"
 
-#include "model/document/model_limits.h"
+#include "model/entity/model_limits.h"
 
 #include "xml_test_support.h"
 
