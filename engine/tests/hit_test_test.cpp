@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hit_test_test {
+
 using namespace pellavo::engine;
 using namespace pellavo::model;
 
@@ -214,3 +216,5 @@ TEST(ObjectPointToView, MapsBoxPointsThroughTheObjectAndTheView)
     EXPECT_NEAR(p.x, 11, 1e-9);
     EXPECT_NEAR(p.y, 2, 1e-9);
 }
+
+} // namespace hit_test_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_edits_test {
+
 using namespace pellavo::model;
 using pellavo::engine::FollowedConnectors;
 using pellavo::engine::ObjectEdits;
@@ -252,3 +254,5 @@ TEST(ObjectEdits, NothingFollowsWithoutChangedSlideObjects)
     EXPECT_TRUE(ObjectEdits::followConnectors(doc, {"x"}, cache).empty());
     EXPECT_EQ(cache->size(), 0u);
 }
+
+} // namespace object_edits_test

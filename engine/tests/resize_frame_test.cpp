@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace resize_frame_test {
+
 using namespace pellavo::engine;
 using pellavo::model::ObjectFrame;
 using pellavo::model::Vec2;
@@ -79,3 +81,5 @@ TEST(ResizeFrame, RotatedFrameResizesAlongItsOwnAxes)
     EXPECT_NEAR(result.center().y - result.width / 2, -25, 1e-9);
     EXPECT_NEAR(result.center().x, 50, 1e-9);
 }
+
+} // namespace resize_frame_test

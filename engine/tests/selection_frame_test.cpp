@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace selection_frame_test {
+
 using namespace pellavo::engine;
 using pellavo::model::Affine;
 using pellavo::model::Box;
@@ -287,3 +289,5 @@ TEST(ElbowAdjustAt, MeasuresAcrossTheWidthWithinFiveWidths)
     const Vec2 handle = elbowHandleAt({100, 0, 200, 50, 90}, 30000).point;
     EXPECT_EQ(elbowAdjustAt({100, 0, 200, 50, 90}, handle), 30000);
 }
+
+} // namespace selection_frame_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace byte_signatures_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(ByteSignatures, KindsFromLeadingBytes)
         EXPECT_EQ(sniffByteKind(c.prefix), c.kind) << c.prefix.toHex().constData();
     EXPECT_EQ(enumText(ByteKind::svgOrXml), "ByteKind.svgOrXml");
 }
+
+} // namespace byte_signatures_test

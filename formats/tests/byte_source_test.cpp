@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace byte_source_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(MemoryByteSource, ReadsAreViewsOfItsArray)
     EXPECT_FALSE(source.isOpen());
     EXPECT_EQ(failureOf([&] { (void)source.read(0, 1); }), "fechado");
 }
+
+} // namespace byte_source_test

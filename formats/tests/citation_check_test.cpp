@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace citation_check_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -153,3 +155,5 @@ TEST(CitationCheck, HelpersFollowThePackageNamingRules)
     EXPECT_EQ(CitationCheck::resolveTarget(slide, QString()), std::nullopt);
     EXPECT_EQ(CitationCheck::unescape(QStringLiteral("a&amp;lt;&quot;")), QStringLiteral("a&lt;\""));
 }
+
+} // namespace citation_check_test

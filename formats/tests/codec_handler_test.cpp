@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace codec_handler_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using namespace pellavo::model;
@@ -258,3 +260,5 @@ TEST(CodecHandler, TheProgramsHandlerUsesTheInstalledCodecsOdpFirst)
     EXPECT_NE(dynamic_cast<const ConvertingOdpCodec*>(codecs[0].get()), nullptr);
     EXPECT_EQ(codecs[1]->format(), QStringLiteral("pptx"));
 }
+
+} // namespace codec_handler_test

@@ -2,6 +2,8 @@
 
 #include "xml_test_support.h"
 
+namespace compat_inventory_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -118,3 +120,5 @@ TEST(CompatNotes, OwnersMergeInTheOrderOfTheirFirstNote)
                                                       item(CompatLevel::preserved, "control"),
                                                       item(CompatLevel::visible, "chart")}));
 }
+
+} // namespace compat_inventory_test

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace conversion_report_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using namespace pellavo::model;
@@ -131,3 +133,5 @@ TEST(ConversionResult, PreviewListsWhatTheFinalReportLists)
     EXPECT_THROW((void)ConversionResult::preview(deck, QStringLiteral("pdf"), std::nullopt, std::nullopt, generators, {}),
                  std::invalid_argument);
 }
+
+} // namespace conversion_report_test

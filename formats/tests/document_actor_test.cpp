@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <thread>
 
+namespace document_actor_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using namespace std::chrono_literals;
@@ -491,3 +493,5 @@ TEST(DocumentActor, ANamedDestinationIsNotCheckedAgainstTheOpenFilesIdentity)
     EXPECT_EQ(failureOf(guarded).reason(), SaveFailureReason::changedOnDisk);
     EXPECT_NO_THROW(f.actor->save(CodecSaveRequest{}, path).result.get());
 }
+
+} // namespace document_actor_test

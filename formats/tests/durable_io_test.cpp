@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace durable_io_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -246,3 +248,5 @@ TEST_F(SaveJournalFile, AbandonRemovesAnItemReplacementFolderOnly)
 }
 
 } // namespace
+
+} // namespace durable_io_test

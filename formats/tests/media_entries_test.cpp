@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace media_entries_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::MediaContainer;
@@ -383,3 +385,5 @@ TEST(MediaEntries, LargeEntriesStreamThroughFileReadsInPieces)
     // A closed source fails every read: nothing, and no exception.
     EXPECT_FALSE(MediaEntries::probe(package, u"ppt/media/stored.mp4").has_value());
 }
+
+} // namespace media_entries_test

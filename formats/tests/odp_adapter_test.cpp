@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace odp_adapter_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
@@ -333,3 +335,5 @@ TEST(OdpAdapter, PptxDefaultsAreTold)
     EXPECT_FALSE(OdpAdapter::hasPptxDefaults(deckOf({}, rootWith(FormatDefaults::odf()))));
     EXPECT_FALSE(OdpAdapter::hasPptxDefaults(Presentation()));
 }
+
+} // namespace odp_adapter_test

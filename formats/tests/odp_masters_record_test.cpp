@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace odp_masters_record_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(OdpMastersRecord, RecordNestedTooDeepIsRefusedLikeMalformedJson)
     }
     EXPECT_FALSE(styles.changed());
 }
+
+} // namespace odp_masters_record_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace odp_rebuild_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 namespace real = pellavo::model::testing::real;
@@ -103,3 +105,5 @@ TEST(PackageSummary, NamesTheFileItsKindSizeAndDigest)
     EXPECT_EQ(summary.centralDigest.size(), 64);
     EXPECT_EQ(summary.path, QStringLiteral("/d/a.odp"));
 }
+
+} // namespace odp_rebuild_test

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace package_edit_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -428,3 +430,5 @@ TEST(PackageEdit, PutXmlWritesOnlyChangedParts)
     EXPECT_EQ(edit.replacedNames(), QStringList{"ppt/slides/slide1.xml"});
     EXPECT_TRUE(text(edit.bytesOf(u"ppt/slides/slide1.xml")).contains(u"show=\"0\""));
 }
+
+} // namespace package_edit_test

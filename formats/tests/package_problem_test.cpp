@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace package_problem_test {
+
 using namespace pellavo::formats;
 
 TEST(FormatLimits, RelaxedDiffersOnlyInExpansionRatio)
@@ -98,3 +100,5 @@ TEST(PackageIssue, EqualKindAndEntryAreOneIssue)
             list.push_back(issue);
     EXPECT_EQ(list.size(), 2u);
 }
+
+} // namespace package_problem_test

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace package_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -506,3 +508,5 @@ TEST(Package, OpeningAFileAndClosingIt)
     EXPECT_THROW((void)openPackageFile(path), PackageRejected);
     EXPECT_THROW((void)openPackageFile(dir.filePath(QStringLiteral("missing.pptx"))), std::system_error);
 }
+
+} // namespace package_test

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace pptx_appearance_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::AppearanceProps;
@@ -602,3 +604,5 @@ TEST(PptxStyleRefs, StyleNamesHashTheKeyWithFnv1a)
     EXPECT_NE(shapeStyleName(key), shapeStyleName(QStringLiteral("ppt/theme/theme2.xml") + QChar(0) + QStringLiteral("<p:style/>")));
     EXPECT_EQ(shapeStyleName(key).size(), 16);
 }
+
+} // namespace pptx_appearance_test

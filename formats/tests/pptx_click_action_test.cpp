@@ -6,6 +6,8 @@
 
 #include <map>
 
+namespace pptx_click_action_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ExtraItem;
@@ -186,3 +188,5 @@ TEST(PptxClickAction, WebOrMailUrlTest)
     EXPECT_FALSE(isWebOrMailUrl(u"httpx://x"));
     EXPECT_FALSE(isWebOrMailUrl(u""));
 }
+
+} // namespace pptx_click_action_test

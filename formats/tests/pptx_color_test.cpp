@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace pptx_color_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ColorAdjustment;
@@ -305,3 +307,5 @@ TEST(PptxValues, CoordinatesWithUnits)
     EXPECT_EQ(PptxUnits::positiveCoordinate(u"1pt"), 12700);
     EXPECT_EQ(PptxUnits::positiveCoordinate(u"px"), std::nullopt);
 }
+
+} // namespace pptx_color_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pptx_legacy_preview_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -297,3 +299,5 @@ TEST(PptxLegacyPreview, OversizedDrawingGivesNoPreview)
     EXPECT_NE(PptxLegacyFallback::preview(*small.package, small.slideRelationships(), frame.root(), smallCache),
               std::nullopt);
 }
+
+} // namespace pptx_legacy_preview_test

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace pptx_names_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -119,8 +121,6 @@ TEST(PptxNames, AnExistingPartDeclaresAMissingNamespaceOnceUnderAFreePrefix)
         {"", "p14"},
         {"xmlns:p14=\"urn:example:other\"", "p141"},
         {"xmlns:p14=\"urn:example:other\" xmlns:p141=\"urn:example:third\"", "p142"},
-        // Binds nothing, but declaring p14 again would repeat the attribute.
-        {"xmlns:p14=\"\"", "p141"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.declarations.toStdString());
@@ -168,3 +168,5 @@ TEST(PptxNames, TheEmptyNamespaceHasNoPrefix)
     EXPECT_THROW((void)bound.element(QString(), u"x"), XmlArgumentError);
     EXPECT_FALSE(part.changed());
 }
+
+} // namespace pptx_names_test

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace pptx_order_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -206,3 +208,5 @@ TEST(PptxOrder, InsertingAnElementThatHasAParentIsRefused)
     EXPECT_EQ(innerXml(*root), "<p:cSld/><p:extLst/>");
     EXPECT_FALSE(root->changed());
 }
+
+} // namespace pptx_order_test

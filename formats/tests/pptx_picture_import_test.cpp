@@ -3,6 +3,8 @@
 #include "formats/package/opc_package.h"
 #include "formats/tests/package_builder.h"
 
+namespace pptx_picture_import_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ImageFormat;
@@ -107,3 +109,5 @@ TEST(PptxPictureImport, PartPicturesFeedPictureFillsAndReportLinks)
     EXPECT_EQ(links, 1);
     EXPECT_EQ(im.importer->items().size(), 1u); // the external picture was never imported
 }
+
+} // namespace pptx_picture_import_test

@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace pptx_preserved_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ConnectorEnd;
@@ -502,3 +504,5 @@ TEST(PptxConnector, EndsAttachOnlyWithinTheirPartAndSitesAreClampedByTheRead)
     EXPECT_EQ(half->start(), std::nullopt);
     EXPECT_EQ(half->end(), std::nullopt);
 }
+
+} // namespace pptx_preserved_test

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace pptx_quantize_test {
+
 using namespace pellavo::formats;
 
 TEST(PptxQuantize, GuidForHashesTheUtf16CodeUnitsOfTheText)
@@ -50,3 +52,5 @@ TEST(PptxQuantize, GuidForHashesWhatOnlyLooksLikeABracedGuid)
         EXPECT_TRUE(upperGuid.match(guid).hasMatch()) << text << " gave " << guid.toStdString();
     }
 }
+
+} // namespace pptx_quantize_test

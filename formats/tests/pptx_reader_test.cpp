@@ -30,7 +30,7 @@ using testing::kPresentationMain;
 using testing::rel;
 using testing::rels;
 
-constexpr const char* kNs = "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+constexpr const char* kPresentationNs = "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
                             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -42,7 +42,7 @@ QByteArray relOf(const char* id, const char* type, const char* target)
 
 QByteArray element(const char* name, const QByteArray& attrs, const QByteArray& body)
 {
-    return QByteArray("<") + name + " " + kNs + attrs + ">" + body + "</" + name + ">";
+    return QByteArray("<") + name + " " + kPresentationNs + attrs + ">" + body + "</" + name + ">";
 }
 
 // A deck of `slides` empty slides; `presentationBody` goes inside
@@ -256,7 +256,7 @@ TEST(PptxAnchors, TargetIndexListsParagraphsInTreeOrderAndTakesTheFirstShape)
     PptxAnchors anchors;
     const auto part = std::make_shared<const XmlPart>(XmlPart::parse(
         QStringLiteral("ppt/slides/slide1.xml"),
-        QByteArray("<p:sld ") + kNs
+        QByteArray("<p:sld ") + kPresentationNs
             + "><p:cSld><p:spTree>"
               "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"a\"/></p:nvSpPr><p:txBody><a:p/><a:p/><a:p/></p:txBody></p:sp>"
               "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"b\"/></p:nvSpPr></p:sp>"

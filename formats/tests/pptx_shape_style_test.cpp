@@ -7,6 +7,8 @@
 
 #include "xml_test_support.h"
 
+namespace pptx_shape_style_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ColorFill;
@@ -80,3 +82,5 @@ TEST(PptxShapeStyle, FontReferencesNameTheThemeFonts)
     XmlPart none = parseText(QStringLiteral("<a:fontRef %1 idx=\"none\"/>").arg(kNamespaces));
     EXPECT_EQ(readFontRef(none.root()), RunProps::empty());
 }
+
+} // namespace pptx_shape_style_test

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pptx_shape_tree_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ColorFill;
@@ -567,3 +569,5 @@ TEST(PptxShapeTree, AlternateContentIsOneObjectAnchoredAtTheBlock)
     EXPECT_TRUE((*anchored)->isNamed(PptxNamespaces::mc, u"AlternateContent"));
     EXPECT_EQ(slide.ctx.objectCount, 2);
 }
+
+} // namespace pptx_shape_tree_test

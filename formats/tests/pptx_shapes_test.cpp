@@ -18,6 +18,8 @@
 
 #include <random>
 
+namespace pptx_shapes_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::AdjustHandleDef;
@@ -421,3 +423,5 @@ TEST(PptxPictures, OpeningReadsTheHeadOfLargePicturesAndTheirBytesStayInThePacka
         EXPECT_EQ(bytesOf(*item), c.bytes);
     }
 }
+
+} // namespace pptx_shapes_test

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace pptx_tables_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ColorFill;
@@ -760,3 +762,5 @@ TEST(PptxTableStyles, StyleNamesAreOneLineAndCut)
     // The given id wins over the attribute.
     EXPECT_EQ(styleFrom(QStringLiteral("styleId=\"{S}\"/>"), QStringLiteral("mine"))->id, QStringLiteral("mine"));
 }
+
+} // namespace pptx_tables_test

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace pptx_text_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using namespace pellavo::model;
@@ -403,3 +405,5 @@ TEST(PptxTextDetail, TabStopsAreNotedOnceAndEmptyTabListsNotAtAll)
                                                       QStringLiteral("s1"), QStringLiteral("o7")}));
     EXPECT_TRUE(tabs.result.anchorable);
 }
+
+} // namespace pptx_text_test

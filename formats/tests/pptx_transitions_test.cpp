@@ -5,6 +5,8 @@
 
 #include "xml_test_support.h"
 
+namespace pptx_transitions_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::DeckTransition;
@@ -324,3 +326,5 @@ TEST(PptxTransitions, ClassicReaderIgnoresOtherNamespaces)
     EXPECT_FALSE(PptxTransitions::readMorphEffect(*effect).has_value());
     EXPECT_EQ(readEffect(QStringLiteral("<p14:fade/>"))->type, u"file");
 }
+
+} // namespace pptx_transitions_test

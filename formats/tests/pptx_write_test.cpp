@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace pptx_write_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 using pellavo::model::ColorAdjustment;
@@ -221,3 +223,5 @@ TEST(PptxColorNames, EveryRoleHasItsSchemeName)
         EXPECT_EQ(w.color(ThemeColor(c.role)), QStringLiteral("<a:schemeClr val=\"%1\"/>").arg(c.name));
     }
 }
+
+} // namespace pptx_write_test

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace pptx_xml_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -241,3 +243,5 @@ TEST(PptxXml, WrittenPrefixesAreDistinctAndOmitUnboundNamespaces)
     EXPECT_TRUE(prefixes.contains("p159"));
     EXPECT_TRUE(prefixes.contains("pellavo"));
 }
+
+} // namespace pptx_xml_test

@@ -29,6 +29,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace safe_write_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -811,3 +813,5 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
 }
 
 } // namespace
+
+} // namespace safe_write_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+namespace save_check_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
@@ -232,3 +234,5 @@ TEST(SaveCheck, ProofMarkerSkipsTheCheckOnlyInProofBuilds)
     EXPECT_FALSE(SaveCheck::honoursProofMarker);
 #endif
 }
+
+} // namespace save_check_test

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace sha256_sink_test {
+
 using namespace pellavo::formats;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(Sha256Sink, FilesAreDigestedByContent)
     EXPECT_EQ(digestOrNull(dir.filePath(QStringLiteral("missing"))), std::nullopt);
     EXPECT_THROW((void)sha256OfFile(dir.filePath(QStringLiteral("missing"))), std::system_error);
 }
+
+} // namespace sha256_sink_test

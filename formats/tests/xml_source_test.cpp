@@ -2,6 +2,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_source_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -178,3 +180,5 @@ TEST(XmlSourceText, Utf8DecodingCountsEveryAngleBracket)
     EXPECT_EQ(XmlSourceText::decode(utf16("<a/>", true), "e.xml").openings, -1);
     EXPECT_EQ(XmlSourceText::decode("<?xml version='1.0' encoding='latin1'?><a/>", "e.xml").openings, -1);
 }
+
+} // namespace xml_source_test

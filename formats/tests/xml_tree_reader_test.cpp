@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace xml_tree_reader_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -555,3 +557,5 @@ TEST(XmlTreeReader, HugeTextsAndValuesAreCutAndTheCutReported)
     EXPECT_GT(FormatLimits::defaults.maxXmlTextLength, pellavo::model::ModelLimits::textCharacters.max);
     EXPECT_FALSE(parseText("<a v='" + QString(200000, 'v') + "'>" + QString(200000, 't') + "</a>").textCut());
 }
+
+} // namespace xml_tree_reader_test

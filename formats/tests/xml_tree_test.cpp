@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace xml_tree_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -427,3 +429,5 @@ TEST(XElement, EditedValuesReplaceEachOtherAndKeepTheValueAsRead)
     a->append(other.root()->remove(*other.root()->firstElement()));
     EXPECT_EQ(part.document().toXmlString(), "<a x='3' fresh=\"m\"><b>in memory</b><y q='w'/></a>");
 }
+
+} // namespace xml_tree_test

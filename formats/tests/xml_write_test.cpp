@@ -2,6 +2,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_write_test {
+
 using namespace pellavo::formats;
 using namespace pellavo::formats::testing;
 
@@ -175,3 +177,5 @@ TEST(XmlFragments, SnippetsWithADocumentTypeAreRefused)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->toXmlString(), "<a>&amp;x;</a>");
 }
+
+} // namespace xml_write_test

@@ -11,6 +11,8 @@
 #include <malloc.h>
 #include <random>
 
+namespace zip_index_test {
+
 using namespace pellavo::formats;
 using pellavo::formats::testing::FixtureEntry;
 using pellavo::formats::testing::WatchedByteSource;
@@ -643,3 +645,5 @@ TEST(ZipIndex, SourceReadErrorsPassThroughButBecomeCorruptedInsideInflation)
     closed->close();
     EXPECT_THROW((void)closedIndex.readEntry(closedIndex.entries()[0]), std::logic_error);
 }
+
+} // namespace zip_index_test

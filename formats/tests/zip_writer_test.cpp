@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace zip_writer_test {
+
 using namespace pellavo::formats;
 using pellavo::formats::testing::FixtureEntry;
 using pellavo::formats::testing::ZipFixture;
@@ -309,3 +311,5 @@ TEST(ZipWriter, ArchivesOfManyShapesReadBackAndPassUnzip)
         EXPECT_TRUE(*accepted) << output.toStdString();
     }
 }
+
+} // namespace zip_writer_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace anim_formula_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(AnimFormula, SurvivesArbitraryInput)
     }
     EXPECT_GT(parsed, 0);
 }
+
+} // namespace anim_formula_test

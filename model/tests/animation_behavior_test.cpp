@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+namespace animation_behavior_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(AnimationEnums, OrderNamesAndTextFormsAreFixed)
     EXPECT_EQ(effectClassFromName(u"Entrance"), std::nullopt);
     EXPECT_EQ(behaviorKindFromName(u""), std::nullopt);
 }
+
+} // namespace animation_behavior_test

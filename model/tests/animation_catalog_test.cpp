@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animation_catalog_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -435,3 +437,5 @@ TEST(AnimationCatalog, BehavioursWithoutTheirValuesAreNotRecognised)
     pathless.path.reset();
     EXPECT_FALSE(recognizePptx(EffectClass::motionPath, 42, {pathless}));
 }
+
+} // namespace animation_catalog_test

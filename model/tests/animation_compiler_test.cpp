@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animation_compiler_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 using anim::deck;
@@ -279,3 +281,5 @@ TEST(CompiledTimeline, SettlesThemeColoursThroughTheSlideColourMap)
     const Presentation inverted(p.store().put("s1", slide));
     EXPECT_EQ(compile(inverted).effects()[0].behaviors[0].fromColor, FixedColor(0xffffff));
 }
+
+} // namespace animation_compiler_test

@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+namespace animation_effect_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -346,3 +348,5 @@ TEST(AnimationEffect, TextForms)
     for (const auto& [actual, expected] : rows)
         EXPECT_EQ(actual, QString::fromUtf8(expected));
 }
+
+} // namespace animation_effect_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace animation_frame_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 using anim::deck;
@@ -289,3 +291,5 @@ TEST(AnimationFrame, TextForms)
     EXPECT_EQ(p.toString(), "AnimatedProps(escondido, op 1.0, (0.0, 0.0), ×(1.0, 1.0), 0.0°)");
     EXPECT_EQ((RevealClip{0, 0, 1, 1, true}).toString(), "RevealClip(0.0, 0.0, 1.0, 1.0, elipse)");
 }
+
+} // namespace animation_frame_test

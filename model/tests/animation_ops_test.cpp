@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animation_ops_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -292,3 +294,5 @@ TEST(AnimationOps, DocumentStateRemapsTimelinesOfTextEditsAndUndoesThemTogether)
     EXPECT_EQ(state.current().slide("s1")->timeline()->effects.at(0).target, (EffectTarget{"a", 2, 3}));
     EXPECT_EQ(state.current().find<ShapeObject>("a")->text()->paragraphs().size(), 3u);
 }
+
+} // namespace animation_ops_test

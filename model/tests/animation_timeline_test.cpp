@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace animation_timeline_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(AnimationTimeline, TextForm)
     EXPECT_EQ(timelineOf({effectOn("e1", "a"), effectOn("e2", "b"), effectOn("e3", "c")})->toString(),
               QStringLiteral("AnimationTimeline(3 efeitos)"));
 }
+
+} // namespace animation_timeline_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace appearance_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -374,3 +376,5 @@ TEST(AppearanceProps, EqualityHashAndText)
     EXPECT_EQ((AppearanceProps{.fill = NoFill::instance(), .shadow = OuterShadow::none(), .opacity = 0.5, .cornerRadius = 3}).toString(),
               "AppearanceProps(NoFill, OuterShadow.none, opacity=0.5, r=3)");
 }
+
+} // namespace appearance_test

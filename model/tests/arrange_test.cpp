@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace arrange_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(Arrange, AlreadyAlignedUnitsAreLeftOut)
     EXPECT_EQ(right[0].first, QStringLiteral("b"));
     EXPECT_NEAR(right[0].second.x, 50, 1e-9);
 }
+
+} // namespace arrange_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace change_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -305,3 +307,5 @@ TEST(ChangeInverse, ReversesOrderAndSwapsBeforeAndAfter)
     EXPECT_EQ(inv.name(), change.name());
     EXPECT_EQ(inv.ops()[1].before.get(), b1.get()); // the very entities, not copies
 }
+
+} // namespace change_test

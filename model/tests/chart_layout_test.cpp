@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_layout_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -721,3 +723,5 @@ TEST(ChartLayout, DefaultsAreDeterministic)
     (void)layout.build();
     EXPECT_THROW((void)layout.build(), std::logic_error);
 }
+
+} // namespace chart_layout_test

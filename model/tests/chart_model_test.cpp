@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace chart_model_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(ChartModel, LongestListOfAnySeriesCountsAsPoints)
     uneven.series[2].values.assign(3334, 1.0);
     EXPECT_EQ(limitBroken(uneven), QStringLiteral("chartPoints"));
 }
+
+} // namespace chart_model_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_number_format_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(ChartNumbers, GuessesSeparatorsWithoutSymbols)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ChartNumbers::parse(QString::fromUtf8(text)), expected) << text;
 }
+
+} // namespace chart_number_format_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace chart_resolution_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(ChartResolution, OtherObjectsHaveNoChartContent)
     const auto shape = real::shape(QStringLiteral("x"), QStringLiteral("s1"));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(ChartResolution::resolve(context, *shape)));
 }
+
+} // namespace chart_resolution_test

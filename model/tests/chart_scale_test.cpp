@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chart_scale_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(ChartScale, TargetIntervals)
     EXPECT_EQ(ChartScale::targetIntervals(1e9, 12, false), 10);
     EXPECT_EQ(ChartScale::targetIntervals(std::nan(""), 12, false), 2);
 }
+
+} // namespace chart_scale_test

@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace chart_values_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -322,3 +324,5 @@ TEST(ChartGrid, ComparesListsAndRowsEntryByEntry)
         EXPECT_NE(a.hash(), v.hash());
     }
 }
+
+} // namespace chart_values_test

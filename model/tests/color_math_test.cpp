@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace color_math_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -160,3 +162,5 @@ TEST(ColorMath, SettleKeepsFixedColoursAndUsesTheMapForThemeColours)
     raw[size_t(ThemeSlot::accent2)] = 0x7F112233;
     EXPECT_EQ(ThemeColor(ThemeColorRole::accent2).toFixed(ThemeColors(raw))->rgb, 0x112233);
 }
+
+} // namespace color_math_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace color_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(ColorTheme, ComparesColoursAndMap)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
 }
+
+} // namespace color_test

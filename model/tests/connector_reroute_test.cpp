@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace connector_reroute_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -115,3 +117,5 @@ TEST(GroupTransform, ChainsTheChildTransformsOfEnclosingGroupsInnermostFirst)
     EXPECT_EQ(groupTransformOf(doc, QStringLiteral("top")), Affine::identity);
     EXPECT_EQ(groupTransformOf(doc, QStringLiteral("missing")), Affine::identity);
 }
+
+} // namespace connector_reroute_test

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace connector_routing_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -233,3 +235,5 @@ TEST(ElbowPlacement, DropNearPointsKeepsPointsFartherThanAMillionthFromTheLastKe
               (std::vector<Vec2>{{0, 0}, {1, 0}, {1, 2e-6}}));
     EXPECT_TRUE(dropNearPoints({}).empty());
 }
+
+} // namespace connector_routing_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace custom_definition_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -223,3 +225,5 @@ TEST(CustomDefinition, CurvedPresetRoundTripsWithinHalfAUnit)
     EXPECT_NEAR(actual.textBox.x, expected.textBox.x, 10);
     EXPECT_NEAR(actual.textBox.width, expected.textBox.width, 20);
 }
+
+} // namespace custom_definition_test

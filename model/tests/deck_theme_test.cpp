@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace deck_theme_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -113,3 +115,5 @@ TEST(TypeScale, ListFormRoundTripsAndRejectsOtherLengths)
     other.display = 6600;
     EXPECT_FALSE(other == kScale);
 }
+
+} // namespace deck_theme_test

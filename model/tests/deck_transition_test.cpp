@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deck_transition_test {
+
 using namespace pellavo::model;
 
 TEST(DeckTransition, TextFormShowsOnlyWhatIsSet)
@@ -80,3 +82,5 @@ TEST(TransitionSpeed, OnlyExactDurationsAreNamedSpeeds)
     EXPECT_EQ(transitionSpeedMs(TransitionSpeed::slow), 1000);
     EXPECT_EQ(toString(TransitionSpeed::fast), u"TransitionSpeed.fast"_qs);
 }
+
+} // namespace deck_transition_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace diagram_layout_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -251,3 +253,5 @@ TEST(DiagramLayout, StarterItemsPerKind)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].text, u"Item 3");
 }
+
+} // namespace diagram_layout_test

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace diagram_limits_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -159,3 +161,5 @@ TEST(DiagramLimits, VeryDeepTreeIsRejectedWithoutExhaustingTheStack)
         current = std::move(next);
     }
 }
+
+} // namespace diagram_limits_test

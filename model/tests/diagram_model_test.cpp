@@ -8,6 +8,8 @@
 
 #include <unordered_set>
 
+namespace diagram_model_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(DiagramOptions, EqualityAndHashIgnoreInsertionOrder)
     b["extra"] = "2";
     EXPECT_NE(a, b);
 }
+
+} // namespace diagram_model_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace diagram_ops_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -339,3 +341,5 @@ TEST(DiagramOps, KeptObjectWithAFallbackBecomesItsPicture)
     EXPECT_EQ(after.slide("s1")->timeline()->effects[0].target.objectId, newId);
     EXPECT_FALSE(DiagramOps::convertToShapes(deck.presentation, "n", *ids, "x"));
 }
+
+} // namespace diagram_ops_test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace document_root_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -470,3 +472,5 @@ TEST(DocumentRoot, ServesTypedLookupsOfARevision)
     EXPECT_THROW((void)p.require<Slide>("doc"), std::logic_error);
     EXPECT_EQ(p.slideIdCount(), 2u);
 }
+
+} // namespace document_root_test

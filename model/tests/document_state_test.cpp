@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace document_state_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -556,3 +558,5 @@ TEST(ViewAnchor, TextFormNamesTheSlideAndCountsTheSelection)
     EXPECT_EQ(anchor("s1", {"a"}), anchor("s1", {"a"}));
     EXPECT_NE(anchor("s1", {"a"}), anchor("s2", {"a"}));
 }
+
+} // namespace document_state_test

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace entity_refs_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(EntityRefs, DeckThemeReportsPictureBackgroundsInOrder)
                              {PictureFill::make(u"i2"_qs), NoFill::instance(), PictureFill::make(u"i1"_qs)}, 0);
     EXPECT_EQ(refsOf(pictured), (Refs{ref(u"i2", RefKind::media), ref(u"i1", RefKind::media)}));
 }
+
+} // namespace entity_refs_test

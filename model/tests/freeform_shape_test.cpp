@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace freeform_shape_test {
+
 using namespace pellavo::model;
 
 TEST(FreeformShape, CleaningDropsBadAndCrowdedPoints)
@@ -92,3 +94,5 @@ TEST(FreeformShape, FittingIntoAFlippedFrameMirrorsTheOffset)
     EXPECT_EQ(fitted->first, (ObjectFrame{50, 0, 50, 100, 0, true, false}));
     EXPECT_FALSE(FreeformShape::fitInto(flipped, PathData(), true));
 }
+
+} // namespace freeform_shape_test

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace geometry_values_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -324,3 +326,5 @@ TEST(EmuRect, OfFrameDropsRotationAndFlips)
 {
     EXPECT_EQ(EmuRect::of(EmuFrame(1, 2, 3, 4, 45, true, true)), (EmuRect{1, 2, 3, 4}));
 }
+
+} // namespace geometry_values_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace group_geometry_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -126,3 +128,5 @@ TEST(GroupGeometry, RefitClimbsAtMost34Groups)
     EXPECT_TRUE(refitted.contains("g6"));
     EXPECT_FALSE(refitted.contains("g5"));
 }
+
+} // namespace group_geometry_test

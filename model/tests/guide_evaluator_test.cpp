@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace guide_evaluator_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -353,3 +355,5 @@ TEST(GuideEvaluator, CatalogueDefinitionsKeepTheirProgramCopiesDoNot)
     EXPECT_FALSE(copy.catalogueProgram.isFilled()); // evaluating file geometry stores nothing
     EXPECT_EQ(rect->outline(100, 50).paths[0].path.commands()[0]->as<MoveTo>().point, (Vec2{0, 0}));
 }
+
+} // namespace guide_evaluator_test

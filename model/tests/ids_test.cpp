@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace ids_test {
+
 using namespace pellavo::model;
 
 TEST(Ids, ValidityFollowsLengthAndCharacterRules)
@@ -163,3 +165,5 @@ TEST(SeededRandom, DrawsStayBelowTheBoundAndCoverIt)
     }
     EXPECT_EQ(r.nextBelow(0), 0u);
 }
+
+} // namespace ids_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace image_crop_test {
+
 using namespace pellavo::model;
 
 TEST(ImageCrop, FromInsets)
@@ -70,3 +72,5 @@ TEST(ImageCrop, EqualityHashAndText)
     EXPECT_EQ((ImageCrop{0.1, 0.2, 0.6, 0.4}).toString(), "ImageCrop(0.1, 0.2, 0.6, 0.4)");
     EXPECT_EQ(ImageCrop::whole().toString(), "ImageCrop(0.0, 0.0, 1.0, 1.0)");
 }
+
+} // namespace image_crop_test

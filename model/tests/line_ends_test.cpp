@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace line_ends_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -236,3 +238,5 @@ TEST(PathFillShading, ChannelsMoveTowardsBlackOrWhiteAndAlphaStays)
     for (const Case& c : cases)
         EXPECT_EQ(shadeForFillMode(c.argb, c.mode), c.expected) << std::hex << c.argb;
 }
+
+} // namespace line_ends_test

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace link_action_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -70,3 +72,5 @@ TEST(LinkAction, KindAccessIsChecked)
     EXPECT_EQ(LinkAction(RelativeSlideLink{RelativeSlide::last}).kind(), LinkKind::relativeSlide);
     EXPECT_EQ(LinkAction(PreservedAction{}).kind(), LinkKind::preserved);
 }
+
+} // namespace link_action_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace master_layout_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(Master, FieldsLandInTheirFacets)
     EXPECT_EQ(*base, *base->copyWith({.textStyles = MasterTextStyles{{TextStyleRole::body, levelsWithDefault(1800)}}}));
     EXPECT_EQ(base->toString(), u"Master(m1 \"A\")"_qs);
 }
+
+} // namespace master_layout_test

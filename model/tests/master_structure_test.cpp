@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace master_structure_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -59,3 +61,5 @@ TEST(TextBodyEmpty, IsOneSharedWellFormedValue)
     EXPECT_TRUE(TextBody::empty()->paragraphs()[0]->runs.empty());
     EXPECT_EQ(TextBody::empty()->paragraphs()[0]->props->key, 1);
 }
+
+} // namespace master_structure_test

@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+namespace media_clip_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -257,3 +259,5 @@ TEST(NewTable, WidthsAddUpAndLimitsComeAfterTheEmptinessTest)
     }
     EXPECT_THROW((void)TableOps::newTable(0, 501, 1000000), TableOpException);
 }
+
+} // namespace media_clip_test

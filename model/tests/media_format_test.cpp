@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace media_format_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(MediaNames, CutToTheNameLimitWithoutSplittingPairs)
     EXPECT_EQ(mediaNameOf(u"a\\b\\.."), QString());
     EXPECT_EQ(cutText(u"abc", 5), u"abc");
 }
+
+} // namespace media_format_test

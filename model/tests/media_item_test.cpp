@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace media_item_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -124,3 +126,5 @@ TEST(MediaSource, ComparesKindAndPath)
     EXPECT_EQ(f.hash(), (MediaFormat{MediaKind::video, u"video/mp4"_qs}).hash());
     EXPECT_NE(f, (MediaFormat{MediaKind::audio, u"video/mp4"_qs}));
 }
+
+} // namespace media_item_test

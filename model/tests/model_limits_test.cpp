@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace model_limits_test {
+
 using namespace pellavo::model;
 
 TEST(ModelLimits, ValueEqualToMaxPassesAndOneMoreThrows)
@@ -85,3 +87,5 @@ TEST(ModelLimits, SlideSideAcceptsBothEndsAndNamesTheSideItBreaks)
     EXPECT_THROW(checkSlideSide(0), ModelLimitException);
     EXPECT_THROW(checkSlideSide(-914400), ModelLimitException);
 }
+
+} // namespace model_limits_test

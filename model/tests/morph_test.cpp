@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace morph_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -399,3 +401,5 @@ TEST(MorphMode, TextForms)
     EXPECT_EQ(toString(MorphMode::fuse), u"MorphMode.fuse"_qs);
     EXPECT_EQ(toString(MorphMatchBy::key), u"MorphMatchBy.key"_qs);
 }
+
+} // namespace morph_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace morph_transition_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -36,3 +38,5 @@ TEST(MorphTransition, FrameAffineOfAFrameWithoutAreaMovesCentreOntoCentre)
     const auto moved = MorphTransition::frameAffine(EmuFrame(0, 0, 0, 127000), EmuFrame(127000, 127000, 254000, 254000));
     EXPECT_EQ(moved, Affine::translation(20, 15));
 }
+
+} // namespace morph_transition_test

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace motion_path_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(MotionPath, SurvivesArbitraryInput)
     }
     EXPECT_GT(parsed, 0);
 }
+
+} // namespace motion_path_test

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace named_style_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(NamedStyle, TextFormsQuoteTheNameAndNameTheFamily)
     EXPECT_TRUE(StyleFields{}.make()->is<NamedStyle>());
     EXPECT_EQ(StyleFields{}.make()->kind(), EntityKind::namedStyle);
 }
+
+} // namespace named_style_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace object_edits_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -208,3 +210,5 @@ TEST(ObjectOpsDelete, NothingToDeleteGivesAnEmptyChange)
     EXPECT_TRUE(change.isEmpty());
     EXPECT_EQ(change.name().count, 0);
 }
+
+} // namespace object_edits_test

@@ -11,6 +11,8 @@
 #include <numbers>
 #include <optional>
 
+namespace object_frame_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -523,3 +525,5 @@ TEST(FrameMath, CollapsedAxisKeepsTheOldRotation)
     const auto c = FrameMath::candidate({0, 0}, false, true, 12);
     EXPECT_EQ(c, (FrameMath::Candidate{12, true, true}));
 }
+
+} // namespace object_frame_test

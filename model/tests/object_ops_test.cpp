@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace object_ops_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -241,3 +243,5 @@ TEST(SlideObjectMedia, RemapsEveryReferencedMediaIdAndKeepsUntouchedObjects)
         "t", baseIn("s1"), makeRef<TableModel>(std::vector<int64_t>{100}, std::vector<int64_t>{50}, cells));
     EXPECT_EQ(SlideObjectMedia::remapMedia(table, rename).get(), table.get());
 }
+
+} // namespace object_ops_test

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+namespace odf_geometry_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -593,3 +595,5 @@ TEST(OdfShapeEvaluator, RandomInputGivesFiniteValuesAndWellFormedPaths)
         }
     }
 }
+
+} // namespace odf_geometry_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace path_data_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -484,3 +486,5 @@ TEST(PathData, ReadFromSeveralThreadsAtOnce)
     for (const int count : ok)
         EXPECT_EQ(count, 200);
 }
+
+} // namespace path_data_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace path_points_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(PathCommand, WithEndKeepsKindAndControls)
     EXPECT_EQ(PathCommand::withEnd(ClosePath::instance(), {2, 3}), ClosePath::instance());
     EXPECT_EQ(toString(CurveHandle::outgoing), QStringLiteral("CurveHandle.outgoing"));
 }
+
+} // namespace path_points_test

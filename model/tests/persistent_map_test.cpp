@@ -8,6 +8,8 @@
 #include <random>
 #include <tuple>
 
+namespace persistent_map_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -377,3 +379,5 @@ TEST(PersistentMap, DiffSkipsSharedSubtreesInsteadOfWalkingEveryEntry)
     // Only the entries sharing the changed key's last node are looked at.
     EXPECT_LT(Counted::comparisons, 40);
 }
+
+} // namespace persistent_map_test

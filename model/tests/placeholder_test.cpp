@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace placeholder_test {
+
 using namespace pellavo::model;
 
 using R = PlaceholderRole;
@@ -86,3 +88,5 @@ TEST(PlaceholderLink, MatchByRoleFallsBackToBodyThenFirstOfFamily)
     EXPECT_EQ((PlaceholderLink{R::chart, 0}).matchRole(noBody), 1u);    // then the first of the family
     EXPECT_EQ((PlaceholderLink{R::chart, 0}).matchRole({}), std::nullopt);
 }
+
+} // namespace placeholder_test

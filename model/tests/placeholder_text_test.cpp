@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace placeholder_text_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(FieldContext, PlainFieldTexts)
     EXPECT_EQ(FieldContext::plain(FieldKind::dateTime, context), QString());
     EXPECT_EQ(FieldContext::plain(FieldKind::footer, context), QStringLiteral("Empresa"));
 }
+
+} // namespace placeholder_text_test

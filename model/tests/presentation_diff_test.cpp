@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presentation_diff_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -92,3 +94,5 @@ TEST(PresentationDiff, ReplayBringsTheOlderRevisionToTheNewer)
     EXPECT_TRUE(older.apply(replay) == newer);
     EXPECT_TRUE(older.apply(PresentationDiff().replayChange()).sameAs(older));
 }
+
+} // namespace presentation_diff_test

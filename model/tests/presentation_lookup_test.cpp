@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace presentation_lookup_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -262,3 +264,5 @@ TEST(DocumentState, MovingARealObjectBumpsOnlyItsSlidesVersion)
     EXPECT_EQ(state.slideVersion("s1"), s1 + 2);
     EXPECT_EQ(state.history().undoList().size(), 3u);
 }
+
+} // namespace presentation_lookup_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace presentation_master_lookup_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -80,3 +82,5 @@ TEST(TextBodyDefaults, ShapeDefaultDependsOnThePlaceholderLink)
     EXPECT_EQ(TextBody::defaultFor(*placeholder), TextBody::defaultFor(true));
     EXPECT_NE(TextBody::defaultFor(true), TextBody::defaultFor(false));
 }
+
+} // namespace presentation_master_lookup_test

@@ -7,6 +7,8 @@
 
 #include <set>
 
+namespace presentation_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 
@@ -172,3 +174,5 @@ TEST(Presentation, TextFormAndHashCountSlidesOfTheRoot)
     EXPECT_EQ(oneSlide.slideIdCount(), 1u);
     EXPECT_NE(p.hash(), oneSlide.hash());
 }
+
+} // namespace presentation_test

@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+namespace preset_shapes_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -320,3 +322,5 @@ TEST(ShapeDefinitionParse, LineHasNoTextRectTwoSitesAndAMoveAndALine)
     EXPECT_EQ(line->paths[0].commands[0].kind, PathCommandDefKind::moveTo);
     EXPECT_EQ(line->paths[0].commands[1].kind, PathCommandDefKind::lineTo);
 }
+
+} // namespace preset_shapes_test

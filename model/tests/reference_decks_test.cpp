@@ -20,6 +20,8 @@
 
 #include <set>
 
+namespace reference_decks_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -271,3 +273,5 @@ TEST(ReferenceDecks, BenchDefaultIsOneBlankSlideWithRepeatableIds)
     EXPECT_EQ(benchDeck("outro").second, slideId); // seeded ids
     EXPECT_EQ(benchDeck("texto").second, "tx_s0");
 }
+
+} // namespace reference_decks_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace resolved_values_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -187,3 +189,5 @@ TEST(ResolvedObject, OutlineWithoutGeometryIsTheRoundedRectangle)
     EXPECT_EQ(resolved->outline(), PresetGeometry::make(QStringLiteral("rect"))->outline(1000, 500, 100));
     EXPECT_NE(resolved->outline(), ShapeOutline::rectangle(1000, 500));
 }
+
+} // namespace resolved_values_test

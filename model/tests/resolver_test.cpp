@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+namespace resolver_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -799,3 +801,5 @@ TEST(ObjectResolution, ContextOfASlideLayoutOrMaster)
         EXPECT_EQ(context.colors(), distinctColors());
     }
 }
+
+} // namespace resolver_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace safe_file_name_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -79,3 +81,5 @@ TEST(SafeFileName, MediaNamesFollowTheSameRule)
 {
     EXPECT_EQ(mediaNameOf(u"ppt\\media\\..\\x\u202e.png"), u"x.png"_qs);
 }
+
+} // namespace safe_file_name_test

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace sha256_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(Sha256, DigestIsLowerCaseHexOfSixtyFourCharacters)
     for (QChar c : d)
         EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')) << d.toStdString();
 }
+
+} // namespace sha256_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace shape_adjust_handles_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(ShapeAdjustHandles, AxisRangesFallBackAndCollapse)
     EXPECT_EQ(ShapeAdjustHandles::axisRange(values, QStringLiteral("0"), QStringLiteral("1e400"), false),
               (std::pair<int64_t, int64_t>{0, 0}));
 }
+
+} // namespace shape_adjust_handles_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shape_geometry_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -184,3 +186,5 @@ TEST(ConnectorKind, TextForms)
     EXPECT_EQ(toString(ConnectorKind::curved), u"ConnectorKind.curved"_qs);
     EXPECT_EQ(connectorKindName(ConnectorKind::elbow), u"elbow"_qs);
 }
+
+} // namespace shape_geometry_test

@@ -37,7 +37,7 @@ ShapeOutline plainRectangle(double w, double h)
 
 // Every preset of the catalogue, at one size, evaluates to a finite outline that
 // draws something, so none of them ever needs the rectangle fallback.
-class EveryPreset : public testing::TestWithParam<QString> {};
+class EveryPreset : public ::testing::TestWithParam<QString> {};
 
 TEST_P(EveryPreset, OutlineAt1000By600IsFiniteAndNotEmpty)
 {
@@ -58,8 +58,8 @@ TEST_P(EveryPreset, OutlineAt1000By600IsFiniteAndNotEmpty)
     EXPECT_EQ(raw->sites.size(), PresetShapes::definition(name)->sites.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(PresetShapes, EveryPreset, testing::ValuesIn(PresetShapes::names()),
-                         [](const testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(PresetShapes, EveryPreset, ::testing::ValuesIn(PresetShapes::names()),
+                         [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
 
 TEST(ShapeOutline, RectangleWithAndWithoutRoundedCorners)
 {

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace slide_object_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -468,3 +470,5 @@ TEST(SlideObject, ChildTransformAtAnotherFrame)
     EXPECT_EQ(at.apply({0, 0}), (Vec2{210, 10})); // mirrored: the extent's left edge lands on the right
     EXPECT_EQ(at.apply({100, 100}), (Vec2{10, 110}));
 }
+
+} // namespace slide_object_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slide_ops_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -422,3 +424,5 @@ TEST(SlideOpsLayout, ChangingLayoutRelinksPlaceholders)
     EXPECT_EQ(created->base().placeholder, (PlaceholderLink{PlaceholderRole::object, 9}));
     EXPECT_EQ(next.object("plain"), p.object("plain"));
 }
+
+} // namespace slide_ops_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace slide_size_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 
@@ -213,3 +215,5 @@ TEST(SlideSizeChange, NamedStylesAndTablesAreScaled)
     EXPECT_EQ(runSize(scaled->cellAt(0, 0).body), 500);
     EXPECT_EQ(next.object("tb")->base().frame, EmuFrame(0, 0, 500000, 185420));
 }
+
+} // namespace slide_size_test

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace slide_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -374,3 +376,5 @@ TEST(Slide, TextFormQuotesTheNameOnlyWhenThereIsOne)
     EXPECT_EQ(fullSlide()->withChildren({"a", "b", "c"})->copyWith({.name = ""})->toString(),
               "Slide(s1, 3 objetos)");
 }
+
+} // namespace slide_test

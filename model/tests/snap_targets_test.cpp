@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace snap_targets_test {
+
 using namespace pellavo::model;
 
 TEST(SnapTargets, EmptyTargetsSnapOnlyToTheGrid)
@@ -110,3 +112,5 @@ TEST(SnapTargets, ResizeWithOneAxisKeepsXOnATie)
     // Without targets the grid decides.
     EXPECT_EQ(targets.snapEdges(Box{0, 0, 98, 98}, false, false, 1, 0, 40, 5).dx, -18); // 98 -> 80
 }
+
+} // namespace snap_targets_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stage_object_state_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing;
 using anim::deck;
@@ -164,3 +166,5 @@ TEST(SlideAnimationPlayer, ParagraphsInsideGroupsAreNotDrawn)
     SlideAnimationPlayer player(AnimationCatalog::standard());
     EXPECT_TRUE(player.statesAt(p, "s1", 1, 500000us).empty());
 }
+
+} // namespace stage_object_state_test

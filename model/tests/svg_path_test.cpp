@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace svg_path_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -360,3 +362,5 @@ TEST(SvgPath, RandomDataGivesOnlyFinitePoints)
         }
     }
 }
+
+} // namespace svg_path_test

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+namespace table_limits_fault_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(TableRevisions, LongSequencesArePairedByPosition)
     EXPECT_EQ(longer[1], 1);
     EXPECT_EQ(longer[2], std::nullopt);
 }
+
+} // namespace table_limits_fault_test

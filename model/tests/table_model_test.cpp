@@ -9,6 +9,8 @@
 #include <random>
 #include <thread>
 
+namespace table_model_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -429,3 +431,5 @@ TEST(TableModel, CopyWithReplacesOnlyTheGivenFields)
     EXPECT_EQ(changed->styleId, QStringLiteral("s"));
     EXPECT_EQ(base->bands, TableBands{});
 }
+
+} // namespace table_model_test

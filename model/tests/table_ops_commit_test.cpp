@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_ops_commit_test {
+
 using namespace pellavo::model;
 
 TEST(TableOpsChangeFor, CommitsARealEditAndNothingOtherwise)
@@ -29,3 +31,5 @@ TEST(TableOpsChangeFor, CommitsARealEditAndNothingOtherwise)
     EXPECT_EQ(after.model()->columnCount(), 3);
     EXPECT_EQ(after.base().frame->width(), 216000); // frame follows the model
 }
+
+} // namespace table_ops_commit_test

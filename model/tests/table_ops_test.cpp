@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_ops_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -417,3 +419,5 @@ TEST(TableOpsQueries, VisiblePositionsSkipCoveredCells)
     EXPECT_EQ(visible, (std::vector<CellPosition>{{0, 0}, {0, 1}, {1, 1}}));
     EXPECT_EQ(TableOps::wholeRange(*m), CellRange(0, 0, 1, 1));
 }
+
+} // namespace table_ops_test

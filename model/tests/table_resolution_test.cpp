@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_resolution_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -184,3 +186,5 @@ TEST(TableResolution, CellTextWithANamedStyleIsNeverReused)
     EXPECT_NE(again->cells[0], first->cells[0]);
     EXPECT_EQ(again->cells[1], first->cells[1]);
 }
+
+} // namespace table_resolution_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_revisions_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(TableRevisions, XmlTruth)
     for (const char* no : {"0", "false", "TRUE", ""})
         EXPECT_FALSE(isXmlTrue(QString::fromLatin1(no))) << no;
 }
+
+} // namespace table_revisions_test

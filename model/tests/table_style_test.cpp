@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_style_test {
+
 using namespace pellavo::model;
 using P = TableStylePart;
 using Role = ThemeColorRole;
@@ -322,3 +324,5 @@ TEST(TableStyleRules, StyledBodyLaysTheStyleUnderTheDefaultLevel)
     EXPECT_EQ(mine->listStyle->levels, own.levels);
     EXPECT_EQ(mine->props->anchor, TextAnchor::bottom);
 }
+
+} // namespace table_style_test

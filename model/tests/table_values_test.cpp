@@ -11,6 +11,8 @@
 
 #include <numeric>
 
+namespace table_values_test {
+
 using namespace pellavo::model;
 using Lengths = std::vector<int64_t>;
 
@@ -118,3 +120,5 @@ TEST(TableEnumerations, TextFormsAndNameLookup)
     EXPECT_EQ(tableLookFromName(u"Plain"), std::nullopt);
     EXPECT_EQ(tableLookFromName(u""), std::nullopt);
 }
+
+} // namespace table_values_test

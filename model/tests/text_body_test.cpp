@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_body_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -388,3 +390,5 @@ TEST(TextBody, FixedColoursRebuildOnlyWhatHeldThemeColours)
     const auto plainBody = body({para(1, {run("x", runProps({.color = FixedColor::make(0x010203)}))})});
     EXPECT_EQ(TextBody::withFixedColors(plainBody, ThemeColors::office(), ColorMap::standard()), plainBody);
 }
+
+} // namespace text_body_test

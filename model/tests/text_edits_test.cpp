@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_edits_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -575,3 +577,5 @@ TEST(TextEdits, WorksOverAnyRunAndParagraphTypesAndReportsWhereSplitsHappen)
     ASSERT_EQ(typed->paragraphs.size(), 1u);
     EXPECT_EQ(typed->paragraphs[0]->props->kind, QStringLiteral("default"));
 }
+
+} // namespace text_edits_test

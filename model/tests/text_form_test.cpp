@@ -5,6 +5,8 @@
 #include <clocale>
 #include <limits>
 
+namespace text_form_test {
+
 using namespace pellavo::model;
 
 TEST(TextForm, DoublesAreShortestRoundTripWithPointForWholeNumbers)
@@ -34,3 +36,5 @@ TEST(TextForm, IgnoresTheProcessLocale)
     EXPECT_EQ(parsed, 2.5);
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+} // namespace text_form_test

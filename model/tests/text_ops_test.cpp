@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_ops_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -69,3 +71,5 @@ TEST(TextOps, CleaningIsIdempotent)
     EXPECT_EQ(once, units({'a', '\n', 0xFFFD, '\n', 0x2028, 0x2028, 0xFFFD, 'b'}));
     EXPECT_EQ(TextOps::clean(once), once);
 }
+
+} // namespace text_ops_test

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace text_props_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -472,3 +474,5 @@ TEST(TextValues, TextForms)
     EXPECT_EQ(enumText(UnderlineStyle::double_), QStringLiteral("UnderlineStyle.double"));
     EXPECT_EQ(enumText(ListNumberDecoration::parenBoth), QStringLiteral("ListNumberDecoration.parenBoth"));
 }
+
+} // namespace text_props_test

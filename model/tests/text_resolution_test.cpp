@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_resolution_test {
+
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
 
@@ -307,3 +309,5 @@ TEST(TextResolution, ShapeTextIsResolvedIntoTheObject)
     ASSERT_TRUE(resolved->body);
     EXPECT_EQ(resolved->body->paragraphs.at(0)->runs.at(0)->props->size, 3200);
 }
+
+} // namespace text_resolution_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace text_transforms_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -79,3 +81,5 @@ TEST(TextTransforms, ClearingRunFormatKeepsLinksAndRestylingGoesThroughTheRange)
         EXPECT_EQ(run->props->link, linked.link);
     EXPECT_FALSE(linkedAll->paragraphs[0]->runs[0]->props->bold.has_value());
 }
+
+} // namespace text_transforms_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace transition_catalog_test {
+
 using namespace pellavo::model;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(DeckTransition, CopyWithReplacesOnlyGivenFieldsAndProducersMayClear)
     EXPECT_EQ(base.copyWith({.direction = [] { return std::optional<QString>(u"down"_qs); }}).direction,
               u"down"_qs);
 }
+
+} // namespace transition_catalog_test

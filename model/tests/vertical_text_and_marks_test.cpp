@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace vertical_text_and_marks_test {
+
 using namespace pellavo::model;
 
 TEST(VerticalText, QuarterTurnsPlaceUprightLayoutIntoTheBox)
@@ -39,3 +41,5 @@ TEST(SnapMarks, CompareFieldsEvenAgainstThemselvesAndPrint)
     EXPECT_EQ(g.toString(), QStringLiteral("GuideLine(x = 10.0, 0.0..100.0)"));
     EXPECT_EQ((GuideLine{false, 2.5, -1, 3}).toString(), QStringLiteral("GuideLine(y = 2.5, -1.0..3.0)"));
 }
+
+} // namespace vertical_text_and_marks_test

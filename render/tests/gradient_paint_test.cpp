@@ -15,6 +15,8 @@
 #include <cmath>
 #include <limits>
 
+namespace gradient_paint_test {
+
 using namespace pellavo::render;
 using pellavo::model::Affine;
 using pellavo::model::Box;
@@ -222,3 +224,5 @@ TEST(DrawFill, EqualityByKindAndFields)
     EXPECT_TRUE(SolidFill::make(1)->is<SolidFill>());
     EXPECT_THROW((void)SolidFill::make(1)->as<RadialGradientFill>(), std::logic_error);
 }
+
+} // namespace gradient_paint_test

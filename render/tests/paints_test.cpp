@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace paints_test {
+
 using namespace pellavo;
 using namespace pellavo::render;
 using model::Dash;
@@ -138,3 +140,5 @@ TEST(LineEndOps, OpenArrowIsStrokedLikeTheLineWithoutDashes)
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(path.commands()[1]->as<model::LineTo>().point.x, 100); // an open head never shortens the line
 }
+
+} // namespace paints_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shape_preview_test {
+
 using namespace pellavo;
 using namespace pellavo::render;
 
@@ -57,3 +59,5 @@ TEST(DrawListPainter, UiPathIsKeptPerCommandList)
     EXPECT_NE(DrawListPainter::uiPathOf(model::PathData::rect(0, 0, 10, 20)), first);
     EXPECT_TRUE(DrawListPainter::uiPathOf(model::PathData())->isEmpty());
 }
+
+} // namespace shape_preview_test
