@@ -12,6 +12,7 @@
 
 #include "formats/xml/xml_tree.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
