@@ -47,6 +47,18 @@ public:
     // whose name cannot name an element.
     [[nodiscard]] XElementPtr colorAdjustment(const model::ColorAdjustment& adjustment);
 
+    // --- Text: run, paragraph, bullet, level and body properties (pptx_write_text.cpp) ---
+
+    // (end of text)
+
+    // --- Lines, fills and effects (pptx_write_fill.cpp) ---
+
+    // (end of lines, fills and effects)
+
+    // --- Geometry and transforms (pptx_write_geometry.cpp) ---
+
+    // (end of geometry)
+
     // --- Number texts ---
 
     // A fraction as DrawingML percentage text: × 100000, rounded halves away
