@@ -25,6 +25,18 @@ class ColorValue;
 struct ColorAdjustment;
 } // namespace pellavo::model
 
+// Model types of the text section.
+namespace pellavo::model {
+} // namespace pellavo::model
+
+// Model types of the lines, fills and effects section.
+namespace pellavo::model {
+} // namespace pellavo::model
+
+// Model types of the geometry section.
+namespace pellavo::model {
+} // namespace pellavo::model
+
 namespace pellavo::formats {
 
 class PptxNames;
