@@ -3,6 +3,7 @@
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
+#include "model/style/color_map.h"
 #include "model/style/color_math.h"
 
 #include <algorithm>
@@ -46,6 +47,31 @@ constexpr std::array<SchemeName, 16> kSchemeNames{{
     {u"dk2", ThemeColorRole::dark2},
     {u"lt2", ThemeColorRole::light2},
 }};
+
+struct ThemeSlotName {
+    QStringView name;
+    model::ThemeSlot slot;
+};
+
+// In slot order: the a:clrScheme children are read and written in it.
+constexpr std::array<ThemeSlotName, 12> kThemeSlotNames{{
+    {u"dk1", model::ThemeSlot::dark1},
+    {u"lt1", model::ThemeSlot::light1},
+    {u"dk2", model::ThemeSlot::dark2},
+    {u"lt2", model::ThemeSlot::light2},
+    {u"accent1", model::ThemeSlot::accent1},
+    {u"accent2", model::ThemeSlot::accent2},
+    {u"accent3", model::ThemeSlot::accent3},
+    {u"accent4", model::ThemeSlot::accent4},
+    {u"accent5", model::ThemeSlot::accent5},
+    {u"accent6", model::ThemeSlot::accent6},
+    {u"hlink", model::ThemeSlot::hyperlink},
+    {u"folHlink", model::ThemeSlot::followedHyperlink},
+}};
+
+// The roles a colour map names, in the order of its attributes: the first
+// twelve scheme names.
+constexpr size_t kMappedRoleCount = 12;
 
 constexpr std::array<PptxColorNames::NamedRgb, 12> kSystemColors{{
     {u"windowText", 0x000000},
@@ -181,6 +207,31 @@ QString PptxColorNames::names(ThemeColorRole role)
         if (entry.role == role)
             return entry.name.toString();
     return QString();
+}
+
+QString PptxColorNames::slotNames(model::ThemeSlot slot)
+{
+    for (const auto& entry : kThemeSlotNames)
+        if (entry.slot == slot)
+            return entry.name.toString();
+    return QString();
+}
+
+std::optional<model::ThemeSlot> PptxColorNames::slot(QStringView name)
+{
+    for (const auto& entry : kThemeSlotNames)
+        if (entry.name == name)
+            return entry.slot;
+    return std::nullopt;
+}
+
+std::vector<std::pair<QString, QString>> PptxColorNames::mapAttributes(const model::ColorMap& map)
+{
+    std::vector<std::pair<QString, QString>> attributes;
+    attributes.reserve(kMappedRoleCount);
+    for (size_t i = 0; i < kMappedRoleCount; ++i)
+        attributes.emplace_back(kSchemeNames[i].name.toString(), slotNames(map.slotOf(kSchemeNames[i].role)));
+    return attributes;
 }
 
 std::optional<int32_t> PptxColorNames::system(QStringView name)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pellavo::formats {
@@ -29,6 +30,15 @@ struct PptxColorNames {
     [[nodiscard]] static std::optional<model::ThemeColorRole> role(QStringView name);
     // The role's scheme colour name, for writing.
     [[nodiscard]] static QString names(model::ThemeColorRole role);
+    // The theme slot's name ("dk1", "accent1", "hlink" ...): the a:clrScheme
+    // children and the values of colour map attributes.
+    [[nodiscard]] static QString slotNames(model::ThemeSlot slot);
+    // The slot of such a name, or none.
+    [[nodiscard]] static std::optional<model::ThemeSlot> slot(QStringView name);
+    // The attributes of p:clrMap and a:overrideClrMapping for a colour map:
+    // "bg1", "tx1", "bg2", "tx2", "accent1" .. "accent6", "hlink", "folHlink",
+    // in this order, each the name of the slot the map gives that role.
+    [[nodiscard]] static std::vector<std::pair<QString, QString>> mapAttributes(const model::ColorMap& map);
     // System colours ("window", "btnFace" ...): 0xRRGGBB, or none.
     [[nodiscard]] static std::optional<int32_t> system(QStringView name);
     // Preset colours ("dkGray", "lime" ...): 0xRRGGBB, or none.

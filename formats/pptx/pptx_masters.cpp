@@ -29,28 +29,6 @@ namespace {
 const QString kHeadingLatin = QStringLiteral("Calibri Light");
 const QString kBodyLatin = QStringLiteral("Calibri");
 
-struct SlotName {
-    QStringView name;
-    model::ThemeSlot slot;
-};
-
-// The a:clrScheme children, in the order they are read; the same names are
-// the values of colour map attributes.
-constexpr std::array<SlotName, 12> kSlotNames{{
-    {u"dk1", model::ThemeSlot::dark1},
-    {u"lt1", model::ThemeSlot::light1},
-    {u"dk2", model::ThemeSlot::dark2},
-    {u"lt2", model::ThemeSlot::light2},
-    {u"accent1", model::ThemeSlot::accent1},
-    {u"accent2", model::ThemeSlot::accent2},
-    {u"accent3", model::ThemeSlot::accent3},
-    {u"accent4", model::ThemeSlot::accent4},
-    {u"accent5", model::ThemeSlot::accent5},
-    {u"accent6", model::ThemeSlot::accent6},
-    {u"hlink", model::ThemeSlot::hyperlink},
-    {u"folHlink", model::ThemeSlot::followedHyperlink},
-}};
-
 struct RoleName {
     QStringView name;
     model::ThemeColorRole role;
@@ -93,14 +71,6 @@ constexpr std::array<TypeName, 8> kLayoutTypes{{
     {u"picTx", model::LayoutRole::pictureCaption},
 }};
 
-std::optional<model::ThemeSlot> slotNamed(QStringView name)
-{
-    for (const SlotName& entry : kSlotNames)
-        if (entry.name == name)
-            return entry.slot;
-    return std::nullopt;
-}
-
 model::LayoutRole layoutRoleOf(const std::optional<QString>& type)
 {
     if (type)
@@ -120,12 +90,13 @@ Ref<model::DeckTheme> defaultTheme(const QString& id)
 model::ThemeColors readThemeColors(const XElement* clrScheme)
 {
     model::ThemeColors colors = model::ThemeColors::office();
-    for (const SlotName& entry : kSlotNames) {
+    for (int i = 0; i < model::kThemeSlotCount; ++i) {
+        const auto slot = model::ThemeSlot(i);
         // Only fixed colours count: a scheme colour inside the scheme itself
         // would be circular, so the slot keeps its built-in value.
-        const Ref<model::ColorValue> color = colorOf(aChild(clrScheme, entry.name));
+        const Ref<model::ColorValue> color = colorOf(aChild(clrScheme, PptxColorNames::slotNames(slot)));
         if (color && color->isFixed())
-            colors = colors.withSlot(entry.slot, color->as<model::FixedColor>().rgb);
+            colors = colors.withSlot(slot, color->as<model::FixedColor>().rgb);
     }
     return colors;
 }
@@ -332,7 +303,7 @@ model::ColorMap readColorMap(const XElement* element)
         const std::optional<QString> value = element->attr(entry.name);
         if (!value)
             continue;
-        if (const auto slot = slotNamed(*value))
+        if (const auto slot = PptxColorNames::slot(*value))
             map = map.withSlot(entry.role, *slot);
     }
     return map;

@@ -1,0 +1,357 @@
+#include "formats/pptx/write/pptx_part_writer.h"
+
+#include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_names.h"
+#include "formats/pptx/pptx_write_refs.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_quantize.h"
+
+#include "model/base/text_form.h"
+#include "model/document/presentation.h"
+#include "model/media/media_item.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/group_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/media_object.h"
+#include "model/objects/placeholder.h"
+#include "model/objects/shape_object.h"
+#include "model/objects/slide_object.h"
+#include "model/style/color_map.h"
+
+#include <cmath>
+#include <utility>
+
+namespace pellavo::formats {
+
+using model::SlideObject;
+
+namespace {
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+const QString kMediaExtensionUri = QStringLiteral("{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}");
+
+// An element of a namespace the part root may not declare: it declares its
+// own prefix itself (first), whatever prefix the part gave that namespace.
+XElementPtr selfDeclared(PptxNames& names, const QString& namespaceUri, QStringView localName,
+                         XElement::AttributeList attributes)
+{
+    attributes.insert(attributes.begin(), {QStringLiteral("xmlns:") + names.prefixOf(namespaceUri), namespaceUri});
+    return names.element(namespaceUri, localName, std::move(attributes));
+}
+
+// The type of p:ph; empty for the roles written without one.
+QString placeholderType(model::PlaceholderRole role)
+{
+    using model::PlaceholderRole;
+    switch (role) {
+    case PlaceholderRole::title: return QStringLiteral("title");
+    case PlaceholderRole::centeredTitle: return QStringLiteral("ctrTitle");
+    case PlaceholderRole::subtitle: return QStringLiteral("subTitle");
+    case PlaceholderRole::body: return QStringLiteral("body");
+    case PlaceholderRole::picture: return QStringLiteral("pic");
+    case PlaceholderRole::table: return QStringLiteral("tbl");
+    case PlaceholderRole::chart: return QStringLiteral("chart");
+    case PlaceholderRole::media: return QStringLiteral("media");
+    case PlaceholderRole::object: return QString();
+    case PlaceholderRole::footer: return QStringLiteral("ftr");
+    case PlaceholderRole::date: return QStringLiteral("dt");
+    case PlaceholderRole::slideNumber: return QStringLiteral("sldNum");
+    }
+    return QString();
+}
+
+// DrawingML integer of a -1..1 picture adjustment.
+int64_t pictureAdjustment(double value)
+{
+    const double scaled = std::round(value * 100000.0);
+    return std::isfinite(scaled) ? int64_t(scaled) : 0;
+}
+
+} // namespace
+
+PptxPartWriter::PptxPartWriter(const model::Presentation& presentation, PptxNames& names, PptxWriteRefs& refs)
+    : m_presentation(presentation), m_names(names), m_write(names, refs)
+{
+}
+
+PptxPartWriter::PptxPartWriter(const model::Presentation& presentation, PptxNames& names, PptxWriteRefs& refs,
+                               ShapeIds shapeIds)
+    : m_presentation(presentation), m_names(names), m_write(names, refs), m_shapeIds(std::move(shapeIds))
+{
+}
+
+int PptxPartWriter::shapeId(const QString& objectId)
+{
+    if (m_shapeIds)
+        return m_shapeIds(objectId);
+    const auto [entry, added] = m_numbers.try_emplace(objectId, int(m_numbers.size()) + 2);
+    return entry->second;
+}
+
+// ---------------------------------------------------------------- parts and shape trees
+
+XElementPtr PptxPartWriter::commonSlideData(const model::Entity& container, const QString& name)
+{
+    XElement::AttributeList attributes;
+    if (!name.isEmpty())
+        attributes.emplace_back(QStringLiteral("name"), name);
+    std::vector<XNodePtr> children;
+    children.push_back(shapeTree(shapes(container)));
+    return m_names.p(u"cSld", std::move(attributes), std::move(children));
+}
+
+XElementPtr PptxPartWriter::shapeTree(std::vector<XElementPtr> shapes)
+{
+    std::vector<XNodePtr> children;
+    children.reserve(shapes.size() + 2);
+    children.push_back(m_names.p(u"nvGrpSpPr", {},
+                                 {m_names.p(u"cNvPr", {{QStringLiteral("id"), kOne}, {QStringLiteral("name"), QString()}}),
+                                  m_names.p(u"cNvGrpSpPr"), m_names.p(u"nvPr")}));
+    const auto point = [&](QStringView local, const QString& x, const QString& y) {
+        return m_names.a(local, {{x, kZero}, {y, kZero}});
+    };
+    children.push_back(m_names.p(
+        u"grpSpPr", {},
+        {m_names.a(u"xfrm", {},
+                   {point(u"off", QStringLiteral("x"), QStringLiteral("y")),
+                    point(u"ext", QStringLiteral("cx"), QStringLiteral("cy")),
+                    point(u"chOff", QStringLiteral("x"), QStringLiteral("y")),
+                    point(u"chExt", QStringLiteral("cx"), QStringLiteral("cy"))})}));
+    for (auto& shape : shapes)
+        children.push_back(std::move(shape));
+    return m_names.p(u"spTree", {}, std::move(children));
+}
+
+std::vector<XElementPtr> PptxPartWriter::shapes(const model::Entity& container)
+{
+    std::vector<XElementPtr> elements;
+    for (const auto& object : m_presentation.objectsOf(container))
+        if (auto element = shape(*object))
+            elements.push_back(std::move(element));
+    return elements;
+}
+
+XElementPtr PptxPartWriter::colorMapOverride(const std::optional<model::ColorMap>& map)
+{
+    XElementPtr mapping = map ? m_names.a(u"overrideClrMapping", PptxColorNames::mapAttributes(*map))
+                              : m_names.a(u"masterClrMapping");
+    return m_names.p(u"clrMapOvr", {}, {std::move(mapping)});
+}
+
+// ---------------------------------------------------------------- objects
+
+XElementPtr PptxPartWriter::shape(const SlideObject& object)
+{
+    using model::ObjectType;
+    switch (object.type()) {
+    case ObjectType::shape: return shapeElement(object.as<model::ShapeObject>());
+    case ObjectType::image: return pictureElement(object.as<model::ImageObject>());
+    case ObjectType::connector: return connectorElement(object.as<model::ConnectorObject>());
+    case ObjectType::group: return groupElement(object.as<model::GroupObject>());
+    case ObjectType::media: return mediaPicture(object.as<model::MediaObject>());
+    // Tables, charts and diagrams get their frames from writers of their own;
+    // a kept object has no markup to write.
+    case ObjectType::table:
+    case ObjectType::chart:
+    case ObjectType::diagram:
+    case ObjectType::preserved: return nullptr;
+    }
+    return nullptr;
+}
+
+XElementPtr PptxPartWriter::shapeElement(const model::ShapeObject& shape)
+{
+    std::vector<XNodePtr> children;
+    children.push_back(m_names.p(u"nvSpPr", {},
+                                 {drawingProps(shape), lockHolder(u"cNvSpPr", u"spLocks", shape),
+                                  nonVisualProps(shape)}));
+    return m_names.p(u"sp", {}, std::move(children));
+}
+
+XElementPtr PptxPartWriter::pictureElement(const model::ImageObject& image)
+{
+    const std::optional<QString> embed = m_write.refs().image(image.mediaId());
+    if (!embed)
+        return nullptr;
+    XElementPtr nvPicPr = m_names.p(
+        u"nvPicPr", {}, {drawingProps(image), lockHolder(u"cNvPicPr", u"picLocks", image), nonVisualProps(image)});
+
+    std::vector<XNodePtr> effects;
+    if (const auto& opacity = image.base().appearance->opacity)
+        effects.push_back(m_names.a(u"alphaModFix", {{QStringLiteral("amt"), PptxWrite::percent(*opacity)}}));
+    if (image.grayscale())
+        effects.push_back(m_names.a(u"grayscl"));
+    const int64_t bright = pictureAdjustment(image.brightness());
+    const int64_t contrast = pictureAdjustment(image.contrast());
+    if (bright != 0 || contrast != 0) {
+        XElement::AttributeList lum;
+        if (bright != 0)
+            lum.emplace_back(QStringLiteral("bright"), model::intText(bright));
+        if (contrast != 0)
+            lum.emplace_back(QStringLiteral("contrast"), model::intText(contrast));
+        effects.push_back(m_names.a(u"lum", std::move(lum)));
+    }
+    XElementPtr blip = m_names.a(u"blip", {{m_names.r(u"embed"), *embed}}, std::move(effects));
+
+    std::vector<XNodePtr> fill;
+    fill.push_back(std::move(blip));
+    fill.push_back(m_names.a(u"stretch", {}, {m_names.a(u"fillRect")}));
+    return m_names.p(u"pic", {}, {std::move(nvPicPr), m_names.p(u"blipFill", {}, std::move(fill))});
+}
+
+XElementPtr PptxPartWriter::connectorElement(const model::ConnectorObject& connector)
+{
+    XElementPtr cNvPr = drawingProps(connector);
+    std::vector<XNodePtr> ends;
+    if (auto lock = locks(u"cxnSpLocks", connector))
+        ends.push_back(std::move(lock));
+    const auto end = [&](QStringView local, const model::ConnectorEnd& attached) {
+        return m_names.a(local, {{QStringLiteral("id"), model::intText(shapeId(attached.objectId))},
+                                 {QStringLiteral("idx"), model::intText(attached.site)}});
+    };
+    if (connector.start())
+        ends.push_back(end(u"stCxn", *connector.start()));
+    if (connector.end())
+        ends.push_back(end(u"endCxn", *connector.end()));
+    XElementPtr nvCxnSpPr = m_names.p(
+        u"nvCxnSpPr", {}, {std::move(cNvPr), m_names.p(u"cNvCxnSpPr", {}, std::move(ends)), m_names.p(u"nvPr")});
+    return m_names.p(u"cxnSp", {}, {std::move(nvCxnSpPr)});
+}
+
+XElementPtr PptxPartWriter::groupElement(const model::GroupObject& group)
+{
+    std::vector<XNodePtr> children;
+    children.push_back(m_names.p(
+        u"nvGrpSpPr", {},
+        {drawingProps(group), lockHolder(u"cNvGrpSpPr", u"grpSpLocks", group), m_names.p(u"nvPr")}));
+    children.push_back(m_names.p(u"grpSpPr"));
+    for (const auto& child : m_presentation.objectsOf(group))
+        if (auto element = shape(*child))
+            children.push_back(std::move(element));
+    return m_names.p(u"grpSp", {}, std::move(children));
+}
+
+XElementPtr PptxPartWriter::mediaPicture(const model::MediaObject& media)
+{
+    const auto item = m_presentation.find<model::MediaItem>(media.mediaId());
+    if (!item || (item->mediaKind() != model::MediaKind::video && item->mediaKind() != model::MediaKind::audio))
+        return nullptr;
+    const bool video = item->mediaKind() == model::MediaKind::video;
+    PptxWriteRefs& refs = m_write.refs();
+    const std::optional<PptxMediaIds> ids = refs.media(media.mediaId(), video);
+    if (!ids)
+        return nullptr;
+    std::optional<QString> poster = media.posterId() ? refs.image(*media.posterId()) : std::nullopt;
+    if (!poster)
+        poster = refs.poster(!video);
+    if (!poster)
+        return nullptr;
+
+    XElementPtr cNvPr = drawingProps(media);
+    if (!media.base().action)
+        cNvPr->insert(0, m_names.a(u"hlinkClick", {{m_names.r(u"id"), QString()},
+                                                   {QStringLiteral("action"), QStringLiteral("ppaction://media")}}));
+
+    XElement::AttributeList lockAttributes;
+    if (media.base().placeholder)
+        lockAttributes.emplace_back(QStringLiteral("noGrp"), kOne);
+    if (media.base().locked) {
+        lockAttributes.emplace_back(QStringLiteral("noMove"), kOne);
+        lockAttributes.emplace_back(QStringLiteral("noResize"), kOne);
+    }
+    lockAttributes.emplace_back(QStringLiteral("noChangeAspect"), kOne);
+    XElementPtr cNvPicPr = m_names.p(u"cNvPicPr", {}, {m_names.a(u"picLocks", std::move(lockAttributes))});
+
+    std::vector<XNodePtr> nvPr;
+    if (media.base().placeholder)
+        nvPr.push_back(placeholder(*media.base().placeholder));
+    nvPr.push_back(m_names.a(video ? u"videoFile" : u"audioFile", {{m_names.r(u"link"), ids->link}}));
+    XElementPtr p14 = selfDeclared(m_names, PptxNamespaces::p14, u"media", {{m_names.r(u"embed"), ids->embed}});
+    nvPr.push_back(m_names.p(u"extLst", {},
+                             {m_names.p(u"ext", {{QStringLiteral("uri"), kMediaExtensionUri}}, {std::move(p14)})}));
+
+    XElementPtr nvPicPr = m_names.p(u"nvPicPr", {},
+                                    {std::move(cNvPr), std::move(cNvPicPr), m_names.p(u"nvPr", {}, std::move(nvPr))});
+    XElementPtr blipFill = m_names.p(u"blipFill", {},
+                                     {m_names.a(u"blip", {{m_names.r(u"embed"), *poster}}),
+                                      m_names.a(u"stretch", {}, {m_names.a(u"fillRect")})});
+    return m_names.p(u"pic", {}, {std::move(nvPicPr), std::move(blipFill)});
+}
+
+// ---------------------------------------------------------------- non-visual properties
+
+XElementPtr PptxPartWriter::drawingProps(const SlideObject& object)
+{
+    const model::ObjectBase& base = object.base();
+    XElement::AttributeList attributes{{QStringLiteral("id"), model::intText(shapeId(object.id()))},
+                                       {QStringLiteral("name"), base.name}};
+    if (!base.altText.isEmpty())
+        attributes.emplace_back(QStringLiteral("descr"), base.altText);
+    if (base.hidden)
+        attributes.emplace_back(QStringLiteral("hidden"), kOne);
+
+    std::vector<XNodePtr> children;
+    std::vector<XNodePtr> extensions;
+    if (base.matchKey)
+        extensions.push_back(creationIdExtension(PptxQuantize::guidFor(*base.matchKey)));
+    if (base.decorative)
+        extensions.push_back(decorativeExtension());
+    if (!extensions.empty())
+        children.push_back(m_names.a(u"extLst", {}, std::move(extensions)));
+    return m_names.p(u"cNvPr", std::move(attributes), std::move(children));
+}
+
+XElementPtr PptxPartWriter::nonVisualProps(const SlideObject& object)
+{
+    std::vector<XNodePtr> children;
+    if (object.base().placeholder)
+        children.push_back(placeholder(*object.base().placeholder));
+    return m_names.p(u"nvPr", {}, std::move(children));
+}
+
+XElementPtr PptxPartWriter::placeholder(const model::PlaceholderLink& link)
+{
+    XElement::AttributeList attributes;
+    if (QString type = placeholderType(link.role); !type.isEmpty())
+        attributes.emplace_back(QStringLiteral("type"), std::move(type));
+    if (link.index != 0)
+        attributes.emplace_back(QStringLiteral("idx"), model::intText(link.index));
+    return m_names.p(u"ph", std::move(attributes));
+}
+
+XElementPtr PptxPartWriter::locks(QStringView localName, const SlideObject& object)
+{
+    XElement::AttributeList attributes;
+    if (object.base().placeholder)
+        attributes.emplace_back(QStringLiteral("noGrp"), kOne);
+    if (object.base().locked) {
+        attributes.emplace_back(QStringLiteral("noMove"), kOne);
+        attributes.emplace_back(QStringLiteral("noResize"), kOne);
+    }
+    if (attributes.empty())
+        return nullptr;
+    return m_names.a(localName, std::move(attributes));
+}
+
+XElementPtr PptxPartWriter::lockHolder(QStringView holder, QStringView lockName, const SlideObject& object)
+{
+    std::vector<XNodePtr> children;
+    if (auto lock = locks(lockName, object))
+        children.push_back(std::move(lock));
+    return m_names.p(holder, {}, std::move(children));
+}
+
+XElementPtr PptxPartWriter::creationIdExtension(const QString& guid)
+{
+    return m_names.a(u"ext", {{QStringLiteral("uri"), PptxExtensionUris::creationId}},
+                     {selfDeclared(m_names, PptxNamespaces::a16, u"creationId", {{QStringLiteral("id"), guid}})});
+}
+
+XElementPtr PptxPartWriter::decorativeExtension()
+{
+    return m_names.a(u"ext", {{QStringLiteral("uri"), PptxExtensionUris::decorative}},
+                     {selfDeclared(m_names, PptxNamespaces::adec, u"decorative", {{QStringLiteral("val"), kOne}})});
+}
+
+} // namespace pellavo::formats
