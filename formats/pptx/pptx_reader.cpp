@@ -6,6 +6,7 @@
 #include "formats/pptx/pptx_click_action.h"
 #include "formats/pptx/pptx_picture_import.h"
 #include "formats/pptx/pptx_shape_style.h"
+#include "formats/pptx/pptx_timing_unread.h"
 #include "formats/pptx/pptx_transitions.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
@@ -453,9 +454,14 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
     if (transition && transition->type == u"file")
         noteCompat(CompatLevel::preserved, CompatFeatures::transition);
 
-    // Slide timing is read by the timing formats, which do not exist yet: until
-    // then every slide gets an empty timeline and nothing is reported lost.
+    // Slide timing is not read into the model yet. A slide that animates
+    // anything says so, and its empty timeline carries the marker that lets a
+    // save writing the slide anew report the animations lost.
     Ref<model::AnimationTimeline> timeline = model::AnimationTimeline::empty();
+    if (pptxTimingHasUnreadAnimation(root)) {
+        noteCompat(CompatLevel::preserved, CompatFeatures::animation);
+        timeline = pptxUnreadTimingTimeline();
+    }
 
     const bool hasComments = std::any_of(slidePart.relationships().begin(), slidePart.relationships().end(),
                                          [](const auto& entry) {

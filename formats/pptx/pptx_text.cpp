@@ -1,6 +1,7 @@
 #include "formats/pptx/pptx_text.h"
 
 #include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_text_values.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
@@ -67,71 +68,15 @@ std::optional<bool> onOffAttr(const XElement* element, QStringView name)
     return readAttr(element, name, [](std::optional<QStringView> t) { return onOffValue(t); });
 }
 
-template <class T>
-struct NamedValue {
-    QStringView name;
-    T value;
-};
+using NumberStyle = PptxNumberStyle;
 
 template <class T, size_t N>
-std::optional<T> lookup(const std::array<NamedValue<T>, N>& table, const std::optional<QString>& name)
+std::optional<T> lookup(const std::array<PptxNamedValue<T>, N>& table, const std::optional<QString>& name)
 {
     if (!name)
         return std::nullopt;
-    for (const auto& entry : table) {
-        if (entry.name == *name)
-            return entry.value;
-    }
-    return std::nullopt;
+    return pptxValueNamed(table, *name);
 }
-
-constexpr std::array<NamedValue<TextVertical>, 7> kVertical{{
-    {u"horz", TextVertical::horizontal},
-    {u"vert", TextVertical::rotated90},
-    {u"vert270", TextVertical::rotated270},
-    {u"eaVert", TextVertical::eastAsian},
-    {u"mongolianVert", TextVertical::eastAsian},
-    {u"wordArtVert", TextVertical::stacked},
-    {u"wordArtVertRtl", TextVertical::stacked},
-}};
-
-constexpr std::array<NamedValue<TextAnchor>, 5> kAnchor{{
-    {u"t", TextAnchor::top},
-    {u"ctr", TextAnchor::middle},
-    {u"b", TextAnchor::bottom},
-    {u"just", TextAnchor::top},
-    {u"dist", TextAnchor::top},
-}};
-
-constexpr std::array<NamedValue<ParagraphAlign>, 7> kAlign{{
-    {u"l", ParagraphAlign::left},
-    {u"ctr", ParagraphAlign::center},
-    {u"r", ParagraphAlign::right},
-    {u"just", ParagraphAlign::justify},
-    {u"justLow", ParagraphAlign::justify},
-    {u"dist", ParagraphAlign::justify},
-    {u"thaiDist", ParagraphAlign::justify},
-}};
-
-using NumberStyle = std::pair<ListNumberFormat, ListNumberDecoration>;
-constexpr std::array<NamedValue<NumberStyle>, 16> kAutoNumbers{{
-    {u"arabicPeriod", {ListNumberFormat::arabic, ListNumberDecoration::period}},
-    {u"arabicParenR", {ListNumberFormat::arabic, ListNumberDecoration::parenRight}},
-    {u"arabicParenBoth", {ListNumberFormat::arabic, ListNumberDecoration::parenBoth}},
-    {u"arabicPlain", {ListNumberFormat::arabic, ListNumberDecoration::plain}},
-    {u"alphaLcPeriod", {ListNumberFormat::alphaLower, ListNumberDecoration::period}},
-    {u"alphaLcParenR", {ListNumberFormat::alphaLower, ListNumberDecoration::parenRight}},
-    {u"alphaLcParenBoth", {ListNumberFormat::alphaLower, ListNumberDecoration::parenBoth}},
-    {u"alphaUcPeriod", {ListNumberFormat::alphaUpper, ListNumberDecoration::period}},
-    {u"alphaUcParenR", {ListNumberFormat::alphaUpper, ListNumberDecoration::parenRight}},
-    {u"alphaUcParenBoth", {ListNumberFormat::alphaUpper, ListNumberDecoration::parenBoth}},
-    {u"romanLcPeriod", {ListNumberFormat::romanLower, ListNumberDecoration::period}},
-    {u"romanLcParenR", {ListNumberFormat::romanLower, ListNumberDecoration::parenRight}},
-    {u"romanLcParenBoth", {ListNumberFormat::romanLower, ListNumberDecoration::parenBoth}},
-    {u"romanUcPeriod", {ListNumberFormat::romanUpper, ListNumberDecoration::period}},
-    {u"romanUcParenR", {ListNumberFormat::romanUpper, ListNumberDecoration::parenRight}},
-    {u"romanUcParenBoth", {ListNumberFormat::romanUpper, ListNumberDecoration::parenBoth}},
-}};
 
 // The fills run properties may hold besides a:solidFill.
 constexpr std::array<QStringView, 5> kOtherFills{u"noFill", u"gradFill", u"blipFill", u"pattFill", u"grpFill"};
@@ -208,7 +153,7 @@ Ref<BodyProps> readBodyProps(const XElement* bodyPr)
     } else if (aChild(bodyPr, u"noAutofit")) {
         props.autofit = Autofit{AutofitMode::none, std::nullopt, std::nullopt};
     }
-    props.anchor = lookup(kAnchor, bodyPr->attr(u"anchor"));
+    props.anchor = lookup(kPptxTextAnchor, bodyPr->attr(u"anchor"));
     props.insetLeft = coordinateAttr(bodyPr, u"lIns");
     props.insetTop = coordinateAttr(bodyPr, u"tIns");
     props.insetRight = coordinateAttr(bodyPr, u"rIns");
@@ -222,7 +167,7 @@ Ref<BodyProps> readBodyProps(const XElement* bodyPr)
     props.columns = toInt(looseIntAttr(bodyPr, u"numCol"), 1, 16);
     if (const auto spacing = coordinateAttr(bodyPr, u"spcCol"))
         props.columnSpacing = std::clamp<int64_t>(*spacing, 0, 50000000);
-    props.vertical = lookup(kVertical, bodyPr->attr(u"vert"));
+    props.vertical = lookup(kPptxTextVertical, bodyPr->attr(u"vert"));
     return sharedOrEmpty(std::move(props));
 }
 
@@ -256,14 +201,14 @@ Ref<ParagraphProps> readParagraphProps(const XElement* pPr)
     } else if (const XElement* buChar = aChild(pPr, u"buChar")) {
         props.bullet = Bullet(CharBullet{buChar->attr(u"char").value_or(QStringLiteral("\u2022"))});
     } else if (const XElement* autoNum = aChild(pPr, u"buAutoNum")) {
-        const NumberStyle style = lookup(kAutoNumbers, autoNum->attr(u"type"))
+        const NumberStyle style = lookup(kPptxAutoNumbers, autoNum->attr(u"type"))
                                       .value_or(NumberStyle{ListNumberFormat::arabic, ListNumberDecoration::period});
         const int startAt = toInt(looseIntAttr(autoNum, u"startAt"), 1, 32767).value_or(1);
         props.bullet = Bullet(NumberBullet{style.first, style.second, startAt});
     } else if (aChild(pPr, u"buBlip")) {
         props.bullet = Bullet(PictureBullet{});
     }
-    props.alignment = lookup(kAlign, pPr->attr(u"algn"));
+    props.alignment = lookup(kPptxParagraphAlign, pPr->attr(u"algn"));
     props.spaceBefore = readSpacing(aChild(pPr, u"spcBef"));
     props.spaceAfter = readSpacing(aChild(pPr, u"spcAft"));
     props.lineSpacing = readSpacing(aChild(pPr, u"lnSpc"));

@@ -76,6 +76,30 @@ struct PptxRelationshipTypes {
         QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties");
     static inline const QString diagramDrawing =
         QStringLiteral("http://schemas.microsoft.com/office/2007/relationships/diagramDrawing");
+    // Written by the package generator as well.
+    static inline const QString officeDocument =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
+    static inline const QString extendedProperties =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties");
+    static inline const QString thumbnail =
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail");
+    static inline const QString slideMaster =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster");
+    static inline const QString slide =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide");
+    static inline const QString image =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+    static inline const QString hyperlink =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
+    static inline const QString video =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/video");
+    static inline const QString audio =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/audio");
+    static inline const QString media = QStringLiteral("http://schemas.microsoft.com/office/2007/relationships/media");
+    static inline const QString chart =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart");
+    static inline const QString package =
+        QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/package");
 
     // Comments of any vintage: the type above or any type ending "/comments".
     [[nodiscard]] static bool isComments(QStringView type);

@@ -22,7 +22,8 @@ namespace pellavo::model {
 
 struct AnimationTimeline {
     std::vector<Effect> effects{};
-    // Always empty; not compared.
+    // Empty, but for the marker a file reader may leave on the empty timeline
+    // of a slide whose file timing it did not read; not compared.
     Extras extras{};
 
     // The shared timeline without effects (one object for the whole process).

@@ -27,6 +27,16 @@ struct ColorAdjustment;
 
 // Model types of the text section.
 namespace pellavo::model {
+class Bullet;
+class LinkAction;
+struct Autofit;
+struct BodyProps;
+struct NumberBullet;
+struct ParagraphProps;
+struct RunProps;
+struct TextLevels;
+struct TextLevelStyle;
+struct TextSpacing;
 } // namespace pellavo::model
 
 // Model types of the lines, fills and effects section.
@@ -60,6 +70,51 @@ public:
     [[nodiscard]] XElementPtr colorAdjustment(const model::ColorAdjustment& adjustment);
 
     // --- Text: run, paragraph, bullet, level and body properties (pptx_write_text.cpp) ---
+    //
+    // Only what the model sets is written, nothing is looked up in a theme or
+    // master, so the written file inherits as the model's cascade does. Values
+    // the schema bounds are clamped to its range.
+
+    // a:<name> of a run: "rPr" for runs (with their link), "endParaRPr" and
+    // "defRPr" without one.
+    [[nodiscard]] XElementPtr runProps(QStringView name, const model::RunProps& props, bool withLink = true);
+    [[nodiscard]] static XElement::AttributeList runAttributes(const model::RunProps& props);
+    // Colour, then the latin, east-asian and complex-script fonts, then the
+    // link when withLink. Highlight, underline colour, symbol font and effects
+    // are not written.
+    [[nodiscard]] std::vector<XNodePtr> runChildren(const model::RunProps& props, bool withLink);
+    // a:hlinkClick of a run or of a shape's click; null for actions that have
+    // no written form and for targets the refs give no id for.
+    [[nodiscard]] XElementPtr hyperlink(const model::LinkAction& link);
+
+    // The attributes of an a:pPr or a:lvlNpPr; level is the paragraph's outline
+    // level (written when not 0, held to 0..8), none for a level style.
+    [[nodiscard]] static XElement::AttributeList paragraphAttributes(const model::ParagraphProps& props,
+                                                                     std::optional<int> level = std::nullopt);
+    // Spacing, bullet colour, size and font, then the bullet, in schema order.
+    [[nodiscard]] std::vector<XNodePtr> paragraphChildren(const model::ParagraphProps& props);
+    // a:<name> ("lnSpc", "spcBef", "spcAft") holding a:spcPct or a:spcPts; null
+    // for a spacing with neither.
+    [[nodiscard]] XElementPtr spacing(QStringView name, const model::TextSpacing& spacing);
+    // a:buNone, a:buChar (pictures become the bullet character) or a:buAutoNum.
+    [[nodiscard]] XElementPtr bullet(const model::Bullet& bullet);
+    // The a:buAutoNum "type"; decorations a format has no scheme for are
+    // written with a period.
+    [[nodiscard]] static QString numberingScheme(const model::NumberBullet& bullet);
+
+    // a:lvl1pPr .. a:lvl9pPr for an a:lstStyle or a master's text styles: the
+    // default level folded into each level, levels that set nothing left out.
+    [[nodiscard]] std::vector<XNodePtr> levelStyles(const model::TextLevels& levels);
+    // a:lvl{index + 1}pPr; std::invalid_argument for an index outside 0..8.
+    [[nodiscard]] XElementPtr levelStyle(int index, const model::TextLevelStyle& style);
+
+    // a:bodyPr with its autofit child when one is set.
+    [[nodiscard]] XElementPtr bodyProperties(const model::BodyProps& props);
+    [[nodiscard]] static XElement::AttributeList bodyAttributes(const model::BodyProps& props);
+    // a:noAutofit, a:spAutoFit or a:normAutofit.
+    [[nodiscard]] XElementPtr autofit(const model::Autofit& autofit);
+    // The margins and anchor of a table cell's a:tcPr.
+    [[nodiscard]] static XElement::AttributeList cellMargins(const model::BodyProps& props);
 
     // (end of text)
 

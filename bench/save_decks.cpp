@@ -1,0 +1,204 @@
+// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide] OUTDIR FILE...
+//
+// The writing twin of open_decks. Opens each file through the document
+// worker, applies the edit, and saves into OUTDIR under the input's file name
+// with the format's extension:
+//   move          the first object with a frame of its own, on the first slide
+//                 that has one, moves 1 cm right;
+//   text          "Pellavo" is typed at the end of the first text body;
+//   delete-slide  the last slide is deleted.
+// generate writes a whole new package through the codec of --format (by
+// default the input's format); patch copies the input into OUTDIR and saves
+// the copy in place as the program does.
+//
+// One tab-separated line per file: the input path, "ok" or "error: " and the
+// reason, the mode used ("generated" or "patched"), the slide count, the
+// milliseconds of the save (opening not included), and the bytes written.
+// A summary line follows with the totals and the peak resident memory.
+#include "formats/actor/actor_failure.h"
+#include "formats/actor/document_actor.h"
+#include "formats/pptx/pptx_codec.h"
+#include "model/document/change.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
+#include "model/document/slide.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "model/text/text_edits.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace pellavo;
+
+namespace {
+
+enum class Edit { none, move, text, deleteSlide };
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+model::Change moveFirstObject(const model::Presentation& presentation)
+{
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsOf(*slide)) {
+            const auto& frame = object->base().frame;
+            if (!frame)
+                continue;
+            auto moved = object->withFrame(frame->copyWith({.x = frame->x() + 360000}));
+            return model::Change({{object->id(), object, moved}}, model::ChangeName(model::EditName::moveObjects));
+        }
+    throw std::runtime_error("no object to move");
+}
+
+model::Change typeIntoFirstBody(const model::Presentation& presentation)
+{
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsUnder(*slide)) {
+            if (object->kind() != model::EntityKind::shapeObject || !object->text())
+                continue;
+            const auto& shape = static_cast<const model::ShapeObject&>(*object);
+            const auto body = shape.text();
+            const auto edits = model::BodyTextEdits::forBody(*body);
+            const qsizetype end = model::BodyTextEdits::length(*body->content);
+            const auto props = edits.styleAt(*body->content, end, model::RunProps::empty());
+            const auto content = edits.replace(body->content, end, end, QStringLiteral("Pellavo"), props);
+            const auto typed = shape.withText(model::TextBody::withContent(body, content));
+            return model::Change({{shape.id(), object, typed}}, model::ChangeName(model::EditName::typing));
+        }
+    throw std::runtime_error("no text body to type into");
+}
+
+model::Change deleteLastSlide(const model::Presentation& presentation)
+{
+    const auto root = presentation.require<model::DocumentRoot>(model::DocumentRoot::rootId());
+    if (root->slideIds().isEmpty())
+        throw std::runtime_error("no slide to delete");
+    QStringList ids = root->slideIds();
+    const QString last = ids.takeLast();
+    std::vector<model::EntityOp> ops;
+    ops.push_back({root->id(), root, root->copyWith({.slideIds = ids})});
+    const auto slide = presentation.slide(last);
+    for (const auto& object : presentation.objectsUnder(*slide))
+        ops.push_back({object->id(), object, nullptr});
+    ops.push_back({last, slide, nullptr});
+    return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
+}
+
+model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
+{
+    std::vector<model::EntityDiff> entries;
+    after.forEachChangedEntity(before, [&entries](const QString& id, const model::EntityRef& here,
+                                                  const model::EntityRef& there) {
+        if (auto entry = model::EntityDiff::of(id, there, here))
+            entries.push_back(std::move(*entry));
+    });
+    return model::PresentationDiff(std::move(entries));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString format;
+    QString mode = QStringLiteral("generate");
+    Edit edit = Edit::none;
+    int i = 1;
+    for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--format") == 0 && (value == u"pptx" || value == u"odp"))
+            format = value;
+        else if (std::strcmp(argv[i], "--mode") == 0 && (value == u"generate" || value == u"patch"))
+            mode = value;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"none")
+            edit = Edit::none;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"move")
+            edit = Edit::move;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"text")
+            edit = Edit::text;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"delete-slide")
+            edit = Edit::deleteSlide;
+        else {
+            i = argc; // unknown option
+            break;
+        }
+    }
+    if (argc - i < 2) {
+        std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
+                             "[--edit none|move|text|delete-slide] OUTDIR FILE...\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[i++]);
+    QDir().mkpath(outDir);
+    formats::installFormatCodecs();
+
+    int saved = 0;
+    int failed = 0;
+    int files = 0;
+    double totalMs = 0;
+    for (; i < argc; ++i, ++files) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        const QFileInfo input(path);
+        const QString targetFormat = format.isEmpty() ? input.suffix().toLower() : format;
+        const QString destination = QDir(outDir).filePath(input.completeBaseName() + u'.' + targetFormat);
+        auto actor = formats::DocumentActor::spawn();
+        QString status;
+        int64_t slides = 0;
+        int64_t bytes = 0;
+        double ms = 0;
+        try {
+            if (mode == u"patch")
+                throw std::runtime_error("patching is not built yet");
+            formats::OpenResult opened = actor->open(path).result.get();
+            model::Presentation current = opened.presentation;
+            switch (edit) {
+            case Edit::none:
+                break;
+            case Edit::move:
+                current = current.apply(moveFirstObject(current));
+                break;
+            case Edit::text:
+                current = current.apply(typeIntoFirstBody(current));
+                break;
+            case Edit::deleteSlide:
+                current = current.apply(deleteLastSlide(current));
+                break;
+            }
+            slides = int64_t(current.slides().size());
+            formats::CodecConvertRequest request{targetFormat, diffBetween(opened.presentation, current), {}, {}};
+            const auto start = std::chrono::steady_clock::now();
+            formats::SaveResult result = actor->convert(destination, std::move(request)).result.get();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            bytes = QFileInfo(result.path).size();
+            status = QStringLiteral("ok");
+            ++saved;
+        } catch (const std::exception& error) {
+            status = QStringLiteral("error: ") + oneLine(QString::fromUtf8(error.what()));
+            ++failed;
+        }
+        totalMs += ms;
+        actor.reset();
+        std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(),
+                    mode == u"patch" ? "patched" : "generated", static_cast<long long>(slides), ms,
+                    static_cast<long long>(bytes));
+        std::fflush(stdout);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("summary\t%d ok, %d errors\t%d files\t%.1f ms total\t%.1f ms mean\tpeak %ld KiB\n", saved, failed,
+                files, totalMs, files ? totalMs / files : 0.0, usage.ru_maxrss);
+    return failed == 0 ? 0 : 1;
+}
