@@ -482,6 +482,27 @@ Ref<RunProps> props(std::optional<FieldKind> field = std::nullopt)
     return makeRef<RunProps>(std::move(p));
 }
 
+Ref<RunProps> bold()
+{
+    RunProps p;
+    p.bold = true;
+    return makeRef<RunProps>(std::move(p));
+}
+
+Ref<RunProps> sized(int size)
+{
+    RunProps p;
+    p.size = size;
+    return makeRef<RunProps>(std::move(p));
+}
+
+Ref<ParagraphAttrs> paragraphDefaults(Ref<RunProps> defaults, int level = 0,
+                                      Ref<pellavo::model::ParagraphProps> props = nullptr)
+{
+    return ParagraphAttrs::defaults()->copyWith({.level = level, .props = std::move(props),
+                                                 .runDefaults = std::move(defaults)});
+}
+
 QString runsXml(Writer& w, const QString& text, Ref<RunProps> p = RunProps::empty())
 {
     QString out;
@@ -518,6 +539,107 @@ TEST(PptxPartWriter, ParagraphsKeepEachRunApart)
                                             TextRun::make(u"two"_qs, RunProps::empty())});
     EXPECT_EQ(w.xml(w.writer.paragraph(*paragraph)), u"<a:p><a:r><a:t>one</a:t></a:r><a:r><a:t>two</a:t></a:r></a:p>");
     EXPECT_EQ(w.xml(w.writer.paragraph(*Paragraph::make(ParagraphAttrs::defaults()))), u"<a:p/>");
+}
+
+TEST(PptxPartWriter, RunPropertiesGoWithEveryPieceOfTheRun)
+{
+    Writer w;
+    EXPECT_EQ(runsXml(w, u"ab\u2028cd"_qs, bold()),
+              u"<a:r><a:rPr b=\"1\"/><a:t>ab</a:t></a:r><a:br><a:rPr b=\"1\"/></a:br>"
+              "<a:r><a:rPr b=\"1\"/><a:t>cd</a:t></a:r>"_qs);
+    RunProps field;
+    field.field = FieldKind::slideNumber;
+    field.size = 1200;
+    EXPECT_EQ(runsXml(w, u"\uFFFC"_qs, makeRef<RunProps>(field)),
+              u"<a:fld id=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000001}\" type=\"slidenum\"><a:rPr sz=\"1200\"/>"
+              "<a:t>\u2039#\u203A</a:t></a:fld>"_qs);
+
+    // A link alone still needs a:rPr; a field kind alone does not.
+    RunProps linked;
+    linked.link = pellavo::model::UrlLink{u"https://example.org/"_qs};
+    EXPECT_EQ(runsXml(w, u"go"_qs, makeRef<RunProps>(linked)),
+              u"<a:r><a:rPr><a:hlinkClick r:id=\"rId1\"/></a:rPr><a:t>go</a:t></a:r>"_qs);
+    EXPECT_EQ(runsXml(w, u"x"_qs, props(FieldKind::dateTime)), u"<a:r><a:t>x</a:t></a:r>");
+    EXPECT_EQ(w.refs.asked, QStringList{u"hyperlink:https://example.org/"_qs});
+}
+
+TEST(PptxPartWriter, ParagraphDefaultsReachTheRunsOrTheParagraphEnd)
+{
+    Writer w;
+    // The run keeps its own bold and takes the size of the paragraph.
+    const auto filled = Paragraph::make(paragraphDefaults(sized(2400)), {TextRun::make(u"a"_qs, bold())});
+    EXPECT_EQ(w.xml(w.writer.paragraph(*filled)), u"<a:p><a:r><a:rPr sz=\"2400\" b=\"1\"/><a:t>a</a:t></a:r></a:p>");
+
+    // Without runs the defaults become the end-of-paragraph properties, never with a link.
+    RunProps linkedSize = *sized(2400);
+    linkedSize.link = pellavo::model::UrlLink{u"https://example.org/"_qs};
+    const auto empty = Paragraph::make(paragraphDefaults(makeRef<RunProps>(linkedSize)));
+    EXPECT_EQ(w.xml(w.writer.paragraph(*empty)), u"<a:p><a:endParaRPr sz=\"2400\"/></a:p>");
+    // Runs without text give no element, so the end properties follow.
+    const auto blank = Paragraph::make(paragraphDefaults(sized(2400)), {TextRun::make(QString(), bold())});
+    EXPECT_EQ(w.xml(w.writer.paragraph(*blank)), u"<a:p><a:endParaRPr sz=\"2400\"/></a:p>");
+    EXPECT_TRUE(w.refs.asked.isEmpty());
+
+    // Paragraph properties come first, with the paragraph's level.
+    pellavo::model::ParagraphProps centred;
+    centred.alignment = pellavo::model::ParagraphAlign::center;
+    const auto levelled = Paragraph::make(
+        paragraphDefaults(RunProps::empty(), 2, makeRef<pellavo::model::ParagraphProps>(centred)),
+        {TextRun::make(u"b"_qs, RunProps::empty())});
+    EXPECT_EQ(w.xml(w.writer.paragraph(*levelled)),
+              u"<a:p><a:pPr lvl=\"2\" algn=\"ctr\"/><a:r><a:t>b</a:t></a:r></a:p>");
+    EXPECT_EQ(w.xml(w.writer.paragraph(*Paragraph::make(paragraphDefaults(RunProps::empty(), 1)))),
+              u"<a:p><a:pPr lvl=\"1\"/></a:p>");
+}
+
+TEST(PptxPartWriter, TextBodiesAlwaysHaveAListStyleAndAParagraph)
+{
+    Writer w;
+    pellavo::model::TextBody none;
+    none.content = pellavo::model::TextContent::empty();
+    EXPECT_EQ(w.xml(w.writer.textBody(none)), u"<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>");
+
+    pellavo::model::BodyProps anchored;
+    anchored.anchor = pellavo::model::TextAnchor::bottom;
+    const auto body = pellavo::model::TextBody::plain(u"one\ntwo"_qs, makeRef<pellavo::model::BodyProps>(anchored));
+    EXPECT_EQ(w.xml(w.writer.textBody(*body)),
+              u"<p:txBody><a:bodyPr anchor=\"b\"/><a:lstStyle/><a:p><a:r><a:t>one</a:t></a:r></a:p>"
+              "<a:p><a:r><a:t>two</a:t></a:r></a:p></p:txBody>"_qs);
+
+    // A shape writes its body after its properties.
+    const auto shape = makeRef<ShapeObject>(u"t"_qs, base(), PresetGeometry::make(u"rect"_qs), body);
+    Writer s(deck({shape, rect(u"a"_qs)}));
+    EXPECT_TRUE(s.object(u"t"_qs).endsWith(u"<a:p><a:r><a:t>two</a:t></a:r></a:p></p:txBody></p:sp>"));
+    EXPECT_FALSE(s.object(u"a"_qs).contains(u"txBody"));
+}
+
+TEST(PptxPartWriter, ClickActionsComeFirstInTheDrawingProps)
+{
+    const auto item = makeRef<MediaItem>(u"mv"_qs, MediaKind::video, QString(), 10, QString(),
+                                         MediaSource{MediaSourceKind::package, u"ppt/media/mv"_qs});
+    ObjectBase clicked = base(u"Go"_qs);
+    clicked.action = pellavo::model::RelativeSlideLink{pellavo::model::RelativeSlide::next};
+    clicked.decorative = true;
+    ObjectBase jumping = base();
+    jumping.action = pellavo::model::SlideLink{u"s9"_qs};
+    ObjectBase kept = base();
+    kept.action = pellavo::model::PreservedAction{u"macro"_qs, {}};
+    const auto clip = makeRef<MediaObject>(u"v"_qs, clicked, u"mv"_qs);
+    const auto silent = makeRef<MediaObject>(u"w"_qs, kept, u"mv"_qs);
+    Writer w(deck({rect(u"a"_qs, clicked), rect(u"b"_qs, jumping), clip, silent}, {item}));
+    w.refs.refused.append(u"slide:s9"_qs);
+
+    EXPECT_TRUE(w.object(u"a"_qs).contains(
+        u"<p:cNvPr id=\"2\" name=\"Go\"><a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=nextslide\"/>"
+        "<a:extLst><a:ext uri=\"{C183D7F6-B498-43B3-948B-1728B52AA6E4}\">"_qs));
+    // A jump to a slide that is not written is left out.
+    EXPECT_TRUE(w.object(u"b"_qs).contains(u"<p:cNvPr id=\"3\" name=\"\"/>"));
+    // A clip with a click action of its own keeps it and gets no play link.
+    const QString played = w.object(u"v"_qs);
+    EXPECT_TRUE(played.contains(u"jump=nextslide"));
+    EXPECT_FALSE(played.contains(u"ppaction://media"));
+    // An action with no written form still counts as the clip's own.
+    EXPECT_FALSE(w.object(u"w"_qs).contains(u"hlinkClick"));
 }
 
 } // namespace pptx_part_writer_test

@@ -166,6 +166,8 @@ XElementPtr PptxPartWriter::shapeElement(const model::ShapeObject& shape)
     children.push_back(m_names.p(u"nvSpPr", {},
                                  {drawingProps(shape), lockHolder(u"cNvSpPr", u"spLocks", shape),
                                   nonVisualProps(shape)}));
+    if (const auto text = shape.text())
+        children.push_back(textBody(*text));
     return m_names.p(u"sp", {}, std::move(children));
 }
 
@@ -292,6 +294,9 @@ XElementPtr PptxPartWriter::drawingProps(const SlideObject& object)
         attributes.emplace_back(QStringLiteral("hidden"), kOne);
 
     std::vector<XNodePtr> children;
+    if (base.action)
+        if (auto link = m_write.hyperlink(*base.action))
+            children.push_back(std::move(link));
     std::vector<XNodePtr> extensions;
     if (base.matchKey)
         extensions.push_back(creationIdExtension(PptxQuantize::guidFor(*base.matchKey)));

@@ -109,8 +109,13 @@ public:
 
     // --- Text ---
 
+    // p:txBody: body properties, the list style (always present), the
+    // paragraphs (one empty a:p when there are none).
+    [[nodiscard]] XElementPtr textBody(const model::TextBody& body);
     // a:p of one paragraph.
     [[nodiscard]] XElementPtr paragraph(const model::ParagraphOf<model::RunProps, model::ParagraphAttrs>& paragraph);
+    // a:pPr; null when the paragraph sets no property.
+    [[nodiscard]] XElementPtr paragraphProps(const model::ParagraphAttrs& attrs);
     // a:r, a:br and a:fld elements of one run, in text order.
     [[nodiscard]] std::vector<XElementPtr> runs(const model::TextRunOf<model::RunProps>& run);
 
