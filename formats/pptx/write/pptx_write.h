@@ -31,6 +31,14 @@ namespace pellavo::model {
 
 // Model types of the lines, fills and effects section.
 namespace pellavo::model {
+class Fill;
+class ImageObject;
+struct ArrowHead;
+struct Dash;
+struct ImageCrop;
+struct OuterShadow;
+struct StrokeProps;
+enum class LineJoin : uint8_t;
 } // namespace pellavo::model
 
 // Model types of the geometry section.
@@ -64,6 +72,32 @@ public:
     // (end of text)
 
     // --- Lines, fills and effects (pptx_write_fill.cpp) ---
+
+    // a:ln of a stroke; null when the stroke sets nothing.
+    [[nodiscard]] XElementPtr line(const model::StrokeProps& stroke);
+    // The attributes and children of a line, also for the borders of table
+    // cells (a:lnL, a:lnR ...). Widths are held to 0..20116800 EMU.
+    [[nodiscard]] static XElement::AttributeList lineAttributes(const model::StrokeProps& stroke);
+    [[nodiscard]] std::vector<XNodePtr> lineChildren(const model::StrokeProps& stroke);
+    // a:prstDash, or a:custDash with one a:ds per pair of segments (a trailing
+    // odd segment is dropped).
+    [[nodiscard]] XElementPtr dash(const model::Dash& dash);
+    // a:miter, a:round or a:bevel.
+    [[nodiscard]] XElementPtr lineJoin(model::LineJoin join);
+    // a:headEnd or a:tailEnd (elementName); medium sizes are left unsaid.
+    [[nodiscard]] XElementPtr arrowEnd(QStringView elementName, const model::ArrowHead& head);
+    // a:noFill, a:solidFill, a:gradFill or a:blipFill; null for a picture
+    // whose media the refs give no id.
+    [[nodiscard]] XElementPtr fill(const model::Fill& fill);
+    // a:effectLst with the outer shadow; empty for a hidden shadow, which
+    // switches off an inherited one.
+    [[nodiscard]] XElementPtr effects(const model::OuterShadow& shadow);
+    // The insets of an a:srcRect (1/100000 of the picture, held to 0..100000);
+    // empty for the whole picture, and when every inset comes to 0.
+    [[nodiscard]] static XElement::AttributeList cropAttributes(const model::ImageCrop& crop);
+    // The a:extLst of a picture's a:blip that names its SVG version; null when
+    // it has none or the refs give that media no id.
+    [[nodiscard]] XElementPtr svgBlipExtension(const model::ImageObject& image);
 
     // (end of lines, fills and effects)
 
