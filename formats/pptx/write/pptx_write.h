@@ -43,6 +43,15 @@ enum class LineJoin : uint8_t;
 
 // Model types of the geometry section.
 namespace pellavo::model {
+class ConnectorObject;
+class EmuFrame;
+class PresetGeometry;
+class ShapeGeometry;
+class SlideObject;
+struct EmuRect;
+struct ShapeDefinition;
+struct SlideGuide;
+enum class ConnectorKind : uint8_t;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
@@ -102,6 +111,36 @@ public:
     // (end of lines, fills and effects)
 
     // --- Geometry and transforms (pptx_write_geometry.cpp) ---
+
+    // a:xfrm (p:xfrm for graphic frames when presentation is set) of a frame,
+    // with the child space of a group when given.
+    [[nodiscard]] XElementPtr xfrm(const model::EmuFrame& frame, const model::EmuRect* childSpace = nullptr,
+                                   bool presentation = false);
+    // p:spPr of a shape, picture or connector drawn with geometry: its frame
+    // (none when it comes from the placeholder), geometry, fill, line and
+    // shadow.
+    [[nodiscard]] XElementPtr shapeProperties(const model::SlideObject& object,
+                                              const model::ShapeGeometry& geometry);
+    // a:prstGeom for a preset, a:custGeom (made at width × height EMU) for
+    // any other geometry.
+    [[nodiscard]] XElementPtr presetGeometry(const model::ShapeGeometry& geometry, int64_t width = 0,
+                                             int64_t height = 0);
+    // a:custGeom with all six lists, empty ones included; formulas are written
+    // as the definition holds them.
+    [[nodiscard]] XElementPtr customGeometry(const model::ShapeDefinition& definition);
+    // The preset a connector is written as: its kind's connector preset with
+    // at most three adjust values.
+    [[nodiscard]] static std::shared_ptr<const model::PresetGeometry>
+    connectorGeometry(const model::ConnectorObject& connector);
+    // "straightConnector1", "bentConnector3" to "bentConnector5" or
+    // "curvedConnector3" to "curvedConnector5" by the number of adjust values.
+    [[nodiscard]] static QString connectorPresetName(model::ConnectorKind kind,
+                                                     const std::vector<int64_t>& adjusts);
+    // The p:ext of the presentation part that carries its ruler guides.
+    [[nodiscard]] static XElementPtr guideListExtension(PptxNames& names,
+                                                        const std::vector<model::SlideGuide>& guides);
+    // p15:sldGuideLst; named with fixed prefixes, declaring p15 itself.
+    [[nodiscard]] static XElementPtr slideGuideList(const std::vector<model::SlideGuide>& guides);
 
     // (end of geometry)
 
