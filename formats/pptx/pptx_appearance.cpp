@@ -1,6 +1,7 @@
 #include "formats/pptx/pptx_appearance.h"
 
 #include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_line_names.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
@@ -17,7 +18,6 @@ namespace pellavo::formats {
 using model::AppearanceProps;
 using model::ArrowHead;
 using model::ArrowSize;
-using model::ArrowType;
 using model::ColorFill;
 using model::ColorStop;
 using model::ColorValue;
@@ -28,7 +28,6 @@ using model::FixedColor;
 using model::GradientFill;
 using model::GradientKind;
 using model::ImageCrop;
-using model::LineCap;
 using model::LineJoin;
 using model::NoFill;
 using model::OuterShadow;
@@ -42,37 +41,6 @@ namespace {
 
 constexpr std::array<QStringView, 6> kFillNames{u"noFill", u"solidFill", u"gradFill",
                                                 u"blipFill", u"pattFill", u"grpFill"};
-
-struct DashName {
-    QStringView name;
-    DashPreset preset;
-};
-constexpr std::array<DashName, 11> kDashNames{{
-    {u"solid", DashPreset::solid},
-    {u"dot", DashPreset::dot},
-    {u"dash", DashPreset::dash},
-    {u"dashDot", DashPreset::dashDot},
-    {u"lgDash", DashPreset::longDash},
-    {u"lgDashDot", DashPreset::longDashDot},
-    {u"lgDashDotDot", DashPreset::longDashDotDot},
-    {u"sysDot", DashPreset::sysDot},
-    {u"sysDash", DashPreset::sysDash},
-    {u"sysDashDot", DashPreset::sysDashDot},
-    {u"sysDashDotDot", DashPreset::sysDashDotDot},
-}};
-
-struct ArrowName {
-    QStringView name;
-    ArrowType type;
-};
-constexpr std::array<ArrowName, 6> kArrowNames{{
-    {u"none", ArrowType::none},
-    {u"triangle", ArrowType::triangle},
-    {u"stealth", ArrowType::stealth},
-    {u"diamond", ArrowType::diamond},
-    {u"oval", ArrowType::oval},
-    {u"arrow", ArrowType::open},
-}};
 
 constexpr int64_t kMaxDashSegment = 100000000;
 
@@ -95,20 +63,16 @@ int64_t percentOr0(const XElement* element, QStringView name)
 
 DashPreset dashPresetOf(const std::optional<QString>& name)
 {
-    if (name)
-        for (const auto& entry : kDashNames)
-            if (entry.name == *name)
-                return entry.preset;
-    return DashPreset::solid;
+    if (!name)
+        return DashPreset::solid;
+    return PptxLineNames::valueOf(PptxLineNames::dashes, *name).value_or(DashPreset::solid);
 }
 
 ArrowSize arrowSizeOf(const std::optional<QString>& name)
 {
-    if (name == u"sm")
-        return ArrowSize::small;
-    if (name == u"lg")
-        return ArrowSize::large;
-    return ArrowSize::medium;
+    if (!name)
+        return ArrowSize::medium;
+    return PptxLineNames::valueOf(PptxLineNames::sizes, *name).value_or(ArrowSize::medium);
 }
 
 // "pct5" to "pct49": a light pattern, mostly background.
@@ -291,9 +255,7 @@ std::optional<ArrowHead> readArrowHead(const XElement* end)
         return std::nullopt;
     ArrowHead head;
     if (const auto type = end->attr(u"type"))
-        for (const auto& entry : kArrowNames)
-            if (entry.name == *type)
-                head.type = entry.type;
+        head.type = PptxLineNames::valueOf(PptxLineNames::arrows, *type).value_or(head.type);
     head.width = arrowSizeOf(end->attr(u"w"));
     head.length = arrowSizeOf(end->attr(u"len"));
     return head;
@@ -320,13 +282,8 @@ Ref<StrokeProps> readStroke(const XElement* ln, PptxPictureSource* part, const R
     stroke.fill = fillOf(ln, part, nullptr, placeholder);
     stroke.width = PptxUnits::positiveCoordinate(viewOf(ln->attr(u"w")));
 
-    const auto cap = ln->attr(u"cap");
-    if (cap == u"flat")
-        stroke.cap = LineCap::flat;
-    else if (cap == u"rnd")
-        stroke.cap = LineCap::round;
-    else if (cap == u"sq")
-        stroke.cap = LineCap::square;
+    if (const auto cap = ln->attr(u"cap"))
+        stroke.cap = PptxLineNames::valueOf(PptxLineNames::caps, *cap);
 
     if (aChild(ln, u"round"))
         stroke.join = LineJoin::round;

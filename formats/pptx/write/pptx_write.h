@@ -41,10 +41,27 @@ struct TextSpacing;
 
 // Model types of the lines, fills and effects section.
 namespace pellavo::model {
+class Fill;
+class ImageObject;
+struct ArrowHead;
+struct Dash;
+struct ImageCrop;
+struct OuterShadow;
+struct StrokeProps;
+enum class LineJoin : uint8_t;
 } // namespace pellavo::model
 
 // Model types of the geometry section.
 namespace pellavo::model {
+class ConnectorObject;
+class EmuFrame;
+class PresetGeometry;
+class ShapeGeometry;
+class SlideObject;
+struct EmuRect;
+struct ShapeDefinition;
+struct SlideGuide;
+enum class ConnectorKind : uint8_t;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
@@ -120,9 +137,65 @@ public:
 
     // --- Lines, fills and effects (pptx_write_fill.cpp) ---
 
+    // a:ln of a stroke; null when the stroke sets nothing.
+    [[nodiscard]] XElementPtr line(const model::StrokeProps& stroke);
+    // The attributes and children of a line, also for the borders of table
+    // cells (a:lnL, a:lnR ...). Widths are held to 0..20116800 EMU.
+    [[nodiscard]] static XElement::AttributeList lineAttributes(const model::StrokeProps& stroke);
+    [[nodiscard]] std::vector<XNodePtr> lineChildren(const model::StrokeProps& stroke);
+    // a:prstDash, or a:custDash with one a:ds per pair of segments (a trailing
+    // odd segment is dropped).
+    [[nodiscard]] XElementPtr dash(const model::Dash& dash);
+    // a:miter, a:round or a:bevel.
+    [[nodiscard]] XElementPtr lineJoin(model::LineJoin join);
+    // a:headEnd or a:tailEnd (elementName); medium sizes are left unsaid.
+    [[nodiscard]] XElementPtr arrowEnd(QStringView elementName, const model::ArrowHead& head);
+    // a:noFill, a:solidFill, a:gradFill or a:blipFill; null for a picture
+    // whose media the refs give no id.
+    [[nodiscard]] XElementPtr fill(const model::Fill& fill);
+    // a:effectLst with the outer shadow; empty for a hidden shadow, which
+    // switches off an inherited one.
+    [[nodiscard]] XElementPtr effects(const model::OuterShadow& shadow);
+    // The insets of an a:srcRect (1/100000 of the picture, held to 0..100000);
+    // empty for the whole picture, and when every inset comes to 0.
+    [[nodiscard]] static XElement::AttributeList cropAttributes(const model::ImageCrop& crop);
+    // The a:extLst of a picture's a:blip that names its SVG version; null when
+    // it has none or the refs give that media no id.
+    [[nodiscard]] XElementPtr svgBlipExtension(const model::ImageObject& image);
+
     // (end of lines, fills and effects)
 
     // --- Geometry and transforms (pptx_write_geometry.cpp) ---
+
+    // a:xfrm (p:xfrm for graphic frames when presentation is set) of a frame,
+    // with the child space of a group when given.
+    [[nodiscard]] XElementPtr xfrm(const model::EmuFrame& frame, const model::EmuRect* childSpace = nullptr,
+                                   bool presentation = false);
+    // p:spPr of a shape, picture or connector drawn with geometry: its frame
+    // (none when it comes from the placeholder), geometry, fill, line and
+    // shadow.
+    [[nodiscard]] XElementPtr shapeProperties(const model::SlideObject& object,
+                                              const model::ShapeGeometry& geometry);
+    // a:prstGeom for a preset, a:custGeom (made at width × height EMU) for
+    // any other geometry.
+    [[nodiscard]] XElementPtr presetGeometry(const model::ShapeGeometry& geometry, int64_t width = 0,
+                                             int64_t height = 0);
+    // a:custGeom with all six lists, empty ones included; formulas are written
+    // as the definition holds them.
+    [[nodiscard]] XElementPtr customGeometry(const model::ShapeDefinition& definition);
+    // The preset a connector is written as: its kind's connector preset with
+    // at most three adjust values.
+    [[nodiscard]] static std::shared_ptr<const model::PresetGeometry>
+    connectorGeometry(const model::ConnectorObject& connector);
+    // "straightConnector1", "bentConnector3" to "bentConnector5" or
+    // "curvedConnector3" to "curvedConnector5" by the number of adjust values.
+    [[nodiscard]] static QString connectorPresetName(model::ConnectorKind kind,
+                                                     const std::vector<int64_t>& adjusts);
+    // The p:ext of the presentation part that carries its ruler guides.
+    [[nodiscard]] static XElementPtr guideListExtension(PptxNames& names,
+                                                        const std::vector<model::SlideGuide>& guides);
+    // p15:sldGuideLst; named with fixed prefixes, declaring p15 itself.
+    [[nodiscard]] static XElementPtr slideGuideList(const std::vector<model::SlideGuide>& guides);
 
     // (end of geometry)
 
