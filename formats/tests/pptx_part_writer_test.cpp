@@ -15,8 +15,10 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/style/color_map.h"
+#include "model/style/fill.h"
 #include "model/text/text_body.h"
 
+#include "pptx_tree_fixture.h"
 #include "xml_test_support.h"
 
 #include <QStringList>
@@ -192,8 +194,8 @@ TEST(PptxPartWriter, AnEmptyPartStillHasTheGroupHeaderAndZeroTransform)
 {
     Writer w(deck({}));
     EXPECT_EQ(w.xml(w.writer.shapeTree({})), kEmptyTree);
-    EXPECT_EQ(w.xml(w.writer.commonSlideData(w.slide(), QString())), u"<p:cSld>"_qs + kEmptyTree + u"</p:cSld>"_qs);
-    EXPECT_EQ(w.xml(w.writer.commonSlideData(w.slide(), u"Intro"_qs)),
+    EXPECT_EQ(w.xml(w.writer.commonSlideData(w.slide(), nullptr, QString())), u"<p:cSld>"_qs + kEmptyTree + u"</p:cSld>"_qs);
+    EXPECT_EQ(w.xml(w.writer.commonSlideData(w.slide(), nullptr, u"Intro"_qs)),
               u"<p:cSld name=\"Intro\">"_qs + kEmptyTree + u"</p:cSld>"_qs);
 }
 
@@ -208,6 +210,17 @@ TEST(PptxPartWriter, LeavesOutObjectsThatHaveNoMarkupHereAndFailsOnMissingOnes)
     const auto dangling = makeRef<GroupObject>(u"g"_qs, base(), QStringList{u"missing"_qs}, EmuRect{});
     Writer broken(deck({dangling}));
     EXPECT_THROW((void)broken.object(u"g"_qs), std::logic_error);
+
+    // A broken store whose groups hold each other fails instead of recursing.
+    const auto one = makeRef<GroupObject>(u"g1"_qs, base(), QStringList{u"g2"_qs}, EmuRect{});
+    const auto two = makeRef<GroupObject>(u"g2"_qs, base(QString(), u"g1"_qs), QStringList{u"g1"_qs}, EmuRect{});
+    Writer cyclic(deck({one, two}));
+    EXPECT_THROW((void)cyclic.object(u"g1"_qs), std::logic_error);
+    // The same group twice side by side is no cycle.
+    const auto twice = makeRef<GroupObject>(u"t"_qs, base(), QStringList{u"m"_qs, u"m"_qs}, EmuRect{});
+    const auto inner = makeRef<GroupObject>(u"m"_qs, base(QString(), u"t"_qs), QStringList{}, EmuRect{});
+    Writer repeated(deck({twice, inner}));
+    EXPECT_EQ(repeated.object(u"t"_qs).count(u"<p:grpSp>"), 3);
 }
 
 // ---------------------------------------------------------------- non-visual properties
@@ -411,7 +424,9 @@ TEST(PptxPartWriter, MediaPicturesPlayTheirClipOverAPoster)
               "<p:ext uri=\"{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}\">"
               "<p14:media xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" r:embed=\"rId2\"/>"
               "</p:ext></p:extLst></p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId3\"/><a:stretch>"
-              "<a:fillRect/></a:stretch></p:blipFill></p:pic>"_qs);
+              "<a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"100\" y=\"200\"/>"
+              "<a:ext cx=\"300\" cy=\"400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>"
+              "</p:pic>"_qs);
     // Audio without a poster of its own gets the built-in one for audio.
     const QString sound = w.object(u"a"_qs);
     EXPECT_TRUE(sound.contains(u"<a:picLocks noChangeAspect=\"1\"/>"));
@@ -640,6 +655,217 @@ TEST(PptxPartWriter, ClickActionsComeFirstInTheDrawingProps)
     EXPECT_FALSE(played.contains(u"ppaction://media"));
     // An action with no written form still counts as the clip's own.
     EXPECT_FALSE(w.object(u"w"_qs).contains(u"hlinkClick"));
+}
+
+// ---------------------------------------------------------------- properties of each kind
+
+TEST(PptxPartWriter, ShapesCarryTheirPropertiesBetweenNamesAndText)
+{
+    ObjectBase filled = base(u"Box"_qs);
+    pellavo::model::AppearanceProps look;
+    look.fill = pellavo::model::ColorFill::make(pellavo::model::FixedColor::make(0xFF0000));
+    filled.appearance = makeRef<pellavo::model::AppearanceProps>(look);
+    const auto shape = makeRef<ShapeObject>(u"s"_qs, filled, PresetGeometry::make(u"ellipse"_qs),
+                                            pellavo::model::TextBody::plain(u"Hi"_qs));
+    ObjectBase inherited = base();
+    inherited.frame.reset();
+    inherited.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    Writer w(deck({shape, rect(u"t"_qs, inherited)}));
+    EXPECT_EQ(w.object(u"s"_qs),
+              u"<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Box\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+              "<a:off x=\"100\" y=\"200\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm><a:prstGeom prst=\"ellipse\">"
+              "<a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></p:spPr><p:txBody>"
+              "<a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Hi</a:t></a:r></a:p></p:txBody></p:sp>"_qs);
+    // A frame taken from the placeholder is not written.
+    EXPECT_TRUE(w.object(u"t"_qs).endsWith(u"<p:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:sp>"));
+}
+
+TEST(PptxPartWriter, PicturesWriteTheirCropVectorVersionAndMask)
+{
+    const auto cropped = makeRef<ImageObject>(u"c"_qs, base(), u"m1"_qs,
+                                              pellavo::model::ImageCrop{0.1, 0.0, 0.8, 1.0});
+    const auto vector = makeRef<ImageObject>(u"v"_qs, base(), u"m2"_qs, pellavo::model::ImageCrop::whole(),
+                                             PresetGeometry::make(u"ellipse"_qs), 0.0, 0.5, false, u"svg"_qs);
+    Writer w(deck({cropped, vector}));
+    EXPECT_TRUE(w.object(u"c"_qs).contains(
+        u"<p:blipFill><a:blip r:embed=\"rId1\"/><a:srcRect l=\"10000\" r=\"10000\"/><a:stretch><a:fillRect/>"
+        "</a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"300\" cy=\"400\"/>"
+        "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"_qs));
+    EXPECT_TRUE(w.object(u"v"_qs).contains(
+        u"<a:blip r:embed=\"rId2\"><a:lum contrast=\"50000\"/><a:extLst>"
+        "<a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip "
+        "xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" r:embed=\"rId3\"/></a:ext>"
+        "</a:extLst></a:blip><a:stretch><a:fillRect/></a:stretch></p:blipFill>"_qs));
+    EXPECT_TRUE(w.object(u"v"_qs).contains(u"<a:prstGeom prst=\"ellipse\">"));
+}
+
+TEST(PptxPartWriter, ConnectorsAndGroupsWriteTheirGeometry)
+{
+    const auto connector = makeRef<ConnectorObject>(u"c"_qs, base(u"C"_qs, u"g"_qs), ConnectorKind::elbow,
+                                                    std::vector<int64_t>{30000, 70000});
+    const auto group = makeRef<GroupObject>(u"g"_qs, base(u"G"_qs), QStringList{u"c"_qs}, EmuRect{5, 6, 70, 80});
+    ObjectBase frameless = base();
+    frameless.frame.reset();
+    const auto empty = makeRef<GroupObject>(u"e"_qs, frameless, QStringList{}, EmuRect{});
+    Writer w(deck({group, connector, empty}));
+    EXPECT_EQ(w.object(u"g"_qs),
+              u"<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"2\" name=\"G\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>"
+              "<a:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"300\" cy=\"400\"/><a:chOff x=\"5\" y=\"6\"/>"
+              "<a:chExt cx=\"70\" cy=\"80\"/></a:xfrm></p:grpSpPr><p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"3\" name=\"C\"/>"
+              "<p:cNvCxnSpPr/><p:nvPr/></p:nvCxnSpPr><p:spPr><a:xfrm><a:off x=\"100\" y=\"200\"/>"
+              "<a:ext cx=\"300\" cy=\"400\"/></a:xfrm><a:prstGeom prst=\"bentConnector4\"><a:avLst>"
+              "<a:gd name=\"adj1\" fmla=\"val 30000\"/><a:gd name=\"adj2\" fmla=\"val 70000\"/></a:avLst>"
+              "</a:prstGeom></p:spPr></p:cxnSp></p:grpSp>"_qs);
+    EXPECT_TRUE(w.object(u"e"_qs).contains(u"<p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/>"
+                                           "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>"));
+}
+
+TEST(PptxPartWriter, BackgroundsWriteTheirFillOrNothing)
+{
+    Writer w(deck({}));
+    const auto red = pellavo::model::ColorFill::make(pellavo::model::FixedColor::make(0xFF0000));
+    EXPECT_EQ(w.xml(w.writer.background(red.get())),
+              u"<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>");
+    EXPECT_EQ(w.writer.background(nullptr), nullptr);
+    // A picture the part has no relationship for leaves the background out.
+    w.refs.refused.append(u"image:gone"_qs);
+    const auto picture = pellavo::model::PictureFill::make(u"gone"_qs);
+    EXPECT_EQ(w.writer.background(picture.get()), nullptr);
+    EXPECT_EQ(w.xml(w.writer.commonSlideData(w.slide(), picture.get(), QString())),
+              u"<p:cSld>"_qs + kEmptyTree + u"</p:cSld>"_qs);
+    EXPECT_TRUE(w.xml(w.writer.commonSlideData(w.slide(), red.get(), u"N"_qs))
+                    .startsWith(u"<p:cSld name=\"N\"><p:bg><p:bgPr><a:solidFill>"));
+}
+
+// ---------------------------------------------------------------- read back
+
+namespace {
+
+// Refs whose ids name relationships the read-back slide part really has.
+class SlidePartRefs final : public PptxWriteRefs {
+public:
+    std::optional<QString> slide(const QString&) override { return std::nullopt; }
+    std::optional<QString> image(const QString& id) override
+    {
+        return id == u"m1" ? std::optional<QString>(u"rImage"_qs) : std::nullopt;
+    }
+    std::optional<QString> hyperlink(const QString&) override { return u"rLink"_qs; }
+    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
+    std::optional<QString> chart(const pellavo::model::ChartObject&) override { return std::nullopt; }
+    std::optional<QString> poster(bool) override { return std::nullopt; }
+};
+
+const char* const kHyperlinkRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+const QByteArray kPicture("\x89PNG\r\n\x1a\n fake picture", 21);
+
+} // namespace
+
+TEST(PptxPartWriter, ShapesReadBackAsTheyWereWritten)
+{
+    const QString guid = u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_qs;
+    ObjectBase titleBase = base(u"Title 1"_qs);
+    titleBase.frame = EmuFrame(457200, 274638, 8229600, 1143000, 90, true);
+    titleBase.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    RunProps boldNumber = *bold();
+    boldNumber.field = FieldKind::slideNumber;
+    const auto titleText = pellavo::model::TextBody::withContent(
+        pellavo::model::TextBody::empty(),
+        pellavo::model::TextContent::make(
+            {Paragraph::make(ParagraphAttrs::defaults(), {TextRun::make(u"Hello\u2028world "_qs, bold()),
+                                                          TextRun::make(u"\uFFFC"_qs, makeRef<RunProps>(boldNumber))}),
+             Paragraph::make(paragraphDefaults(sized(2400)))}));
+    const auto title = makeRef<ShapeObject>(u"t"_qs, titleBase, PresetGeometry::make(u"rect"_qs), titleText);
+
+    ObjectBase boxBase = base(u"Box"_qs);
+    boxBase.altText = u"A box"_qs;
+    boxBase.hidden = true;
+    boxBase.decorative = true;
+    boxBase.locked = true;
+    boxBase.matchKey = guid;
+    boxBase.action = pellavo::model::UrlLink{u"https://example.org/"_qs};
+    const auto box = makeRef<ShapeObject>(u"b"_qs, boxBase, PresetGeometry::make(u"ellipse"_qs));
+
+    const auto picture = makeRef<ImageObject>(u"p"_qs, base(u"Photo"_qs), u"m1"_qs,
+                                              pellavo::model::ImageCrop{0.1, 0.0, 0.8, 1.0}, nullptr, 0.25);
+    const auto connector = makeRef<ConnectorObject>(u"c"_qs, base(u"Link"_qs), ConnectorKind::straight,
+                                                    std::vector<int64_t>{}, ConnectorEnd{u"b"_qs, 2},
+                                                    ConnectorEnd{u"t"_qs, 0});
+    const auto group = makeRef<GroupObject>(u"g"_qs, base(u"Group"_qs), QStringList{u"g1"_qs, u"g2"_qs},
+                                            EmuRect{0, 0, 600, 800});
+    ObjectBase member = base(u"Member"_qs, u"g"_qs);
+    member.frame = EmuFrame(10, 20, 30, 40);
+    const auto first = rect(u"g1"_qs, member);
+    member.frame = EmuFrame(50, 60, 70, 80);
+    const auto second = rect(u"g2"_qs, member);
+
+    // The connector comes first: it names shapes before they are written.
+    const Presentation written = deck({connector, title, box, picture, group, first, second});
+    PptxNames names;
+    SlidePartRefs refs;
+    PptxPartWriter writer(written, names, refs);
+    QByteArray children;
+    for (const auto& element : writer.shapes(written.slide(u"s1"_qs)->as<Slide>()))
+        children += element->toXmlString().toUtf8();
+
+    Package package = openPackage(oneSlideDeck(
+        children,
+        rel("rImage", kImageRel, "../media/image1.png") + rel("rLink", kHyperlinkRel, "https://example.org/", true),
+        {{QStringLiteral("ppt/media/image1.png"), kPicture, false}}));
+    const PptxDocument document = PptxReader::read(package);
+    const Presentation& read = document.presentation;
+    const auto slides = read.slides();
+    ASSERT_EQ(slides.size(), 1u);
+    const auto objects = read.objectsOf(*slides[0]);
+    ASSERT_EQ(objects.size(), 5u);
+
+    // Object by object, in the order written.
+    const QStringList writtenIds{u"c"_qs, u"t"_qs, u"b"_qs, u"p"_qs, u"g"_qs};
+    std::map<QString, QString> readIdOf;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto& original = written.object(writtenIds[int(i)])->base();
+        const auto& again = objects[i]->base();
+        readIdOf[writtenIds[int(i)]] = objects[i]->id();
+        EXPECT_EQ(objects[i]->type(), written.object(writtenIds[int(i)])->type()) << i;
+        EXPECT_EQ(again.name, original.name) << i;
+        EXPECT_EQ(again.frame, original.frame) << i;
+        EXPECT_EQ(again.altText, original.altText) << i;
+        EXPECT_EQ(again.hidden, original.hidden) << i;
+        EXPECT_EQ(again.decorative, original.decorative) << i;
+        EXPECT_EQ(again.locked, original.locked) << i;
+        EXPECT_EQ(again.placeholder, original.placeholder) << i;
+    }
+    EXPECT_EQ(objects[2]->base().matchKey, std::optional<QString>(guid));
+    EXPECT_EQ(objects[2]->base().action, boxBase.action);
+
+    // Text, line breaks and paragraphs.
+    ASSERT_TRUE(objects[1]->text());
+    EXPECT_EQ(objects[1]->text()->plainText(), titleText->plainText());
+    const auto& paragraphs = objects[1]->text()->paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    ASSERT_EQ(paragraphs[0]->runs.size(), 2u);
+    EXPECT_EQ(*paragraphs[0]->runs[0], *titleText->paragraphs()[0]->runs[0]);
+    EXPECT_EQ(*paragraphs[0]->runs[1], *titleText->paragraphs()[0]->runs[1]);
+    EXPECT_EQ(*paragraphs[1]->props->runDefaults, *sized(2400));
+
+    // Picture content.
+    const auto& image = objects[3]->as<ImageObject>();
+    EXPECT_EQ(image.crop(), picture->crop());
+    EXPECT_EQ(image.brightness(), 0.25);
+    EXPECT_EQ(image.geometry(), nullptr);
+
+    // Connector ends name the objects read.
+    const auto& link = objects[0]->as<ConnectorObject>();
+    EXPECT_EQ(link.start(), (ConnectorEnd{readIdOf[u"b"_qs], 2}));
+    EXPECT_EQ(link.end(), (ConnectorEnd{readIdOf[u"t"_qs], 0}));
+
+    // Group members, with their own frames and the group's child space.
+    const auto& readGroup = objects[4]->as<GroupObject>();
+    EXPECT_EQ(readGroup.childExtent(), group->childExtent());
+    const auto members = read.objectsOf(readGroup);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0]->base().frame, first->base().frame);
+    EXPECT_EQ(members[1]->base().frame, second->base().frame);
+    EXPECT_EQ(members[1]->base().name, u"Member");
 }
 
 } // namespace pptx_part_writer_test

@@ -16,9 +16,13 @@
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/fill.h"
 #include "model/style/color_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace pellavo::formats {
@@ -68,6 +72,13 @@ int64_t pictureAdjustment(double value)
     return std::isfinite(scaled) ? int64_t(scaled) : 0;
 }
 
+// Pictures without a mask and media are drawn as this.
+const model::PresetGeometry& plainRectangle()
+{
+    static const model::PresetGeometry rectangle(QStringLiteral("rect"));
+    return rectangle;
+}
+
 } // namespace
 
 PptxPartWriter::PptxPartWriter(const model::Presentation& presentation, PptxNames& names, PptxWriteRefs& refs)
@@ -91,12 +102,15 @@ int PptxPartWriter::shapeId(const QString& objectId)
 
 // ---------------------------------------------------------------- parts and shape trees
 
-XElementPtr PptxPartWriter::commonSlideData(const model::Entity& container, const QString& name)
+XElementPtr PptxPartWriter::commonSlideData(const model::Entity& container, const model::Fill* background,
+                                            const QString& name)
 {
     XElement::AttributeList attributes;
     if (!name.isEmpty())
         attributes.emplace_back(QStringLiteral("name"), name);
     std::vector<XNodePtr> children;
+    if (auto element = this->background(background))
+        children.push_back(std::move(element));
     children.push_back(shapeTree(shapes(container)));
     return m_names.p(u"cSld", std::move(attributes), std::move(children));
 }
@@ -130,6 +144,16 @@ std::vector<XElementPtr> PptxPartWriter::shapes(const model::Entity& container)
         if (auto element = shape(*object))
             elements.push_back(std::move(element));
     return elements;
+}
+
+XElementPtr PptxPartWriter::background(const model::Fill* fill)
+{
+    if (!fill)
+        return nullptr;
+    XElementPtr element = m_write.fill(*fill);
+    if (!element)
+        return nullptr;
+    return m_names.p(u"bg", {}, {m_names.p(u"bgPr", {}, {std::move(element), m_names.a(u"effectLst")})});
 }
 
 XElementPtr PptxPartWriter::colorMapOverride(const std::optional<model::ColorMap>& map)
@@ -166,6 +190,7 @@ XElementPtr PptxPartWriter::shapeElement(const model::ShapeObject& shape)
     children.push_back(m_names.p(u"nvSpPr", {},
                                  {drawingProps(shape), lockHolder(u"cNvSpPr", u"spLocks", shape),
                                   nonVisualProps(shape)}));
+    children.push_back(m_write.shapeProperties(shape, *shape.geometry()));
     if (const auto text = shape.text())
         children.push_back(textBody(*text));
     return m_names.p(u"sp", {}, std::move(children));
@@ -194,12 +219,18 @@ XElementPtr PptxPartWriter::pictureElement(const model::ImageObject& image)
             lum.emplace_back(QStringLiteral("contrast"), model::intText(contrast));
         effects.push_back(m_names.a(u"lum", std::move(lum)));
     }
+    if (auto svg = m_write.svgBlipExtension(image))
+        effects.push_back(std::move(svg));
     XElementPtr blip = m_names.a(u"blip", {{m_names.r(u"embed"), *embed}}, std::move(effects));
 
     std::vector<XNodePtr> fill;
     fill.push_back(std::move(blip));
+    if (XElement::AttributeList crop = PptxWrite::cropAttributes(image.crop()); !crop.empty())
+        fill.push_back(m_names.a(u"srcRect", std::move(crop)));
     fill.push_back(m_names.a(u"stretch", {}, {m_names.a(u"fillRect")}));
-    return m_names.p(u"pic", {}, {std::move(nvPicPr), m_names.p(u"blipFill", {}, std::move(fill))});
+    XElementPtr spPr = m_write.shapeProperties(image, image.geometry() ? *image.geometry() : plainRectangle());
+    return m_names.p(u"pic", {},
+                     {std::move(nvPicPr), m_names.p(u"blipFill", {}, std::move(fill)), std::move(spPr)});
 }
 
 XElementPtr PptxPartWriter::connectorElement(const model::ConnectorObject& connector)
@@ -218,16 +249,28 @@ XElementPtr PptxPartWriter::connectorElement(const model::ConnectorObject& conne
         ends.push_back(end(u"endCxn", *connector.end()));
     XElementPtr nvCxnSpPr = m_names.p(
         u"nvCxnSpPr", {}, {std::move(cNvPr), m_names.p(u"cNvCxnSpPr", {}, std::move(ends)), m_names.p(u"nvPr")});
-    return m_names.p(u"cxnSp", {}, {std::move(nvCxnSpPr)});
+    return m_names.p(u"cxnSp", {},
+                     {std::move(nvCxnSpPr),
+                      m_write.shapeProperties(connector, *PptxWrite::connectorGeometry(connector))});
 }
 
 XElementPtr PptxPartWriter::groupElement(const model::GroupObject& group)
 {
+    // A group inside itself would recurse until the stack runs out.
+    if (std::find(m_openGroups.begin(), m_openGroups.end(), group.id()) != m_openGroups.end())
+        throw std::logic_error((QStringLiteral("o grupo está dentro de si mesmo: ") + group.id()).toStdString());
+    m_openGroups.push_back(group.id());
+    struct Close {
+        std::vector<QString>& open;
+        ~Close() { open.pop_back(); }
+    } close{m_openGroups};
+
     std::vector<XNodePtr> children;
     children.push_back(m_names.p(
         u"nvGrpSpPr", {},
         {drawingProps(group), lockHolder(u"cNvGrpSpPr", u"grpSpLocks", group), m_names.p(u"nvPr")}));
-    children.push_back(m_names.p(u"grpSpPr"));
+    const model::EmuFrame frame = group.base().frameOrZero();
+    children.push_back(m_names.p(u"grpSpPr", {}, {m_write.xfrm(frame, &group.childExtent())}));
     for (const auto& child : m_presentation.objectsOf(group))
         if (auto element = shape(*child))
             children.push_back(std::move(element));
@@ -278,7 +321,8 @@ XElementPtr PptxPartWriter::mediaPicture(const model::MediaObject& media)
     XElementPtr blipFill = m_names.p(u"blipFill", {},
                                      {m_names.a(u"blip", {{m_names.r(u"embed"), *poster}}),
                                       m_names.a(u"stretch", {}, {m_names.a(u"fillRect")})});
-    return m_names.p(u"pic", {}, {std::move(nvPicPr), std::move(blipFill)});
+    return m_names.p(u"pic", {},
+                     {std::move(nvPicPr), std::move(blipFill), m_write.shapeProperties(media, plainRectangle())});
 }
 
 // ---------------------------------------------------------------- non-visual properties

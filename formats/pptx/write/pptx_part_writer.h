@@ -73,14 +73,18 @@ public:
 
     // --- Parts and shape trees ---
 
-    // p:cSld: its name when not empty, the container's shapes.
-    [[nodiscard]] XElementPtr commonSlideData(const model::Entity& container, const QString& name);
+    // p:cSld: its name when not empty, the background (null: none), the
+    // container's shapes.
+    [[nodiscard]] XElementPtr commonSlideData(const model::Entity& container, const model::Fill* background,
+                                              const QString& name);
     // p:spTree: the group header (id 1, empty name, zero transform), then shapes.
     [[nodiscard]] XElementPtr shapeTree(std::vector<XElementPtr> shapes);
     // The elements of the container's objects in child order; objects that
     // cannot be written are left out. A listed id the presentation lacks throws
     // its lookup error.
     [[nodiscard]] std::vector<XElementPtr> shapes(const model::Entity& container);
+    // p:bg; null without a fill or when the fill writes nothing.
+    [[nodiscard]] XElementPtr background(const model::Fill* fill);
     // p:clrMapOvr: a:masterClrMapping without a map, else a:overrideClrMapping.
     [[nodiscard]] XElementPtr colorMapOverride(const std::optional<model::ColorMap>& map);
 
@@ -132,6 +136,7 @@ private:
     PptxWrite m_write;
     ShapeIds m_shapeIds; // empty for the generator's own numbering
     std::unordered_map<QString, int> m_numbers;
+    std::vector<QString> m_openGroups; // the groups being written, outermost first
 };
 
 } // namespace pellavo::formats
