@@ -23,6 +23,7 @@
 
 #include <QStringList>
 
+#include <limits>
 #include <map>
 
 namespace pptx_part_writer_test {
@@ -401,6 +402,12 @@ TEST(PptxPartWriter, PictureBlipCarriesOpacityGreyAndLevels)
     EXPECT_TRUE(w.object(u"a"_qs).startsWith(u"<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Photo\"/><p:cNvPicPr/>"
                                              "<p:nvPr/></p:nvPicPr>"));
     EXPECT_EQ(w.refs.asked, (QStringList{u"image:m1"_qs, u"image:m1"_qs, u"image:m2"_qs, u"image:m2"_qs}));
+
+    // Values outside the model's range stay numbers a reader accepts.
+    const auto odd = makeRef<ImageObject>(u"o"_qs, base(), u"m1"_qs, pellavo::model::ImageCrop::whole(), nullptr,
+                                          std::numeric_limits<double>::quiet_NaN(), 1e12);
+    Writer odds(deck({odd}));
+    EXPECT_TRUE(odds.object(u"o"_qs).contains(u"<a:blip r:embed=\"rId1\"><a:lum contrast=\"2147483647\"/></a:blip>"));
 }
 
 TEST(PptxPartWriter, MediaPicturesPlayTheirClipOverAPoster)

@@ -8,6 +8,8 @@
 
 #include "model/base/text_form.h"
 #include "model/document/presentation.h"
+#include "model/geometry/emu_frame.h"
+#include "model/geometry/emu_rect.h"
 #include "model/media/media_item.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/group_object.h"
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -32,7 +36,6 @@ using model::SlideObject;
 namespace {
 
 const QString kOne = QStringLiteral("1");
-const QString kZero = QStringLiteral("0");
 const QString kMediaExtensionUri = QStringLiteral("{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}");
 
 // An element of a namespace the part root may not declare: it declares its
@@ -69,7 +72,11 @@ QString placeholderType(model::PlaceholderRole role)
 int64_t pictureAdjustment(double value)
 {
     const double scaled = std::round(value * 100000.0);
-    return std::isfinite(scaled) ? int64_t(scaled) : 0;
+    if (std::isnan(scaled))
+        return 0;
+    // Every DrawingML percentage is a 32-bit integer.
+    return int64_t(std::clamp(scaled, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
 }
 
 // Pictures without a mask and media are drawn as this.
@@ -96,8 +103,7 @@ int PptxPartWriter::shapeId(const QString& objectId)
 {
     if (m_shapeIds)
         return m_shapeIds(objectId);
-    const auto [entry, added] = m_numbers.try_emplace(objectId, int(m_numbers.size()) + 2);
-    return entry->second;
+    return m_numbers.try_emplace(objectId, int(m_numbers.size()) + 2).first->second;
 }
 
 // ---------------------------------------------------------------- parts and shape trees
@@ -122,16 +128,8 @@ XElementPtr PptxPartWriter::shapeTree(std::vector<XElementPtr> shapes)
     children.push_back(m_names.p(u"nvGrpSpPr", {},
                                  {m_names.p(u"cNvPr", {{QStringLiteral("id"), kOne}, {QStringLiteral("name"), QString()}}),
                                   m_names.p(u"cNvGrpSpPr"), m_names.p(u"nvPr")}));
-    const auto point = [&](QStringView local, const QString& x, const QString& y) {
-        return m_names.a(local, {{x, kZero}, {y, kZero}});
-    };
-    children.push_back(m_names.p(
-        u"grpSpPr", {},
-        {m_names.a(u"xfrm", {},
-                   {point(u"off", QStringLiteral("x"), QStringLiteral("y")),
-                    point(u"ext", QStringLiteral("cx"), QStringLiteral("cy")),
-                    point(u"chOff", QStringLiteral("x"), QStringLiteral("y")),
-                    point(u"chExt", QStringLiteral("cx"), QStringLiteral("cy"))})}));
+    const model::EmuRect noChildSpace;
+    children.push_back(m_names.p(u"grpSpPr", {}, {m_write.xfrm(model::EmuFrame::zero, &noChildSpace)}));
     for (auto& shape : shapes)
         children.push_back(std::move(shape));
     return m_names.p(u"spTree", {}, std::move(children));
