@@ -36,6 +36,32 @@ inline constexpr PptxDirectionCode kPptxDirectionCodes[] = {
     {u"leftUp", u"lu"},   {u"rightUp", u"ru"},   {u"leftDown", u"ld"},  {u"rightDown", u"rd"},
 };
 
+// A transition kind that has a PresentationML effect element, and that
+// element's local name; kinds not listed (none, morph, any other) have none.
+struct PptxEffectName {
+    QStringView kind;
+    QStringView element;
+};
+
+inline constexpr PptxEffectName kPptxEffectNames[] = {
+    {u"fade", u"fade"},   {u"push", u"push"},   {u"wipe", u"wipe"},
+    {u"reveal", u"pull"}, {u"cover", u"cover"}, {u"split", u"split"},
+};
+
+// A split direction of the model and its p:split orient and dir.
+struct PptxSplitCode {
+    QStringView direction;
+    QStringView orient;
+    QStringView dir;
+};
+
+inline constexpr PptxSplitCode kPptxSplitCodes[] = {
+    {u"horizontalOut", u"horz", u"out"},
+    {u"horizontalIn", u"horz", u"in"},
+    {u"verticalOut", u"vert", u"out"},
+    {u"verticalIn", u"vert", u"in"},
+};
+
 // What an effect element stands for in the model: a transition type and its
 // direction (none for kinds without one).
 struct PptxTransitionEffect {
