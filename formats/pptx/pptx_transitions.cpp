@@ -4,6 +4,7 @@
 #include "formats/xml/xml_tree.h"
 #include "model/entity/extras.h"
 #include "model/transition/transition_catalog.h"
+#include "model/transition/transition_kind.h"
 
 #include <QByteArray>
 
@@ -77,11 +78,6 @@ int speedMs(const std::optional<QString>& speed)
     return 500; // "fast", and any speed we do not know
 }
 
-bool isFourSided(const QString& direction)
-{
-    return direction == u"left" || direction == u"right" || direction == u"up" || direction == u"down";
-}
-
 bool isChoice(const XParent* parent)
 {
     const auto* e = parent ? parent->tryAs<XElement>() : nullptr;
@@ -149,27 +145,35 @@ std::optional<PptxTransitionEffect> PptxTransitions::readClassicEffect(const XEl
     if (effect.namespaceUri() != PptxNamespaces::p)
         return std::nullopt;
     const QStringView name = effect.localName();
-    if (name == u"fade") {
+    const PptxEffectName* known = nullptr;
+    for (const PptxEffectName& entry : kPptxEffectNames)
+        if (entry.element == name)
+            known = &entry;
+    if (!known)
+        return std::nullopt;
+    const QString kind = known->kind.toString();
+    if (kind == u"fade") {
         const auto through = effect.attr(u"thruBlk");
         const bool black = holds(through, u"1") || holds(through, u"true");
-        return PptxTransitionEffect{QStringLiteral("fade"),
-                                    black ? std::optional<QString>(QStringLiteral("black")) : std::nullopt};
+        return PptxTransitionEffect{kind, black ? std::optional<QString>(QStringLiteral("black")) : std::nullopt};
     }
-    const bool sided = name == u"push" || name == u"wipe";
-    if (sided || name == u"pull" || name == u"cover") {
-        const auto direction = directionOf(effect.attr(u"dir").value_or(QStringLiteral("l")));
-        if (!direction || (sided && !isFourSided(*direction)))
-            return std::nullopt;
-        return PptxTransitionEffect{name == u"pull" ? QStringLiteral("reveal") : name.toString(), direction};
+    if (kind == u"split") {
+        // Lenient: anything but "horz" is vertical, anything but "out" inwards.
+        const auto orientText = effect.attr(u"orient");
+        const auto dirText = effect.attr(u"dir");
+        const QStringView orient = !orientText || *orientText == u"horz" ? u"horz" : u"vert";
+        const QStringView dir = !dirText || *dirText == u"out" ? u"out" : u"in";
+        for (const PptxSplitCode& entry : kPptxSplitCodes)
+            if (entry.orient == orient && entry.dir == dir)
+                return PptxTransitionEffect{kind, entry.direction.toString()};
+        return std::nullopt;
     }
-    if (name == u"split") {
-        const bool horizontal = effect.attr(u"orient").value_or(QStringLiteral("horz")) == u"horz";
-        const bool out = effect.attr(u"dir").value_or(QStringLiteral("out")) == u"out";
-        const char16_t* direction = horizontal ? (out ? u"horizontalOut" : u"horizontalIn")
-                                               : (out ? u"verticalOut" : u"verticalIn");
-        return PptxTransitionEffect{QStringLiteral("split"), QString::fromUtf16(direction)};
-    }
-    return std::nullopt;
+    // The sided kinds: the code must be one of the kind's own directions.
+    const auto direction = directionOf(effect.attr(u"dir").value_or(QStringLiteral("l")));
+    const model::TransitionKind* catalogued = model::TransitionKind::named(kind);
+    if (!direction || !catalogued || !catalogued->directions.contains(*direction))
+        return std::nullopt;
+    return PptxTransitionEffect{kind, direction};
 }
 
 std::optional<PptxTransitionEffect> PptxTransitions::readMorphEffect(const XElement& effect)

@@ -8,6 +8,10 @@
 // the element itself stays in the part for saving in place. The element
 // finders and effect readers are shared with the patcher, which updates a
 // transition where it stands.
+//
+// Writing (formats/pptx/write/pptx_transition_writer.cpp) goes through the
+// same tables of effect names and direction codes, so that what is written
+// reads back as the same transition.
 #pragma once
 
 #include "model/transition/deck_transition.h"
@@ -17,11 +21,16 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pellavo::formats {
 
+class PptxNames;
 class XElement;
+template <class T>
+class XPtr;
+using XElementPtr = XPtr<XElement>;
 
 // A model direction and the PresentationML "dir" code that stands for it.
 struct PptxDirectionCode {
@@ -34,6 +43,32 @@ struct PptxDirectionCode {
 inline constexpr PptxDirectionCode kPptxDirectionCodes[] = {
     {u"left", u"l"},      {u"right", u"r"},      {u"up", u"u"},         {u"down", u"d"},
     {u"leftUp", u"lu"},   {u"rightUp", u"ru"},   {u"leftDown", u"ld"},  {u"rightDown", u"rd"},
+};
+
+// A transition kind that has a PresentationML effect element, and that
+// element's local name; kinds not listed (none, morph, any other) have none.
+struct PptxEffectName {
+    QStringView kind;
+    QStringView element;
+};
+
+inline constexpr PptxEffectName kPptxEffectNames[] = {
+    {u"fade", u"fade"},   {u"push", u"push"},   {u"wipe", u"wipe"},
+    {u"reveal", u"pull"}, {u"cover", u"cover"}, {u"split", u"split"},
+};
+
+// A split direction of the model and its p:split orient and dir.
+struct PptxSplitCode {
+    QStringView direction;
+    QStringView orient;
+    QStringView dir;
+};
+
+inline constexpr PptxSplitCode kPptxSplitCodes[] = {
+    {u"horizontalOut", u"horz", u"out"},
+    {u"horizontalIn", u"horz", u"in"},
+    {u"verticalOut", u"vert", u"out"},
+    {u"verticalIn", u"vert", u"in"},
 };
 
 // What an effect element stands for in the model: a transition type and its
@@ -75,6 +110,33 @@ public:
     [[nodiscard]] static std::optional<PptxTransitionEffect> readClassicEffect(const XElement& effect);
     // (morph, none) for p159:morph, none for any other element.
     [[nodiscard]] static std::optional<PptxTransitionEffect> readMorphEffect(const XElement& effect);
+
+    // --- Writing. Builders for the slide writer and the in-place patcher;
+    // each call makes new elements without a parent. names is the part's.
+
+    // The element a slide carries for its transition: a plain p:transition
+    // when the duration is a named speed, else mc:AlternateContent whose
+    // Choice adds the exact p14:dur and whose Fallback goes without it. A
+    // morph is always writeMorph; a "file" effect the model does not know is
+    // written as a fade without direction.
+    [[nodiscard]] static XElementPtr write(const model::DeckTransition& transition, PptxNames& names);
+    // mc:AlternateContent with p159:morph in the Choice and a fade in the
+    // Fallback, whatever the duration.
+    [[nodiscard]] static XElementPtr writeMorph(const model::DeckTransition& transition, PptxNames& names);
+    // The effect element of the normalised transition, or null for kinds
+    // without one (none, morph, a type outside the catalogue).
+    [[nodiscard]] static XElementPtr effect(const model::DeckTransition& transition, PptxNames& names);
+    // spd, then advClick (only "0", when a click does not advance), then advTm
+    // (when set); never p14:dur.
+    [[nodiscard]] static std::vector<std::pair<QString, QString>>
+    timingAttributes(const model::DeckTransition& transition);
+    // "fast" below 625 ms, "med" below 875 ms, else "slow".
+    [[nodiscard]] static QString speedName(int durationMs);
+    // The p159:morph option: the first "morph" item of extras of PPTX origin,
+    // else "byObject".
+    [[nodiscard]] static QString morphOption(const model::DeckTransition& transition);
+    // The "dir" code of a model direction, or none for one not in the table.
+    [[nodiscard]] static std::optional<QString> codeOf(QStringView direction);
 };
 
 class PptxMorph {
