@@ -3,6 +3,7 @@
 #include "formats/codec/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/write/pptx_generator.h"
 
 namespace pellavo::formats {
 
@@ -34,11 +35,12 @@ CodecSave PptxCodec::patch(Package& /*package*/, const CodecDocument& document,
     throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("pptx"));
 }
 
-CodecGenerated PptxCodec::generate(const model::Presentation& /*presentation*/, const CancelToken& token,
-                                   const MediaBytes& /*mediaBytes*/, const std::optional<QByteArray>& /*thumbnail*/)
+CodecGenerated PptxCodec::generate(const model::Presentation& presentation, const CancelToken& token,
+                                   const MediaBytes& mediaBytes, const std::optional<QByteArray>& thumbnail)
 {
+    // Once started, a generation runs to its end.
     token.check();
-    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("pptx"));
+    return PptxGenerator(presentation, mediaBytes, thumbnail).generate();
 }
 
 CodecDocument PptxCodec::saved(const CodecDocument& document)

@@ -9,6 +9,8 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
+#include "corpus_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -17,14 +19,6 @@
 namespace pellavo::formats {
 namespace {
 
-QStringList corpusFiles()
-{
-    const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
-    QStringList files;
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Name))
-        files.append(info.absoluteFilePath());
-    return files;
-}
 
 // The slide parts the presentation lists, counted apart from the reader: each
 // p:sldId whose relationship leads to a p:sld part, each part once.
@@ -91,7 +85,7 @@ void expectEveryShapeKept(const PptxDocument& document, const XElement* tree, co
 
 TEST(PptxCorpus, EveryDeckOpensWithTheSlidesItLists)
 {
-    const QStringList files = corpusFiles();
+    const QStringList files = testing::pptxCorpusFiles();
     if (files.isEmpty())
         GTEST_SKIP() << "no PPTX corpus here";
     for (const QString& path : files) {

@@ -1,0 +1,103 @@
+// Writes a whole new PPTX package from a document.
+//
+// A generator is made for one document and run once. It names every part,
+// writes each one as an element tree serialised once, and collects the
+// entries in package order: content types and package relationships first,
+// then media, masters with their themes and layouts, the notes master, the
+// slides with their notes, the presentation part, the document properties
+// and the thumbnail. The same document always gives the same bytes.
+#pragma once
+
+#include "formats/codec/document_codec.h"
+#include "formats/xml/xml_tree.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pellavo::model {
+class Layout;
+class Master;
+class MediaItem;
+class Slide;
+class TextLevels;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class PptxRelations;
+
+// The part name pieces and content type of one media part.
+struct PptxMediaName {
+    QString prefix;    // "ppt/media/image", "ppt/media/media"
+    QString extension; // "png", "jpeg", "mp4"
+    QString contentType;
+    bool operator==(const PptxMediaName&) const = default;
+};
+
+namespace PptxContentTypes {
+inline const QString presentation =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml");
+inline const QString slideMaster =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml");
+inline const QString slideLayout =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml");
+inline const QString slide = QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slide+xml");
+inline const QString notesMaster =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesMaster+xml");
+inline const QString notesSlide =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml");
+inline const QString theme = QStringLiteral("application/vnd.openxmlformats-officedocument.theme+xml");
+inline const QString chart = QStringLiteral("application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+inline const QString coreProperties = QStringLiteral("application/vnd.openxmlformats-package.core-properties+xml");
+inline const QString extendedProperties =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.extended-properties+xml");
+inline const QString relationships = QStringLiteral("application/vnd.openxmlformats-package.relationships+xml");
+inline const QString workbook = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+} // namespace PptxContentTypes
+
+class PptxGenerator {
+public:
+    PptxGenerator(model::Presentation presentation, MediaBytes mediaBytes, std::optional<QByteArray> thumbnail);
+    ~PptxGenerator();
+    PptxGenerator(const PptxGenerator&) = delete;
+    PptxGenerator& operator=(const PptxGenerator&) = delete;
+
+    // Runs once; a second call is a state error. Throws the model's lookup
+    // errors for a document whose references do not resolve.
+    [[nodiscard]] CodecGenerated generate();
+
+    // --- For the writers of single parts ---
+
+    // The document being written (the normalised one once generation started).
+    [[nodiscard]] const model::Presentation& presentation() const;
+    // Serialises the element, appends it deflated with its content type, and
+    // its relationships part right after it when it has any.
+    void writePart(const QString& partName, const XElement& element, const QString& contentType,
+                   const PptxRelations* relations = nullptr);
+    // New relationships of the part, wired to this generator's part names.
+    [[nodiscard]] std::unique_ptr<PptxRelations> relationsFor(const QString& partName);
+
+    // The declaration every generated part starts with, then the element.
+    [[nodiscard]] static QByteArray serialize(const XElement& element);
+    // Where a media item's bytes go, from what the bytes are; nothing for
+    // audio or video of a container that is not recognised.
+    [[nodiscard]] static std::optional<PptxMediaName> mediaPartName(const model::MediaItem& item,
+                                                                    const QByteArray& bytes);
+
+private:
+    struct State;
+
+    void writeMaster(const model::Master& master, const QString& themePart, const std::vector<int64_t>& layoutIds);
+    void writeLayout(const model::Layout& layout);
+    void writeNotesMaster(const QString& themePart, const model::TextLevels& notesLevels);
+    void slidePart(const model::Slide& slide, int position, const std::optional<QString>& notesMasterPath);
+    void notesSlidePart(const QString& notesPath, const QString& slidePath, const model::Slide& slide);
+    QString placeholderPath(bool audio);
+
+    std::unique_ptr<State> m;
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,95 @@
+#include "formats/pptx/write/pptx_pending_losses.h"
+
+#include "formats/pptx/pptx_timing_unread.h"
+
+#include "model/animation/animation_timeline.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/media_object.h"
+#include "model/objects/preserved_object.h"
+#include "model/transition/deck_transition.h"
+
+#include <algorithm>
+
+namespace pellavo::formats {
+
+std::vector<std::pair<model::Ref<model::SlideObject>, std::optional<QString>>> pptxObjectsInDeckOrder(
+    const model::Presentation& presentation)
+{
+    std::vector<std::pair<model::Ref<model::SlideObject>, std::optional<QString>>> out;
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsUnder(*slide))
+            out.emplace_back(object, slide->id());
+    for (const auto& master : presentation.masters()) {
+        for (const auto& object : presentation.objectsUnder(*master))
+            out.emplace_back(object, std::nullopt);
+        for (const auto& layout : presentation.layoutsOf(*master))
+            for (const auto& object : presentation.objectsUnder(*layout))
+                out.emplace_back(object, std::nullopt);
+    }
+    return out;
+}
+
+std::vector<CodecLoss> pptxPendingWriterLosses(const model::Presentation& presentation,
+                                               const std::function<bool(const model::MediaItem&)>& hasBytes)
+{
+    using model::EntityKind;
+    std::vector<CodecLoss> losses;
+    auto note = [&losses](QString kind, std::optional<QString> slideId, std::optional<QString> entityId) {
+        CodecLoss loss{std::move(kind), std::move(slideId), std::move(entityId)};
+        if (std::find(losses.begin(), losses.end(), loss) == losses.end())
+            losses.push_back(std::move(loss));
+    };
+    auto mediaWithoutBytes = [&](const QString& mediaId) {
+        const auto item = presentation.find<model::MediaItem>(mediaId);
+        return !item || !hasBytes(*item);
+    };
+
+    for (const auto& slide : presentation.slides()) {
+        const auto& timeline = *slide->timeline();
+        if (!timeline.effects.empty() || pptxSlideTimingUnread(*slide))
+            note(QStringLiteral("animation"), slide->id(), std::nullopt);
+        // What a transition kept from a file holds beyond what is written (a
+        // morph's option is written).
+        const auto& transition = slide->transition();
+        if (transition
+            && (transition->type == u"file" || (transition->type != u"morph" && !transition->extras.isEmpty())))
+            note(QStringLiteral("transition"), slide->id(), std::nullopt);
+    }
+
+    for (const auto& [object, slideId] : pptxObjectsInDeckOrder(presentation)) {
+        switch (object->kind()) {
+        case EntityKind::tableObject:
+            note(QStringLiteral("table"), slideId, object->id());
+            break;
+        case EntityKind::chartObject:
+            note(QStringLiteral("chart"), slideId, object->id());
+            break;
+        case EntityKind::diagramObject:
+            note(QStringLiteral("diagram"), slideId, object->id());
+            break;
+        case EntityKind::preservedObject:
+            note(static_cast<const model::PreservedObject&>(*object).preservedKind(), slideId, object->id());
+            break;
+        case EntityKind::imageObject:
+            if (mediaWithoutBytes(static_cast<const model::ImageObject&>(*object).mediaId()))
+                note(QStringLiteral("imageWithoutBytes"), slideId, object->id());
+            break;
+        case EntityKind::mediaObject:
+            if (mediaWithoutBytes(static_cast<const model::MediaObject&>(*object).mediaId()))
+                note(QStringLiteral("media"), slideId, object->id());
+            else
+                note(QStringLiteral("mediaTiming"), slideId, object->id());
+            break;
+        default:
+            break;
+        }
+    }
+    return losses;
+}
+
+} // namespace pellavo::formats

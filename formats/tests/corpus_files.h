@@ -1,0 +1,21 @@
+// The decks of the shared test corpus. The corpus is not part of the project:
+// tests that use it skip when it is absent.
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace pellavo::formats::testing {
+
+// Absolute paths of the corpus's PPTX files, by name; empty without a corpus.
+inline QStringList pptxCorpusFiles()
+{
+    const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
+    QStringList files;
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Name))
+        files.append(info.absoluteFilePath());
+    return files;
+}
+
+} // namespace pellavo::formats::testing

@@ -1,0 +1,299 @@
+#include "formats/package/package.h"
+#include "formats/pptx/pptx_codec.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/write/pptx_generator.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+
+#include "model/base/sha256.h"
+#include "model/media/media_item.h"
+#include "model/objects/media_object.h"
+#include "model/tests/real_deck.h"
+
+#include "package_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace pptx_generator_test {
+
+using namespace pellavo::formats;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+const QByteArray kPng = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000010000000108060000001F15C489");
+const QByteArray kJpeg = QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFDB");
+// The head of an MPEG-4 file: an ftyp box of brand isom.
+const QByteArray kMp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431")
+                        + QByteArray::fromHex("000000086D646174");
+
+struct Deck {
+    std::vector<EntityRef> entities;
+    Presentation presentation() const { return Presentation::fromEntities(entities); }
+};
+
+// masters: the layout count of each master, in master order; slides: the
+// number of slides (all on the first layout).
+Deck deck(const std::vector<int>& masters, int slides, bool notes = false)
+{
+    Deck d;
+    QStringList masterIds;
+    QStringList slideIds;
+    QString firstLayout;
+    for (size_t m = 0; m < masters.size(); ++m) {
+        const QString masterId = QStringLiteral("m%1").arg(m + 1);
+        const QString themeId = QStringLiteral("t%1").arg(m + 1);
+        QStringList layouts;
+        for (int l = 0; l < masters[m]; ++l) {
+            const QString layoutId = QStringLiteral("l%1_%2").arg(m + 1).arg(l + 1);
+            layouts.append(layoutId);
+            d.entities.push_back(real::layout(layoutId, masterId));
+            if (firstLayout.isEmpty())
+                firstLayout = layoutId;
+        }
+        masterIds.append(masterId);
+        d.entities.push_back(real::theme(themeId));
+        d.entities.push_back(real::master(masterId, themeId, layouts));
+    }
+    for (int s = 0; s < slides; ++s) {
+        const QString slideId = QStringLiteral("s%1").arg(s + 1);
+        slideIds.append(slideId);
+        d.entities.push_back(real::slide(slideId, firstLayout, {}, {}, notes && s == 0 ? real::textWithKeys({1}) : nullptr));
+    }
+    d.entities.push_back(real::root(slideIds, masterIds));
+    return d;
+}
+
+CodecGenerated generate(const Presentation& presentation, const std::map<QString, QByteArray>& media = {},
+                        std::optional<QByteArray> thumbnail = std::nullopt)
+{
+    PptxGenerator generator(
+        presentation,
+        [&media](const MediaItem& item) -> std::optional<QByteArray> {
+            const auto found = media.find(item.id());
+            return found == media.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+        },
+        std::move(thumbnail));
+    return generator.generate();
+}
+
+const NewEntry* entryNamed(const CodecGenerated& generated, const QString& name)
+{
+    for (const auto& entry : generated.entries)
+        if (entry.name() == name)
+            return entry.asNew();
+    return nullptr;
+}
+
+QString text(const CodecGenerated& generated, const QString& name)
+{
+    const NewEntry* entry = entryNamed(generated, name);
+    return entry ? QString::fromUtf8(entry->bytes) : QString();
+}
+
+QStringList names(const CodecGenerated& generated)
+{
+    QStringList out;
+    for (const auto& entry : generated.entries)
+        out.append(entry.name());
+    return out;
+}
+
+QByteArray zipped(const CodecGenerated& generated)
+{
+    MemoryByteSink sink;
+    ZipWriter::write(generated.entries, sink);
+    return sink.takeBytes();
+}
+
+} // namespace
+
+TEST(PptxGenerator, PresentationPartNumbersMastersLayoutsAndSlides)
+{
+    const auto generated = generate(deck({2}, 3).presentation());
+    const QStringList entries = names(generated);
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[0], QStringLiteral("[Content_Types].xml"));
+    EXPECT_EQ(entries[1], QStringLiteral("_rels/.rels"));
+    EXPECT_FALSE(generated.entries[0].asNew()->store);
+    EXPECT_FALSE(generated.entries[1].asNew()->store);
+
+    const QString presentation = text(generated, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_TRUE(presentation.startsWith(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<p:presentation "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">")))
+        << presentation.toStdString();
+    EXPECT_TRUE(presentation.contains(
+        QStringLiteral("<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>")));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
+                                                     "<p:sldId id=\"257\" r:id=\"rId3\"/>"
+                                                     "<p:sldId id=\"258\" r:id=\"rId4\"/></p:sldIdLst>")));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p:sldSz cx=\"12192000\" cy=\"6858000\"/>"
+                                                     "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>")));
+    EXPECT_FALSE(presentation.contains(QStringLiteral("firstSlideNum")));
+    EXPECT_FALSE(presentation.contains(QStringLiteral("notesMasterIdLst")));
+
+    const QString master = text(generated, QStringLiteral("ppt/slideMasters/slideMaster1.xml"));
+    EXPECT_TRUE(master.contains(QStringLiteral("<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
+                                               "<p:sldLayoutId id=\"2147483650\" r:id=\"rId2\"/></p:sldLayoutIdLst>")));
+    const QString masterRels = text(generated, QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels"));
+    EXPECT_TRUE(masterRels.contains(QStringLiteral("Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+                                                   "officeDocument/2006/relationships/theme\" "
+                                                   "Target=\"../theme/theme1.xml\"")));
+
+    const QString rels = text(generated, QStringLiteral("ppt/_rels/presentation.xml.rels"));
+    EXPECT_TRUE(rels.contains(QStringLiteral("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                             "2006/relationships/slideMaster\" Target=\"slideMasters/slideMaster1.xml\"")));
+    EXPECT_TRUE(rels.contains(QStringLiteral("Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                             "2006/relationships/slide\" Target=\"slides/slide3.xml\"")));
+
+    // Package order: theme, master, its layouts, slides, presentation, properties.
+    QStringList expected{QStringLiteral("ppt/theme/theme1.xml"),
+                         QStringLiteral("ppt/slideMasters/slideMaster1.xml"),
+                         QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels"),
+                         QStringLiteral("ppt/slideLayouts/slideLayout1.xml"),
+                         QStringLiteral("ppt/slideLayouts/_rels/slideLayout1.xml.rels"),
+                         QStringLiteral("ppt/slideLayouts/slideLayout2.xml"),
+                         QStringLiteral("ppt/slideLayouts/_rels/slideLayout2.xml.rels"),
+                         QStringLiteral("ppt/slides/slide1.xml"),
+                         QStringLiteral("ppt/slides/_rels/slide1.xml.rels"),
+                         QStringLiteral("ppt/slides/slide2.xml"),
+                         QStringLiteral("ppt/slides/_rels/slide2.xml.rels"),
+                         QStringLiteral("ppt/slides/slide3.xml"),
+                         QStringLiteral("ppt/slides/_rels/slide3.xml.rels"),
+                         QStringLiteral("ppt/presentation.xml"),
+                         QStringLiteral("ppt/_rels/presentation.xml.rels"),
+                         QStringLiteral("docProps/core.xml"),
+                         QStringLiteral("docProps/app.xml")};
+    EXPECT_EQ(entries.mid(2), expected);
+}
+
+TEST(PptxGenerator, SecondMasterContinuesTheIdsAndNotesMasterTakesTheNextTheme)
+{
+    auto d = deck({2, 2}, 1, true);
+    const auto generated = generate(d.presentation());
+    const QString presentation = text(generated, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
+                                                     "<p:sldMasterId id=\"2147483651\" r:id=\"rId2\"/>")));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p:notesMasterIdLst><p:notesMasterId r:id=\"rId3\"/>")));
+    EXPECT_TRUE(text(generated, QStringLiteral("ppt/slideMasters/slideMaster2.xml"))
+                    .contains(QStringLiteral("<p:sldLayoutId id=\"2147483652\" r:id=\"rId1\"/>"
+                                             "<p:sldLayoutId id=\"2147483653\" r:id=\"rId2\"/>")));
+    EXPECT_TRUE(entryNamed(generated, QStringLiteral("ppt/theme/theme2.xml")));
+    EXPECT_TRUE(entryNamed(generated, QStringLiteral("ppt/theme/theme3.xml")));
+    EXPECT_TRUE(entryNamed(generated, QStringLiteral("ppt/notesMasters/notesMaster1.xml")));
+    EXPECT_TRUE(entryNamed(generated, QStringLiteral("ppt/notesSlides/notesSlide1.xml")));
+    // The slide relates to its layout first and to its notes second; the
+    // notes slide to the notes master and then to its slide.
+    EXPECT_TRUE(text(generated, QStringLiteral("ppt/slides/_rels/slide1.xml.rels"))
+                    .contains(QStringLiteral("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                             "2006/relationships/notesSlide\" "
+                                             "Target=\"../notesSlides/notesSlide1.xml\"")));
+    const QString notesRels = text(generated, QStringLiteral("ppt/notesSlides/_rels/notesSlide1.xml.rels"));
+    EXPECT_TRUE(notesRels.contains(QStringLiteral("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                  "2006/relationships/notesMaster\"")));
+    EXPECT_TRUE(notesRels.contains(QStringLiteral("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                  "2006/relationships/slide\" Target=\"../slides/slide1.xml\"")));
+}
+
+TEST(PptxGenerator, MediaPartsAreNamedOncePerContentAndStored)
+{
+    auto d = deck({1}, 1);
+    // Ids sort a < b < c < d < e.
+    d.entities.push_back(real::media(QStringLiteral("a")));
+    d.entities.push_back(makeRef<MediaItem>(QStringLiteral("b"), MediaKind::video, QStringLiteral("video/mp4"), 36,
+                                            QString(), MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+    d.entities.push_back(real::media(QStringLiteral("c")));
+    d.entities.push_back(real::media(QStringLiteral("d")));
+    d.entities.push_back(makeRef<MediaItem>(QStringLiteral("e"), MediaKind::audio, QStringLiteral("audio/x-unknown"),
+                                            4, QString(), MediaSource{MediaSourceKind::package, QStringLiteral("y")}));
+    d.entities.push_back(makeRef<MediaObject>(QStringLiteral("o1"), real::baseIn(QStringLiteral("s1")),
+                                              QStringLiteral("e")));
+    for (auto& entity : d.entities)
+        if (entity->id() == u"s1")
+            entity = static_cast<const Slide&>(*entity).withChildren({QStringLiteral("o1")});
+
+    const auto generated = generate(d.presentation(), {{QStringLiteral("a"), kPng},
+                                                       {QStringLiteral("b"), kMp4},
+                                                       {QStringLiteral("c"), kJpeg},
+                                                       {QStringLiteral("d"), kPng},
+                                                       {QStringLiteral("e"), QByteArray("????")}});
+    const QStringList entries = names(generated);
+    EXPECT_EQ(entries.mid(2, 3), (QStringList{QStringLiteral("ppt/media/image1.png"),
+                                              QStringLiteral("ppt/media/media2.mp4"),
+                                              QStringLiteral("ppt/media/image3.jpeg")}));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(generated.entries[i].asNew()->store) << entries[i].toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("ppt/media/image4.png")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("ppt/media/media4.bin")));
+
+    const QString types = text(generated, QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains(QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                                              "<Default Extension=\"mp4\" ContentType=\"video/mp4\"/>"
+                                              "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>")))
+        << types.toStdString();
+
+    const CodecLoss unknown{QStringLiteral("media"), QStringLiteral("s1"), QStringLiteral("o1")};
+    EXPECT_NE(std::find(generated.losses.begin(), generated.losses.end(), unknown), generated.losses.end());
+}
+
+TEST(PptxGenerator, ThumbnailOfPngOrJpegOnly)
+{
+    const auto presentation = deck({1}, 1).presentation();
+    const auto withGif = generate(presentation, {}, QByteArray("GIF89a\x01\x00\x01\x00", 10));
+    EXPECT_FALSE(text(withGif, QStringLiteral("_rels/.rels")).contains(QStringLiteral("rId4")));
+    EXPECT_TRUE(text(withGif, QStringLiteral("_rels/.rels")).contains(QStringLiteral("rId3")));
+
+    const auto withPng = generate(presentation, {}, kPng);
+    EXPECT_EQ(names(withPng).last(), QStringLiteral("docProps/thumbnail.png"));
+    EXPECT_TRUE(withPng.entries.back().asNew()->store);
+    EXPECT_TRUE(text(withPng, QStringLiteral("_rels/.rels"))
+                    .contains(QStringLiteral("Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                                             "relationships/metadata/thumbnail\" Target=\"docProps/thumbnail.png\"")));
+}
+
+TEST(PptxGenerator, SameDocumentSameBytes)
+{
+    const auto presentation = deck({2, 1}, 4, true).presentation();
+    EXPECT_EQ(zipped(generate(presentation)), zipped(generate(presentation)));
+}
+
+TEST(PptxGenerator, EveryPartHasItsContentTypeAndParses)
+{
+    const auto generated = generate(deck({2}, 2, true).presentation(), {}, kPng);
+    const QString types = text(generated, QStringLiteral("[Content_Types].xml"));
+    for (const auto& entry : generated.entries) {
+        const QString name = entry.name();
+        if (name.endsWith(u".xml") && name != u"[Content_Types].xml") {
+            EXPECT_TRUE(types.contains(QStringLiteral("PartName=\"/") + name + u'"')) << name.toStdString();
+        }
+        if (name.endsWith(u".xml") || name.endsWith(u".rels")) {
+            EXPECT_NO_THROW((void)XmlPart::parse(name, entry.asNew()->bytes)) << name.toStdString();
+        }
+    }
+}
+
+TEST(PptxGenerator, ReadsBackThroughTheReader)
+{
+    auto d = deck({2}, 3, true);
+    const auto generated = generate(d.presentation());
+    Package package = pellavo::formats::testing::openPackage(zipped(generated));
+    const PptxDocument read = PptxReader::read(package, [] { return false; });
+    ASSERT_EQ(read.presentation.slides().size(), 3u);
+    ASSERT_EQ(read.presentation.masters().size(), 1u);
+    EXPECT_EQ(read.presentation.layoutsOf(*read.presentation.masters().front()).size(), 2u);
+    EXPECT_TRUE(read.presentation.slides().front()->notes());
+}
+
+TEST(PptxGenerator, RunsOnce)
+{
+    PptxGenerator generator(deck({1}, 1).presentation(), {}, std::nullopt);
+    (void)generator.generate();
+    EXPECT_THROW((void)generator.generate(), std::logic_error);
+}
+
+} // namespace pptx_generator_test

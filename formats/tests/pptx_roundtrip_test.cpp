@@ -1,0 +1,166 @@
+// Every deck of the shared corpus, read, written anew as PPTX and read again,
+// keeps what the generator writes: slides, objects per slide, the text of
+// every run, every object's frame and the theme colours. The written package
+// passes `unzip -t` and every XML part `xmllint --noout`.
+//
+// The corpus is not part of the project: the test skips when it is absent.
+#include "formats/actor/document_actor.h"
+#include "formats/codec/codec_loss.h"
+#include "formats/pptx/pptx_codec.h"
+
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/master.h"
+#include "model/objects/slide_object.h"
+#include "model/text/text_body.h"
+#include "model/theme/deck_theme.h"
+
+#include "corpus_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace pptx_roundtrip_test {
+
+using namespace pellavo;
+
+namespace {
+
+
+// What a deck must keep through writing, slide by slide, in document order.
+struct SlideFacts {
+    int objects = 0;
+    std::vector<QString> runTexts;
+    std::vector<model::EmuFrame> frames;
+    bool operator==(const SlideFacts&) const = default;
+};
+
+// skipped: objects the generator reported lost; they and what they hold are
+// left out of the comparison.
+std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const std::set<QString>& skipped)
+{
+    std::vector<SlideFacts> out;
+    for (const auto& slide : presentation.slides()) {
+        SlideFacts facts;
+        std::set<QString> left = skipped;
+        for (const auto& object : presentation.objectsUnder(*slide)) {
+            if (left.count(object->id()) || left.count(object->base().parentId)) {
+                left.insert(object->id());
+                continue;
+            }
+            ++facts.objects;
+            if (object->base().frame)
+                facts.frames.push_back(*object->base().frame);
+            if (const auto text = object->text())
+                for (const auto& paragraph : text->paragraphs())
+                    for (const auto& run : paragraph->runs)
+                        facts.runTexts.push_back(run->text);
+        }
+        out.push_back(std::move(facts));
+    }
+    return out;
+}
+
+std::vector<model::ThemeColors> themeColorsOf(const model::Presentation& presentation)
+{
+    std::vector<model::ThemeColors> out;
+    for (const auto& master : presentation.masters())
+        out.push_back(presentation.themeOf(*master)->colorsOrOffice());
+    return out;
+}
+
+QString run(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+} // namespace
+
+TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
+{
+    const QStringList files = formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus at " PELLAVO_SHARED_DATA "/pptx-corpus";
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    ASSERT_FALSE(unzip.isEmpty()) << "unzip is installed by scripts/dev";
+    ASSERT_FALSE(xmllint.isEmpty()) << "xmllint is installed by scripts/dev";
+    formats::installFormatCodecs();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+
+    int compared = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        model::Presentation original;
+        formats::SaveResult written;
+        {
+            auto actor = formats::DocumentActor::spawn();
+            formats::OpenResult opened;
+            try {
+                opened = actor->open(file).result.get();
+            } catch (const std::exception&) {
+                continue; // decks the reader refuses are the reader tests' business
+            }
+            original = opened.presentation;
+            const QString target = QDir(out.path()).filePath(QFileInfo(file).fileName());
+            ASSERT_NO_THROW(written = actor->convert(target, formats::CodecConvertRequest{QStringLiteral("pptx"), {}, {}, {}})
+                                          .result.get());
+        }
+        ASSERT_TRUE(written.losses);
+
+        int code = 0;
+        const QString tested = run(unzip, {QStringLiteral("-tqq"), written.path}, &code);
+        EXPECT_EQ(code, 0) << tested.toStdString();
+
+        const QString partsDir = QDir(out.path()).filePath(QFileInfo(file).completeBaseName());
+        run(unzip, {QStringLiteral("-qq"), QStringLiteral("-o"), written.path, QStringLiteral("-d"), partsDir}, &code);
+        ASSERT_EQ(code, 0);
+        QStringList xmlParts;
+        QDirIterator it(partsDir, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString part = it.next();
+            if (part.endsWith(u".xml") || part.endsWith(u".rels"))
+                xmlParts.append(part);
+        }
+        const QString linted = run(xmllint, QStringList{QStringLiteral("--noout")} + xmlParts, &code);
+        EXPECT_EQ(code, 0) << linted.toStdString();
+
+        // Objects the generator could not write; a clip whose playback
+        // timing is lost is still written.
+        std::set<QString> lost;
+        for (const auto& loss : *written.losses)
+            if (loss.entityId && loss.kind != u"mediaTiming")
+                lost.insert(*loss.entityId);
+
+        auto reader = formats::DocumentActor::spawn();
+        formats::OpenResult reread;
+        ASSERT_NO_THROW(reread = reader->open(written.path).result.get());
+        const auto before = factsOf(original, lost);
+        const auto after = factsOf(reread.presentation, {});
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t s = 0; s < before.size(); ++s) {
+            EXPECT_EQ(after[s].objects, before[s].objects) << "slide " << s + 1;
+            EXPECT_EQ(after[s].runTexts, before[s].runTexts) << "slide " << s + 1;
+            EXPECT_EQ(after[s].frames, before[s].frames) << "slide " << s + 1;
+        }
+        EXPECT_EQ(themeColorsOf(reread.presentation), themeColorsOf(original));
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+} // namespace pptx_roundtrip_test
