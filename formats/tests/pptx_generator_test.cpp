@@ -9,6 +9,8 @@
 #include "model/base/sha256.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
+#include "model/objects/preserved_object.h"
+#include "model/transition/deck_transition.h"
 #include "model/tests/real_deck.h"
 
 #include "package_builder.h"
@@ -239,6 +241,42 @@ TEST(PptxGenerator, MediaPartsAreNamedOncePerContentAndStored)
 
     const CodecLoss unknown{QStringLiteral("media"), QStringLiteral("s1"), QStringLiteral("o1")};
     EXPECT_NE(std::find(generated.losses.begin(), generated.losses.end(), unknown), generated.losses.end());
+}
+
+TEST(PptxGenerator, WhatHasNoWriterYetIsReportedLostInDeckOrder)
+{
+    auto d = deck({1}, 2);
+    ObjectBase styled = real::baseIn(QStringLiteral("s1"));
+    styled.styleId = QStringLiteral("st");
+    d.entities.push_back(real::style(QStringLiteral("st")));
+    d.entities.push_back(real::shapeWith(QStringLiteral("o1"), styled));
+    d.entities.push_back(real::picture(QStringLiteral("o2"), QStringLiteral("s1"), QStringLiteral("img")));
+    d.entities.push_back(real::media(QStringLiteral("img")));
+    d.entities.push_back(makeRef<PreservedObject>(QStringLiteral("o3"), real::baseIn(QStringLiteral("s2")),
+                                                  QStringLiteral("oleObject")));
+    d.entities.push_back(real::shape(QStringLiteral("o4"), QStringLiteral("s2")));
+    for (auto& entity : d.entities) {
+        if (entity->id() == u"s1")
+            entity = real::slide(QStringLiteral("s1"), QStringLiteral("l1_1"), {QStringLiteral("o1"), QStringLiteral("o2")},
+                                 {real::effect(QStringLiteral("e1"), QStringLiteral("o1"))});
+        if (entity->id() == u"s2")
+            entity = static_cast<const Slide&>(*entity).copyWith(
+                {.children = QStringList{QStringLiteral("o3"), QStringLiteral("o4")},
+                 .transition = DeckTransition{QStringLiteral("file")}});
+    }
+    const auto generated = generate(d.presentation()); // no bytes for "img"
+    const std::vector<CodecLoss> expected{
+        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
+        {QStringLiteral("transition"), QStringLiteral("s2"), std::nullopt},
+        {QStringLiteral("namedStyle"), QStringLiteral("s1"), QStringLiteral("o1")},
+        {QStringLiteral("imageWithoutBytes"), QStringLiteral("s1"), QStringLiteral("o2")},
+        {QStringLiteral("oleObject"), QStringLiteral("s2"), QStringLiteral("o3")},
+    };
+    EXPECT_EQ(generated.losses, expected);
+    // The styled shape is still written; the picture without bytes is not.
+    const QString slide1 = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
+    EXPECT_EQ(slide1.count(QStringLiteral("<p:sp>")), 1);
+    EXPECT_FALSE(slide1.contains(QStringLiteral("<p:pic>")));
 }
 
 TEST(PptxGenerator, ThumbnailOfPngOrJpegOnly)

@@ -139,11 +139,11 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
         const QString linted = run(xmllint, QStringList{QStringLiteral("--noout")} + xmlParts, &code);
         EXPECT_EQ(code, 0) << linted.toStdString();
 
-        // Objects the generator could not write; a clip whose playback
-        // timing is lost is still written.
+        // Objects the generator could not write; a clip without its playback
+        // timing and an object without its named style are still written.
         std::set<QString> lost;
         for (const auto& loss : *written.losses)
-            if (loss.entityId && loss.kind != u"mediaTiming")
+            if (loss.entityId && loss.kind != u"mediaTiming" && loss.kind != u"namedStyle")
                 lost.insert(*loss.entityId);
 
         auto reader = formats::DocumentActor::spawn();

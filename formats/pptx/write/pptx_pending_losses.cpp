@@ -62,6 +62,10 @@ std::vector<CodecLoss> pptxPendingWriterLosses(const model::Presentation& presen
     }
 
     for (const auto& [object, slideId] : pptxObjectsInDeckOrder(presentation)) {
+        // Written, but without the look its named style gave it: styles are
+        // folded into direct properties when documents are fitted to PPTX.
+        if (object->base().styleId)
+            note(QStringLiteral("namedStyle"), slideId, object->id());
         switch (object->kind()) {
         case EntityKind::tableObject:
             note(QStringLiteral("table"), slideId, object->id());
