@@ -1,4 +1,5 @@
-// Chart parts of a PPTX package read into the chart model.
+// Chart parts of a PPTX package read into the chart model, and the sheet
+// layout written charts share with their embedded workbooks.
 //
 // Values and category texts come from the caches the chart part stores; the
 // embedded workbook is not read. A chart the model cannot hold (several plot
@@ -31,6 +32,15 @@ class XElement;
 // The first chart-namespace child of that name, and its "val".
 [[nodiscard]] const XElement* cChild(const XElement* element, QStringView localName);
 [[nodiscard]] std::optional<QString> cVal(const XElement* element, QStringView localName);
+
+// The number of data points a written chart covers: the largest of the
+// category count and every series' value count. Every list, cache and formula
+// range of the chart part and the rows of its workbook use this one count.
+[[nodiscard]] int chartPointCount(const model::ChartModel& model);
+
+// A 1-based spreadsheet column number in letters, bijective base 26: 1 "A",
+// 26 "Z", 27 "AA", 702 "ZZ", 703 "AAA". "" below 1.
+[[nodiscard]] QString sheetColumn(int column);
 
 class PptxCharts {
 public:
