@@ -1,4 +1,5 @@
-// Chart parts of a PPTX package read into the chart model.
+// Chart parts of a PPTX package read into the chart model, and what a written
+// chart carries beside its part: the embedded workbook.
 //
 // Values and category texts come from the caches the chart part stores; the
 // embedded workbook is not read. A chart the model cannot hold (several plot
@@ -12,6 +13,7 @@
 #include "model/chart/chart_model.h"
 #include "model/chart/chart_series.h"
 #include "model/style/color.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -31,6 +33,15 @@ class XElement;
 // The first chart-namespace child of that name, and its "val".
 [[nodiscard]] const XElement* cChild(const XElement* element, QStringView localName);
 [[nodiscard]] std::optional<QString> cVal(const XElement* element, QStringView localName);
+
+// The number of data points a written chart covers: the largest of the
+// category count and every series' value count. Every list, cache and formula
+// range of the chart part and the rows of its workbook use this one count.
+[[nodiscard]] int chartPointCount(const model::ChartModel& model);
+
+// A 1-based spreadsheet column number in letters, bijective base 26: 1 "A",
+// 26 "Z", 27 "AA", 702 "ZZ", 703 "AAA". "" below 1.
+[[nodiscard]] QString sheetColumn(int column);
 
 class PptxCharts {
 public:
@@ -52,6 +63,13 @@ public:
     // One slot per point (empty for a point without a value).
     [[nodiscard]] static std::vector<std::optional<QString>> pointTexts(const XElement* cache);
     [[nodiscard]] static const XElement* cacheOf(const XElement* source);
+
+    // The xlsx package embedded with a written chart: six parts and one sheet,
+    // "Sheet1", holding exactly the cells the chart part's formulas address
+    // (categories, or a scatter chart's first X values, in column A from row 2;
+    // series j's name in row 1 and its values below, in column j + 2). Pure:
+    // the same model always gives the same bytes.
+    [[nodiscard]] static QByteArray workbook(const model::ChartModel& model);
 };
 
 } // namespace pellavo::formats
