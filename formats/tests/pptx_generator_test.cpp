@@ -7,6 +7,7 @@
 #include "formats/zip/zip_writer.h"
 
 #include "model/base/sha256.h"
+#include "model/decks/reference_decks.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
@@ -325,6 +326,40 @@ TEST(PptxGenerator, ReadsBackThroughTheReader)
     ASSERT_EQ(read.presentation.masters().size(), 1u);
     EXPECT_EQ(read.presentation.layoutsOf(*read.presentation.masters().front()).size(), 2u);
     EXPECT_TRUE(read.presentation.slides().front()->notes());
+}
+
+// Documents made in the program rather than read from PPTX: a new blank
+// presentation and the synthetic text and animation decks.
+TEST(PptxGenerator, DecksMadeInTheProgramReadBackWithTheirText)
+{
+    ReferenceDeck text(QStringLiteral("tx"));
+    ReferenceDeck animated(QStringLiteral("an"));
+    const std::vector<Presentation> decks{blankPresentation(), textDeck(text), animationDeck(animated)};
+    for (const Presentation& presentation : decks) {
+        const auto generated = generate(presentation);
+        for (const auto& entry : generated.entries)
+            if (entry.name().endsWith(u".xml") || entry.name().endsWith(u".rels")) {
+                EXPECT_NO_THROW((void)XmlPart::parse(entry.name(), entry.asNew()->bytes)) << entry.name().toStdString();
+            }
+        Package package = pellavo::formats::testing::openPackage(zipped(generated));
+        const PptxDocument read = PptxReader::read(package, [] { return false; });
+        const auto before = presentation.slides();
+        const auto after = read.presentation.slides();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t s = 0; s < before.size(); ++s) {
+            QStringList beforeTexts;
+            QStringList afterTexts;
+            for (const auto& object : presentation.objectsUnder(*before[s]))
+                if (object->text())
+                    for (const auto& paragraph : object->text()->paragraphs())
+                        beforeTexts.append(paragraph->text());
+            for (const auto& object : read.presentation.objectsUnder(*after[s]))
+                if (object->text())
+                    for (const auto& paragraph : object->text()->paragraphs())
+                        afterTexts.append(paragraph->text());
+            EXPECT_EQ(afterTexts, beforeTexts) << "slide " << s + 1;
+        }
+    }
 }
 
 TEST(PptxGenerator, RunsOnce)
