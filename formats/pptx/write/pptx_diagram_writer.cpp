@@ -15,8 +15,8 @@ namespace pellavo::formats {
 
 XElementPtr diagramNonVisualProps(PptxNames& names, const model::DiagramObject& diagram)
 {
-    // Only the known kinds can be read back; any other source would turn a
-    // readable group into a refused annotation.
+    // Readers take only the known kinds; a diagram that came from another
+    // program's file has no source of ours and stays a plain group.
     if (!model::DiagramKinds::isKnown(diagram.diagramKind()))
         return names.p(u"nvPr");
     return names.p(u"nvPr", {}, {names.p(u"extLst", {}, {diagramAnnotationExtension(names, diagram)})});
