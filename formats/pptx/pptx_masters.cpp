@@ -116,7 +116,7 @@ model::ThemeFontSpec readFontSpec(const XElement* font, const QString& latinDefa
                                 typefaceOf(font, u"cs")};
 }
 
-std::vector<XElement*> pChildren(const XElement* element, QStringView localName)
+std::vector<XElement*> masterPChildren(const XElement* element, QStringView localName)
 {
     if (!element)
         return {};
@@ -186,7 +186,7 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
     Ref<model::Fill> background = readBackground(pChild(cSld, u"bg"), ctx);
 
     QStringList layoutIds;
-    for (const XElement* entry : pChildren(pChild(&root, u"sldLayoutIdLst"), u"sldLayoutId")) {
+    for (const XElement* entry : masterPChildren(pChild(&root, u"sldLayoutIdLst"), u"sldLayoutId")) {
         const OpcRelationship* rel = part.relationship(entry->relationshipAttr(u"id"));
         PptxPart* layoutPart = rel ? this->part(rel->targetEntry) : nullptr;
         // A layout listed twice, or by an earlier master, stays with the first.

@@ -1,14 +1,12 @@
 // Shape trees of slides, layouts and masters, and the base every object shares.
+#include "formats/odp/diagram_annotation.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
 #include "model/diagram/diagram_item.h"
-#include "model/diagram/diagram_kinds.h"
-#include "model/diagram/diagram_limits.h"
 #include "model/diagram/diagram_options.h"
-#include "model/entity/model_limits.h"
 #include "model/geometry/emu_rect.h"
 #include "model/objects/chart_object.h"
 #include "model/objects/diagram_object.h"
@@ -20,8 +18,6 @@
 #include "model/objects/slide_object.h"
 #include "model/text/body_props.h"
 #include "model/text/text_body.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -123,95 +119,7 @@ model::EmuRect childExtentOf(const XElement* xfrm, const model::EmuFrame& frame)
 
 // --- the diagram annotation of our own groups ---
 
-// The editable source of a diagram saved as a group. Kept here until a shared
-// annotation type exists; the bounds are those every reader of the annotation
-// applies.
-struct GroupAnnotation {
-    QString kind;
-    model::DiagramItems items;
-    model::DiagramOptions options;
-};
-
-constexpr qsizetype kMaxAnnotationLength = 200000;
-constexpr int kMaxItemLevels = 5;
-constexpr size_t kMaxItemsPerArray = 100;
-constexpr qsizetype kMaxOptionName = 64;
-constexpr qsizetype kMaxOptionValue = 256;
-constexpr size_t kMaxOptions = 32;
-
-using Json = nlohmann::ordered_json;
-
-QString jsonText(const Json& value)
-{
-    return QString::fromStdString(value.get_ref<const std::string&>());
-}
-
-std::optional<model::DiagramItems> parseItems(const Json& value, int level)
-{
-    if (!value.is_array() || level > kMaxItemLevels || value.size() > kMaxItemsPerArray)
-        return std::nullopt;
-    model::DiagramItems items;
-    for (const Json& element : value) {
-        if (element.is_string()) {
-            items.push_back(model::DiagramItem{jsonText(element), {}});
-            continue;
-        }
-        if (!element.is_array() || element.size() != 2 || !element[0].is_string())
-            return std::nullopt;
-        auto children = parseItems(element[1], level + 1);
-        if (!children)
-            return std::nullopt;
-        items.push_back(model::DiagramItem{jsonText(element[0]), std::move(*children)});
-    }
-    return items;
-}
-
-std::optional<GroupAnnotation> parseAnnotation(const QString& text)
-{
-    if (text.isEmpty() || text.size() > kMaxAnnotationLength)
-        return std::nullopt;
-    const Json root = Json::parse(text.toStdString(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
-        return std::nullopt;
-    const auto kind = root.find("kind");
-    if (kind == root.end() || !kind->is_string())
-        return std::nullopt;
-    GroupAnnotation annotation;
-    annotation.kind = jsonText(*kind);
-    if (!model::DiagramKinds::isKnown(annotation.kind))
-        return std::nullopt;
-    const auto items = root.find("items");
-    if (items == root.end())
-        return std::nullopt;
-    auto parsed = parseItems(*items, 1);
-    if (!parsed)
-        return std::nullopt;
-    try {
-        model::DiagramLimits::check(*parsed);
-    } catch (const model::ModelLimitException&) {
-        return std::nullopt;
-    }
-    annotation.items = std::move(*parsed);
-    if (const auto options = root.find("options"); options != root.end() && options->is_object()) {
-        size_t kept = 0;
-        for (auto option = options->begin(); option != options->end(); ++option) {
-            if (kept >= kMaxOptions)
-                break;
-            const Json& value = option.value();
-            if (!value.is_string())
-                continue;
-            const QString key = QString::fromStdString(option.key());
-            const QString text = jsonText(value);
-            if (key.size() > kMaxOptionName || text.size() > kMaxOptionValue)
-                continue;
-            annotation.options[key] = text;
-            ++kept;
-        }
-    }
-    return annotation;
-}
-
-std::optional<GroupAnnotation> groupAnnotationOf(const XElement& grpSp)
+std::optional<DiagramAnnotation> groupAnnotationOf(const XElement& grpSp)
 {
     const XElement* extLst = pChild(pChild(pChild(&grpSp, u"nvGrpSpPr"), u"nvPr"), u"extLst");
     if (!extLst)
@@ -232,10 +140,10 @@ std::optional<GroupAnnotation> groupAnnotationOf(const XElement& grpSp)
         if (!part || part->value().isEmpty())
             continue;
         text += part->value();
-        if (text.size() > kMaxAnnotationLength)
+        if (text.size() > DiagramAnnotation::kMaxTextLength)
             return std::nullopt;
     }
-    return parseAnnotation(text);
+    return DiagramAnnotation::tryParse(text);
 }
 
 // --- groups ---

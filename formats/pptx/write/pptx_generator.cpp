@@ -1,4 +1,5 @@
 #include "formats/pptx/write/pptx_generator.h"
+#include "formats/pptx/write/pptx_generator_state.h"
 
 #include "formats/package/media_entries.h"
 #include "formats/pptx/media_poster_placeholder.h"
@@ -33,25 +34,8 @@ namespace {
 const QString kVideoPosterKey = QChar(u'\0') + QStringLiteral("pellavo:capa-de-reserva");
 const QString kAudioPosterKey = QChar(u'\0') + QStringLiteral("pellavo:capa-de-reserva-do-som");
 
-// Content type tables that keep the order of first insertion.
-class OrderedTypes {
-public:
-    void set(const QString& key, const QString& value)
-    {
-        for (auto& entry : m_entries)
-            if (entry.first == key) {
-                entry.second = value;
-                return;
-            }
-        m_entries.emplace_back(key, value);
-    }
-    [[nodiscard]] const std::vector<std::pair<QString, QString>>& entries() const { return m_entries; }
-
-private:
-    std::vector<std::pair<QString, QString>> m_entries;
-};
-
-XElementPtr contentTypesElement(const OrderedTypes& defaults, const OrderedTypes& overrides)
+XElementPtr contentTypesElement(const pptx_generator_detail::OrderedTypes& defaults,
+                                const pptx_generator_detail::OrderedTypes& overrides)
 {
     static const QString ns = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
     std::vector<XNodePtr> children;
@@ -69,23 +53,6 @@ XElementPtr contentTypesElement(const OrderedTypes& defaults, const OrderedTypes
 
 } // namespace
 
-struct PptxGenerator::State {
-    model::Presentation source;
-    MediaBytes mediaBytes;
-    std::optional<QByteArray> thumbnail;
-
-    std::optional<model::Presentation> normalised;
-    std::map<QString, QByteArray> bytesByMedia;
-    std::unordered_map<QString, QString> mediaPath;
-    std::unordered_map<QString, QString> slidePath;
-    std::unordered_map<QString, QString> layoutPath;
-    std::unordered_map<QString, QString> masterPath;
-    std::vector<NewEntry> entries;
-    OrderedTypes overrides;
-    OrderedTypes defaults;
-    int chartCount = 0;
-    bool ran = false;
-};
 
 PptxGenerator::PptxGenerator(model::Presentation presentation, MediaBytes mediaBytes,
                              std::optional<QByteArray> thumbnail)

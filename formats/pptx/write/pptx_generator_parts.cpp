@@ -1,6 +1,7 @@
 // The generator's writers of master, layout, notes-master, slide and
 // notes-slide parts.
 #include "formats/pptx/write/pptx_generator.h"
+#include "formats/pptx/write/pptx_generator_state.h"
 
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_names.h"
