@@ -61,21 +61,7 @@ double volumeOf(const XElement* mediaNode)
     const XElement* cMediaNode = pChild(mediaNode, u"cMediaNode");
     if (!cMediaNode)
         return 1.0;
-    const QString mute = cMediaNode->attr(u"mute").value_or(QString()).trimmed();
-    if (mute == u"1" || mute == u"true" || mute == u"on")
-        return 0.0;
-    double volume = 50000;
-    if (const auto text = cMediaNode->attr(u"vol")) {
-        QString trimmed = text->trimmed();
-        double scale = 1;
-        if (trimmed.endsWith(QLatin1Char('%'))) {
-            trimmed.chop(1);
-            scale = 1000;
-        }
-        if (const auto value = readDecimalReal(trimmed); value && std::isfinite(*value * scale))
-            volume = std::round(std::clamp(*value * scale, 0.0, 100000.0));
-    }
-    return std::clamp(volume / 100000.0, 0.0, 1.0);
+    return PptxMediaTiming::volume(cMediaNode->attr(u"vol"), cMediaNode->attr(u"mute"));
 }
 
 } // namespace
@@ -100,7 +86,98 @@ bool PptxTiming::isMediaNode(const XElement& element)
     return pChild(pChild(pChild(&element, u"cMediaNode"), u"tgtEl"), u"spTgt") != nullptr;
 }
 
+bool PptxTiming::isMediaSequence(const XElement& element)
+{
+    const XElement* cTn = isP(&element, u"seq") ? pChild(&element, u"cTn") : &element;
+    if (!isP(cTn, u"cTn") || cTn->attr(u"nodeType") != u"interactiveSeq")
+        return false;
+    const auto isEffect = [](const XElement& par) {
+        const XElement* node = pChild(&par, u"cTn");
+        if (!node)
+            return false;
+        const auto type = node->attr(u"nodeType");
+        return node->attr(u"presetClass") || type == u"clickEffect" || type == u"withEffect"
+            || type == u"afterEffect";
+    };
+    const auto insideCall = [cTn](const XElement& par) {
+        for (XParent* p = par.parent(); p && p != cTn; p = p->parent()) {
+            const XElement* e = p->tryAs<XElement>();
+            if (!e)
+                break;
+            if (PptxMediaTiming::isCall(*e))
+                return true;
+        }
+        return false;
+    };
+    bool anyCall = false;
+    for (const XElement* e : cTn->descendants()) {
+        if (!isP(e, u"par") || !isEffect(*e))
+            continue;
+        if (PptxMediaTiming::isCall(*e))
+            anyCall = true;
+        else if (!insideCall(*e))
+            return false;
+    }
+    return anyCall;
+}
+
 // ---------------------------------------------------------------- media timing
+
+bool PptxMediaTiming::isCall(const XElement& element)
+{
+    const XElement* cTn = isP(&element, u"par") ? pChild(&element, u"cTn") : nullptr;
+    return cTn && cTn->attr(u"presetClass") == u"mediacall";
+}
+
+std::vector<XElement*> PptxMediaTiming::calls(const XElement& root, const QString& shapeId)
+{
+    std::vector<XElement*> found;
+    const XElement* timing = timingOf(root);
+    if (!timing)
+        return found;
+    for (XElement* e : timing->descendants()) {
+        if (!isCall(*e))
+            continue;
+        const XElement* target = firstSpTarget(*e);
+        if (target && target->attr(u"spid") == shapeId)
+            found.push_back(e);
+    }
+    return found;
+}
+
+XElement* PptxMediaTiming::mediaNodeFor(const XElement& root, const QString& shapeId)
+{
+    const XElement* timing = timingOf(root);
+    if (!timing)
+        return nullptr;
+    for (XElement* e : timing->descendants()) {
+        if (!PptxTiming::isMediaNode(*e))
+            continue;
+        const XElement* target = pChild(pChild(pChild(e, u"cMediaNode"), u"tgtEl"), u"spTgt");
+        if (target->attr(u"spid") == shapeId)
+            return e;
+    }
+    return nullptr;
+}
+
+double PptxMediaTiming::volume(const std::optional<QString>& vol, const std::optional<QString>& mute)
+{
+    const QString muted = mute.value_or(QString()).trimmed();
+    if (muted == u"1" || muted == u"true" || muted == u"on")
+        return 0.0;
+    double volume = 50000;
+    if (vol) {
+        QString trimmed = vol->trimmed();
+        double scale = 1;
+        if (trimmed.endsWith(QLatin1Char('%'))) {
+            trimmed.chop(1);
+            scale = 1000;
+        }
+        if (const auto value = readDecimalReal(trimmed); value && std::isfinite(*value * scale))
+            volume = std::round(std::clamp(*value * scale, 0.0, 100000.0));
+    }
+    return std::clamp(volume / 100000.0, 0.0, 1.0);
+}
 
 bool hasMediaFile(const XElement* nvPr)
 {
@@ -128,18 +205,7 @@ QStringList mediaRelationshipIds(const XElement& nvPr)
 PptxMediaOptions PptxMediaTiming::options(const XElement& root, const std::optional<QString>& shapeId,
                                           const XElement& nvPr)
 {
-    const XElement* node = nullptr;
-    if (const XElement* timing = timingOf(root); timing && shapeId) {
-        for (const XElement* e : timing->descendants()) {
-            if (!PptxTiming::isMediaNode(*e))
-                continue;
-            const XElement* target = pChild(pChild(pChild(e, u"cMediaNode"), u"tgtEl"), u"spTgt");
-            if (target->attr(u"spid") == *shapeId) {
-                node = e;
-                break;
-            }
-        }
-    }
+    const XElement* node = shapeId ? mediaNodeFor(root, *shapeId) : nullptr;
     PptxMediaOptions result;
     const XElement* cMediaNode = pChild(node, u"cMediaNode");
     result.loop = pChild(cMediaNode, u"cTn") && pChild(cMediaNode, u"cTn")->attr(u"repeatCount") == u"indefinite";
@@ -165,22 +231,10 @@ PptxMediaOptions PptxMediaTiming::options(const XElement& root, const std::optio
 
 model::MediaStart PptxMediaTiming::startOf(const XElement& root, const QString& shapeId)
 {
-    const XElement* timing = timingOf(root);
-    if (!timing)
-        return model::MediaStart::onClick;
     const XElement* mainSequence = PptxTiming::mainSequence(root);
-    for (const XElement* e : timing->descendants()) {
-        if (!isP(e, u"par"))
-            continue;
-        const XElement* cTn = pChild(e, u"cTn");
-        if (!cTn || cTn->attr(u"presetClass") != u"mediacall")
-            continue;
-        const XElement* target = firstSpTarget(*e);
-        if (!target || target->attr(u"spid") != shapeId)
-            continue;
-        if (startsAutomatically(mainSequence, *e))
+    for (const XElement* call : calls(root, shapeId))
+        if (startsAutomatically(mainSequence, *call))
             return model::MediaStart::onEnter;
-    }
     return model::MediaStart::onClick;
 }
 

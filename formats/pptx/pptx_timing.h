@@ -12,6 +12,9 @@ struct PptxTiming {
     [[nodiscard]] static const XElement* mainSequence(const XElement& slideRoot);
     // A p:video or p:audio whose p:cMediaNode/p:tgtEl/p:spTgt names a shape.
     [[nodiscard]] static bool isMediaNode(const XElement& element);
+    // An interactive sequence (p:seq, or its p:cTn) whose only effects are
+    // media calls, holding at least one.
+    [[nodiscard]] static bool isMediaSequence(const XElement& element);
 };
 
 } // namespace pellavo::formats
