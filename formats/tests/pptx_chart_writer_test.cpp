@@ -223,7 +223,8 @@ TEST(PptxChartWriter, GroupElementPerKind)
     for (const GroupCase& tc : cases) {
         SCOPED_TRACE(tc.label);
         const ChartModel model = chart(tc.type, {QStringLiteral("a"), QStringLiteral("b")},
-                                       {series(QStringLiteral("S1"), {1.0, 2.0}), series(QStringLiteral("S2"), {3.0, 4.0})},
+                                       {series(QStringLiteral("S1"), {1.0, 2.0}),
+                                        series(QStringLiteral("S2"), {3.0, 4.0})},
                                        tc.grouping);
         const Written w = write(model);
         const XElement* g = group(w);
@@ -239,7 +240,8 @@ TEST(PptxChartWriter, GroupElementPerKind)
 TEST(PptxChartWriter, EmptySeriesListGivesGroupWithoutSeries)
 {
     const Written w = write(chart(ChartType::line, {}, {}));
-    EXPECT_EQ(shape(group(w)), QStringLiteral("grouping=standard varyColors=0 dLbls marker=1 axId=500000001 axId=500000002"));
+    EXPECT_EQ(shape(group(w)),
+              QStringLiteral("grouping=standard varyColors=0 dLbls marker=1 axId=500000001 axId=500000002"));
 }
 
 struct ShapeCase {
@@ -291,7 +293,8 @@ TEST(PptxChartWriter, SeriesNameAndReferences)
     EXPECT_EQ(text(find(tx, u"f")), QStringLiteral("Sheet1!$B$1"));
     EXPECT_EQ(shape(find(tx, u"strCache")), QStringLiteral("ptCount=1 pt"));
     EXPECT_EQ(text(find(tx, u"v")), QStringLiteral("A & <B>"));
-    EXPECT_TRUE(w.text.contains(QStringLiteral("<c:v>") + escapeXmlText(QStringLiteral("A & <B>")) + QStringLiteral("</c:v>")));
+    const QString escaped = escapeXmlText(QStringLiteral("A & <B>"));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("<c:v>") + escaped + QStringLiteral("</c:v>")));
 
     // Every cache and range covers the point count: 5, not the 3 categories.
     const XElement* cat = child(sers[0], u"cat");
@@ -420,7 +423,8 @@ TEST(PptxChartWriter, HelpersOfTheSheetLayout)
     EXPECT_EQ(sheetValueRange(0, 3), QStringLiteral("Sheet1!$B$2:$B$4"));
     EXPECT_EQ(sheetValueRange(24, 0), QStringLiteral("Sheet1!$Z$2:$Z$1"));
     EXPECT_EQ(sheetCategoryRange(3), QStringLiteral("Sheet1!$A$2:$A$4"));
-    EXPECT_EQ(padValues({1.0, std::nullopt, 3.0}, 5), (ChartValues{1.0, std::nullopt, 3.0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(padValues({1.0, std::nullopt, 3.0}, 5),
+              (ChartValues{1.0, std::nullopt, 3.0, std::nullopt, std::nullopt}));
     EXPECT_EQ(padValues({1.0, 2.0}, 1), (ChartValues{1.0}));
     EXPECT_TRUE(padValues({1.0}, 0).empty());
 }
@@ -466,7 +470,8 @@ TEST(PptxChartWriter, AxesOfAColumnChart)
     EXPECT_EQ(child(cat, u"numFmt")->attr(u"sourceLinked"), QStringLiteral("1"));
     EXPECT_EQ(find(child(cat, u"txPr"), u"defRPr")->attr(u"sz"), QStringLiteral("1200"));
 
-    const QString tone = QStringLiteral("<a:schemeClr val=\"tx1\"><a:lumMod val=\"%1\"/><a:lumOff val=\"%2\"/></a:schemeClr>");
+    const QString tone =
+        QStringLiteral("<a:schemeClr val=\"tx1\"><a:lumMod val=\"%1\"/><a:lumOff val=\"%2\"/></a:schemeClr>");
     EXPECT_EQ(child(cat, u"spPr")->toXmlString(),
               QStringLiteral("<c:spPr><a:noFill/><a:ln w=\"9525\" cap=\"flat\" cmpd=\"sng\" algn=\"ctr\"><a:solidFill>")
                   + tone.arg(25000).arg(75000) + QStringLiteral("</a:solidFill><a:round/></a:ln></c:spPr>"));
@@ -590,8 +595,9 @@ TEST(PptxChartWriter, DataLabelsPerKind)
         const XElement* labels = child(group(w), u"dLbls");
         SCOPED_TRACE(labels->toXmlString().toStdString());
         EXPECT_EQ(shape(labels), QString::fromLatin1(tc.children));
-        if (const XElement* txPr = child(labels, u"txPr"))
+        if (const XElement* txPr = child(labels, u"txPr")) {
             EXPECT_EQ(find(txPr, u"defRPr")->attr(u"sz"), QStringLiteral("1100"));
+        }
     }
 }
 
@@ -606,7 +612,8 @@ TEST(PptxChartWriter, TitleLegendAndTextPropertiesMarkup)
     const QString fill = QStringLiteral("<a:solidFill><a:schemeClr val=\"tx1\"><a:lumMod val=\"65000\"/>"
                                         "<a:lumOff val=\"35000\"/></a:schemeClr></a:solidFill>");
     EXPECT_EQ(child(c, u"title")->toXmlString(),
-              QStringLiteral("<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1800\" b=\"0\">")
+              QStringLiteral("<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr>"
+                             "<a:defRPr sz=\"1800\" b=\"0\">")
                   + fill + QStringLiteral("</a:defRPr></a:pPr><a:r><a:rPr lang=\"pt-BR\" sz=\"1800\" b=\"0\">") + fill
                   + QStringLiteral("</a:rPr><a:t>Two\nlines</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/>"
                                    "</c:title>"));

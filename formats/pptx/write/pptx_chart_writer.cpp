@@ -138,6 +138,15 @@ std::optional<QString> trimmedTitle(const std::optional<QString>& title)
     return text;
 }
 
+// The width, and a round cap when asked, of a series' a:ln.
+XElement::AttributeList chartLineAttributes(const char* width, bool roundCap = false)
+{
+    XElement::AttributeList attributes{{QStringLiteral("w"), QString::fromLatin1(width)}};
+    if (roundCap)
+        attributes.emplace_back(QStringLiteral("cap"), QStringLiteral("rnd"));
+    return attributes;
+}
+
 XNodePtr chartTextNode(const QString& text)
 {
     return makeNode<XText>(text);
@@ -303,6 +312,17 @@ XElementPtr PptxChartBuild::toneFill(int32_t lumMod, int32_t lumOff)
     return a(u"solidFill", {}, {color(tone)});
 }
 
+XElementPtr PptxChartBuild::sliceEdge()
+{
+    return a(u"ln", chartLineAttributes("19050"),
+             {a(u"solidFill", {}, {color(model::ThemeColor(model::ThemeColorRole::background1))})});
+}
+
+XElementPtr PptxChartBuild::cachePoint(size_t index, const QString& text)
+{
+    return c(u"pt", {{QStringLiteral("idx"), chartInt(int64_t(index))}}, {c(u"v", {}, {chartTextNode(text)})});
+}
+
 XElementPtr PptxChartBuild::noFillShape()
 {
     return c(u"spPr", {}, {a(u"noFill"), a(u"ln", {}, {a(u"noFill")})});
@@ -393,9 +413,6 @@ XElementPtr PptxChartBuild::seriesText(const QString& name, int index)
 std::vector<XElementPtr> PptxChartBuild::seriesShape(ChartType type, const model::ColorValue& fill)
 {
     const auto solid = [&] { return a(u"solidFill", {}, {color(fill)}); };
-    const auto background = [&] {
-        return a(u"solidFill", {}, {color(model::ThemeColor(model::ThemeColorRole::background1))});
-    };
     std::vector<XElementPtr> out;
     switch (type) {
     case ChartType::column:
@@ -404,21 +421,16 @@ std::vector<XElementPtr> PptxChartBuild::seriesShape(ChartType type, const model
         out.push_back(c(u"spPr", {}, {solid(), a(u"ln", {}, {a(u"noFill")})}));
         break;
     case ChartType::line:
-        out.push_back(c(u"spPr", {},
-                        {a(u"ln", {{QStringLiteral("w"), QStringLiteral("28575")}, {QStringLiteral("cap"), QStringLiteral("rnd")}},
-                           {solid(), a(u"round")})}));
+        out.push_back(c(u"spPr", {}, {a(u"ln", chartLineAttributes("28575", true), {solid(), a(u"round")})}));
         out.push_back(c(u"marker", {}, {val(u"symbol", QStringLiteral("none"))}));
         break;
     case ChartType::pie:
     case ChartType::doughnut:
-        out.push_back(c(u"spPr", {}, {solid(), a(u"ln", {{QStringLiteral("w"), QStringLiteral("19050")}}, {background()})}));
+        out.push_back(c(u"spPr", {}, {solid(), sliceEdge()}));
         break;
     case ChartType::scatter: {
-        out.push_back(c(u"spPr", {},
-                        {a(u"ln", {{QStringLiteral("w"), QStringLiteral("19050")}, {QStringLiteral("cap"), QStringLiteral("rnd")}},
-                           {a(u"noFill"), a(u"round")})}));
-        auto markerShape =
-            c(u"spPr", {}, {solid(), a(u"ln", {{QStringLiteral("w"), QStringLiteral("9525")}}, {solid()})});
+        out.push_back(c(u"spPr", {}, {a(u"ln", chartLineAttributes("19050", true), {a(u"noFill"), a(u"round")})}));
+        auto markerShape = c(u"spPr", {}, {solid(), a(u"ln", chartLineAttributes("9525"), {solid()})});
         out.push_back(c(u"marker", {},
                         {val(u"symbol", QStringLiteral("circle")), val(u"size", QStringLiteral("5")),
                          std::move(markerShape)}));
@@ -433,16 +445,12 @@ std::vector<XElementPtr> PptxChartBuild::dataPoints(const model::ChartModel& mod
     std::vector<XElementPtr> out;
     if (!isRoundChart(model.type))
         return out;
-    const model::ThemeColor background(model::ThemeColorRole::background1);
     for (size_t k = 0; k < series.values.size(); ++k) {
         model::Ref<model::ColorValue> own;
         if (series.pointColors && k < series.pointColors->size())
             own = (*series.pointColors)[k];
         const model::Ref<model::ColorValue> fill = own ? own : chartAutoColor(int64_t(k));
-        auto shape = c(u"spPr", {},
-                       {a(u"solidFill", {}, {color(*fill)}),
-                        a(u"ln", {{QStringLiteral("w"), QStringLiteral("19050")}},
-                          {a(u"solidFill", {}, {color(background)})})});
+        auto shape = c(u"spPr", {}, {a(u"solidFill", {}, {color(*fill)}), sliceEdge()});
         out.push_back(c(u"dPt", {},
                         {val(u"idx", chartInt(int64_t(k))), val(u"bubble3D", QStringLiteral("0")), std::move(shape)}));
     }
@@ -454,7 +462,7 @@ XElementPtr PptxChartBuild::strRef(const QString& formula, const std::vector<QSt
     std::vector<XNodePtr> cache;
     cache.push_back(val(u"ptCount", chartInt(int64_t(texts.size()))));
     for (size_t k = 0; k < texts.size(); ++k)
-        cache.push_back(c(u"pt", {{QStringLiteral("idx"), chartInt(int64_t(k))}}, {c(u"v", {}, {chartTextNode(texts[k])})}));
+        cache.push_back(cachePoint(k, texts[k]));
     return c(u"strRef", {}, {c(u"f", {}, {chartTextNode(formula)}), c(u"strCache", {}, std::move(cache))});
 }
 
@@ -466,8 +474,7 @@ XElementPtr PptxChartBuild::numRef(const QString& formula, const model::ChartVal
     for (size_t k = 0; k < values.size(); ++k) {
         if (!values[k] || !std::isfinite(*values[k]))
             continue;
-        const QString text = model::ChartNumbers::plain(*values[k], QStringLiteral("."));
-        cache.push_back(c(u"pt", {{QStringLiteral("idx"), chartInt(int64_t(k))}}, {c(u"v", {}, {chartTextNode(text)})}));
+        cache.push_back(cachePoint(k, model::ChartNumbers::plain(*values[k], QStringLiteral("."))));
     }
     return c(u"numRef", {}, {c(u"f", {}, {chartTextNode(formula)}), c(u"numCache", {}, std::move(cache))});
 }

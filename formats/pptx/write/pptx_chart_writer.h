@@ -135,6 +135,10 @@ private:
     XElementPtr toneFill(int32_t lumMod, int32_t lumOff);
     // c:spPr without fill or line.
     XElementPtr noFillShape();
+    // The background-coloured a:ln between slices.
+    XElementPtr sliceEdge();
+    // c:pt idx=index holding c:v.
+    XElementPtr cachePoint(size_t index, const QString& text);
 
     PptxNames m_names;
     std::unique_ptr<PptxWriteRefs> m_refs;
