@@ -18,6 +18,7 @@
 #include "model/resolve/chart_resolution.h"
 #include "model/style/color.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::formats {
