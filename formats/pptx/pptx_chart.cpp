@@ -17,7 +17,6 @@ using model::ChartType;
 namespace {
 
 constexpr qsizetype kMaxChartText = 255;
-const QString kLegendExtension = QStringLiteral("{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000018}");
 
 struct PlotKind {
     QStringView name;
@@ -326,7 +325,7 @@ model::ChartAxis PptxCharts::readAxis(const XElement* axis)
 std::optional<QString> PptxCharts::legendPositionExt(const XElement* chart)
 {
     for (const XElement* ext : cChildren(cChild(chart, u"extLst"), u"ext")) {
-        if (ext->attr(u"uri") != kLegendExtension)
+        if (ext->attr(u"uri") != PptxCharts::kLegendExtensionUri)
             continue;
         for (const auto& node : ext->childNodes()) {
             const XElement* child = node->tryAs<XElement>();

@@ -23,6 +23,8 @@ namespace pellavo::formats {
 
 class Package;
 class XElement;
+template <class T>
+class XPtr;
 
 // The r:id of the first c:chart below a graphic frame.
 [[nodiscard]] std::optional<QString> chartRelIdOf(const XElement& frame);
@@ -47,6 +49,8 @@ class PptxCharts {
 public:
     // The most point slots a cache is read into, whatever it declares.
     static constexpr int kMaxPointSlots = 10001;
+    // The c:ext of c:chart that keeps the position of a hidden legend.
+    static inline const QString kLegendExtensionUri = QStringLiteral("{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000018}");
 
     // Nothing for a missing or non-XML entry and for anything that fails.
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
@@ -70,6 +74,12 @@ public:
     // series j's name in row 1 and its values below, in column j + 2). Pure:
     // the same model always gives the same bytes.
     [[nodiscard]] static QByteArray workbook(const model::ChartModel& model);
+
+    // The root of a new chart part holding the whole chart, written from the
+    // model alone (pptx_chart_writer.cpp); workbookRelId is the part's
+    // relationship to its embedded workbook. Lists shorter than the point
+    // count are written padded, so they read back padded.
+    [[nodiscard]] static XPtr<XElement> chartSpace(const model::ChartModel& model, const QString& workbookRelId);
 };
 
 } // namespace pellavo::formats
