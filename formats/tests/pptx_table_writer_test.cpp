@@ -147,10 +147,14 @@ Ref<TableObject> readBack(const TableObject& object)
 // The style the reader gives a table naming the style built into the program.
 Ref<pellavo::model::TableStyleDef> builtInStyle()
 {
-    const Ref<TableModel> model = makeRef<TableModel>(std::vector<int64_t>{1000}, std::vector<int64_t>{500},
-                                                      textRows(1, 1), PptxTableStyles::builtInId);
-    Writer w;
-    SlideReading reading(w.tables.graphicFrame(*tableObject(model))->toXmlString().toUtf8());
+    const QByteArray frame =
+        "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+        "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm><a:graphic>"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr>"
+        "<a:tableStyleId>" + PptxTableStyles::builtInId.toUtf8() + "</a:tableStyleId></a:tblPr>"
+        "<a:tblGrid><a:gridCol w=\"1\"/></a:tblGrid><a:tr h=\"1\"><a:tc/></a:tr></a:tbl></a:graphicData>"
+        "</a:graphic></p:graphicFrame>";
+    SlideReading reading(frame);
     return reading.object<TableObject>(reading.ids.value(0))->model()->style;
 }
 

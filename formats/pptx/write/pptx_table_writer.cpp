@@ -4,6 +4,7 @@
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/pptx/write/pptx_table_form.h"
 #include "formats/pptx/write/pptx_write.h"
 #include "formats/xml/xml_part.h"
 
@@ -73,7 +74,7 @@ bool isKeptFill(const ExtraItem& item)
 
 XElementPtr PptxTableWriter::graphicFrame(const model::TableObject& object)
 {
-    const model::Ref<TableModel> model = object.fittedModel();
+    const model::Ref<TableModel> model = PptxTableForm::of(object);
     const model::EmuFrame frame = object.base().frameOrZero().copyWith(
         {.width = model->totalWidth(), .height = model->totalHeight()});
     PptxNames& names = m_writer.names();
