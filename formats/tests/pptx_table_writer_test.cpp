@@ -4,6 +4,7 @@
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/pptx/write/pptx_table_form.h"
 #include "formats/pptx/write/pptx_table_writer.h"
 
 #include "model/document/presentation.h"
@@ -321,6 +322,8 @@ TEST(PptxTableWriter, TablesReadBackAsTheModelsTheyWere)
         ASSERT_TRUE(back);
         EXPECT_EQ(*back->model(), *model) << back->model()->toString().toStdString();
         EXPECT_EQ(back->base().frame, EmuFrame(100, 200, model->totalWidth(), model->totalHeight()));
+        // What the reader gives is already in form.
+        EXPECT_EQ(pptxPrepareTable(back->model()), back->model());
     }
 }
 
@@ -551,6 +554,318 @@ TEST(PptxTableWriter, LineItemsComeFromTheFirstCellThatHasAny)
         {shared(none), shared(odp), shared(own), shared(rowed), shared(later)}, u"tr", u"tr/el");
     EXPECT_EQ(items, (std::vector<ExtraItem>{{u"tr"_qs, u"x"_qs, u"1"_qs}, {u"tr/el"_qs, u"a:e"_qs, u"<a:e/>"_qs}}));
     EXPECT_TRUE(PptxTableWriter::lineExtras({shared(none), shared(own)}, u"tr", u"tr/el").empty());
+}
+
+// ---------------------------------------------------------------- table form
+
+namespace {
+
+using pellavo::model::RunProps;
+using pellavo::model::TextRun;
+using pellavo::model::TableStyleDef;
+using pellavo::model::TableStylePart;
+using pellavo::model::TablePartStyle;
+
+const Ref<StrokeProps>& redLine()
+{
+    static const Ref<StrokeProps> stroke = line(0xFF0000, 12700);
+    return stroke;
+}
+
+// A style of the program's own: grey cells framed in red, no inside lines, a
+// blue bold header row; italic text throughout.
+Ref<TableStyleDef> ownStyle()
+{
+    TableStyleDef style;
+    style.id = u"own"_qs;
+    TablePartStyle whole;
+    whole.fill = ColorFill::make(FixedColor::make(0x808080));
+    whole.left = whole.right = whole.top = whole.bottom = redLine();
+    whole.runProps = makeRef<RunProps>(RunProps{.italic = true});
+    style.parts[TableStylePart::wholeTable] = whole;
+    TablePartStyle header;
+    header.fill = ColorFill::make(FixedColor::make(0x0000FF));
+    header.runProps = makeRef<RunProps>(RunProps{.bold = true});
+    style.parts[TableStylePart::firstRow] = header;
+    return makeRef<TableStyleDef>(std::move(style));
+}
+
+Ref<TableModel> styled(std::vector<TableModel::Row> rows, Ref<TableStyleDef> style,
+                       std::optional<QString> reference = std::nullopt, Extras extras = {})
+{
+    const size_t columns = rows.front().size();
+    const size_t count = rows.size();
+    return makeRef<TableModel>(std::vector<int64_t>(columns, 1000), std::vector<int64_t>(count, 500),
+                               std::move(rows), std::move(reference), TableBands{.firstRow = true},
+                               std::move(style), std::move(extras));
+}
+
+const RunProps& firstRunProps(const TableCellData& cell)
+{
+    return *cell.body->paragraphs().at(0)->runs.at(0)->props;
+}
+
+Ref<TableStyleDef> inlineStyle()
+{
+    TableStyleDef style = *PptxTableStyles::noStyle();
+    style.id = PptxTableStyles::inlineId;
+    return makeRef<TableStyleDef>(std::move(style));
+}
+
+const ExtraItem kInlineItem{u"tblPr/el"_qs, u"a:tableStyle"_qs, u"<a:tableStyle xmlns:a=\"urn:a\"/>"_qs};
+
+std::vector<ExtraItem> itemsOf(const TableCellData& cell, const QString& key)
+{
+    std::vector<ExtraItem> out;
+    for (const ExtraItem& item : cell.extras.items())
+        if (item.key == key)
+            out.push_back(item);
+    return out;
+}
+
+} // namespace
+
+TEST(PptxTableForm, OnlyAPptxStyleThatIsNamedStaysReferenced)
+{
+    const auto pptxStyle = builtInStyle();
+    TableStyleDef odp = *pptxStyle;
+    odp.source = SourceFormat::odp;
+    const auto odpStyle = makeRef<TableStyleDef>(std::move(odp));
+    struct Case {
+        const char* name;
+        Ref<TableStyleDef> style;
+        std::optional<QString> reference;
+        bool keepRef;
+        bool bake;
+    };
+    const std::vector<Case> cases{
+        {"no style", nullptr, u"x"_qs, true, false},
+        {"pptx style named", pptxStyle, PptxTableStyles::builtInId, true, false},
+        {"pptx style, empty name", pptxStyle, QString(), true, false},
+        {"pptx style unnamed", pptxStyle, std::nullopt, true, true},
+        {"pptx style, keepRef off", pptxStyle, PptxTableStyles::builtInId, false, true},
+        {"odp style named", odpStyle, u"x"_qs, true, true},
+        {"own style", ownStyle(), u"own"_qs, true, true},
+    };
+    for (const Case& c : cases) {
+        const auto model = styled(textRows(1, 1), c.style, c.reference);
+        EXPECT_EQ(PptxTableForm::needsBaking(*model, SourceFormat::pptx, c.keepRef), c.bake) << c.name;
+    }
+}
+
+TEST(PptxTableForm, UnstyledTablesGetTheMarkerAndExplicitNoLines)
+{
+    auto rows = textRows(1, 2);
+    TableCellData framed = *rows[0][0];
+    framed.borderTop = redLine();
+    rows[0][0] = shared(framed);
+    const auto model = makeRef<TableModel>(std::vector<int64_t>{1000, 1000}, std::vector<int64_t>{500},
+                                           std::move(rows), u"{GONE}"_qs);
+    const auto form = pptxPrepareTable(model);
+    ASSERT_NE(form, model);
+    EXPECT_EQ(form->style, PptxTableStyles::noStyle());
+    EXPECT_EQ(form->styleId, std::optional<QString>(QString()));
+    const TableCellData& first = form->cellAt(0, 0);
+    EXPECT_EQ(*first.borderTop, *redLine());
+    for (const auto* border : {&first.borderLeft, &first.borderRight, &first.borderBottom})
+        EXPECT_EQ(**border, *noLine());
+    EXPECT_EQ(*form->cellAt(0, 1).borderTop, *noLine());
+    EXPECT_EQ(pptxPrepareTable(form), form);
+}
+
+TEST(PptxTableForm, OwnStylesAreBakedIntoTheCells)
+{
+    const auto model = styled(textRows(2, 2), ownStyle(), u"own"_qs);
+    const auto form = pptxPrepareTable(model);
+    EXPECT_EQ(form->style, PptxTableStyles::noStyle());
+    EXPECT_EQ(form->styleId, std::optional<QString>(QString()));
+
+    const TableCellData& header = form->cellAt(0, 0);
+    EXPECT_EQ(*header.fill, *ColorFill::make(FixedColor::make(0x0000FF)));
+    EXPECT_EQ(firstRunProps(header).bold, std::optional<bool>(true));
+    EXPECT_EQ(firstRunProps(header).italic, std::optional<bool>(true));
+    EXPECT_EQ(*header.borderLeft, *redLine());
+    EXPECT_EQ(*header.borderTop, *redLine());
+    EXPECT_EQ(*header.borderRight, *noLine()); // no inside line in the style
+    EXPECT_EQ(*header.borderBottom, *noLine());
+
+    const TableCellData& body = form->cellAt(1, 1);
+    EXPECT_EQ(*body.fill, *ColorFill::make(FixedColor::make(0x808080)));
+    EXPECT_EQ(firstRunProps(body).bold, std::nullopt);
+    EXPECT_EQ(firstRunProps(body).italic, std::optional<bool>(true));
+    EXPECT_EQ(*body.borderRight, *redLine());
+    EXPECT_EQ(*body.borderBottom, *redLine());
+    EXPECT_EQ(*body.borderLeft, *noLine());
+
+    // A part without fill still bakes to an explicit one.
+    TableStyleDef bareStyle = *ownStyle();
+    bareStyle.parts.erase(TableStylePart::firstRow);
+    bareStyle.parts[TableStylePart::wholeTable].fill = nullptr;
+    const auto bare = makeRef<TableStyleDef>(std::move(bareStyle));
+    const auto unfilled = pptxPrepareTable(styled(textRows(1, 1), bare, u"own"_qs));
+    ASSERT_TRUE(unfilled->cellAt(0, 0).fill);
+    EXPECT_TRUE(unfilled->cellAt(0, 0).fill->is<NoFill>());
+    EXPECT_EQ(pptxPrepareTable(form), form);
+}
+
+TEST(PptxTableForm, CoveredCellsTakeTheirBordersFromTheWholeMergedBlock)
+{
+    auto rows = textRows(2, 2);
+    TableCellData owner = *rows[0][0];
+    owner.rowSpan = 2;
+    owner.columnSpan = 2;
+    rows[0][0] = shared(owner);
+    for (auto [i, j] : {std::pair{0, 1}, {1, 0}, {1, 1}}) {
+        TableCellData cell = textCell(u"hidden"_qs);
+        cell.covered = true;
+        rows[size_t(i)][size_t(j)] = shared(cell);
+    }
+    const auto model = styled(std::move(rows), ownStyle(), u"own"_qs);
+    const auto& owners = pellavo::model::TableGrid::ownersOf(*model);
+    const auto corner = PptxTableForm::bakedCell(*model, 1, 1, owners);
+    for (const auto* border : {&corner->borderLeft, &corner->borderTop, &corner->borderRight, &corner->borderBottom})
+        EXPECT_EQ(**border, *redLine());
+    EXPECT_EQ(corner->body, model->cellAt(1, 1).body); // no style text on hidden content
+    EXPECT_TRUE(corner->covered);
+    EXPECT_EQ(firstRunProps(*PptxTableForm::bakedCell(*model, 0, 0, owners)).bold, std::optional<bool>(true));
+}
+
+TEST(PptxTableForm, PptxStylesStayWithTheirReference)
+{
+    auto rows = textRows(1, 1);
+    const auto named = styled(rows, builtInStyle(), PptxTableStyles::builtInId);
+    EXPECT_EQ(pptxPrepareTable(named), named);
+    EXPECT_TRUE(named->cellAt(0, 0).borderLeft->isEmpty());
+
+    const auto inlined = styled(rows, inlineStyle(), QString(), pptx({kInlineItem}));
+    EXPECT_EQ(pptxPrepareTable(inlined), inlined);
+
+    // Once another style replaces the inline one, its markup goes too.
+    const auto replaced = styled(rows, builtInStyle(), PptxTableStyles::builtInId,
+                                 pptx({kInlineItem, {u"tblPr"_qs, u"rtl"_qs, u"1"_qs}}));
+    const auto form = pptxPrepareTable(replaced);
+    EXPECT_EQ(form->style, replaced->style);
+    EXPECT_EQ(form->styleId, replaced->styleId);
+    EXPECT_EQ(form->extras.items(), (std::vector<ExtraItem>{{u"tblPr"_qs, u"rtl"_qs, u"1"_qs}}));
+}
+
+TEST(PptxTableForm, CellBodiesKeepOnlyWhatACellHolds)
+{
+    const auto bold = makeRef<RunProps>(RunProps{.bold = true});
+    const auto paragraphEnd = pellavo::model::ParagraphAttrs::defaults()->copyWith({.key = 4, .runDefaults = bold});
+    const auto plainRun = RunProps::empty();
+    const auto withRuns = pellavo::model::Paragraph::make(
+        paragraphEnd, {TextRun::make(u"ab"_qs, plainRun), TextRun::make(QString(), plainRun),
+                       TextRun::make(u"cd"_qs, plainRun)});
+    const auto withoutRuns = pellavo::model::Paragraph::make(paragraphEnd);
+    BodyProps props;
+    props.insetTop = 7;
+    props.anchor = TextAnchor::middle;
+    props.wrap = false;
+    props.columns = 2;
+    const auto body = TextBody::empty()->copyWith(
+        {.content = pellavo::model::TextContent::make({withRuns, withoutRuns}), .props = makeRef<BodyProps>(props)});
+
+    const auto fitted = PptxTableForm::fitBody(body);
+    BodyProps kept;
+    kept.insetTop = 7;
+    kept.anchor = TextAnchor::middle;
+    EXPECT_EQ(*fitted->props, kept);
+    ASSERT_EQ(fitted->paragraphs().size(), 2u);
+    const auto& joined = *fitted->paragraphs()[0];
+    ASSERT_EQ(joined.runs.size(), 1u);
+    EXPECT_EQ(joined.runs[0]->text, u"abcd");
+    EXPECT_EQ(*joined.runs[0]->props, *bold);
+    EXPECT_TRUE(joined.props->runDefaults->isEmpty());
+    EXPECT_EQ(joined.props->key, 4);
+    EXPECT_EQ(fitted->paragraphs()[1], withoutRuns);
+    EXPECT_EQ(PptxTableForm::fitBody(fitted), fitted);
+
+    // A body without paragraphs gets one empty paragraph with key 1.
+    const auto empty = TextBody::empty()->copyWith({.content = pellavo::model::TextContent::empty()});
+    const auto filled = PptxTableForm::fitBody(empty);
+    ASSERT_EQ(filled->paragraphs().size(), 1u);
+    EXPECT_EQ(filled->paragraphs()[0]->props->key, 1);
+    EXPECT_TRUE(filled->paragraphs()[0]->runs.empty());
+}
+
+TEST(PptxTableForm, RowAndColumnItemsFollowTheGridRecord)
+{
+    const ExtraItem rowMark{u"tr"_qs, u"mark"_qs, u"r"_qs};
+    const ExtraItem columnMark{u"gridCol"_qs, u"mark"_qs, u"c"_qs};
+    // Row 0 and column 1 carry items, recorded in the grid record.
+    auto rows = textRows(2, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            std::vector<ExtraItem> items;
+            if (i == 0)
+                items.push_back(rowMark);
+            if (j == 1)
+                items.push_back(columnMark);
+            if (items.empty())
+                continue;
+            TableCellData cell = *rows[size_t(i)][size_t(j)];
+            cell.extras = pptx(items);
+            rows[size_t(i)][size_t(j)] = shared(cell);
+        }
+    const auto record = PptxTableXml::packGrid({{rowMark}, {}}, {{}, {columnMark}});
+    const auto model = unstyled(rows, {}, pptx(record));
+    ASSERT_EQ(pptxPrepareTable(model), model);
+
+    // Every cell of row 0 lost its row items, the grid is the same: they come back.
+    auto lost = rows;
+    for (int j = 0; j < 2; ++j) {
+        TableCellData cell = *lost[0][size_t(j)];
+        cell.extras = j == 1 ? pptx({columnMark}) : Extras();
+        lost[0][size_t(j)] = shared(cell);
+    }
+    const auto restored = pptxPrepareTable(unstyled(lost, {}, pptx(record)));
+    EXPECT_EQ(*restored, *model);
+
+    // A row inserted on top: the record no longer fits, so the new row gets
+    // nothing and the record is rebuilt from the cells.
+    auto grown = rows;
+    grown.insert(grown.begin(), TableModel::Row{shared(textCell(u"n0"_qs)), shared(textCell(u"n1"_qs))});
+    const auto form = pptxPrepareTable(unstyled(grown, {}, pptx(record)));
+    EXPECT_TRUE(itemsOf(form->cellAt(0, 0), u"tr"_qs).empty());
+    EXPECT_EQ(itemsOf(form->cellAt(1, 0), u"tr"_qs), std::vector<ExtraItem>{rowMark});
+    EXPECT_EQ(itemsOf(form->cellAt(0, 1), u"gridCol"_qs), std::vector<ExtraItem>{columnMark});
+    EXPECT_EQ(form->extras.items(), PptxTableXml::packGrid({{}, {rowMark}, {}}, {{}, {columnMark}}));
+    EXPECT_EQ(pptxPrepareTable(form), form);
+}
+
+TEST(PptxTableXml, UnpackGridSkipsMalformedItemsAndStaleRecords)
+{
+    const Extras record = pptx({
+        {u"grade"_qs, u"linhas"_qs, u"2"_qs},
+        {u"grade"_qs, u"colunas"_qs, u"1"_qs},
+        {u"grade"_qs, u"tr|1|tr|mark"_qs, u"ok"_qs},
+        {u"grade"_qs, u"tr|x|tr|mark"_qs, u"not a number"_qs},
+        {u"grade"_qs, u"tr|1|tr"_qs, u"three parts"_qs},
+        {u"grade"_qs, u"tr|2|tr|mark"_qs, u"outside"_qs},
+        {u"grade"_qs, u"tr|-1|tr|mark"_qs, u"negative"_qs},
+        {u"grade"_qs, u"gridCol|0|gridCol|mark"_qs, u"column"_qs},
+    });
+    const auto lines = PptxTableXml::unpackGrid(record, u"tr", 2);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<std::vector<ExtraItem>>{{}, {{u"tr"_qs, u"mark"_qs, u"ok"_qs}}}));
+    EXPECT_EQ(PptxTableXml::unpackGrid(record, u"gridCol", 1),
+              (std::vector<std::vector<ExtraItem>>{{{u"gridCol"_qs, u"mark"_qs, u"column"_qs}}}));
+    EXPECT_EQ(PptxTableXml::unpackGrid(record, u"tr", 3), std::nullopt);
+    EXPECT_EQ(PptxTableXml::unpackGrid(Extras(SourceFormat::odp, record.items()), u"tr", 2), std::nullopt);
+    EXPECT_EQ(PptxTableXml::unpackGrid(pptx({{u"grade"_qs, u"linhas"_qs, u"2x"_qs}}), u"tr", 2), std::nullopt);
+}
+
+TEST(PptxTableForm, ForeignExtrasAreDropped)
+{
+    auto rows = textRows(1, 1);
+    TableCellData cell = *rows[0][0];
+    cell.extras = Extras(SourceFormat::odp, {{u"tc"_qs, u"id"_qs, u"1"_qs}});
+    rows[0][0] = shared(cell);
+    const auto form = pptxPrepareTable(unstyled(rows, {}, Extras(SourceFormat::odp, {{u"tbl/el"_qs, u"x"_qs, u"<x/>"_qs}})));
+    EXPECT_TRUE(form->extras.isEmpty());
+    EXPECT_TRUE(form->cellAt(0, 0).extras.isEmpty());
+    EXPECT_EQ(pptxPrepareTable(form), form);
 }
 
 } // namespace pptx_table_writer_test
