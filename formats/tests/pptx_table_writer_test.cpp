@@ -462,6 +462,25 @@ TEST(PptxTableWriter, KeptAttributesYieldToTheModelOnlyOnCellProperties)
     EXPECT_TRUE(table.contains(u"<a:gridCol w=\"1000\"/>"_qs)) << qPrintable(table);
     EXPECT_TRUE(table.contains(u"<a:tblPr firstRow=\"0\" bandRow=\"1\" rtl=\"1\"/>"_qs)) << qPrintable(table);
 
+    // A prefix the part does not bind cannot be written (the item does not
+    // say its namespace); in a part edited in place its root decides.
+    TableCellData prefixed = textCell(u"x"_qs);
+    prefixed.extras = pptx({{u"tc"_qs, u"q:odd"_qs, u"1"_qs}, {u"tc"_qs, u"r:ok"_qs, u"2"_qs},
+                            {u"tcPr"_qs, u"q:odd"_qs, u"3"_qs}});
+    const Ref<TableModel> withPrefixes = withCell(unstyled(textRows(1, 1)), 0, 0, prefixed);
+    const auto& single = pellavo::model::TableGrid::ownersOf(*withPrefixes);
+    const QString fresh = xmlOf(w.tables.cell(*withPrefixes, 0, 0, single));
+    EXPECT_TRUE(fresh.startsWith(u"<a:tc r:ok=\"2\">"_qs)) << qPrintable(fresh);
+    EXPECT_TRUE(fresh.contains(u"<a:tcPr/>"_qs)) << qPrintable(fresh);
+    XmlPart existing = parseText(u"<p:sld xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"/>"_qs);
+    PptxNames patchNames(existing.root());
+    NoRefs refs;
+    const Presentation nothing;
+    PptxPartWriter patchWriter(nothing, patchNames, refs);
+    PptxTableWriter patchTables(patchWriter);
+    const QString patched = xmlOf(patchTables.cell(*withPrefixes, 0, 0, single));
+    EXPECT_TRUE(patched.startsWith(u"<a:tc q:odd=\"1\">"_qs)) << qPrintable(patched);
+
     // Items of another origin are not this format's markup.
     TableCellData foreign = textCell(u"x"_qs);
     foreign.extras = Extras(SourceFormat::odp, {{u"tc"_qs, u"id"_qs, u"3"_qs}});

@@ -48,12 +48,12 @@ bool isInlineStyleItem(const ExtraItem& item)
     return item.key == u"tblPr/el" && (item.name == u"tableStyle" || item.name.endsWith(u":tableStyle"));
 }
 
-bool isLineKey(const QString& key)
+bool isTableLineKey(const QString& key)
 {
     return key == u"tr" || key == u"tr/el" || key == u"gridCol" || key == u"gridCol/el";
 }
 
-std::vector<ExtraItem> itemsWhere(const model::Extras& extras, bool (*keep)(const ExtraItem&))
+std::vector<ExtraItem> tableItemsWhere(const model::Extras& extras, bool (*keep)(const ExtraItem&))
 {
     std::vector<ExtraItem> out;
     for (const ExtraItem& item : extras.items())
@@ -62,7 +62,7 @@ std::vector<ExtraItem> itemsWhere(const model::Extras& extras, bool (*keep)(cons
     return out;
 }
 
-Ref<model::StrokeProps> TableCellData::*borderField(model::TableSide side)
+Ref<model::StrokeProps> TableCellData::*cellBorderField(model::TableSide side)
 {
     switch (side) {
     case model::TableSide::left: return &TableCellData::borderLeft;
@@ -161,7 +161,7 @@ Ref<TableModel> pptxPrepareTable(const Ref<TableModel>& model)
             std::vector<ExtraItem> items = rowItems[size_t(i)];
             items.insert(items.end(), columnItems[size_t(j)].begin(), columnItems[size_t(j)].end());
             for (const ExtraItem& item : cell->extras.items())
-                if (!isLineKey(item.key))
+                if (!isTableLineKey(item.key))
                     items.push_back(item);
             if (sameExtraItems(items, cell->extras.items()))
                 continue;
@@ -173,10 +173,10 @@ Ref<TableModel> pptxPrepareTable(const Ref<TableModel>& model)
 
     model::Extras extras = pptxOnlyExtras(m->extras);
     if (!inlineStyle && std::any_of(extras.items().begin(), extras.items().end(), isInlineStyleItem))
-        extras = pptxExtras(itemsWhere(extras, [](const ExtraItem& item) { return !isInlineStyleItem(item); }));
+        extras = pptxExtras(tableItemsWhere(extras, [](const ExtraItem& item) { return !isInlineStyleItem(item); }));
     std::vector<ExtraItem> grid = PptxTableXml::packGrid(rowItems, columnItems);
-    if (!sameExtraItems(grid, itemsWhere(extras, [](const ExtraItem& item) { return item.key == u"grade"; }))) {
-        std::vector<ExtraItem> items = itemsWhere(extras, [](const ExtraItem& item) { return item.key != u"grade"; });
+    if (!sameExtraItems(grid, tableItemsWhere(extras, [](const ExtraItem& item) { return item.key == u"grade"; }))) {
+        std::vector<ExtraItem> items = tableItemsWhere(extras, [](const ExtraItem& item) { return item.key != u"grade"; });
         items.insert(items.end(), std::make_move_iterator(grid.begin()), std::make_move_iterator(grid.end()));
         extras = pptxExtras(std::move(items));
     }
@@ -259,7 +259,7 @@ Ref<TableCellData> PptxTableForm::bakedCell(const TableModel& m, int row, int co
         out.fill = model::NoFill::instance();
     for (const model::TableSide side :
          {model::TableSide::left, model::TableSide::top, model::TableSide::right, model::TableSide::bottom}) {
-        const auto field = borderField(side);
+        const auto field = cellBorderField(side);
         out.*field = model::StrokeProps::inherit(cell.*field, m.styleBorder(at.row, at.column, side, lastRow,
                                                                              lastColumn));
     }

@@ -29,7 +29,7 @@ namespace {
 const QString kTableOne = QStringLiteral("1");
 
 // The items of extras under key; none unless the extras came from PPTX.
-std::vector<ExtraItem> keptItems(const model::Extras& extras, QStringView key)
+std::vector<ExtraItem> keptTableItems(const model::Extras& extras, QStringView key)
 {
     std::vector<ExtraItem> out;
     if (extras.format() != model::SourceFormat::pptx)
@@ -49,14 +49,28 @@ void appendKeptElements(std::vector<XElementPtr>& out, const std::vector<ExtraIt
                 out.push_back(std::move(element));
 }
 
-std::vector<XNodePtr> asNodes(std::vector<XElementPtr> elements)
+std::vector<XNodePtr> tableNodes(std::vector<XElementPtr> elements)
 {
     return {std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end())};
 }
 
-bool hasAttribute(const XElement::AttributeList& attributes, const QString& name)
+bool attributeListHas(const XElement::AttributeList& attributes, const QString& name)
 {
     return std::any_of(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == name; });
+}
+
+// Whether the part can carry a kept attribute of that name. Items hold the
+// qualified name only, so a prefix the part does not bind would leave the part
+// not well-formed: a part written anew binds a, r and p on its root, a part
+// edited in place whatever its root declares.
+bool isWritableAttribute(const PptxNames& names, const QString& name)
+{
+    const QStringView prefix = detail::prefixPart(name);
+    if (prefix.isEmpty() || prefix == u"xml")
+        return true;
+    if (const XElement* root = names.root())
+        return !root->namespaceOf(prefix).isEmpty();
+    return prefix == u"a" || prefix == u"r" || prefix == u"p";
 }
 
 // A kept fill of a:tcPr, which the model's own fill replaces.
@@ -107,7 +121,7 @@ XElementPtr PptxTableWriter::table(const TableModel& model)
     for (int i = 0; i < model.rowCount(); ++i)
         children.push_back(row(model, i, owners));
     std::vector<XElementPtr> kept;
-    appendKeptElements(kept, keptItems(model.extras, u"tbl/el"), u"tbl/el");
+    appendKeptElements(kept, keptTableItems(model.extras, u"tbl/el"), u"tbl/el");
     for (auto& element : kept)
         children.push_back(std::move(element));
     return m_writer.names().a(u"tbl", {}, std::move(children));
@@ -137,18 +151,19 @@ XElementPtr PptxTableWriter::tableProperties(const TableModel& model)
             attributes.emplace_back(name, kTableOne);
     // A kept attribute named like a band flag replaces it in place (the
     // element keeps the first place and the last value of a name).
-    for (const ExtraItem& item : keptItems(model.extras, u"tblPr"))
-        attributes.emplace_back(item.name, item.xml);
+    for (const ExtraItem& item : keptTableItems(model.extras, u"tblPr"))
+        if (isWritableAttribute(m_writer.names(), item.name))
+            attributes.emplace_back(item.name, item.xml);
 
     std::vector<XElementPtr> children;
-    appendKeptElements(children, keptItems(model.extras, u"tblPr/el"), u"tblPr/el");
+    appendKeptElements(children, keptTableItems(model.extras, u"tblPr/el"), u"tblPr/el");
     if (model.styleId && !model.styleId->isEmpty()) {
         XElementPtr styleId = m_writer.names().a(u"tableStyleId");
         styleId->setText(*model.styleId);
         children.push_back(std::move(styleId));
     }
     return m_writer.names().a(u"tblPr", std::move(attributes),
-                              asNodes(ordered(std::move(children), PptxTableXml::tblPr())));
+                              tableNodes(ordered(std::move(children), PptxTableXml::tblPr())));
 }
 
 // ---------------------------------------------------------------- grid and rows
@@ -165,11 +180,11 @@ XElementPtr PptxTableWriter::gridColumn(const TableModel& model, int column)
     XElement::AttributeList attributes{
         {QStringLiteral("w"), model::intText(model.columnWidths[size_t(column)])}};
     for (const ExtraItem& item : items)
-        if (item.key == u"gridCol" && item.name != u"w")
+        if (item.key == u"gridCol" && item.name != u"w" && isWritableAttribute(m_writer.names(), item.name))
             attributes.emplace_back(item.name, item.xml);
     std::vector<XElementPtr> children;
     appendKeptElements(children, items, u"gridCol/el");
-    return m_writer.names().a(u"gridCol", std::move(attributes), asNodes(std::move(children)));
+    return m_writer.names().a(u"gridCol", std::move(attributes), tableNodes(std::move(children)));
 }
 
 XElementPtr PptxTableWriter::row(const TableModel& model, int row, const model::TableOwners& owners)
@@ -177,7 +192,7 @@ XElementPtr PptxTableWriter::row(const TableModel& model, int row, const model::
     const std::vector<ExtraItem> items = lineExtras(model.rows[size_t(row)], u"tr", u"tr/el");
     XElement::AttributeList attributes{{QStringLiteral("h"), model::intText(model.rowHeights[size_t(row)])}};
     for (const ExtraItem& item : items)
-        if (item.key == u"tr" && item.name != u"h")
+        if (item.key == u"tr" && item.name != u"h" && isWritableAttribute(m_writer.names(), item.name))
             attributes.emplace_back(item.name, item.xml);
 
     std::vector<XNodePtr> children;
@@ -216,14 +231,15 @@ XElementPtr PptxTableWriter::cell(const TableModel& model, int row, int column, 
 {
     const TableCellData& data = model.cellAt(row, column);
     XElement::AttributeList attributes = pptxCellSpanAttributes(model, row, column, owners);
-    for (const ExtraItem& item : keptItems(data.extras, u"tc"))
-        attributes.emplace_back(item.name, item.xml);
+    for (const ExtraItem& item : keptTableItems(data.extras, u"tc"))
+        if (isWritableAttribute(m_writer.names(), item.name))
+            attributes.emplace_back(item.name, item.xml);
 
     std::vector<XNodePtr> children;
     children.push_back(cellBody(data));
     children.push_back(cellProperties(data));
     std::vector<XElementPtr> kept;
-    appendKeptElements(kept, keptItems(data.extras, u"tc/el"), u"tc/el");
+    appendKeptElements(kept, keptTableItems(data.extras, u"tc/el"), u"tc/el");
     for (auto& element : kept)
         children.push_back(std::move(element));
     return m_writer.names().a(u"tc", std::move(attributes), std::move(children));
@@ -233,7 +249,7 @@ XElementPtr PptxTableWriter::cellBody(const TableCellData& cell)
 {
     PptxNames& names = m_writer.names();
     XElementPtr bodyPr;
-    for (const ExtraItem& item : keptItems(cell.extras, u"bodyPr"))
+    for (const ExtraItem& item : keptTableItems(cell.extras, u"bodyPr"))
         if ((bodyPr = parseXmlFragment(item.xml)))
             break;
     if (!bodyPr)
@@ -253,13 +269,13 @@ XElementPtr PptxTableWriter::cellProperties(const TableCellData& cell)
 {
     PptxWrite& write = m_writer.write();
     PptxNames& names = m_writer.names();
-    const std::vector<ExtraItem> items = keptItems(cell.extras, u"tcPr");
-    const std::vector<ExtraItem> elementItems = keptItems(cell.extras, u"tcPr/el");
+    const std::vector<ExtraItem> items = keptTableItems(cell.extras, u"tcPr");
+    const std::vector<ExtraItem> elementItems = keptTableItems(cell.extras, u"tcPr/el");
 
     // Margins and anchor from the model win over kept attributes of the same name.
     XElement::AttributeList attributes = PptxWrite::cellMargins(*cell.body->props);
     for (const ExtraItem& item : items)
-        if (!hasAttribute(attributes, item.name))
+        if (!attributeListHas(attributes, item.name) && isWritableAttribute(names, item.name))
             attributes.emplace_back(item.name, item.xml);
 
     XElementPtr fill = cell.fill ? write.fill(*cell.fill) : nullptr;
@@ -284,7 +300,7 @@ XElementPtr PptxTableWriter::cellProperties(const TableCellData& cell)
     }
     if (fill)
         children.push_back(std::move(fill));
-    return names.a(u"tcPr", std::move(attributes), asNodes(ordered(std::move(children), PptxTableXml::tcPr())));
+    return names.a(u"tcPr", std::move(attributes), tableNodes(ordered(std::move(children), PptxTableXml::tcPr())));
 }
 
 // ---------------------------------------------------------------- helpers
