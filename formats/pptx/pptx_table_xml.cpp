@@ -5,6 +5,7 @@
 #include "model/base/text_form.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace pellavo::formats {
 
@@ -22,6 +23,25 @@ void appendGridItems(std::vector<ExtraItem>& out, QStringView kind,
             out.push_back(ExtraItem{QStringLiteral("grade"), name, item.xml});
         }
     }
+}
+
+// A plain decimal integer (an optional minus, digits, nothing else).
+std::optional<int> gridDecimalOf(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return std::nullopt;
+    char buffer[12];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        buffer[i] = char(c);
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+    if (error != std::errc() || end != buffer + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -70,6 +90,36 @@ std::vector<ExtraItem> PptxTableXml::gridExtras(const std::vector<std::vector<Ex
     appendGridItems(out, u"tr", rowItems);
     appendGridItems(out, u"gridCol", columnItems);
     return out;
+}
+
+std::optional<std::vector<std::vector<ExtraItem>>> PptxTableXml::unpackGrid(const model::Extras& extras,
+                                                                            QStringView kind, int count)
+{
+    if (extras.format() != model::SourceFormat::pptx)
+        return std::nullopt;
+    const QStringView countName = kind == u"tr" ? QStringView(u"linhas") : QStringView(u"colunas");
+    const auto& items = extras.items();
+    const auto recorded = std::find_if(items.begin(), items.end(), [&](const ExtraItem& item) {
+        return item.key == u"grade" && item.name == countName;
+    });
+    if (recorded == items.end())
+        return std::nullopt;
+    if (gridDecimalOf(recorded->xml) != count)
+        return std::nullopt;
+
+    std::vector<std::vector<ExtraItem>> lines(size_t(std::max(count, 0)));
+    for (const ExtraItem& item : items) {
+        if (item.key != u"grade")
+            continue;
+        const QList<QStringView> parts = QStringView(item.name).split(u'|');
+        if (parts.size() != 4 || parts[0] != kind)
+            continue;
+        const std::optional<int> index = gridDecimalOf(parts[1]);
+        if (!index || *index < 0 || *index >= count)
+            continue;
+        lines[size_t(*index)].push_back(ExtraItem{parts[2].toString(), parts[3].toString(), item.xml});
+    }
+    return lines;
 }
 
 model::Extras PptxTableXml::extrasOf(std::vector<model::ExtraItem> items)

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace pellavo::formats {
@@ -43,6 +44,12 @@ public:
     {
         return gridExtras(rowItems, columnItems);
     }
+    // The per-line items the grid record holds for kind "tr" (rows) or
+    // "gridCol" (columns): none when the extras are not of PPTX origin or the
+    // record's line count is missing or differs from count. Items whose name
+    // is malformed or whose index lies outside the grid are passed over.
+    [[nodiscard]] static std::optional<std::vector<std::vector<model::ExtraItem>>>
+    unpackGrid(const model::Extras& extras, QStringView kind, int count);
 
     // The element as a standalone fragment: a copy that declares, on its own
     // root, every prefix it or its descendants use (attribute prefixes
