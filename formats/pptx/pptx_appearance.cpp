@@ -114,12 +114,14 @@ Ref<Fill> readGradient(const XElement& element, const Ref<ColorValue>& placehold
     // Every path gradient (circle, rect, shape) becomes radial around the centre
     // of its fill rectangle.
     const XElement* rect = aChild(path, u"fillToRect");
-    const double l = static_cast<double>(percentOr0(rect, u"l")) / 100000.0;
-    const double t = static_cast<double>(percentOr0(rect, u"t")) / 100000.0;
-    const double r = static_cast<double>(percentOr0(rect, u"r")) / 100000.0;
-    const double b = static_cast<double>(percentOr0(rect, u"b")) / 100000.0;
-    const double cx = std::clamp((l + 1.0 - r) / 2.0, 0.0, 1.0);
-    const double cy = std::clamp((t + 1.0 - b) / 2.0, 0.0, 1.0);
+    // Summed in whole units and divided once: a centre on the 1/100000 grid,
+    // written as l and 100000 - l, then reads back as exactly that centre.
+    const int64_t l = percentOr0(rect, u"l");
+    const int64_t t = percentOr0(rect, u"t");
+    const int64_t r = percentOr0(rect, u"r");
+    const int64_t b = percentOr0(rect, u"b");
+    const double cx = std::clamp(static_cast<double>(l + 100000 - r) / 200000.0, 0.0, 1.0);
+    const double cy = std::clamp(static_cast<double>(t + 100000 - b) / 200000.0, 0.0, 1.0);
     return GradientFill::make(GradientKind::radial, std::move(stops), 0.0, cx, cy);
 }
 
