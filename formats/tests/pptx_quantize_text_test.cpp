@@ -135,7 +135,8 @@ TEST(PptxQuantizeTextRoundTrip, AwkwardParagraphsReadBackEqualOnceQuantised)
         ParagraphProps{.bullet = Bullet(PictureBullet{}), .bulletSize = 1},
         ParagraphProps{.bullet = Bullet(CharBullet{QString()}), .bulletSize = 500000},
         ParagraphProps{.bullet = Bullet(NumberBullet{ListNumberFormat::alphaLower, ListNumberDecoration::plain, 0})},
-        ParagraphProps{.bullet = Bullet(NumberBullet{ListNumberFormat::romanUpper, ListNumberDecoration::plain, 40000})},
+        ParagraphProps{
+            .bullet = Bullet(NumberBullet{ListNumberFormat::romanUpper, ListNumberDecoration::plain, 40000})},
         ParagraphProps{.bullet = Bullet(NumberBullet{ListNumberFormat::arabic, ListNumberDecoration::plain, -7})},
         ParagraphProps{.bullet = Bullet(NoBullet{}), .bulletFont = named("+mn-lt"), .rtl = true},
         ParagraphProps{.bulletFont = named("")},
