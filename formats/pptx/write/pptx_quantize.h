@@ -1,13 +1,13 @@
 // Values brought onto what PPTX can hold before they are written.
 #pragma once
 
+#include "model/base/ref.h"
+
 #include <QString>
 #include <QStringView>
 
-// Model values of the appearance section.
-#include "model/base/ref.h"
-
 #include <functional>
+#include <optional>
 
 namespace pellavo::model {
 struct AppearanceProps;
@@ -18,6 +18,15 @@ struct ImageCrop;
 struct OuterShadow;
 struct ResolvedAppearance;
 struct StrokeProps;
+class Bullet;
+class FontRef;
+class LinkAction;
+struct BodyProps;
+struct ParagraphProps;
+struct RunProps;
+struct TextLevels;
+struct TextSpacing;
+struct ThemeFontSpec;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
@@ -78,6 +87,51 @@ public:
     resolvedAppearance(const model::ResolvedAppearance& resolved, bool picture, const MediaBytesTest& hasBytes);
 
     // (end of appearance)
+
+    // --- Text ---
+    //
+    // Text values brought into what DrawingML stores, so that they are written
+    // and read back equal. Each hands back the very same value when nothing
+    // changes. Colours are passed through as given; the appearance rules settle
+    // them.
+
+    // What a run's link becomes; none drops it.
+    using LinkMap = std::function<std::optional<model::LinkAction>(const model::LinkAction&)>;
+
+    // None for a named font whose family is empty or a "+m" theme reference
+    // (the text then inherits its font); any other font as it is.
+    [[nodiscard]] static std::optional<model::FontRef> fontRef(const model::FontRef& font);
+    // Sizes, kerning and letter spacing held to their ranges, fonts through
+    // fontRef, an empty language dropped, no extras. The link is dropped unless
+    // a map is given; the field kept when keepField, never a footer field.
+    [[nodiscard]] static model::Ref<model::RunProps> runProps(const model::Ref<model::RunProps>& props,
+                                                              bool keepField = true, const LinkMap& link = {});
+    // -1 for kerning off, 0 for always, else at most 400000; none stays none.
+    [[nodiscard]] static std::optional<int> kerning(std::optional<int> kerning);
+    // Spacings, margins, indent, bullet, bullet size and bullet font held to
+    // what the file can say.
+    [[nodiscard]] static model::Ref<model::ParagraphProps>
+    paragraphProps(const model::Ref<model::ParagraphProps>& props);
+    // A percentage held to 0..13200000 (and any amount beside it dropped), else
+    // an amount held to 0..158400.
+    [[nodiscard]] static model::TextSpacing spacing(const model::TextSpacing& spacing);
+    // Pictures and empty characters become "•", numbers get a written scheme
+    // and a start in 1..32767.
+    [[nodiscard]] static std::optional<model::Bullet> bullet(const model::Bullet& bullet);
+    // Autofit results kept only for shrinking, columns in 1..16, column
+    // spacing and insets held to what the reader takes back unchanged.
+    [[nodiscard]] static model::Ref<model::BodyProps> bodyProps(const model::Ref<model::BodyProps>& props);
+    // The default level folded into at most nine levels, each quantised with
+    // fields and links removed; trailing empty levels dropped.
+    [[nodiscard]] static model::Ref<model::TextLevels> levels(const model::Ref<model::TextLevels>& levels);
+    // Empty east-asian and complex-script typefaces dropped.
+    [[nodiscard]] static model::ThemeFontSpec fontSpec(const model::ThemeFontSpec& spec);
+    // a's fields that differ from b's, every other field unset; a run
+    // difference carries no link, field or extras. a itself when that is all of a.
+    [[nodiscard]] static model::Ref<model::RunProps> runDelta(const model::Ref<model::RunProps>& a,
+                                                              const model::RunProps& b);
+    [[nodiscard]] static model::Ref<model::ParagraphProps> paragraphDelta(const model::Ref<model::ParagraphProps>& a,
+                                                                          const model::ParagraphProps& b);
 };
 
 } // namespace pellavo::formats
