@@ -9,6 +9,8 @@
 #include "model/base/sha256.h"
 #include "model/decks/reference_decks.h"
 #include "model/media/media_item.h"
+#include "model/chart/chart_model.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
 #include "model/transition/deck_transition.h"
@@ -278,6 +280,55 @@ TEST(PptxGenerator, WhatHasNoWriterYetIsReportedLostInDeckOrder)
     const QString slide1 = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
     EXPECT_EQ(slide1.count(QStringLiteral("<p:sp>")), 1);
     EXPECT_FALSE(slide1.contains(QStringLiteral("<p:pic>")));
+}
+
+TEST(PptxGenerator, ChartsGetTheirPartAndWorkbookBeforeTheirSlide)
+{
+    auto d = deck({1}, 1);
+    ChartModel model;
+    model.categories = {QStringLiteral("a"), QStringLiteral("b")};
+    ChartSeries series;
+    series.name = QStringLiteral("Sales");
+    series.values = {1.5, 2.0};
+    model.series = {series};
+    d.entities.push_back(makeRef<ChartObject>(QStringLiteral("c1"), real::baseIn(QStringLiteral("s1")),
+                                              makeRef<ChartModel>(model)));
+    d.entities.push_back(makeRef<ChartObject>(QStringLiteral("c2"), real::baseIn(QStringLiteral("s1")),
+                                              makeRef<ChartModel>(model)));
+    for (auto& entity : d.entities)
+        if (entity->id() == u"s1")
+            entity = static_cast<const Slide&>(*entity).withChildren({QStringLiteral("c1"), QStringLiteral("c2")});
+    const auto generated = generate(d.presentation());
+    const QStringList entries = names(generated);
+    const qsizetype slide = entries.indexOf(QStringLiteral("ppt/slides/slide1.xml"));
+    const QStringList expected{QStringLiteral("ppt/embeddings/Microsoft_Excel_Worksheet1.xlsx"),
+                               QStringLiteral("ppt/charts/chart1.xml"),
+                               QStringLiteral("ppt/charts/_rels/chart1.xml.rels"),
+                               QStringLiteral("ppt/embeddings/Microsoft_Excel_Worksheet2.xlsx"),
+                               QStringLiteral("ppt/charts/chart2.xml"),
+                               QStringLiteral("ppt/charts/_rels/chart2.xml.rels")};
+    ASSERT_GE(slide, expected.size());
+    EXPECT_EQ(entries.mid(slide - expected.size(), expected.size()), expected);
+    EXPECT_FALSE(entryNamed(generated, expected[0])->store);
+    EXPECT_TRUE(text(generated, QStringLiteral("ppt/charts/_rels/chart1.xml.rels"))
+                    .contains(QStringLiteral("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                             "2006/relationships/package\" "
+                                             "Target=\"../embeddings/Microsoft_Excel_Worksheet1.xlsx\"")));
+    const QString slideRels = text(generated, QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
+    EXPECT_TRUE(slideRels.contains(QStringLiteral("Target=\"../charts/chart1.xml\"")));
+    EXPECT_TRUE(slideRels.contains(QStringLiteral("Target=\"../charts/chart2.xml\"")));
+    const QString types = text(generated, QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains(QStringLiteral("<Default Extension=\"xlsx\" ContentType=\"application/"
+                                              "vnd.openxmlformats-officedocument.spreadsheetml.sheet\"/>")));
+    EXPECT_TRUE(types.contains(QStringLiteral("<Override PartName=\"/ppt/charts/chart2.xml\" ContentType=\"application/"
+                                              "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>")));
+
+    Package package = pellavo::formats::testing::openPackage(zipped(generated));
+    const PptxDocument read = PptxReader::read(package, [] { return false; });
+    const auto objects = read.presentation.objectsOf(*read.presentation.slides().front());
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->kind(), EntityKind::chartObject);
+    EXPECT_EQ(*static_cast<const ChartObject&>(*objects[1]).model(), model);
 }
 
 TEST(PptxGenerator, ThumbnailOfPngOrJpegOnly)

@@ -10,7 +10,12 @@
 
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/chart/chart_model.h"
+#include "model/objects/chart_object.h"
+#include "model/objects/diagram_object.h"
 #include "model/objects/master.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_model.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
 #include "model/theme/deck_theme.h"
@@ -40,12 +45,17 @@ struct SlideFacts {
     int objects = 0;
     std::vector<QString> runTexts;
     std::vector<model::EmuFrame> frames;
+    std::vector<QString> tables;   // the text form of each table model
+    std::vector<QString> charts;   // the text form of each chart model
+    std::vector<QString> diagrams; // kind and item count of each diagram
     bool operator==(const SlideFacts&) const = default;
 };
 
 // skipped: objects the generator reported lost; they and what they hold are
 // left out of the comparison.
-std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const std::set<QString>& skipped)
+// asGroups: diagrams written as plain groups.
+std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const std::set<QString>& skipped,
+                                const std::set<QString>& asGroups = {})
 {
     std::vector<SlideFacts> out;
     for (const auto& slide : presentation.slides()) {
@@ -59,6 +69,14 @@ std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const s
             ++facts.objects;
             if (object->base().frame)
                 facts.frames.push_back(*object->base().frame);
+            if (object->kind() == model::EntityKind::tableObject)
+                facts.tables.push_back(static_cast<const model::TableObject&>(*object).model()->toString());
+            if (object->kind() == model::EntityKind::chartObject)
+                facts.charts.push_back(static_cast<const model::ChartObject&>(*object).model()->toString());
+            if (object->kind() == model::EntityKind::diagramObject && !asGroups.count(object->id())) {
+                const auto& diagram = static_cast<const model::DiagramObject&>(*object);
+                facts.diagrams.push_back(diagram.diagramKind());
+            }
             if (const auto text = object->text())
                 for (const auto& paragraph : text->paragraphs())
                     for (const auto& run : paragraph->runs)
@@ -139,23 +157,31 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
         const QString linted = run(xmllint, QStringList{QStringLiteral("--noout")} + xmlParts, &code);
         EXPECT_EQ(code, 0) << linted.toStdString();
 
-        // Objects the generator could not write; a clip without its playback
-        // timing and an object without its named style are still written.
+        // Objects the generator could not write; an object without its named
+        // style is still written, and a diagram of a kind the program does
+        // not lay out is written as a plain group.
         std::set<QString> lost;
-        for (const auto& loss : *written.losses)
-            if (loss.entityId && loss.kind != u"mediaTiming" && loss.kind != u"namedStyle")
+        std::set<QString> asGroups;
+        for (const auto& loss : *written.losses) {
+            if (loss.entityId && loss.kind == u"smartArtAsGroup")
+                asGroups.insert(*loss.entityId);
+            else if (loss.entityId && loss.kind != u"namedStyle")
                 lost.insert(*loss.entityId);
+        }
 
         auto reader = formats::DocumentActor::spawn();
         formats::OpenResult reread;
         ASSERT_NO_THROW(reread = reader->open(written.path).result.get());
-        const auto before = factsOf(original, lost);
+        const auto before = factsOf(original, lost, asGroups);
         const auto after = factsOf(reread.presentation, {});
         ASSERT_EQ(before.size(), after.size());
         for (size_t s = 0; s < before.size(); ++s) {
             EXPECT_EQ(after[s].objects, before[s].objects) << "slide " << s + 1;
             EXPECT_EQ(after[s].runTexts, before[s].runTexts) << "slide " << s + 1;
             EXPECT_EQ(after[s].frames, before[s].frames) << "slide " << s + 1;
+            EXPECT_EQ(after[s].tables, before[s].tables) << "slide " << s + 1;
+            EXPECT_EQ(after[s].charts, before[s].charts) << "slide " << s + 1;
+            EXPECT_EQ(after[s].diagrams, before[s].diagrams) << "slide " << s + 1;
         }
         EXPECT_EQ(themeColorsOf(reread.presentation), themeColorsOf(original));
         ++compared;

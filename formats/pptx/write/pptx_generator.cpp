@@ -3,6 +3,7 @@
 
 #include "formats/package/media_entries.h"
 #include "formats/pptx/media_poster_placeholder.h"
+#include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_doc_props.h"
@@ -18,6 +19,7 @@
 #include "model/media/image_format.h"
 #include "model/media/media_format.h"
 #include "model/media/media_item.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/slide_object.h"
@@ -95,10 +97,8 @@ std::unique_ptr<PptxRelations> PptxGenerator::relationsFor(const QString& partNa
             return found == table.end() ? std::nullopt : std::optional<QString>(found->second);
         };
     };
-    // Chart parts come with the chart writer; until then the refs give no
-    // chart id and the part writer leaves charts out.
     return std::make_unique<PptxRelations>(partName, lookup(state->mediaPath), lookup(state->slidePath),
-                                           PptxRelations::ChartPart{},
+                                           [this](const model::ChartObject& chart) { return chartPart(chart); },
                                            [this](bool audio) { return placeholderPath(audio); });
 }
 
@@ -116,6 +116,19 @@ std::optional<PptxMediaName> PptxGenerator::mediaPartName(const model::MediaItem
     const QString extension =
         format == model::ImageFormat::jpeg ? QStringLiteral("jpeg") : model::ImageFormats::extension(format);
     return PptxMediaName{QStringLiteral("ppt/media/image"), extension, model::ImageFormats::mimeType(format)};
+}
+
+QString PptxGenerator::chartPart(const model::ChartObject& chart)
+{
+    const QString n = model::intText(++m->chartCount);
+    const QString part = QStringLiteral("ppt/charts/chart") + n + QStringLiteral(".xml");
+    const QString workbook = QStringLiteral("ppt/embeddings/Microsoft_Excel_Worksheet") + n + QStringLiteral(".xlsx");
+    PptxRelations rels(part);
+    const QString workbookId = rels.addPart(PptxRelationshipTypes::package, workbook);
+    m->entries.push_back(NewEntry{workbook, PptxCharts::workbook(*chart.model()), false, {}});
+    m->defaults.set(QStringLiteral("xlsx"), PptxContentTypes::workbook);
+    writePart(part, *PptxCharts::chartSpace(*chart.model(), workbookId), PptxContentTypes::chart, &rels);
+    return part;
 }
 
 QString PptxGenerator::placeholderPath(bool audio)

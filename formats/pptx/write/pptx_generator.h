@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace pellavo::model {
+class ChartObject;
 class Layout;
 class Master;
 class MediaItem;
@@ -95,6 +96,8 @@ private:
     void writeNotesMaster(const QString& themePart, const model::TextLevels& notesLevels);
     void slidePart(const model::Slide& slide, int position, const std::optional<QString>& notesMasterPath);
     void notesSlidePart(const QString& notesPath, const QString& slidePath, const model::Slide& slide);
+    // Writes the chart's workbook and chart part and answers the part's name.
+    QString chartPart(const model::ChartObject& chart);
     QString placeholderPath(bool audio);
 
     std::unique_ptr<State> m;

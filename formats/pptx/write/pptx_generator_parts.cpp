@@ -4,6 +4,7 @@
 #include "formats/pptx/write/pptx_generator_state.h"
 
 #include "formats/pptx/pptx_color.h"
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_transitions.h"
@@ -236,8 +237,10 @@ void PptxGenerator::slidePart(const model::Slide& slide, int position, const std
     if (slide.transition())
         children.push_back(PptxTransitions::write(*slide.transition(), names));
     // Slide timing gets its writer with the animation formats; the generator
-    // records a slide's animations as lost until then.
+    // records a slide's animations as lost until then. Clips get their
+    // playback nodes all the same.
     const auto root = names.p(u"sld", std::move(attributes), std::move(children));
+    PptxMediaTiming::forSlide(*root, names, doc, slide, [&writer](const QString& id) { return writer.shapeId(id); });
     writePart(part, *root, PptxContentTypes::slide, rels.get());
 }
 

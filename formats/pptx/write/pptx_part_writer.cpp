@@ -1,5 +1,8 @@
 #include "formats/pptx/write/pptx_part_writer.h"
 
+#include "formats/pptx/write/pptx_diagram_writer.h"
+#include "formats/pptx/write/pptx_table_writer.h"
+
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_write_refs.h"
@@ -11,7 +14,10 @@
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/emu_rect.h"
 #include "model/media/media_item.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/diagram_object.h"
+#include "model/objects/table_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/media_object.h"
@@ -172,11 +178,10 @@ XElementPtr PptxPartWriter::shape(const SlideObject& object)
     case ObjectType::connector: return connectorElement(object.as<model::ConnectorObject>());
     case ObjectType::group: return groupElement(object.as<model::GroupObject>());
     case ObjectType::media: return mediaPicture(object.as<model::MediaObject>());
-    // Tables, charts and diagrams get their frames from writers of their own;
-    // a kept object has no markup to write.
-    case ObjectType::table:
-    case ObjectType::chart:
-    case ObjectType::diagram:
+    case ObjectType::table: return PptxTableWriter(*this).graphicFrame(object.as<model::TableObject>());
+    case ObjectType::chart: return chartFrame(object.as<model::ChartObject>());
+    case ObjectType::diagram: return diagramGroup(object.as<model::DiagramObject>());
+    // A kept object has no markup to write.
     case ObjectType::preserved: return nullptr;
     }
     return nullptr;
@@ -254,6 +259,18 @@ XElementPtr PptxPartWriter::connectorElement(const model::ConnectorObject& conne
 
 XElementPtr PptxPartWriter::groupElement(const model::GroupObject& group)
 {
+    return groupOf(group, group.childExtent(), m_names.p(u"nvPr"));
+}
+
+XElementPtr PptxPartWriter::diagramGroup(const model::DiagramObject& diagram)
+{
+    // A diagram is the group of its generated objects; the annotation in its
+    // non-visual properties keeps it editable.
+    return groupOf(diagram, diagram.childExtent(), diagramNonVisualProps(m_names, diagram));
+}
+
+XElementPtr PptxPartWriter::groupOf(const SlideObject& group, const model::EmuRect& childExtent, XElementPtr nvPr)
+{
     // A group inside itself would recurse until the stack runs out.
     if (std::find(m_openGroups.begin(), m_openGroups.end(), group.id()) != m_openGroups.end())
         throw std::logic_error((QStringLiteral("o grupo está dentro de si mesmo: ") + group.id()).toStdString());
@@ -266,13 +283,32 @@ XElementPtr PptxPartWriter::groupElement(const model::GroupObject& group)
     std::vector<XNodePtr> children;
     children.push_back(m_names.p(
         u"nvGrpSpPr", {},
-        {drawingProps(group), lockHolder(u"cNvGrpSpPr", u"grpSpLocks", group), m_names.p(u"nvPr")}));
+        {drawingProps(group), lockHolder(u"cNvGrpSpPr", u"grpSpLocks", group), std::move(nvPr)}));
     const model::EmuFrame frame = group.base().frameOrZero();
-    children.push_back(m_names.p(u"grpSpPr", {}, {m_write.xfrm(frame, &group.childExtent())}));
+    children.push_back(m_names.p(u"grpSpPr", {}, {m_write.xfrm(frame, &childExtent)}));
     for (const auto& child : m_presentation.objectsOf(group))
         if (auto element = shape(*child))
             children.push_back(std::move(element));
     return m_names.p(u"grpSp", {}, std::move(children));
+}
+
+XElementPtr PptxPartWriter::chartFrame(const model::ChartObject& chart)
+{
+    // The refs write the chart part when they can; without an id there is
+    // nothing to point at.
+    const std::optional<QString> id = m_write.refs().chart(chart);
+    if (!id)
+        return nullptr;
+    std::vector<XNodePtr> children;
+    children.push_back(m_names.p(
+        u"nvGraphicFramePr", {},
+        {drawingProps(chart),
+         m_names.p(u"cNvGraphicFramePr", {},
+                   {m_names.a(u"graphicFrameLocks", {{QStringLiteral("noGrp"), QStringLiteral("1")}})}),
+         nonVisualProps(chart)}));
+    for (auto& element : chartFrameContent(m_names, chart.base().frameOrZero(), *id))
+        children.push_back(std::move(element));
+    return m_names.p(u"graphicFrame", {}, std::move(children));
 }
 
 XElementPtr PptxPartWriter::mediaPicture(const model::MediaObject& media)

@@ -23,8 +23,10 @@
 #include <vector>
 
 namespace pellavo::model {
+class ChartObject;
 class ColorMap;
 class ConnectorObject;
+class DiagramObject;
 class Entity;
 class Fill;
 class GroupObject;
@@ -33,6 +35,7 @@ class MediaObject;
 class Presentation;
 class ShapeObject;
 class SlideObject;
+struct EmuRect;
 struct ParagraphAttrs;
 struct PlaceholderLink;
 struct RunProps;
@@ -128,6 +131,9 @@ private:
     XElementPtr pictureElement(const model::ImageObject& image);
     XElementPtr connectorElement(const model::ConnectorObject& connector);
     XElementPtr groupElement(const model::GroupObject& group);
+    XElementPtr diagramGroup(const model::DiagramObject& diagram);
+    XElementPtr groupOf(const model::SlideObject& group, const model::EmuRect& childExtent, XElementPtr nvPr);
+    XElementPtr chartFrame(const model::ChartObject& chart);
     // One of p:cNvSpPr, p:cNvPicPr ... holding the object's lock element.
     XElementPtr lockHolder(QStringView holder, QStringView lockName, const model::SlideObject& object);
 

@@ -6,6 +6,7 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "model/objects/diagram_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
@@ -67,15 +68,16 @@ std::vector<CodecLoss> pptxPendingWriterLosses(const model::Presentation& presen
         if (object->base().styleId)
             note(QStringLiteral("namedStyle"), slideId, object->id());
         switch (object->kind()) {
-        case EntityKind::tableObject:
-            note(QStringLiteral("table"), slideId, object->id());
+        case EntityKind::diagramObject: {
+            // Only the kinds the program lays out keep their annotation; any
+            // other is written as the group of its objects.
+            static const QStringList editable{QStringLiteral("list"),      QStringLiteral("process"),
+                                              QStringLiteral("cycle"),     QStringLiteral("hierarchy"),
+                                              QStringLiteral("matrix"),    QStringLiteral("timeline")};
+            if (!editable.contains(static_cast<const model::DiagramObject&>(*object).diagramKind()))
+                note(QStringLiteral("smartArtAsGroup"), slideId, object->id());
             break;
-        case EntityKind::chartObject:
-            note(QStringLiteral("chart"), slideId, object->id());
-            break;
-        case EntityKind::diagramObject:
-            note(QStringLiteral("diagram"), slideId, object->id());
-            break;
+        }
         case EntityKind::preservedObject:
             note(static_cast<const model::PreservedObject&>(*object).preservedKind(), slideId, object->id());
             break;
@@ -86,8 +88,6 @@ std::vector<CodecLoss> pptxPendingWriterLosses(const model::Presentation& presen
         case EntityKind::mediaObject:
             if (mediaWithoutBytes(static_cast<const model::MediaObject&>(*object).mediaId()))
                 note(QStringLiteral("media"), slideId, object->id());
-            else
-                note(QStringLiteral("mediaTiming"), slideId, object->id());
             break;
         default:
             break;

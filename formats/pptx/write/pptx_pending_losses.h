@@ -1,10 +1,10 @@
 // What a new PPTX package cannot carry yet, as losses for the conversion
 // report.
 //
-// Tables, charts, diagrams, kept objects, media playback and slide
-// animations get their PPTX writers later, and named styles are not yet
-// folded into the objects that use them; until then every object or slide
-// concerned is named here, so a save-as never drops anything without a word.
+// Slide animations get their PPTX writer later, kept objects have no
+// fallback picture yet, and named styles are not yet folded into the objects
+// that use them; until then every object or slide concerned is named here,
+// so a save-as never drops anything without a word.
 #pragma once
 
 #include "formats/codec/codec_loss.h"
