@@ -1,0 +1,553 @@
+#include "formats/pptx/write/pptx_native.h"
+
+#include "formats/pptx/write/pptx_doc_props.h"
+#include "formats/pptx/write/pptx_quantize.h"
+
+#include "model/animation/animation_timeline.h"
+#include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "model/entity/ids.h"
+#include "model/media/media_item.h"
+#include "model/objects/diagram_object.h"
+#include "model/objects/group_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/media_object.h"
+#include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/text/text_body.h"
+#include "model/text/text_levels.h"
+#include "model/theme/deck_theme.h"
+#include "model/transition/deck_transition.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace pellavo::formats {
+
+using namespace pellavo::model;
+
+namespace {
+
+constexpr uint64_t kNativeIdSeed = 3861;
+
+// Diagram kinds whose annotation PPTX keeps; any other is written as a group.
+bool nativeDiagramKind(const QString& kind)
+{
+    static const QStringList kinds{QStringLiteral("list"),      QStringLiteral("process"),
+                                   QStringLiteral("cycle"),     QStringLiteral("hierarchy"),
+                                   QStringLiteral("matrix"),    QStringLiteral("timeline")};
+    return kinds.contains(kind);
+}
+
+LayoutRole nativeLayoutRole(LayoutRole role)
+{
+    switch (role) {
+    case LayoutRole::statement:
+    case LayoutRole::other:
+        return LayoutRole::other;
+    default:
+        return role;
+    }
+}
+
+bool notesAllEmpty(const TextBody& notes)
+{
+    for (const auto& paragraph : notes.content->paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (!run->text.isEmpty())
+                return false;
+    return true;
+}
+
+class NativeNormalizer {
+public:
+    NativeNormalizer(const Presentation& source, const PptxNative::MediaBytesTest& hasBytes)
+        : m_source(source), m_hasBytes(hasBytes), m_ids(RandomIdSource::seeded(kNativeIdSeed))
+    {
+    }
+
+    Presentation run()
+    {
+        const auto root = m_source.find<DocumentRoot>(Presentation::rootId());
+        if (!root)
+            return {};
+        collectUsed(*root);
+        const auto notesStyle = notesTextStyle(*root);
+        QStringList masterOrder;
+        for (const auto& masterId : root->masterIds())
+            if (const auto master = m_source.find<Master>(masterId))
+                if (writeMaster(*master, notesStyle))
+                    masterOrder.append(masterId);
+        QStringList slideOrder;
+        for (const auto& slideId : root->slideIds())
+            if (const auto slide = m_source.find<Slide>(slideId))
+                if (writeSlide(*slide))
+                    slideOrder.append(slideId);
+        writeRoot(*root, std::move(slideOrder), std::move(masterOrder));
+        return rebuild();
+    }
+
+    std::vector<CodecLoss> takeLosses() { return std::move(m_losses); }
+
+private:
+    // --- losses ---
+
+    void record(QString kind, const std::optional<QString>& entityId, std::optional<QString> slideId = std::nullopt)
+    {
+        if (!slideId && entityId) {
+            const auto owner = m_source.ownerOf(*entityId);
+            if (owner && owner->kind() == EntityKind::slide)
+                slideId = owner->id();
+        }
+        CodecLoss loss{std::move(kind), std::move(slideId), entityId};
+        if (std::find(m_losses.begin(), m_losses.end(), loss) == m_losses.end())
+            m_losses.push_back(std::move(loss));
+    }
+
+    // Objects of layouts and masters no slide uses are written but nobody
+    // sees them: their losses would only be noise.
+    void recordObject(const SlideObject& object, QString kind)
+    {
+        const auto owner = m_source.ownerOf(object.id());
+        if (owner && owner->kind() != EntityKind::slide && !m_used.contains(owner->id()))
+            return;
+        record(std::move(kind), object.id());
+    }
+
+    // --- ids ---
+
+    QString newId(IdKind kind)
+    {
+        return m_ids->next(kind, [this](const QString& id) { return m_source.contains(id) || m_out.contains(id); });
+    }
+
+    void put(EntityRef entity)
+    {
+        const QString id = entity->id();
+        if (!m_out.contains(id))
+            m_order.append(id);
+        m_out.insert(id, std::move(entity));
+    }
+
+    bool mediaHasBytes(const QString& mediaId) const
+    {
+        const auto item = m_source.find<MediaItem>(mediaId);
+        return item && m_hasBytes && m_hasBytes(*item);
+    }
+
+    // --- steps ---
+
+    void collectUsed(const DocumentRoot& root)
+    {
+        for (const auto& slideId : root.slideIds()) {
+            const auto slide = m_source.find<Slide>(slideId);
+            if (!slide)
+                continue;
+            m_used.insert(slide->layoutId());
+            if (const auto layout = m_source.find<Layout>(slide->layoutId()))
+                m_used.insert(layout->masterId());
+        }
+    }
+
+    Ref<TextLevels> notesTextStyle(const DocumentRoot& root) const
+    {
+        for (const auto& masterId : root.masterIds()) {
+            const auto master = m_source.find<Master>(masterId);
+            if (!master)
+                continue;
+            const auto found = master->textStyles().find(TextStyleRole::notes);
+            if (found != master->textStyles().end() && found->second && !found->second->isEmpty())
+                return PptxQuantize::levels(found->second);
+        }
+        return TextLevels::empty();
+    }
+
+    Ref<Fill> background(const Ref<Fill>& fill) const
+    {
+        return PptxQuantize::fill(fill, [this](const QString& id) { return mediaHasBytes(id); });
+    }
+
+    QStringList keptChildren(const QStringList& children) const
+    {
+        QStringList kept;
+        for (const auto& id : children)
+            if (!m_dropped.contains(id))
+                kept.append(id);
+        return kept;
+    }
+
+    bool writeMaster(const Master& master, const Ref<TextLevels>& notesStyle)
+    {
+        const auto theme = m_source.find<DeckTheme>(master.themeId());
+        if (!theme)
+            return false;
+        const QString themeId = m_out.contains(theme->id()) ? newId(IdKind::theme) : theme->id();
+        const QString themeName = theme->name().isEmpty() ? QStringLiteral("Pellavo") : theme->name();
+        auto fontSpec = [](const std::optional<ThemeFontSpec>& spec) -> std::optional<ThemeFontSpec> {
+            if (!spec)
+                return std::nullopt;
+            return PptxQuantize::fontSpec(*spec);
+        };
+        put(makeRef<DeckTheme>(themeId, themeName, theme->colors(), fontSpec(theme->headingFont()),
+                               fontSpec(theme->bodyFont()), std::nullopt, std::vector<Ref<Fill>>{}, 0));
+
+        walk(master.children());
+
+        QStringList layoutOrder;
+        for (const auto& layoutId : master.layoutIds()) {
+            const auto layout = m_source.find<Layout>(layoutId);
+            if (!layout)
+                continue;
+            layoutOrder.append(layoutId);
+            walk(layout->children());
+            put(makeRef<Layout>(layoutId, master.id(), layout->name(), nativeLayoutRole(layout->role()),
+                                background(layout->background()), layout->colorMapOverride(),
+                                layout->showMasterObjects(), keptChildren(layout->children())));
+        }
+        if (layoutOrder.isEmpty()) {
+            const QString blankId = newId(IdKind::layout);
+            put(makeRef<Layout>(blankId, master.id(), QString(), LayoutRole::blank));
+            layoutOrder.append(blankId);
+        }
+
+        MasterTextStyles styles;
+        for (const auto role : {TextStyleRole::title, TextStyleRole::body, TextStyleRole::other}) {
+            const auto found = master.textStyles().find(role);
+            const auto levels =
+                PptxQuantize::levels(found != master.textStyles().end() && found->second ? found->second
+                                                                                         : TextLevels::empty());
+            if (levels && !levels->isEmpty())
+                styles.emplace(role, levels);
+        }
+        if (notesStyle && !notesStyle->isEmpty())
+            styles.emplace(TextStyleRole::notes, notesStyle);
+
+        put(makeRef<Master>(master.id(), master.name().isEmpty() ? themeName : master.name(), themeId,
+                            master.colorMap(), background(master.background()), keptChildren(master.children()),
+                            std::move(layoutOrder), std::move(styles)));
+        return true;
+    }
+
+    bool writeSlide(const Slide& slide)
+    {
+        if (!m_out.contains(slide.layoutId()) || m_out[slide.layoutId()]->kind() != EntityKind::layout)
+            return false;
+        walk(slide.children());
+        auto timeline = slideTimeline(slide);
+        auto transition = slideTransition(slide);
+        Ref<TextBody> notes = slide.notes();
+        if (notes && notesAllEmpty(*notes))
+            notes = nullptr;
+        QStringList children = keptChildren(slide.children());
+        children.append(footerPlaceholders(slide));
+        put(makeRef<Slide>(slide.id(), slide.layoutId(), slide.name(), slide.hidden(), background(slide.background()),
+                           slide.colorMapOverride(), slide.showMasterObjects(), std::move(children), std::move(notes),
+                           std::move(timeline), std::move(transition), SlideFooter{}));
+        return true;
+    }
+
+    Ref<AnimationTimeline> slideTimeline(const Slide& slide)
+    {
+        const auto& timeline = slide.timeline();
+        if (!timeline || timeline->effects.empty())
+            return timeline ? timeline : AnimationTimeline::empty();
+        AnimationTimeline kept;
+        for (const auto& effect : timeline->effects) {
+            const auto& target = effect.target.objectId;
+            if (m_dropped.contains(target) || !m_source.find<SlideObject>(target)) {
+                record(QStringLiteral("animation"), std::nullopt, slide.id());
+                continue;
+            }
+            kept.effects.push_back(effect);
+        }
+        return makeRef<AnimationTimeline>(std::move(kept));
+    }
+
+    std::optional<DeckTransition> slideTransition(const Slide& slide)
+    {
+        const auto& transition = slide.transition();
+        if (!transition)
+            return std::nullopt;
+        if (transition->type != u"file" && transition->extras.isEmpty())
+            return transition;
+        record(QStringLiteral("transition"), std::nullopt, slide.id());
+        DeckTransition rewritten = *transition;
+        if (transition->type == u"file") {
+            rewritten.type = QStringLiteral("fade");
+            rewritten.direction = std::nullopt;
+        }
+        rewritten.extras = Extras();
+        return rewritten;
+    }
+
+    // Slide footers become placeholder shapes, PPTX having no footer of the
+    // slide itself; each copies its layout's (or master's) placeholder.
+    QStringList footerPlaceholders(const Slide& slide)
+    {
+        const SlideFooter& footer = slide.footer();
+        if (!footer.showDate && !footer.showFooter && !footer.showSlideNumber)
+            return {};
+        std::set<PlaceholderFamily> present;
+        for (const auto& object : m_source.objectsOf(slide))
+            if (object->base().placeholder)
+                present.insert(object->base().placeholder->family());
+        const auto layout = m_source.find<Layout>(slide.layoutId());
+        const auto master = layout ? m_source.find<Master>(layout->masterId()) : nullptr;
+
+        QStringList ids;
+        struct Kind {
+            bool shown;
+            PlaceholderFamily family;
+            PlaceholderRole role;
+        };
+        const Kind kinds[] = {{footer.showDate, PlaceholderFamily::date, PlaceholderRole::date},
+                              {footer.showFooter, PlaceholderFamily::footer, PlaceholderRole::footer},
+                              {footer.showSlideNumber, PlaceholderFamily::slideNumber, PlaceholderRole::slideNumber}};
+        for (const auto& kind : kinds) {
+            if (!kind.shown || present.count(kind.family) != 0)
+                continue;
+            bool fromLayout = true;
+            auto templ = layout ? footerTemplate(*layout, kind.family) : nullptr;
+            if (!templ && master) {
+                templ = footerTemplate(*master, kind.family);
+                fromLayout = false;
+            }
+            if (!templ)
+                continue;
+
+            Ref<RunProps> runProps = RunProps::empty();
+            if (const auto text = templ->text())
+                if (!text->content->paragraphs.empty() && !text->content->paragraphs.front()->runs.empty())
+                    runProps = PptxQuantize::runProps(text->content->paragraphs.front()->runs.front()->props, true);
+            const auto fieldRun = [&](FieldKind field) {
+                RunProps props = *runProps;
+                props.field = field;
+                return TextRun::make(QString(QChar(0xFFFC)), makeRef<RunProps>(std::move(props)));
+            };
+            Paragraph::RunList runs;
+            switch (kind.family) {
+            case PlaceholderFamily::footer:
+                if (!footer.footerText.isEmpty())
+                    runs.push_back(TextRun::make(footer.footerText, runProps));
+                break;
+            case PlaceholderFamily::slideNumber:
+                runs.push_back(fieldRun(FieldKind::slideNumber));
+                break;
+            default:
+                if (!footer.fixedDate)
+                    runs.push_back(fieldRun(FieldKind::dateTime));
+                else if (!footer.fixedDate->isEmpty())
+                    runs.push_back(TextRun::make(*footer.fixedDate, runProps));
+                break;
+            }
+
+            ObjectBase base;
+            base.parentId = slide.id();
+            if (!fromLayout)
+                base.frame = resolver().resolveObject(templ->id())->frame;
+            base.name = templ->base().name;
+            base.placeholder = PlaceholderLink{kind.role, templ->base().placeholder->index};
+            auto paragraph = Paragraph::make(ParagraphAttrs::defaults()->copyWith({.key = 1}), std::move(runs));
+            auto body = TextBody::empty()->copyWith({.content = TextContent::make({std::move(paragraph)})});
+            const QString id = newId(IdKind::object);
+            put(makeRef<ShapeObject>(id, std::move(base), PresetGeometry::make(QStringLiteral("rect")),
+                                     std::move(body)));
+            ids.append(id);
+        }
+        return ids;
+    }
+
+    // The first object kept of the container linked to a placeholder of the family.
+    Ref<SlideObject> footerTemplate(const Entity& container, PlaceholderFamily family) const
+    {
+        for (const auto& object : m_source.placeholderObjects(container))
+            if (object->base().placeholder->family() == family && !m_dropped.contains(object->id()))
+                return object;
+        return nullptr;
+    }
+
+    Resolver& resolver()
+    {
+        if (!m_resolver)
+            m_resolver = std::make_unique<Resolver>(m_source);
+        return *m_resolver;
+    }
+
+    void writeRoot(const DocumentRoot& root, QStringList slideOrder, QStringList masterOrder)
+    {
+        SlideSize size = root.slideSize();
+        size.width = std::clamp<int64_t>(size.width, 914400, 51206400);
+        size.height = std::clamp<int64_t>(size.height, 914400, 51206400);
+        DocumentMetadata metadata = root.metadata();
+        metadata.created = metadata.created ? PptxDocProps::w3cdtf(*metadata.created) : std::nullopt;
+        metadata.modified = metadata.modified ? PptxDocProps::w3cdtf(*metadata.modified) : std::nullopt;
+        DocumentDefaults defaults;
+        defaults.levels = PptxQuantize::levels(root.defaults().levels);
+        std::vector<SlideGuide> guides;
+        for (const auto& guide : root.guides()) {
+            // An eighth of a point, then whole EMU.
+            const double eighths = std::round(static_cast<double>(guide.position) / 1587.5);
+            guides.push_back({guide.vertical, static_cast<int64_t>(std::round(eighths * 1587.5))});
+        }
+        put(makeRef<DocumentRoot>(size, std::move(metadata), std::move(slideOrder), std::move(masterOrder),
+                                  std::move(defaults), FormatDefaults::ooxml(), std::vector<FontDeclaration>{},
+                                  std::clamp(root.firstSlideNumber(), 0, 9999), std::move(guides)));
+    }
+
+    // --- objects ---
+
+    void walk(const QStringList& children)
+    {
+        for (const auto& id : children) {
+            const auto object = m_source.find<SlideObject>(id);
+            if (!object) {
+                m_dropped.insert(id);
+                continue;
+            }
+            const auto* container = ObjectContainer::of(*object);
+            if (container)
+                walk(container->children());
+            if (auto native = nativeObject(*object)) {
+                put(std::move(native));
+                continue;
+            }
+            m_dropped.insert(id);
+            if (container)
+                dropBelow(*container);
+        }
+    }
+
+    void dropBelow(const ObjectContainer& container)
+    {
+        for (const auto& id : container.children()) {
+            m_dropped.insert(id);
+            if (m_out.remove(id))
+                m_order.removeOne(id);
+            if (const auto object = m_source.find<SlideObject>(id))
+                if (const auto* inner = ObjectContainer::of(*object))
+                    dropBelow(*inner);
+        }
+    }
+
+    // The object as the writers take it, or null when PPTX cannot hold it.
+    Ref<SlideObject> nativeObject(const SlideObject& object)
+    {
+        ObjectBase base = object.base();
+        bool rebased = false;
+        if (base.styleId) {
+            recordObject(object, QStringLiteral("namedStyle"));
+            base.styleId = std::nullopt;
+            rebased = true;
+        }
+        if (base.action && base.action->is<PreservedAction>()) {
+            recordObject(object, QStringLiteral("action"));
+            base.action = std::nullopt;
+            rebased = true;
+        }
+        const auto effects = base.extras.itemsFor(QStringLiteral("effect"));
+        if (!effects.empty()) {
+            for (const auto& item : effects)
+                recordObject(object, item.name);
+            base.extras = Extras();
+            rebased = true;
+        }
+
+        switch (object.kind()) {
+        case EntityKind::preservedObject: {
+            const auto& preserved = static_cast<const PreservedObject&>(object);
+            recordObject(object, preserved.preservedKind());
+            if (preserved.fallback() && mediaHasBytes(*preserved.fallback()))
+                return makeRef<ImageObject>(object.id(), std::move(base), *preserved.fallback());
+            return nullptr;
+        }
+        case EntityKind::imageObject:
+            if (!mediaHasBytes(static_cast<const ImageObject&>(object).mediaId())) {
+                recordObject(object, QStringLiteral("imageWithoutBytes"));
+                return nullptr;
+            }
+            break;
+        case EntityKind::mediaObject:
+            if (!mediaHasBytes(static_cast<const MediaObject&>(object).mediaId())) {
+                recordObject(object, QStringLiteral("media"));
+                return nullptr;
+            }
+            break;
+        case EntityKind::groupObject: {
+            const auto& group = static_cast<const GroupObject&>(object);
+            return makeRef<GroupObject>(object.id(), std::move(base), keptChildren(group.children()),
+                                        group.childExtent());
+        }
+        case EntityKind::diagramObject: {
+            const auto& diagram = static_cast<const DiagramObject&>(object);
+            if (!nativeDiagramKind(diagram.diagramKind())) {
+                recordObject(object, QStringLiteral("smartArtAsGroup"));
+                return makeRef<GroupObject>(object.id(), std::move(base), keptChildren(diagram.children()),
+                                            diagram.childExtent());
+            }
+            const auto kept = keptChildren(diagram.children());
+            auto rebuilt = rebased ? diagram.withBase(std::move(base)) : diagram.withId(diagram.id());
+            return kept == diagram.children() ? Ref<SlideObject>(rebuilt) : Ref<SlideObject>(rebuilt->withChildren(kept));
+        }
+        default:
+            break;
+        }
+        if (rebased)
+            return object.withBase(std::move(base));
+        return std::static_pointer_cast<const SlideObject>(m_source[object.id()]);
+    }
+
+    // --- rebuild ---
+
+    Presentation rebuild() const
+    {
+        std::vector<EntityRef> entities;
+        entities.reserve(m_order.size());
+        QStringList mediaOrder;
+        QSet<QString> seenMedia;
+        for (const auto& id : m_order) {
+            const auto& entity = m_out[id];
+            entities.push_back(entity);
+            entity->forEachRef([&](const QString& ref, RefKind kind) {
+                if (kind == RefKind::media && !seenMedia.contains(ref)) {
+                    seenMedia.insert(ref);
+                    mediaOrder.append(ref);
+                }
+            });
+        }
+        for (const auto& mediaId : mediaOrder)
+            if (const auto item = m_source.find<MediaItem>(mediaId))
+                entities.push_back(item);
+        return Presentation::fromEntities(entities);
+    }
+
+    const Presentation& m_source;
+    const PptxNative::MediaBytesTest& m_hasBytes;
+    std::unique_ptr<RandomIdSource> m_ids;
+    std::vector<CodecLoss> m_losses;
+    QHash<QString, EntityRef> m_out;
+    QStringList m_order;
+    QSet<QString> m_dropped;
+    QSet<QString> m_used;
+    std::unique_ptr<Resolver> m_resolver;
+};
+
+} // namespace
+
+PptxNative PptxNative::normalize(const Presentation& source, const MediaBytesTest& hasBytes)
+{
+    NativeNormalizer normalizer(source, hasBytes);
+    auto presentation = normalizer.run();
+    return PptxNative(std::move(presentation), normalizer.takeLosses());
+}
+
+} // namespace pellavo::formats
