@@ -1,14 +1,24 @@
 #include "formats/pptx/write/pptx_native.h"
+#include "formats/pptx/write/pptx_quantize.h"
 
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/group_object.h"
+#include "model/objects/shape_object.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
+#include "model/text/text_body.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
 #include "model/tests/real_deck.h"
+#include "model/style/appearance_props.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 #include "model/transition/deck_transition.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +48,40 @@ CodecLoss loss(const QString& kind, std::optional<QString> slideId, std::optiona
 Ref<Master> namedMaster(const QString& id, const QString& name, const QString& themeId, const QStringList& layouts)
 {
     return makeRef<Master>(id, name, themeId, ColorMap{}, nullptr, QStringList{}, layouts);
+}
+
+Ref<RunProps> runWith(std::optional<int> size, std::optional<LinkAction> link = std::nullopt)
+{
+    RunProps props;
+    props.size = size;
+    props.link = std::move(link);
+    return makeRef<RunProps>(std::move(props));
+}
+
+Ref<TextBody> bodyOf(std::vector<Paragraph::RunList> paragraphs, std::optional<QString> styleId = std::nullopt)
+{
+    TextContent::ParagraphList list;
+    for (auto& runs : paragraphs) {
+        ParagraphAttrs attrs;
+        attrs.styleId = styleId;
+        attrs.key = 7;
+        list.push_back(Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), std::move(runs)));
+    }
+    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(list))});
+}
+
+Ref<SlideObject> placeholder(const QString& id, const QString& parentId, PlaceholderRole role, int index,
+                             std::optional<EmuFrame> frame, Ref<TextBody> text = nullptr)
+{
+    auto base = real::baseIn(parentId, frame);
+    base.name = id + "-nome";
+    base.placeholder = PlaceholderLink{role, index};
+    return real::shapeWith(id, base, std::move(text));
+}
+
+Slide::Changes footerChanges(SlideFooter footer)
+{
+    return {.footer = std::move(footer)};
 }
 
 } // namespace
@@ -210,7 +254,7 @@ TEST(PptxNativeTest, ObjectsPptxCannotHoldAreConvertedOrDroppedWithALoss)
     const auto native = PptxNative::normalize(source, bytesOfI1);
     const auto& out = native.presentation();
     EXPECT_EQ(native.losses(),
-              (std::vector<CodecLoss>{loss("namedStyle", "s1", "o1"), loss("embedded", "s1", "o2"),
+              (std::vector<CodecLoss>{loss("embedded", "s1", "o2"),
                                       loss("ole", "s1", "o3"), loss("glow", "s1", "o4"),
                                       loss("softEdge", "s1", "o4"), loss("imageWithoutBytes", "s1", "o6")}));
     // Dangling child o9 and the kept object without fallback are left out.
@@ -248,6 +292,152 @@ TEST(PptxNativeTest, TransitionsPptxCannotHoldAreRewritten)
     EXPECT_EQ(fade.durationMs, 1200);
     EXPECT_EQ(fade.advanceAfterMs, std::optional(3000));
     EXPECT_EQ(native.presentation().slide("s2")->transition(), std::optional(plain));
+}
+
+TEST(PptxNativeTest, TextBodiesKeepOnlyWhatPptxCanSay)
+{
+    const LinkAction preserved{PreservedAction{"macro"}};
+    const LinkAction url{UrlLink{"https://example.org"}};
+    const auto notes = bodyOf({{TextRun::make("a", runWith(50, preserved)), TextRun::make("b", runWith(100))},
+                               {TextRun::make(QString(QChar(0xFFFC)), runWith(std::nullopt))}});
+    const auto text = bodyOf({{TextRun::make(QString("x") + QChar(0xFFFC) + "y", runWith(std::nullopt, url)),
+                               TextRun::make("z", runWith(std::nullopt, LinkAction{SlideLink{"s9"}}))}},
+                             "y1");
+    RunProps styleRun;
+    styleRun.bold = true;
+    const auto style = makeRef<NamedStyle>("y1", "y1", std::nullopt, StyleFamily::paragraph, std::nullopt, nullptr,
+                                           nullptr, nullptr, makeRef<RunProps>(styleRun));
+    const auto source =
+        deck({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+              real::slide("s1", "l1", {"o1"}, {}, notes), real::shape("o1", "s1", text), style});
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("action", "s1", std::nullopt)}));
+
+    // The two notes runs become one once the size reaches its floor and the
+    // link goes; a paragraph left without runs keeps no field.
+    const auto& paragraphs = native.presentation().slide("s1")->notes()->content->paragraphs;
+    ASSERT_EQ(paragraphs.size(), 2u);
+    ASSERT_EQ(paragraphs[0]->runs.size(), 1u);
+    EXPECT_EQ(paragraphs[0]->runs[0]->text, "ab");
+    EXPECT_EQ(paragraphs[0]->runs[0]->props->size, std::optional(100));
+    EXPECT_FALSE(paragraphs[0]->runs[0]->props->link);
+    EXPECT_EQ(paragraphs[0]->props->key, 1);
+    EXPECT_TRUE(paragraphs[1]->runs.empty());
+    EXPECT_EQ(paragraphs[1]->props->key, 2);
+
+    // The paragraph style's bold is folded into the runs; the stray object
+    // character goes, the link to a missing slide too, the web link stays.
+    const auto shapeText = native.presentation().object("o1")->text();
+    const auto& runs = shapeText->content->paragraphs.at(0)->runs;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]->text, "xy");
+    EXPECT_EQ(runs[0]->props->link, std::optional(url));
+    EXPECT_EQ(runs[0]->props->bold, std::optional(true));
+    EXPECT_EQ(runs[1]->text, "z");
+    EXPECT_FALSE(runs[1]->props->link);
+    EXPECT_FALSE(shapeText->content->paragraphs[0]->props->styleId);
+}
+
+TEST(PptxNativeTest, SlideFootersBecomePlaceholderShapes)
+{
+    const EmuFrame masterFrame(100, 200, 300, 400);
+    RunProps templateRun;
+    templateRun.size = 1200;
+    templateRun.field = FieldKind::footer;
+    const auto templateText = bodyOf({{TextRun::make("rodapé", makeRef<RunProps>(templateRun))}});
+    const auto shown = [](std::optional<QString> fixedDate) {
+        return SlideFooter{true, true, true, "Texto", std::move(fixedDate)};
+    };
+    const auto source = deck({
+        real::root({"s1", "s2", "s3"}, {"m1"}),
+        real::theme("t1"),
+        real::master("m1", "t1", {"l1"}, {"md", "mf", "mn"}),
+        placeholder("md", "m1", PlaceholderRole::date, 2, masterFrame),
+        placeholder("mf", "m1", PlaceholderRole::footer, 3, masterFrame),
+        placeholder("mn", "m1", PlaceholderRole::slideNumber, 4, masterFrame),
+        real::layout("l1", "m1", {"lf"}),
+        placeholder("lf", "l1", PlaceholderRole::footer, 5, std::nullopt, templateText),
+        real::slide("s1", "l1")->copyWith(footerChanges(shown(std::nullopt))),
+        real::slide("s2", "l1", {"sf"})->copyWith(footerChanges(shown(QString()))),
+        placeholder("sf", "s2", PlaceholderRole::footer, 5, std::nullopt),
+        real::slide("s3", "l1"),
+    });
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    const auto& out = native.presentation();
+    EXPECT_TRUE(native.losses().empty());
+
+    const auto s1 = out.objectsOf(*out.slide("s1"));
+    ASSERT_EQ(s1.size(), 3u);
+    const auto runsOf = [](const Ref<SlideObject>& object) { return object->text()->content->paragraphs.at(0)->runs; };
+    // Date from the master: its resolved frame, an automatic field.
+    EXPECT_EQ(s1[0]->base().placeholder, (PlaceholderLink{PlaceholderRole::date, 2}));
+    EXPECT_EQ(s1[0]->base().frame, std::optional(masterFrame));
+    EXPECT_EQ(s1[0]->base().name, "md-nome");
+    ASSERT_EQ(runsOf(s1[0]).size(), 1u);
+    EXPECT_EQ(runsOf(s1[0])[0]->text, QString(QChar(0xFFFC)));
+    EXPECT_EQ(runsOf(s1[0])[0]->props->field, std::optional(FieldKind::dateTime));
+    // Footer from the layout: no frame, the template's run look, without its field.
+    EXPECT_EQ(s1[1]->base().placeholder, (PlaceholderLink{PlaceholderRole::footer, 5}));
+    EXPECT_EQ(s1[1]->base().frame, std::nullopt);
+    ASSERT_EQ(runsOf(s1[1]).size(), 1u);
+    EXPECT_EQ(runsOf(s1[1])[0]->text, "Texto");
+    EXPECT_EQ(runsOf(s1[1])[0]->props->size, std::optional(1200));
+    EXPECT_FALSE(runsOf(s1[1])[0]->props->field);
+    EXPECT_EQ(runsOf(s1[2])[0]->props->field, std::optional(FieldKind::slideNumber));
+    EXPECT_TRUE(out.slide("s1")->footer() == SlideFooter{});
+
+    // A slide with its own footer placeholder gets none more; an empty fixed
+    // date gives an empty paragraph.
+    const auto s2 = out.objectsOf(*out.slide("s2"));
+    ASSERT_EQ(s2.size(), 3u);
+    EXPECT_EQ(s2[0]->id(), "sf");
+    EXPECT_EQ(s2[1]->base().placeholder->role, PlaceholderRole::date);
+    EXPECT_TRUE(runsOf(s2[1]).empty());
+    EXPECT_EQ(s2[2]->base().placeholder->role, PlaceholderRole::slideNumber);
+
+    EXPECT_TRUE(out.slide("s3")->children().isEmpty());
+    EXPECT_EQ(PptxNative::normalize(source, kNoBytes).presentation(), out);
+}
+
+TEST(PptxNativeTest, SharedFieldsOfObjects)
+{
+    AppearanceProps styleLook;
+    styleLook.fill = ColorFill::make(FixedColor::make(0x112233));
+    const auto style = makeRef<NamedStyle>("y1", "y1", std::nullopt, StyleFamily::graphic, std::nullopt,
+                                           makeRef<AppearanceProps>(styleLook), nullptr, nullptr, nullptr);
+    auto styled = real::baseIn("s1");
+    styled.styleId = "y1";
+    styled.matchKey = "chave";
+    styled.action = LinkAction{PreservedAction{"macro"}};
+    const auto elbow = makeRef<ConnectorObject>("c2", real::baseIn("s1"), ConnectorKind::elbow,
+                                                std::vector<int64_t>{1, 2, 3, 4, 5}, ConnectorEnd{"o1", 0},
+                                                ConnectorEnd{"o9", 1});
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"o1", "c1", "c2"}), style, real::shapeWith("o1", styled),
+        real::connector("c1", "s1", "o1", "o1"), elbow,
+    });
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    const auto& out = native.presentation();
+    EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("action", "s1", "o1")}));
+    const auto& base = out.object("o1")->base();
+    EXPECT_FALSE(base.styleId);
+    EXPECT_FALSE(base.action);
+    EXPECT_EQ(base.matchKey, std::optional(PptxQuantize::guidFor(u"chave")));
+    EXPECT_FALSE(out.contains("y1"));
+    // The style's look is folded into the object.
+    ASSERT_TRUE(base.appearance->fill);
+    EXPECT_EQ(base.appearance->fill->toString(), styleLook.fill->toString());
+
+    const auto c1 = out.require<ConnectorObject>("c1");
+    EXPECT_TRUE(c1->start() && c1->end());
+    const auto c2 = out.require<ConnectorObject>("c2");
+    EXPECT_EQ(c2->adjusts(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_TRUE(c2->start());
+    EXPECT_FALSE(c2->end());
 }
 
 } // namespace pptx_native_test

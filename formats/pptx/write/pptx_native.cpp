@@ -8,6 +8,8 @@
 #include "model/document/slide.h"
 #include "model/entity/ids.h"
 #include "model/media/media_item.h"
+#include "model/objects/chart_object.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
@@ -19,7 +21,12 @@
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/text/body_props.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
 #include "model/text/text_body.h"
+#include "model/theme/named_style.h"
+#include "model/style/appearance_props.h"
 #include "model/text/text_levels.h"
 #include "model/theme/deck_theme.h"
 #include "model/transition/deck_transition.h"
@@ -145,6 +152,113 @@ private:
         return item && m_hasBytes && m_hasBytes(*item);
     }
 
+    // --- text ---
+
+    std::optional<LinkAction> link(const LinkAction& action) const
+    {
+        if (const auto* url = action.find<UrlLink>())
+            return url->url.isEmpty() ? std::nullopt : std::optional<LinkAction>(action);
+        if (const auto* slide = action.find<SlideLink>())
+            return m_source.find<Slide>(slide->slideId) ? std::optional<LinkAction>(action) : std::nullopt;
+        if (action.is<RelativeSlideLink>())
+            return action;
+        return std::nullopt;
+    }
+
+    // The named style and its parents, nearest first; cycles and broken links
+    // end the chain.
+    std::vector<Ref<NamedStyle>> styleChain(const std::optional<QString>& styleId) const
+    {
+        std::vector<Ref<NamedStyle>> chain;
+        QSet<QString> seen;
+        std::optional<QString> id = styleId;
+        while (id && !seen.contains(*id) && chain.size() <= 64) {
+            const auto style = m_source.find<NamedStyle>(*id);
+            if (!style)
+                break;
+            seen.insert(*id);
+            chain.push_back(style);
+            id = style->parentId();
+        }
+        return chain;
+    }
+
+    // subject: the owning object's id, or "notes:" and the slide id.
+    Ref<TextBody> textBody(const TextBody& body, const std::vector<Ref<NamedStyle>>& styles, const QString& subject)
+    {
+        Ref<BodyProps> bodyProps = body.props;
+        for (const auto& style : styles)
+            bodyProps = BodyProps::inherit(bodyProps, *style->body());
+
+        const Ref<TextLevels>& ownLevels = body.listStyle;
+        Ref<TextLevels> listStyle = ownLevels;
+        auto gathered = TextLevelStyle::empty();
+        for (const auto& style : styles) {
+            if (style->paragraph()->isEmpty() && style->run()->isEmpty())
+                continue;
+            gathered = TextLevelStyle::inherit(gathered, TextLevelStyle{style->paragraph(), style->run()});
+        }
+        if (!gathered->paragraph->isEmpty() || !gathered->run->isEmpty()) {
+            TextLevels levels = *ownLevels;
+            levels.defaultLevel = TextLevelStyle::inherit(levels.defaultLevel, *gathered);
+            listStyle = makeRef<TextLevels>(std::move(levels));
+        }
+
+        TextContent::ParagraphList paragraphs;
+        for (const auto& paragraph : body.content->paragraphs) {
+            const int level = std::clamp(paragraph->props->level, 0, 8);
+            Ref<ParagraphProps> paragraphProps = paragraph->props->props;
+            Ref<RunProps> runDefaults = paragraph->props->runDefaults;
+            const auto chain = styleChain(paragraph->props->styleId);
+            if (!chain.empty()) {
+                const auto& defaultLevel = ownLevels->defaultLevel;
+                const auto levelStyle = std::cmp_less(level, ownLevels->levels.size())
+                                            ? TextLevelStyle::inherit(ownLevels->levels[size_t(level)], *defaultLevel)
+                                            : defaultLevel;
+                paragraphProps = ParagraphProps::inherit(paragraphProps, *levelStyle->paragraph);
+                runDefaults = RunProps::inherit(runDefaults, *levelStyle->run);
+                for (const auto& style : chain) {
+                    paragraphProps = ParagraphProps::inherit(paragraphProps, *style->paragraph());
+                    runDefaults = RunProps::inherit(runDefaults, *style->run());
+                }
+            }
+            Paragraph::RunList runs;
+            for (const auto& run : paragraph->runs) {
+                if (run->props->link && run->props->link->is<PreservedAction>()) {
+                    if (subject.startsWith(u"notes:"))
+                        record(QStringLiteral("action"), std::nullopt, subject.mid(6));
+                    else
+                        record(QStringLiteral("action"), subject);
+                }
+                QString text = run->text;
+                if (!run->props->field || *run->props->field == FieldKind::footer)
+                    text.remove(QChar(0xFFFC));
+                if (text.isEmpty())
+                    continue;
+                auto props = PptxQuantize::runProps(RunProps::inherit(run->props, *runDefaults), true,
+                                                    [this](const LinkAction& action) { return link(action); });
+                if (!runs.empty() && refEquals(runs.back()->props, props))
+                    runs.back() = TextRun::make(runs.back()->text + text, runs.back()->props);
+                else
+                    runs.push_back(TextRun::make(std::move(text), std::move(props)));
+            }
+            ParagraphAttrs attrs;
+            attrs.level = level;
+            attrs.props = PptxQuantize::paragraphProps(paragraphProps);
+            attrs.runDefaults = runs.empty() ? PptxQuantize::runProps(runDefaults, false) : RunProps::empty();
+            attrs.key = int(paragraphs.size()) + 1;
+            paragraphs.push_back(Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), std::move(runs)));
+        }
+        if (paragraphs.empty())
+            paragraphs.push_back(Paragraph::make(ParagraphAttrs::defaults()->copyWith({.key = 1})));
+
+        TextBody out;
+        out.props = PptxQuantize::bodyProps(bodyProps);
+        out.listStyle = PptxQuantize::levels(listStyle);
+        out.content = TextContent::make(std::move(paragraphs));
+        return makeRef<TextBody>(std::move(out));
+    }
+
     // --- steps ---
 
     void collectUsed(const DocumentRoot& root)
@@ -248,6 +362,8 @@ private:
         Ref<TextBody> notes = slide.notes();
         if (notes && notesAllEmpty(*notes))
             notes = nullptr;
+        if (notes)
+            notes = textBody(*notes, {}, QStringLiteral("notes:") + slide.id());
         QStringList children = keptChildren(slide.children());
         children.append(footerPlaceholders(slide));
         put(makeRef<Slide>(slide.id(), slide.layoutId(), slide.name(), slide.hidden(), background(slide.background()),
@@ -439,71 +555,163 @@ private:
         }
     }
 
+    // The fields every object shares, as PPTX holds them.
+    ObjectBase objectBase(const SlideObject& object, const std::vector<Ref<NamedStyle>>& styles, bool keepOpacity)
+    {
+        const ObjectBase& own = object.base();
+        Ref<AppearanceProps> appearance = own.appearance;
+        for (const auto& style : styles)
+            appearance = AppearanceProps::inherit(appearance, style->appearance());
+        for (const auto& item : own.extras.itemsFor(QStringLiteral("effect")))
+            recordObject(object, item.name);
+        ObjectBase base;
+        base.parentId = own.parentId;
+        base.frame = own.frame;
+        base.name = own.name;
+        base.altText = own.altText;
+        base.decorative = own.decorative;
+        base.locked = own.locked;
+        base.hidden = own.hidden;
+        if (own.action) {
+            if (own.action->is<PreservedAction>())
+                recordObject(object, QStringLiteral("action"));
+            base.action = link(*own.action);
+        }
+        // A placeholder inside a group cannot link in PPTX.
+        if (!m_source.find<SlideObject>(own.parentId))
+            base.placeholder = own.placeholder;
+        if (own.matchKey)
+            base.matchKey = PptxQuantize::guidFor(*own.matchKey);
+        base.appearance = PptxQuantize::appearance(appearance, mediaTest(), keepOpacity);
+        if (!base.appearance)
+            base.appearance = AppearanceProps::empty();
+        return base;
+    }
+
+    PptxQuantize::MediaBytesTest mediaTest() const
+    {
+        return [this](const QString& id) { return mediaHasBytes(id); };
+    }
+
+    bool keptTarget(const QString& id) const { return !m_dropped.contains(id) && m_source.find<SlideObject>(id); }
+
     // The object as the writers take it, or null when PPTX cannot hold it.
     Ref<SlideObject> nativeObject(const SlideObject& object)
     {
-        ObjectBase base = object.base();
-        bool rebased = false;
-        if (base.styleId) {
-            recordObject(object, QStringLiteral("namedStyle"));
-            base.styleId = std::nullopt;
-            rebased = true;
-        }
-        if (base.action && base.action->is<PreservedAction>()) {
-            recordObject(object, QStringLiteral("action"));
-            base.action = std::nullopt;
-            rebased = true;
-        }
-        const auto effects = base.extras.itemsFor(QStringLiteral("effect"));
-        if (!effects.empty()) {
-            for (const auto& item : effects)
-                recordObject(object, item.name);
-            base.extras = Extras();
-            rebased = true;
-        }
-
+        const auto styles = styleChain(object.base().styleId);
+        const auto plainBase = [&](bool keepOpacity) {
+            ObjectBase base = objectBase(object, {}, keepOpacity);
+            base.appearance = AppearanceProps::empty();
+            return base;
+        };
         switch (object.kind()) {
-        case EntityKind::preservedObject: {
-            const auto& preserved = static_cast<const PreservedObject&>(object);
-            recordObject(object, preserved.preservedKind());
-            if (preserved.fallback() && mediaHasBytes(*preserved.fallback()))
-                return makeRef<ImageObject>(object.id(), std::move(base), *preserved.fallback());
-            return nullptr;
+        case EntityKind::shapeObject: {
+            const auto& shape = static_cast<const ShapeObject&>(object);
+            if (shape.geometry() && shape.geometry()->is<OdfGeometry>())
+                recordObject(object, QStringLiteral("shapeFormulas"));
+            ObjectBase base = objectBase(object, styles, false);
+            Ref<TextBody> text = shape.text() ? textBody(*shape.text(), styles, object.id()) : nullptr;
+            return makeRef<ShapeObject>(object.id(), std::move(base), shape.geometry(), std::move(text));
         }
-        case EntityKind::imageObject:
-            if (!mediaHasBytes(static_cast<const ImageObject&>(object).mediaId())) {
+        case EntityKind::imageObject: {
+            const auto& image = static_cast<const ImageObject&>(object);
+            if (!mediaHasBytes(image.mediaId())) {
                 recordObject(object, QStringLiteral("imageWithoutBytes"));
                 return nullptr;
             }
-            break;
-        case EntityKind::mediaObject:
-            if (!mediaHasBytes(static_cast<const MediaObject&>(object).mediaId())) {
+            std::optional<QString> vector = image.svgMediaId();
+            if (vector && !mediaHasBytes(*vector))
+                vector = std::nullopt;
+            return makeRef<ImageObject>(object.id(), objectBase(object, styles, true), image.mediaId(),
+                                        PptxQuantize::crop(image.crop()), image.geometry(),
+                                        PptxQuantize::signedFraction(image.brightness()),
+                                        PptxQuantize::signedFraction(image.contrast()), image.grayscale(), vector);
+        }
+        case EntityKind::groupObject: {
+            const auto& group = static_cast<const GroupObject&>(object);
+            return makeRef<GroupObject>(object.id(), plainBase(false), keptChildren(group.children()),
+                                        group.childExtent());
+        }
+        case EntityKind::connectorObject: {
+            const auto& connector = static_cast<const ConnectorObject&>(object);
+            std::vector<int64_t> adjusts;
+            if (connector.connectorKind() != ConnectorKind::straight)
+                adjusts.assign(connector.adjusts().begin(),
+                               connector.adjusts().begin() + std::min<ptrdiff_t>(3, ptrdiff_t(connector.adjusts().size())));
+            ObjectBase base = objectBase(object, styles, false);
+            base.placeholder = std::nullopt;
+            base.frame = base.frameOrZero();
+            const auto end = [this](const std::optional<ConnectorEnd>& e) {
+                return e && keptTarget(e->objectId) ? e : std::nullopt;
+            };
+            return makeRef<ConnectorObject>(object.id(), std::move(base), connector.connectorKind(),
+                                            std::move(adjusts), end(connector.start()), end(connector.end()));
+        }
+        case EntityKind::chartObject: {
+            const auto& chart = static_cast<const ChartObject&>(object);
+            if (!object.base().appearance->isEmpty())
+                recordObject(object, QStringLiteral("chartAppearance"));
+            ObjectBase base = plainBase(false);
+            if (!base.frame)
+                base.frame = resolver().resolveObject(object.id())->frame;
+            return makeRef<ChartObject>(object.id(), std::move(base), chart.model());
+        }
+        case EntityKind::mediaObject: {
+            const auto& media = static_cast<const MediaObject&>(object);
+            if (!mediaHasBytes(media.mediaId())) {
                 recordObject(object, QStringLiteral("media"));
                 return nullptr;
             }
-            break;
-        case EntityKind::groupObject: {
-            const auto& group = static_cast<const GroupObject&>(object);
-            return makeRef<GroupObject>(object.id(), std::move(base), keptChildren(group.children()),
-                                        group.childExtent());
+            ObjectBase base = objectBase(object, styles, true);
+            if (!object.base().extras.itemsFor(QStringLiteral("pptxMedia")).empty())
+                recordObject(object, QStringLiteral("mediaOptions"));
+            std::optional<QString> poster = media.posterId();
+            if (poster && !mediaHasBytes(*poster))
+                poster = std::nullopt;
+            return makeRef<MediaObject>(object.id(), std::move(base), media.mediaId(), poster, media.start(),
+                                        media.loop(), nativeVolume(media.volume()));
         }
         case EntityKind::diagramObject: {
             const auto& diagram = static_cast<const DiagramObject&>(object);
+            const auto kept = keptChildren(diagram.children());
             if (!nativeDiagramKind(diagram.diagramKind())) {
                 recordObject(object, QStringLiteral("smartArtAsGroup"));
-                return makeRef<GroupObject>(object.id(), std::move(base), keptChildren(diagram.children()),
-                                            diagram.childExtent());
+                return makeRef<GroupObject>(object.id(), plainBase(false), kept, diagram.childExtent());
             }
-            const auto kept = keptChildren(diagram.children());
-            auto rebuilt = rebased ? diagram.withBase(std::move(base)) : diagram.withId(diagram.id());
-            return kept == diagram.children() ? Ref<SlideObject>(rebuilt) : Ref<SlideObject>(rebuilt->withChildren(kept));
+            const auto rebuilt = diagram.withBase(plainBase(false));
+            return kept == diagram.children() ? Ref<SlideObject>(rebuilt)
+                                              : Ref<SlideObject>(rebuilt->withChildren(kept));
         }
+        case EntityKind::preservedObject: {
+            const auto& preserved = static_cast<const PreservedObject&>(object);
+            recordObject(object, preserved.preservedKind());
+            if (!preserved.fallback() || !mediaHasBytes(*preserved.fallback()))
+                return nullptr;
+            const ObjectBase& own = object.base();
+            ObjectBase base;
+            base.parentId = own.parentId;
+            base.frame = own.frameOrZero();
+            base.name = own.name;
+            base.altText = own.altText;
+            base.decorative = own.decorative;
+            base.locked = own.locked;
+            base.hidden = own.hidden;
+            return makeRef<ImageObject>(object.id(), std::move(base), *preserved.fallback());
+        }
+        case EntityKind::tableObject:
+            // Tables go to the writer as they are for now; only the base is settled.
+            return object.withBase(plainBase(false));
         default:
-            break;
+            return nullptr;
         }
-        if (rebased)
-            return object.withBase(std::move(base));
-        return std::static_pointer_cast<const SlideObject>(m_source[object.id()]);
+    }
+
+    static double nativeVolume(double volume)
+    {
+        if (std::isnan(volume))
+            return 1.0;
+        volume = std::clamp(volume, 0.0, 1.0);
+        return volume == 0.0 ? 0.0 : std::round(volume * 100000.0) / 100000.0;
     }
 
     // --- rebuild ---
