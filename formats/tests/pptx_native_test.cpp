@@ -13,6 +13,10 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
+#include "model/objects/image_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
 #include "model/tests/real_deck.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
@@ -82,6 +86,27 @@ Ref<SlideObject> placeholder(const QString& id, const QString& parentId, Placeho
 Slide::Changes footerChanges(SlideFooter footer)
 {
     return {.footer = std::move(footer)};
+}
+
+ParagraphProps explicitParagraphOfImpl(const ResolvedParagraphProps& r)
+{
+    ParagraphProps p;
+    p.alignment = r.align;
+    p.spaceBefore = r.spaceBefore;
+    p.spaceAfter = r.spaceAfter;
+    p.lineSpacing = r.lineSpacing;
+    p.marginLeft = r.marginLeft;
+    p.marginRight = r.marginRight;
+    p.indent = r.indent;
+    p.bullet = r.bullet;
+    p.bulletSize = r.bulletSize;
+    p.rtl = r.rtl;
+    return p;
+}
+
+Ref<ParagraphProps> explicitParagraphOf(const ResolvedParagraphProps& r)
+{
+    return makeRef<ParagraphProps>(explicitParagraphOfImpl(r));
 }
 
 } // namespace
@@ -438,6 +463,72 @@ TEST(PptxNativeTest, SharedFieldsOfObjects)
     EXPECT_EQ(c2->adjusts(), (std::vector<int64_t>{1, 2, 3}));
     EXPECT_TRUE(c2->start());
     EXPECT_FALSE(c2->end());
+}
+
+TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
+{
+    // The source's format defaults are those of ODP; the native document's
+    // are PPTX's, so whatever the shapes took from them must be written in.
+    auto sourceRoot = real::root({"s1"}, {"m1"});
+    sourceRoot = makeRef<DocumentRoot>(sourceRoot->slideSize(), sourceRoot->metadata(), sourceRoot->slideIds(),
+                                       sourceRoot->masterIds(), DocumentDefaults{}, FormatDefaults::odf());
+    AppearanceProps faded;
+    faded.fill = ColorFill::make(FixedColor::make(0x336699));
+    faded.opacity = 0.4;
+    auto fadedBase = real::baseIn("s1");
+    fadedBase.appearance = makeRef<AppearanceProps>(faded);
+    auto fadedPicture = real::baseIn("s1");
+    fadedPicture.appearance = makeRef<AppearanceProps>(AppearanceProps{.opacity = 0.4});
+    const auto source = deck({
+        sourceRoot, real::theme("t1"), real::master("m1", "t1", {"l1"}, {"mo"}), real::shape("mo", "m1"),
+        real::layout("l1", "m1", {"lo"}), real::shape("lo", "l1", real::textWithKeys({1})),
+        real::slide("s1", "l1", {"o1", "o2", "o3"}), real::shape("o1", "s1", real::textWithKeys({1, 2})),
+        real::shapeWith("o2", fadedBase), makeRef<ImageObject>("o3", fadedPicture, "i1"), real::media("i1"),
+    });
+
+    const auto native = PptxNative::normalize(source, kAllBytes);
+    const auto& out = native.presentation();
+    Resolver was(source);
+    Resolver now(out);
+    const PptxQuantize::MediaBytesTest all = [](const QString&) { return true; };
+    for (const QString id : {"mo", "lo", "o1", "o2", "o3"}) {
+        const bool picture = id == "o3";
+        const auto a = was.resolveObject(id);
+        const auto b = now.resolveObject(id);
+        EXPECT_EQ(*PptxQuantize::resolvedAppearance(a->appearance, picture, all),
+                  *PptxQuantize::resolvedAppearance(b->appearance, picture, all))
+            << id.toStdString();
+        if (!a->body)
+            continue;
+        ASSERT_TRUE(b->body);
+        auto wasBody = a->body->props;
+        wasBody.autofit = {};
+        auto nowBody = b->body->props;
+        nowBody.autofit = {};
+        EXPECT_EQ(wasBody, nowBody) << id.toStdString();
+        ASSERT_EQ(a->body->paragraphs.size(), b->body->paragraphs.size());
+        for (size_t i = 0; i < a->body->paragraphs.size(); ++i) {
+            EXPECT_EQ(*PptxQuantize::paragraphProps(explicitParagraphOf(*a->body->paragraphs[i]->props)),
+                      *PptxQuantize::paragraphProps(explicitParagraphOf(*b->body->paragraphs[i]->props)))
+                << id.toStdString();
+            EXPECT_EQ(a->body->paragraphs[i]->runs.at(0)->props->size, b->body->paragraphs[i]->runs.at(0)->props->size);
+            EXPECT_EQ(a->body->paragraphs[i]->runs.at(0)->props->latinRef,
+                      b->body->paragraphs[i]->runs.at(0)->props->latinRef);
+        }
+    }
+    // The defaults differ, so the pass had something to write.
+    EXPECT_FALSE(out.object("o1")->base().appearance->isEmpty());
+
+    // A shape's opacity goes into its fill; a picture keeps its own.
+    const auto& shapeLook = *out.object("o2")->base().appearance;
+    EXPECT_FALSE(shapeLook.opacity);
+    ASSERT_TRUE(shapeLook.fill);
+    EXPECT_EQ(shapeLook.fill->toString(), ColorFill::make(FixedColor::make(0x336699, 0.4))->toString());
+    EXPECT_EQ(out.object("o3")->base().appearance->opacity, std::optional(0.4));
+
+    // A second save of the native document finds nothing more to write.
+    const auto again = PptxNative::normalize(out, kAllBytes);
+    EXPECT_EQ(again.presentation(), out);
 }
 
 } // namespace pptx_native_test

@@ -18,7 +18,9 @@
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
+#include "model/style/stroke_props.h"
 #include "model/resolve/resolver.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/text/body_props.h"
@@ -76,6 +78,99 @@ bool notesAllEmpty(const TextBody& notes)
     return true;
 }
 
+// Resolved values as direct properties, for the look comparison.
+BodyProps lookBodyOf(const ResolvedBodyProps& r)
+{
+    BodyProps p;
+    p.anchor = r.anchor;
+    p.insetLeft = r.insetLeft;
+    p.insetTop = r.insetTop;
+    p.insetRight = r.insetRight;
+    p.insetBottom = r.insetBottom;
+    p.wrap = r.wrap;
+    p.autofit = r.autofit;
+    p.columns = r.columns;
+    p.columnSpacing = r.columnSpacing;
+    p.vertical = r.vertical;
+    return p;
+}
+
+Ref<ParagraphProps> lookParagraphOf(const ResolvedParagraphProps& r)
+{
+    ParagraphProps p;
+    p.alignment = r.align;
+    p.spaceBefore = r.spaceBefore;
+    p.spaceAfter = r.spaceAfter;
+    p.lineSpacing = r.lineSpacing;
+    p.marginLeft = r.marginLeft;
+    p.marginRight = r.marginRight;
+    p.indent = r.indent;
+    p.bullet = r.bullet;
+    p.bulletColor = r.bulletColor;
+    p.bulletSize = r.bulletSize;
+    if (r.bulletFont)
+        p.bulletFont = FontRef(NamedFont{*r.bulletFont});
+    p.rtl = r.rtl;
+    return makeRef<ParagraphProps>(std::move(p));
+}
+
+Ref<RunProps> lookRunOf(const ResolvedRunProps& r, const RunProps& own)
+{
+    RunProps p;
+    p.latinFont = r.latinRef;
+    if (r.eastAsian)
+        p.eastAsianFont = FontRef(NamedFont{*r.eastAsian});
+    if (r.complexScript)
+        p.complexFont = FontRef(NamedFont{*r.complexScript});
+    p.size = r.size;
+    p.bold = r.bold;
+    p.italic = r.italic;
+    p.underline = r.underline;
+    p.strike = r.strike;
+    p.color = r.color;
+    p.baseline = r.baseline;
+    p.lang = r.language;
+    p.field = own.field;
+    p.kerning = r.kerning;
+    p.letterSpacing = r.letterSpacing;
+    p.caps = r.caps;
+    return makeRef<RunProps>(std::move(p));
+}
+
+// The source's values where they differ from the new ones, nothing elsewhere.
+Ref<AppearanceProps> lookDifference(const AppearanceProps& source, const AppearanceProps& now)
+{
+    const auto sameFill = [](const Ref<Fill>& a, const Ref<Fill>& b) { return a == b || (a && b && *a == *b); };
+    AppearanceProps diff;
+    if (!sameFill(source.fill, now.fill))
+        diff.fill = source.fill;
+    const StrokeProps& a = *source.stroke;
+    const StrokeProps& b = *now.stroke;
+    StrokeProps stroke;
+    if (!sameFill(a.fill, b.fill))
+        stroke.fill = a.fill;
+    if (a.width != b.width)
+        stroke.width = a.width;
+    if (a.dash != b.dash)
+        stroke.dash = a.dash;
+    if (a.cap != b.cap)
+        stroke.cap = a.cap;
+    if (a.join != b.join)
+        stroke.join = a.join;
+    if (a.headEnd != b.headEnd)
+        stroke.headEnd = a.headEnd;
+    if (a.tailEnd != b.tailEnd)
+        stroke.tailEnd = a.tailEnd;
+    if (a.alignment != b.alignment)
+        stroke.alignment = a.alignment;
+    diff.stroke = makeRef<StrokeProps>(std::move(stroke));
+    if (!refEquals(source.shadow, now.shadow))
+        diff.shadow = source.shadow;
+    if (source.opacity != now.opacity)
+        diff.opacity = source.opacity;
+    return makeRef<AppearanceProps>(std::move(diff));
+}
+
 class NativeNormalizer {
 public:
     NativeNormalizer(const Presentation& source, const PptxNative::MediaBytesTest& hasBytes)
@@ -101,7 +196,12 @@ public:
                 if (writeSlide(*slide))
                     slideOrder.append(slideId);
         writeRoot(*root, std::move(slideOrder), std::move(masterOrder));
-        return rebuild();
+        Presentation out = rebuild();
+        // Masters first: what changes there shows through to layouts and slides.
+        for (const auto kind : {EntityKind::master, EntityKind::layout, EntityKind::slide})
+            if (keepLook(out, kind))
+                out = rebuild();
+        return out;
     }
 
     std::vector<CodecLoss> takeLosses() { return std::move(m_losses); }
@@ -712,6 +812,154 @@ private:
             return 1.0;
         volume = std::clamp(volume, 0.0, 1.0);
         return volume == 0.0 ? 0.0 : std::round(volume * 100000.0) / 100000.0;
+    }
+
+    // --- look ---
+
+    // Writes into each object owned by a container of the kind whatever it
+    // inherited in the source and no longer inherits in the native document.
+    bool keepLook(const Presentation& native, EntityKind ownerKind)
+    {
+        Resolver nativeResolver(native);
+        bool changed = false;
+        for (const auto& entity : native.whereType(EntityFilter::slideObject())) {
+            const auto object = std::static_pointer_cast<const SlideObject>(entity);
+            const auto owner = native.ownerOf(object->id());
+            if (!owner || owner->kind() != ownerKind)
+                continue;
+            const auto kind = object->kind();
+            if (kind == EntityKind::groupObject || kind == EntityKind::diagramObject || kind == EntityKind::tableObject)
+                continue;
+            const auto sourceObject = m_source.find<SlideObject>(object->id());
+            if (!sourceObject || sourceObject->kind() == EntityKind::preservedObject)
+                continue;
+            const auto was = resolver().resolveObject(object->id());
+            const auto now = nativeResolver.resolveObject(object->id());
+            if (!was || !now)
+                continue;
+            Ref<SlideObject> result = object;
+
+            const bool picture = kind == EntityKind::imageObject;
+            const auto wasLook = PptxQuantize::resolvedAppearance(was->appearance, picture, mediaTest());
+            const auto nowLook = PptxQuantize::resolvedAppearance(now->appearance, picture, mediaTest());
+            if (!(*wasLook == *nowLook))
+                result = result->withAppearance(
+                    AppearanceProps::inherit(lookDifference(*wasLook, *nowLook), result->base().appearance));
+
+            if (kind == EntityKind::shapeObject && result->text() && was->body && now->body)
+                if (const auto text = keptText(*result->text(), *sourceObject, *was->body, *now->body))
+                    result = std::static_pointer_cast<const ShapeObject>(result)->withText(text);
+
+            if (!(*result == *object)) {
+                put(result);
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // The text with the source's resolved values written where the new ones
+    // differ; null when nothing differs.
+    Ref<TextBody> keptText(const TextBody& text, const SlideObject& source, const ResolvedBody& was,
+                           const ResolvedBody& now) const
+    {
+        BodyProps wasBody = lookBodyOf(was.props);
+        wasBody.autofit = PptxQuantize::bodyProps(makeRef<BodyProps>(wasBody))->autofit;
+        const BodyProps nowBody = lookBodyOf(now.props);
+        Ref<BodyProps> bodyProps = text.props;
+        BodyProps bodyDiff;
+        bool bodyDiffers = false;
+        const auto take = [&bodyDiffers](auto& out, const auto& a, const auto& b) {
+            if (a != b) {
+                out = a;
+                bodyDiffers = true;
+            }
+        };
+        take(bodyDiff.anchor, wasBody.anchor, nowBody.anchor);
+        take(bodyDiff.insetLeft, wasBody.insetLeft, nowBody.insetLeft);
+        take(bodyDiff.insetTop, wasBody.insetTop, nowBody.insetTop);
+        take(bodyDiff.insetRight, wasBody.insetRight, nowBody.insetRight);
+        take(bodyDiff.insetBottom, wasBody.insetBottom, nowBody.insetBottom);
+        take(bodyDiff.wrap, wasBody.wrap, nowBody.wrap);
+        take(bodyDiff.autofit, wasBody.autofit, nowBody.autofit);
+        take(bodyDiff.columns, wasBody.columns, nowBody.columns);
+        take(bodyDiff.columnSpacing, wasBody.columnSpacing, nowBody.columnSpacing);
+        take(bodyDiff.vertical, wasBody.vertical, nowBody.vertical);
+        if (bodyDiffers)
+            bodyProps = BodyProps::inherit(makeRef<BodyProps>(bodyDiff), *text.props);
+
+        const auto& own = text.content->paragraphs;
+        const auto sourceText = source.text();
+        TextContent::ParagraphList paragraphs = own;
+        if (was.paragraphs.size() == now.paragraphs.size() && own.size() == was.paragraphs.size() && sourceText
+            && sourceText->content->paragraphs.size() == own.size()) {
+            for (size_t i = 0; i < own.size(); ++i)
+                paragraphs[i] = keptParagraph(*own[i], *sourceText->content->paragraphs[i], *was.paragraphs[i],
+                                              *now.paragraphs[i]);
+        }
+        TextBody out;
+        out.props = bodyProps;
+        out.listStyle = text.listStyle;
+        out.content = TextContent::make(std::move(paragraphs));
+        if (out == text)
+            return nullptr;
+        return makeRef<TextBody>(std::move(out));
+    }
+
+    static Ref<Paragraph> keptParagraph(const Paragraph& paragraph, const Paragraph& source,
+                                        const ResolvedParagraph& was, const ResolvedParagraph& now)
+    {
+        Ref<ParagraphProps> props = paragraph.props->props;
+        const auto wasProps = PptxQuantize::paragraphProps(lookParagraphOf(*was.props));
+        const auto nowProps = PptxQuantize::paragraphProps(lookParagraphOf(*now.props));
+        if (!(*wasProps == *nowProps)) {
+            ParagraphProps diff = *PptxQuantize::paragraphDelta(wasProps, *nowProps);
+            if (!was.props->bulletColor)
+                diff.bulletColor = nullptr;
+            if (!was.props->bulletFont)
+                diff.bulletFont = std::nullopt;
+            props = ParagraphProps::inherit(makeRef<ParagraphProps>(std::move(diff)), *props);
+        }
+
+        const auto overlay = [](const Ref<RunProps>& ownProps, const Ref<RunProps>& diff) {
+            // The difference wins; the run's own link, field and extras stay.
+            RunProps merged = *RunProps::inherit(diff, *ownProps);
+            merged.link = ownProps->link;
+            merged.field = ownProps->field;
+            merged.extras = ownProps->extras;
+            return makeRef<RunProps>(std::move(merged));
+        };
+
+        Paragraph::RunList runs = paragraph.runs;
+        Ref<RunProps> runDefaults = paragraph.props->runDefaults;
+        if (!paragraph.runs.empty()) {
+            if (was.runs.size() == now.runs.size() && paragraph.runs.size() == was.runs.size()) {
+                for (size_t j = 0; j < runs.size(); ++j) {
+                    const auto& run = *paragraph.runs[j];
+                    RunProps wasRun = *PptxQuantize::runProps(lookRunOf(*was.runs[j]->props, *run.props), true);
+                    RunProps nowRun = *PptxQuantize::runProps(lookRunOf(*now.runs[j]->props, *run.props), true);
+                    const bool sourceSetsColor = source.runs.size() == runs.size() && source.runs[j]->props->color;
+                    if (run.props->link && !sourceSetsColor) {
+                        wasRun.underline = nowRun.underline = std::nullopt;
+                        wasRun.color = nowRun.color = nullptr;
+                    }
+                    const auto diff = PptxQuantize::runDelta(makeRef<RunProps>(wasRun), nowRun);
+                    if (!diff->isEmpty())
+                        runs[j] = TextRun::make(run.text, overlay(run.props, diff));
+                }
+            }
+        } else if (was.endProps && now.endProps) {
+            const auto wasEnd = PptxQuantize::runProps(lookRunOf(*was.endProps, *runDefaults), true);
+            const auto nowEnd = PptxQuantize::runProps(lookRunOf(*now.endProps, *runDefaults), true);
+            const auto diff = PptxQuantize::runDelta(wasEnd, *nowEnd);
+            if (!diff->isEmpty())
+                runDefaults = overlay(runDefaults, diff);
+        }
+
+        ParagraphAttrs attrs = *paragraph.props;
+        attrs.props = props;
+        attrs.runDefaults = runDefaults;
+        return Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), std::move(runs));
     }
 
     // --- rebuild ---
