@@ -531,4 +531,48 @@ TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
     EXPECT_EQ(again.presentation(), out);
 }
 
+TEST(PptxNativeTest, PlaceholderInAGroupTakesItsResolvedLookAsItsOwn)
+{
+    const EmuFrame layoutFrame(500, 600, 700, 800);
+    AppearanceProps look;
+    look.fill = ColorFill::make(FixedColor::make(0x445566));
+    auto layoutBase = real::baseIn("l1", layoutFrame);
+    layoutBase.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    layoutBase.appearance = makeRef<AppearanceProps>(look);
+    RunProps big;
+    big.size = 4400;
+    TextLevels levels;
+    levels.defaultLevel = makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), makeRef<RunProps>(big)});
+    const auto layoutText = bodyOf({{TextRun::make("modelo", RunProps::empty())}})
+                                ->copyWith({.listStyle = makeRef<TextLevels>(std::move(levels))});
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+        real::layout("l1", "m1", {"lt"}), real::shapeWith("lt", layoutBase, layoutText),
+        real::slide("s1", "l1", {"g1", "p0"}), real::group("g1", "s1", {"p1"}),
+        placeholder("p1", "g1", PlaceholderRole::title, 0, std::nullopt,
+                    bodyOf({{TextRun::make("Título", RunProps::empty())}})),
+        placeholder("p0", "s1", PlaceholderRole::title, 0, std::nullopt),
+    });
+
+    // A shape that is no placeholder in a group is left to the object rule.
+    EXPECT_FALSE(PptxNative::withResolvedStyle(source, *source.object("p0")));
+    EXPECT_FALSE(PptxNative::withResolvedStyle(source, *source.object("lt")));
+    const auto settled = PptxNative::withResolvedStyle(source, *source.object("p1"));
+    ASSERT_TRUE(settled);
+    EXPECT_FALSE(settled->base().placeholder);
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    const auto& out = native.presentation();
+    const auto& inGroup = *out.object("p1");
+    EXPECT_FALSE(inGroup.base().placeholder);
+    EXPECT_EQ(inGroup.base().frame, std::optional(layoutFrame));
+    ASSERT_TRUE(inGroup.base().appearance->fill);
+    EXPECT_EQ(inGroup.base().appearance->fill->toString(), look.fill->toString());
+    const auto& run = *inGroup.text()->content->paragraphs.at(0)->runs.at(0);
+    EXPECT_EQ(run.text, "Título");
+    EXPECT_EQ(run.props->size, std::optional(4400));
+    // On the slide itself the link stays.
+    EXPECT_EQ(out.object("p0")->base().placeholder, (PlaceholderLink{PlaceholderRole::title, 0}));
+}
+
 } // namespace pptx_native_test

@@ -696,8 +696,10 @@ private:
     bool keptTarget(const QString& id) const { return !m_dropped.contains(id) && m_source.find<SlideObject>(id); }
 
     // The object as the writers take it, or null when PPTX cannot hold it.
-    Ref<SlideObject> nativeObject(const SlideObject& object)
+    Ref<SlideObject> nativeObject(const SlideObject& sourceObject)
     {
+        const auto settled = PptxNative::withResolvedStyle(m_source, sourceObject, &resolver());
+        const SlideObject& object = settled ? *settled : sourceObject;
         const auto styles = styleChain(object.base().styleId);
         const auto plainBase = [&](bool keepOpacity) {
             ObjectBase base = objectBase(object, {}, keepOpacity);
@@ -998,6 +1000,92 @@ private:
 };
 
 } // namespace
+
+Ref<ShapeObject> PptxNative::withResolvedStyle(const Presentation& presentation, const SlideObject& object,
+                                              Resolver* resolver)
+{
+    if (object.kind() != EntityKind::shapeObject || !object.base().placeholder
+        || !presentation.find<SlideObject>(object.base().parentId))
+        return nullptr;
+    std::optional<Resolver> own;
+    if (!resolver)
+        resolver = &own.emplace(presentation);
+    const auto resolved = resolver->resolveObject(object.id());
+    if (!resolved)
+        return nullptr;
+    const auto& shape = static_cast<const ShapeObject&>(object);
+
+    const ResolvedAppearance& look = resolved->appearance;
+    StrokeProps stroke;
+    stroke.fill = look.lineFill;
+    stroke.width = look.lineWidth;
+    stroke.dash = look.dash;
+    stroke.cap = look.cap;
+    stroke.join = look.join;
+    stroke.headEnd = look.headEnd;
+    stroke.tailEnd = look.tailEnd;
+    AppearanceProps appearance;
+    appearance.fill = look.fill;
+    appearance.stroke = makeRef<StrokeProps>(std::move(stroke));
+    appearance.shadow = look.shadow;
+
+    const ObjectBase& own0 = object.base();
+    ObjectBase base;
+    base.parentId = own0.parentId;
+    base.frame = resolved->frame;
+    base.name = own0.name;
+    base.altText = own0.altText;
+    base.decorative = own0.decorative;
+    base.locked = own0.locked;
+    base.hidden = own0.hidden;
+    base.action = own0.action;
+    base.matchKey = own0.matchKey;
+    base.extras = own0.extras;
+    base.appearance = makeRef<AppearanceProps>(std::move(appearance));
+
+    Ref<TextBody> text = shape.text();
+    if (text && resolved->body && resolved->body->paragraphs.size() == text->content->paragraphs.size()) {
+        const ResolvedBodyProps& r = resolved->body->props;
+        BodyProps props;
+        props.anchor = r.anchor;
+        props.insetLeft = r.insetLeft;
+        props.insetTop = r.insetTop;
+        props.insetRight = r.insetRight;
+        props.insetBottom = r.insetBottom;
+        props.wrap = r.wrap;
+        props.autofit = r.autofit;
+        if (r.columns != 1) {
+            props.columns = r.columns;
+            props.columnSpacing = r.columnSpacing;
+        }
+        if (r.vertical != TextVertical::horizontal)
+            props.vertical = r.vertical;
+        TextContent::ParagraphList paragraphs;
+        for (size_t i = 0; i < text->content->paragraphs.size(); ++i) {
+            const auto& paragraph = *text->content->paragraphs[i];
+            const auto& rp = *resolved->body->paragraphs[i];
+            ParagraphAttrs attrs;
+            attrs.level = paragraph.props->level;
+            attrs.key = paragraph.props->key;
+            attrs.props = lookParagraphOf(*rp.props);
+            if (paragraph.runs.empty() && rp.endProps)
+                attrs.runDefaults = lookRunOf(*rp.endProps, RunProps());
+            Paragraph::RunList runs;
+            for (size_t j = 0; j < std::min(paragraph.runs.size(), rp.runs.size()); ++j) {
+                const auto& run = *paragraph.runs[j];
+                RunProps props = *lookRunOf(*rp.runs[j]->props, *run.props);
+                props.link = run.props->link;
+                runs.push_back(TextRun::make(run.text, makeRef<RunProps>(std::move(props))));
+            }
+            paragraphs.push_back(Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), std::move(runs)));
+        }
+        TextBody body;
+        body.props = makeRef<BodyProps>(std::move(props));
+        body.content = TextContent::make(std::move(paragraphs));
+        text = makeRef<TextBody>(std::move(body));
+    }
+    return makeRef<ShapeObject>(object.id(), std::move(base), shape.geometry(), std::move(text));
+}
 
 PptxNative PptxNative::normalize(const Presentation& source, const MediaBytesTest& hasBytes)
 {

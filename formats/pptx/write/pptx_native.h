@@ -12,7 +12,9 @@
 
 namespace pellavo::model {
 class MediaItem;
+class Resolver;
 class ShapeObject;
+class SlideObject;
 struct ResolvedBody;
 struct ResolvedObject;
 struct TextBody;
@@ -30,6 +32,14 @@ public:
     // source is not changed; the same source and test always give the same
     // result, new ids included. Never throws for what the document holds.
     [[nodiscard]] static PptxNative normalize(const model::Presentation& source, const MediaBytesTest& hasBytes);
+
+    // A placeholder shape inside a group, which PPTX cannot link to its
+    // placeholder, with its resolved frame, look and text as its own and no
+    // link or named style. Null for any other object. resolver: one over
+    // presentation to reuse; a new one is made without it.
+    [[nodiscard]] static model::Ref<model::ShapeObject> withResolvedStyle(const model::Presentation& presentation,
+                                                                          const model::SlideObject& object,
+                                                                          model::Resolver* resolver = nullptr);
 
     [[nodiscard]] const model::Presentation& presentation() const { return m_presentation; }
     [[nodiscard]] const std::vector<CodecLoss>& losses() const { return m_losses; }
