@@ -17,6 +17,7 @@
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/tests/real_deck.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
@@ -573,6 +574,37 @@ TEST(PptxNativeTest, PlaceholderInAGroupTakesItsResolvedLookAsItsOwn)
     EXPECT_EQ(run.props->size, std::optional(4400));
     // On the slide itself the link stays.
     EXPECT_EQ(out.object("p0")->base().placeholder, (PlaceholderLink{PlaceholderRole::title, 0}));
+}
+
+TEST(PptxNativeTest, ShapeGeometryAsDrawingMlHasIt)
+{
+    struct Case {
+        QString name;
+        PresetAdjusts adjusts;
+        int64_t radius;
+        QString wantName;
+        PresetAdjusts wantAdjusts;
+    };
+    const std::vector<Case> cases{
+        {"rect", {}, 250000, "roundRect", {{"adj", 25000}}},
+        {"rect", {}, 800000, "roundRect", {{"adj", 50000}}},
+        {"rect", {}, 0, "rect", {}},
+        {"star5", {{"adj", 19098}, {"hf", 105146}, {"1x", 3}}, 0, "star5", {{"adj", 19098}, {"hf", 105146}}},
+        {"notAPreset", {{"adj", 1}}, 0, "rect", {}},
+    };
+    for (const auto& c : cases) {
+        auto base = real::baseIn("s1", EmuFrame(0, 0, 2000000, 1000000));
+        if (c.radius > 0)
+            base.appearance = makeRef<AppearanceProps>(AppearanceProps{.cornerRadius = c.radius});
+        const auto source = deck({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                  real::layout("l1", "m1"), real::slide("s1", "l1", {"o1"}),
+                                  makeRef<ShapeObject>("o1", base, PresetGeometry::make(c.name, c.adjusts))});
+        const auto out = PptxNative::normalize(source, kNoBytes).presentation();
+        const auto& geometry = *out.require<ShapeObject>("o1")->geometry();
+        ASSERT_TRUE(geometry.is<PresetGeometry>()) << c.name.toStdString();
+        EXPECT_EQ(geometry.as<PresetGeometry>().name, c.wantName) << c.name.toStdString();
+        EXPECT_EQ(geometry.as<PresetGeometry>().adjusts, c.wantAdjusts) << c.name.toStdString();
+    }
 }
 
 } // namespace pptx_native_test

@@ -22,6 +22,8 @@
 #include "model/resolve/resolved_object.h"
 #include "model/style/stroke_props.h"
 #include "model/resolve/resolver.h"
+#include "model/shapes/custom_definition.h"
+#include "model/shapes/preset_shapes.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/text/body_props.h"
 #include "model/text/paragraph_props.h"
@@ -34,6 +36,7 @@
 #include "model/transition/deck_transition.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -169,6 +172,29 @@ Ref<AppearanceProps> lookDifference(const AppearanceProps& source, const Appeara
     if (source.opacity != now.opacity)
         diff.opacity = source.opacity;
     return makeRef<AppearanceProps>(std::move(diff));
+}
+
+// A geometry DrawingML can write: a catalogue preset keeps the adjust values
+// whose names can be guide names, an unknown preset becomes a rectangle, and
+// anything but a custom DrawingML geometry is computed at the given size.
+Ref<ShapeGeometry> nativeGeometry(const Ref<ShapeGeometry>& geometry, int64_t width, int64_t height)
+{
+    if (!geometry)
+        return geometry;
+    if (geometry->is<PresetGeometry>()) {
+        const auto* preset = &geometry->as<PresetGeometry>();
+        if (!PresetShapes::isPreset(preset->name))
+            return PresetGeometry::make(QStringLiteral("rect"));
+        static const QRegularExpression guideName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        PresetAdjusts kept;
+        for (const auto& [name, value] : preset->adjusts)
+            if (guideName.match(name).hasMatch())
+                kept.emplace(name, value);
+        return kept.size() == preset->adjusts.size() ? geometry : PresetGeometry::make(preset->name, std::move(kept));
+    }
+    if (geometry->is<OoxmlGeometry>())
+        return geometry;
+    return OoxmlGeometry::make(CustomDefinition::fromGeometry(*geometry, width, height));
 }
 
 class NativeNormalizer {
@@ -711,9 +737,24 @@ private:
             const auto& shape = static_cast<const ShapeObject&>(object);
             if (shape.geometry() && shape.geometry()->is<OdfGeometry>())
                 recordObject(object, QStringLiteral("shapeFormulas"));
+            const auto resolved = resolver().resolveObject(object.id());
+            const EmuFrame frame = resolved ? resolved->frame : object.base().frameOrZero();
+            Ref<ShapeGeometry> geometry = shape.geometry();
+            if (geometry && geometry->is<PresetGeometry>()) {
+                const auto* preset = &geometry->as<PresetGeometry>();
+                // PPTX has no corner radius of its own: a rounded rectangle says it.
+                const int64_t radius = resolved ? resolved->appearance.cornerRadius : 0;
+                const int64_t shorter = std::min(frame.width(), frame.height());
+                if (preset->name == u"rect" && radius > 0 && shorter > 0) {
+                    const auto adj = std::clamp<int64_t>(
+                        std::llround(double(radius) / double(shorter) * 100000.0), 0, 50000);
+                    geometry = PresetGeometry::make(QStringLiteral("roundRect"), {{QStringLiteral("adj"), adj}});
+                }
+            }
+            geometry = nativeGeometry(geometry, frame.width(), frame.height());
             ObjectBase base = objectBase(object, styles, false);
             Ref<TextBody> text = shape.text() ? textBody(*shape.text(), styles, object.id()) : nullptr;
-            return makeRef<ShapeObject>(object.id(), std::move(base), shape.geometry(), std::move(text));
+            return makeRef<ShapeObject>(object.id(), std::move(base), std::move(geometry), std::move(text));
         }
         case EntityKind::imageObject: {
             const auto& image = static_cast<const ImageObject&>(object);
