@@ -13,7 +13,9 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
+#include "model/media/media_item.h"
 #include "model/objects/image_object.h"
+#include "model/objects/media_object.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
@@ -605,6 +607,43 @@ TEST(PptxNativeTest, ShapeGeometryAsDrawingMlHasIt)
         EXPECT_EQ(geometry.as<PresetGeometry>().name, c.wantName) << c.name.toStdString();
         EXPECT_EQ(geometry.as<PresetGeometry>().adjusts, c.wantAdjusts) << c.name.toStdString();
     }
+}
+
+TEST(PptxNativeTest, MediaPicturesAndChartsKeepWhatPptxCarries)
+{
+    auto optionsBase = real::baseIn("s1");
+    optionsBase.extras = Extras(SourceFormat::pptx, {ExtraItem{"pptxMedia", "trim", "<p14:trim/>"}});
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"v1", "v2", "v3", "p1"}),
+        makeRef<MediaObject>("v1", optionsBase, "i1", "i2", MediaStart::onClick, true, 0.333333),
+        makeRef<MediaObject>("v2", real::baseIn("s1"), "i3", std::nullopt, MediaStart::onClick, false, 0.0),
+        makeRef<MediaObject>("v3", real::baseIn("s1"), "i2"),
+        makeRef<ImageObject>("p1", real::baseIn("s1"), "i1", ImageCrop::whole(), PresetGeometry::make("rect"), 2.0,
+                             -0.5, true, "i2"),
+        real::media("i1"), real::media("i2"), real::media("i3"),
+    });
+    const auto bytes = [](const MediaItem& item) { return item.id() != "i2"; };
+
+    const auto native = PptxNative::normalize(source, bytes);
+    const auto& out = native.presentation();
+    EXPECT_EQ(native.losses(),
+              (std::vector<CodecLoss>{loss("mediaOptions", "s1", "v1"), loss("media", "s1", "v3")}));
+    const auto v1 = out.require<MediaObject>("v1");
+    EXPECT_DOUBLE_EQ(v1->volume(), 0.33333);
+    EXPECT_FALSE(v1->posterId()); // the poster has no bytes
+    EXPECT_TRUE(v1->loop());
+    EXPECT_TRUE(v1->base().extras.isEmpty());
+    EXPECT_EQ(out.require<MediaObject>("v2")->volume(), 0.0);
+    EXPECT_FALSE(out.contains("v3"));
+
+    // The vector version goes alone; a plain rectangle is no mask.
+    const auto p1 = out.require<ImageObject>("p1");
+    EXPECT_FALSE(p1->svgMediaId());
+    EXPECT_FALSE(p1->geometry());
+    EXPECT_EQ(p1->brightness(), 1.0);
+    EXPECT_EQ(p1->contrast(), -0.5);
+    EXPECT_FALSE(out.contains("i2"));
 }
 
 } // namespace pptx_native_test

@@ -765,8 +765,17 @@ private:
             std::optional<QString> vector = image.svgMediaId();
             if (vector && !mediaHasBytes(*vector))
                 vector = std::nullopt;
+            Ref<ShapeGeometry> mask;
+            if (image.geometry()) {
+                const auto resolved = resolver().resolveObject(object.id());
+                const EmuFrame frame = resolved ? resolved->frame : object.base().frameOrZero();
+                mask = nativeGeometry(image.geometry(), frame.width(), frame.height());
+                if (mask->is<PresetGeometry>() && mask->as<PresetGeometry>().name == u"rect"
+                    && mask->as<PresetGeometry>().adjusts.empty())
+                    mask = nullptr;
+            }
             return makeRef<ImageObject>(object.id(), objectBase(object, styles, true), image.mediaId(),
-                                        PptxQuantize::crop(image.crop()), image.geometry(),
+                                        PptxQuantize::crop(image.crop()), std::move(mask),
                                         PptxQuantize::signedFraction(image.brightness()),
                                         PptxQuantize::signedFraction(image.contrast()), image.grayscale(), vector);
         }
