@@ -16,6 +16,9 @@
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
 #include "model/objects/media_object.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
@@ -644,6 +647,36 @@ TEST(PptxNativeTest, MediaPicturesAndChartsKeepWhatPptxCarries)
     EXPECT_EQ(p1->brightness(), 1.0);
     EXPECT_EQ(p1->contrast(), -0.5);
     EXPECT_FALSE(out.contains("i2"));
+}
+
+TEST(PptxNativeTest, TablesFitTheirFrameAndDropForeignCellMarkup)
+{
+    const auto cell = [](Extras extras) {
+        TableCellData data;
+        data.body = bodyOf({{TextRun::make("c", RunProps::empty())}});
+        data.extras = std::move(extras);
+        return makeRef<TableCellData>(std::move(data));
+    };
+    const Extras odpElement(SourceFormat::odp, {ExtraItem{"element", "cellProtect", "<x/>"}});
+    const auto model = makeRef<TableModel>(std::vector<int64_t>{1000000, 1000000}, std::vector<int64_t>{400000},
+                                           std::vector<TableModel::Row>{{cell(odpElement), cell({})}});
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"tb"}),
+        makeRef<TableObject>("tb", real::baseIn("s1", EmuFrame(10, 20, 3000000, 400000)), model),
+    });
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("table", "s1", "tb")}));
+    const auto table = native.presentation().require<TableObject>("tb");
+    const auto& written = *table->model();
+    ASSERT_EQ(written.rowCount(), 1);
+    EXPECT_TRUE(written.cellAt(0, 0).extras.isEmpty());
+    EXPECT_EQ(written.cellAt(0, 0).body->content->paragraphs.at(0)->runs.at(0)->text, "c");
+    const auto& frame = *table->base().frame;
+    EXPECT_EQ(frame.x(), 10);
+    EXPECT_EQ(frame.width(), written.totalWidth());
+    EXPECT_EQ(frame.height(), written.totalHeight());
 }
 
 } // namespace pptx_native_test

@@ -2,6 +2,7 @@
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
+#include "formats/pptx/write/pptx_table_form.h"
 
 #include "model/animation/animation_timeline.h"
 #include "model/document/document_root.h"
@@ -18,6 +19,10 @@
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
+#include "model/table/table_style_def.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/style/stroke_props.h"
@@ -851,11 +856,70 @@ private:
             return makeRef<ImageObject>(object.id(), std::move(base), *preserved.fallback());
         }
         case EntityKind::tableObject:
-            // Tables go to the writer as they are for now; only the base is settled.
-            return object.withBase(plainBase(false));
+            return nativeTable(static_cast<const TableObject&>(object), plainBase(false));
         default:
             return nullptr;
         }
+    }
+
+    Ref<SlideObject> nativeTable(const TableObject& table, ObjectBase base)
+    {
+        EmuFrame frame = base.frame.value_or(EmuFrame::zero);
+        if (!base.frame)
+            if (const auto resolved = resolver().resolveObject(table.id()))
+                frame = resolved->frame;
+        auto model = table.model()->fittedTo(frame.width(), frame.height())->normalized();
+
+        const auto foreign = [](const Extras& extras) {
+            return !extras.isEmpty() && extras.format() != SourceFormat::pptx;
+        };
+        for (const auto& row : model->rows)
+            for (const auto& cell : row)
+                if (foreign(cell->extras) && !cell->extras.itemsFor(QStringLiteral("element")).empty()) {
+                    recordObject(table, QStringLiteral("table"));
+                    break;
+                }
+
+        const bool unstyled = !model->style
+                              || (model->style->id == u"pptx:sem-estilo" && (!model->styleId || model->styleId->isEmpty()));
+        if (!unstyled && PptxTableForm::needsBaking(*model, SourceFormat::pptx, false))
+            model = PptxTableForm::bakeStyle(model);
+
+        std::vector<TableModel::Row> rows;
+        for (const auto& row : model->rows) {
+            TableModel::Row cells;
+            for (const auto& cell : row) {
+                TableCellData data = *cell;
+                auto body = textBody(*cell->body, {}, table.id());
+                BodyProps cellProps;
+                cellProps.anchor = body->props->anchor;
+                cellProps.insetLeft = body->props->insetLeft;
+                cellProps.insetTop = body->props->insetTop;
+                cellProps.insetRight = body->props->insetRight;
+                cellProps.insetBottom = body->props->insetBottom;
+                data.body = body->copyWith({.props = makeRef<BodyProps>(std::move(cellProps))});
+                if (cell->fill)
+                    data.fill = PptxQuantize::fill(cell->fill, mediaTest());
+                data.borderTop = PptxQuantize::stroke(cell->borderTop, mediaTest());
+                data.borderLeft = PptxQuantize::stroke(cell->borderLeft, mediaTest());
+                data.borderRight = PptxQuantize::stroke(cell->borderRight, mediaTest());
+                data.borderBottom = PptxQuantize::stroke(cell->borderBottom, mediaTest());
+                if (foreign(cell->extras))
+                    data.extras = Extras();
+                data.resolved = {};
+                cells.push_back(makeRef<TableCellData>(std::move(data)));
+            }
+            rows.push_back(std::move(cells));
+        }
+        TableModel prepared = *model;
+        prepared.rows = std::move(rows);
+        if (foreign(prepared.extras))
+            prepared.extras = Extras();
+        auto ready = pptxPrepareTable(makeRef<TableModel>(std::move(prepared)));
+
+        base.frame = EmuFrame(frame.x(), frame.y(), ready->totalWidth(), ready->totalHeight(), frame.rotation(),
+                              frame.flipH(), frame.flipV());
+        return makeRef<TableObject>(table.id(), std::move(base), std::move(ready));
     }
 
     static double nativeVolume(double volume)
