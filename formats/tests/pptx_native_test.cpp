@@ -522,6 +522,13 @@ TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
                       b->body->paragraphs[i]->runs.at(0)->props->latinRef);
         }
     }
+    // What the ODP defaults set beyond PPTX's goes into the default text
+    // style; the document's own default level still wins.
+    const auto& levels = *out.require<DocumentRoot>(Presentation::rootId())->defaults().levels;
+    ASSERT_FALSE(levels.levels.empty());
+    EXPECT_EQ(levels.styleAt(0)->run->size, FormatDefaults::odf()->run->size);
+    EXPECT_EQ(levels.styleAt(0)->run->latinFont, FormatDefaults::odf()->run->latinFont);
+
     // The defaults differ, so the pass had something to write.
     EXPECT_FALSE(out.object("o1")->base().appearance->isEmpty());
 

@@ -630,6 +630,23 @@ private:
         return *m_resolver;
     }
 
+    // The document's default text style with what its format defaults set
+    // beyond the PPTX ones laid under its default level, since the native
+    // document has the PPTX defaults.
+    static Ref<TextLevels> defaultTextStyle(const DocumentRoot& root)
+    {
+        const auto& levels = root.defaults().levels;
+        const auto& source = *root.formatDefaults();
+        const auto& pptx = *FormatDefaults::ooxml();
+        const auto paragraph = PptxQuantize::paragraphDelta(source.paragraph, *pptx.paragraph);
+        const auto run = PptxQuantize::runDelta(source.run, *pptx.run);
+        if (paragraph->isEmpty() && run->isEmpty())
+            return levels;
+        TextLevels out = *levels;
+        out.defaultLevel = TextLevelStyle::inherit(out.defaultLevel, TextLevelStyle{paragraph, run});
+        return makeRef<TextLevels>(std::move(out));
+    }
+
     void writeRoot(const DocumentRoot& root, QStringList slideOrder, QStringList masterOrder)
     {
         SlideSize size = root.slideSize();
@@ -639,7 +656,7 @@ private:
         metadata.created = metadata.created ? PptxDocProps::w3cdtf(*metadata.created) : std::nullopt;
         metadata.modified = metadata.modified ? PptxDocProps::w3cdtf(*metadata.modified) : std::nullopt;
         DocumentDefaults defaults;
-        defaults.levels = PptxQuantize::levels(root.defaults().levels);
+        defaults.levels = PptxQuantize::levels(defaultTextStyle(root));
         std::vector<SlideGuide> guides;
         for (const auto& guide : root.guides()) {
             // An eighth of a point, then whole EMU.
