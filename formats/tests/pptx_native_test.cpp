@@ -1,3 +1,5 @@
+#include "formats/package/package.h"
+#include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 
@@ -31,7 +33,11 @@
 #include "model/theme/named_style.h"
 #include "model/transition/deck_transition.h"
 
+#include "corpus_files.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace pptx_native_test {
 
@@ -684,6 +690,24 @@ TEST(PptxNativeTest, TablesFitTheirFrameAndDropForeignCellMarkup)
     EXPECT_EQ(frame.x(), 10);
     EXPECT_EQ(frame.width(), written.totalWidth());
     EXPECT_EQ(frame.height(), written.totalHeight());
+}
+
+TEST(PptxNativeTest, CorpusDecksNormaliseToValidDocumentsThatStayPut)
+{
+    const QStringList files = pellavo::formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus here";
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        Package package = openPackageFile(path);
+        const Presentation source = PptxReader::read(package).presentation;
+        std::optional<PptxNative> first;
+        ASSERT_NO_THROW(first.emplace(PptxNative::normalize(source, kAllBytes)));
+        EXPECT_EQ(first->presentation().slides().size(), source.slides().size());
+        // A deck already native comes back as it is, with nothing lost.
+        const auto second = PptxNative::normalize(first->presentation(), kAllBytes);
+        EXPECT_EQ(second.presentation(), first->presentation());
+    }
 }
 
 } // namespace pptx_native_test
