@@ -707,6 +707,7 @@ TEST(PptxNativeTest, CorpusDecksNormaliseToValidDocumentsThatStayPut)
         // A deck already native comes back as it is, with nothing lost.
         const auto second = PptxNative::normalize(first->presentation(), kAllBytes);
         EXPECT_EQ(second.presentation(), first->presentation());
+        EXPECT_TRUE(second.losses().empty()) << second.losses().front().toString().toStdString();
     }
 }
 
