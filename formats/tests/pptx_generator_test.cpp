@@ -216,11 +216,19 @@ TEST(PptxGenerator, MediaPartsAreNamedOncePerContentAndStored)
     d.entities.push_back(real::media(QStringLiteral("d")));
     d.entities.push_back(makeRef<MediaItem>(QStringLiteral("e"), MediaKind::audio, QStringLiteral("audio/x-unknown"),
                                             4, QString(), MediaSource{MediaSourceKind::package, QStringLiteral("y")}));
+    // Only media that objects use are written.
+    d.entities.push_back(real::picture(QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("a")));
+    d.entities.push_back(real::picture(QStringLiteral("p2"), QStringLiteral("s1"), QStringLiteral("c")));
+    d.entities.push_back(real::picture(QStringLiteral("p3"), QStringLiteral("s1"), QStringLiteral("d")));
+    d.entities.push_back(makeRef<MediaObject>(QStringLiteral("o2"), real::baseIn(QStringLiteral("s1")),
+                                              QStringLiteral("b")));
     d.entities.push_back(makeRef<MediaObject>(QStringLiteral("o1"), real::baseIn(QStringLiteral("s1")),
                                               QStringLiteral("e")));
     for (auto& entity : d.entities)
         if (entity->id() == u"s1")
-            entity = static_cast<const Slide&>(*entity).withChildren({QStringLiteral("o1")});
+            entity = static_cast<const Slide&>(*entity).withChildren(
+                {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("o2"),
+                 QStringLiteral("o1")});
 
     const auto generated = generate(d.presentation(), {{QStringLiteral("a"), kPng},
                                                        {QStringLiteral("b"), kMp4},
@@ -246,7 +254,7 @@ TEST(PptxGenerator, MediaPartsAreNamedOncePerContentAndStored)
     EXPECT_NE(std::find(generated.losses.begin(), generated.losses.end(), unknown), generated.losses.end());
 }
 
-TEST(PptxGenerator, WhatHasNoWriterYetIsReportedLostInDeckOrder)
+TEST(PptxGenerator, LossesComeInDeckOrder)
 {
     auto d = deck({1}, 2);
     ObjectBase styled = real::baseIn(QStringLiteral("s1"));
@@ -268,14 +276,18 @@ TEST(PptxGenerator, WhatHasNoWriterYetIsReportedLostInDeckOrder)
                  .transition = DeckTransition{QStringLiteral("file")}});
     }
     const auto generated = generate(d.presentation()); // no bytes for "img"
+    // The normaliser's losses in deck order, then the slides whose
+    // animations have no writer yet. The styled shape keeps its look.
     const std::vector<CodecLoss> expected{
-        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
-        {QStringLiteral("transition"), QStringLiteral("s2"), std::nullopt},
-        {QStringLiteral("namedStyle"), QStringLiteral("s1"), QStringLiteral("o1")},
         {QStringLiteral("imageWithoutBytes"), QStringLiteral("s1"), QStringLiteral("o2")},
         {QStringLiteral("oleObject"), QStringLiteral("s2"), QStringLiteral("o3")},
+        {QStringLiteral("transition"), QStringLiteral("s2"), std::nullopt},
+        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
     };
-    EXPECT_EQ(generated.losses, expected);
+    QStringList written;
+    for (const auto& loss : generated.losses)
+        written.append(loss.toString());
+    EXPECT_EQ(generated.losses, expected) << written.join(u' ').toStdString();
     // The styled shape is still written; the picture without bytes is not.
     const QString slide1 = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
     EXPECT_EQ(slide1.count(QStringLiteral("<p:sp>")), 1);

@@ -14,6 +14,7 @@
 #include "model/objects/chart_object.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/master.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/table_object.h"
 #include "model/table/table_model.h"
 #include "model/objects/slide_object.h"
@@ -157,17 +158,21 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
         const QString linted = run(xmllint, QStringList{QStringLiteral("--noout")} + xmlParts, &code);
         EXPECT_EQ(code, 0) << linted.toStdString();
 
-        // Objects the generator could not write; an object without its named
-        // style is still written, and a diagram of a kind the program does
-        // not lay out is written as a plain group.
+        // Objects left out for want of their bytes; other losses name objects
+        // that are still written in some form. A diagram of a kind the
+        // program does not lay out is written as a plain group.
         std::set<QString> lost;
         std::set<QString> asGroups;
         for (const auto& loss : *written.losses) {
             if (loss.entityId && loss.kind == u"smartArtAsGroup")
                 asGroups.insert(*loss.entityId);
-            else if (loss.entityId && loss.kind != u"namedStyle")
+            else if (loss.entityId && (loss.kind == u"imageWithoutBytes" || loss.kind == u"media"))
                 lost.insert(*loss.entityId);
         }
+        // A kept object is written as its fallback picture, or not at all.
+        for (const auto& entity : original.whereType(model::EntityFilter(model::EntityKind::preservedObject)))
+            if (!static_cast<const model::PreservedObject&>(*entity).fallback())
+                lost.insert(entity->id());
 
         auto reader = formats::DocumentActor::spawn();
         formats::OpenResult reread;

@@ -1,5 +1,6 @@
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/pptx/write/pptx_generator_state.h"
+#include "formats/pptx/write/pptx_native.h"
 
 #include "formats/package/media_entries.h"
 #include "formats/pptx/media_poster_placeholder.h"
@@ -159,18 +160,21 @@ CodecGenerated PptxGenerator::generate()
             m->bytesByMedia.emplace(item.id(), std::move(*bytes));
     }
 
-    // 2. Normalise. The PPTX normaliser comes with the next writers; until it
-    // does, the document passes through unchanged and what this generator
-    // cannot yet write is recorded as lost.
-    m->normalised = m->source;
-    std::vector<CodecLoss> losses = pptxPendingWriterLosses(*m->normalised, [this](const model::MediaItem& item) {
-        return m->bytesByMedia.count(item.id()) > 0;
-    });
+    // 2. Normalise: from here on only the PPTX-native document is read.
+    PptxNative native = PptxNative::normalize(
+        m->source, [this](const model::MediaItem& item) { return m->bytesByMedia.count(item.id()) > 0; });
+    m->normalised = native.presentation();
+    std::vector<CodecLoss> losses = native.losses();
     const model::Presentation& doc = *m->normalised;
     auto noteLoss = [&losses](CodecLoss loss) {
         if (std::find(losses.begin(), losses.end(), loss) == losses.end())
             losses.push_back(std::move(loss));
     };
+    // Slide animations have no PPTX writer yet: each slide that has some is
+    // reported, including slides whose file timing the reader did not read.
+    for (auto& loss : pptxAnimationLosses(m->source))
+        if (doc.contains(*loss.slideId))
+            noteLoss(std::move(loss));
 
     // 3. Media parts, one per distinct content, in id order.
     {

@@ -35,64 +35,12 @@ std::vector<std::pair<model::Ref<model::SlideObject>, std::optional<QString>>> p
     return out;
 }
 
-std::vector<CodecLoss> pptxPendingWriterLosses(const model::Presentation& presentation,
-                                               const std::function<bool(const model::MediaItem&)>& hasBytes)
+std::vector<CodecLoss> pptxAnimationLosses(const model::Presentation& presentation)
 {
-    using model::EntityKind;
     std::vector<CodecLoss> losses;
-    auto note = [&losses](QString kind, std::optional<QString> slideId, std::optional<QString> entityId) {
-        CodecLoss loss{std::move(kind), std::move(slideId), std::move(entityId)};
-        if (std::find(losses.begin(), losses.end(), loss) == losses.end())
-            losses.push_back(std::move(loss));
-    };
-    auto mediaWithoutBytes = [&](const QString& mediaId) {
-        const auto item = presentation.find<model::MediaItem>(mediaId);
-        return !item || !hasBytes(*item);
-    };
-
-    for (const auto& slide : presentation.slides()) {
-        const auto& timeline = *slide->timeline();
-        if (!timeline.effects.empty() || pptxSlideTimingUnread(*slide))
-            note(QStringLiteral("animation"), slide->id(), std::nullopt);
-        // What a transition kept from a file holds beyond what is written (a
-        // morph's option is written).
-        const auto& transition = slide->transition();
-        if (transition
-            && (transition->type == u"file" || (transition->type != u"morph" && !transition->extras.isEmpty())))
-            note(QStringLiteral("transition"), slide->id(), std::nullopt);
-    }
-
-    for (const auto& [object, slideId] : pptxObjectsInDeckOrder(presentation)) {
-        // Written, but without the look its named style gave it: styles are
-        // folded into direct properties when documents are fitted to PPTX.
-        if (object->base().styleId)
-            note(QStringLiteral("namedStyle"), slideId, object->id());
-        switch (object->kind()) {
-        case EntityKind::diagramObject: {
-            // Only the kinds the program lays out keep their annotation; any
-            // other is written as the group of its objects.
-            static const QStringList editable{QStringLiteral("list"),      QStringLiteral("process"),
-                                              QStringLiteral("cycle"),     QStringLiteral("hierarchy"),
-                                              QStringLiteral("matrix"),    QStringLiteral("timeline")};
-            if (!editable.contains(static_cast<const model::DiagramObject&>(*object).diagramKind()))
-                note(QStringLiteral("smartArtAsGroup"), slideId, object->id());
-            break;
-        }
-        case EntityKind::preservedObject:
-            note(static_cast<const model::PreservedObject&>(*object).preservedKind(), slideId, object->id());
-            break;
-        case EntityKind::imageObject:
-            if (mediaWithoutBytes(static_cast<const model::ImageObject&>(*object).mediaId()))
-                note(QStringLiteral("imageWithoutBytes"), slideId, object->id());
-            break;
-        case EntityKind::mediaObject:
-            if (mediaWithoutBytes(static_cast<const model::MediaObject&>(*object).mediaId()))
-                note(QStringLiteral("media"), slideId, object->id());
-            break;
-        default:
-            break;
-        }
-    }
+    for (const auto& slide : presentation.slides())
+        if (!slide->timeline()->effects.empty() || pptxSlideTimingUnread(*slide))
+            losses.push_back(CodecLoss{QStringLiteral("animation"), slide->id(), std::nullopt});
     return losses;
 }
 

@@ -1,10 +1,10 @@
 // What a new PPTX package cannot carry yet, as losses for the conversion
 // report.
 //
-// Slide animations get their PPTX writer later, kept objects have no
-// fallback picture yet, and named styles are not yet folded into the objects
-// that use them; until then every object or slide concerned is named here,
-// so a save-as never drops anything without a word.
+// What a new PPTX package cannot carry yet beyond what the normaliser
+// reports: slide animations get their PPTX writer later, and until then
+// every slide that has some is named, so a save-as never drops them
+// without a word.
 #pragma once
 
 #include "formats/codec/codec_loss.h"
@@ -12,7 +12,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace pellavo::model {
@@ -28,8 +27,8 @@ namespace pellavo::formats {
 [[nodiscard]] std::vector<std::pair<model::Ref<model::SlideObject>, std::optional<QString>>> pptxObjectsInDeckOrder(
     const model::Presentation& presentation);
 
-// hasBytes: whether the generator has the bytes of a media item.
-[[nodiscard]] std::vector<CodecLoss> pptxPendingWriterLosses(
-    const model::Presentation& presentation, const std::function<bool(const model::MediaItem&)>& hasBytes);
+// An "animation" loss for each slide, in deck order, that has effects or
+// file timing the reader did not read.
+[[nodiscard]] std::vector<CodecLoss> pptxAnimationLosses(const model::Presentation& presentation);
 
 } // namespace pellavo::formats
