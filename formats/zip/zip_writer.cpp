@@ -45,11 +45,28 @@ uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
     return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
 }
 
+// One compressor per thread, reset for each entry: setting one up anew
+// allocates and clears a few hundred KiB, which costs more than deflating a
+// typical small XML part. A reset stream writes the same bytes as a new one.
+struct ThreadDeflater {
+    z_stream z{};
+    bool ready = false;
+    ThreadDeflater() { ready = deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~ThreadDeflater()
+    {
+        if (ready)
+            deflateEnd(&z);
+    }
+    ThreadDeflater(const ThreadDeflater&) = delete;
+    ThreadDeflater& operator=(const ThreadDeflater&) = delete;
+};
+
 QByteArray deflateRaw(const QByteArray& bytes)
 {
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    thread_local ThreadDeflater deflater;
+    if (!deflater.ready || deflateReset(&deflater.z) != Z_OK)
         throw std::bad_alloc();
+    z_stream& z = deflater.z;
     QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -66,13 +83,10 @@ QByteArray deflateRaw(const QByteArray& bytes)
             outLeft -= z.avail_out;
         }
         status = deflate(&z, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            deflateEnd(&z);
+        if (status != Z_OK && status != Z_STREAM_END)
             throw std::bad_alloc(); // deflateBound leaves room: only memory can fail
-        }
     }
     out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
     return out;
 }
 
