@@ -1,4 +1,5 @@
 #include "formats/convert/pptx_native.h"
+#include "formats/pptx/write/pptx_resolved_props.h"
 
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolved_body.h"
@@ -17,64 +18,13 @@ using namespace pellavo::model;
 
 namespace {
 
-Ref<BodyProps> explicitBody(const ResolvedBodyProps& r)
-{
-    BodyProps p;
-    p.anchor = r.anchor;
-    p.insetLeft = r.insetLeft;
-    p.insetTop = r.insetTop;
-    p.insetRight = r.insetRight;
-    p.insetBottom = r.insetBottom;
-    p.wrap = r.wrap;
-    p.autofit = r.autofit;
-    p.columns = r.columns;
-    p.columnSpacing = r.columnSpacing;
-    p.vertical = r.vertical;
-    return makeRef<BodyProps>(std::move(p));
-}
-
-Ref<ParagraphProps> explicitParagraph(const ResolvedParagraphProps& r)
-{
-    ParagraphProps p;
-    p.alignment = r.align;
-    p.spaceBefore = r.spaceBefore;
-    p.spaceAfter = r.spaceAfter;
-    p.lineSpacing = r.lineSpacing;
-    p.marginLeft = r.marginLeft;
-    p.marginRight = r.marginRight;
-    p.indent = r.indent;
-    p.bullet = r.bullet;
-    p.bulletColor = r.bulletColor;
-    p.bulletSize = r.bulletSize;
-    if (r.bulletFont)
-        p.bulletFont = FontRef(NamedFont{*r.bulletFont});
-    p.rtl = r.rtl;
-    return makeRef<ParagraphProps>(std::move(p));
-}
-
 // The resolved character properties; link, field and kept markup from own.
 Ref<RunProps> explicitRun(const ResolvedRunProps& r, const RunProps& own)
 {
-    RunProps p;
-    p.latinFont = r.latinRef;
-    if (r.eastAsian)
-        p.eastAsianFont = FontRef(NamedFont{*r.eastAsian});
-    if (r.complexScript)
-        p.complexFont = FontRef(NamedFont{*r.complexScript});
-    p.size = r.size;
-    p.bold = r.bold;
-    p.italic = r.italic;
-    p.underline = r.underline;
-    p.strike = r.strike;
-    p.color = r.color;
-    p.baseline = r.baseline;
-    p.lang = r.language;
+    RunProps p = directRunProps(r);
     p.link = own.link;
     p.field = own.field;
     p.extras = own.extras;
-    p.kerning = r.kerning;
-    p.letterSpacing = r.letterSpacing;
-    p.caps = r.caps;
     return makeRef<RunProps>(std::move(p));
 }
 
@@ -95,12 +45,12 @@ Ref<TextBody> PptxNative::normalizeBody(const Ref<TextBody>& body, const Ref<Res
                                              : run);
         }
         ParagraphAttrs::Changes changes;
-        changes.props = explicitParagraph(*r.props);
+        changes.props = directParagraphProps(*r.props);
         if (r.endProps)
             changes.runDefaults = explicitRun(*r.endProps, *paragraph->props->runDefaults);
         paragraphs.push_back(Paragraph::make(paragraph->props->copyWith(changes), std::move(runs)));
     }
-    return body->copyWith({.content = TextContent::make(std::move(paragraphs)), .props = explicitBody(resolved->props)});
+    return body->copyWith({.content = TextContent::make(std::move(paragraphs)), .props = makeRef<BodyProps>(directBodyProps(resolved->props))});
 }
 
 Ref<ShapeObject> PptxNative::detachPlaceholder(const ShapeObject& shape, const ResolvedObject& resolved)

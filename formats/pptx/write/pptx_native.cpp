@@ -2,6 +2,7 @@
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
+#include "formats/pptx/write/pptx_resolved_props.h"
 #include "formats/pptx/write/pptx_table_form.h"
 
 #include "model/animation/animation_timeline.h"
@@ -86,62 +87,12 @@ bool notesAllEmpty(const TextBody& notes)
     return true;
 }
 
-// Resolved values as direct properties, for the look comparison.
-BodyProps lookBodyOf(const ResolvedBodyProps& r)
-{
-    BodyProps p;
-    p.anchor = r.anchor;
-    p.insetLeft = r.insetLeft;
-    p.insetTop = r.insetTop;
-    p.insetRight = r.insetRight;
-    p.insetBottom = r.insetBottom;
-    p.wrap = r.wrap;
-    p.autofit = r.autofit;
-    p.columns = r.columns;
-    p.columnSpacing = r.columnSpacing;
-    p.vertical = r.vertical;
-    return p;
-}
-
-Ref<ParagraphProps> lookParagraphOf(const ResolvedParagraphProps& r)
-{
-    ParagraphProps p;
-    p.alignment = r.align;
-    p.spaceBefore = r.spaceBefore;
-    p.spaceAfter = r.spaceAfter;
-    p.lineSpacing = r.lineSpacing;
-    p.marginLeft = r.marginLeft;
-    p.marginRight = r.marginRight;
-    p.indent = r.indent;
-    p.bullet = r.bullet;
-    p.bulletColor = r.bulletColor;
-    p.bulletSize = r.bulletSize;
-    if (r.bulletFont)
-        p.bulletFont = FontRef(NamedFont{*r.bulletFont});
-    p.rtl = r.rtl;
-    return makeRef<ParagraphProps>(std::move(p));
-}
-
+// Resolved values as direct properties, for the look comparison: a run
+// keeps only its own field.
 Ref<RunProps> lookRunOf(const ResolvedRunProps& r, const RunProps& own)
 {
-    RunProps p;
-    p.latinFont = r.latinRef;
-    if (r.eastAsian)
-        p.eastAsianFont = FontRef(NamedFont{*r.eastAsian});
-    if (r.complexScript)
-        p.complexFont = FontRef(NamedFont{*r.complexScript});
-    p.size = r.size;
-    p.bold = r.bold;
-    p.italic = r.italic;
-    p.underline = r.underline;
-    p.strike = r.strike;
-    p.color = r.color;
-    p.baseline = r.baseline;
-    p.lang = r.language;
+    RunProps p = directRunProps(r);
     p.field = own.field;
-    p.kerning = r.kerning;
-    p.letterSpacing = r.letterSpacing;
-    p.caps = r.caps;
     return makeRef<RunProps>(std::move(p));
 }
 
@@ -996,9 +947,9 @@ private:
     Ref<TextBody> keptText(const TextBody& text, const SlideObject& source, const ResolvedBody& was,
                            const ResolvedBody& now) const
     {
-        BodyProps wasBody = lookBodyOf(was.props);
+        BodyProps wasBody = directBodyProps(was.props);
         wasBody.autofit = PptxQuantize::bodyProps(makeRef<BodyProps>(wasBody))->autofit;
-        const BodyProps nowBody = lookBodyOf(now.props);
+        const BodyProps nowBody = directBodyProps(now.props);
         Ref<BodyProps> bodyProps = text.props;
         BodyProps bodyDiff;
         bool bodyDiffers = false;
@@ -1043,8 +994,8 @@ private:
                                         const ResolvedParagraph& was, const ResolvedParagraph& now)
     {
         Ref<ParagraphProps> props = paragraph.props->props;
-        const auto wasProps = PptxQuantize::paragraphProps(lookParagraphOf(*was.props));
-        const auto nowProps = PptxQuantize::paragraphProps(lookParagraphOf(*now.props));
+        const auto wasProps = PptxQuantize::paragraphProps(directParagraphProps(*was.props));
+        const auto nowProps = PptxQuantize::paragraphProps(directParagraphProps(*now.props));
         if (!(*wasProps == *nowProps)) {
             ParagraphProps diff = *PptxQuantize::paragraphDelta(wasProps, *nowProps);
             if (!was.props->bulletColor)
@@ -1198,7 +1149,7 @@ Ref<ShapeObject> PptxNative::withResolvedStyle(const Presentation& presentation,
             ParagraphAttrs attrs;
             attrs.level = paragraph.props->level;
             attrs.key = paragraph.props->key;
-            attrs.props = lookParagraphOf(*rp.props);
+            attrs.props = directParagraphProps(*rp.props);
             if (paragraph.runs.empty() && rp.endProps)
                 attrs.runDefaults = lookRunOf(*rp.endProps, RunProps());
             Paragraph::RunList runs;
