@@ -15,6 +15,8 @@
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
 
+#include "pptx_no_refs.h"
+
 #include "pptx_tree_fixture.h"
 #include "xml_test_support.h"
 
@@ -38,15 +40,7 @@ using pellavo::model::ObjectBase;
 
 namespace {
 
-class NoIds final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoIds = pellavo::formats::testing::NoWriteRefs;
 
 DiagramItem leaf(const char* text)
 {

@@ -8,6 +8,8 @@
 #include "model/style/color.h"
 #include "model/theme/theme_font_spec.h"
 
+#include "pptx_no_refs.h"
+
 #include "xml_test_support.h"
 
 #include <limits>
@@ -22,15 +24,7 @@ using namespace pellavo::model;
 namespace {
 
 // Text written outside slides asks for no relationship.
-class NoRefs final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoRefs = pellavo::formats::testing::NoWriteRefs;
 
 struct Writer {
     PptxNames names;

@@ -16,6 +16,8 @@
 #include "model/table/table_style_def.h"
 #include "model/text/text_body.h"
 
+#include "pptx_no_refs.h"
+
 #include "pptx_tree_fixture.h"
 #include "xml_test_support.h"
 
@@ -49,15 +51,7 @@ namespace {
 
 const QString kA = u"http://schemas.openxmlformats.org/drawingml/2006/main"_qs;
 
-class NoRefs final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const pellavo::model::ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoRefs = pellavo::formats::testing::NoWriteRefs;
 
 struct Writer {
     Presentation presentation;

@@ -21,6 +21,8 @@
 #include "model/style/outer_shadow.h"
 #include "model/style/stroke_props.h"
 
+#include "pptx_no_refs.h"
+
 #include "pptx_tree_fixture.h"
 #include "xml_test_support.h"
 
@@ -62,15 +64,7 @@ using pellavo::model::TextRectDef;
 namespace {
 
 // Refs that give no id: only picture fills need one here.
-class NoIds final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const pellavo::model::ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoIds = pellavo::formats::testing::NoWriteRefs;
 
 struct Writer {
     PptxNames names;

@@ -6,6 +6,8 @@
 
 #include "model/style/color.h"
 
+#include "pptx_no_refs.h"
+
 #include "xml_test_support.h"
 
 #include <QStringList>
@@ -26,15 +28,7 @@ using pellavo::model::ThemeColorRole;
 namespace {
 
 // Refs that give no id, as for text inside chart parts.
-class NoIds final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const pellavo::model::ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoIds = pellavo::formats::testing::NoWriteRefs;
 
 struct Writer {
     PptxNames names;

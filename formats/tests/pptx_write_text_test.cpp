@@ -10,6 +10,8 @@
 #include "model/table/table_cell_data.h"
 #include "model/text/text_body.h"
 
+#include "pptx_no_refs.h"
+
 #include "package_builder.h"
 #include "xml_test_support.h"
 
@@ -66,15 +68,7 @@ private:
 };
 
 // Refs that give no id at all, as for text inside chart parts.
-class NoIds final : public PptxWriteRefs {
-public:
-    std::optional<QString> slide(const QString&) override { return std::nullopt; }
-    std::optional<QString> image(const QString&) override { return std::nullopt; }
-    std::optional<QString> hyperlink(const QString&) override { return std::nullopt; }
-    std::optional<PptxMediaIds> media(const QString&, bool) override { return std::nullopt; }
-    std::optional<QString> chart(const ChartObject&) override { return std::nullopt; }
-    std::optional<QString> poster(bool) override { return std::nullopt; }
-};
+using NoIds = pellavo::formats::testing::NoWriteRefs;
 
 QString xml(const XNodePtr& node)
 {
