@@ -4,6 +4,7 @@
 #include "formats/pptx/write/pptx_quantize.h"
 
 #include "model/document/document_root.h"
+#include "model/document/integrity.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/connector_object.h"
@@ -24,6 +25,7 @@
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
+#include "model/shapes/shape_definition.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/tests/real_deck.h"
 #include "model/style/appearance_props.h"
@@ -161,6 +163,52 @@ TEST(PptxNativeTest, DropsObjectsWithoutBytesAndTheirEffectsOnceEach)
     EXPECT_EQ(withBytes.presentation().slide("s1")->children(), (QStringList{"o1", "o2"}));
     EXPECT_TRUE(withBytes.presentation().contains("i1"));
     EXPECT_TRUE(withBytes.presentation().contains("o9"));
+}
+
+TEST(PptxNativeTest, DroppedObjectsLeaveNoReferenceBehind)
+{
+    // Everything that points at the pictures without bytes: a connector end, a
+    // group that holds nothing else, effects on the picture inside the group,
+    // and a placeholder inside a group that has no frame of its own.
+    auto framelessPlaceholder = real::baseIn("g2", std::nullopt);
+    framelessPlaceholder.placeholder = PlaceholderLink{PlaceholderRole::body, 1};
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}),
+        real::theme("t1"),
+        real::master("m1", "t1", {"l1"}),
+        real::layout("l1", "m1", {"lp"}),
+        placeholder("lp", "l1", PlaceholderRole::body, 1, EmuFrame(0, 0, 500000, 400000)),
+        real::slide("s1", "l1", {"o1", "o2", "c1", "g1", "g2"},
+                    {real::effect("e1", "o3"), real::effect("e2", "o1"), real::effect("e3", "c1")}),
+        real::shape("o1", "s1"),
+        real::picture("o2", "s1", "i1"),
+        real::connector("c1", "s1", QString("o2"), QString("o1")),
+        real::group("g1", "s1", {"o3"}),
+        real::picture("o3", "g1", "i1"),
+        real::group("g2", "s1", {"o4"}),
+        real::shapeWith("o4", framelessPlaceholder),
+        real::media("i1"),
+    });
+    ASSERT_TRUE(checkIntegrity(source).empty());
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    const auto& out = native.presentation();
+    EXPECT_TRUE(checkIntegrity(out).empty());
+    EXPECT_FALSE(out.contains("o2"));
+    EXPECT_FALSE(out.contains("o3"));
+    const auto c1 = out.require<ConnectorObject>("c1");
+    EXPECT_FALSE(c1->start());
+    ASSERT_TRUE(c1->end());
+    EXPECT_EQ(c1->end()->objectId, "o1");
+    QStringList targets;
+    for (const auto& effect : out.slide("s1")->timeline()->effects)
+        targets.append(effect.target.objectId);
+    EXPECT_EQ(targets, (QStringList{"o1", "c1"}));
+    // The placeholder left its group's link behind and took the layout's frame.
+    const auto o4 = out.object("o4");
+    ASSERT_TRUE(o4);
+    EXPECT_FALSE(o4->base().placeholder);
+    EXPECT_EQ(o4->base().frame, std::optional<EmuFrame>(EmuFrame(0, 0, 500000, 400000)));
 }
 
 TEST(PptxNativeTest, MastersThemesAndLayouts)
@@ -625,6 +673,32 @@ TEST(PptxNativeTest, ShapeGeometryAsDrawingMlHasIt)
     }
 }
 
+TEST(PptxNativeTest, EnhancedGeometryBecomesItsOutlineWithALoss)
+{
+    // A triangle in the default 21600 view box, drawn on a 2 000 000 × 1 000 000 frame.
+    const auto triangle = OdfGeometry::make({.enhancedPath = "M 10800 0 L 21600 21600 0 21600 Z N"});
+    const auto source = deck({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                              real::layout("l1", "m1"), real::slide("s1", "l1", {"o1"}),
+                              makeRef<ShapeObject>("o1", real::baseIn("s1", EmuFrame(0, 0, 2000000, 1000000)),
+                                                   triangle)});
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("shapeFormulas", "s1", "o1")}));
+    const auto& geometry = *native.presentation().require<ShapeObject>("o1")->geometry();
+    ASSERT_TRUE(geometry.is<OoxmlGeometry>());
+    const auto& paths = geometry.as<OoxmlGeometry>().definition->paths;
+    ASSERT_EQ(paths.size(), 1u);
+    QStringList commands;
+    for (const auto& command : paths[0].commands)
+        commands.append(command.toString());
+    EXPECT_EQ(commands, (QStringList{"moveTo 1000000 0", "lineTo 2000000 1000000", "lineTo 0 1000000", "close "}));
+
+    // The converted shape is what PPTX holds: normalising again changes nothing.
+    const auto again = PptxNative::normalize(native.presentation(), kNoBytes);
+    EXPECT_TRUE(again.losses().empty());
+    EXPECT_EQ(again.presentation(), native.presentation());
+}
+
 TEST(PptxNativeTest, MediaPicturesAndChartsKeepWhatPptxCarries)
 {
     auto optionsBase = real::baseIn("s1");
@@ -660,6 +734,13 @@ TEST(PptxNativeTest, MediaPicturesAndChartsKeepWhatPptxCarries)
     EXPECT_EQ(p1->brightness(), 1.0);
     EXPECT_EQ(p1->contrast(), -0.5);
     EXPECT_FALSE(out.contains("i2"));
+
+    // With the vector bytes present the picture keeps its vector version and both items.
+    const auto withVector = PptxNative::normalize(source, kAllBytes);
+    const auto& kept = withVector.presentation();
+    EXPECT_EQ(kept.require<ImageObject>("p1")->svgMediaId(), std::optional<QString>("i2"));
+    EXPECT_TRUE(kept.contains("i1"));
+    EXPECT_TRUE(kept.contains("i2"));
 }
 
 TEST(PptxNativeTest, TablesFitTheirFrameAndDropForeignCellMarkup)
