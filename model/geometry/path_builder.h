@@ -11,6 +11,10 @@
 
 namespace pellavo::model {
 
+// The control-point distance, as a share of the radius, of the cubic that
+// draws a quarter circle.
+inline constexpr double kQuarterArcKappa = 0.5522847498;
+
 class PathBuilder {
 public:
     PathBuilder& moveTo(double x, double y);

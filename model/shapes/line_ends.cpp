@@ -9,9 +9,6 @@ namespace pellavo::model {
 namespace {
 
 constexpr double kFar = 1e-9;
-// The circle-quadrant constant of the oval head.
-constexpr double kKappa = 0.5522847498;
-
 bool far(Vec2 p, Vec2 tip)
 {
     return p.distanceTo(tip) > kFar;
@@ -125,8 +122,8 @@ ArrowHeadShape arrowHeadShape(ArrowType type, Vec2 tip, Vec2 direction, double l
         Vec2 v = side;
         move(tip + u);
         for (int i = 0; i < 4; ++i) {
-            const Vec2 c1 = tip + u + v * kKappa;
-            const Vec2 c2 = tip + u * kKappa + v;
+            const Vec2 c1 = tip + u + v * kQuarterArcKappa;
+            const Vec2 c2 = tip + u * kQuarterArcKappa + v;
             const Vec2 end = tip + v;
             b.cubicTo(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
             const Vec2 next = u * -1;

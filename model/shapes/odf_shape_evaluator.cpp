@@ -1,5 +1,6 @@
 #include "model/shapes/odf_shape_evaluator.h"
 
+#include "model/geometry/path_builder.h"
 #include "model/shapes/guide_evaluator.h"
 #include "model/shapes/shape_geometry.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 using geometry_detail::toDegrees;
 using geometry_detail::toRadians;
-
-// The circle-quadrant constant the quarter ellipses are drawn with.
-constexpr double kKappa = 0.5522847498;
 
 size_t groupSize(QChar command)
 {
@@ -213,9 +211,9 @@ void OdfShapeEvaluator::run()
             const Vec2 e = point(2 * g);
             const bool horizontal = (command == u'X') == (g % 2 == 0);
             if (horizontal)
-                cubicTo({p.x + (e.x - p.x) * kKappa, p.y}, {e.x, e.y - (e.y - p.y) * kKappa}, e);
+                cubicTo({p.x + (e.x - p.x) * kQuarterArcKappa, p.y}, {e.x, e.y - (e.y - p.y) * kQuarterArcKappa}, e);
             else
-                cubicTo({p.x, p.y + (e.y - p.y) * kKappa}, {e.x - (e.x - p.x) * kKappa, e.y}, e);
+                cubicTo({p.x, p.y + (e.y - p.y) * kQuarterArcKappa}, {e.x - (e.x - p.x) * kQuarterArcKappa, e.y}, e);
         }
         break;
     case u'G':
