@@ -269,20 +269,25 @@ TEST(PptxGenerator, LossesComeInDeckOrder)
     for (auto& entity : d.entities) {
         if (entity->id() == u"s1")
             entity = real::slide(QStringLiteral("s1"), QStringLiteral("l1_1"), {QStringLiteral("o1"), QStringLiteral("o2")},
-                                 {real::effect(QStringLiteral("e1"), QStringLiteral("o1"))});
+                                 {real::effect(QStringLiteral("e1"), QStringLiteral("o1")),
+                                  real::effect(QStringLiteral("e2"), QStringLiteral("o2"))});
         if (entity->id() == u"s2")
             entity = static_cast<const Slide&>(*entity).copyWith(
                 {.children = QStringList{QStringLiteral("o3"), QStringLiteral("o4")},
+                 .timeline = makeRef<AnimationTimeline>(AnimationTimeline{
+                     {real::effect(QStringLiteral("e3"), QStringLiteral("o4"), 5)}, {}}),
                  .transition = DeckTransition{QStringLiteral("file")}});
     }
     const auto generated = generate(d.presentation()); // no bytes for "img"
-    // The normaliser's losses in deck order, then the slides whose
-    // animations have no writer yet. The styled shape keeps its look.
+    // The normaliser's losses in deck order (among them the effect on the
+    // picture left out), then the effects the timing writer could not aim:
+    // o4 has no paragraph 5. The effect on o1 is written.
     const std::vector<CodecLoss> expected{
         {QStringLiteral("imageWithoutBytes"), QStringLiteral("s1"), QStringLiteral("o2")},
+        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
         {QStringLiteral("oleObject"), QStringLiteral("s2"), QStringLiteral("o3")},
         {QStringLiteral("transition"), QStringLiteral("s2"), std::nullopt},
-        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
+        {QStringLiteral("animation"), QStringLiteral("s2"), std::nullopt},
     };
     QStringList written;
     for (const auto& loss : generated.losses)
@@ -291,6 +296,8 @@ TEST(PptxGenerator, LossesComeInDeckOrder)
     // The styled shape is still written; the picture without bytes is not.
     const QString slide1 = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
     EXPECT_EQ(slide1.count(QStringLiteral("<p:sp>")), 1);
+    EXPECT_EQ(slide1.count(QStringLiteral("<p:spTgt spid=\"2\"/>")), 2); // the fade's two behaviours
+    EXPECT_FALSE(text(generated, QStringLiteral("ppt/slides/slide2.xml")).contains(u"<p:timing>"));
     EXPECT_FALSE(slide1.contains(QStringLiteral("<p:pic>")));
 }
 
