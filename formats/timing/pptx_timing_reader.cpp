@@ -1,6 +1,7 @@
 #include "formats/timing/pptx_timing_reader.h"
 
 #include "formats/pptx/pptx_anchors.h"
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/timing/attr_animation.h"
@@ -442,16 +443,52 @@ std::optional<int> looseIntOf(const std::optional<QString>& text)
     return int(*value);
 }
 
-// A behaviour of the timing that no effect node of the main sequence holds
-// and that is no clip's playback: nothing reads it, so it must not pass
-// without a word.
-bool hasStrayBehavior(const XElement& timing, const XElement& mainSequence)
+// The media-only sequences of a timing, found once: asking of every
+// behaviour whether it belongs to a clip would otherwise walk a whole
+// sequence per element.
+class PptxMediaScopes {
+public:
+    explicit PptxMediaScopes(const XElement& timing)
+    {
+        for (const XElement* e : timing.descendants())
+            if (isP(e, u"seq") && PptxTiming::isMediaSequence(*e))
+                m_sequences.insert(e);
+    }
+
+    // PptxTiming::isMediaRelated with the sequences looked up.
+    [[nodiscard]] bool related(const XElement& element) const
+    {
+        const auto media = [this](const XElement& e) {
+            return PptxTiming::isMediaNode(e) || PptxMediaTiming::isCall(e) || m_sequences.contains(&e);
+        };
+        if (media(element))
+            return true;
+        for (XParent* p = element.parent(); p; p = p->parent()) {
+            const XElement* up = p->tryAs<XElement>();
+            if (!up)
+                break;
+            if (media(*up))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QSet<const XElement*> m_sequences;
+};
+
+// A behaviour of the timing that is no clip's playback and that no effect
+// node of the main sequence holds (none without a main sequence): nothing
+// reads it, so it must not pass without a word.
+bool hasStrayBehavior(const XElement& timing, const XElement* mainSequence)
 {
+    const PptxMediaScopes media(timing);
     QSet<const XElement*> effectNodes;
-    for (const XElement* node : PptxTiming::effectNodes(mainSequence))
-        effectNodes.insert(node);
+    if (mainSequence)
+        for (const XElement* node : PptxTiming::effectNodes(*mainSequence))
+            effectNodes.insert(node);
     for (const XElement* e : timing.descendants()) {
-        if (!PptxTiming::isBehaviorElement(*e) || PptxTiming::isMediaRelated(*e))
+        if (!PptxTiming::isBehaviorElement(*e) || media.related(*e))
             continue;
         bool held = false;
         for (XParent* p = e->parent(); p && !held; p = p->parent()) {
@@ -491,14 +528,11 @@ PptxTimingRead PptxTimingReader::read(const XElement& slideRoot) const
     const XElement* main = PptxTiming::mainSequence(slideRoot);
     const bool foreign = PptxTiming::hasForeignInteractive(slideRoot);
     if (!main) {
-        result.unsupported = foreign;
-        for (const XElement* e : timing->descendants())
-            if (!result.unsupported && PptxTiming::isBehaviorElement(*e) && !PptxTiming::isMediaRelated(*e))
-                result.unsupported = true;
+        result.unsupported = foreign || hasStrayBehavior(*timing, nullptr);
         return result;
     }
     const auto nodes = PptxTiming::effectNodesByTarget(m_index, *main);
-    result.unsupported = foreign || !nodes.unresolved.empty() || hasStrayBehavior(*timing, *main);
+    result.unsupported = foreign || !nodes.unresolved.empty() || hasStrayBehavior(*timing, main);
     for (const auto& [node, target] : nodes.resolved) {
         if (result.timeline.effects.size() >= size_t(kMaxEffects)) {
             result.unsupported = true;
