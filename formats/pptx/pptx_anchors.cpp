@@ -73,21 +73,26 @@ PptxTargetIndex PptxTargetIndex::fromAnchors(const PptxAnchors& anchors, QString
         anchors);
 }
 
-std::vector<int> PptxTargetIndex::paragraphsOf(QStringView modelId) const
+PptxTargetIndex::PptxTargetIndex(ObjectLookup objectOf, const PptxAnchors& anchors)
+    : m_objectOf(std::move(objectOf)),
+      m_paragraphsOf([&anchors](QStringView modelId) { return paragraphKeys(anchors.paragraphs.find(modelId)); })
 {
-    const auto* paragraphs = m_anchors->paragraphs.find(modelId);
-    if (!paragraphs)
+}
+
+std::vector<int> PptxTargetIndex::paragraphKeys(const std::vector<std::pair<int, const XElement*>>* map)
+{
+    if (!map)
         return {};
     auto placeOf = [](const XElement* element) -> int64_t {
-        const XParent* parent = element->parent();
+        const XParent* parent = element ? element->parent() : nullptr;
         if (!parent)
             return 0;
         const auto index = parent->indexOf(*element);
         return index ? static_cast<int64_t>(*index) : -1;
     };
     std::vector<std::pair<int64_t, int>> placed;
-    placed.reserve(paragraphs->size());
-    for (const auto& [key, element] : *paragraphs)
+    placed.reserve(map->size());
+    for (const auto& [key, element] : *map)
         placed.emplace_back(placeOf(element), key);
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

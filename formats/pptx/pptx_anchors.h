@@ -10,6 +10,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/xml/xml_part.h"
+#include "model/animation/effect_target.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -122,26 +123,47 @@ private:
     mutable std::optional<std::unordered_map<const XNode*, QString>> m_documentIndex;
 };
 
-// Shape ids of p:timing targets to model ids, and the paragraphs of an object.
+// Shape ids of p:timing targets to model ids, and the paragraphs of an object:
+// what the timing reader and the patcher resolve effect targets with.
 class PptxTargetIndex {
 public:
     using ObjectLookup = std::function<std::optional<QString>(QStringView shapeId)>;
+    using ParagraphLookup = std::function<std::vector<int>(QStringView modelId)>;
 
-    PptxTargetIndex(ObjectLookup objectOf, const PptxAnchors& anchors)
-        : m_objectOf(std::move(objectOf)), m_anchors(&anchors)
+    // Paragraphs from the anchors' paragraph maps.
+    PptxTargetIndex(ObjectLookup objectOf, const PptxAnchors& anchors);
+    PptxTargetIndex(ObjectLookup objectOf, ParagraphLookup paragraphsOf)
+        : m_objectOf(std::move(objectOf)), m_paragraphsOf(std::move(paragraphsOf))
     {
     }
     // The index of one part built from the anchors (the patcher's view): the
     // first object anchored under a shape id keeps it.
     [[nodiscard]] static PptxTargetIndex fromAnchors(const PptxAnchors& anchors, QStringView partName);
 
-    [[nodiscard]] std::optional<QString> objectOf(QStringView shapeId) const { return m_objectOf(shapeId); }
+    [[nodiscard]] std::optional<QString> objectOf(QStringView shapeId) const
+    {
+        return m_objectOf ? m_objectOf(shapeId) : std::nullopt;
+    }
     // The object's paragraph keys in the order their elements stand in the tree.
-    [[nodiscard]] std::vector<int> paragraphsOf(QStringView modelId) const;
+    [[nodiscard]] std::vector<int> paragraphsOf(QStringView modelId) const
+    {
+        return m_paragraphsOf ? m_paragraphsOf(modelId) : std::vector<int>{};
+    }
+
+    // The target of an effect node: the first p:spTgt with a spid, narrowed
+    // to its p:txEl/p:pRg when that gives a paragraph range the object has;
+    // none when the shape is no object or the range does not fit. (With the
+    // timing tools, formats/timing/pptx_timing.cpp.)
+    [[nodiscard]] std::optional<model::EffectTarget> targetOf(const XElement& effectNode) const;
+
+    // The keys of a paragraph map (key, source a:p) ordered by each element's
+    // place among its parent's child nodes (text nodes count; no parent 0,
+    // not listed by its parent -1); empty for none.
+    [[nodiscard]] static std::vector<int> paragraphKeys(const std::vector<std::pair<int, const XElement*>>* map);
 
 private:
     ObjectLookup m_objectOf;
-    const PptxAnchors* m_anchors;
+    ParagraphLookup m_paragraphsOf;
 };
 
 // The patcher's refusal of a change it cannot make in place.

@@ -2,7 +2,7 @@
 #include "formats/package/media_entries.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_reader.h"
-#include "formats/pptx/pptx_timing.h"
+#include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"

@@ -1,5 +1,5 @@
 #include "formats/pptx/pptx_media.h"
-#include "formats/pptx/pptx_timing.h"
+#include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
@@ -65,61 +65,6 @@ double volumeOf(const XElement* mediaNode)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- timing lookups
-
-const XElement* PptxTiming::mainSequence(const XElement& slideRoot)
-{
-    const XElement* timing = timingOf(slideRoot);
-    if (!timing)
-        return nullptr;
-    for (const XElement* e : timing->descendants())
-        if (isP(e, u"cTn") && e->attr(u"nodeType") == u"mainSeq")
-            return e;
-    return nullptr;
-}
-
-bool PptxTiming::isMediaNode(const XElement& element)
-{
-    if (!isP(&element, u"video") && !isP(&element, u"audio"))
-        return false;
-    return pChild(pChild(pChild(&element, u"cMediaNode"), u"tgtEl"), u"spTgt") != nullptr;
-}
-
-bool PptxTiming::isMediaSequence(const XElement& element)
-{
-    const XElement* cTn = isP(&element, u"seq") ? pChild(&element, u"cTn") : &element;
-    if (!isP(cTn, u"cTn") || cTn->attr(u"nodeType") != u"interactiveSeq")
-        return false;
-    const auto isEffect = [](const XElement& par) {
-        const XElement* node = pChild(&par, u"cTn");
-        if (!node)
-            return false;
-        const auto type = node->attr(u"nodeType");
-        return node->attr(u"presetClass") || type == u"clickEffect" || type == u"withEffect"
-            || type == u"afterEffect";
-    };
-    const auto insideCall = [cTn](const XElement& par) {
-        for (XParent* p = par.parent(); p && p != cTn; p = p->parent()) {
-            const XElement* e = p->tryAs<XElement>();
-            if (!e)
-                break;
-            if (PptxMediaTiming::isCall(*e))
-                return true;
-        }
-        return false;
-    };
-    bool anyCall = false;
-    for (const XElement* e : cTn->descendants()) {
-        if (!isP(e, u"par") || !isEffect(*e))
-            continue;
-        if (PptxMediaTiming::isCall(*e))
-            anyCall = true;
-        else if (!insideCall(*e))
-            return false;
-    }
-    return anyCall;
-}
 
 // ---------------------------------------------------------------- media timing
 

@@ -6,7 +6,7 @@
 #include "formats/pptx/pptx_click_action.h"
 #include "formats/pptx/pptx_picture_import.h"
 #include "formats/pptx/pptx_shape_style.h"
-#include "formats/pptx/pptx_timing_unread.h"
+#include "formats/timing/pptx_timing_reader.h"
 #include "formats/pptx/pptx_transitions.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
@@ -454,13 +454,20 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
     if (transition && transition->type == u"file")
         noteCompat(CompatLevel::preserved, CompatFeatures::transition);
 
-    // Slide timing is not read into the model yet. A slide that animates
-    // anything says so, and its empty timeline carries the marker that lets a
-    // save writing the slide anew report the animations lost.
-    Ref<model::AnimationTimeline> timeline = model::AnimationTimeline::empty();
-    if (pptxTimingHasUnreadAnimation(root)) {
+    // The timing reads after the shape tree: its targets are the objects and
+    // paragraphs just read from this part.
+    const PptxTimingRead timing = PptxTimingHooks::read(
+        root, *m_anchors, [this] { return newId(model::IdKind::effect); },
+        [this, &slidePart](QStringView spid) -> std::optional<QString> {
+            const QString* object = objectsByShapeKey.find(shapeKey(slidePart.name(), spid));
+            return object ? std::optional<QString>(*object) : std::nullopt;
+        });
+    Ref<model::AnimationTimeline> timeline =
+        timing.timeline.effects.empty() ? model::AnimationTimeline::empty()
+                                        : model::makeRef<model::AnimationTimeline>(timing.timeline);
+    if (timing.unsupported) {
         noteCompat(CompatLevel::preserved, CompatFeatures::animation);
-        timeline = pptxUnreadTimingTimeline();
+        timeline = pptxMarkTimingUnread(timing.timeline);
     }
 
     const bool hasComments = std::any_of(slidePart.relationships().begin(), slidePart.relationships().end(),

@@ -2,10 +2,12 @@
 #include "formats/pptx/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
+#include "formats/timing/pptx_timing_reader.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 
+#include "model/animation/animation_catalog.h"
 #include "model/base/sha256.h"
 #include "model/decks/reference_decks.h"
 #include "model/media/media_item.h"
@@ -19,6 +21,8 @@
 #include "package_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace pptx_generator_test {
 
@@ -269,20 +273,25 @@ TEST(PptxGenerator, LossesComeInDeckOrder)
     for (auto& entity : d.entities) {
         if (entity->id() == u"s1")
             entity = real::slide(QStringLiteral("s1"), QStringLiteral("l1_1"), {QStringLiteral("o1"), QStringLiteral("o2")},
-                                 {real::effect(QStringLiteral("e1"), QStringLiteral("o1"))});
+                                 {real::effect(QStringLiteral("e1"), QStringLiteral("o1")),
+                                  real::effect(QStringLiteral("e2"), QStringLiteral("o2"))});
         if (entity->id() == u"s2")
             entity = static_cast<const Slide&>(*entity).copyWith(
                 {.children = QStringList{QStringLiteral("o3"), QStringLiteral("o4")},
+                 .timeline = makeRef<AnimationTimeline>(AnimationTimeline{
+                     {real::effect(QStringLiteral("e3"), QStringLiteral("o4"), 5)}, {}}),
                  .transition = DeckTransition{QStringLiteral("file")}});
     }
     const auto generated = generate(d.presentation()); // no bytes for "img"
-    // The normaliser's losses in deck order, then the slides whose
-    // animations have no writer yet. The styled shape keeps its look.
+    // The normaliser's losses in deck order (among them the effect on the
+    // picture left out), then the effects the timing writer could not aim:
+    // o4 has no paragraph 5. The effect on o1 is written.
     const std::vector<CodecLoss> expected{
         {QStringLiteral("imageWithoutBytes"), QStringLiteral("s1"), QStringLiteral("o2")},
+        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
         {QStringLiteral("oleObject"), QStringLiteral("s2"), QStringLiteral("o3")},
         {QStringLiteral("transition"), QStringLiteral("s2"), std::nullopt},
-        {QStringLiteral("animation"), QStringLiteral("s1"), std::nullopt},
+        {QStringLiteral("animation"), QStringLiteral("s2"), std::nullopt},
     };
     QStringList written;
     for (const auto& loss : generated.losses)
@@ -291,7 +300,48 @@ TEST(PptxGenerator, LossesComeInDeckOrder)
     // The styled shape is still written; the picture without bytes is not.
     const QString slide1 = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
     EXPECT_EQ(slide1.count(QStringLiteral("<p:sp>")), 1);
+    EXPECT_EQ(slide1.count(QStringLiteral("<p:spTgt spid=\"2\"/>")), 2); // the fade's two behaviours
+    EXPECT_FALSE(text(generated, QStringLiteral("ppt/slides/slide2.xml")).contains(u"<p:timing>"));
     EXPECT_FALSE(slide1.contains(QStringLiteral("<p:pic>")));
+}
+
+// Clip playback and effects share the slide's one p:timing, and both read back.
+TEST(PptxGenerator, EffectsAndClipPlaybackShareTheTiming)
+{
+    auto d = deck({1}, 1);
+    d.entities.push_back(makeRef<MediaItem>(QStringLiteral("b"), MediaKind::video, QStringLiteral("video/mp4"), 36,
+                                            QString(), MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+    d.entities.push_back(makeRef<MediaObject>(QStringLiteral("v"), real::baseIn(QStringLiteral("s1")),
+                                              QStringLiteral("b"), std::nullopt, MediaStart::onEnter, false, 1.0));
+    d.entities.push_back(real::shape(QStringLiteral("o1"), QStringLiteral("s1")));
+    Effect fade = real::effect(QStringLiteral("e1"), QStringLiteral("o1"));
+    fade.trigger = EffectTrigger::afterPrevious;
+    for (auto& entity : d.entities)
+        if (entity->id() == u"s1")
+            entity = real::slide(QStringLiteral("s1"), QStringLiteral("l1_1"), {QStringLiteral("v"), QStringLiteral("o1")},
+                                 {fade});
+    const auto generated = generate(d.presentation(), {{QStringLiteral("b"), kMp4}});
+    EXPECT_TRUE(generated.losses.empty());
+    const QString slide = text(generated, QStringLiteral("ppt/slides/slide1.xml"));
+    EXPECT_EQ(slide.count(QStringLiteral("<p:timing>")), 1);
+    EXPECT_EQ(slide.count(QStringLiteral("nodeType=\"mainSeq\"")), 1);
+
+    Package package = pellavo::formats::testing::openPackage(zipped(generated));
+    const PptxDocument read = PptxReader::read(package, [] { return false; });
+    const auto slides = read.presentation.slides();
+    ASSERT_EQ(slides.size(), 1u);
+    const auto& effects = slides[0]->timeline()->effects;
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].preset, u"fade");
+    EXPECT_EQ(effects[0].trigger, EffectTrigger::afterPrevious);
+    EXPECT_FALSE(pptxSlideTimingUnread(*slides[0]));
+    int clips = 0;
+    for (const auto& object : read.presentation.objectsUnder(*slides[0]))
+        if (object->kind() == EntityKind::mediaObject) {
+            ++clips;
+            EXPECT_EQ(static_cast<const MediaObject&>(*object).start(), MediaStart::onEnter);
+        }
+    EXPECT_EQ(clips, 1);
 }
 
 TEST(PptxGenerator, ChartsGetTheirPartAndWorkbookBeforeTheirSlide)
@@ -430,6 +480,72 @@ TEST(PptxGenerator, RunsOnce)
     PptxGenerator generator(deck({1}, 1).presentation(), {}, std::nullopt);
     (void)generator.generate();
     EXPECT_THROW((void)generator.generate(), std::logic_error);
+}
+
+} // namespace pptx_generator_test
+
+namespace pptx_generator_test {
+
+// The timelines of a deck made in the program come back from the file with
+// their timing, targets and what they play. An effect that carries its own
+// behaviours beside a preset may come back as the recipe alone (spin) or as
+// a file effect with the behaviours (a line moved by offsets reads back as
+// a move between position formulas), so behaviours are compared by kind and
+// time span.
+TEST(PptxGenerator, AnimationsReadBackAsTheyWere)
+{
+    ReferenceDeck animated(QStringLiteral("an"));
+    const Presentation presentation = animationDeck(animated);
+    const auto generated = generate(presentation);
+    for (const auto& loss : generated.losses)
+        ADD_FAILURE() << loss.toString().toStdString();
+    Package package = pellavo::formats::testing::openPackage(zipped(generated));
+    const PptxDocument read = PptxReader::read(package, [] { return false; });
+    const auto before = presentation.slides();
+    const auto after = read.presentation.slides();
+    ASSERT_EQ(after.size(), before.size());
+    int compared = 0;
+    for (size_t s = 0; s < before.size(); ++s) {
+        // Objects come back in the same order under new ids.
+        std::map<QString, QString> newIds;
+        QStringList objectsBefore;
+        QStringList objectsAfter;
+        for (const auto& object : presentation.objectsUnder(*before[s]))
+            objectsBefore.append(object->id());
+        for (const auto& object : read.presentation.objectsUnder(*after[s]))
+            objectsAfter.append(object->id());
+        ASSERT_EQ(objectsAfter.size(), objectsBefore.size());
+        for (qsizetype o = 0; o < objectsBefore.size(); ++o)
+            newIds[objectsBefore[o]] = objectsAfter[o];
+        const auto& effectsBefore = before[s]->timeline()->effects;
+        const auto& effectsAfter = after[s]->timeline()->effects;
+        ASSERT_EQ(effectsAfter.size(), effectsBefore.size()) << "slide " << s + 1;
+        const auto& catalog = AnimationCatalog::standard();
+        const auto spans = [&catalog](const Effect& effect) {
+            std::vector<std::tuple<BehaviorKind, int, int>> out;
+            for (const Behavior& b : catalog.resolvedBehaviors(effect))
+                out.emplace_back(b.kind, b.offsetMs, b.durationMs);
+            return out;
+        };
+        for (size_t e = 0; e < effectsBefore.size(); ++e) {
+            const Effect& was = effectsBefore[e];
+            const Effect& is = effectsAfter[e];
+            SCOPED_TRACE(was.toString().toStdString());
+            EXPECT_EQ(is.target, (EffectTarget{newIds[was.target.objectId]}));
+            EXPECT_EQ(is.effectiveClass(), was.effectiveClass());
+            EXPECT_EQ(is.trigger, was.trigger);
+            EXPECT_EQ(is.delayMs, was.delayMs);
+            EXPECT_EQ(is.durationMs, was.durationMs);
+            EXPECT_EQ(is.repeat, was.repeat);
+            EXPECT_EQ(spans(is), spans(was));
+            if (was.preset == u"fade") {
+                EXPECT_EQ(is.preset, was.preset);
+                EXPECT_EQ(is.behaviors, was.behaviors);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace pptx_generator_test

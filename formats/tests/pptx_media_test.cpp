@@ -6,7 +6,7 @@
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
-#include "formats/pptx/pptx_timing.h"
+#include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/xml_test_support.h"
 #include <gtest/gtest.h>

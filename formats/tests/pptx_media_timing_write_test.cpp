@@ -1,10 +1,10 @@
 #include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_timing.h"
+#include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
-#include "formats/pptx/write/pptx_timing_writer.h"
+#include "formats/timing/pptx_timing_writer.h"
 
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

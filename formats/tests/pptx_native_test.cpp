@@ -211,6 +211,61 @@ TEST(PptxNativeTest, DroppedObjectsLeaveNoReferenceBehind)
     EXPECT_EQ(o4->base().frame, std::optional<EmuFrame>(EmuFrame(0, 0, 500000, 400000)));
 }
 
+TEST(PptxNativeTest, RevealsWithoutAPptxFilterAreNamedAndKept)
+{
+    const auto revealing = [](const char* id, std::optional<QString> reveal, std::optional<QString> direction) {
+        Effect effect = real::effect(QString::fromLatin1(id), "o1");
+        effect.effectClass = EffectClass::file;
+        effect.preset.clear();
+        Behavior fade;
+        fade.kind = BehaviorKind::opacity;
+        fade.from = 0.0;
+        fade.to = 1.0;
+        Behavior uncover;
+        uncover.kind = BehaviorKind::reveal;
+        uncover.reveal = std::move(reveal);
+        uncover.revealDirection = std::move(direction);
+        uncover.revealIn = true;
+        effect.behaviors = {fade, uncover};
+        return effect;
+    };
+    const struct {
+        const char* what;
+        Effect effect;
+        bool lost;
+    } rows[] = {
+        {"wipe with a direction", revealing("e1", "wipe", "left"), false},
+        {"split", revealing("e1", "split", "horizontalIn"), false},
+        {"a kept PPTX filter", revealing("e1", "pptx:dissolve", std::nullopt), false},
+        {"wipe without direction", revealing("e1", "wipe", std::nullopt), true},
+        {"an ODP filter", revealing("e1", "odp:clockWipe/twoBladeVertical", std::nullopt), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto source = deck({
+            real::root({"s1"}, {"m1"}),
+            real::theme("t1"),
+            real::master("m1", "t1", {"l1"}),
+            real::layout("l1", "m1"),
+            real::slide("s1", "l1", {"o1"}, {row.effect, revealing("e2", "odp:x", std::nullopt)}),
+            real::shape("o1", "s1"),
+        });
+        const auto native = PptxNative::normalize(source, kAllBytes);
+        // The second effect's ODP filter is always named; one loss per slide.
+        EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("animation", "s1", std::nullopt)}));
+        EXPECT_EQ(native.presentation().slide("s1")->timeline()->effects.size(), 2u);
+        const auto alone = deck({
+            real::root({"s1"}, {"m1"}),
+            real::theme("t1"),
+            real::master("m1", "t1", {"l1"}),
+            real::layout("l1", "m1"),
+            real::slide("s1", "l1", {"o1"}, {row.effect}),
+            real::shape("o1", "s1"),
+        });
+        EXPECT_EQ(PptxNative::normalize(alone, kAllBytes).losses().size(), row.lost ? 1u : 0u);
+    }
+}
+
 TEST(PptxNativeTest, MastersThemesAndLayouts)
 {
     const auto unnamedTheme = makeRef<DeckTheme>("t1", QString(), std::nullopt, ThemeFontSpec{"Inter", QString(), "Arial"},

@@ -1,7 +1,8 @@
 // Every deck of the shared corpus, read, written anew as PPTX and read again,
 // keeps what the generator writes: slides, objects per slide, the text of
-// every run, every object's frame and the theme colours. The written package
-// passes `unzip -t` and every XML part `xmllint --noout`.
+// every run, every object's frame, the theme colours and the slide
+// animations. The written package passes `unzip -t` and every XML part
+// `xmllint --noout`.
 //
 // The corpus is not part of the project: the test skips when it is absent.
 #include "formats/actor/document_actor.h"
@@ -9,6 +10,7 @@
 #include "formats/pptx/pptx_codec.h"
 
 #include "model/document/presentation.h"
+#include "model/animation/animation_timeline.h"
 #include "model/document/slide.h"
 #include "model/chart/chart_model.h"
 #include "model/objects/chart_object.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace pptx_roundtrip_test {
@@ -49,6 +52,7 @@ struct SlideFacts {
     std::vector<QString> tables;   // the text form of each table model
     std::vector<QString> charts;   // the text form of each chart model
     std::vector<QString> diagrams; // kind and item count of each diagram
+    std::vector<QString> effects;  // each effect without its ids, its target by object position
     bool operator==(const SlideFacts&) const = default;
 };
 
@@ -62,11 +66,13 @@ std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const s
     for (const auto& slide : presentation.slides()) {
         SlideFacts facts;
         std::set<QString> left = skipped;
+        std::map<QString, int> position;
         for (const auto& object : presentation.objectsUnder(*slide)) {
             if (left.count(object->id()) || left.count(object->base().parentId)) {
                 left.insert(object->id());
                 continue;
             }
+            position[object->id()] = facts.objects;
             ++facts.objects;
             if (object->base().frame)
                 facts.frames.push_back(*object->base().frame);
@@ -82,6 +88,21 @@ std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const s
                 for (const auto& paragraph : text->paragraphs())
                     for (const auto& run : paragraph->runs)
                         facts.runTexts.push_back(run->text);
+        }
+        for (const auto& effect : slide->timeline()->effects) {
+            const auto at = position.find(effect.target.objectId);
+            QString fact = QString::number(at == position.end() ? -1 : at->second) + u' '
+                           + model::effectClassName(effect.effectClass) + u' ' + effect.preset + u' '
+                           + model::effectTriggerName(effect.trigger) + u' ' + QString::number(effect.delayMs) + u' '
+                           + QString::number(effect.durationMs) + u' ' + effect.repeat.toString();
+            if (effect.target.firstParagraphKey)
+                fact += u' ' + QString::number(*effect.target.firstParagraphKey) + QStringLiteral("..")
+                        + QString::number(*effect.target.lastKeyOrFirst());
+            for (const auto& [key, value] : effect.params)
+                fact += u' ' + key + u'=' + value;
+            for (const auto& behavior : effect.behaviors)
+                fact += u' ' + behavior.toString();
+            facts.effects.push_back(fact);
         }
         out.push_back(std::move(facts));
     }
@@ -122,6 +143,7 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
     ASSERT_TRUE(out.isValid());
 
     int compared = 0;
+    int animated = 0;
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         model::Presentation original;
@@ -174,6 +196,15 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
             if (!static_cast<const model::PreservedObject&>(*entity).fallback())
                 lost.insert(entity->id());
 
+        // Slides, by position, whose timing the save reported as not carried whole.
+        std::set<size_t> animationLost;
+        const auto originalSlides = original.slides();
+        for (const auto& loss : *written.losses)
+            if (loss.kind == u"animation" && loss.slideId)
+                for (size_t s = 0; s < originalSlides.size(); ++s)
+                    if (originalSlides[s]->id() == *loss.slideId)
+                        animationLost.insert(s);
+
         auto reader = formats::DocumentActor::spawn();
         formats::OpenResult reread;
         ASSERT_NO_THROW(reread = reader->open(written.path).result.get());
@@ -187,11 +218,16 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
             EXPECT_EQ(after[s].tables, before[s].tables) << "slide " << s + 1;
             EXPECT_EQ(after[s].charts, before[s].charts) << "slide " << s + 1;
             EXPECT_EQ(after[s].diagrams, before[s].diagrams) << "slide " << s + 1;
+            // Effects the save could not carry whole are reported instead.
+            if (!animationLost.count(s))
+                EXPECT_EQ(after[s].effects, before[s].effects) << "slide " << s + 1;
+            animated += int(before[s].effects.size());
         }
         EXPECT_EQ(themeColorsOf(reread.presentation), themeColorsOf(original));
         ++compared;
     }
     EXPECT_GT(compared, 0);
+    RecordProperty("effectsCompared", animated);
 }
 
 } // namespace pptx_roundtrip_test

@@ -170,8 +170,7 @@ CodecGenerated PptxGenerator::generate()
         if (std::find(losses.begin(), losses.end(), loss) == losses.end())
             losses.push_back(std::move(loss));
     };
-    // Slide animations have no PPTX writer yet: each slide that has some is
-    // reported, including slides whose file timing the reader did not read.
+    // Slides whose file timing was not read whole lose what was left unread.
     for (auto& loss : pptxAnimationLosses(m->source))
         if (doc.contains(*loss.slideId))
             noteLoss(std::move(loss));
@@ -296,6 +295,9 @@ CodecGenerated PptxGenerator::generate()
                                               {names.r(u"id"), rid}}));
         slidePart(*slides[k], int(k) + 1, notesMasterPath);
     }
+    for (auto& loss : m->timingLosses)
+        noteLoss(std::move(loss));
+    m->timingLosses.clear();
 
     // 10. The presentation part.
     {

@@ -12,7 +12,9 @@
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/pptx/write/pptx_relations.h"
 #include "formats/pptx/write/pptx_write.h"
+#include "formats/timing/pptx_timing.h"
 
+#include "model/animation/effect.h"
 #include "model/base/text_form.h"
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
@@ -236,9 +238,14 @@ void PptxGenerator::slidePart(const model::Slide& slide, int position, const std
     children.push_back(writer.colorMapOverride(slide.colorMapOverride()));
     if (slide.transition())
         children.push_back(PptxTransitions::write(*slide.transition(), names));
-    // Slide timing gets its writer with the animation formats; the generator
-    // records a slide's animations as lost until then. Clips get their
-    // playback nodes all the same.
+    // Effects PPTX cannot aim at a shape of this part are left out and named.
+    XElementPtr timing = PptxTimingHooks::write(
+        slide, names, doc, [&writer](const QString& id) { return writer.shapeId(id); },
+        [this, &slide](const model::Effect&) {
+            m->timingLosses.push_back(CodecLoss{QStringLiteral("animation"), slide.id(), std::nullopt});
+        });
+    if (timing)
+        children.push_back(std::move(timing));
     const auto root = names.p(u"sld", std::move(attributes), std::move(children));
     PptxMediaTiming::forSlide(*root, names, doc, slide, [&writer](const QString& id) { return writer.shapeId(id); });
     writePart(part, *root, PptxContentTypes::slide, rels.get());

@@ -2,6 +2,7 @@
 // and the parts); not for use outside the generator.
 #pragma once
 
+#include "formats/codec/codec_loss.h"
 #include "formats/pptx/write/pptx_generator.h"
 
 #include "formats/zip/zip_writer.h"
@@ -55,6 +56,8 @@ struct PptxGenerator::State {
     std::vector<NewEntry> entries;
     pptx_generator_detail::OrderedTypes overrides;
     pptx_generator_detail::OrderedTypes defaults;
+    // "animation" losses of effects the timing writer could not write.
+    std::vector<CodecLoss> timingLosses;
     int chartCount = 0;
     bool ran = false;
 };

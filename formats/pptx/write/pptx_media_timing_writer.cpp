@@ -1,9 +1,9 @@
 #include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_order.h"
-#include "formats/pptx/pptx_timing.h"
+#include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_xml.h"
-#include "formats/pptx/write/pptx_timing_writer.h"
+#include "formats/timing/pptx_timing_writer.h"
 #include "formats/xml/xml_tree.h"
 
 #include "model/document/presentation.h"

@@ -4,6 +4,7 @@
 #include "formats/pptx/write/pptx_quantize.h"
 #include "formats/pptx/write/pptx_resolved_props.h"
 #include "formats/pptx/write/pptx_table_form.h"
+#include "formats/timing/pptx_timing.h"
 
 #include "model/animation/animation_timeline.h"
 #include "model/document/document_root.h"
@@ -466,6 +467,13 @@ private:
                 record(QStringLiteral("animation"), std::nullopt, slide.id());
                 continue;
             }
+            // A reveal PPTX has no filter for is written as a fade.
+            for (const auto& behavior : effect.behaviors)
+                if (behavior.kind == BehaviorKind::reveal) {
+                    if (!PptxTiming::revealFilter(behavior.reveal, behavior.revealDirection))
+                        record(QStringLiteral("animation"), std::nullopt, slide.id());
+                    break;
+                }
             kept.effects.push_back(effect);
         }
         return makeRef<AnimationTimeline>(std::move(kept));

@@ -1,6 +1,6 @@
 #include "formats/pptx/write/pptx_pending_losses.h"
 
-#include "formats/pptx/pptx_timing_unread.h"
+#include "formats/timing/pptx_timing_reader.h"
 
 #include "model/animation/animation_timeline.h"
 #include "model/document/presentation.h"
@@ -39,7 +39,7 @@ std::vector<CodecLoss> pptxAnimationLosses(const model::Presentation& presentati
 {
     std::vector<CodecLoss> losses;
     for (const auto& slide : presentation.slides())
-        if (!slide->timeline()->effects.empty() || pptxSlideTimingUnread(*slide))
+        if (pptxSlideTimingUnread(*slide))
             losses.push_back(CodecLoss{QStringLiteral("animation"), slide->id(), std::nullopt});
     return losses;
 }

@@ -1,10 +1,6 @@
-// What a new PPTX package cannot carry yet, as losses for the conversion
-// report.
-//
-// What a new PPTX package cannot carry yet beyond what the normaliser
-// reports: slide animations get their PPTX writer later, and until then
-// every slide that has some is named, so a save-as never drops them
-// without a word.
+// What a new PPTX package cannot carry beyond what the normaliser reports:
+// the parts of a slide's file timing that the reader left unread, so a
+// save-as never drops them without a word.
 #pragma once
 
 #include "formats/codec/codec_loss.h"
@@ -27,8 +23,8 @@ namespace pellavo::formats {
 [[nodiscard]] std::vector<std::pair<model::Ref<model::SlideObject>, std::optional<QString>>> pptxObjectsInDeckOrder(
     const model::Presentation& presentation);
 
-// An "animation" loss for each slide, in deck order, that has effects or
-// file timing the reader did not read.
+// An "animation" loss for each slide, in deck order, whose file timing the
+// reader did not read whole.
 [[nodiscard]] std::vector<CodecLoss> pptxAnimationLosses(const model::Presentation& presentation);
 
 } // namespace pellavo::formats

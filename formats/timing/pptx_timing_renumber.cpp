@@ -1,5 +1,5 @@
 #include "formats/pptx/pptx_xml.h"
-#include "formats/pptx/write/pptx_timing_writer.h"
+#include "formats/timing/pptx_timing_writer.h"
 #include "formats/xml/xml_tree.h"
 
 #include <QHash>
