@@ -828,6 +828,31 @@ TEST(PptxNativeTest, TablesFitTheirFrameAndDropForeignCellMarkup)
     EXPECT_EQ(frame.height(), written.totalHeight());
 }
 
+TEST(PptxNativeTest, KeptTableAttributesANewPartCannotBindAreDroppedWithALoss)
+{
+    // Attributes kept from a file name their prefix only; a new part binds a, r and p.
+    const Extras kept(SourceFormat::pptx, {ExtraItem{"tc", "a14:rev", "1"}, ExtraItem{"tc", "marker", "2"},
+                                           ExtraItem{"tcPr", "not a name", "3"}, ExtraItem{"tcPr", "r:id", "4"},
+                                           ExtraItem{"tcPr/el", "a:ext", "<a:ext/>"}});
+    TableCellData data;
+    data.body = bodyOf({{TextRun::make("c", RunProps::empty())}});
+    data.extras = kept;
+    const auto model = makeRef<TableModel>(std::vector<int64_t>{1000000}, std::vector<int64_t>{400000},
+                                           std::vector<TableModel::Row>{{makeRef<TableCellData>(std::move(data))}});
+    const auto source = deck({
+        real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"tb"}),
+        makeRef<TableObject>("tb", real::baseIn("s1", EmuFrame(0, 0, 1000000, 400000)), model),
+    });
+
+    const auto native = PptxNative::normalize(source, kNoBytes);
+    EXPECT_EQ(native.losses(), (std::vector<CodecLoss>{loss("table", "s1", "tb")}));
+    QStringList names;
+    for (const auto& item : native.presentation().require<TableObject>("tb")->model()->cellAt(0, 0).extras.items())
+        names.append(item.key + "=" + item.name);
+    EXPECT_EQ(names, (QStringList{"tc=marker", "tcPr=r:id", "tcPr/el=a:ext"}));
+}
+
 TEST(PptxNativeTest, CorpusDecksNormaliseToValidDocumentsThatStayPut)
 {
     const QStringList files = pellavo::formats::testing::pptxCorpusFiles();

@@ -1193,4 +1193,18 @@ XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, 
     return builder.run();
 }
 
+bool XmlTreeReader::isQualifiedName(QStringView name)
+{
+    const auto isPlainName = [](QStringView part) {
+        if (part.isEmpty() || part.contains(u':'))
+            return false;
+        const auto* p = reinterpret_cast<const char16_t*>(part.utf16());
+        return scanName(p, 0, part.size()) == part.size();
+    };
+    const qsizetype colon = name.indexOf(u':');
+    if (colon < 0)
+        return isPlainName(name);
+    return isPlainName(name.first(colon)) && isPlainName(name.sliced(colon + 1));
+}
+
 } // namespace pellavo::formats

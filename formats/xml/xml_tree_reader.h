@@ -53,6 +53,9 @@ public:
     // The character of a reference name ("lt", "#x41", "#65"), or nullopt,
     // also for a reference to a character XML does not allow.
     [[nodiscard]] static std::optional<char32_t> entity(QStringView name);
+    // Whether the text is a qualified name as namespaces allow it: a name
+    // without colon, or two such names joined by one colon.
+    [[nodiscard]] static bool isQualifiedName(QStringView name);
 };
 
 } // namespace pellavo::formats

@@ -4,6 +4,7 @@
 #include "formats/pptx/write/pptx_quantize.h"
 #include "formats/pptx/write/pptx_resolved_props.h"
 #include "formats/pptx/write/pptx_table_form.h"
+#include "formats/pptx/write/pptx_table_writer.h"
 #include "formats/timing/pptx_timing.h"
 
 #include "model/animation/animation_timeline.h"
@@ -152,6 +153,22 @@ Ref<ShapeGeometry> nativeGeometry(const Ref<ShapeGeometry>& geometry, int64_t wi
     if (geometry->is<OoxmlGeometry>())
         return geometry;
     return OoxmlGeometry::make(CustomDefinition::fromGeometry(*geometry, width, height));
+}
+
+// Whether a kept table item can be written into a part written anew: element
+// items always, attribute items (the table, cell and cell-property ones, and
+// those of grid columns and rows in the grid snapshot) when their name can be.
+bool carriedTableAttribute(const ExtraItem& item)
+{
+    static const QStringList attributeKeys{QStringLiteral("tblPr"), QStringLiteral("tc"), QStringLiteral("tcPr"),
+                                           QStringLiteral("gridCol"), QStringLiteral("tr")};
+    if (item.key == u"grade") {
+        const QStringList parts = item.name.split(u'|');
+        if (parts.size() != 4 || !attributeKeys.contains(parts[2]))
+            return true;
+        return PptxTableWriter::canCarryAttribute(nullptr, parts[3]);
+    }
+    return !attributeKeys.contains(item.key) || PptxTableWriter::canCarryAttribute(nullptr, item.name);
 }
 
 class NativeNormalizer {
@@ -856,6 +873,23 @@ private:
                     break;
                 }
 
+        // Kept attributes hold their qualified name only; one whose prefix a
+        // part written anew does not bind, or that is no name at all, cannot
+        // be written and is dropped with a loss.
+        bool droppedAttributes = false;
+        const auto carried = [&](const Extras& extras) {
+            if (extras.format() != SourceFormat::pptx)
+                return extras;
+            std::vector<ExtraItem> kept;
+            for (const ExtraItem& item : extras.items()) {
+                if (carriedTableAttribute(item))
+                    kept.push_back(item);
+                else
+                    droppedAttributes = true;
+            }
+            return kept.size() == extras.items().size() ? extras : Extras(SourceFormat::pptx, std::move(kept));
+        };
+
         const bool unstyled = !model->style
                               || (model->style->id == u"pptx:sem-estilo" && (!model->styleId || model->styleId->isEmpty()));
         if (!unstyled && PptxTableForm::needsBaking(*model, SourceFormat::pptx, false))
@@ -880,8 +914,7 @@ private:
                 data.borderLeft = PptxQuantize::stroke(cell->borderLeft, mediaTest());
                 data.borderRight = PptxQuantize::stroke(cell->borderRight, mediaTest());
                 data.borderBottom = PptxQuantize::stroke(cell->borderBottom, mediaTest());
-                if (foreign(cell->extras))
-                    data.extras = Extras();
+                data.extras = foreign(cell->extras) ? Extras() : carried(cell->extras);
                 data.resolved = {};
                 cells.push_back(makeRef<TableCellData>(std::move(data)));
             }
@@ -889,8 +922,9 @@ private:
         }
         TableModel prepared = *model;
         prepared.rows = std::move(rows);
-        if (foreign(prepared.extras))
-            prepared.extras = Extras();
+        prepared.extras = foreign(prepared.extras) ? Extras() : carried(prepared.extras);
+        if (droppedAttributes)
+            recordObject(table, QStringLiteral("table"));
         auto ready = pptxPrepareTable(makeRef<TableModel>(std::move(prepared)));
 
         base.frame = EmuFrame(frame.x(), frame.y(), ready->totalWidth(), ready->totalHeight(), frame.rotation(),

@@ -1,5 +1,7 @@
 #include "formats/pptx/write/pptx_table_writer.h"
 
+#include "formats/xml/xml_tree_reader.h"
+
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_xml.h"
@@ -59,18 +61,9 @@ bool attributeListHas(const XElement::AttributeList& attributes, const QString& 
     return std::any_of(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == name; });
 }
 
-// Whether the part can carry a kept attribute of that name. Items hold the
-// qualified name only, so a prefix the part does not bind would leave the part
-// not well-formed: a part written anew binds a, r and p on its root, a part
-// edited in place whatever its root declares.
 bool isWritableAttribute(const PptxNames& names, const QString& name)
 {
-    const QStringView prefix = detail::prefixPart(name);
-    if (prefix.isEmpty() || prefix == u"xml")
-        return true;
-    if (const XElement* root = names.root())
-        return !root->namespaceOf(prefix).isEmpty();
-    return prefix == u"a" || prefix == u"r" || prefix == u"p";
+    return PptxTableWriter::canCarryAttribute(names.root(), name);
 }
 
 // A kept fill of a:tcPr, which the model's own fill replaces.
@@ -304,6 +297,18 @@ XElementPtr PptxTableWriter::cellProperties(const TableCellData& cell)
 }
 
 // ---------------------------------------------------------------- helpers
+
+bool PptxTableWriter::canCarryAttribute(const XElement* root, const QString& name)
+{
+    if (!XmlTreeReader::isQualifiedName(name))
+        return false;
+    const QStringView prefix = detail::prefixPart(name);
+    if (prefix.isEmpty() || prefix == u"xml")
+        return true;
+    if (root)
+        return !root->namespaceOf(prefix).isEmpty();
+    return prefix == u"a" || prefix == u"r" || prefix == u"p";
+}
 
 std::vector<ExtraItem> PptxTableWriter::lineExtras(const std::vector<model::Ref<TableCellData>>& cells,
                                                    QStringView attributeKey, QStringView elementKey)

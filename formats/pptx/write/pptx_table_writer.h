@@ -59,6 +59,12 @@ public:
     // a:tcPr: margins and anchor, borders, fill and kept markup in schema order.
     [[nodiscard]] XElementPtr cellProperties(const model::TableCellData& cell);
 
+    // Whether a part can carry a kept attribute of this name. Items hold the
+    // qualified name only: it must be well-formed, and its prefix bound in the
+    // part, whose root is given (null for a part written anew, which binds
+    // a, r and p).
+    [[nodiscard]] static bool canCarryAttribute(const XElement* root, const QString& name);
+
     // The kept items of one row or column: those with either key of the first
     // cell (of PPTX origin) that has any, in order; else none.
     [[nodiscard]] static std::vector<model::ExtraItem>
