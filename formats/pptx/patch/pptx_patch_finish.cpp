@@ -27,6 +27,13 @@ void PptxPatcher::finish()
     dropUnreferenced();
     PackageEdit& edit = *m_edit;
 
+    // A relationships part that ends up empty is not written; its Override
+    // must not stay behind naming a part the package does not have.
+    for (const auto& [name, root] : m_newParts) {
+        if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
+            removeOverride(name);
+    }
+
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
