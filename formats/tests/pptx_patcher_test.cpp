@@ -192,6 +192,36 @@ TEST(PptxPatcher, SecondSaveStartsFromTheAnchorsOfTheFirst)
     // The slide that went first keeps that place.
     const QString list = entryText(savedAgain, QStringLiteral("ppt/presentation.xml"));
     EXPECT_LT(list.indexOf(QStringLiteral("id=\"258\"")), list.indexOf(QStringLiteral("id=\"257\"")));
+
+    // A third save keeps the removed slide's record and its retired names.
+    const model::Presentation third = withSlideOrder(second, {b, c});
+    PptxPatcher last(savedAgain, next.anchors(), second, third, diffOf(second, third), {});
+    Package savedLast = formats::testing::openPackage(committed(last.patch()));
+    EXPECT_TRUE(last.anchors()->retiredSlides.contains(a));
+    EXPECT_TRUE(last.anchors()->retiredParts.count(QStringLiteral("ppt/slides/slide1.xml")));
+    const PptxDocument finalRead = PptxReader::read(savedLast);
+    ASSERT_EQ(finalRead.presentation.slides().size(), 2U);
+}
+
+TEST(PptxPatcher, RetiredSlidesStayWithinTheirBudgetNewestFirst)
+{
+    const auto retired = [](int mib) {
+        PptxRetiredSlide slide;
+        slide.entries.put(QStringLiteral("ppt/media/x.bin"), {QByteArray(mib * 1048576, 'x'), std::nullopt});
+        return slide;
+    };
+    OrderedTextMap<PptxRetiredSlide> slides;
+    slides.put(QStringLiteral("older"), retired(40));
+    slides.put(QStringLiteral("newer"), retired(30));
+    PptxPatcher::trimRetiredSlides(slides);
+    EXPECT_FALSE(slides.contains(QStringLiteral("older")));
+    EXPECT_TRUE(slides.contains(QStringLiteral("newer")));
+
+    OrderedTextMap<PptxRetiredSlide> fitting;
+    fitting.put(QStringLiteral("a"), retired(30));
+    fitting.put(QStringLiteral("b"), retired(30));
+    PptxPatcher::trimRetiredSlides(fitting);
+    EXPECT_EQ(fitting.size(), 2U);
 }
 
 TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)

@@ -4,6 +4,7 @@
 
 #include "formats/package/package.h"
 #include "model/document/presentation.h"
+#include "model/document/slide.h"
 
 namespace pellavo::formats {
 
@@ -98,7 +99,7 @@ void PptxPatcher::finish()
     next->retiredParts.insert(m_removedParts.begin(), m_removedParts.end());
 
     for (const auto& [slideId, retired] : base.retiredSlides) {
-        if (!m_current.slide(slideId))
+        if (!m_current.find<model::Slide>(slideId))
             next->retiredSlides.put(slideId, retired);
     }
     for (const auto& [slideId, parts] : m_removedSlides) {

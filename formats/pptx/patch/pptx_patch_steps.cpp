@@ -219,16 +219,22 @@ void PptxPatcher::removeObject(const model::EntityDiff& diff)
 
 void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs)
 {
-    // The media commands of a slide follow its clips; that sync is not built,
-    // so any change that would need it refuses.
+    // The media commands of a slide follow its clips: a slide that gains or
+    // changes a clip, or keeps living after losing one, would have to be
+    // synced. That sync is not built, so such a change refuses; a clip that
+    // goes with its slide, or only moves on it, needs nothing.
     for (const model::EntityDiff* diff : objectDiffs) {
         const bool media = (diff->before && diff->before->kind() == model::EntityKind::mediaObject)
             || (diff->after && diff->after->kind() == model::EntityKind::mediaObject);
         if (!media)
             continue;
-        const bool moved = !diff->before || !diff->after
-            || stepsSlideOf(m_baseline, diff->id) != stepsSlideOf(m_current, diff->id);
-        if (moved || diff->touches(model::Facet::content) || diff->touches(model::Facet::links))
+        const auto newSlide = diff->after ? stepsSlideOf(m_current, diff->id) : std::nullopt;
+        const auto oldSlide = diff->before ? stepsSlideOf(m_baseline, diff->id) : std::nullopt;
+        const bool gains = newSlide
+            && (!diff->before || diff->touches(model::Facet::content) || diff->touches(model::Facet::links)
+                || newSlide != oldSlide);
+        const bool loses = oldSlide && m_current.find<model::Slide>(*oldSlide) && oldSlide != newSlide;
+        if (gains || loses)
             refuse(diff->id, model::facetName(model::Facet::animation));
     }
 }
