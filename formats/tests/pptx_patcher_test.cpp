@@ -10,6 +10,7 @@
 #include "formats/pptx/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
@@ -259,6 +260,27 @@ TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)
     }
 }
 
+TEST(PptxPatcher, ARefusalAfterSomeEditsLeavesTheAnchorsUsable)
+{
+    Opened opened(PptxPackageFixture(2).bytes());
+    const model::Presentation& base = opened.presentation();
+    // The slide size is written (an early step) before the hidden slide refuses.
+    const model::Presentation current =
+        edited(base, {rootOf(base)->copyWith({.slideSize = model::SlideSize{9144000, 6858000}}),
+                      base.slide(opened.slideId(0))->copyWith({.hidden = true})});
+    PptxPatcher refused = opened.patcher(current, diffOf(base, current));
+    EXPECT_THROW((void)refused.patch(), PptxPatchUnsupported);
+    for (const auto& [name, part] : opened.document.anchors->parts)
+        EXPECT_FALSE(part->changed()) << qPrintable(name);
+
+    const model::Presentation reordered = withSlideOrder(base, {opened.slideId(1), opened.slideId(0)});
+    PptxPatcher patcher = opened.patcher(reordered, diffOf(base, reordered));
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(edit.replacedNames(), QStringList{QStringLiteral("ppt/presentation.xml")});
+    EXPECT_TRUE(QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/presentation.xml")))
+                    .contains(QStringLiteral("<p:sldSz cx=\"12192000\" cy=\"6858000\"/>")));
+}
+
 TEST(PptxPatcher, SlideSizeIsSetInPlaceAndDropsANamedType)
 {
     PptxPackageFixture fixture(1);
@@ -425,6 +447,41 @@ TEST(PptxPatcherRels, APartWithoutRelationshipsGetsANewPartWrittenOnlyWhenUsed)
         EXPECT_EQ(writtenTypes.contains(QStringLiteral("PartName=\"/ppt/slides/_rels/slide2.xml.rels\"")), !relsDefault);
         EXPECT_FALSE(writtenTypes.contains(QStringLiteral("unused")));
     }
+}
+
+TEST(PptxPatcherRels, WriterRefsLandInThePartsOwnRelationships)
+{
+    PptxPackageFixture fixture(2);
+    fixture.put(QStringLiteral("ppt/media/image1.png"), "png");
+    Opened opened(fixture.bytes());
+    opened.document.anchors->mediaEntries.put(QStringLiteral("m1"), QStringLiteral("ppt/media/image1.png"));
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    const QString slide = PptxPackageFixture::slide(1);
+    PptxPatcher::PatchRefs& refs = patcher.refsFor(slide);
+    EXPECT_EQ(&patcher.refsFor(slide), &refs);
+
+    // rId1 is the slide's layout.
+    const auto image = refs.image(QStringLiteral("m1"));
+    const auto jump = refs.slide(opened.slideId(1));
+    const auto web = refs.hyperlink(QStringLiteral("https://example.com/"));
+    EXPECT_EQ(image, std::optional<QString>(QStringLiteral("rId2")));
+    EXPECT_EQ(jump, std::optional<QString>(QStringLiteral("rId3")));
+    EXPECT_EQ(web, std::optional<QString>(QStringLiteral("rId4")));
+    EXPECT_EQ(refs.image(QStringLiteral("m1")), image);
+    EXPECT_EQ(refs.image(QStringLiteral("unknown")), std::nullopt);
+    EXPECT_EQ(refs.slide(QStringLiteral("no-such-slide")), std::nullopt);
+    EXPECT_EQ(refs.media(QStringLiteral("m1"), true), std::nullopt);
+    EXPECT_EQ(refs.poster(true), std::nullopt);
+
+    EXPECT_EQ(patcher.relsOf(slide).find(image)->attr(u"Target"), std::optional<QString>(QStringLiteral("../media/image1.png")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, image), std::optional<QString>(QStringLiteral("ppt/media/image1.png")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, jump), std::optional<QString>(QStringLiteral("ppt/slides/slide2.xml")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, web), std::nullopt);
+
+    // A writer of the part numbers new shapes as the patch does.
+    auto writer = patcher.partWriterFor(slide);
+    EXPECT_EQ(writer->shapeId(QStringLiteral("fresh")), 2);
+    EXPECT_EQ(patcher.shapeIdFor(slide, QStringLiteral("fresh")), 2);
 }
 
 TEST(PptxPatcherRels, FreshNamesSkipEveryNameInUse)

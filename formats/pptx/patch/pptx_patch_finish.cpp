@@ -42,6 +42,13 @@ void PptxPatcher::finish()
         edit.replace(name, part->bytes());
     }
 
+    // Removals go first: a part may come back under a removed name (a
+    // relationships part made anew), and adding it needs the name free.
+    for (const QString& name : m_removedParts) {
+        edit.remove(edit.existingName(name));
+        m_report.removed.insert(name);
+    }
+
     // New parts are read back at once, so that the next save pairs anchors
     // that point into a tree with source positions.
     PptxAnchors::ElementPairs moved;
@@ -65,10 +72,6 @@ void PptxPatcher::finish()
         return found == m_working.end() ? element : found->second;
     };
 
-    for (const QString& name : m_removedParts) {
-        edit.remove(edit.existingName(name));
-        m_report.removed.insert(name);
-    }
     for (const auto& [name, part] : m_restoredParts) {
         edit.add(name, part->changed() ? part->bytes() : part->sourceBytes());
         m_report.added.insert(name);
