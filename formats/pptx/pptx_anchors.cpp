@@ -103,16 +103,6 @@ std::vector<int> PptxTargetIndex::paragraphKeys(const std::vector<std::pair<int,
     return keys;
 }
 
-PptxPatchUnsupported::PptxPatchUnsupported(QString reason)
-    : m_reason(std::move(reason)), m_what(toString().toUtf8())
-{
-}
-
-QString PptxPatchUnsupported::toString() const
-{
-    return QStringLiteral("PptxPatchUnsupported(") + m_reason + QLatin1Char(')');
-}
-
 namespace {
 
 std::optional<QString> ownShapeId(const XElement& element)
