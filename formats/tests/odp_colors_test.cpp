@@ -73,6 +73,7 @@ TEST(OdpColors, TextColourKeepsTheThemeColourWhileTheFileAgreesWithIt)
     } cases[] = {
         {"fo:color=\"#4472c4\"", accent1, true, "ThemeColor(accent1)"},
         {"fo:color=\"#4a78ca\"", accent1, true, "ThemeColor(accent1)"},        // within 12 each
+        {"fo:color=\"#507ed0\"", accent1, true, "ThemeColor(accent1)"},        // 12 away each
         {"fo:color=\"#5080d0\"", accent1, true, "FixedColor(#5080d0)"},        // green 14 away
         {"fo:color=\"#4472c4\" loext:opacity=\"40%\"", accent1, true, "ThemeColor(accent1, [alpha(40000)])"},
         {"fo:color=\"#4472c4\" loext:opacity=\"50%\"", {}, true, "FixedColor(#4472c4, 0.5)"},
