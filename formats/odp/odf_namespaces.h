@@ -20,6 +20,7 @@ inline const QString kOdfFoNs = QStringLiteral("urn:oasis:names:tc:opendocument:
 inline const QString kOdfSvgNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
 inline const QString kOdfPresentationNs =
     QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:presentation:1.0");
+inline const QString kOdfChartNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:chart:1.0");
 inline const QString kOdfXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
 inline const QString kOdfLoextNs =
     QStringLiteral("urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0");
