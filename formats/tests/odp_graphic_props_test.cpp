@@ -7,6 +7,7 @@
 #include "model/style/fill.h"
 #include "model/style/outer_shadow.h"
 #include "model/style/stroke_props.h"
+#include "model/style/theme_colors.h"
 #include "model/text/body_props.h"
 #include "model/text/run_props.h"
 #include "model/text/text_levels.h"
@@ -127,6 +128,36 @@ TEST(OdpGraphicProps, FillKindsAndTheirFallbacks)
         EXPECT_EQ(fillText(appearanceOf(styleXml("s", c.own, "p") + styleXml("p", c.parent)).fill),
                   QString::fromUtf8(c.expected))
             << c.own << " / " << c.parent;
+}
+
+TEST(OdpGraphicProps, OwnComplexColourChildrenKeepThemeColours)
+{
+    OdfStyleContext context;
+    context.themeColors =
+        pellavo::model::ThemeColors::office().withSlot(pellavo::model::ThemeSlot::accent1, 0x4472c4);
+    const char* accent1 = "<loext:fill-complex-color loext:theme-type=\"accent1\"/>"
+                          "<loext:stroke-complex-color loext:theme-type=\"accent1\"/>";
+    const AppearanceProps own = appearanceOf(
+        styleXml("s", "draw:fill-color=\"#4472c4\" draw:opacity=\"40%\" pellavo:opacity=\"50%\" "
+                      "svg:stroke-color=\"#4472c4\"",
+                 nullptr, accent1),
+        false, context);
+    EXPECT_EQ(fillText(own.fill), "ColorFill(ThemeColor(accent1, [alpha(80000)]))");
+    EXPECT_EQ(fillText(own.stroke->fill), "ColorFill(ThemeColor(accent1))");
+    // A complex colour on the parent does not reach the child's colours.
+    const AppearanceProps inherited = appearanceOf(
+        styleXml("s", "draw:fill-color=\"#4472c4\" svg:stroke-color=\"#4472c4\"", "p")
+            + styleXml("p", "draw:fill=\"solid\"", nullptr, accent1),
+        false, context);
+    EXPECT_EQ(fillText(inherited.fill), "ColorFill(FixedColor(#4472c4))");
+    EXPECT_EQ(fillText(inherited.stroke->fill), "ColorFill(FixedColor(#4472c4))");
+    // A gradient keeps fixed colours whatever complex colour stands beside it.
+    EXPECT_EQ(fillText(appearanceOf(styleXml("s", "draw:fill=\"gradient\" draw:fill-gradient-name=\"missing\" "
+                                                  "draw:fill-color=\"#4472c4\"",
+                                             nullptr, accent1),
+                                    false, context)
+                           .fill),
+              "ColorFill(FixedColor(#4472c4))");
 }
 
 TEST(OdpGraphicProps, PictureFillsStretchOnlyWhenAskedTo)
