@@ -1,5 +1,9 @@
 // The namespace URIs that ODP reading and writing match elements and
 // attributes by (never by prefix), and the null-safe lookups they share.
+//
+// There are no lookups per namespace (styleAttr, drawAttr, svgAttr ...):
+// XElement::odfAttr with one of these constants is that lookup, and it also
+// finds the prefixed attributes of elements made in memory.
 #pragma once
 
 #include "formats/xml/xml_tree.h"

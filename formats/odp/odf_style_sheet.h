@@ -24,6 +24,7 @@
 #include "model/style/dash.h"
 #include "model/style/theme_colors.h"
 
+#include <QHashFunctions> // std::hash<QString>
 #include <QString>
 #include <QStringView>
 

@@ -13,6 +13,7 @@
 #include "model/text/bullet.h"
 #include "model/text/font_ref.h"
 
+#include <QHashFunctions> // std::hash<QString>
 #include <QString>
 
 #include <array>
