@@ -1,5 +1,7 @@
 #include "formats/odp/odp_charts.h"
 
+#include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_units.h"
 #include "formats/xml/xml_tree.h"
 #include "model/animation/effect_recipe.h"
 #include "model/base/safe_file_name.h"
@@ -22,24 +24,10 @@ using model::ChartType;
 
 namespace {
 
-const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kStyleNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
-const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString kDrawNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
-const QString kSvgNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
-const QString kChartNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:chart:1.0");
-const QString kXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
-const QString kOwnNs = QStringLiteral("urn:quorvane:names:pellavo:1.0");
-
-std::optional<QString> attrOf(const XElement* element, const QString& namespaceUri, QStringView localName)
+// Every count read here is capped anyway, so saturating is enough.
+std::optional<int64_t> odfIntegerOf(const std::optional<QString>& text)
 {
-    return element ? element->odfAttr(namespaceUri, localName) : std::nullopt;
-}
-
-const XElement* childOf(const XElement* element, const QString& namespaceUri, QStringView localName)
-{
-    return element ? element->element(namespaceUri, localName) : nullptr;
+    return OdfUnits::integer(odfView(text));
 }
 
 // "chart:bar" names the class "bar".
@@ -49,36 +37,6 @@ QString localValue(const std::optional<QString>& value)
         return {};
     const qsizetype colon = value->indexOf(u':');
     return colon < 0 ? *value : value->mid(colon + 1);
-}
-
-// A decimal integer with an optional sign, white space around it allowed;
-// magnitudes beyond 64 bits saturate (every count read here is capped anyway).
-std::optional<int64_t> integerOf(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QStringView s = QStringView(*text).trimmed();
-    bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
-        negative = s[0] == u'-';
-        s = s.mid(1);
-    }
-    if (s.isEmpty())
-        return std::nullopt;
-    int64_t value = 0;
-    bool saturated = false;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < u'0' || u > u'9')
-            return std::nullopt;
-        if (value > (INT64_MAX - 9) / 10)
-            saturated = true;
-        else
-            value = value * 10 + (u - u'0');
-    }
-    if (saturated)
-        value = INT64_MAX;
-    return negative ? -value : value;
 }
 
 std::optional<double> doubleOf(const std::optional<QString>& text)
@@ -124,7 +82,7 @@ QString textOf(const XElement* element)
         return {};
     QString joined;
     bool first = true;
-    for (const XElement* p : element->elements(kTextNs, u"p")) {
+    for (const XElement* p : element->elements(kOdfTextNs, u"p")) {
         if (!first)
             joined += u' ';
         joined += p->text();
@@ -135,7 +93,7 @@ QString textOf(const XElement* element)
 
 std::optional<QString> titleOf(const XElement* element)
 {
-    QString text = textOf(childOf(element, kChartNs, u"title"));
+    QString text = textOf(odfChildOf(element, kOdfChartNs, u"title"));
     if (text.isEmpty())
         return std::nullopt;
     return cut(text);
@@ -255,14 +213,14 @@ private:
 
 const XElement* Reader::styleOf(const XElement* element)
 {
-    const std::optional<QString> name = attrOf(element, kChartNs, u"style-name");
+    const std::optional<QString> name = odfAttrOf(element, kOdfChartNs, u"style-name");
     if (!name)
         return nullptr;
     if (!m_styles) {
         m_styles.emplace();
-        if (const XElement* automatic = m_root.element(kOfficeNs, u"automatic-styles"))
-            for (const XElement* style : automatic->elements(kStyleNs, u"style"))
-                if (std::optional<QString> styleName = attrOf(style, kStyleNs, u"name"))
+        if (const XElement* automatic = m_root.element(kOdfOfficeNs, u"automatic-styles"))
+            for (const XElement* style : automatic->elements(kOdfStyleNs, u"style"))
+                if (std::optional<QString> styleName = odfAttrOf(style, kOdfStyleNs, u"name"))
                     (*m_styles)[*styleName] = style;
     }
     const auto found = m_styles->find(*name);
@@ -271,16 +229,16 @@ const XElement* Reader::styleOf(const XElement* element)
 
 std::optional<QString> Reader::property(const XElement* element, QStringView name)
 {
-    return attrOf(childOf(styleOf(element), kStyleNs, u"chart-properties"), kChartNs, name);
+    return odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"chart-properties"), kOdfChartNs, name);
 }
 
 model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type)
 {
-    const XElement* graphic = childOf(styleOf(element), kStyleNs, u"graphic-properties");
+    const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
     if (!graphic)
         return nullptr;
-    const std::optional<QString> stroke = attrOf(graphic, kSvgNs, u"stroke-color");
-    const std::optional<QString> fill = attrOf(graphic, kDrawNs, u"fill-color");
+    const std::optional<QString> stroke = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
+    const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
     const std::optional<QString>& text = type == ChartType::line ? (stroke ? stroke : fill) : (fill ? fill : stroke);
     if (!text)
         return nullptr;
@@ -293,8 +251,8 @@ model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartT
 void Reader::buildTable(const XElement& chart)
 {
     const XElement* table = nullptr;
-    for (const XElement* candidate : chart.elements(kTableNs, u"table"))
-        if (!table || attrOf(candidate, kTableNs, u"name") == u"local-table")
+    for (const XElement* candidate : chart.elements(kOdfTableNs, u"table"))
+        if (!table || odfAttrOf(candidate, kOdfTableNs, u"name") == u"local-table")
             table = candidate;
     if (table)
         walk(*table);
@@ -304,7 +262,7 @@ void Reader::walk(const XElement& parent)
 {
     for (const XNodePtr& node : parent.childNodes()) {
         const XElement* child = node->tryAs<XElement>();
-        if (!child || child->namespaceUri() != kTableNs)
+        if (!child || child->namespaceUri() != kOdfTableNs)
             continue;
         const QStringView name = child->localName();
         if (name == u"table-row")
@@ -317,26 +275,26 @@ void Reader::walk(const XElement& parent)
 void Reader::addRow(const XElement& row)
 {
     const int64_t repeat = std::min<int64_t>(
-        integerOf(attrOf(&row, kTableNs, u"number-rows-repeated")).value_or(1), OdpCharts::kMaxRows - 1);
+        odfIntegerOf(odfAttrOf(&row, kOdfTableNs, u"number-rows-repeated")).value_or(1), OdpCharts::kMaxRows - 1);
     // A full table takes no more rows: the cells need not be read.
     if (repeat <= 0 || m_rows.size() >= size_t(OdpCharts::kMaxRows))
         return;
     auto cells = std::make_shared<CellList>();
     for (const XNodePtr& node : row.childNodes()) {
         const XElement* element = node->tryAs<XElement>();
-        if (!element || element->namespaceUri() != kTableNs
+        if (!element || element->namespaceUri() != kOdfTableNs
             || (element->localName() != u"table-cell" && element->localName() != u"covered-table-cell"))
             continue;
         const int64_t copies = std::min<int64_t>(
-            integerOf(attrOf(element, kTableNs, u"number-columns-repeated")).value_or(1), OdpCharts::kMaxCellCopies);
+            odfIntegerOf(odfAttrOf(element, kOdfTableNs, u"number-columns-repeated")).value_or(1), OdpCharts::kMaxCellCopies);
         if (copies <= 0)
             continue;
         const int64_t start = cells->size();
         CellRun& run = cells->runs.emplace_back();
         run.end = start + copies;
-        const std::optional<QString> valueType = attrOf(element, kOfficeNs, u"value-type");
+        const std::optional<QString> valueType = odfAttrOf(element, kOdfOfficeNs, u"value-type");
         if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency")
-            run.cell.value = doubleOf(attrOf(element, kOfficeNs, u"value"));
+            run.cell.value = doubleOf(odfAttrOf(element, kOdfOfficeNs, u"value"));
         run.cell.text = textOf(element);
     }
     for (int64_t i = 0; i < repeat && m_rows.size() < size_t(OdpCharts::kMaxRows); ++i)
@@ -368,25 +326,25 @@ std::vector<const Cell*> Reader::cellsOf(const std::optional<Range>& range) cons
 
 const XElement* Reader::axis(QStringView dimension) const
 {
-    for (const XElement* element : m_plotArea->elements(kChartNs, u"axis"))
-        if (attrOf(element, kChartNs, u"dimension") == dimension
-            && !attrOf(element, kChartNs, u"name").value_or(QString()).startsWith(u"secondary"))
+    for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"axis"))
+        if (odfAttrOf(element, kOdfChartNs, u"dimension") == dimension
+            && !odfAttrOf(element, kOdfChartNs, u"name").value_or(QString()).startsWith(u"secondary"))
             return element;
     return nullptr;
 }
 
 std::optional<model::ChartSeries> Reader::series(const XElement& element, const QString& chartClass, ChartType type)
 {
-    const QString seriesClass = localValue(attrOf(&element, kChartNs, u"class"));
+    const QString seriesClass = localValue(odfAttrOf(&element, kOdfChartNs, u"class"));
     if (!seriesClass.isEmpty() && seriesClass != chartClass && !(seriesClass == u"circle" && chartClass == u"ring"))
         return std::nullopt;
-    if (attrOf(&element, kChartNs, u"attached-axis").value_or(QString()).startsWith(u"secondary"))
+    if (odfAttrOf(&element, kOdfChartNs, u"attached-axis").value_or(QString()).startsWith(u"secondary"))
         return std::nullopt;
     for (const XElement* below : element.descendants())
-        if (below->odfAttr(kChartNs, u"error-upper-range") || below->odfAttr(kChartNs, u"error-lower-range"))
+        if (below->odfAttr(kOdfChartNs, u"error-upper-range") || below->odfAttr(kOdfChartNs, u"error-lower-range"))
             return std::nullopt;
 
-    const std::optional<Range> values = rangeOf(attrOf(&element, kChartNs, u"values-cell-range-address"));
+    const std::optional<Range> values = rangeOf(odfAttrOf(&element, kOdfChartNs, u"values-cell-range-address"));
     if (!values || (values->lastRow > values->firstRow && values->lastColumn > values->firstColumn))
         return std::nullopt;
 
@@ -394,13 +352,13 @@ std::optional<model::ChartSeries> Reader::series(const XElement& element, const 
     for (const Cell* cell : cellsOf(values))
         result.values.push_back(cell ? cell->value : std::nullopt);
 
-    if (const std::optional<Range> label = rangeOf(attrOf(&element, kChartNs, u"label-cell-address")))
+    if (const std::optional<Range> label = rangeOf(odfAttrOf(&element, kOdfChartNs, u"label-cell-address")))
         if (const Cell* cell = at(label->firstColumn, label->firstRow))
             result.name = cut(cell->text);
 
     if (type == ChartType::scatter) {
-        const XElement* domain = childOf(&element, kChartNs, u"domain");
-        if (const std::optional<Range> xRange = rangeOf(attrOf(domain, kTableNs, u"cell-range-address"))) {
+        const XElement* domain = odfChildOf(&element, kOdfChartNs, u"domain");
+        if (const std::optional<Range> xRange = rangeOf(odfAttrOf(domain, kOdfTableNs, u"cell-range-address"))) {
             model::ChartValues xValues;
             for (const Cell* cell : cellsOf(xRange)) {
                 if (!cell)
@@ -415,7 +373,7 @@ std::optional<model::ChartSeries> Reader::series(const XElement& element, const 
     }
 
     std::optional<std::optional<model::Ref<model::ColorValue>>> own;
-    if (const std::optional<QString> text = attrOf(&element, kOwnNs, u"color"))
+    if (const std::optional<QString> text = odfAttrOf(&element, kOdfOwnNs, u"color"))
         own = OdpCharts::colorText(*text);
     result.color = own && *own ? **own : styleColor(&element, type);
 
@@ -426,17 +384,17 @@ std::optional<model::ChartSeries> Reader::series(const XElement& element, const 
 
 std::optional<model::ChartPointColors> Reader::pointColors(const XElement& element, size_t count)
 {
-    if (attrOf(&element, kOwnNs, u"point-colors") == u"auto")
+    if (odfAttrOf(&element, kOdfOwnNs, u"point-colors") == u"auto")
         return std::nullopt;
     model::ChartPointColors colors;
-    for (const XElement* point : element.elements(kChartNs, u"data-point")) {
+    for (const XElement* point : element.elements(kOdfChartNs, u"data-point")) {
         if (colors.size() >= count)
             break;
         model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie);
-        if (const std::optional<QString> text = attrOf(point, kOwnNs, u"color"))
+        if (const std::optional<QString> text = odfAttrOf(point, kOdfOwnNs, u"color"))
             if (std::optional<model::Ref<model::ColorValue>> own = OdpCharts::colorText(*text))
                 color = *own;
-        const int64_t repeat = integerOf(attrOf(point, kChartNs, u"repeated")).value_or(1);
+        const int64_t repeat = odfIntegerOf(odfAttrOf(point, kOdfChartNs, u"repeated")).value_or(1);
         for (int64_t i = 0; i < repeat && colors.size() < count; ++i)
             colors.push_back(color);
     }
@@ -449,9 +407,9 @@ std::optional<model::ChartPointColors> Reader::pointColors(const XElement& eleme
 std::vector<QString> Reader::categories(
     const XElement* xAxis, ChartType type, const std::vector<model::ChartSeries>& series) const
 {
-    const XElement* element = childOf(xAxis, kChartNs, u"categories");
+    const XElement* element = odfChildOf(xAxis, kOdfChartNs, u"categories");
     std::vector<QString> result;
-    if (const std::optional<Range> range = rangeOf(attrOf(element, kTableNs, u"cell-range-address"))) {
+    if (const std::optional<Range> range = rangeOf(odfAttrOf(element, kOdfTableNs, u"cell-range-address"))) {
         for (const Cell* cell : cellsOf(range)) {
             if (!cell)
                 result.emplace_back();
@@ -476,7 +434,7 @@ std::vector<QString> Reader::categories(
 
 model::ChartDataLabels Reader::dataLabels()
 {
-    const XElement* first = m_plotArea->element(kChartNs, u"series");
+    const XElement* first = m_plotArea->element(kOdfChartNs, u"series");
     const QString number = property(first, u"data-label-number").value_or(QStringLiteral("none"));
     model::ChartDataLabels labels;
     labels.showValue = number == u"value" || number == u"value-and-percentage";
@@ -500,8 +458,8 @@ model::ChartAxis Reader::axisFrom(const XElement* element)
     result.title = titleOf(element);
     result.minimum = doubleOf(property(element, u"minimum"));
     result.maximum = doubleOf(property(element, u"maximum"));
-    for (const XElement* grid : element->elements(kChartNs, u"grid")) {
-        const std::optional<QString> gridClass = attrOf(grid, kChartNs, u"class");
+    for (const XElement* grid : element->elements(kOdfChartNs, u"grid")) {
+        const std::optional<QString> gridClass = odfAttrOf(grid, kOdfChartNs, u"class");
         if (!gridClass || *gridClass == u"major")
             result.gridLines = true;
     }
@@ -512,11 +470,11 @@ model::ChartAxis Reader::axisFrom(const XElement* element)
 std::optional<model::ChartModel> Reader::read()
 {
     const XElement* chart
-        = childOf(childOf(m_root.element(kOfficeNs, u"body"), kOfficeNs, u"chart"), kChartNs, u"chart");
+        = odfChildOf(odfChildOf(m_root.element(kOdfOfficeNs, u"body"), kOdfOfficeNs, u"chart"), kOdfChartNs, u"chart");
     if (!chart)
         return std::nullopt;
-    const QString chartClass = localValue(attrOf(chart, kChartNs, u"class"));
-    m_plotArea = chart->element(kChartNs, u"plot-area");
+    const QString chartClass = localValue(odfAttrOf(chart, kOdfChartNs, u"class"));
+    m_plotArea = chart->element(kOdfChartNs, u"plot-area");
     if (!m_plotArea || flag(m_plotArea, u"three-dimensional"))
         return std::nullopt;
     const bool vertical = flag(m_plotArea, u"vertical");
@@ -547,7 +505,7 @@ std::optional<model::ChartModel> Reader::read()
 
     model::ChartModel model;
     model.type = type;
-    for (const XElement* element : m_plotArea->elements(kChartNs, u"series")) {
+    for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
         std::optional<model::ChartSeries> item = series(*element, chartClass, type);
         if (!item)
             return std::nullopt;
@@ -556,9 +514,9 @@ std::optional<model::ChartModel> Reader::read()
     model.categories = categories(xAxis, type, model.series);
     model.dataLabels = dataLabels();
 
-    if (const XElement* legend = chart->element(kChartNs, u"legend")) {
+    if (const XElement* legend = chart->element(kOdfChartNs, u"legend")) {
         model.legendVisible = true;
-        const std::optional<QString> position = attrOf(legend, kChartNs, u"legend-position");
+        const std::optional<QString> position = odfAttrOf(legend, kOdfChartNs, u"legend-position");
         if (position == u"start")
             model.legendPosition = model::LegendPosition::left;
         else if (position == u"top")
@@ -569,7 +527,7 @@ std::optional<model::ChartModel> Reader::read()
             model.legendPosition = model::LegendPosition::right;
     } else {
         model.legendVisible = false;
-        const std::optional<QString> name = attrOf(chart, kOwnNs, u"legend-position");
+        const std::optional<QString> name = odfAttrOf(chart, kOdfOwnNs, u"legend-position");
         model.legendPosition
             = (name ? model::legendPositionFromName(*name) : std::nullopt).value_or(model::LegendPosition::right);
     }
@@ -589,7 +547,7 @@ std::optional<model::ChartModel> Reader::read()
 // leaves the package; a leading "./" removed.
 std::optional<QString> packageReference(const XElement& frame, QStringView childName)
 {
-    std::optional<QString> href = attrOf(frame.element(kDrawNs, childName), kXlinkNs, u"href");
+    std::optional<QString> href = odfAttrOf(frame.element(kOdfDrawNs, childName), kOdfXlinkNs, u"href");
     if (!href || href->contains(u"://") || href->startsWith(u'/'))
         return std::nullopt;
     if (href->startsWith(u"./"))
@@ -623,7 +581,7 @@ std::optional<model::Ref<model::ColorValue>> OdpCharts::colorText(QStringView te
         const std::optional<model::ColorAdjustmentKind> kind = model::colorAdjustmentKindFromName(token.left(colon));
         if (!kind || *kind == model::ColorAdjustmentKind::unknown)
             return std::nullopt;
-        const std::optional<int64_t> value = integerOf(token.mid(colon + 1).toString());
+        const std::optional<int64_t> value = odfIntegerOf(token.mid(colon + 1).toString());
         if (!value || *value < INT32_MIN || *value > INT32_MAX)
             return std::nullopt;
         adjustments.emplace_back(*kind, int32_t(*value));
