@@ -5,6 +5,7 @@
 #include "formats/odp/odf_units.h"
 #include "formats/xml/xml_tree.h"
 
+#include "model/base/text_form.h"
 #include "model/style/color.h"
 #include "model/style/color_map.h"
 #include "model/style/theme_colors.h"
@@ -83,22 +84,9 @@ std::optional<int32_t> OdfStyleSheet::parseColor(std::optional<QStringView> text
     if (!text)
         return std::nullopt;
     const QStringView s = text->trimmed();
-    if (s.size() != 7 || s[0] != u'#')
-        return std::nullopt;
     int32_t value = 0;
-    for (QChar c : s.mid(1)) {
-        const char16_t u = c.unicode();
-        int digit = 0;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + digit;
-    }
+    if (s.size() != 7 || s[0] != u'#' || !model::parseHexRgb(s.sliced(1), value))
+        return std::nullopt;
     return value;
 }
 

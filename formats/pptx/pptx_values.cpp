@@ -1,6 +1,7 @@
 #include "formats/pptx/pptx_values.h"
 
 #include "formats/pptx/pptx_xml.h"
+#include "model/base/text_form.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -87,26 +88,10 @@ std::optional<bool> onOffValue(std::optional<QStringView> text)
 
 std::optional<int32_t> parseHexColor(std::optional<QStringView> text)
 {
-    if (!text)
-        return std::nullopt;
-    const QStringView s = text->trimmed();
-    if (s.size() != 6)
-        return std::nullopt;
     int32_t value = 0;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        int digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return value & 0xFFFFFF;
+    if (!text || !model::parseHexRgb(text->trimmed(), value))
+        return std::nullopt;
+    return value;
 }
 
 std::optional<int64_t> PptxUnits::coordinate(std::optional<QStringView> text)

@@ -51,4 +51,26 @@ bool parseDouble(QStringView text, double& out)
     return res.ec == std::errc() && res.ptr == last;
 }
 
+bool parseHexRgb(QStringView text, int32_t& out)
+{
+    if (text.size() != 6)
+        return false;
+    int32_t value = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        int digit = 0;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return false;
+        value = value * 16 + digit;
+    }
+    out = value;
+    return true;
+}
+
 } // namespace pellavo::model

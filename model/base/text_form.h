@@ -21,4 +21,8 @@ namespace pellavo::model {
 // Reads a double written in the C locale's form; nullopt-like false on failure.
 [[nodiscard]] bool parseDouble(QStringView text, double& out);
 
+// Six hexadecimal digits of either case as an RGB value; false for anything
+// else (no sign, no prefix, no blanks).
+[[nodiscard]] bool parseHexRgb(QStringView text, int32_t& out);
+
 } // namespace pellavo::model
