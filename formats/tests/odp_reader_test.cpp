@@ -17,7 +17,10 @@
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
 #include "model/text/text_body.h"
+#include "model/theme/named_style.h"
 
 #include <QDir>
 
@@ -477,6 +480,99 @@ TEST(OdpReader, GroupsSpanTheirChildrenAndStopAtTheDepthLimit)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->base().frame, model::EmuFrame::zero);
     EXPECT_EQ(itemsOf(document, QStringLiteral("deepGroup")).size(), 1U);
+}
+
+TEST(OdpReader, PageBackgroundsComeFromThePagesOwnStyle)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:style-name="dp1"/><draw:page draw:style-name="dp2"/><draw:page draw:style-name="dp3"/><draw:page/>)~",
+        kMasters, {},
+        R"~(<style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~"
+        R"~(<style:style style:name="dp2" style:family="drawing-page" style:parent-style-name="dpParent"><style:drawing-page-properties draw:fill-color="#00ff00"/></style:style>)~"
+        R"~(<style:style style:name="dp3" style:family="drawing-page"><style:drawing-page-properties presentation:display-footer="true"/></style:style>)~");
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 4U);
+    ASSERT_TRUE(slides[0]->background());
+    ASSERT_EQ(slides[0]->background()->kind(), model::Fill::Kind::color);
+    EXPECT_EQ(*slides[0]->background(), *model::ColorFill::make(model::FixedColor::make(0xff0000)));
+    // A colour alone is a solid fill; a style without fill attributes gives none.
+    ASSERT_TRUE(slides[1]->background());
+    EXPECT_EQ(*slides[1]->background(), *model::ColorFill::make(model::FixedColor::make(0x00ff00)));
+    EXPECT_FALSE(slides[2]->background());
+    EXPECT_FALSE(slides[3]->background());
+}
+
+TEST(OdpReader, ObjectsTakeAppearanceFromTheirAutomaticStyleAndAnIdFromTheCommonOne)
+{
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="Default"/>)~",
+        R"~(<style:style style:name="standard" style:family="graphic"/><style:style style:name="Accent" style:family="graphic" style:parent-style-name="standard"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff"/></style:style>)~");
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="Default"><draw:rect draw:style-name="gr1"/><draw:rect draw:style-name="Accent"/><draw:rect/></draw:page>)~",
+        styles, {},
+        R"~(<style:style style:name="gr1" style:family="graphic" style:parent-style-name="Accent"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const auto idOf = [&document](const QString& name) -> std::optional<QString> {
+        for (const auto& entity : document.presentation.entities())
+            if (const auto named = model::entityCast<model::NamedStyle>(entity); named && named->name() == name)
+                return named->id();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(idOf(QStringLiteral("Accent")));
+    EXPECT_EQ(objects[0]->base().styleId, idOf(QStringLiteral("Accent")));
+    ASSERT_TRUE(objects[0]->base().appearance->fill);
+    EXPECT_EQ(*objects[0]->base().appearance->fill, *model::ColorFill::make(model::FixedColor::make(0xff0000)));
+    // A common style gives only its id; the appearance stays to be inherited.
+    EXPECT_EQ(objects[1]->base().styleId, idOf(QStringLiteral("Accent")));
+    EXPECT_TRUE(objects[1]->base().appearance->isEmpty());
+    EXPECT_EQ(objects[2]->base().styleId, idOf(QStringLiteral("standard")));
+    const auto accent = document.presentation.find<model::NamedStyle>(*idOf(QStringLiteral("Accent")));
+    EXPECT_EQ(accent->parentId(), idOf(QStringLiteral("standard")));
+}
+
+TEST(OdpReader, PlaceholdersOfTheProgramsOwnFilesDropTheStandardStyle)
+{
+    const QByteArray styles = odpStyles(R"~(<style:master-page style:name="Default"/>)~",
+                                        R"~(<style:style style:name="standard" style:family="graphic"/>)~");
+    const QByteArray page =
+        R"~(<draw:page draw:master-page-name="Default"><draw:frame presentation:class="title"><draw:text-box/></draw:frame><draw:rect/></draw:page>)~";
+    const OdpDocument own = readPages(page, styles, odpMeta("<meta:generator>Pellavo/0.1 (Quorvane)</meta:generator>"));
+    const auto ownObjects = objectsOf(own);
+    ASSERT_EQ(ownObjects.size(), 2U);
+    EXPECT_EQ(ownObjects[0]->base().styleId, std::nullopt);
+    EXPECT_TRUE(ownObjects[1]->base().styleId); // no placeholder: the id stays
+
+    const OdpDocument other = readPages(page, styles, odpMeta("<meta:generator>Other/1.0</meta:generator>"));
+    EXPECT_TRUE(objectsOf(other)[0]->base().styleId);
+}
+
+TEST(OdpReader, APageOfAnUnknownMasterUsesTheFirstMastersLayout)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="B"/><draw:page draw:master-page-name="Nope"/><draw:page/>)~",
+        odpStyles(R"~(<style:master-page style:name="A"/><style:master-page style:name="B"/><style:master-page style:name="A" style:display-name="Again"/><style:master-page/>)~"));
+    const auto masters = document.presentation.masters();
+    ASSERT_EQ(masters.size(), 2U);
+    EXPECT_EQ(masters[0]->name(), QStringLiteral("A"));
+    const auto slides = document.presentation.slides();
+    EXPECT_EQ(document.presentation.layoutOf(*slides[0])->masterId(), masters[1]->id());
+    EXPECT_EQ(slides[1]->layoutId(), masters[0]->layoutIds()[0]);
+    EXPECT_EQ(slides[2]->layoutId(), masters[0]->layoutIds()[0]);
+    EXPECT_EQ(document.anchors->masterPageNames.find(masters[1]->id())->toStdString(), "B");
+}
+
+TEST(OdpReader, SlideSizeComesFromTheFirstUsablePageLayout)
+{
+    const QByteArray layouts =
+        R"~(<style:page-layout style:name="Bad"><style:page-layout-properties fo:page-width="abc" fo:page-height="10cm"/></style:page-layout>)~"
+        R"~(<style:page-layout style:name="Thin"><style:page-layout-properties fo:page-width="30cm" fo:page-height="0.5cm"/></style:page-layout>)~"
+        R"~(<style:page-layout style:name="Std"><style:page-layout-properties fo:page-width="28cm" fo:page-height="21cm"/></style:page-layout>)~";
+    const OdpDocument document = readPages(
+        {}, odpStyles(R"~(<style:master-page style:name="A" style:page-layout-name="Bad"/><style:master-page style:name="B" style:page-layout-name="Thin"/><style:master-page style:name="C" style:page-layout-name="Std"/><style:master-page style:name="D" style:page-layout-name="Std"/>)~",
+                      {}, layouts));
+    EXPECT_EQ(rootOf(document)->slideSize(), (model::SlideSize{10800000, 914400}));
+    EXPECT_EQ(itemsOf(document, QStringLiteral("slideSizeDiffers")).size(), 1U);
 }
 
 TEST(OdpReader, StyleNamesDecode)
