@@ -22,7 +22,7 @@ namespace {
 using model::Vec2;
 
 // A path command consumes argument groups only while the group starts below this.
-constexpr qsizetype kMaxPathNumbers = 60000;
+constexpr qsizetype kOdpMaxPathNumbers = 60000;
 
 std::optional<int64_t> odpGeomRounded(double value)
 {
@@ -180,7 +180,7 @@ OdpReader::ParsedPath OdpReader::parsePath(QStringView view, double originX, dou
         const char16_t c = command.unicode();
         const size_t arity = c == u'H' || c == u'V' ? 1 : c == u'C' ? 6 : c == u'S' || c == u'Q' ? 4 : c == u'A' ? 7 : 2;
         bool firstGroup = true;
-        for (size_t i = 0; i + arity <= numbers.size() && i < size_t(kMaxPathNumbers); i += arity) {
+        for (size_t i = 0; i + arity <= numbers.size() && i < size_t(kOdpMaxPathNumbers); i += arity) {
             const double* n = numbers.data() + i;
             const Vec2 base = relative ? current : Vec2{};
             const auto point = [&](size_t k) { return Vec2{base.x + n[k], base.y + n[k + 1]}; };

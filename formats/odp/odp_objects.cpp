@@ -20,7 +20,7 @@ namespace pellavo::formats {
 
 namespace {
 
-const QString kUnknownKind = QStringLiteral("unknown");
+const QString kOdpUnknownKind = QStringLiteral("unknown");
 
 bool odpObjDrawable(const XElement& element)
 {
@@ -301,10 +301,10 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
     if (localName == u"page-thumbnail")
         return nullptr;
     if (localName == u"scene")
-        return preserved(input, context, kUnknownKind, QStringLiteral("scene3d"), CompatLevel::preserved,
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("scene3d"), CompatLevel::preserved,
                          OdfFrames::read(element).frame);
     if (localName == u"control")
-        return preserved(input, context, kUnknownKind, QStringLiteral("control"), CompatLevel::preserved,
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("control"), CompatLevel::preserved,
                          OdfFrames::read(element).frame);
     static const std::array<QStringView, 7> shapes{u"rect",     u"ellipse", u"circle",      u"polygon",
                                                    u"polyline", u"path",    u"custom-shape"};
@@ -314,7 +314,7 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
         const bool flipV = drawAttr(enhanced, u"mirror-vertical") == u"true";
         const OdfFrame frame = OdfFrames::read(element, flipH, flipV);
         if (frame.skewed)
-            return preserved(input, context, kUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
+            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
                              frame.frame);
         model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
         model::Ref<model::TextBody> text;
@@ -329,7 +329,7 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
     if (localName == u"frame") {
         const OdfFrame frame = OdfFrames::read(element);
         if (frame.skewed)
-            return preserved(input, context, kUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
+            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
                              frame.frame);
         const XElement* textBox = element.element(kOdfDrawNs, u"text-box");
         if (textBox) {
@@ -339,17 +339,17 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
                                                       model::PresetGeometry::make(QStringLiteral("rect")),
                                                       std::move(text));
         }
-        return preserved(input, context, kUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
                          frame.frame);
     }
-    return preserved(input, context, kUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
+    return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
                      OdfFrames::read(element).frame);
 }
 
 model::Ref<model::SlideObject> OdpReader::readGroup(OdpObjectInput input, OdpPageContext& context, int depth)
 {
     if (depth >= kMaxGroupDepth)
-        return preserved(input, context, kUnknownKind, QStringLiteral("deepGroup"), CompatLevel::preserved,
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("deepGroup"), CompatLevel::preserved,
                          model::EmuFrame::zero);
     input.link.reset();
     const QStringList children = readChildren(*input.element, input.id, context, depth + 1);

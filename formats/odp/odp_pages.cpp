@@ -13,7 +13,7 @@ namespace pellavo::formats {
 
 namespace {
 
-const QString kDrawingPageProperties = QStringLiteral("drawing-page-properties");
+const QString kOdpDrawingPageProperties = QStringLiteral("drawing-page-properties");
 
 bool odpPageRunsBlank(const model::TextBody& body)
 {
@@ -49,14 +49,14 @@ model::Ref<model::Fill> OdpReader::pageFill(const XElement& page, const OdfStyle
                                             bool inContent) const
 {
     const OdfStyle* style = m->sheet->styleOf(u"drawing-page", drawAttr(&page, u"style-name"), inContent);
-    const XElement* properties = style ? style->properties(kDrawingPageProperties) : nullptr;
+    const XElement* properties = style ? style->properties(kOdpDrawingPageProperties) : nullptr;
     if (!properties)
         return nullptr;
     const XElement* complex = properties->element(kOdfLoextNs, u"fill-complex-color");
     if (!drawAttr(properties, u"fill") && !drawAttr(properties, u"fill-color") && !complex)
         return nullptr;
     const OdfAttrLookup lookup = [this, style](QStringView localName, const QString& namespaceUri) {
-        return m->sheet->inherited(style, kDrawingPageProperties, namespaceUri.isEmpty() ? kOdfDrawNs : namespaceUri,
+        return m->sheet->inherited(style, kOdpDrawingPageProperties, namespaceUri.isEmpty() ? kOdfDrawNs : namespaceUri,
                                    localName);
     };
     return m->sheet->fill(lookup, complex, context);
@@ -141,7 +141,7 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     }
     const OdfStyle* style = m->sheet->styleOf(u"drawing-page", drawAttr(&page, u"style-name"), true);
     const auto inherited = [this, style](QStringView name, const QString& ns = kOdfPresentationNs) {
-        return m->sheet->inherited(style, kDrawingPageProperties, ns, name);
+        return m->sheet->inherited(style, kOdpDrawingPageProperties, ns, name);
     };
     if (inherited(u"transition-type") || inherited(u"transition-style") || inherited(u"type", kOdfSmilNs))
         record(CompatLevel::preserved, QStringLiteral("transition"), slideId);

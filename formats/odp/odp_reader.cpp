@@ -20,22 +20,21 @@ namespace pellavo::formats {
 
 namespace {
 
-const QString kContentEntry = QStringLiteral("content.xml");
-const QString kStylesEntry = QStringLiteral("styles.xml");
-const QString kMetaEntry = QStringLiteral("meta.xml");
-const QString kSettingsEntry = QStringLiteral("settings.xml");
+const QString kOdpContentEntry = QStringLiteral("content.xml");
+const QString kOdpStylesEntry = QStringLiteral("styles.xml");
+const QString kOdpMetaEntry = QStringLiteral("meta.xml");
 
 // The slide size when no page layout gives one: 28 cm × 21 cm.
-constexpr int64_t kDefaultSlideWidth = 10080000;
-constexpr int64_t kDefaultSlideHeight = 7560000;
+constexpr int64_t kOdpDefaultSlideWidth = 10080000;
+constexpr int64_t kOdpDefaultSlideHeight = 7560000;
 
-const QString kDefaultFont = QStringLiteral("Liberation Sans");
+const QString kOdpDefaultFont = QStringLiteral("Liberation Sans");
 
 // Page sizes are clamped to one inch ... 56 inches.
-constexpr int64_t kMinSlideSide = 914400;
-constexpr int64_t kMaxSlideSide = 51206400;
+constexpr int64_t kOdpMinSlideSide = 914400;
+constexpr int64_t kOdpMaxSlideSide = 51206400;
 // A style's parent chain is followed for at most this many steps.
-constexpr int kMaxStyleChain = 48;
+constexpr int kOdpMaxStyleChain = 48;
 
 bool odpIsObjectStyleFamily(QStringView family)
 {
@@ -45,7 +44,7 @@ bool odpIsObjectStyleFamily(QStringView family)
 model::Ref<model::DeckTheme> odpDefaultTheme(const QString& id)
 {
     return model::makeRef<model::DeckTheme>(id, QString(), model::ThemeColors::office(),
-                                            model::ThemeFontSpec{kDefaultFont}, model::ThemeFontSpec{kDefaultFont},
+                                            model::ThemeFontSpec{kOdpDefaultFont}, model::ThemeFontSpec{kOdpDefaultFont},
                                             std::nullopt, std::vector<model::Ref<model::Fill>>{}, 0);
 }
 
@@ -160,7 +159,7 @@ model::SlideSize OdpReader::slideSize(const std::vector<const XElement*>& master
         const auto value = OdfUnits::lengthEmu(odfView(odfAttrOf(properties, kOdfFoNs, name)));
         if (!value || !std::isfinite(*value) || std::abs(*value) > 1e15)
             return std::nullopt;
-        return std::clamp<int64_t>(int64_t(std::round(*value)), kMinSlideSide, kMaxSlideSide);
+        return std::clamp<int64_t>(int64_t(std::round(*value)), kOdpMinSlideSide, kOdpMaxSlideSide);
     };
     std::optional<model::SlideSize> size;
     bool differs = false;
@@ -180,7 +179,7 @@ model::SlideSize OdpReader::slideSize(const std::vector<const XElement*>& master
     }
     if (differs)
         record(CompatLevel::visible, QStringLiteral("slideSizeDiffers"));
-    return size.value_or(model::SlideSize{kDefaultSlideWidth, kDefaultSlideHeight});
+    return size.value_or(model::SlideSize{kOdpDefaultSlideWidth, kOdpDefaultSlideHeight});
 }
 
 OdfStyleContext OdpReader::documentStyleContext() const
@@ -205,7 +204,7 @@ void OdpReader::readNamedStyles()
         // A chain that runs in a circle or too deep names no parent.
         const OdfStyle* current = &style;
         for (int step = 1; parentId; ++step) {
-            current = step < kMaxStyleChain ? m->sheet->style(current->family, current->parentName) : &style;
+            current = step < kOdpMaxStyleChain ? m->sheet->style(current->family, current->parentName) : &style;
             if (!current)
                 break;
             if (current == &style)
@@ -282,7 +281,7 @@ QStringList OdpReader::readMasters(const XElement* masterStyles, const std::set<
             if (name.isEmpty() || m->masterPageIndex.contains(name))
                 continue;
             m->masterPageIndex.insert(name, m->masterPages.size());
-            m->masterPages.push_back(OdpMasterPage{page, name});
+            m->masterPages.push_back(OdpMasterPage{.element = page, .name = name});
         }
     }
     QStringList masterIds;
@@ -296,11 +295,11 @@ QStringList OdpReader::readMasters(const XElement* masterStyles, const std::set<
 
 OdpDocument OdpReader::run()
 {
-    if (!m->package.contains(kContentEntry))
-        throw PackageRejected(PackageProblem::corrupted, kContentEntry);
-    m->content = std::make_shared<const XmlPart>(m->package.readXml(kContentEntry));
-    m->styles = optionalPart(kStylesEntry);
-    m->meta = optionalPart(kMetaEntry);
+    if (!m->package.contains(kOdpContentEntry))
+        throw PackageRejected(PackageProblem::corrupted, kOdpContentEntry);
+    m->content = std::make_shared<const XmlPart>(m->package.readXml(kOdpContentEntry));
+    m->styles = optionalPart(kOdpStylesEntry);
+    m->meta = optionalPart(kOdpMetaEntry);
     m->anchors = std::make_shared<OdpAnchors>(m->content, m->meta, m->sheet, m->styles);
 
     const XElement* contentRoot = m->content->root();
@@ -316,7 +315,7 @@ OdpDocument OdpReader::run()
     const XElement* body = contentRoot ? contentRoot->element(kOdfOfficeNs, u"body") : nullptr;
     const XElement* presentation = body ? body->element(kOdfOfficeNs, u"presentation") : nullptr;
     if (!presentation)
-        throw PackageRejected(PackageProblem::notPresentation, kContentEntry);
+        throw PackageRejected(PackageProblem::notPresentation, kOdpContentEntry);
 
     const std::vector<XElement*> pages = presentation->elements(kOdfDrawNs, u"page").toVector();
     const XElement* masterStyles = stylesRoot ? stylesRoot->element(kOdfOfficeNs, u"master-styles") : nullptr;
@@ -378,7 +377,7 @@ OdpDocument OdpReader::run()
     try {
         return OdpDocument{model::Presentation::fromEntities(m->entities), m->anchors};
     } catch (const model::ChangeIntegrityException&) {
-        throw PackageRejected(PackageProblem::corrupted, kContentEntry);
+        throw PackageRejected(PackageProblem::corrupted, kOdpContentEntry);
     }
 }
 

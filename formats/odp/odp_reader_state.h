@@ -30,11 +30,11 @@ struct OdpPageContext {
 // One master page of styles.xml.
 struct OdpMasterPage {
     const XElement* element = nullptr;
-    QString name;
-    std::optional<QString> masterName; // a layout page: its master's style:name
-    QString masterId;
-    QString layoutId;
-    std::vector<model::Ref<model::SlideObject>> placeholders;
+    QString name{};
+    std::optional<QString> masterName{}; // a layout page: its master's style:name
+    QString masterId{};
+    QString layoutId{};
+    std::vector<model::Ref<model::SlideObject>> placeholders{};
 };
 
 // What the builders of one object's base see.

@@ -14,18 +14,18 @@ namespace pellavo::formats {
 namespace {
 
 // Lists nest at most this deep; spans and links at most this deep.
-constexpr int kMaxListDepth = 16;
-constexpr int kMaxInlineDepth = 32;
-constexpr int kMaxSpaces = 4096;
+constexpr int kOdpMaxListDepth = 16;
+constexpr int kOdpMaxInlineDepth = 32;
+constexpr int kOdpMaxSpaces = 4096;
 // A span's style and up to 31 ancestors count.
-constexpr int kMaxSpanChain = 32;
-constexpr int kMaxLevel = 8;
+constexpr int kOdpMaxSpanChain = 32;
+constexpr int kOdpMaxLevel = 8;
 // The list level of a list without a usable list style (EMU, 1/100000).
-constexpr int64_t kDefaultLabelWidth = 216000;
-constexpr int kDefaultBulletSize = 45000;
+constexpr int64_t kOdpDefaultLabelWidth = 216000;
+constexpr int kOdpDefaultBulletSize = 45000;
 
-const QChar kObjectReplacement(0xFFFC);
-const QChar kLineSeparator(0x2028);
+const QChar kOdpObjectReplacement(0xFFFC);
+const QChar kOdpLineSeparator(0x2028);
 
 bool odpTextSameProps(const model::Ref<model::RunProps>& a, const model::Ref<model::RunProps>& b)
 {
@@ -58,7 +58,7 @@ struct OdpReader::TextWalk {
             const QStringView name = child->localName();
             if (name == u"p" || name == u"h") {
                 paragraph(*child, depth == 0 ? 0 : depth - 1, depth > 0, listItem, listStyle);
-            } else if (name == u"list" && depth <= kMaxListDepth) {
+            } else if (name == u"list" && depth <= kOdpMaxListDepth) {
                 const XElement* style = listStyle;
                 if (const auto styleName = textAttr(child, u"style-name"); styleName && !styleName->isEmpty())
                     if (const XElement* found = reader.listStyleElement(*styleName, page))
@@ -81,7 +81,7 @@ struct OdpReader::TextWalk {
         if (paragraphs.size() >= size_t(kMaxParagraphs))
             return;
         const OdpParagraphStyle style = reader.paragraphStyle(element, page);
-        const int level = std::clamp(depth, 0, kMaxLevel);
+        const int level = std::clamp(depth, 0, kOdpMaxLevel);
         const model::Ref<model::TextLevelStyle> levelStyle =
             (text.levels ? text.levels : model::TextLevels::empty())->styleAt(level);
         const model::ParagraphProps& own = *style.props;
@@ -104,8 +104,8 @@ struct OdpReader::TextWalk {
         const int64_t indent = own.indent.value_or(classValue(text.indentAt));
         if (inList) {
             OdfListLevel list = reader.listLevel(listStyle, level, page).value_or(OdfListLevel{
-                model::CharBullet{QString(QChar(0x25CF))}, kDefaultBulletSize, nullptr, std::nullopt,
-                level * kDefaultLabelWidth, kDefaultLabelWidth});
+                model::CharBullet{QString(QChar(0x25CF))}, kOdpDefaultBulletSize, nullptr, std::nullopt,
+                level * kOdpDefaultLabelWidth, kOdpDefaultLabelWidth});
             props.marginLeft = list.spaceBefore + margin + list.minLabelWidth;
             props.indent = listItem ? indent - list.minLabelWidth : indent;
             if (listItem) {
@@ -165,9 +165,9 @@ struct OdpReader::RunWalk {
     qsizetype budget;
     qsizetype placed = 0;
     bool space = true; // set, so that leading white space disappears
-    QString buffer;
-    model::Ref<model::RunProps> current;
-    model::Paragraph::RunList runs;
+    QString buffer{};
+    model::Ref<model::RunProps> current{};
+    model::Paragraph::RunList runs{};
 
     void put(const QString& text, const model::Ref<model::RunProps>& props)
     {
@@ -242,7 +242,7 @@ struct OdpReader::RunWalk {
             if (ns == kOdfTextNs) {
                 if (name == u"s") {
                     const auto count = OdfUnits::integer(odfView(textAttr(child, u"c")));
-                    emitMark(QString(int(std::clamp<int64_t>(count.value_or(1), 1, kMaxSpaces)), u' '), props);
+                    emitMark(QString(int(std::clamp<int64_t>(count.value_or(1), 1, kOdpMaxSpaces)), u' '), props);
                     continue;
                 }
                 if (name == u"tab") {
@@ -250,16 +250,16 @@ struct OdpReader::RunWalk {
                     continue;
                 }
                 if (name == u"line-break") {
-                    emitMark(QString(kLineSeparator), props);
+                    emitMark(QString(kOdpLineSeparator), props);
                     continue;
                 }
                 if (name == u"span") {
-                    if (depth <= kMaxInlineDepth)
+                    if (depth <= kOdpMaxInlineDepth)
                         walk(*child, reader.spanProps(*child, props, page), depth + 1);
                     continue;
                 }
                 if (name == u"a") {
-                    if (depth <= kMaxInlineDepth)
+                    if (depth <= kOdpMaxInlineDepth)
                         walk(*child, reader.linkProps(*child, props), depth + 1);
                     continue;
                 }
@@ -279,19 +279,19 @@ struct OdpReader::RunWalk {
                 continue;
             }
             if (field) {
-                emitMark(QString(kObjectReplacement), kept(*child, field, props));
+                emitMark(QString(kOdpObjectReplacement), kept(*child, field, props));
                 continue;
             }
             // Anything else rides on its run, kept whole.
             const QString text = model::TextOps::clean(child->text());
-            emitMark(text.isEmpty() ? QString(kObjectReplacement) : text, kept(*child, std::nullopt, props));
+            emitMark(text.isEmpty() ? QString(kOdpObjectReplacement) : text, kept(*child, std::nullopt, props));
         }
     }
 };
 
 model::Paragraph::RunList OdpReader::runs(const XElement& paragraph, const OdpPageContext& page, qsizetype budget)
 {
-    RunWalk walk{*this, page, std::max<qsizetype>(0, budget)};
+    RunWalk walk{.reader = *this, .page = page, .budget = std::max<qsizetype>(0, budget)};
     walk.walk(paragraph, model::RunProps::empty(), 0);
     walk.flush();
     return std::move(walk.runs);
@@ -350,7 +350,7 @@ model::Ref<model::RunProps> OdpReader::spanProps(const XElement& span, const mod
     if (!style)
         return enclosing;
     model::Ref<model::RunProps> flat = model::RunProps::empty();
-    for (int i = 0; style && i < kMaxSpanChain; ++i, style = parentOf(style))
+    for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style))
         flat = model::RunProps::inherit(flat, *m->sheet->runProps(style->textProperties(), page.styleContext));
     // Character properties from the span, the run's own link, field and extras
     // from where it stands.

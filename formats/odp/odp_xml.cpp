@@ -21,11 +21,11 @@ std::optional<QString> odfXmlAttr(const XElement* element, const QString& ns, QS
 }
 
 // Beyond this a bounding box is no usable frame (and no int64 rounding is safe).
-constexpr double kFrameLimit = 1e13;
+constexpr double kOdpFrameLimit = 1e13;
 
 bool odfXmlUsable(double v)
 {
-    return std::isfinite(v) && std::abs(v) < kFrameLimit;
+    return std::isfinite(v) && std::abs(v) < kOdpFrameLimit;
 }
 
 int64_t odfXmlRound(double v)

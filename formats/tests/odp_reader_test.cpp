@@ -8,6 +8,7 @@
 #include "formats/pptx/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/odp_deck_fixture.h"
+#include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
@@ -573,6 +574,41 @@ TEST(OdpReader, SlideSizeComesFromTheFirstUsablePageLayout)
                       {}, layouts));
     EXPECT_EQ(rootOf(document)->slideSize(), (model::SlideSize{10800000, 914400}));
     EXPECT_EQ(itemsOf(document, QStringLiteral("slideSizeDiffers")).size(), 1U);
+}
+
+TEST(OdpAnchors, TellStylesFromContentAndForgetDroppedObjects)
+{
+    auto content = std::make_shared<const XmlPart>(XmlPart::parse(QStringLiteral("content.xml"), odpContent("<draw:page/>")));
+    auto styles = std::make_shared<const XmlPart>(
+        XmlPart::parse(QStringLiteral("styles.xml"), odpStyles(R"~(<style:master-page style:name="A"/>)~")));
+    XElement* masterPage = nullptr;
+    for (XElement* element : styles->root()->descendants())
+        if (element->localName() == u"master-page")
+            masterPage = element;
+    XElement* pageElement = nullptr;
+    for (XElement* element : content->root()->descendants())
+        if (element->localName() == u"page")
+            pageElement = element;
+    ASSERT_TRUE(masterPage && pageElement);
+
+    OdpAnchors anchors(content, nullptr, nullptr, styles);
+    EXPECT_TRUE(anchors.isInStyles(*masterPage));
+    EXPECT_FALSE(anchors.isInStyles(*pageElement));
+    EXPECT_FALSE(OdpAnchors(content, nullptr, nullptr, nullptr).isInStyles(*masterPage));
+    const XElement detached(QStringLiteral("draw:rect"));
+    EXPECT_FALSE(anchors.isInStyles(detached));
+
+    anchors.elements.put(QStringLiteral("a"), pageElement);
+    anchors.elements.put(QStringLiteral("b"), masterPage);
+    anchors.textContainers.put(QStringLiteral("a"), pageElement);
+    anchors.paragraphs.put(QStringLiteral("a"), {{1, pageElement}});
+    anchors.mediaEntries.put(QStringLiteral("a"), QStringLiteral("Pictures/a.png"));
+    anchors.forget(QStringLiteral("a"));
+    EXPECT_FALSE(anchors.elements.contains(u"a"));
+    EXPECT_TRUE(anchors.elements.contains(u"b"));
+    EXPECT_FALSE(anchors.textContainers.contains(u"a"));
+    EXPECT_FALSE(anchors.paragraphs.contains(u"a"));
+    EXPECT_TRUE(anchors.mediaEntries.contains(u"a")); // only the element maps forget
 }
 
 TEST(OdpReader, StyleNamesDecode)
