@@ -11,6 +11,7 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
+#include "model/text/text_levels.h"
 
 #include <QRegularExpression>
 
@@ -252,6 +253,94 @@ model::Ref<model::PreservedObject> OdpReader::preserved(OdpObjectInput input, co
     return model::makeRef<model::PreservedObject>(input.id, std::move(objectBase), kind, std::move(fallback));
 }
 
+model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, const OdpObjectInput& input,
+                                                 const OdpPageContext& context, OdpTextKind kind)
+{
+    const bool hasText = textElement.element(kOdfTextNs, u"p") || textElement.element(kOdfTextNs, u"h")
+        || textElement.element(kOdfTextNs, u"list");
+    if (!hasText && kind != OdpTextKind::frame)
+        return nullptr;
+    const model::TextStyleRole role = input.link ? input.link->textStyleRole() : model::TextStyleRole::other;
+    const OdfStyle* style = input.automaticStyle ? input.automaticStyle : input.namedStyle;
+    const auto graphic = [this, style](QStringView name, const QString& ns = kOdfDrawNs) {
+        return m->sheet->inherited(style, u"graphic-properties", ns, name);
+    };
+
+    std::optional<bool> wrapOverride;
+    if (kind == OdpTextKind::custom)
+        wrapOverride = graphic(u"auto-grow-width") != u"true";
+    else if (kind == OdpTextKind::legacy)
+        wrapOverride = false;
+    const bool wrap = wrapOverride.value_or(graphic(u"wrap-option", kOdfFoNs) == u"wrap");
+
+    std::optional<model::ParagraphAlign> alignment;
+    const std::optional<QString> horizontal = graphic(u"textarea-horizontal-align");
+    if (horizontal == u"center")
+        alignment = model::ParagraphAlign::center;
+    else if (horizontal == u"right")
+        alignment = model::ParagraphAlign::right;
+    else if (horizontal != u"left" && !wrap && kind != OdpTextKind::legacy)
+        alignment = model::ParagraphAlign::center;
+    model::TextLevels base;
+    if (alignment) {
+        model::ParagraphProps props;
+        props.alignment = alignment;
+        base.defaultLevel = model::makeRef<model::TextLevelStyle>(
+            model::TextLevelStyle{model::makeRef<model::ParagraphProps>(props), model::RunProps::empty()});
+    }
+    model::Ref<model::TextLevels> levels = model::makeRef<model::TextLevels>(std::move(base));
+
+    // Text styled with a presentation class style outside its own placeholder
+    // takes that class's levels.
+    const auto& index = m->classTexts.classStyleIndex();
+    const auto classStyle = input.namedStyle ? index.find(input.namedStyle->name) : index.end();
+    if (classStyle != index.end()
+        && (!input.link || context.isLayout || classStyle->second.masterName != context.masterName)) {
+        const OdpClassTexts& texts =
+            m->classTexts.classTextsOf(*m->sheet, classStyle->second.masterName, context.styleContext);
+        const auto classText = texts.find(classStyle->second.role);
+        if (classText != texts.end() && classText->second.levels) {
+            if (classStyle->second.role == model::TextStyleRole::body && !input.link) {
+                model::TextLevels flat;
+                flat.defaultLevel = model::TextLevelStyle::inherit(
+                    levels->defaultLevel, *classText->second.levels->styleAt(classStyle->second.level));
+                levels = model::makeRef<model::TextLevels>(std::move(flat));
+            } else {
+                levels = mergeTextLevels(levels, classText->second.levels);
+            }
+        }
+        if (context.isLayout && input.link && input.link->family() == model::PlaceholderFamily::body
+            && classStyle->second.role != model::TextStyleRole::body && !levels->defaultLevel->paragraph->bullet) {
+            model::TextLevels withoutBullet = *levels;
+            model::ParagraphProps props = *withoutBullet.defaultLevel->paragraph;
+            props.bullet = model::NoBullet{};
+            withoutBullet.defaultLevel = model::makeRef<model::TextLevelStyle>(
+                model::TextLevelStyle{model::makeRef<model::ParagraphProps>(props), withoutBullet.defaultLevel->run});
+            levels = model::makeRef<model::TextLevels>(std::move(withoutBullet));
+        }
+    }
+
+    model::Ref<model::BodyProps> bodyProps =
+        input.automaticStyle ? m->sheet->bodyProps(*input.automaticStyle) : model::BodyProps::empty();
+    if (wrapOverride && bodyProps->wrap != wrapOverride) {
+        model::BodyProps props = *bodyProps;
+        props.wrap = wrapOverride;
+        bodyProps = model::makeRef<model::BodyProps>(props);
+    }
+
+    static const OdpClassTexts noClassTexts;
+    const OdpClassTexts& classTexts = input.link && context.isLayout
+        ? noClassTexts
+        : m->classTexts.classTextsOf(*m->sheet, context.masterName, context.styleContext);
+    const OdpTextContext text = OdpClassTextCache::textContext(levels, role, classTexts);
+    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context);
+    m->anchors->textContainers.put(input.id, &textElement);
+    model::TextBody body = *paragraphs;
+    body.props = bodyProps;
+    body.listStyle = levels;
+    return model::makeRef<model::TextBody>(std::move(body));
+}
+
 QStringList OdpReader::readChildren(const XElement& parent, const QString& parentId, OdpPageContext& context,
                                     int depth)
 {
@@ -317,12 +406,8 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
             return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
                              frame.frame);
         model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
-        model::Ref<model::TextBody> text;
-        if (element.element(kOdfTextNs, u"p") || element.element(kOdfTextNs, u"h")
-            || element.element(kOdfTextNs, u"list"))
-            text = textBody(element, input.id, OdpTextContext{}, context);
-        if (text)
-            m->anchors->textContainers.put(input.id, &element);
+        model::Ref<model::TextBody> text = shapeText(
+            element, input, context, localName == u"custom-shape" ? OdpTextKind::custom : OdpTextKind::legacy);
         return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame), std::move(geometry),
                                                   std::move(text));
     }
@@ -333,8 +418,7 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
                              frame.frame);
         const XElement* textBox = element.element(kOdfDrawNs, u"text-box");
         if (textBox) {
-            model::Ref<model::TextBody> text = textBody(*textBox, input.id, OdpTextContext{}, context);
-            m->anchors->textContainers.put(input.id, textBox);
+            model::Ref<model::TextBody> text = shapeText(*textBox, input, context, OdpTextKind::frame);
             return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame),
                                                       model::PresetGeometry::make(QStringLiteral("rect")),
                                                       std::move(text));

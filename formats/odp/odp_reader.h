@@ -67,6 +67,8 @@ struct OdpTextContext;
 struct OdpParagraphStyle;
 struct OdpMasterPage;
 struct OdpObjectInput;
+// Which element a shape's text belongs to; the order decides the wrap rule.
+enum class OdpTextKind : uint8_t { custom, legacy, frame };
 struct OdfStyle;
 struct OdfStyleContext;
 struct OdfListLevel;
@@ -156,6 +158,8 @@ private:
                                            int depth);
     [[nodiscard]] model::Ref<model::SlideObject> readObject(const XElement& element, const QString& parentId,
                                                             OdpPageContext& context, int depth);
+    [[nodiscard]] model::Ref<model::TextBody> shapeText(const XElement& textElement, const OdpObjectInput& input,
+                                                        const OdpPageContext& context, OdpTextKind kind);
     [[nodiscard]] model::Ref<model::SlideObject> readGroup(OdpObjectInput input, OdpPageContext& context, int depth);
     [[nodiscard]] std::optional<model::PlaceholderLink> placeholderLink(const XElement& element,
                                                                         OdpPageContext& context) const;

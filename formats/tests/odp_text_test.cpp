@@ -4,6 +4,7 @@
 #include "formats/tests/odp_deck_fixture.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
 #include "model/theme/named_style.h"
@@ -213,6 +214,41 @@ TEST(OdpText, ListStylesGiveBulletsAndPositions)
     ASSERT_TRUE(number);
     EXPECT_EQ(number->format, model::ListNumberFormat::alphaUpper);
     EXPECT_EQ(number->decoration, model::ListNumberDecoration::period);
+}
+
+TEST(OdpText, PlaceholderTextTakesTheClassLevelsOfItsMaster)
+{
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="Default"/>)~",
+        R"~(<style:style style:name="Default-outline1" style:family="presentation"><style:graphic-properties><text:list-style style:name="LO"><text:list-level-style-bullet text:level="1" text:bullet-char="•"><style:list-level-properties text:space-before="0.5cm" text:min-label-width="0.6cm"/></text:list-level-style-bullet></text:list-style></style:graphic-properties><style:paragraph-properties fo:margin-left="1cm" fo:text-indent="0cm"/><style:text-properties fo:font-size="20pt"/></style:style>)~");
+    const QByteArray page =
+        R"~(<draw:page draw:master-page-name="Default"><draw:frame presentation:class="outline"><draw:text-box><text:p>plain</text:p><text:list><text:list-item><text:p>item</text:p></text:list-item></text:list></draw:text-box></draw:frame></draw:page>)~";
+    Package package = openPackage(odpPackage(odpContent(page), styles));
+    const OdpDocument document = OdpReader::read(package);
+
+    const auto master = document.presentation.masters().at(0);
+    ASSERT_EQ(master->textStyles().count(model::TextStyleRole::body), 1U);
+    const model::ParagraphProps& outline =
+        *master->textStyles().at(model::TextStyleRole::body)->styleAt(0)->paragraph;
+    EXPECT_EQ(outline.marginLeft, 360000 + 180000 + 216000);
+    EXPECT_EQ(outline.indent, -216000);
+
+    const auto shape = model::entityCast<model::ShapeObject>(
+        document.presentation.objectsOf(*document.presentation.slides().at(0)).at(0));
+    ASSERT_TRUE(shape && shape->text());
+    const auto& paragraphs = shape->text()->paragraphs();
+    ASSERT_EQ(paragraphs.size(), 2U);
+    // Outside a list: the class margin and indent, and no bullet.
+    const model::ParagraphProps& plain = *paragraphs[0]->props->props;
+    EXPECT_EQ(plain.marginLeft, 360000);
+    EXPECT_EQ(plain.indent, 0);
+    EXPECT_EQ(plain.bullet, model::Bullet(model::NoBullet{}));
+    // A list item without a list style of its own: the default list level
+    // after the class margin; the indent equals the level style's.
+    const model::ParagraphProps& item = *paragraphs[1]->props->props;
+    EXPECT_EQ(item.marginLeft, 360000 + 216000);
+    EXPECT_EQ(item.indent, std::nullopt);
+    EXPECT_EQ(item.bullet, model::Bullet(model::CharBullet{QString(QChar(0x25CF))}));
 }
 
 TEST(OdpText, BodiesStopAtTheirParagraphAndCharacterLimits)
