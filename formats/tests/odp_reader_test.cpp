@@ -1,6 +1,7 @@
 // Reading ODP packages: the walk over parts and pages, masters, notes and
 // footers, the object base, the rejections and the limits.
 #include "formats/actor/actor_failure.h"
+#include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/odp/odp_codec.h"
 #include "formats/odp/odp_reader.h"
@@ -24,6 +25,8 @@
 #include "model/theme/named_style.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -662,6 +665,27 @@ TEST(OdpCodec, ReadsThroughTheHandlerAndRefusesToPatch)
     } catch (const ActorFailure& failure) {
         EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
     }
+    installDocumentCodecs({});
+}
+
+TEST(OdpCodec, OpensThroughTheDocumentWorker)
+{
+    installFormatCodecs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deck.odp"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(packageBytes(odpPackage(
+            odpContent(R"~(<draw:page><office:annotation/></draw:page><draw:page/>)~"), kMasters)));
+    }
+    auto actor = DocumentActor::spawn();
+    const OpenResult result = actor->open(path).result.get();
+    EXPECT_EQ(result.presentation.slides().size(), 2U);
+    ASSERT_TRUE(result.inventory);
+    EXPECT_EQ(result.inventory->items().size(), 1U);
+    actor->close();
     installDocumentCodecs({});
 }
 
