@@ -551,6 +551,25 @@ TEST(OdpReader, PlaceholdersOfTheProgramsOwnFilesDropTheStandardStyle)
     EXPECT_TRUE(objectsOf(other)[0]->base().styleId);
 }
 
+TEST(OdpReader, SlidePlaceholdersDropAStyleIdTheirMasterPlaceholderAlreadyGives)
+{
+    // The master's title placeholder names the class style; on master B its
+    // own automatic fill differs from the style's.
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="A"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></style:master-page>)~"
+        R"~(<style:master-page style:name="B"><draw:frame presentation:class="title" presentation:style-name="pr1"><draw:text-box/></draw:frame></style:master-page>)~",
+        R"~(<style:style style:name="A-title" style:family="presentation"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff"/></style:style>)~",
+        R"~(<style:style style:name="pr1" style:family="presentation" style:parent-style-name="A-title"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~");
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="A"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></draw:page>)~"
+        R"~(<draw:page draw:master-page-name="B"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></draw:page>)~",
+        styles);
+    const auto masterTitle = document.presentation.objectsOf(*document.presentation.masters().at(0)).at(0);
+    ASSERT_TRUE(masterTitle->base().styleId);
+    EXPECT_EQ(objectsOf(document, 0).at(0)->base().styleId, std::nullopt);
+    EXPECT_EQ(objectsOf(document, 1).at(0)->base().styleId, masterTitle->base().styleId);
+}
+
 TEST(OdpReader, APageOfAnUnknownMasterUsesTheFirstMastersLayout)
 {
     const OdpDocument document = readPages(
