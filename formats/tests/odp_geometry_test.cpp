@@ -145,6 +145,11 @@ TEST(OdpGeometry, ModifiersThatDoNotFitKeepTheEnhancedGeometry)
     ASSERT_EQ(tooMany->kind(), ShapeGeometry::Kind::odf);
     EXPECT_EQ(tooMany->as<OdfGeometry>().type(), QStringLiteral("ooxml-roundRect"));
 
+    // A value no adjust can hold is unreadable, not wrapped around.
+    const auto huge = geometryOf(
+        R"~(<draw:custom-shape><draw:enhanced-geometry draw:type="ooxml-roundRect" draw:modifiers="1e300"/></draw:custom-shape>)~");
+    EXPECT_EQ(huge->kind(), ShapeGeometry::Kind::odf);
+
     const auto unknown = geometryOf(
         R"~(<draw:custom-shape><draw:enhanced-geometry draw:type="ooxml-noSuchShape"/></draw:custom-shape>)~");
     EXPECT_EQ(unknown->kind(), ShapeGeometry::Kind::odf);
