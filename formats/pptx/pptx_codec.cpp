@@ -1,6 +1,7 @@
 #include "formats/pptx/pptx_codec.h"
 #include "formats/actor/actor_failure.h"
 #include "formats/codec/codec_handler.h"
+#include "formats/odp/odp_codec.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_reader.h"
@@ -63,7 +64,7 @@ CodecDocument PptxCodec::saved(const CodecDocument& document)
 
 void installFormatCodecs()
 {
-    installDocumentCodecs({.odp = {}, .pptx = [] { return std::make_unique<PptxCodec>(); }});
+    installDocumentCodecs({.odp = [] { return std::make_unique<OdpCodec>(); }, .pptx = [] { return std::make_unique<PptxCodec>(); }});
 }
 
 } // namespace pellavo::formats

@@ -27,6 +27,17 @@ size_t PresetGeometry::hash() const
     return hashAll(name, adjusts);
 }
 
+AdjustValues PresetGeometry::effectiveAdjusts() const
+{
+    const Ref<ShapeDefinition> definition = PresetShapes::definition(name);
+    if (!definition)
+        return adjusts;
+    AdjustValues result = definition->adjustDefaults();
+    for (const auto& [key, value] : adjusts)
+        result[key] = value;
+    return result;
+}
+
 QString PresetGeometry::toString() const
 {
     QString text = QStringLiteral("PresetGeometry(") + name;

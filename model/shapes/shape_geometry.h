@@ -109,6 +109,10 @@ public:
     // is not in the catalogue.
     [[nodiscard]] std::optional<ShapeOutline> rawOutline(double width, double height,
                                                          double cornerRadius = 0) const override;
+    // The catalogue's default adjust values with this geometry's own values in
+    // their place (an own name the preset lacks is added); only the own values
+    // for a name the catalogue lacks. Parses the preset once per process.
+    [[nodiscard]] AdjustValues effectiveAdjusts() const;
     // Name and adjust map (same keys, same values).
     bool operator==(const PresetGeometry& o) const { return name == o.name && adjusts == o.adjusts; }
     [[nodiscard]] size_t hash() const override;

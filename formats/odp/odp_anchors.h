@@ -1,0 +1,67 @@
+// What an ODP read keeps of its source package beside the document.
+//
+// Saving in place edits exactly the elements the document was read from, so
+// the anchors hold the parsed parts (never edited: the patcher works on fresh
+// trees), the style sheet, and maps from model ids and text body keys to the
+// elements they came from. They are filled only while one read runs; after
+// the read nothing changes them.
+#pragma once
+
+#include "formats/codec/document_codec.h"
+#include "formats/inventory/compat_inventory.h"
+#include "formats/pptx/pptx_anchors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace pellavo::formats {
+
+class OdfStyleSheet;
+class XElement;
+class XmlPart;
+struct OdpTableAnchor;
+
+class OdpAnchors final : public CodecAnchors {
+public:
+    OdpAnchors(std::shared_ptr<const XmlPart> content, std::shared_ptr<const XmlPart> meta,
+               std::shared_ptr<const OdfStyleSheet> sheet, std::shared_ptr<const XmlPart> styles);
+    OdpAnchors(const OdpAnchors&) = delete;
+    OdpAnchors& operator=(const OdpAnchors&) = delete;
+    ~OdpAnchors() override;
+
+    std::shared_ptr<const XmlPart> content;
+    std::shared_ptr<const XmlPart> styles; // null without a styles.xml holding XML
+    std::shared_ptr<const XmlPart> meta;   // likewise
+    std::shared_ptr<const OdfStyleSheet> sheet;
+
+    // Model id to the element it was read from: slides, masters, layouts,
+    // themes, named styles and slide objects.
+    OrderedTextMap<const XElement*> elements;
+    // Text body key to the element holding its paragraphs.
+    OrderedTextMap<const XElement*> textContainers;
+    // Text body key to its paragraphs by key.
+    OrderedTextMap<std::map<int, const XElement*>> paragraphs;
+    // Media id to the package entry it was read from.
+    OrderedTextMap<QString> mediaEntries;
+    // Master or layout id to the style:name of its master page.
+    OrderedTextMap<QString> masterPageNames;
+    CompatInventory inventory;
+    // Table object id to its table anchor.
+    OrderedTextMap<std::shared_ptr<const OdpTableAnchor>> tables;
+    // Entries the patcher retired: name to (media type, bytes).
+    OrderedTextMap<std::pair<std::optional<QString>, std::optional<QByteArray>>> retired;
+
+    // Whether the element lies in styles.xml (false for content.xml and for
+    // elements attached to no part).
+    [[nodiscard]] bool isInStyles(const XElement& element) const;
+
+    // Drops the element, text container and paragraph entries of these ids.
+    void forget(const QString& id);
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,49 @@
+#include "formats/odp/odp_codec.h"
+
+#include "formats/actor/actor_failure.h"
+#include "formats/odp/odp_reader.h"
+#include "formats/package/package.h"
+
+namespace pellavo::formats {
+
+QString OdpCodec::format() const
+{
+    return QStringLiteral("odp");
+}
+
+bool OdpCodec::accepts(const Package& package) const
+{
+    return package.kind() == PackageKind::odf && package.contains(u"content.xml");
+}
+
+CodecDocument OdpCodec::read(Package& package, const CancelToken& token)
+{
+    token.check();
+    OdpDocument document = OdpReader::read(package, [&token] { return token.isCancelled(); });
+    token.check();
+    CompatInventory inventory = document.anchors->inventory;
+    return CodecDocument{std::move(document.presentation), std::move(document.anchors), std::move(inventory)};
+}
+
+CodecSave OdpCodec::patch(Package& /*package*/, const CodecDocument& document,
+                          const model::Presentation& /*presentation*/, const model::PresentationDiff& /*diff*/,
+                          const CancelToken& /*token*/, const MediaBytes& /*mediaBytes*/)
+{
+    if (!dynamic_cast<const OdpAnchors*>(document.anchors.get()))
+        throw ActorFailure(ActorErrorCode::internal);
+    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("odp"));
+}
+
+CodecGenerated OdpCodec::generate(const model::Presentation& /*presentation*/, const CancelToken& token,
+                                  const MediaBytes& /*mediaBytes*/, const std::optional<QByteArray>& /*thumbnail*/)
+{
+    token.check();
+    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("odp"));
+}
+
+CodecDocument OdpCodec::saved(const CodecDocument& document)
+{
+    return document;
+}
+
+} // namespace pellavo::formats

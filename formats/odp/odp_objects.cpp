@@ -1,0 +1,465 @@
+// Drawing elements of a page into slide objects: the walk over a page's
+// children, the object base (names, flags, placeholder link, click action)
+// and the preserved objects that keep what the model cannot hold.
+#include "formats/odp/odp_reader.h"
+
+#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/odp_xml.h"
+#include "model/geometry/box.h"
+#include "model/geometry/object_frame.h"
+#include "model/objects/group_object.h"
+#include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "model/text/text_levels.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QString kOdpUnknownKind = QStringLiteral("unknown");
+
+bool odpObjDrawable(const XElement& element)
+{
+    if (element.namespaceUri() == kOdfDr3dNs)
+        return element.localName() == u"scene";
+    if (element.namespaceUri() != kOdfDrawNs)
+        return false;
+    static const std::array<QStringView, 17> names{u"frame",         u"rect",     u"ellipse",        u"circle",
+                                                    u"line",          u"connector", u"polygon",        u"polyline",
+                                                    u"path",          u"custom-shape", u"g",           u"measure",
+                                                    u"caption",       u"regular-polygon", u"control", u"page-thumbnail",
+                                                    u"a"};
+    return std::find(names.begin(), names.end(), element.localName()) != names.end();
+}
+
+// presentation:class to a placeholder role.
+std::optional<model::PlaceholderRole> odpObjClassRole(const QString& value)
+{
+    using R = model::PlaceholderRole;
+    static const std::array<std::pair<QStringView, R>, 12> table{{{u"title", R::title},
+                                                                  {u"subtitle", R::subtitle},
+                                                                  {u"outline", R::body},
+                                                                  {u"text", R::body},
+                                                                  {u"graphic", R::picture},
+                                                                  {u"object", R::object},
+                                                                  {u"orgchart", R::object},
+                                                                  {u"chart", R::chart},
+                                                                  {u"table", R::table},
+                                                                  {u"footer", R::footer},
+                                                                  {u"date-time", R::date},
+                                                                  {u"page-number", R::slideNumber}}};
+    for (const auto& [name, role] : table)
+        if (name == value)
+            return role;
+    return std::nullopt;
+}
+
+std::optional<model::PlaceholderRole> odpObjRoleByName(QStringView name)
+{
+    for (int i = 0; i <= int(model::PlaceholderRole::slideNumber); ++i) {
+        const auto role = model::PlaceholderRole(i);
+        if (model::placeholderRoleName(role) == name)
+            return role;
+    }
+    return std::nullopt;
+}
+
+// Footer, date and slide-number placeholders take the indices PresentationML
+// files commonly give them.
+int odpObjFixedIndex(model::PlaceholderFamily family)
+{
+    switch (family) {
+    case model::PlaceholderFamily::footer:
+        return 11;
+    case model::PlaceholderFamily::date:
+        return 10;
+    case model::PlaceholderFamily::slideNumber:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+const QRegularExpression& odpObjFollowable()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(https?|mailto):"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+QString odpObjLeftTrimmed(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return text.mid(i);
+}
+
+} // namespace
+
+std::optional<model::PlaceholderLink> OdpReader::placeholderLink(const XElement& element,
+                                                                 OdpPageContext& context) const
+{
+    if (const auto own = ownAttr(&element, u"ph")) {
+        const QStringList parts = own->split(u':');
+        if (parts.size() == 2) {
+            const auto role = odpObjRoleByName(parts[0]);
+            bool ok = false;
+            const int index = parts[1].toInt(&ok);
+            if (role && ok && index >= 0)
+                return model::PlaceholderLink{*role, index};
+        }
+    }
+    const auto role = odpObjClassRole(presentationAttr(&element, u"class").value_or(QString()));
+    if (!role)
+        return std::nullopt;
+    model::PlaceholderLink link{*role, 0};
+    switch (link.family()) {
+    case model::PlaceholderFamily::title:
+        break;
+    case model::PlaceholderFamily::body:
+        link.index = context.nextBodyIndex++;
+        break;
+    default:
+        link.index = odpObjFixedIndex(link.family());
+        break;
+    }
+    return link;
+}
+
+std::optional<model::LinkAction> OdpReader::clickAction(const XElement& element, const OdpPageContext& context,
+                                                        const QString& objectId)
+{
+    const XElement* listeners = element.element(kOdfOfficeNs, u"event-listeners");
+    if (!listeners)
+        return std::nullopt;
+    for (const XNodePtr& node : listeners->childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child)
+            continue;
+        if (child->namespaceUri() == kOdfScriptNs) {
+            record(CompatLevel::refused, CompatFeatures::macro, context.slideId, objectId);
+            return model::PreservedAction{QStringLiteral("macro"), {}};
+        }
+        if (!child->isNamed(kOdfPresentationNs, u"event-listener"))
+            continue;
+        const QString action = presentationAttr(child, u"action").value_or(QString());
+        const std::optional<QString> href = child->attribute(kOdfXlinkNs, u"href");
+        using model::RelativeSlide;
+        if (action == u"previous-page")
+            return model::RelativeSlideLink{RelativeSlide::previous};
+        if (action == u"next-page")
+            return model::RelativeSlideLink{RelativeSlide::next};
+        if (action == u"first-page")
+            return model::RelativeSlideLink{RelativeSlide::first};
+        if (action == u"last-page")
+            return model::RelativeSlideLink{RelativeSlide::last};
+        if (action == u"show" && href) {
+            if (href->startsWith(u'#')) {
+                if (const auto found = m->pageIds.constFind(href->mid(1)); found != m->pageIds.cend())
+                    return model::SlideLink{*found};
+            } else if (href->size() <= kMaxLinkLength && odpObjFollowable().match(odpObjLeftTrimmed(*href)).hasMatch()) {
+                return model::UrlLink{*href};
+            }
+        }
+        record(CompatLevel::refused, QStringLiteral("action"), context.slideId, objectId);
+        return model::PreservedAction{action.isEmpty() ? QStringLiteral("unknown") : action, {}};
+    }
+    return std::nullopt;
+}
+
+bool OdpReader::inheritsPlaceholderStyle(const std::optional<model::PlaceholderLink>& link, const OdfStyle* named,
+                                         const OdpPageContext& context)
+{
+    if (link && named && named->family == u"graphic" && named->name == u"standard" && pellavoFile())
+        return true;
+    if (!link || !named || !context.inContent || named->family != u"presentation")
+        return false;
+    const auto linksOf = [](const std::vector<model::Ref<model::SlideObject>>& objects) {
+        std::vector<model::PlaceholderLink> links;
+        for (const auto& object : objects)
+            links.push_back(*object->base().placeholder);
+        return links;
+    };
+    model::Ref<model::SlideObject> inherited;
+    const auto layoutLinks = linksOf(context.layoutPlaceholders);
+    if (const auto at = link->matchIndex(layoutLinks)) {
+        inherited = context.layoutPlaceholders[*at];
+    } else {
+        const auto masterLinks = linksOf(context.masterPlaceholders);
+        if (const auto atMaster = link->matchRole(masterLinks))
+            inherited = context.masterPlaceholders[*atMaster];
+    }
+    const std::optional<QString> styleId = namedStyleId(named);
+    const auto style = styleId ? m->namedStylesById.constFind(*styleId) : m->namedStylesById.cend();
+    if (!inherited || style == m->namedStylesById.cend())
+        return false;
+    if (inherited->base().styleId != styleId)
+        return false;
+    const model::Ref<model::AppearanceProps>& a = inherited->base().appearance;
+    const model::Ref<model::AppearanceProps>& b = (*style)->appearance();
+    if (!(*model::AppearanceProps::inherit(a, b) == *model::AppearanceProps::inherit(b, a)))
+        return false;
+    const model::Ref<model::TextBody> text = inherited->text();
+    const model::Ref<model::BodyProps> bodyA = text ? text->props : model::BodyProps::empty();
+    const model::Ref<model::BodyProps> bodyB = (*style)->body();
+    return *model::BodyProps::inherit(bodyA, *bodyB) == *model::BodyProps::inherit(bodyB, *bodyA);
+}
+
+model::ObjectBase OdpReader::base(const OdpObjectInput& input, const OdpPageContext& context,
+                                  std::optional<model::EmuFrame> frame, bool image)
+{
+    const XElement& element = *input.element;
+    model::ObjectBase base;
+    base.parentId = input.parentId;
+    base.frame = frame;
+    base.name = limitText(drawAttr(&element, u"name"), kMaxNameLength);
+    const XElement* description = element.element(kOdfSvgNs, u"desc");
+    if (!description)
+        description = element.element(kOdfSvgNs, u"title");
+    base.altText = description ? limitText(description->text(), kMaxAltTextLength) : QString();
+    base.decorative = loextAttr(&element, u"decorative") == u"true";
+    base.hidden = drawAttr(&element, u"display") == u"none";
+    base.placeholder = input.link;
+    base.action = clickAction(element, context, input.id);
+    base.matchKey = ownAttr(&element, u"key");
+    const XElement* graphic = input.automaticStyle ? input.automaticStyle->graphicProperties() : nullptr;
+    base.locked = styleAttr(graphic, u"protect").value_or(QString()).contains(u"position");
+    if (!inheritsPlaceholderStyle(input.link, input.namedStyle, context))
+        base.styleId = namedStyleId(input.namedStyle);
+    base.appearance = input.automaticStyle
+        ? m->sheet->appearance(*input.automaticStyle, context.styleContext, image)
+        : model::AppearanceProps::empty();
+    return base;
+}
+
+model::Ref<model::PreservedObject> OdpReader::preserved(OdpObjectInput input, const OdpPageContext& context,
+                                                        const QString& kind, const QString& feature,
+                                                        CompatLevel level, model::EmuFrame frame,
+                                                        std::optional<QString> fallback)
+{
+    record(level, feature, context.slideId, input.id);
+    input.link.reset();
+    model::ObjectBase objectBase = base(input, context, frame);
+    objectBase = objectBase.copyWith(
+        {.extras = model::Extras(model::SourceFormat::odp, {model::ExtraItem{QStringLiteral("element"),
+                                                                             input.element->name(),
+                                                                             input.element->toXmlString()}})});
+    return model::makeRef<model::PreservedObject>(input.id, std::move(objectBase), kind, std::move(fallback));
+}
+
+model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, const OdpObjectInput& input,
+                                                 const OdpPageContext& context, OdpTextKind kind)
+{
+    const bool hasText = textElement.element(kOdfTextNs, u"p") || textElement.element(kOdfTextNs, u"h")
+        || textElement.element(kOdfTextNs, u"list");
+    if (!hasText && kind != OdpTextKind::frame)
+        return nullptr;
+    const model::TextStyleRole role = input.link ? input.link->textStyleRole() : model::TextStyleRole::other;
+    const OdfStyle* style = input.automaticStyle ? input.automaticStyle : input.namedStyle;
+    const auto graphic = [this, style](QStringView name, const QString& ns = kOdfDrawNs) {
+        return m->sheet->inherited(style, u"graphic-properties", ns, name);
+    };
+
+    std::optional<bool> wrapOverride;
+    if (kind == OdpTextKind::custom)
+        wrapOverride = graphic(u"auto-grow-width") != u"true";
+    else if (kind == OdpTextKind::legacy)
+        wrapOverride = false;
+    const bool wrap = wrapOverride.value_or(graphic(u"wrap-option", kOdfFoNs) == u"wrap");
+
+    std::optional<model::ParagraphAlign> alignment;
+    const std::optional<QString> horizontal = graphic(u"textarea-horizontal-align");
+    if (horizontal == u"center")
+        alignment = model::ParagraphAlign::center;
+    else if (horizontal == u"right")
+        alignment = model::ParagraphAlign::right;
+    else if (horizontal != u"left" && !wrap && kind != OdpTextKind::legacy)
+        alignment = model::ParagraphAlign::center;
+    model::TextLevels base;
+    if (alignment) {
+        model::ParagraphProps props;
+        props.alignment = alignment;
+        base.defaultLevel = model::makeRef<model::TextLevelStyle>(
+            model::TextLevelStyle{model::makeRef<model::ParagraphProps>(props), model::RunProps::empty()});
+    }
+    model::Ref<model::TextLevels> levels = model::makeRef<model::TextLevels>(std::move(base));
+
+    // Text styled with a presentation class style outside its own placeholder
+    // takes that class's levels.
+    const auto& index = m->classTexts.classStyleIndex();
+    const auto classStyle = input.namedStyle ? index.find(input.namedStyle->name) : index.end();
+    if (classStyle != index.end()
+        && (!input.link || context.isLayout || classStyle->second.masterName != context.masterName)) {
+        const OdpClassTexts& texts =
+            m->classTexts.classTextsOf(*m->sheet, classStyle->second.masterName, context.styleContext);
+        const auto classText = texts.find(classStyle->second.role);
+        if (classText != texts.end() && classText->second.levels) {
+            if (classStyle->second.role == model::TextStyleRole::body && !input.link) {
+                model::TextLevels flat;
+                flat.defaultLevel = model::TextLevelStyle::inherit(
+                    levels->defaultLevel, *classText->second.levels->styleAt(classStyle->second.level));
+                levels = model::makeRef<model::TextLevels>(std::move(flat));
+            } else {
+                levels = mergeTextLevels(levels, classText->second.levels);
+            }
+        }
+        if (context.isLayout && input.link && input.link->family() == model::PlaceholderFamily::body
+            && classStyle->second.role != model::TextStyleRole::body && !levels->defaultLevel->paragraph->bullet) {
+            model::TextLevels withoutBullet = *levels;
+            model::ParagraphProps props = *withoutBullet.defaultLevel->paragraph;
+            props.bullet = model::NoBullet{};
+            withoutBullet.defaultLevel = model::makeRef<model::TextLevelStyle>(
+                model::TextLevelStyle{model::makeRef<model::ParagraphProps>(props), withoutBullet.defaultLevel->run});
+            levels = model::makeRef<model::TextLevels>(std::move(withoutBullet));
+        }
+    }
+
+    model::Ref<model::BodyProps> bodyProps =
+        input.automaticStyle ? m->sheet->bodyProps(*input.automaticStyle) : model::BodyProps::empty();
+    if (wrapOverride && bodyProps->wrap != wrapOverride) {
+        model::BodyProps props = *bodyProps;
+        props.wrap = wrapOverride;
+        bodyProps = model::makeRef<model::BodyProps>(props);
+    }
+
+    static const OdpClassTexts noClassTexts;
+    const OdpClassTexts& classTexts = input.link && context.isLayout
+        ? noClassTexts
+        : m->classTexts.classTextsOf(*m->sheet, context.masterName, context.styleContext);
+    const OdpTextContext text = OdpClassTextCache::textContext(levels, role, classTexts);
+    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context);
+    m->anchors->textContainers.put(input.id, &textElement);
+    model::TextBody body = *paragraphs;
+    body.props = bodyProps;
+    body.listStyle = levels;
+    return model::makeRef<model::TextBody>(std::move(body));
+}
+
+QStringList OdpReader::readChildren(const XElement& parent, const QString& parentId, OdpPageContext& context,
+                                    int depth)
+{
+    QStringList ids;
+    for (const XNodePtr& node : parent.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child || !odpObjDrawable(*child))
+            continue;
+        model::Ref<model::SlideObject> object = readObject(*child, parentId, context, depth);
+        if (!object)
+            continue;
+        m->entities.push_back(object);
+        m->objects.insert(object->id(), object);
+        m->anchors->elements.put(object->id(), child);
+        std::optional<QString> elementId = drawAttr(child, u"id");
+        if (!elementId)
+            elementId = child->attribute(kXmlNamespace, u"id");
+        if (elementId && !m->elementIds.contains(*elementId))
+            m->elementIds.insert(*elementId, object->id());
+        ids.append(object->id());
+    }
+    return ids;
+}
+
+model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, const QString& parentId,
+                                                     OdpPageContext& context, int depth)
+{
+    OdpObjectInput input{&element, nextId(model::IdKind::object), parentId, std::nullopt};
+    const QString localName =
+        element.namespaceUri() == kOdfDr3dNs ? QStringLiteral("scene") : element.localName().toString();
+    const std::optional<QString> presentationStyle = presentationAttr(&element, u"style-name");
+    const QString family = presentationStyle ? QStringLiteral("presentation") : QStringLiteral("graphic");
+    const OdfStyle* found = m->sheet->styleOf(
+        family, presentationStyle ? presentationStyle : drawAttr(&element, u"style-name"), context.inContent);
+    if (found && found->scope == OdfStyleScope::named) {
+        input.namedStyle = found;
+    } else {
+        input.automaticStyle = found;
+        input.namedStyle = found ? m->sheet->style(family, found->parentName) : nullptr;
+    }
+    if (!input.namedStyle && family == u"graphic")
+        input.namedStyle = m->sheet->style(family, QStringLiteral("standard"));
+    input.link = placeholderLink(element, context);
+
+    if (localName == u"g")
+        return readGroup(input, context, depth);
+    if (localName == u"page-thumbnail")
+        return nullptr;
+    if (localName == u"scene")
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("scene3d"), CompatLevel::preserved,
+                         OdfFrames::read(element).frame);
+    if (localName == u"control")
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("control"), CompatLevel::preserved,
+                         OdfFrames::read(element).frame);
+    static const std::array<QStringView, 7> shapes{u"rect",     u"ellipse", u"circle",      u"polygon",
+                                                   u"polyline", u"path",    u"custom-shape"};
+    if (std::find(shapes.begin(), shapes.end(), localName) != shapes.end()) {
+        const XElement* enhanced = element.element(kOdfDrawNs, u"enhanced-geometry");
+        const bool flipH = drawAttr(enhanced, u"mirror-horizontal") == u"true";
+        const bool flipV = drawAttr(enhanced, u"mirror-vertical") == u"true";
+        const OdfFrame frame = OdfFrames::read(element, flipH, flipV);
+        if (frame.skewed)
+            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
+                             frame.frame);
+        model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
+        model::Ref<model::TextBody> text = shapeText(
+            element, input, context, localName == u"custom-shape" ? OdpTextKind::custom : OdpTextKind::legacy);
+        return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame), std::move(geometry),
+                                                  std::move(text));
+    }
+    if (localName == u"frame") {
+        const OdfFrame frame = OdfFrames::read(element);
+        if (frame.skewed)
+            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
+                             frame.frame);
+        const XElement* textBox = element.element(kOdfDrawNs, u"text-box");
+        if (textBox) {
+            model::Ref<model::TextBody> text = shapeText(*textBox, input, context, OdpTextKind::frame);
+            return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame),
+                                                      model::PresetGeometry::make(QStringLiteral("rect")),
+                                                      std::move(text));
+        }
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
+                         frame.frame);
+    }
+    return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
+                     OdfFrames::read(element).frame);
+}
+
+model::Ref<model::SlideObject> OdpReader::readGroup(OdpObjectInput input, OdpPageContext& context, int depth)
+{
+    if (depth >= kMaxGroupDepth)
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("deepGroup"), CompatLevel::preserved,
+                         model::EmuFrame::zero);
+    input.link.reset();
+    const QStringList children = readChildren(*input.element, input.id, context, depth + 1);
+    // Children keep slide coordinates: the group spans their bounds.
+    double left = std::numeric_limits<double>::infinity(), top = left;
+    double right = -left, bottom = -left;
+    bool any = false;
+    bool nan = false;
+    for (const QString& id : children) {
+        const auto object = m->objects.value(id);
+        if (!object || !object->base().frame)
+            continue;
+        const model::Box box = object->base().frame->toFrame().bounds();
+        any = true;
+        nan = nan || std::isnan(box.x) || std::isnan(box.y) || std::isnan(box.width) || std::isnan(box.height);
+        left = std::min(left, box.x);
+        top = std::min(top, box.y);
+        right = std::max(right, box.x + box.width);
+        bottom = std::max(bottom, box.y + box.height);
+    }
+    model::EmuFrame frame = model::EmuFrame::zero;
+    if (any && !nan)
+        frame = model::EmuFrame(int64_t(std::round(left)), int64_t(std::round(top)), int64_t(std::round(right - left)),
+                                int64_t(std::round(bottom - top)));
+    return model::makeRef<model::GroupObject>(input.id, base(input, context, frame), children,
+                                              model::EmuRect::of(frame));
+}
+
+} // namespace pellavo::formats

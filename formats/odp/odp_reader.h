@@ -1,0 +1,206 @@
+// Reading an ODF presentation package into the document model.
+//
+// One OdpReader serves one read, on one thread: it parses content.xml and the
+// optional styles.xml and meta.xml, decides masters and layouts, reads every
+// draw:page into a slide with its objects, text and notes, and fills the
+// anchors that tie model ids back to the elements they came from, so that a
+// later save can patch the package in place. Every id comes from one source
+// seeded with a fixed number, so the same package always gives the same ids.
+//
+// The readers of the different kinds are members of OdpReader spread over
+// several source files (pages, text, objects, geometry); they share the state
+// below. Reading never fails on formatting: what cannot be read falls back or
+// is kept whole as a preserved object with a compatibility item.
+#pragma once
+
+#include "formats/inventory/compat_inventory.h"
+#include "formats/odp/odp_anchors.h"
+#include "model/base/ref.h"
+#include "model/document/presentation.h"
+#include "model/entity/entity.h"
+#include "model/entity/ids.h"
+#include "model/entity/link_action.h"
+#include "model/geometry/emu_frame.h"
+#include "model/geometry/path_data.h"
+#include "model/objects/object_base.h"
+#include "model/objects/placeholder.h"
+#include "model/shapes/shape_geometry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+class SlideObject;
+class PreservedObject;
+class Fill;
+struct TextBody;
+struct DocumentMetadata;
+struct SlideSize;
+struct RunProps;
+template <class R>
+struct TextRunOf;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class Package;
+class XElement;
+class XmlPart;
+
+// The result of a read.
+struct OdpDocument {
+    model::Presentation presentation;
+    std::shared_ptr<OdpAnchors> anchors;
+};
+
+struct OdpPageContext;
+struct OdpTextContext;
+struct OdpParagraphStyle;
+struct OdpMasterPage;
+struct OdpObjectInput;
+// Which element a shape's text belongs to; the order decides the wrap rule.
+enum class OdpTextKind : uint8_t { custom, legacy, frame };
+struct OdfStyle;
+struct OdfStyleContext;
+struct OdfListLevel;
+
+class OdpReader {
+public:
+    using CancelCheck = std::function<bool()>;
+
+    // Text limits of one body.
+    static constexpr int kMaxParagraphs = 5000;
+    static constexpr qsizetype kMaxCharacters = 200000;
+    // Object texts and link targets, in UTF-16 code units.
+    static constexpr qsizetype kMaxNameLength = 255;
+    static constexpr qsizetype kMaxAltTextLength = 5000;
+    static constexpr qsizetype kMaxLinkLength = 2000;
+    static constexpr uint64_t kIdSeed = 217;
+    // Groups nested this deep are kept whole, not read.
+    static constexpr int kMaxGroupDepth = 30;
+
+    // The whole read. Throws PackageRejected (corrupted without content.xml or
+    // for a document that fails its integrity check, notPresentation without
+    // office:body/office:presentation, the XML problems of the parts read) and
+    // ActorFailure(cancelled) when `cancelled` answers true before a page.
+    [[nodiscard]] static OdpDocument read(Package& package, CancelCheck cancelled = {});
+
+    // --- pure helpers, shared with ODP writing and patching ---
+
+    // The geometry of a plain or custom shape by its local name; enhanced is
+    // the draw:enhanced-geometry of a custom shape, or null.
+    [[nodiscard]] static model::ShapeGeometryRef geometry(const XElement& element, QStringView localName,
+                                                          const XElement* enhanced);
+    struct ParsedPath {
+        model::PathData path;
+        bool closed = false;
+    };
+    // SVG path data in view-box units with the origin subtracted; arcs become
+    // lines, T a line, Q its exact cubic. Never fails.
+    [[nodiscard]] static ParsedPath parsePath(QStringView text, double originX, double originY);
+    // min x, min y, width, height; 0 0 21600 21600 unless four finite numbers
+    // with a positive width and height.
+    [[nodiscard]] static std::array<double, 4> viewBox(const std::optional<QString>& text);
+
+    // Style names with "_hh_" escapes decoded.
+    [[nodiscard]] static QString decodeStyleName(const QString& name);
+    // style:display-name, else the decoded style:name.
+    [[nodiscard]] static QString masterDisplayName(const XElement& masterPage);
+    // TextOps::clean of the text, cut to n UTF-16 code units.
+    [[nodiscard]] static QString limitText(const std::optional<QString>& text, qsizetype n);
+
+    ~OdpReader();
+    OdpReader(const OdpReader&) = delete;
+    OdpReader& operator=(const OdpReader&) = delete;
+
+private:
+    OdpReader(Package& package, CancelCheck cancelled);
+    [[nodiscard]] OdpDocument run();
+
+    [[nodiscard]] QString nextId(model::IdKind kind);
+    void record(CompatLevel level, const QString& feature, std::optional<QString> slideId = std::nullopt,
+                std::optional<QString> entityId = std::nullopt);
+    [[nodiscard]] std::shared_ptr<const XmlPart> optionalPart(const QString& name);
+    [[nodiscard]] bool pellavoFile();
+
+    // Masters and layouts.
+    [[nodiscard]] QStringList readMasters(const XElement* masterStyles, const std::set<QString>& usedNames);
+    [[nodiscard]] QString readMaster(OdpMasterPage& master, const std::set<QString>& usedNames);
+    [[nodiscard]] QString defaultMaster();
+    [[nodiscard]] model::SlideSize slideSize(const std::vector<const XElement*>& masterPages);
+    void readNamedStyles();
+    // The theme colours and colour map of the document as a whole.
+    [[nodiscard]] OdfStyleContext documentStyleContext() const;
+
+    // Pages.
+    using FooterDeclarations = std::map<QString, std::pair<QString, QString>>;
+    [[nodiscard]] FooterDeclarations footerDeclarations(const XElement& presentation) const;
+    void readPage(const XElement& page, const QString& slideId, const FooterDeclarations& footers);
+    [[nodiscard]] model::Ref<model::TextBody> notesOf(const XElement& page, const QString& slideId,
+                                                      OdpPageContext& context);
+    // The fill of a page's own drawing-page style, or null.
+    [[nodiscard]] model::Ref<model::Fill> pageFill(const XElement& page, const OdfStyleContext& context,
+                                                   bool inContent) const;
+    [[nodiscard]] OdfStyleContext pageStyleContext(const OdpMasterPage* themeMaster) const;
+    [[nodiscard]] OdpTextContext notesTextContext(const OdpPageContext& page);
+
+    // Objects.
+    [[nodiscard]] QStringList readChildren(const XElement& parent, const QString& parentId, OdpPageContext& context,
+                                           int depth);
+    [[nodiscard]] model::Ref<model::SlideObject> readObject(const XElement& element, const QString& parentId,
+                                                            OdpPageContext& context, int depth);
+    [[nodiscard]] model::Ref<model::TextBody> shapeText(const XElement& textElement, const OdpObjectInput& input,
+                                                        const OdpPageContext& context, OdpTextKind kind);
+    [[nodiscard]] model::Ref<model::SlideObject> readGroup(OdpObjectInput input, OdpPageContext& context, int depth);
+    [[nodiscard]] std::optional<model::PlaceholderLink> placeholderLink(const XElement& element,
+                                                                        OdpPageContext& context) const;
+    [[nodiscard]] std::optional<model::LinkAction> clickAction(const XElement& element, const OdpPageContext& context,
+                                                               const QString& objectId);
+    [[nodiscard]] bool inheritsPlaceholderStyle(const std::optional<model::PlaceholderLink>& link,
+                                                const OdfStyle* named, const OdpPageContext& context);
+    [[nodiscard]] model::ObjectBase base(const OdpObjectInput& input, const OdpPageContext& context,
+                                         std::optional<model::EmuFrame> frame, bool image = false);
+    [[nodiscard]] model::Ref<model::PreservedObject> preserved(OdpObjectInput input, const OdpPageContext& context,
+                                                               const QString& kind, const QString& feature,
+                                                               CompatLevel level, model::EmuFrame frame,
+                                                               std::optional<QString> fallback = std::nullopt);
+
+    // Text.
+    struct TextWalk;
+    struct RunWalk;
+    [[nodiscard]] model::Ref<model::TextBody> textBody(const XElement& container, const QString& bodyKey,
+                                                       const OdpTextContext& text, const OdpPageContext& page);
+    [[nodiscard]] std::vector<model::Ref<model::TextRunOf<model::RunProps>>> runs(const XElement& paragraph,
+                                                                                  const OdpPageContext& page,
+                                                                                  qsizetype budget);
+    [[nodiscard]] OdpParagraphStyle paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const;
+    [[nodiscard]] const XElement* listStyleElement(const QString& name, const OdpPageContext& page) const;
+    [[nodiscard]] std::optional<OdfListLevel> listLevel(const XElement* listStyle, int level,
+                                                        const OdpPageContext& page) const;
+    [[nodiscard]] model::Ref<model::RunProps> spanProps(const XElement& span,
+                                                        const model::Ref<model::RunProps>& enclosing,
+                                                        const OdpPageContext& page) const;
+    [[nodiscard]] model::Ref<model::RunProps> linkProps(const XElement& link,
+                                                        const model::Ref<model::RunProps>& enclosing) const;
+    [[nodiscard]] model::Ref<model::RunProps> emptyParagraphDefaults(const XElement& paragraph,
+                                                                     const OdpPageContext& page,
+                                                                     const model::Ref<model::RunProps>& runDefaults) const;
+    [[nodiscard]] std::optional<QString> namedStyleId(const OdfStyle* style) const;
+    [[nodiscard]] const OdfStyle* parentOf(const OdfStyle* style) const;
+
+    [[nodiscard]] model::DocumentMetadata metadata() const;
+
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,98 @@
+// The state one ODP read shares between the reader's source files. Private to
+// formats/odp.
+#pragma once
+
+#include "formats/odp/odf_style_sheet.h"
+#include "formats/odp/odp_list_styles.h"
+#include "formats/odp/odp_reader.h"
+#include "formats/package/package.h"
+#include "formats/xml/xml_part.h"
+#include "model/objects/slide_object.h"
+#include "model/text/text_body.h"
+#include "model/theme/named_style.h"
+
+#include <QHash>
+
+namespace pellavo::formats {
+
+// The page whose objects are being read.
+struct OdpPageContext {
+    bool inContent = true; // a slide of content.xml; false for master and layout pages
+    QString masterName;    // the slide's master page name, or the master page's own
+    OdfStyleContext styleContext;
+    std::optional<QString> slideId;
+    bool isLayout = false;
+    std::vector<model::Ref<model::SlideObject>> layoutPlaceholders;
+    std::vector<model::Ref<model::SlideObject>> masterPlaceholders;
+    int nextBodyIndex = 1; // the index of the next body placeholder without its own
+};
+
+// One master page of styles.xml.
+struct OdpMasterPage {
+    const XElement* element = nullptr;
+    QString name{};
+    std::optional<QString> masterName{}; // a layout page: its master's style:name
+    QString masterId{};
+    QString layoutId{};
+    std::vector<model::Ref<model::SlideObject>> placeholders{};
+};
+
+// What the builders of one object's base see.
+struct OdpObjectInput {
+    const XElement* element = nullptr;
+    QString id;
+    QString parentId;
+    std::optional<model::PlaceholderLink> link;
+    const OdfStyle* automaticStyle = nullptr;
+    const OdfStyle* namedStyle = nullptr;
+};
+
+// What a paragraph's own style gives it.
+struct OdpParagraphStyle {
+    model::Ref<model::ParagraphProps> props = model::ParagraphProps::empty();
+    model::Ref<model::RunProps> runDefaults = model::RunProps::empty();
+    std::optional<QString> styleId;
+};
+
+struct OdpReader::State {
+    State(Package& package, CancelCheck cancelled)
+        : package(package), cancelled(std::move(cancelled)),
+          ids(model::RandomIdSource::seeded(OdpReader::kIdSeed))
+    {
+    }
+
+    Package& package;
+    CancelCheck cancelled;
+    std::unique_ptr<model::RandomIdSource> ids;
+    std::vector<model::EntityRef> entities;
+    std::set<QString> takenIds{QStringLiteral("doc")};
+    std::vector<CompatItem> compatItems;
+    std::shared_ptr<OdpAnchors> anchors;
+    std::shared_ptr<OdfStyleSheet> sheet = std::make_shared<OdfStyleSheet>();
+    // Common style key to the id of its named style.
+    QHash<QString, QString> styleIds;
+    QHash<QString, model::Ref<model::NamedStyle>> namedStylesById;
+    OdpClassTextCache classTexts;
+    std::shared_ptr<const XmlPart> content;
+    std::shared_ptr<const XmlPart> styles;
+    std::shared_ptr<const XmlPart> meta;
+
+    // Master pages by style:name, in document order.
+    std::vector<OdpMasterPage> masterPages;
+    QHash<QString, size_t> masterPageIndex;
+    [[nodiscard]] OdpMasterPage* masterPage(const QString& name)
+    {
+        const auto found = masterPageIndex.constFind(name);
+        return found == masterPageIndex.cend() ? nullptr : &masterPages[*found];
+    }
+
+    // Page names (draw:name and "page" + number) to slide ids.
+    QHash<QString, QString> pageIds;
+    // draw:id / xml:id to the id of the first object read from such an element.
+    QHash<QString, QString> elementIds;
+    QHash<QString, model::Ref<model::SlideObject>> objects;
+    std::optional<QString> defaultLayoutId;
+    std::optional<bool> pellavoFile;
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,81 @@
+// Small ODF XML helpers shared by ODP reading, writing and patching: the
+// namespaces the readers match, attribute lookups by namespace, and the
+// frame of a drawing element (position, size and draw:transform).
+//
+// Elements and attributes are always matched by namespace URI and local name,
+// never by prefix. Nothing here throws on malformed input: unreadable values
+// fall back as each function says.
+#pragma once
+
+#include "formats/odp/odf_namespaces.h"
+#include "model/geometry/emu_frame.h"
+#include "model/geometry/vec2.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace pellavo::formats {
+
+class XElement;
+
+// Namespaces ODP reading needs beside those of odf_namespaces.h.
+inline const QString kOdfMetaNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
+inline const QString kOdfDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
+inline const QString kOdfScriptNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:script:1.0");
+inline const QString kOdfAnimNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:animation:1.0");
+inline const QString kOdfSmilNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0");
+inline const QString kOdfDr3dNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0");
+
+// The attribute of that local name in one namespace (XElement::attribute);
+// none when absent or when the element is null.
+[[nodiscard]] std::optional<QString> presentationAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> drawAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> svgAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> textAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> styleAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> loextAttr(const XElement* element, QStringView localName);
+[[nodiscard]] std::optional<QString> ownAttr(const XElement* element, QStringView localName);
+
+// A 2-D affine matrix mapping (x, y) to (a·x + c·y + e, b·x + d·y + f); e and
+// f are EMU.
+struct OdfMatrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    // A draw:transform list (rotate, translate, scale, skewX, skewY, matrix),
+    // applied to the element in the order written. None when anything but
+    // white space stands between or around the operations, or an operation has
+    // the wrong arguments. A blank text is the identity.
+    [[nodiscard]] static std::optional<OdfMatrix> parse(QStringView text);
+    // This matrix first, then other.
+    [[nodiscard]] OdfMatrix multiply(const OdfMatrix& other) const;
+    // A pure rotation plus translation (no scale, mirror or skew).
+    [[nodiscard]] bool isRotation() const;
+    // The frame of a width × height box moved by a rotation matrix: the mapped
+    // centre, the clockwise rotation on the model's angle grid.
+    [[nodiscard]] model::EmuFrame toFrame(int64_t width, int64_t height, bool flipH, bool flipV) const;
+    [[nodiscard]] model::Vec2 apply(double x, double y) const;
+
+    bool operator==(const OdfMatrix&) const = default;
+
+    // One operation with its argument list; compiled once.
+    [[nodiscard]] static const QRegularExpression& opPattern();
+};
+
+struct OdfFrame {
+    model::EmuFrame frame;
+    // The transform was not a pure rotation: the frame is only the element's
+    // bounding box (or its size at the origin when even that is unusable).
+    bool skewed = false;
+};
+
+class OdfFrames {
+public:
+    // The frame of a drawing element from svg:x, svg:y, svg:width, svg:height
+    // and draw:transform.
+    [[nodiscard]] static OdfFrame read(const XElement& element, bool flipH = false, bool flipV = false);
+};
+
+} // namespace pellavo::formats

@@ -1,0 +1,728 @@
+// Reading ODP packages: the walk over parts and pages, masters, notes and
+// footers, the object base, the rejections and the limits.
+#include "formats/actor/actor_failure.h"
+#include "formats/actor/document_actor.h"
+#include "formats/codec/codec_handler.h"
+#include "formats/odp/odp_codec.h"
+#include "formats/odp/odp_reader.h"
+#include "formats/package/package_problem.h"
+#include "formats/pptx/pptx_codec.h"
+#include "formats/tests/corpus_files.h"
+#include "formats/tests/odp_deck_fixture.h"
+#include "formats/xml/xml_part.h"
+#include "formats/xml/xml_tree.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/group_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/text/text_body.h"
+#include "model/theme/named_style.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace odp_reader_test {
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+namespace model = pellavo::model;
+
+namespace {
+
+OdpDocument readDeck(const FileSpecs& files)
+{
+    Package package = openPackage(files);
+    return OdpReader::read(package);
+}
+
+OdpDocument readPages(const QByteArray& pages, const QByteArray& styles = {}, const QByteArray& meta = {},
+                      const QByteArray& automaticStyles = {})
+{
+    return readDeck(odpPackage(odpContent(pages, automaticStyles), styles, meta));
+}
+
+model::Ref<model::DocumentRoot> rootOf(const OdpDocument& document)
+{
+    return document.presentation.find<model::DocumentRoot>(QStringLiteral("doc"));
+}
+
+std::vector<model::Ref<model::SlideObject>> objectsOf(const OdpDocument& document, size_t slide = 0)
+{
+    return document.presentation.objectsOf(*document.presentation.slides().at(slide));
+}
+
+QStringList runTexts(const model::TextBody& body)
+{
+    QStringList texts;
+    for (const auto& paragraph : body.paragraphs()) {
+        QStringList runs;
+        for (const auto& run : paragraph->runs)
+            runs.append(run->text);
+        texts.append(runs.join(u'|'));
+    }
+    return texts;
+}
+
+const QByteArray kMasters = odpStyles(R"~(<style:master-page style:name="Default" style:page-layout-name="PM1"/>)~",
+                                      {}, R"~(<style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm"/></style:page-layout>)~");
+
+std::vector<CompatItem> itemsOf(const OdpDocument& document, const QString& feature)
+{
+    std::vector<CompatItem> items;
+    for (const CompatItem& item : document.anchors->inventory.items())
+        if (item.feature == feature)
+            items.push_back(item);
+    return items;
+}
+
+} // namespace
+
+TEST(OdpReader, OpensAMinimalDeckWithItsPagesTextAndNotes)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:name="Intro" draw:master-page-name="Default">)~"
+        R"~(<draw:frame draw:name="Title" presentation:class="title" svg:x="1cm" svg:y="2cm" svg:width="10cm" svg:height="3cm">)~"
+        R"~(<draw:text-box><text:p>Hello <text:span>ODP</text:span></text:p><text:p/></draw:text-box></draw:frame>)~"
+        R"~(<presentation:notes><draw:frame presentation:class="notes"><draw:text-box><text:p>Say hi</text:p></draw:text-box></draw:frame></presentation:notes>)~"
+        R"~(</draw:page><draw:page draw:master-page-name="Default"/>)~",
+        kMasters, odpMeta(R"~(<dc:title>Deck</dc:title><meta:initial-creator>Ana</meta:initial-creator><dc:creator>Bo</dc:creator><meta:keyword>a</meta:keyword><meta:keyword>b</meta:keyword><dc:date>2024-01-02</dc:date>)~"));
+
+    const auto root = rootOf(document);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->slideSize(), (model::SlideSize{10080000, 5670000}));
+    EXPECT_EQ(root->metadata().title, QStringLiteral("Deck"));
+    EXPECT_EQ(root->metadata().author, QStringLiteral("Ana"));
+    EXPECT_EQ(root->metadata().keywords, QStringLiteral("a, b"));
+    EXPECT_EQ(root->metadata().created, std::nullopt);
+    EXPECT_EQ(root->metadata().modified, QStringLiteral("2024-01-02"));
+    EXPECT_EQ(root->formatDefaults(), model::FormatDefaults::odf());
+
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 2U);
+    EXPECT_EQ(slides[0]->name(), QStringLiteral("Intro"));
+    const auto masters = document.presentation.masters();
+    ASSERT_EQ(masters.size(), 1U);
+    EXPECT_EQ(masters[0]->name(), QStringLiteral("Default"));
+    EXPECT_EQ(document.presentation.layoutOf(*slides[0])->masterId(), masters[0]->id());
+
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 1U);
+    const auto shape = model::entityCast<model::ShapeObject>(objects[0]);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->base().name, QStringLiteral("Title"));
+    EXPECT_EQ(shape->base().frame, model::EmuFrame(360000, 720000, 3600000, 1080000));
+    EXPECT_EQ(shape->base().placeholder, (model::PlaceholderLink{model::PlaceholderRole::title, 0}));
+    ASSERT_TRUE(shape->text());
+    EXPECT_EQ(runTexts(*shape->text()), (QStringList{QStringLiteral("Hello ODP"), QString()}));
+    EXPECT_EQ(shape->text()->paragraphs()[1]->props->key, 2);
+
+    ASSERT_TRUE(slides[0]->notes());
+    EXPECT_EQ(runTexts(*slides[0]->notes()), QStringList{QStringLiteral("Say hi")});
+    EXPECT_FALSE(slides[1]->notes());
+
+    // The anchors name the elements everything came from.
+    const XElement* const* page = document.anchors->elements.find(slides[0]->id());
+    ASSERT_TRUE(page);
+    EXPECT_EQ((*page)->localName(), u"page");
+    EXPECT_FALSE(document.anchors->isInStyles(**page));
+    const XElement* const* master = document.anchors->elements.find(masters[0]->id());
+    ASSERT_TRUE(master);
+    EXPECT_TRUE(document.anchors->isInStyles(**master));
+    ASSERT_TRUE(document.anchors->paragraphs.find(shape->id()));
+    EXPECT_EQ(document.anchors->paragraphs.find(shape->id())->size(), 2U);
+    EXPECT_TRUE(document.anchors->textContainers.find(QStringLiteral("notes:") + slides[0]->id()));
+}
+
+TEST(OdpReader, PackagesThatAreNoPresentationAreRejected)
+{
+    struct Case {
+        const char* name;
+        FileSpecs files;
+        PackageProblem problem;
+        const char* entry;
+    };
+    FileSpecs noContent = odpPackage(odpContent({}));
+    noContent.erase(noContent.begin() + 1);
+    const Case cases[] = {
+        {"no content.xml", noContent, PackageProblem::corrupted, "content.xml"},
+        {"empty content.xml", odpPackage({}), PackageProblem::notXml, "content.xml"},
+        {"no office:presentation",
+         odpPackage("<office:document-content " + kOdfNamespaces
+                    + "><office:body><office:text/></office:body></office:document-content>"),
+         PackageProblem::notPresentation, "content.xml"},
+        {"no office:body", odpPackage("<office:document-content " + kOdfNamespaces + "/>"),
+         PackageProblem::notPresentation, "content.xml"},
+        {"broken content.xml", odpPackage("<office:document-content"), PackageProblem::xmlMalformed, "content.xml"},
+    };
+    for (const Case& c : cases) {
+        try {
+            (void)readDeck(c.files);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const PackageRejected& rejected) {
+            EXPECT_EQ(rejected.problem(), c.problem) << c.name;
+            EXPECT_EQ(rejected.entry(), QString::fromLatin1(c.entry)) << c.name;
+        }
+    }
+}
+
+TEST(OdpReader, WithoutMasterStylesOrMetaEveryPageUsesOneDefaultLayout)
+{
+    const OdpDocument document = readDeck(odpPackage(odpContent("<draw:page/><draw:page/>")));
+    const auto root = rootOf(document);
+    EXPECT_EQ(root->slideSize(), (model::SlideSize{10080000, 7560000}));
+    EXPECT_EQ(root->metadata(), model::DocumentMetadata{});
+    ASSERT_EQ(root->masterIds().size(), 1U);
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 2U);
+    EXPECT_EQ(slides[0]->layoutId(), slides[1]->layoutId());
+    const auto master = document.presentation.master(root->masterIds()[0]);
+    EXPECT_EQ(master->layoutIds(), QStringList{slides[0]->layoutId()});
+    EXPECT_TRUE(document.presentation.themeOf(*master));
+    EXPECT_FALSE(document.anchors->meta);
+    EXPECT_FALSE(document.anchors->styles);
+}
+
+TEST(OdpReader, ReadingTwiceGivesTheSameIds)
+{
+    const FileSpecs files = odpPackage(
+        odpContent(R"~(<draw:page><draw:rect svg:width="1cm" svg:height="1cm"/><draw:g><draw:ellipse/></draw:g></draw:page><draw:page/>)~"),
+        kMasters);
+    const OdpDocument first = readDeck(files);
+    const OdpDocument second = readDeck(files);
+    QStringList firstIds, secondIds;
+    for (const auto& entity : first.presentation.entities())
+        firstIds.append(entity->id());
+    for (const auto& entity : second.presentation.entities())
+        secondIds.append(entity->id());
+    firstIds.sort();
+    secondIds.sort();
+    EXPECT_EQ(firstIds, secondIds);
+    EXPECT_EQ(first.presentation, second.presentation);
+}
+
+TEST(OdpReader, CancellationStopsBeforeTheNextPage)
+{
+    Package package = openPackage(odpPackage(odpContent("<draw:page/><draw:page/><draw:page/>")));
+    int asked = 0;
+    try {
+        (void)OdpReader::read(package, [&asked] { return ++asked == 2; });
+        ADD_FAILURE() << "read to the end";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
+    }
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(OdpReader, PageNamesAndAliasesNameTheFirstPageThatHasThem)
+{
+    // The third page is named as the first page's alias would be; links go to
+    // the first page of a name.
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:name="A"><draw:frame><draw:text-box><text:p><text:a xlink:href="#page1">x</text:a><text:a xlink:href="#A">y</text:a><text:a xlink:href="#page2">z</text:a><text:a xlink:href="#nowhere">w</text:a></text:p></draw:text-box></draw:frame></draw:page>)~"
+        R"~(<draw:page draw:name="A"/><draw:page draw:name="page1"/>)~");
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 3U);
+    const auto shape = model::entityCast<model::ShapeObject>(objectsOf(document)[0]);
+    ASSERT_TRUE(shape && shape->text());
+    const auto& runs = shape->text()->paragraphs()[0]->runs;
+    ASSERT_EQ(runs.size(), 4U);
+    EXPECT_EQ(runs[0]->props->link, model::LinkAction(model::SlideLink{slides[2]->id()}));
+    EXPECT_EQ(runs[1]->props->link, model::LinkAction(model::SlideLink{slides[0]->id()}));
+    EXPECT_EQ(runs[2]->props->link, model::LinkAction(model::SlideLink{slides[1]->id()}));
+    EXPECT_EQ(runs[3]->props->link, model::LinkAction(model::UrlLink{QStringLiteral("#nowhere")}));
+}
+
+TEST(OdpReader, FooterSettingsComeFromDeclarationsAndThePageStyle)
+{
+    const OdpDocument document = readPages(
+        R"~(<presentation:footer-decl presentation:name="ftr1">Company</presentation:footer-decl>)~"
+        R"~(<presentation:date-time-decl presentation:name="dtd1" presentation:source="fixed">1/2/2025</presentation:date-time-decl>)~"
+        R"~(<presentation:date-time-decl presentation:name="dtd2">ignored</presentation:date-time-decl>)~"
+        R"~(<draw:page draw:style-name="dp1" presentation:use-footer-name="ftr1" presentation:use-date-time-name="dtd1"/>)~"
+        R"~(<draw:page presentation:use-date-time-name="dtd2" presentation:use-footer-name="none"/>)~",
+        {}, {},
+        R"~(<style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties presentation:display-footer="true" presentation:display-page-number="true" presentation:visibility="hidden" presentation:background-objects-visible="false"/></style:style>)~");
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 2U);
+    const model::SlideFooter& first = slides[0]->footer();
+    EXPECT_TRUE(first.showFooter);
+    EXPECT_FALSE(first.showDate);
+    EXPECT_TRUE(first.showSlideNumber);
+    EXPECT_EQ(first.footerText, QStringLiteral("Company"));
+    EXPECT_EQ(first.fixedDate, QStringLiteral("1/2/2025"));
+    EXPECT_TRUE(slides[0]->hidden());
+    EXPECT_FALSE(slides[0]->showMasterObjects());
+
+    EXPECT_EQ(slides[1]->footer(), model::SlideFooter{});
+    EXPECT_FALSE(slides[1]->hidden());
+    EXPECT_TRUE(slides[1]->showMasterObjects());
+}
+
+TEST(OdpReader, NotesThatHoldNoTextAreNoNotesButStayAnchored)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page><presentation:notes><draw:frame presentation:class="other"><draw:text-box><text:p>no</text:p></draw:text-box></draw:frame>)~"
+        R"~(<draw:frame presentation:class="notes"><draw:text-box><text:p>  </text:p><text:p/></draw:text-box></draw:frame></presentation:notes></draw:page>)~");
+    const auto slide = document.presentation.slides().at(0);
+    EXPECT_FALSE(slide->notes());
+    EXPECT_TRUE(document.anchors->textContainers.find(QStringLiteral("notes:") + slide->id()));
+}
+
+TEST(OdpReader, PackageFeaturesAndPageContentTheModelDoesNotHoldAreRecorded)
+{
+    const FileSpecs files = odpPackage(
+        odpContent(R"~(<draw:page><office:annotation><text:p>a</text:p></office:annotation><office:annotation/><anim:par/></draw:page>)~"),
+        {}, {},
+        {{QStringLiteral("Basic/Standard/Module1.xml"), "<x/>"},
+         {QStringLiteral("Basic/script-lc.xml"), "<x/>"},
+         {QStringLiteral("Fonts/"), {}}});
+    const OdpDocument document = readDeck(files);
+    const QString slideId = document.presentation.slides().at(0)->id();
+    EXPECT_EQ(itemsOf(document, QStringLiteral("macro")),
+              (std::vector<CompatItem>{{CompatLevel::refused, QStringLiteral("macro"), std::nullopt, std::nullopt}}));
+    EXPECT_TRUE(itemsOf(document, QStringLiteral("embeddedFont")).empty());
+    EXPECT_EQ(itemsOf(document, QStringLiteral("comment")),
+              (std::vector<CompatItem>{{CompatLevel::preserved, QStringLiteral("comment"), slideId, std::nullopt}}));
+    EXPECT_EQ(itemsOf(document, QStringLiteral("animation")).size(), 1U);
+
+    const OdpDocument fonts =
+        readDeck(odpPackage(odpContent({}), {}, {}, {{QStringLiteral("Fonts/a.ttf"), "font"}}));
+    EXPECT_EQ(itemsOf(fonts, QStringLiteral("embeddedFont")).size(), 1U);
+}
+
+TEST(OdpReader, ObjectBaseNamesFlagsAndCaps)
+{
+    const QString longName(300, u'n');
+    const QString longAlt(6000, u'a');
+    const OdpDocument document = readPages(
+        "<draw:page><draw:rect draw:name=\"" + longName.toUtf8()
+        + R"~(" draw:display="none" loext:decorative="true" pellavo:key="k1" svg:width="1cm" svg:height="1cm"><svg:title>T</svg:title><svg:desc>)~"
+        + longAlt.toUtf8()
+        + R"~(</svg:desc></draw:rect><draw:rect draw:style-name="gr1"><svg:title>Only title</svg:title><svg:desc/></draw:rect>)~"
+          R"~(<draw:rect draw:style-name="gr2"><svg:title>Title</svg:title></draw:rect></draw:page>)~",
+        {}, {},
+        R"~(<style:style style:name="gr1" style:family="graphic"><style:graphic-properties style:protect="size"/></style:style>)~"
+        R"~(<style:style style:name="gr2" style:family="graphic"><style:graphic-properties style:protect="position size"/></style:style>)~");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const model::ObjectBase& first = objects[0]->base();
+    EXPECT_EQ(first.name, longName.left(255));
+    EXPECT_EQ(first.altText, longAlt.left(5000));
+    EXPECT_TRUE(first.hidden);
+    EXPECT_TRUE(first.decorative);
+    EXPECT_EQ(first.matchKey, QStringLiteral("k1"));
+    EXPECT_FALSE(first.locked);
+    EXPECT_EQ(objects[1]->base().altText, QString()); // an empty svg:desc wins over svg:title
+    EXPECT_FALSE(objects[1]->base().locked);
+    EXPECT_EQ(objects[2]->base().altText, QStringLiteral("Title"));
+    EXPECT_TRUE(objects[2]->base().locked);
+}
+
+TEST(OdpReader, PlaceholderLinksFromOwnAttributesAndClasses)
+{
+    struct Case {
+        const char* attributes;
+        std::optional<model::PlaceholderLink> link;
+    };
+    using R = model::PlaceholderRole;
+    const Case cases[] = {
+        {R"~(presentation:class="outline")~", model::PlaceholderLink{R::body, 1}},
+        {R"~(pellavo:ph="body:2" presentation:class="outline")~", model::PlaceholderLink{R::body, 2}},
+        {R"~(presentation:class="outline")~", model::PlaceholderLink{R::body, 2}},
+        {R"~(presentation:class="text")~", model::PlaceholderLink{R::body, 3}},
+        {R"~(pellavo:ph="body:-1" presentation:class="title")~", model::PlaceholderLink{R::title, 0}},
+        {R"~(pellavo:ph="Body:1" presentation:class="subtitle")~", model::PlaceholderLink{R::subtitle, 4}},
+        {R"~(pellavo:ph="body:1:2")~", std::nullopt},
+        {R"~(pellavo:ph="centeredTitle:0")~", model::PlaceholderLink{R::centeredTitle, 0}},
+        {R"~(presentation:class="date-time")~", model::PlaceholderLink{R::date, 10}},
+        {R"~(presentation:class="footer")~", model::PlaceholderLink{R::footer, 11}},
+        {R"~(presentation:class="page-number")~", model::PlaceholderLink{R::slideNumber, 12}},
+        {R"~(presentation:class="graphic")~", model::PlaceholderLink{R::picture, 5}},
+        {R"~(presentation:class="orgchart")~", model::PlaceholderLink{R::object, 6}},
+        {R"~(presentation:class="notes")~", std::nullopt},
+        {R"~(presentation:class="handout")~", std::nullopt},
+    };
+    QByteArray page = "<draw:page>";
+    for (const Case& c : cases)
+        page += QByteArray("<draw:frame ") + c.attributes + "><draw:text-box/></draw:frame>";
+    const OdpDocument document = readPages(page + "</draw:page>");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), std::size(cases));
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(objects[i]->base().placeholder, cases[i].link) << cases[i].attributes;
+}
+
+TEST(OdpReader, ClickActions)
+{
+    struct Case {
+        const char* listeners;
+        std::optional<model::LinkAction> action;
+        bool refused;
+    };
+    const QString https = QStringLiteral("HTTPS://example.org/");
+    const QString tooLong = QStringLiteral("https://") + QString(1993, u'x');
+    const Case cases[] = {
+        {R"~(<presentation:event-listener presentation:action="next-page"/>)~",
+         model::RelativeSlideLink{model::RelativeSlide::next}, false},
+        {R"~(<presentation:event-listener presentation:action="first-page"/>)~",
+         model::RelativeSlideLink{model::RelativeSlide::first}, false},
+        {R"~(<presentation:event-listener presentation:action="show" xlink:href="#Second"/>)~", std::nullopt, false},
+        {R"~(<presentation:event-listener presentation:action="show" xlink:href="#Nowhere"/>)~",
+         model::PreservedAction{QStringLiteral("show"), {}}, true},
+        {R"~(<presentation:event-listener presentation:action="show" xlink:href="HTTPS://example.org/"/>)~",
+         model::UrlLink{https}, false},
+        {R"~(<presentation:event-listener presentation:action="show" xlink:href="file:///etc/passwd"/>)~",
+         model::PreservedAction{QStringLiteral("show"), {}}, true},
+        {R"~(<presentation:event-listener presentation:action="stop"/>)~",
+         model::PreservedAction{QStringLiteral("stop"), {}}, true},
+        {R"~(<presentation:event-listener/>)~", model::PreservedAction{QStringLiteral("unknown"), {}}, true},
+        {R"~(<script:event-listener/><presentation:event-listener presentation:action="next-page"/>)~",
+         model::PreservedAction{QStringLiteral("macro"), {}}, true},
+        {R"~(<presentation:event-listener presentation:action="last-page"/><script:event-listener/>)~",
+         model::RelativeSlideLink{model::RelativeSlide::last}, false},
+    };
+    QByteArray page = R"~(<draw:page><draw:rect><office:event-listeners><presentation:event-listener presentation:action="show" xlink:href=")~"
+        + tooLong.toUtf8() + R"~("/></office:event-listeners></draw:rect>)~";
+    for (const Case& c : cases)
+        page += QByteArray("<draw:rect><office:event-listeners>") + c.listeners + "</office:event-listeners></draw:rect>";
+    page += R"~(<draw:rect/></draw:page><draw:page draw:name="Second"/>)~";
+    const OdpDocument document = readPages(page);
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), std::size(cases) + 2);
+    EXPECT_EQ(objects[0]->base().action, model::LinkAction(model::PreservedAction{QStringLiteral("show"), {}}));
+    const QString second = document.presentation.slides().at(1)->id();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& object = objects[i + 1];
+        const auto expected = i == 2 ? std::optional<model::LinkAction>(model::SlideLink{second}) : cases[i].action;
+        EXPECT_EQ(object->base().action, expected) << cases[i].listeners;
+        bool refused = false;
+        for (const CompatItem& item : document.anchors->inventory.items())
+            refused = refused || (item.entityId == object->id() && item.level == CompatLevel::refused);
+        EXPECT_EQ(refused, cases[i].refused) << cases[i].listeners;
+    }
+    EXPECT_EQ(objects.back()->base().action, std::nullopt);
+}
+
+TEST(OdpReader, ElementsTheModelCannotHoldArePreservedWithTheirXml)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page><draw:rect svg:width="1cm" svg:height="1cm" draw:transform="skewX(0.3)"/>)~"
+        R"~(<draw:control svg:x="1cm" svg:width="2cm" svg:height="1cm" presentation:class="title"/><draw:page-thumbnail/><draw:measure/></draw:page>)~");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const auto skewed = model::entityCast<model::PreservedObject>(objects[0]);
+    ASSERT_TRUE(skewed);
+    EXPECT_EQ(skewed->preservedKind(), QStringLiteral("unknown"));
+    const auto kept = skewed->base().extras.itemsFor(QStringLiteral("element"));
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].name, QStringLiteral("draw:rect"));
+    EXPECT_TRUE(kept[0].xml.contains(u"skewX(0.3)"));
+    const auto control = model::entityCast<model::PreservedObject>(objects[1]);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->base().placeholder, std::nullopt);
+    EXPECT_EQ(control->base().frame, model::EmuFrame(360000, 0, 720000, 360000));
+    const QString slideId = document.presentation.slides().at(0)->id();
+    const QStringList features{QStringLiteral("skewed"), QStringLiteral("control"), QStringLiteral("unknownObject")};
+    for (qsizetype i = 0; i < features.size(); ++i)
+        EXPECT_EQ(itemsOf(document, features[i]),
+                  (std::vector<CompatItem>{{CompatLevel::preserved, features[i], slideId, objects[size_t(i)]->id()}}));
+}
+
+TEST(OdpReader, GroupsSpanTheirChildrenAndStopAtTheDepthLimit)
+{
+    QByteArray deep;
+    for (int i = 0; i < 31; ++i)
+        deep += "<draw:g>";
+    deep += "<draw:rect/>";
+    for (int i = 0; i < 31; ++i)
+        deep += "</draw:g>";
+    const OdpDocument document = readPages(
+        R"~(<draw:page><draw:g><draw:rect svg:x="1cm" svg:y="1cm" svg:width="2cm" svg:height="1cm"/>)~"
+        R"~(<draw:rect svg:width="2cm" svg:height="2cm" draw:transform="rotate(0.7853981634) translate(5cm 5cm)"/></draw:g><draw:g/>)~"
+        + deep + "</draw:page>");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const auto group = model::entityCast<model::GroupObject>(objects[0]);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->children().size(), 2U);
+    // The square turned by 45° around its centre (5cm + √2cm, 5cm) reaches
+    // out by half its diagonal, √2cm, on every side.
+    const double root2cm = std::sqrt(2.0) * 360000;
+    const model::EmuFrame& frame = *group->base().frame;
+    EXPECT_EQ(frame.x(), 360000);
+    EXPECT_EQ(frame.y(), 360000);
+    EXPECT_NEAR(double(frame.x() + frame.width()), 1800000 + 2 * root2cm, 2);
+    EXPECT_NEAR(double(frame.y() + frame.height()), 1800000 + root2cm, 2);
+    EXPECT_EQ(frame.rotation(), 0);
+    EXPECT_EQ(group->childExtent(), model::EmuRect::of(frame));
+
+    const auto empty = model::entityCast<model::GroupObject>(objects[1]);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->base().frame, model::EmuFrame::zero);
+
+    // 30 groups are read; the 31st is kept whole.
+    model::Ref<model::SlideObject> object = objects[2];
+    int depth = 0;
+    while (const auto g = model::entityCast<model::GroupObject>(object)) {
+        ASSERT_EQ(g->children().size(), 1U);
+        object = document.presentation.object(g->children()[0]);
+        ++depth;
+    }
+    EXPECT_EQ(depth, 30);
+    const auto kept = model::entityCast<model::PreservedObject>(object);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->base().frame, model::EmuFrame::zero);
+    EXPECT_EQ(itemsOf(document, QStringLiteral("deepGroup")).size(), 1U);
+}
+
+TEST(OdpReader, PageBackgroundsComeFromThePagesOwnStyle)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:style-name="dp1"/><draw:page draw:style-name="dp2"/><draw:page draw:style-name="dp3"/><draw:page/>)~",
+        kMasters, {},
+        R"~(<style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~"
+        R"~(<style:style style:name="dp2" style:family="drawing-page" style:parent-style-name="dpParent"><style:drawing-page-properties draw:fill-color="#00ff00"/></style:style>)~"
+        R"~(<style:style style:name="dp3" style:family="drawing-page"><style:drawing-page-properties presentation:display-footer="true"/></style:style>)~");
+    const auto slides = document.presentation.slides();
+    ASSERT_EQ(slides.size(), 4U);
+    ASSERT_TRUE(slides[0]->background());
+    ASSERT_EQ(slides[0]->background()->kind(), model::Fill::Kind::color);
+    EXPECT_EQ(*slides[0]->background(), *model::ColorFill::make(model::FixedColor::make(0xff0000)));
+    // A colour alone is a solid fill; a style without fill attributes gives none.
+    ASSERT_TRUE(slides[1]->background());
+    EXPECT_EQ(*slides[1]->background(), *model::ColorFill::make(model::FixedColor::make(0x00ff00)));
+    EXPECT_FALSE(slides[2]->background());
+    EXPECT_FALSE(slides[3]->background());
+}
+
+TEST(OdpReader, ObjectsTakeAppearanceFromTheirAutomaticStyleAndAnIdFromTheCommonOne)
+{
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="Default"/>)~",
+        R"~(<style:style style:name="standard" style:family="graphic"/><style:style style:name="Accent" style:family="graphic" style:parent-style-name="standard"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff"/></style:style>)~");
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="Default"><draw:rect draw:style-name="gr1"/><draw:rect draw:style-name="Accent"/><draw:rect/></draw:page>)~",
+        styles, {},
+        R"~(<style:style style:name="gr1" style:family="graphic" style:parent-style-name="Accent"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const auto idOf = [&document](const QString& name) -> std::optional<QString> {
+        for (const auto& entity : document.presentation.entities())
+            if (const auto named = model::entityCast<model::NamedStyle>(entity); named && named->name() == name)
+                return named->id();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(idOf(QStringLiteral("Accent")));
+    EXPECT_EQ(objects[0]->base().styleId, idOf(QStringLiteral("Accent")));
+    ASSERT_TRUE(objects[0]->base().appearance->fill);
+    EXPECT_EQ(*objects[0]->base().appearance->fill, *model::ColorFill::make(model::FixedColor::make(0xff0000)));
+    // A common style gives only its id; the appearance stays to be inherited.
+    EXPECT_EQ(objects[1]->base().styleId, idOf(QStringLiteral("Accent")));
+    EXPECT_TRUE(objects[1]->base().appearance->isEmpty());
+    EXPECT_EQ(objects[2]->base().styleId, idOf(QStringLiteral("standard")));
+    const auto accent = document.presentation.find<model::NamedStyle>(*idOf(QStringLiteral("Accent")));
+    EXPECT_EQ(accent->parentId(), idOf(QStringLiteral("standard")));
+}
+
+TEST(OdpReader, PlaceholdersOfTheProgramsOwnFilesDropTheStandardStyle)
+{
+    const QByteArray styles = odpStyles(R"~(<style:master-page style:name="Default"/>)~",
+                                        R"~(<style:style style:name="standard" style:family="graphic"/>)~");
+    const QByteArray page =
+        R"~(<draw:page draw:master-page-name="Default"><draw:frame presentation:class="title"><draw:text-box/></draw:frame><draw:rect/></draw:page>)~";
+    const OdpDocument own = readPages(page, styles, odpMeta("<meta:generator>Pellavo/0.1 (Quorvane)</meta:generator>"));
+    const auto ownObjects = objectsOf(own);
+    ASSERT_EQ(ownObjects.size(), 2U);
+    EXPECT_EQ(ownObjects[0]->base().styleId, std::nullopt);
+    EXPECT_TRUE(ownObjects[1]->base().styleId); // no placeholder: the id stays
+
+    const OdpDocument other = readPages(page, styles, odpMeta("<meta:generator>Other/1.0</meta:generator>"));
+    EXPECT_TRUE(objectsOf(other)[0]->base().styleId);
+}
+
+TEST(OdpReader, SlidePlaceholdersDropAStyleIdTheirMasterPlaceholderAlreadyGives)
+{
+    // The master's title placeholder names the class style; on master B its
+    // own automatic fill differs from the style's.
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="A"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></style:master-page>)~"
+        R"~(<style:master-page style:name="B"><draw:frame presentation:class="title" presentation:style-name="pr1"><draw:text-box/></draw:frame></style:master-page>)~",
+        R"~(<style:style style:name="A-title" style:family="presentation"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff"/></style:style>)~",
+        R"~(<style:style style:name="pr1" style:family="presentation" style:parent-style-name="A-title"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000"/></style:style>)~");
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="A"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></draw:page>)~"
+        R"~(<draw:page draw:master-page-name="B"><draw:frame presentation:class="title" presentation:style-name="A-title"><draw:text-box/></draw:frame></draw:page>)~",
+        styles);
+    const auto masterTitle = document.presentation.objectsOf(*document.presentation.masters().at(0)).at(0);
+    ASSERT_TRUE(masterTitle->base().styleId);
+    EXPECT_EQ(objectsOf(document, 0).at(0)->base().styleId, std::nullopt);
+    EXPECT_EQ(objectsOf(document, 1).at(0)->base().styleId, masterTitle->base().styleId);
+}
+
+TEST(OdpReader, APageOfAnUnknownMasterUsesTheFirstMastersLayout)
+{
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="B"/><draw:page draw:master-page-name="Nope"/><draw:page/>)~",
+        odpStyles(R"~(<style:master-page style:name="A"/><style:master-page style:name="B"/><style:master-page style:name="A" style:display-name="Again"/><style:master-page/>)~"));
+    const auto masters = document.presentation.masters();
+    ASSERT_EQ(masters.size(), 2U);
+    EXPECT_EQ(masters[0]->name(), QStringLiteral("A"));
+    const auto slides = document.presentation.slides();
+    EXPECT_EQ(document.presentation.layoutOf(*slides[0])->masterId(), masters[1]->id());
+    EXPECT_EQ(slides[1]->layoutId(), masters[0]->layoutIds()[0]);
+    EXPECT_EQ(slides[2]->layoutId(), masters[0]->layoutIds()[0]);
+    EXPECT_EQ(document.anchors->masterPageNames.find(masters[1]->id())->toStdString(), "B");
+}
+
+TEST(OdpReader, SlideSizeComesFromTheFirstUsablePageLayout)
+{
+    const QByteArray layouts =
+        R"~(<style:page-layout style:name="Bad"><style:page-layout-properties fo:page-width="abc" fo:page-height="10cm"/></style:page-layout>)~"
+        R"~(<style:page-layout style:name="Thin"><style:page-layout-properties fo:page-width="30cm" fo:page-height="0.5cm"/></style:page-layout>)~"
+        R"~(<style:page-layout style:name="Std"><style:page-layout-properties fo:page-width="28cm" fo:page-height="21cm"/></style:page-layout>)~";
+    const OdpDocument document = readPages(
+        {}, odpStyles(R"~(<style:master-page style:name="A" style:page-layout-name="Bad"/><style:master-page style:name="B" style:page-layout-name="Thin"/><style:master-page style:name="C" style:page-layout-name="Std"/><style:master-page style:name="D" style:page-layout-name="Std"/>)~",
+                      {}, layouts));
+    EXPECT_EQ(rootOf(document)->slideSize(), (model::SlideSize{10800000, 914400}));
+    EXPECT_EQ(itemsOf(document, QStringLiteral("slideSizeDiffers")).size(), 1U);
+}
+
+TEST(OdpAnchors, TellStylesFromContentAndForgetDroppedObjects)
+{
+    auto content = std::make_shared<const XmlPart>(XmlPart::parse(QStringLiteral("content.xml"), odpContent("<draw:page/>")));
+    auto styles = std::make_shared<const XmlPart>(
+        XmlPart::parse(QStringLiteral("styles.xml"), odpStyles(R"~(<style:master-page style:name="A"/>)~")));
+    XElement* masterPage = nullptr;
+    for (XElement* element : styles->root()->descendants())
+        if (element->localName() == u"master-page")
+            masterPage = element;
+    XElement* pageElement = nullptr;
+    for (XElement* element : content->root()->descendants())
+        if (element->localName() == u"page")
+            pageElement = element;
+    ASSERT_TRUE(masterPage && pageElement);
+
+    OdpAnchors anchors(content, nullptr, nullptr, styles);
+    EXPECT_TRUE(anchors.isInStyles(*masterPage));
+    EXPECT_FALSE(anchors.isInStyles(*pageElement));
+    EXPECT_FALSE(OdpAnchors(content, nullptr, nullptr, nullptr).isInStyles(*masterPage));
+    const XElement detached(QStringLiteral("draw:rect"));
+    EXPECT_FALSE(anchors.isInStyles(detached));
+
+    anchors.elements.put(QStringLiteral("a"), pageElement);
+    anchors.elements.put(QStringLiteral("b"), masterPage);
+    anchors.textContainers.put(QStringLiteral("a"), pageElement);
+    anchors.paragraphs.put(QStringLiteral("a"), {{1, pageElement}});
+    anchors.mediaEntries.put(QStringLiteral("a"), QStringLiteral("Pictures/a.png"));
+    anchors.forget(QStringLiteral("a"));
+    EXPECT_FALSE(anchors.elements.contains(u"a"));
+    EXPECT_TRUE(anchors.elements.contains(u"b"));
+    EXPECT_FALSE(anchors.textContainers.contains(u"a"));
+    EXPECT_FALSE(anchors.paragraphs.contains(u"a"));
+    EXPECT_TRUE(anchors.mediaEntries.contains(u"a")); // only the element maps forget
+}
+
+TEST(OdpReader, StyleNamesDecode)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"Title_20_Slide", "Title Slide"},
+        {"a_0_b", "a_0_b"},
+        {"a_d800_b", "a_d800_b"},
+        {"a_110000_b", "a_110000_b"},
+        {"a_2A_b", "a_2A_b"},
+        {"_1f600_", "\xF0\x9F\x98\x80"},
+        {"x_20__20_y", "x  y"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OdpReader::decodeStyleName(QString::fromLatin1(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(OdpCodec, ReadsThroughTheHandlerAndRefusesToPatch)
+{
+    installFormatCodecs();
+    const auto handler = pellavoCodecHandler();
+    Package package = openPackage(odpPackage(odpContent("<draw:page/>"), kMasters));
+    CancelToken token;
+    const model::Presentation presentation = handler->read(package, token);
+    EXPECT_EQ(presentation.slides().size(), 1U);
+    ASSERT_TRUE(handler->inventory());
+
+    OdpCodec codec;
+    EXPECT_TRUE(codec.accepts(package));
+    Package pptx = openPackage(pictureDeck());
+    EXPECT_FALSE(codec.accepts(pptx));
+    CodecDocument document = codec.read(package, token);
+    EXPECT_TRUE(dynamic_cast<const OdpAnchors*>(document.anchors.get()));
+    try {
+        (void)codec.patch(package, document, document.presentation, {}, token, {});
+        ADD_FAILURE() << "patched";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
+    }
+
+    CancelToken cancelled;
+    cancelled.cancel();
+    try {
+        (void)codec.read(package, cancelled);
+        ADD_FAILURE() << "a cancelled read went on";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
+    }
+    installDocumentCodecs({});
+}
+
+TEST(OdpCodec, OpensThroughTheDocumentWorker)
+{
+    installFormatCodecs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deck.odp"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(packageBytes(odpPackage(
+            odpContent(R"~(<draw:page><office:annotation/></draw:page><draw:page/>)~"), kMasters)));
+    }
+    auto actor = DocumentActor::spawn();
+    const OpenResult result = actor->open(path).result.get();
+    EXPECT_EQ(result.presentation.slides().size(), 2U);
+    ASSERT_TRUE(result.inventory);
+    EXPECT_EQ(result.inventory->items().size(), 1U);
+    actor->close();
+    installDocumentCodecs({});
+}
+
+TEST(OdpReader, OpensTheSharedCorpus)
+{
+    const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/odp-corpus"));
+    const QStringList files = dir.entryList({QStringLiteral("*.odp")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no ODP corpus";
+    for (const QString& name : files) {
+        Package package = openPackageFile(dir.filePath(name));
+        try {
+            const OdpDocument document = OdpReader::read(package);
+            EXPECT_FALSE(document.presentation.slides().empty()) << name.toStdString();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << name.toStdString() << ": " << error.what();
+        }
+    }
+}
+
+} // namespace odp_reader_test
