@@ -16,19 +16,24 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace pellavo::render;
 
 namespace {
 
-void check(bool ok)
+void checkAt(bool ok, int line)
 {
-    if (!ok)
+    if (!ok) {
+        std::fprintf(stderr, "svg_sanitizer_fuzz: check on line %d failed\n", line);
         std::abort();
+    }
 }
+#define check(ok) checkAt((ok), __LINE__)
 
 QString fromXml(const xmlChar* text)
 {
@@ -43,6 +48,27 @@ const QSet<QString>& allowed()
         "polygon", "text",   "tspan",    "textPath",       "linearGradient", "radialGradient", "stop",
         "pattern", "clipPath", "mask",   "marker",         "image",         "style",          "switch"};
     return names;
+}
+
+// Every url( leads to a fragment or an embedded picture. (Stripping dash
+// declarations may take a url()'s closing parenthesis with it, so what follows
+// "url(" is checked rather than whether the whole reference still reads.) A
+// "url(" inside the body of another, before its first parenthesis or quote, is
+// part of that reference's text.
+bool urlsStayInside(const QString& text)
+{
+    qsizetype at = 0;
+    while ((at = text.indexOf(u"url(", at, Qt::CaseInsensitive)) >= 0) {
+        qsizetype p = SvgTextScan::skipSpace(text, at + 4);
+        if (p < text.size() && (text[p] == u'\'' || text[p] == u'"'))
+            ++p;
+        if (!SvgTextScan::keepReference(QStringView(text).mid(p)))
+            return false;
+        while (p < text.size() && text[p] != u')' && text[p] != u'\'' && text[p] != u'"')
+            ++p;
+        at = p;
+    }
+    return true;
 }
 
 struct Totals {
@@ -77,7 +103,7 @@ void checkElement(xmlNode* element, int depth, bool isRoot, Totals& totals)
                 imageHref = value;
             }
         } else {
-            check(SvgTextScan::rewriteUrls(value) == value);
+            check(urlsStayInside(value));
         }
     }
     if (name == u"image") {
@@ -94,7 +120,7 @@ void checkElement(xmlNode* element, int depth, bool isRoot, Totals& totals)
             text += fromXml(c->content);
         }
         check(!text.contains(u"@import", Qt::CaseInsensitive));
-        check(SvgTextScan::rewriteUrls(text) == text);
+        check(urlsStayInside(text));
         return;
     }
     for (xmlNode* c = element->children; c; c = c->next) {
@@ -108,12 +134,24 @@ void checkElement(xmlNode* element, int depth, bool isRoot, Totals& totals)
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// libxml2's complaints about the last parse, other than the namespace names it
+// would like to be absolute URIs: the Namespaces recommendation allows any text
+// there, so these are warnings that do not stop a reader.
+int xmlProblems = 0;
+
+void collect(void*, xmlErrorPtr error)
+{
+    if (error->code != XML_WAR_NS_URI && error->code != XML_WAR_NS_URI_RELATIVE)
+        ++xmlProblems;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qInstallMessageHandler(quiet); // image decoders warn about every broken picture
     xmlInitParser();
+    xmlSetStructuredErrorFunc(nullptr, collect);
     return 0;
 }
 
@@ -130,9 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     check(context != nullptr);
+    xmlProblems = 0;
     xmlDocPtr doc = xmlCtxtReadMemory(context, out.constData(), int(out.size()), "sanitized.svg", "UTF-8",
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-    check(doc != nullptr && context->wellFormed && context->nsWellFormed);
+                                      XML_PARSE_NONET | XML_PARSE_HUGE);
+    check(doc != nullptr && context->wellFormed && xmlProblems == 0);
     xmlNode* root = xmlDocGetRootElement(doc);
     check(root != nullptr);
     Totals totals;

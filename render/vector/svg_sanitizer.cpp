@@ -48,23 +48,27 @@ SvgDoctype findDoctype(const QString& text)
 {
     static constexpr QStringView keyword = u"<!DOCTYPE";
     const qsizetype n = text.size();
-    qsizetype closeSearched = -1; // the subset close was looked for from here on
-    qsizetype closeAt = -1;       // and found ending here (-1: not found)
+    // The last search for the "]" that closes a subset: where it started, and the
+    // "]" it found with the end of the "\s*>" after it (-1: none up to the end).
+    qsizetype searchedFrom = -1;
+    qsizetype bracket = -1;
+    qsizetype closeEnd = -1;
     auto subsetEnd = [&](qsizetype from) -> qsizetype {
-        if (closeSearched >= 0 && from >= closeSearched && (closeAt < 0 || from < closeAt))
-            return closeAt;
-        closeSearched = from;
-        closeAt = -1;
+        if (searchedFrom >= 0 && from >= searchedFrom && (bracket < 0 || from <= bracket))
+            return closeEnd;
+        searchedFrom = from;
+        bracket = closeEnd = -1;
         for (qsizetype k = from; k < n; ++k) {
             if (text[k] != u']')
                 continue;
             const qsizetype gt = SvgTextScan::skipSpace(text, k + 1);
             if (gt < n && text[gt] == u'>') {
-                closeAt = gt + 1;
+                bracket = k;
+                closeEnd = gt + 1;
                 break;
             }
         }
-        return closeAt;
+        return closeEnd;
     };
     qsizetype i = 0;
     while ((i = text.indexOf(keyword, i, Qt::CaseInsensitive)) >= 0) {

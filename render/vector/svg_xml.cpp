@@ -53,6 +53,68 @@ void collectText(const SvgXmlNode& node, QString& out)
     }
 }
 
+// Characters XML 1.0 allows anywhere in a document.
+bool xmlTextOk(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20) {
+            if (c != 0x9 && c != 0xA && c != 0xD)
+                return false;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool xmlNameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+bool xmlNameChar(char16_t c)
+{
+    return xmlNameStart(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
+}
+
+// A name by the XML 1.0 rules, without colons unless `colons`. The stream reader
+// is lenient with the characters of names; what it lets through must still read
+// as XML everywhere else.
+bool xmlNameOk(QStringView name, bool colons = false)
+{
+    const qsizetype n = name.size();
+    if (n == 0)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0xD800 && c <= 0xDB7F && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            ++i; // U+10000 to U+EFFFF
+            continue;
+        }
+        if ((c == u':' && !colons) || !(i == 0 ? xmlNameStart(c) : xmlNameChar(c)))
+            return false;
+    }
+    return true;
+}
+
+// "prefix:local" or "local", each part a name without colons.
+bool xmlQualifiedNameOk(QStringView name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon < 0 ? xmlNameOk(name) : xmlNameOk(name.left(colon)) && xmlNameOk(name.mid(colon + 1));
+}
+
 void escapeInto(QStringView text, bool inAttribute, QString& out)
 {
     for (const QChar c : text) {
@@ -148,6 +210,8 @@ QString SvgXmlNode::deepText() const
 
 SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
 {
+    if (!xmlTextOk(text))
+        return SvgXmlRead{};
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(true);
 
@@ -171,6 +235,23 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (!xmlQualifiedNameOk(reader.qualifiedName()))
+                return SvgXmlRead{};
+            for (const QXmlStreamAttribute& a : reader.attributes()) {
+                if (!xmlQualifiedNameOk(a.qualifiedName()))
+                    return SvgXmlRead{};
+            }
+            const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
+            for (qsizetype i = 0; i < declarations.size(); ++i) {
+                const QStringView prefix = declarations[i].prefix();
+                if (!prefix.isEmpty() && !xmlNameOk(prefix))
+                    return SvgXmlRead{};
+                // The stream reader lets one prefix be declared twice on an element.
+                for (qsizetype j = 0; j < i; ++j) {
+                    if (declarations[j].prefix() == prefix)
+                        return SvgXmlRead{};
+                }
+            }
             ++depth;
             ++elements;
             if (building && result.limit == SvgXmlRead::Limit::none && elements > 1) {
@@ -188,7 +269,7 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
             auto node = std::make_unique<SvgXmlNode>();
             node->name = reader.qualifiedName().toString();
             node->namespaceUri = reader.namespaceUri().toString();
-            for (const QXmlStreamNamespaceDeclaration& d : reader.namespaceDeclarations())
+            for (const QXmlStreamNamespaceDeclaration& d : declarations)
                 node->namespaces.push_back(SvgXmlNamespace{d.prefix().toString(), d.namespaceUri().toString()});
             const QXmlStreamAttributes attributes = reader.attributes();
             node->attributes.reserve(size_t(attributes.size()));
@@ -214,6 +295,8 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
             break;
         case QXmlStreamReader::Comment: append(SvgXmlNode::Kind::comment, QString(), reader.text().toString()); break;
         case QXmlStreamReader::ProcessingInstruction:
+            if (!xmlNameOk(reader.processingInstructionTarget(), true))
+                return SvgXmlRead{};
             append(SvgXmlNode::Kind::instruction, reader.processingInstructionTarget().toString(),
                    reader.processingInstructionData().toString());
             break;
