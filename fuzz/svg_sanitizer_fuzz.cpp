@@ -57,6 +57,8 @@ const QSet<QString>& allowed()
 // part of that reference's text.
 bool urlsStayInside(const QString& text)
 {
+    if (SvgTextScan::withoutEscapedUrlLetters(text) != text)
+        return false; // an escape could spell "url(" where the scan cannot see it
     qsizetype at = 0;
     while ((at = text.indexOf(u"url(", at, Qt::CaseInsensitive)) >= 0) {
         qsizetype p = SvgTextScan::skipSpace(text, at + 4);

@@ -263,9 +263,9 @@ TEST(SvgDashBudget, StripRemovesEveryDeclaration)
     auto root = tree(u"<svg stroke-dasharray='1'><path style='stroke:red;stroke-dasharray:4 2;fill:none'/>"
                      "<style>a{STROKE-DASHARRAY : 1 2}b{fill:red}</style>"
                      "<path style='stroke-stroke-dasharray:1;dasharray:2'/><style>stroke-dasharray:1</style></svg>"_s);
-    EXPECT_EQ(SvgDashBudget::strip(*root), 6);
+    EXPECT_EQ(SvgDashBudget::strip(*root), 5);
     EXPECT_EQ(SvgXml::write(*root), u"<svg><path style=\"stroke:red;fill:none\"/><style>a{}b{fill:red}</style>"
-                                    "<path style=\"\"/><style/></svg>"_s);
+                                    "<path style=\"stroke- dasharray:2\"/><style/></svg>"_s);
 }
 
 TEST(SvgTextScan, RemovalsDoNotAssembleNewDeclarations)
@@ -276,7 +276,10 @@ TEST(SvgTextScan, RemovalsDoNotAssembleNewDeclarations)
         int count;
     } cases[] = {
         {"stroke:red;stroke-dasharray:4 2;fill:none", "stroke:red;fill:none", 1},
-        {"stroke-stroke-dasharray:1;dasharray:2", "", 2},
+        {"stroke-stroke-dasharray:1;dasharray:2", "stroke- dasharray:2", 1},
+        {"ustroke-dasharray:1;rl(http://x)", "u rl(http://x)", 1},
+        {"\\stroke-dasharray:1;75 rl(x)", "\\ 75 rl(x)", 1},
+        {"@istroke-dasharray:1 2;mport 'x';", "@i mport 'x';", 1},
         {"stroke-dasharray stroke-dasharray:1; :5;x", "x", 2},
         {"stroke-dasharray x", "stroke-dasharray x", 0},
         {"a{stroke-dasharray:1}b", "a{}b", 1},

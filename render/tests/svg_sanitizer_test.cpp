@@ -126,6 +126,11 @@ TEST(SvgSanitizer, RewritesWhatItKeeps)
          "<rect fill='URL( \"#g\" )'/><rect fill='url(\"http://x/a)b\")'/></svg>",
          "<svg><rect fill=\"url(#grad)\"/><rect fill=\"none\"/><rect style=\"fill:none;stroke:red\"/>"
          "<rect fill=\"URL( &quot;#g&quot; )\"/><rect fill=\"none(&quot;http://x/a)b&quot;)\"/></svg>"},
+        {"escapes that spell url(", "<svg><rect fill='\\75 rl(http://x)'/><style>.a{fill:u\\72l(http://x)}</style></svg>",
+         "<svg><rect fill=\"_rl(http://x)\"/><style>.a{fill:u_l(http://x)}</style></svg>"},
+        {"dash removal joins no reference",
+         "<svg width='100' height='100'><path d='M0 0 L100 0' style='fill:ustroke-dasharray:1e-9;rl(http://x)'/></svg>",
+         "<svg width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"><path d=\"M0 0 L100 0\" style=\"fill:u rl(http://x)\"/></svg>"},
         {"url() on the root", "<svg style='background:url(http://x/y.png)'/>", "<svg style=\"background:none\"/>"},
         {"style sheet imports", "<svg><style>@import url(a.css);.x{fill:url(#g)}</style></svg>",
          "<svg><style>.x{fill:url(#g)}</style></svg>"},
@@ -238,6 +243,20 @@ TEST(SvgTextScan, UrlRewritesAndImports)
     }
     EXPECT_EQ(SvgTextScan::removeImports(u"a@IMPORT 'x';b@import c"_s), u"ab"_s);
     EXPECT_EQ(SvgTextScan::removeImports(u"@@@import;import;import 'x';y"_s), u"y"_s);
+    const struct {
+        const char* text;
+        const char* cleaned;
+    } escapes[] = {
+        {"\\75 rl(x)", "_rl(x)"},         // hex, with its white space
+        {"\\000055\\52\\4c(x)", "___(x)"}, // six digits; upper case
+        {"\\u\\r\\L", "___"},              // letters escaped as themselves
+        {"\\\\75", "\\\\75"},             // an escaped backslash, then digits
+        {"\\66ill \\a", "\\66ill \\a"},  // other letters stay
+    };
+    for (const auto& c : escapes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SvgTextScan::withoutEscapedUrlLetters(QString::fromUtf8(c.text)), QString::fromUtf8(c.cleaned));
+    }
 }
 
 } // namespace svg_sanitizer_test

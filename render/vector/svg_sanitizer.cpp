@@ -151,7 +151,8 @@ void cleanAttributes(SvgXmlNode& element, bool isRoot)
             it = attributes.erase(it);
             continue;
         }
-        if ((isRoot || name != u"href") && it->value.contains(u"url(", Qt::CaseInsensitive)) {
+        if ((isRoot || name != u"href") &&
+            (it->value.contains(u"url(", Qt::CaseInsensitive) || it->value.contains(u'\\'))) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)
                 it->value = std::move(rewritten);

@@ -136,8 +136,57 @@ bool SvgTextScan::keepReference(QStringView reference)
     return false;
 }
 
-QString SvgTextScan::rewriteUrls(QStringView text)
+QString SvgTextScan::withoutEscapedUrlLetters(QStringView text)
 {
+    auto hexValue = [](QChar c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c.unicode() - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c.unicode() - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c.unicode() - u'A' + 10;
+        return -1;
+    };
+    auto urlLetter = [](char32_t c) {
+        return c == U'u' || c == U'U' || c == U'r' || c == U'R' || c == U'l' || c == U'L';
+    };
+    QString out;
+    const qsizetype n = text.size();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != u'\\' || i + 1 >= n)
+            continue;
+        qsizetype end = i + 1;
+        char32_t decoded = 0;
+        if (hexValue(text[end]) >= 0) {
+            // Up to six hex digits, then one white space (CR LF counting as one).
+            while (end < n && end - i <= 6 && hexValue(text[end]) >= 0)
+                decoded = decoded * 16 + char32_t(hexValue(text[end++]));
+            if (end + 1 < n && text[end] == u'\r' && text[end + 1] == u'\n')
+                end += 2;
+            else if (end < n && isSpace(text[end]))
+                ++end;
+        } else {
+            decoded = text[end].unicode();
+            ++end;
+        }
+        if (urlLetter(decoded)) {
+            out += text.mid(done, i - done);
+            out += u'_';
+            done = end;
+        }
+        i = end - 1;
+    }
+    if (done == 0)
+        return text.toString();
+    out += text.mid(done);
+    return out;
+}
+
+QString SvgTextScan::rewriteUrls(QStringView input)
+{
+    const QString unescaped = withoutEscapedUrlLetters(input);
+    const QStringView text = unescaped;
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -227,6 +276,11 @@ std::pair<QString, int> SvgTextScan::removeDashDeclarations(QStringView text)
                     ++i;
                 if (i + 1 < n && text[i + 1] == u';')
                     ++i;
+                // The text on either side must not join into a word: "u" and "rl(",
+                // or "\\" and "75", would spell a reference cleaned earlier.
+                auto boundary = [](QChar c) { return isSpace(c) || c == u';' || c == u'{' || c == u'}'; };
+                if (!out.isEmpty() && i + 1 < n && !boundary(out.back()) && !boundary(text[i + 1]))
+                    out += u' ';
                 continue;
             }
         }

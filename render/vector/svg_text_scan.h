@@ -51,7 +51,12 @@ struct SvgTextScan {
     // Each url(...) whose reference is not kept becomes "none". A "url(" that does
     // not close as a url() reference reads (a quoted ")" for one) becomes "none(",
     // so that no reference can slip past in a form this scanner does not read.
+    // Escapes that spell "url" in a way the scanners cannot see (CSS reads "\\75 rl("
+    // as "url(") are replaced by "_" first.
     [[nodiscard]] static QString rewriteUrls(QStringView text);
+    // Every CSS escape whose character is a letter of "url", in either case,
+    // replaced by "_".
+    [[nodiscard]] static QString withoutEscapedUrlLetters(QStringView text);
     // Removes every @import rule (to the next ";" or the end). The removal goes on
     // over what the removals join, so no rule can be assembled from pieces.
     [[nodiscard]] static QString removeImports(QStringView text);
@@ -60,7 +65,9 @@ struct SvgTextScan {
     // `list` stops at ";", "}" or a double quote.
     [[nodiscard]] static std::vector<SvgDashDeclaration> dashDeclarations(QStringView text);
     // The text without its dash declarations, with their count. As for @import, a
-    // declaration that the removals join together is removed too.
+    // declaration that the removals join together is removed too; and where the
+    // text on both sides of a removal would join into one word, a space keeps
+    // them apart.
     [[nodiscard]] static std::pair<QString, int> removeDashDeclarations(QStringView text);
 
     // Calls `visit(name, arguments)` for every "name(arguments)" of ASCII letters.
