@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -388,7 +389,7 @@ double SvgDashBudget::transformScale(const QString* text)
         else if (name == u"scale" && !n.empty())
             scale *= std::max(std::abs(n[0]), std::abs(n.size() > 1 ? n[1] : n[0]));
         else if ((name == u"skewX" || name == u"skewY") && !n.empty())
-            scale *= std::abs(std::tan(n[0] * M_PI / 180)) + 1;
+            scale *= std::abs(std::tan(n[0] * std::numbers::pi / 180)) + 1;
     });
     return scale;
 }
