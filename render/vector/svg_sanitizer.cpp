@@ -1,0 +1,359 @@
+#include "render/vector/svg_sanitizer.h"
+
+#include "model/media/image_format.h"
+#include "render/vector/svg_dash_budget.h"
+#include "render/vector/svg_text_scan.h"
+#include "render/vector/svg_xml.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg";
+
+constexpr std::array<QStringView, 28> kAllowedElements = {
+    u"svg",      u"g",        u"defs",     u"symbol",         u"use",            u"title", u"desc",
+    u"metadata", u"path",     u"rect",     u"circle",         u"ellipse",        u"line",  u"polyline",
+    u"polygon",  u"text",     u"tspan",    u"textPath",       u"linearGradient", u"radialGradient",
+    u"stop",     u"pattern",  u"clipPath", u"mask",           u"marker",         u"image", u"style",
+    u"switch"};
+
+bool allowedElement(const SvgXmlNode& element)
+{
+    if (!element.namespaceUri.isEmpty() && element.namespaceUri != kSvgNamespace)
+        return false;
+    const QStringView name = element.localName();
+    return std::find(kAllowedElements.begin(), kAllowedElements.end(), name) != kAllowedElements.end();
+}
+
+// Where a document type declaration the text may keep ends, or the refusal.
+struct SvgDoctype {
+    bool refused = false;
+    qsizetype begin = -1; // -1: none to delete
+    qsizetype end = -1;
+};
+
+// The first "<!DOCTYPE ... >" (any case) that closes, with an internal subset in
+// square brackets or without one. Linear: the search for a closing "]" and ">" moves
+// only forward from one candidate to the next.
+SvgDoctype findDoctype(const QString& text)
+{
+    static constexpr QStringView keyword = u"<!DOCTYPE";
+    const qsizetype n = text.size();
+    // The last search for the "]" that closes a subset: where it started, and the
+    // "]" it found with the end of the "\s*>" after it (-1: none up to the end).
+    qsizetype searchedFrom = -1;
+    qsizetype bracket = -1;
+    qsizetype closeEnd = -1;
+    auto subsetEnd = [&](qsizetype from) -> qsizetype {
+        if (searchedFrom >= 0 && from >= searchedFrom && (bracket < 0 || from <= bracket))
+            return closeEnd;
+        searchedFrom = from;
+        bracket = closeEnd = -1;
+        for (qsizetype k = from; k < n; ++k) {
+            if (text[k] != u']')
+                continue;
+            const qsizetype gt = SvgTextScan::skipSpace(text, k + 1);
+            if (gt < n && text[gt] == u'>') {
+                bracket = k;
+                closeEnd = gt + 1;
+                break;
+            }
+        }
+        return closeEnd;
+    };
+    qsizetype i = 0;
+    while ((i = text.indexOf(keyword, i, Qt::CaseInsensitive)) >= 0) {
+        qsizetype j = i + keyword.size();
+        while (j < n && text[j] != u'>' && text[j] != u'[')
+            ++j;
+        if (j >= n)
+            break;
+        if (text[j] == u'>')
+            return SvgDoctype{false, i, j + 1};
+        if (subsetEnd(j + 1) >= 0)
+            return SvgDoctype{true, -1, -1};
+        ++i;
+    }
+    if (text.contains(keyword, Qt::CaseInsensitive) || text.contains(u"<!ENTITY"))
+        return SvgDoctype{true, -1, -1};
+    return SvgDoctype{};
+}
+
+QString svgPixelText(double value)
+{
+    char buffer[400];
+    const bool integral = value == std::floor(value);
+    const auto result = integral ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                 : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+const QStringList& rootUnits()
+{
+    static const QStringList units{QStringLiteral("px"), QStringLiteral("pt"), QStringLiteral("pc"), QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("in"), QStringLiteral("%")};
+    return units;
+}
+
+double rootUnitFactor(QStringView unit)
+{
+    if (unit.isEmpty() || unit == u"px")
+        return 1.0;
+    if (unit == u"pt")
+        return 1.3333333333333333;
+    if (unit == u"pc")
+        return 16.0;
+    if (unit == u"mm")
+        return 3.7795275590551185;
+    if (unit == u"cm")
+        return 37.79527559055118;
+    return 96.0; // in
+}
+
+// The root's size attribute in pixels, rewritten without unit; removed when unusable.
+std::optional<double> rootPixels(SvgXmlNode& root, QStringView name)
+{
+    const QString* text = root.attribute(name);
+    if (!text)
+        return std::nullopt;
+    const auto length = SvgTextScan::length(*text, false, rootUnits());
+    if (length && length->unit != u"%") {
+        const double value = length->number * rootUnitFactor(length->unit);
+        if (std::isfinite(value) && value > 0) {
+            root.setAttribute(name, svgPixelText(value));
+            return value;
+        }
+    }
+    root.removeAttribute(name);
+    return std::nullopt;
+}
+
+QString svgLower(QStringView text)
+{
+    return text.toString().toLower();
+}
+
+// The event and url() rules shared by the root and every element below it.
+void cleanAttributes(SvgXmlNode& element, bool isRoot)
+{
+    auto& attributes = element.attributes;
+    for (auto it = attributes.begin(); it != attributes.end();) {
+        const QString name = svgLower(it->localName());
+        if (name.startsWith(u"on") || (!isRoot && name == u"href" && !SvgTextScan::keepReference(it->value))) {
+            it = attributes.erase(it);
+            continue;
+        }
+        if ((isRoot || name != u"href") &&
+            (it->value.contains(u"url(", Qt::CaseInsensitive) || it->value.contains(u'\\'))) {
+            QString rewritten = SvgTextScan::rewriteUrls(it->value);
+            if (rewritten != it->value)
+                it->value = std::move(rewritten);
+        }
+        ++it;
+    }
+}
+
+class SvgCleaner {
+public:
+    void cleanContent(SvgXmlNode& element)
+    {
+        auto& children = element.children;
+        const bool inStyle = element.localName() == u"style";
+        for (auto it = children.begin(); it != children.end();) {
+            SvgXmlNode& child = **it;
+            bool keep = true;
+            switch (child.kind) {
+            case SvgXmlNode::Kind::comment:
+            case SvgXmlNode::Kind::instruction: keep = false; break;
+            case SvgXmlNode::Kind::cdata: keep = inStyle; break;
+            case SvgXmlNode::Kind::text: break;
+            case SvgXmlNode::Kind::element: keep = allowedElement(child) && cleanElement(child); break;
+            }
+            it = keep ? it + 1 : children.erase(it);
+        }
+    }
+
+private:
+    // False when the element is to go.
+    bool cleanElement(SvgXmlNode& element)
+    {
+        cleanAttributes(element, false);
+        const QStringView name = element.localName();
+        if (name == u"image") {
+            const QString* href = nullptr;
+            for (const SvgXmlAttribute& a : element.attributes) {
+                if (a.localName() == u"href") {
+                    href = &a.value;
+                    break;
+                }
+            }
+            if (!href)
+                return false;
+            const int64_t left = std::min(SvgSanitizer::kMaxImagePixels, SvgSanitizer::kMaxTotalImagePixels - m_pixels);
+            const auto pixels = SvgSanitizer::embeddedImagePixels(*href, left);
+            if (!pixels || *pixels > SvgSanitizer::kMaxImagePixels ||
+                m_pixels + *pixels > SvgSanitizer::kMaxTotalImagePixels)
+                return false;
+            m_pixels += *pixels;
+        }
+        if (name == u"style") {
+            cleanStyle(element);
+            return true;
+        }
+        cleanContent(element);
+        return true;
+    }
+
+    // A style sheet keeps only its text: anything else inside it (elements,
+    // comments, instructions) would pass uncleaned, so it is folded into one text
+    // node with the rest.
+    static void cleanStyle(SvgXmlNode& element)
+    {
+        const QString text = element.deepText();
+        const QString cleaned = SvgTextScan::rewriteUrls(SvgTextScan::removeImports(text));
+        const bool onlyText = std::all_of(element.children.begin(), element.children.end(), [](const auto& c) {
+            return c->kind == SvgXmlNode::Kind::text || c->kind == SvgXmlNode::Kind::cdata;
+        });
+        if (cleaned == text && onlyText)
+            return;
+        element.children.clear();
+        if (!cleaned.isEmpty()) {
+            auto node = std::make_unique<SvgXmlNode>();
+            node->kind = SvgXmlNode::Kind::text;
+            node->text = cleaned;
+            element.children.push_back(std::move(node));
+        }
+    }
+
+    int64_t m_pixels = 0;
+};
+
+} // namespace
+
+QString svgRefusalName(SvgRefusal reason)
+{
+    switch (reason) {
+    case SvgRefusal::tooLarge: return QStringLiteral("tooLarge");
+    case SvgRefusal::internalDoctype: return QStringLiteral("internalDoctype");
+    case SvgRefusal::notXml: return QStringLiteral("notXml");
+    case SvgRefusal::notSvg: return QStringLiteral("notSvg");
+    case SvgRefusal::tooManyElements: return QStringLiteral("tooManyElements");
+    case SvgRefusal::tooDeep: return QStringLiteral("tooDeep");
+    }
+    return QString();
+}
+
+QString toString(SvgRefusal reason)
+{
+    return QStringLiteral("SvgRefusal.") + svgRefusalName(reason);
+}
+
+SvgRefused::SvgRefused(SvgRefusal reason) : m_reason(reason), m_what(toString().toStdString()) {}
+
+QString SvgRefused::toString() const
+{
+    return QStringLiteral("SvgRefused(") + svgRefusalName(m_reason) + u')';
+}
+
+std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64_t pixelsLeft)
+{
+    // ^\s*data:image/<type>;base64,
+    qsizetype i = SvgTextScan::skipSpace(href, 0);
+    constexpr QStringView head = u"data:image/";
+    if (!href.mid(i).startsWith(head, Qt::CaseInsensitive))
+        return std::nullopt;
+    i += head.size();
+    const qsizetype typeStart = i;
+    while (i < href.size()) {
+        const QChar c = href[i];
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+              c == u'+' || c == u'-'))
+            break;
+        ++i;
+    }
+    constexpr QStringView base64 = u";base64,";
+    if (i == typeStart || !href.mid(i).startsWith(base64, Qt::CaseInsensitive))
+        return std::nullopt;
+    QByteArray encoded;
+    encoded.reserve(href.size() - i);
+    for (const QChar c : href.mid(i + base64.size())) {
+        if (SvgTextScan::isSpace(c))
+            continue;
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+        encoded += char(c.unicode());
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray& bytes = decoded.decoded;
+    const char* format = nullptr;
+    switch (model::ImageFormats::detect(bytes)) {
+    case model::ImageFormat::jpeg: format = "jpeg"; break;
+    case model::ImageFormat::png: format = "png"; break;
+    case model::ImageFormat::gif: format = "gif"; break;
+    case model::ImageFormat::bmp: format = "bmp"; break;
+    case model::ImageFormat::webp: format = "webp"; break;
+    default: return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize declared = reader.size();
+    if (declared.width() >= 1 && declared.height() >= 1 && int64_t(declared.width()) * declared.height() > pixelsLeft)
+        return int64_t(declared.width()) * declared.height();
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return std::nullopt;
+    return int64_t(image.width()) * image.height();
+}
+
+SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxBytes)
+        throw SvgRefused(SvgRefusal::tooLarge);
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    const SvgDoctype doctype = findDoctype(text);
+    if (doctype.refused)
+        throw SvgRefused(SvgRefusal::internalDoctype);
+    if (doctype.begin >= 0)
+        text.remove(doctype.begin, doctype.end - doctype.begin);
+
+    SvgXmlRead read = SvgXml::read(text, kMaxElements, kMaxDepth);
+    if (!read.root)
+        throw SvgRefused(SvgRefusal::notXml);
+    SvgXmlNode& root = *read.root;
+    if (root.localName() != u"svg")
+        throw SvgRefused(SvgRefusal::notSvg);
+    if (read.limit == SvgXmlRead::Limit::tooManyElements)
+        throw SvgRefused(SvgRefusal::tooManyElements);
+    if (read.limit == SvgXmlRead::Limit::tooDeep)
+        throw SvgRefused(SvgRefusal::tooDeep);
+
+    cleanAttributes(root, true);
+    SvgCleaner().cleanContent(root);
+
+    const auto width = rootPixels(root, u"width");
+    const auto height = rootPixels(root, u"height");
+    if (!root.attribute(u"viewBox") && width && height)
+        root.setAttribute(u"viewBox", QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
+
+    SvgDashBudget::apply(root);
+    return SvgSanitized{SvgXml::write(root)};
+}
+
+} // namespace pellavo::render

@@ -1,0 +1,87 @@
+// A small mutable XML tree for cleaning outside SVG pictures.
+//
+// SVG text is untrusted: it is read with Qt's stream reader (namespaces resolved,
+// no DTD, no entity of its own) into this tree, cleaned in place and written back.
+// The reader counts elements and depth as it goes and stops building once a limit is
+// passed, so an oversized or absurdly deep document never becomes a tree; it still
+// reads to the end, because a document that is not XML at all is refused as such
+// whatever its size.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pellavo::render {
+
+// The part of a qualified name after the first ":" when that colon is not the first
+// character, else the whole name.
+[[nodiscard]] QStringView svgLocalName(QStringView qualifiedName);
+
+struct SvgXmlAttribute {
+    QString qualifiedName;
+    QString namespaceUri;
+    QString value;
+
+    [[nodiscard]] QStringView localName() const { return svgLocalName(qualifiedName); }
+};
+
+// An "xmlns" or "xmlns:prefix" declaration. Kept apart from the attributes: the
+// cleaning rules for attributes never touch them, so every prefix the written
+// text uses stays declared.
+struct SvgXmlNamespace {
+    QString prefix; // empty for the default namespace
+    QString uri;
+};
+
+struct SvgXmlNode {
+    enum class Kind : uint8_t { element, text, cdata, comment, instruction };
+
+    Kind kind = Kind::element;
+    QString name;         // element: qualified name; instruction: target
+    QString namespaceUri; // element only
+    QString text;         // text, CDATA, comment or instruction data
+    std::vector<SvgXmlNamespace> namespaces;
+    std::vector<SvgXmlAttribute> attributes;
+    std::vector<std::unique_ptr<SvgXmlNode>> children;
+
+    [[nodiscard]] bool isElement() const { return kind == Kind::element; }
+    [[nodiscard]] QStringView localName() const { return svgLocalName(name); }
+    // The attribute without namespace of that name, or null.
+    [[nodiscard]] const QString* attribute(QStringView name) const;
+    // Sets the attribute without namespace of that name, appending it when missing.
+    void setAttribute(QStringView name, const QString& value);
+    // Removes the attribute without namespace of that name; false when missing.
+    bool removeAttribute(QStringView name);
+    // The values of all descendant text and CDATA nodes, in document order.
+    [[nodiscard]] QString deepText() const;
+};
+
+// The outcome of reading one document. `root` is set whenever the text is XML;
+// past a limit it holds the document's root element and nothing below it.
+struct SvgXmlRead {
+    enum class Limit : uint8_t { none, tooManyElements, tooDeep };
+
+    std::unique_ptr<SvgXmlNode> root;
+    // The first limit passed, in document order: each element after the root adds
+    // one to the count, tested first, then its depth below the root.
+    Limit limit = Limit::none;
+};
+
+struct SvgXml {
+    // Reads `text` as one XML document: well-formed, namespace-well-formed, one root
+    // element, no document type declaration and no entity reference that needs one.
+    // Text outside the root is dropped. Null root when the text is not such XML.
+    [[nodiscard]] static SvgXmlRead read(const QString& text, int64_t maxElements, int maxDepth);
+
+    // The element and everything below it as XML text. Ampersand, less-than and
+    // greater-than are escaped in text, and double quotes as well in attribute values;
+    // carriage returns, and tabs and line feeds inside attribute values, become
+    // character references so that a reader gets them back unchanged.
+    [[nodiscard]] static QString write(const SvgXmlNode& element);
+};
+
+} // namespace pellavo::render
