@@ -98,16 +98,6 @@ std::vector<int> PptxTargetIndex::paragraphsOf(QStringView modelId) const
     return keys;
 }
 
-PptxPatchUnsupported::PptxPatchUnsupported(QString reason)
-    : m_reason(std::move(reason)), m_what(toString().toUtf8())
-{
-}
-
-QString PptxPatchUnsupported::toString() const
-{
-    return QStringLiteral("PptxPatchUnsupported(") + m_reason + QLatin1Char(')');
-}
-
 namespace {
 
 std::optional<QString> ownShapeId(const XElement& element)

@@ -10,6 +10,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/xml/xml_part.h"
+#include "model/base/ref.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,11 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace pellavo::model {
+class Slide;
+class SlideObject;
+} // namespace pellavo::model
 
 namespace pellavo::formats {
 
@@ -60,6 +66,21 @@ public:
         return found == m_index.cend() ? nullptr : &m_entries[*found].second;
     }
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
+    // Removes the key's entry (the others keep their order); false when absent.
+    bool erase(QStringView key)
+    {
+        const auto found = m_index.constFind(key.toString());
+        if (found == m_index.cend())
+            return false;
+        const size_t at = *found;
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+        m_index.remove(key.toString());
+        for (auto& index : m_index) {
+            if (index > at)
+                --index;
+        }
+        return true;
+    }
     [[nodiscard]] size_t size() const { return m_entries.size(); }
     [[nodiscard]] bool empty() const { return m_entries.empty(); }
     [[nodiscard]] auto begin() const { return m_entries.begin(); }
@@ -70,10 +91,26 @@ private:
     QHash<QString, size_t> m_index;
 };
 
-// A slide the patcher removed, with the parts it had.
+// A slide a save removed, kept so that a later save that finds the slide
+// back (an undone deletion) restores its parts byte for byte.
 struct PptxRetiredSlide {
+    model::Ref<model::Slide> slide;
+    // Every object under the slide, depth first.
+    std::vector<model::Ref<model::SlideObject>> objects;
     QString slidePart;
+    // The parts as the anchors had them (never a working copy).
+    std::shared_ptr<const XmlPart> slideXml;
     std::optional<QString> notesPart;
+    std::shared_ptr<const XmlPart> notesXml;
+    // Relationships parts and removed parts that went with the slide, as
+    // stored: entry name to (bytes, content type).
+    OrderedTextMap<std::pair<QByteArray, std::optional<QString>>> entries;
+    OrderedTextMap<const XElement*> elements;
+    OrderedTextMap<const XElement*> bodies;
+    OrderedTextMap<std::vector<std::pair<int, const XElement*>>> paragraphs;
+
+    // The bytes it holds: both parts and every entry.
+    [[nodiscard]] int64_t size() const;
 };
 
 class PptxAnchors final : public CodecAnchors {
@@ -142,20 +179,6 @@ public:
 private:
     ObjectLookup m_objectOf;
     const PptxAnchors* m_anchors;
-};
-
-// The patcher's refusal of a change it cannot make in place.
-class PptxPatchUnsupported : public std::exception {
-public:
-    explicit PptxPatchUnsupported(QString reason);
-    [[nodiscard]] const QString& reason() const { return m_reason; }
-    // "PptxPatchUnsupported(<reason>)"
-    [[nodiscard]] QString toString() const;
-    [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_reason;
-    QByteArray m_what;
 };
 
 // The cNvPr id of a shape element: for mc:AlternateContent of the first

@@ -2,6 +2,7 @@
 #include "formats/actor/actor_failure.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/package/package.h"
+#include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 
@@ -26,13 +27,25 @@ CodecDocument PptxCodec::read(Package& package, const CancelToken& token)
     return CodecDocument{std::move(document.presentation), std::move(document.anchors), std::move(inventory)};
 }
 
-CodecSave PptxCodec::patch(Package& /*package*/, const CodecDocument& document,
-                           const model::Presentation& /*presentation*/, const model::PresentationDiff& /*diff*/,
-                           const CancelToken& /*token*/, const MediaBytes& /*mediaBytes*/)
+CodecSave PptxCodec::patch(Package& package, const CodecDocument& document, const model::Presentation& presentation,
+                           const model::PresentationDiff& diff, const CancelToken& token,
+                           const MediaBytes& mediaBytes)
 {
-    if (!dynamic_cast<const PptxAnchors*>(document.anchors.get()))
+    auto anchors = std::dynamic_pointer_cast<const PptxAnchors>(document.anchors);
+    if (!anchors)
         throw ActorFailure(ActorErrorCode::internal);
-    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("pptx"));
+    PptxPatcher patcher(package, std::move(anchors), document.presentation, presentation, diff, mediaBytes);
+    std::optional<PackageEdit> edit;
+    try {
+        edit.emplace(patcher.patch());
+    } catch (const PptxPatchUnsupported& refusal) {
+        // The caller writes the whole package instead.
+        throw ActorFailure::withDetail(ActorErrorCode::unsupported, refusal.entityId());
+    }
+    // Once started, a patch runs to its end; only then does a cancel count.
+    token.check();
+    return CodecSave{std::move(*edit), CodecDocument{presentation, std::const_pointer_cast<PptxAnchors>(patcher.anchors()),
+                                                     document.inventory}};
 }
 
 CodecGenerated PptxCodec::generate(const model::Presentation& presentation, const CancelToken& token,

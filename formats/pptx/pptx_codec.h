@@ -1,9 +1,10 @@
 // The PPTX format as the document worker sees it.
 //
 // Reading goes through PptxReader; the document keeps the reader's anchors
-// for saving in place. Writing and patching PPTX are not available yet: both
-// refuse with ActorFailure(unsupported), so a save reports that it cannot be
-// done instead of writing a wrong file.
+// for saving in place. A save into the same file patches the package with
+// PptxPatcher; a change it cannot make in place fails with
+// ActorFailure(unsupported) naming the entity, and the caller then generates
+// the whole package.
 #pragma once
 #include "formats/codec/document_codec.h"
 

@@ -274,7 +274,6 @@ TEST(PptxAnchors, TargetIndexListsParagraphsInTreeOrderAndTakesTheFirstShape)
     EXPECT_EQ(index.objectOf(u"8"), std::nullopt);
     EXPECT_EQ(index.paragraphsOf(u"o_first"), (std::vector<int>{3, 1, 2}));
     EXPECT_TRUE(index.paragraphsOf(u"o_second").empty());
-    EXPECT_EQ(PptxPatchUnsupported(QStringLiteral("o_1")).toString(), QStringLiteral("PptxPatchUnsupported(o_1)"));
 }
 
 // ---------------------------------------------------------------- codec

@@ -1,0 +1,613 @@
+// Relationships, content types and part names of a patch, and the clean-up
+// that removes what nothing refers to any more.
+#include "formats/pptx/patch/pptx_patcher.h"
+
+#include "formats/package/opc_package.h"
+#include "formats/package/package.h"
+#include "formats/pptx/pptx_diagram.h"
+#include "formats/pptx/pptx_names.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_generator.h"
+#include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/pptx/write/pptx_relations.h"
+#include "formats/pptx/write/pptx_write.h"
+#include "model/document/presentation.h"
+#include "model/media/media_item.h"
+#include "model/document/slide.h"
+#include <algorithm>
+
+#include <charconv>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QString kContentTypesPart = QStringLiteral("[Content_Types].xml");
+const QString kPackageRelsNamespace = opc::relationshipsNamespace.toString();
+const QString kContentTypesNamespace = opc::contentTypesNamespace.toString();
+
+bool relsEqualsIgnoringCase(QStringView a, QStringView b)
+{
+    return asciiLowerCase(a) == asciiLowerCase(b);
+}
+
+bool isExternalRelationship(const XElement& relationship)
+{
+    return relationship.attr(u"TargetMode") == QStringLiteral("External");
+}
+
+// The number after a leading "rId", when the rest is a whole number of at least 1.
+std::optional<int64_t> relsIdNumber(QStringView id)
+{
+    if (!id.startsWith(u"rId"))
+        return std::nullopt;
+    const QByteArray digits = id.mid(3).toLatin1();
+    if (digits.isEmpty())
+        return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (error != std::errc() || end != digits.constData() + digits.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// The relationship ids the element and its descendants mention.
+std::set<QString> relsIdsIn(const XElement& element)
+{
+    std::set<QString> ids;
+    const auto visit = [&ids](const XElement& e) {
+        for (const XAttribute& attribute : e.attributes()) {
+            if (attribute.isNamespaceDeclaration())
+                continue;
+            QString uri = attribute.namespaceUri();
+            if (uri.isEmpty() && !attribute.prefix().isEmpty()) {
+                uri = e.namespaceOf(attribute.prefix());
+                if (uri.isEmpty() && attribute.prefix() == u"r")
+                    uri = kRelationshipsNamespace;
+            }
+            if (uri == kRelationshipsNamespace)
+                ids.insert(attribute.currentValue().toString());
+        }
+    };
+    visit(element);
+    for (const XElement* e : element.descendants())
+        visit(*e);
+    return ids;
+}
+
+// "ppt/slides/_rels/slide3.xml.rels" gives "ppt/slides/slide3.xml"; none for
+// the package's own relationships.
+std::optional<QString> relsSourceOf(const QString& name)
+{
+    if (name == opc::packageRelationshipsPart)
+        return std::nullopt;
+    const qsizetype at = name.indexOf(QStringLiteral("/_rels/"));
+    const QString folder = at < 0 ? QString() : name.left(at);
+    QString file = at < 0 ? name.mid(6) : name.mid(at + 7);
+    file.chop(5);
+    return folder.isEmpty() ? file : folder + QLatin1Char('/') + file;
+}
+
+std::set<QString> legacyIdsIn(const XElement& root)
+{
+    std::set<QString> ids;
+    for (const XElement* e : root.descendants()) {
+        if (e->localName() != u"oleObj" && e->localName() != u"control")
+            continue;
+        if (const auto spid = e->attr(u"spid"); spid && !spid->isEmpty())
+            ids.insert(*spid);
+    }
+    return ids;
+}
+
+bool mentionsQuoted(const QString& text, const QString& id)
+{
+    return text.contains(QLatin1Char('"') + id + QLatin1Char('"'))
+        || text.contains(QLatin1Char('\'') + id + QLatin1Char('\''));
+}
+
+constexpr int64_t kLegacyDrawingReadLimit = 268435456; // 256 MiB
+
+} // namespace
+
+// ---------------------------------------------------------------- Rels
+
+QString PptxPatcher::Rels::ensure(const QString& type, const QString& target, bool external)
+{
+    const std::vector<XElement*> existing = relationships();
+    for (const XElement* relationship : existing) {
+        if (relationship->attr(u"Type") == type && relationship->attr(u"Target") == target
+            && isExternalRelationship(*relationship) == external)
+            return relationship->attr(u"Id").value_or(QString());
+    }
+    std::set<QString> taken;
+    int64_t highest = 0;
+    for (const XElement* relationship : existing) {
+        const QString id = relationship->attr(u"Id").value_or(QString());
+        taken.insert(id);
+        if (const auto number = relsIdNumber(id); number && *number > highest)
+            highest = *number;
+    }
+    int64_t next = highest + 1;
+    while (taken.count(QStringLiteral("rId") + QString::number(next)))
+        ++next;
+    const QString id = QStringLiteral("rId") + QString::number(next);
+    const QStringView prefix = m_root->prefix();
+    const QString name = prefix.isEmpty() ? QStringLiteral("Relationship")
+                                          : prefix.toString() + QStringLiteral(":Relationship");
+    XElement::AttributeList attributes{{QStringLiteral("Id"), id}, {QStringLiteral("Type"), type},
+                                       {QStringLiteral("Target"), target}};
+    if (external)
+        attributes.emplace_back(QStringLiteral("TargetMode"), QStringLiteral("External"));
+    m_root->append(makeNode<XElement>(name, kPackageRelsNamespace, std::move(attributes)));
+    return id;
+}
+
+XElement* PptxPatcher::Rels::find(const std::optional<QString>& id) const
+{
+    if (!id)
+        return nullptr;
+    for (XElement* relationship : relationships()) {
+        if (relationship->attr(u"Id") == *id)
+            return relationship;
+    }
+    return nullptr;
+}
+
+std::vector<XElement*> PptxPatcher::Rels::relationships() const
+{
+    std::vector<XElement*> result;
+    for (const XNodePtr& child : m_root->childNodes()) {
+        if (auto* element = child->tryAs<XElement>(); element && element->localName() == u"Relationship")
+            result.push_back(element);
+    }
+    return result;
+}
+
+PptxPatcher::Rels& PptxPatcher::relsOf(const QString& partName)
+{
+    if (auto* cached = m_relsByPart.find(partName))
+        return **cached;
+    const QString relsName = relsPartName(partName.isEmpty() ? std::nullopt : std::optional<QString>(partName));
+    std::unique_ptr<Rels> rels;
+    const ZipEntry* stored = m_package.entry(relsName);
+    if (stored && !isRemoved(stored->name)) {
+        rels = std::make_unique<Rels>(openPart(stored->name).root());
+    } else {
+        XElementPtr root = makeNode<XElement>(QStringLiteral("Relationships"), kPackageRelsNamespace,
+                                              XElement::AttributeList{{QStringLiteral("xmlns"), kPackageRelsNamespace}});
+        rels = std::make_unique<Rels>(root.get(), root);
+        m_newParts.put(relsName, root);
+        if (!hasRelsDefault())
+            setOverride(relsName, PptxContentTypes::relationships);
+    }
+    Rels& result = *rels;
+    m_relsByPart.put(partName, std::move(rels));
+    return result;
+}
+
+std::optional<QString> PptxPatcher::relationshipTarget(const QString& partName, const std::optional<QString>& id)
+{
+    const XElement* relationship = relsOf(partName).find(id);
+    if (!relationship || isExternalRelationship(*relationship))
+        return std::nullopt;
+    const auto resolved =
+        resolveRelationshipTarget(partName.isEmpty() ? std::nullopt : std::optional<QString>(partName),
+                                  relationship->attr(u"Target").value_or(QString()));
+    if (!resolved)
+        return std::nullopt;
+    if (const ZipEntry* entry = m_package.entry(*resolved))
+        return entry->name;
+    return resolved;
+}
+
+// ---------------------------------------------------------------- content types
+
+XElement* PptxPatcher::contentTypesRoot()
+{
+    if (!m_contentTypes)
+        m_contentTypes = &openPart(m_package.entry(kContentTypesPart) ? m_package.entry(kContentTypesPart)->name
+                                                                       : kContentTypesPart);
+    return m_contentTypes->root();
+}
+
+QString PptxPatcher::typesName(QStringView localName)
+{
+    const QStringView prefix = contentTypesRoot()->prefix();
+    return prefix.isEmpty() ? localName.toString() : prefix.toString() + QLatin1Char(':') + localName.toString();
+}
+
+void PptxPatcher::setOverride(const QString& partName, const QString& contentType)
+{
+    XElement* types = contentTypesRoot();
+    const QString wanted = QLatin1Char('/') + partName;
+    for (const XNodePtr& child : types->childNodes()) {
+        auto* element = child->tryAs<XElement>();
+        if (element && element->localName() == u"Override"
+            && relsEqualsIgnoringCase(element->attr(u"PartName").value_or(QString()), wanted)) {
+            element->putAttr(u"ContentType", contentType);
+            return;
+        }
+    }
+    types->append(makeNode<XElement>(typesName(u"Override"), kContentTypesNamespace,
+                                     XElement::AttributeList{{QStringLiteral("PartName"), wanted},
+                                                             {QStringLiteral("ContentType"), contentType}}));
+}
+
+void PptxPatcher::removeOverride(const QString& partName)
+{
+    const QString wanted = QLatin1Char('/') + partName;
+    contentTypesRoot()->removeWhere([&wanted](const XElement& element) {
+        return element.localName() == u"Override"
+            && relsEqualsIgnoringCase(element.attr(u"PartName").value_or(QString()), wanted);
+    });
+}
+
+bool PptxPatcher::hasRelsDefault()
+{
+    for (const XNodePtr& child : contentTypesRoot()->childNodes()) {
+        const auto* element = child->tryAs<XElement>();
+        if (element && element->localName() == u"Default"
+            && relsEqualsIgnoringCase(element->attr(u"Extension").value_or(QString()), u"rels"))
+            return true;
+    }
+    return false;
+}
+
+void PptxPatcher::ensureDefault(const QString& extension, const QString& contentType)
+{
+    XElement* types = contentTypesRoot();
+    std::optional<size_t> afterLast;
+    for (size_t i = 0; i < types->childCount(); ++i) {
+        const auto* element = types->childNodes()[i]->tryAs<XElement>();
+        if (!element || element->localName() != u"Default")
+            continue;
+        if (relsEqualsIgnoringCase(element->attr(u"Extension").value_or(QString()), extension))
+            return;
+        afterLast = i + 1;
+    }
+    types->insert(afterLast.value_or(0),
+                  makeNode<XElement>(typesName(u"Default"), kContentTypesNamespace,
+                                     XElement::AttributeList{{QStringLiteral("Extension"), extension},
+                                                             {QStringLiteral("ContentType"), contentType}}));
+}
+
+// ---------------------------------------------------------------- parts and names
+
+void PptxPatcher::removePart(const QString& partName)
+{
+    const QString relsName = relsPartName(partName);
+    if (m_newParts.contains(partName)) {
+        m_newParts.erase(partName);
+        m_newContentTypes.erase(partName);
+        removeOverride(partName);
+        if (m_newParts.erase(relsName))
+            removeOverride(relsName);
+        return;
+    }
+    const ZipEntry* entry = m_package.entry(partName);
+    if (!entry || isRemoved(entry->name))
+        return;
+    m_removedParts.insert(entry->name);
+    removeOverride(entry->name);
+    if (const ZipEntry* rels = m_package.entry(relsName)) {
+        m_removedParts.insert(rels->name);
+        removeOverride(rels->name);
+    }
+}
+
+void PptxPatcher::addXmlPart(const QString& partName, XElementPtr root, const QString& contentType)
+{
+    m_newParts.put(partName, std::move(root));
+    m_newContentTypes.put(partName, contentType);
+    setOverride(partName, contentType);
+}
+
+bool PptxPatcher::nameTaken(const QString& name)
+{
+    if (m_package.contains(name) || m_newParts.contains(name) || m_report.added.count(name)
+        || m_restoredParts.contains(name) || m_baselineAnchors->retiredParts.count(name))
+        return true;
+    for (const auto& [mediaId, entry] : m_newMedia) {
+        if (entry == name)
+            return true;
+    }
+    if (!m_usedMediaPaths) {
+        m_usedMediaPaths.emplace();
+        for (const auto& [mediaId, entry] : m_baselineAnchors->mediaEntries)
+            m_usedMediaPaths->insert(entry);
+    }
+    return m_usedMediaPaths->count(name) != 0;
+}
+
+QString PptxPatcher::freshName(const QString& prefix, const QString& suffix)
+{
+    for (int64_t n = 1;; ++n) {
+        QString name = prefix + QString::number(n) + suffix;
+        if (!nameTaken(name))
+            return name;
+    }
+}
+
+void PptxPatcher::replaceDrawingChildren(XElement& element, std::initializer_list<QStringView> localNames,
+                                         XElementPtr newElement, XOrder order)
+{
+    std::vector<QString> names;
+    for (const QStringView name : localNames)
+        names.push_back(name.toString());
+    std::vector<XElementPtr> fresh;
+    if (newElement)
+        fresh.push_back(std::move(newElement));
+    element.replaceChildren(
+        [names = std::move(names)](const XElement& child) {
+            if (child.namespaceUri() != PptxNamespaces::a)
+                return false;
+            for (const QString& name : names) {
+                if (child.localName() == name)
+                    return true;
+            }
+            return false;
+        },
+        std::move(fresh), order);
+}
+
+// ---------------------------------------------------------------- writers
+
+std::optional<QString> PptxPatcher::PatchRefs::slide(const QString& slideId)
+{
+    if (!m_patcher.current().slide(slideId))
+        return std::nullopt;
+    const auto target = m_patcher.partOf(slideId);
+    if (!target)
+        return std::nullopt;
+    return m_patcher.relsOf(m_part).ensure(PptxRelationshipTypes::slide,
+                                           PptxRelations::relativePartPath(m_part, *target));
+}
+
+std::optional<QString> PptxPatcher::PatchRefs::image(const QString& mediaId)
+{
+    // Only media already stored in the package can be referred to here;
+    // storing new bytes is left to the media step, and until then a writer
+    // gets no id and the caller refuses.
+    const auto target = m_patcher.mediaEntryOf(mediaId);
+    if (!target)
+        return std::nullopt;
+    return m_patcher.relsOf(m_part).ensure(PptxRelationshipTypes::image,
+                                           PptxRelations::relativePartPath(m_part, *target));
+}
+
+std::optional<QString> PptxPatcher::PatchRefs::hyperlink(const QString& address)
+{
+    return m_patcher.relsOf(m_part).ensure(PptxRelationshipTypes::hyperlink, address, true);
+}
+
+std::optional<PptxMediaIds> PptxPatcher::PatchRefs::media(const QString& /*mediaId*/, bool /*video*/)
+{
+    return std::nullopt; // clips are not written in place yet
+}
+
+std::optional<QString> PptxPatcher::PatchRefs::chart(const model::ChartObject& /*chart*/)
+{
+    return std::nullopt; // chart parts are not added in place yet
+}
+
+std::optional<QString> PptxPatcher::PatchRefs::poster(bool /*audio*/)
+{
+    return std::nullopt; // the placeholder poster is not stored in place yet
+}
+
+std::optional<QString> PptxPatcher::mediaEntryOf(const QString& mediaId)
+{
+    if (const auto* made = m_newMedia.find(mediaId))
+        return *made;
+    if (const auto* anchored = m_baselineAnchors->mediaEntries.find(mediaId)) {
+        const ZipEntry* entry = m_package.entry(*anchored);
+        if (entry && !isRemoved(entry->name))
+            return entry->name;
+    }
+    const model::Ref<model::MediaItem> item = m_current.mediaItem(mediaId);
+    if (item && item->source().kind == model::MediaSourceKind::package) {
+        const ZipEntry* entry = m_package.entry(item->source().path);
+        if (entry && !isRemoved(entry->name))
+            return entry->name;
+    }
+    return std::nullopt;
+}
+
+PptxPatcher::PatchRefs& PptxPatcher::refsFor(const QString& partName)
+{
+    auto found = m_refs.find(partName);
+    if (found == m_refs.end())
+        found = m_refs.emplace(partName, std::make_unique<PatchRefs>(*this, partName)).first;
+    return *found->second;
+}
+
+PptxWrite PptxPatcher::writeFor(const QString& partName)
+{
+    return PptxWrite(namesFor(partName), refsFor(partName));
+}
+
+std::unique_ptr<PptxPartWriter> PptxPatcher::partWriterFor(const QString& partName)
+{
+    return std::make_unique<PptxPartWriter>(
+        m_current, namesFor(partName), refsFor(partName),
+        [this, partName](const QString& objectId) { return shapeIdFor(partName, objectId); });
+}
+
+// ---------------------------------------------------------------- clean-up
+
+void PptxPatcher::releaseDiagramDrawing(const XElement& element, const QString& partName)
+{
+    if (!element.isNamed(PptxNamespaces::p, u"graphicFrame"))
+        return;
+    bool holdsDiagram = false;
+    for (const XElement* e : element.descendants()) {
+        if (PptxDiagrams::isDiagramGraphicData(*e)) {
+            holdsDiagram = true;
+            break;
+        }
+    }
+    if (!holdsDiagram)
+        return;
+    OrderedTextMap<OpcRelationship> byId;
+    for (const OpcRelationship& relationship : m_package.opc()->relationships(partName))
+        byId.put(relationship.id, relationship);
+    if (const auto drawing = PptxDiagrams::drawingRelationship(m_package, byId, element))
+        m_dropRelationships.emplace_back(partName, drawing->id);
+}
+
+void PptxPatcher::dropLegacyDrawings()
+{
+    for (const auto& [part, removedIds] : m_removedLegacyIds) {
+        if (isRemoved(part) || !m_package.contains(part))
+            continue;
+        const XElement* root = partRoot(part);
+        const std::set<QString> live = legacyIdsIn(*root);
+        const std::set<QString> referenced = relsIdsIn(*root);
+        for (const XElement* relationship : relsOf(part).relationships()) {
+            const auto id = relationship->attr(u"Id");
+            if (!id || referenced.count(*id) || isExternalRelationship(*relationship)
+                || !relationship->attr(u"Type").value_or(QString()).endsWith(QStringLiteral("/vmlDrawing")))
+                continue;
+            const auto target = relationshipTarget(part, id);
+            const ZipEntry* entry = target ? m_package.entry(*target) : nullptr;
+            if (!entry || static_cast<int64_t>(entry->uncompressedSize) > kLegacyDrawingReadLimit)
+                continue;
+            const QString text = QString::fromUtf8(m_package.readBytes(entry->name));
+            const auto mentioned = [&text](const std::set<QString>& ids) {
+                for (const QString& legacyId : ids) {
+                    if (mentionsQuoted(text, legacyId))
+                        return true;
+                }
+                return false;
+            };
+            if (mentioned(removedIds) && !mentioned(live))
+                m_dropRelationships.emplace_back(part, *id);
+        }
+    }
+}
+
+void PptxPatcher::dropUnreferenced()
+{
+    const OpcPackageInfo& opc = *m_package.opc();
+    const auto entryName = [this](const QString& name) {
+        const ZipEntry* entry = m_package.entry(name);
+        return entry ? entry->name : name;
+    };
+    const auto sourceOf = [](const QString& part) {
+        return part.isEmpty() ? std::nullopt : std::optional<QString>(part);
+    };
+    std::vector<QString> candidates;
+    const auto dropRelationship = [&](const QString& part, XElement& relationship) {
+        const XNodePtr removed = relationship.parent()->remove(relationship);
+        ++m_report.relationshipsRemoved;
+        if (isExternalRelationship(relationship))
+            return;
+        if (const auto resolved =
+                resolveRelationshipTarget(sourceOf(part), relationship.attr(u"Target").value_or(QString())))
+            candidates.push_back(entryName(*resolved));
+    };
+
+    std::vector<std::pair<QString, XmlPart*>> edited;
+    for (const auto& [name, part] : m_parts) {
+        if (name.endsWith(QStringLiteral(".rels")) || name == kContentTypesPart || isRemoved(name) || !part->changed())
+            continue;
+        edited.emplace_back(name, part.get());
+    }
+    for (const auto& [name, part] : edited) {
+        const XmlPart stored = m_package.readXml(name);
+        std::set<QString> gone = relsIdsIn(*stored.root());
+        for (const QString& id : relsIdsIn(*part->root()))
+            gone.erase(id);
+        for (const QString& id : gone) {
+            if (XElement* relationship = relsOf(name).find(id))
+                dropRelationship(name, *relationship);
+        }
+    }
+    for (const auto& [part, id] : m_dropRelationships) {
+        if (isRemoved(part))
+            continue;
+        if (XElement* relationship = relsOf(part).find(id))
+            dropRelationship(part, *relationship);
+    }
+    for (const QString& name : m_removedParts) {
+        if (name.endsWith(QStringLiteral(".rels")) || !m_package.contains(name))
+            continue;
+        for (const OpcRelationship& relationship : opc.relationships(name)) {
+            if (!relationship.isExternal && relationship.targetEntry)
+                candidates.push_back(*relationship.targetEntry);
+        }
+    }
+    if (candidates.empty())
+        return;
+
+    // Who still points at what: sources (empty: the package) to their targets.
+    std::map<QString, std::vector<QString>> mentions;
+    const auto addRels = [&](const std::optional<QString>& source, const XElement& root) {
+        std::vector<QString>& targets = mentions[source.value_or(QString())];
+        for (const XNodePtr& child : root.childNodes()) {
+            const auto* relationship = child->tryAs<XElement>();
+            if (!relationship || relationship->localName() != u"Relationship" || isExternalRelationship(*relationship))
+                continue;
+            if (const auto resolved =
+                    resolveRelationshipTarget(source, relationship->attr(u"Target").value_or(QString())))
+                targets.push_back(entryName(*resolved));
+        }
+    };
+    for (const ZipEntry& entry : m_package.index().entries()) {
+        if (!entry.name.endsWith(QStringLiteral(".rels")) || isRemoved(entry.name))
+            continue;
+        const std::optional<QString> source = relsSourceOf(entry.name);
+        if (const auto* rels = m_relsByPart.find(source.value_or(QString()))) {
+            addRels(source, *(*rels)->root());
+        } else {
+            std::vector<QString>& targets = mentions[source.value_or(QString())];
+            for (const OpcRelationship& relationship : opc.relationships(source)) {
+                if (!relationship.isExternal && relationship.targetEntry)
+                    targets.push_back(*relationship.targetEntry);
+            }
+        }
+    }
+    for (const auto& [name, root] : m_newParts) {
+        if (name.endsWith(QStringLiteral(".rels")))
+            addRels(relsSourceOf(name), *root);
+    }
+    for (const auto& [name, part] : m_restoredParts) {
+        if (name.endsWith(QStringLiteral(".rels")) && part->root())
+            addRels(relsSourceOf(name), *part->root());
+    }
+
+    const auto reached = [&](const QString& name) {
+        for (const auto& [source, targets] : mentions) {
+            if (!source.isEmpty() && isRemoved(source))
+                continue;
+            if (std::find(targets.begin(), targets.end(), name) != targets.end())
+                return true;
+        }
+        return false;
+    };
+    std::set<QString> visited;
+    while (!candidates.empty()) {
+        const QString name = candidates.back();
+        candidates.pop_back();
+        if (!visited.insert(name).second || !m_package.contains(name) || isRemoved(name)
+            || name.endsWith(QStringLiteral(".rels")) || name == kContentTypesPart || reached(name))
+            continue;
+        for (const OpcRelationship& relationship : opc.relationships(name)) {
+            if (!relationship.isExternal && relationship.targetEntry)
+                candidates.push_back(*relationship.targetEntry);
+        }
+        removePart(name);
+        m_report.collected.insert(name);
+        for (auto it = visited.begin(); it != visited.end();) {
+            if (m_package.contains(*it) && !isRemoved(*it)) {
+                candidates.push_back(*it);
+                it = visited.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+} // namespace pellavo::formats

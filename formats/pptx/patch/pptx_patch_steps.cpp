@@ -1,0 +1,228 @@
+// Steps of the walk whose in-place writing is not built yet.
+//
+// Each one refuses, with the entity and the facet it cannot write, exactly
+// when the diff needs it, and otherwise lets the patch go on. A refusal makes
+// the save generate the whole package, so a change is never dropped.
+#include "formats/pptx/patch/pptx_patcher.h"
+
+#include "formats/package/package.h"
+#include "formats/pptx/pptx_xml.h"
+#include "model/animation/animation_timeline.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/media_object.h"
+#include "model/objects/slide_object.h"
+
+namespace pellavo::formats {
+
+namespace {
+
+QString stepsFirstFacet(const model::EntityDiff& diff)
+{
+    const std::vector<model::Facet> facets = diff.facets.toList();
+    return model::facetName(facets.empty() ? model::Facet::existence : facets.front());
+}
+
+QString stepsExistence()
+{
+    return model::facetName(model::Facet::existence);
+}
+
+// The slide that holds an object: parent ids followed through groups to the
+// first entity that is not a slide object.
+std::optional<QString> stepsSlideOf(const model::Presentation& presentation, const QString& objectId)
+{
+    QString id = objectId;
+    for (int step = 0; step < 34; ++step) {
+        const model::EntityRef entity = presentation[id];
+        if (!entity)
+            return std::nullopt;
+        if (!model::isSlideObjectKind(entity->kind()))
+            return entity->kind() == model::EntityKind::slide ? std::optional<QString>(id) : std::nullopt;
+        id = entity->as<model::SlideObject>().base().parentId;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void PptxPatcher::patchOther(const model::EntityDiff& diff)
+{
+    const model::EntityKind kind = (diff.after ? diff.after : diff.before)->kind();
+    const bool changed = diff.before && diff.after;
+    switch (kind) {
+    case model::EntityKind::namedStyle:
+        if (diff.after)
+            refuse(diff.id, changed ? stepsFirstFacet(diff) : stepsExistence());
+        return; // a style nothing uses any more is simply left in the file
+    case model::EntityKind::mediaItem:
+        if (changed) {
+            const auto& before = diff.before->as<model::MediaItem>();
+            const auto& after = diff.after->as<model::MediaItem>();
+            if (before.digest() != after.digest() || !(before.source() == after.source()))
+                refuse(diff.id, model::facetName(model::Facet::content));
+        }
+        return; // new items are stored when an object refers to them; unused ones are collected
+    case model::EntityKind::documentRoot: {
+        if (!changed)
+            refuse(diff.id, stepsExistence());
+        const auto& before = diff.before->as<model::DocumentRoot>();
+        const auto& after = diff.after->as<model::DocumentRoot>();
+        for (const model::Facet facet : diff.facets.toList()) {
+            switch (facet) {
+            case model::Facet::children:
+                // The slide order and set are the slide steps' work; masters are not relisted.
+                if (before.masterIds() != after.masterIds())
+                    refuse(diff.id, model::facetName(facet));
+                break;
+            case model::Facet::content:
+                break;
+            case model::Facet::geometry:
+                patchSlideSize(before, after);
+                break;
+            default:
+                refuse(diff.id, model::facetName(facet));
+            }
+        }
+        return;
+    }
+    default:
+        // Themes, masters and layouts have no in-place writing yet.
+        refuse(diff.id, changed ? stepsFirstFacet(diff) : stepsExistence());
+    }
+}
+
+void PptxPatcher::patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after)
+{
+    XElement* size = presentationRoot()->element(PptxNamespaces::p, u"sldSz");
+    if (!size)
+        refuse(model::Presentation::rootId(), QStringLiteral("sldSz"));
+    size->putAttr(u"cx", QString::number(after.slideSize().width));
+    size->putAttr(u"cy", QString::number(after.slideSize().height));
+    // A named paper or screen type no longer describes another size.
+    if (!(before.slideSize() == after.slideSize()))
+        size->putAttr(u"type", std::nullopt);
+}
+
+void PptxPatcher::relistLayouts(const QString& masterId)
+{
+    refuse(masterId, model::facetName(model::Facet::children));
+}
+
+void PptxPatcher::addSlide(const model::EntityDiff& diff)
+{
+    refuse(diff.id, stepsExistence());
+}
+
+std::set<QString> PptxPatcher::diagramsToRewrite(const std::vector<const model::EntityDiff*>& objectDiffs)
+{
+    // A diagram kept as its source graphic frame is written as one piece when
+    // anything but its name, behaviour or links changes, or anything inside
+    // it; that rewrite is not built, so such a diagram is named here and the
+    // rewrite refuses.
+    std::set<QString> diagrams;
+    const model::FacetSet inPlace{model::Facet::naming, model::Facet::behavior, model::Facet::links};
+    for (const model::EntityDiff* diff : objectDiffs) {
+        const auto isFrameDiagram = [this](const QString& id) {
+            const model::EntityRef entity = m_baseline[id];
+            const XElement* const* anchored = m_baselineAnchors->elements.find(id);
+            return entity && entity->kind() == model::EntityKind::diagramObject && anchored
+                && (*anchored)->isNamed(PptxNamespaces::p, u"graphicFrame");
+        };
+        bool ownChange = false;
+        for (const model::Facet facet : diff->facets.toList())
+            ownChange = ownChange || !inPlace.contains(facet);
+        if (ownChange && isFrameDiagram(diff->id))
+            diagrams.insert(diff->id);
+        for (const model::Presentation* presentation : {&m_current, &m_baseline}) {
+            for (const QString& group : presentation->groupChainIdsOf(diff->id)) {
+                if (isFrameDiagram(group))
+                    diagrams.insert(group);
+            }
+        }
+    }
+    return diagrams;
+}
+
+void PptxPatcher::addObject(const model::EntityDiff& diff)
+{
+    refuse(diff.id, stepsExistence());
+}
+
+void PptxPatcher::rewriteDiagram(const QString& diagramId)
+{
+    refuse(diagramId, model::facetName(model::Facet::content));
+}
+
+void PptxPatcher::patchSlide(const model::EntityDiff& diff)
+{
+    refuse(diff.id, stepsFirstFacet(diff));
+}
+
+void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs)
+{
+    std::set<QString> changedTexts;
+    for (const model::EntityDiff* diff : objectDiffs) {
+        if (diff->before && diff->after && diff->touches(model::Facet::text))
+            changedTexts.insert(diff->id);
+    }
+    if (changedTexts.empty())
+        return;
+    // Effects on paragraphs would have to be rewritten to follow the text.
+    for (const model::Ref<model::Slide>& slide : m_current.slides()) {
+        if (const model::EntityDiff* slideDiff = m_diff.find(slide->id());
+            slideDiff && (!slideDiff->before || slideDiff->touches(model::Facet::animation)))
+            continue;
+        for (const model::Effect& effect : slide->timeline()->effects) {
+            if (effect.target.firstParagraphKey && changedTexts.count(effect.target.objectId))
+                refuse(slide->id(), model::facetName(model::Facet::animation));
+        }
+    }
+    // The model may not hold every animation of a file; the file's own timing
+    // is asked too, for effects that target paragraphs of a changed text.
+    for (const QString& objectId : changedTexts) {
+        const auto slideId = stepsSlideOf(m_current, objectId);
+        const auto part = slideId ? partOf(*slideId) : std::nullopt;
+        const XElement* element = part ? elementOf(objectId) : nullptr;
+        const auto shapeId = element ? shapeIdOf(*element) : std::nullopt;
+        if (!shapeId)
+            continue;
+        const XElement* root = partRoot(*part);
+        for (const XElement* target : root->descendants()) {
+            if (target->isNamed(PptxNamespaces::p, u"spTgt") && target->attr(u"spid") == *shapeId
+                && target->element(PptxNamespaces::p, u"txEl"))
+                refuse(*slideId, model::facetName(model::Facet::animation));
+        }
+    }
+}
+
+void PptxPatcher::reorderChildren(const QString& containerId)
+{
+    refuse(containerId, model::facetName(model::Facet::children));
+}
+
+void PptxPatcher::removeObject(const model::EntityDiff& diff)
+{
+    refuse(diff.id, stepsExistence());
+}
+
+void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs)
+{
+    // The media commands of a slide follow its clips; that sync is not built,
+    // so any change that would need it refuses.
+    for (const model::EntityDiff* diff : objectDiffs) {
+        const bool media = (diff->before && diff->before->kind() == model::EntityKind::mediaObject)
+            || (diff->after && diff->after->kind() == model::EntityKind::mediaObject);
+        if (!media)
+            continue;
+        const bool moved = !diff->before || !diff->after
+            || stepsSlideOf(m_baseline, diff->id) != stepsSlideOf(m_current, diff->id);
+        if (moved || diff->touches(model::Facet::content) || diff->touches(model::Facet::links))
+            refuse(diff->id, model::facetName(model::Facet::animation));
+    }
+}
+
+} // namespace pellavo::formats

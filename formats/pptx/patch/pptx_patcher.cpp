@@ -1,0 +1,265 @@
+#include "formats/pptx/patch/pptx_patcher.h"
+
+#include "formats/package/package.h"
+#include "formats/pptx/pptx_names.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/pptx/write/pptx_write.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation_diff.h"
+#include "model/resolve/resolver.h"
+
+#include <stdexcept>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QString kForeignAnchors = QStringLiteral("as âncoras não são deste pacote");
+
+model::EntityKind kindOfDiff(const model::EntityDiff& diff)
+{
+    return (diff.after ? diff.after : diff.before)->kind();
+}
+
+} // namespace
+
+PptxPatchUnsupported::PptxPatchUnsupported(QString entityId, QString reason)
+    : m_entityId(std::move(entityId)), m_reason(std::move(reason)), m_what(toString().toUtf8())
+{
+}
+
+QString PptxPatchUnsupported::toString() const
+{
+    return QStringLiteral("PptxPatchUnsupported(") + m_reason + QLatin1Char(')');
+}
+
+PptxPatcher::PptxPatcher(Package& package, std::shared_ptr<const PptxAnchors> baselineAnchors,
+                         model::Presentation baseline, model::Presentation current, model::PresentationDiff diff,
+                         MediaBytesFn mediaBytes)
+    : m_package(package), m_baselineAnchors(std::move(baselineAnchors)), m_baseline(std::move(baseline)),
+      m_current(std::move(current)), m_diff(std::move(diff)), m_mediaBytes(std::move(mediaBytes))
+{
+    if (!m_baselineAnchors)
+        throw std::invalid_argument("PptxPatcher: sem âncoras");
+}
+
+PptxPatcher::~PptxPatcher() = default;
+
+PackageEdit PptxPatcher::patch()
+{
+    if (m_edit)
+        throw std::logic_error("PptxPatcher::patch: já correu");
+    m_edit.emplace(m_package);
+    if (m_diff.isEmpty()) {
+        m_anchors = m_baselineAnchors;
+        return *m_edit;
+    }
+
+    std::vector<const model::EntityDiff*> objects;
+    std::vector<const model::EntityDiff*> slides;
+    std::vector<const model::EntityDiff*> others;
+    for (const model::EntityDiff& entry : m_diff.entries()) {
+        const model::EntityKind kind = kindOfDiff(entry);
+        if (model::isSlideObjectKind(kind))
+            objects.push_back(&entry);
+        else if (kind == model::EntityKind::slide)
+            slides.push_back(&entry);
+        else
+            others.push_back(&entry);
+    }
+    const auto added = [](const model::EntityDiff* d) { return !d->before; };
+    const auto removed = [](const model::EntityDiff* d) { return !d->after; };
+    const auto changed = [](const model::EntityDiff* d) { return d->before && d->after; };
+
+    for (const model::EntityDiff* entry : others)
+        patchOther(*entry);
+    for (size_t i = 0; i < m_relistMasters.size(); ++i)
+        relistLayouts(m_relistMasters[i]);
+    for (const model::EntityDiff* entry : slides) {
+        if (added(entry))
+            addSlide(*entry);
+    }
+    const std::set<QString> rewritten = diagramsToRewrite(objects);
+    const auto insideRewritten = [&](const QString& id) {
+        for (const QString& group : m_current.groupChainIdsOf(id)) {
+            if (rewritten.count(group))
+                return true;
+        }
+        return false;
+    };
+    for (const model::EntityDiff* entry : objects) {
+        if (added(entry) && !insideRewritten(entry->id))
+            addObject(*entry);
+    }
+    for (const QString& diagramId : rewritten)
+        rewriteDiagram(diagramId);
+    for (const model::EntityDiff* entry : objects) {
+        if (changed(entry) && !rewritten.count(entry->id) && !insideRewritten(entry->id))
+            patchObject(*entry);
+    }
+    for (const model::EntityDiff* entry : slides) {
+        if (changed(entry))
+            patchSlide(*entry);
+    }
+    retimeTextAnimations(objects);
+    for (size_t i = 0; i < m_reorder.size(); ++i)
+        reorderChildren(m_reorder[i]);
+    for (const model::EntityDiff* entry : objects) {
+        if (removed(entry))
+            removeObject(*entry);
+    }
+    for (const model::EntityDiff* entry : slides) {
+        if (removed(entry))
+            removeSlide(*entry);
+    }
+    if (const model::EntityDiff* root = m_diff.find(model::Presentation::rootId());
+        root && root->touches(model::Facet::children))
+        reorderSlideList();
+    syncMediaTiming(objects);
+    patchAppProperties();
+    dropLegacyDrawings();
+    finish();
+    return *m_edit;
+}
+
+// ---------------------------------------------------------------- lookups
+
+XmlPart& PptxPatcher::openPart(const QString& entryName)
+{
+    if (const auto* open = m_parts.find(entryName))
+        return **open;
+    auto part = std::make_shared<XmlPart>(m_package.readXml(entryName));
+    if (const auto* anchored = m_baselineAnchors->parts.find(entryName)) {
+        // Pairing by position is only sound over the very bytes the anchored
+        // tree stands for; anything else would edit the wrong elements, so a
+        // part of other content is left unpaired and its lookups fail.
+        if ((*anchored)->bytes() == part->sourceBytes() && (*anchored)->root() && part->root())
+            PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working);
+    }
+    XmlPart& result = *part;
+    m_parts.put(entryName, std::move(part));
+    return result;
+}
+
+XElement* PptxPatcher::working(const XElement* element)
+{
+    if (!element)
+        return nullptr;
+    if (const auto found = m_working.find(element); found != m_working.end())
+        return found->second;
+    const std::optional<QString> part = m_baselineAnchors->partNameOf(*element);
+    if (element->start() < 0 && !part)
+        return const_cast<XElement*>(element);
+    if (part) {
+        openPart(*part);
+        if (const auto found = m_working.find(element); found != m_working.end())
+            return found->second;
+    }
+    throw XmlStateError(kForeignAnchors.toStdString());
+}
+
+XElement* PptxPatcher::elementOf(const QString& entityId)
+{
+    if (m_removedIds.count(entityId))
+        return nullptr;
+    if (const auto* made = m_newElements.find(entityId))
+        return made->get();
+    if (const auto* anchored = m_baselineAnchors->elements.find(entityId))
+        return working(*anchored);
+    return nullptr;
+}
+
+XElement* PptxPatcher::requireElement(const QString& entityId)
+{
+    XElement* element = elementOf(entityId);
+    if (!element)
+        refuse(entityId, QStringLiteral("anchor"));
+    return element;
+}
+
+std::optional<QString> PptxPatcher::partOf(const QString& entityId) const
+{
+    if (const auto* made = m_newPartOf.find(entityId))
+        return *made;
+    if (const auto* anchored = m_baselineAnchors->partOf.find(entityId))
+        return *anchored;
+    return std::nullopt;
+}
+
+XElement* PptxPatcher::partRoot(const QString& entryName)
+{
+    if (const auto* made = m_newParts.find(entryName))
+        return made->get();
+    if (const auto* restored = m_restoredParts.find(entryName))
+        return (*restored)->root();
+    return openPart(entryName).root();
+}
+
+PptxNames& PptxPatcher::namesFor(const QString& entryName)
+{
+    if (const auto found = m_names.find(entryName); found != m_names.end())
+        return *found->second;
+    XElement* root = nullptr;
+    if (!m_newParts.contains(entryName)) {
+        if (const auto* restored = m_restoredParts.find(entryName))
+            root = (*restored)->root();
+        else
+            root = openPart(entryName).root();
+    }
+    return *m_names.emplace(entryName, std::make_unique<PptxNames>(root)).first->second;
+}
+
+int PptxPatcher::shapeIdFor(const QString& entryName, const QString& entityId)
+{
+    if (const XElement* element = elementOf(entityId)) {
+        if (const auto id = parseLooseInt(shapeIdOf(*element)))
+            return static_cast<int>(*id);
+        if (element->isNamed(PptxNamespaces::mc, u"AlternateContent"))
+            refuse(entityId, QStringLiteral("anchor"));
+    }
+    if (const auto given = m_newShapeIds.find(entityId); given != m_newShapeIds.end())
+        return given->second;
+    auto highest = m_maxShapeIds.find(entryName);
+    if (highest == m_maxShapeIds.end()) {
+        int64_t max = 1;
+        if (const XElement* root = partRoot(entryName)) {
+            for (const XElement* element : root->descendants()) {
+                if (!element->isNamed(PptxNamespaces::p, u"cNvPr"))
+                    continue;
+                if (const auto id = parseLooseInt(element->attr(u"id")); id && *id > max)
+                    max = *id;
+            }
+        }
+        highest = m_maxShapeIds.emplace(entryName, static_cast<int>(std::min<int64_t>(max, INT32_MAX - 1))).first;
+    }
+    const int next = ++highest->second;
+    m_newShapeIds.emplace(entityId, next);
+    return next;
+}
+
+XElement* PptxPatcher::presentationRoot()
+{
+    return partRoot(m_baselineAnchors->presentationPart);
+}
+
+void PptxPatcher::refuse(const QString& entityId, const QString& facet)
+{
+    throw PptxPatchUnsupported(entityId, facet);
+}
+
+model::Resolver& PptxPatcher::currentResolver()
+{
+    if (!m_currentResolver)
+        m_currentResolver = std::make_unique<model::Resolver>(m_current);
+    return *m_currentResolver;
+}
+
+model::Resolver& PptxPatcher::baselineResolver()
+{
+    if (!m_baselineResolver)
+        m_baselineResolver = std::make_unique<model::Resolver>(m_baseline);
+    return *m_baselineResolver;
+}
+
+} // namespace pellavo::formats

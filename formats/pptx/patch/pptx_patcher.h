@@ -1,0 +1,306 @@
+// Saving a PPTX document back into the package it was read from.
+//
+// The one idea: the anchors of the read (or of the last save) are never
+// edited. Every part the patch touches is read afresh from the package once,
+// its anchored elements are paired with the fresh tree element by element,
+// and all edits go to those working copies. Only parts whose tree changed are
+// written again, and an untouched element keeps its source text, so what the
+// editor does not model survives byte for byte. A change with no in-place form
+// throws PptxPatchUnsupported; nothing of the patch is then written, the
+// anchors stay usable, and the caller generates the whole package instead.
+//
+// A patcher serves one save on the document worker's thread: construct it,
+// call patch() once, then take anchors() for the next save into the same file.
+#pragma once
+
+#include "formats/codec/document_codec.h"
+#include "formats/pptx/pptx_anchors.h"
+#include "formats/pptx/pptx_write_refs.h"
+#include "formats/xml/xml_tree.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+class ChartObject;
+class DocumentRoot;
+class Entity;
+class Resolver;
+class SlideObject;
+class Slide;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class Package;
+class PptxNames;
+class PptxPartWriter;
+class PptxWrite;
+
+// The refusal of a change the patch cannot make in place: the id of the
+// entity ("doc" for the document root) and a short reason (a facet name, a
+// facet with a detail after a dot, the name of a missing element ...).
+class PptxPatchUnsupported : public std::exception {
+public:
+    PptxPatchUnsupported(QString entityId, QString reason);
+    [[nodiscard]] const QString& entityId() const { return m_entityId; }
+    [[nodiscard]] const QString& reason() const { return m_reason; }
+    // "PptxPatchUnsupported(<reason>)"
+    [[nodiscard]] QString toString() const;
+    [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_entityId;
+    QString m_reason;
+    QByteArray m_what;
+};
+
+// What one patch did to the package. While the patch runs, `added` also counts
+// as names in use: a new part never takes one of them.
+struct PptxPatchReport {
+    std::set<QString> replaced;
+    std::set<QString> added;
+    std::set<QString> removed;
+    // Removed because no live part referred to them any more (also in removed).
+    std::set<QString> collected;
+    int relationshipsRemoved = 0;
+};
+
+class PptxPatcher {
+public:
+    // The relationships of one part while it is patched: the Relationships
+    // root of its relationships part (the source one, or a new one).
+    class Rels {
+    public:
+        // keep: a handle for a root made by the patch (an opened part owns its own).
+        explicit Rels(XElement* root, XElementPtr keep = {}) : m_root(root), m_keep(std::move(keep)) {}
+        [[nodiscard]] XElement* root() const { return m_root; }
+        // The id of the relationship of that type, target and external state;
+        // a new one ("rId" + one above the highest number in use) appended
+        // when none matches. Existing relationships are never changed.
+        QString ensure(const QString& type, const QString& target, bool external = false);
+        // The Relationship with that Id, or null.
+        [[nodiscard]] XElement* find(const std::optional<QString>& id) const;
+        // The Relationship children in document order.
+        [[nodiscard]] std::vector<XElement*> relationships() const;
+
+    private:
+        XElement* m_root;
+        XElementPtr m_keep;
+    };
+
+    // The patch's relationship ids for writers of one part: every id handed
+    // out goes into that part's one Rels, so two writers of a part share ids.
+    class PatchRefs final : public PptxWriteRefs {
+    public:
+        PatchRefs(PptxPatcher& patcher, QString part) : m_patcher(patcher), m_part(std::move(part)) {}
+        [[nodiscard]] const QString& part() const { return m_part; }
+
+        std::optional<QString> slide(const QString& slideId) override;
+        std::optional<QString> image(const QString& mediaId) override;
+        std::optional<QString> hyperlink(const QString& address) override;
+        std::optional<PptxMediaIds> media(const QString& mediaId, bool video) override;
+        std::optional<QString> chart(const model::ChartObject& chart) override;
+        std::optional<QString> poster(bool audio) override;
+
+    private:
+        PptxPatcher& m_patcher;
+        QString m_part;
+    };
+
+    // The bytes of a media item, or none.
+    using MediaBytesFn = MediaBytes;
+
+    // Nothing is read or checked until patch().
+    PptxPatcher(Package& package, std::shared_ptr<const PptxAnchors> baselineAnchors, model::Presentation baseline,
+                model::Presentation current, model::PresentationDiff diff, MediaBytesFn mediaBytes);
+    ~PptxPatcher();
+    PptxPatcher(const PptxPatcher&) = delete;
+    PptxPatcher& operator=(const PptxPatcher&) = delete;
+
+    // Runs the whole patch once and returns the package edit; a second call
+    // throws std::logic_error. Throws PptxPatchUnsupported for a change without
+    // an in-place form; XmlStateError / std::logic_error for broken state
+    // (anchors of another package: "as âncoras não são deste pacote");
+    // PackageRejected for entries that cannot be read. After it returns,
+    // anchors() holds the anchors for the next save.
+    PackageEdit patch();
+
+    [[nodiscard]] Package& package() const { return m_package; }
+    [[nodiscard]] const PptxAnchors& baselineAnchors() const { return *m_baselineAnchors; }
+    [[nodiscard]] const model::Presentation& baseline() const { return m_baseline; }
+    [[nodiscard]] const model::Presentation& current() const { return m_current; }
+    [[nodiscard]] const model::PresentationDiff& diff() const { return m_diff; }
+    [[nodiscard]] const MediaBytesFn& mediaBytes() const { return m_mediaBytes; }
+    [[nodiscard]] const PptxPatchReport& report() const { return m_report; }
+    [[nodiscard]] PptxPatchReport& report() { return m_report; }
+    // The anchors for the next save; null until patch() returned. With an
+    // empty diff they are the baseline anchors themselves (same pointer).
+    [[nodiscard]] const std::shared_ptr<const PptxAnchors>& anchors() const { return m_anchors; }
+
+    // --- Lookups shared by the patch steps ---
+
+    // The working copy of a package entry, read and paired with its anchored
+    // part once per patch. PackageRejected when the entry cannot be read.
+    XmlPart& openPart(const QString& entryName);
+    // The working counterpart of an anchored element; an element made in
+    // memory outside every anchored part is its own counterpart. Throws
+    // std::logic_error "as âncoras não são deste pacote" otherwise.
+    XElement* working(const XElement* element);
+    // The live element of an entity: none once removed, the one written by
+    // this patch, else the anchored one's working counterpart.
+    XElement* elementOf(const QString& entityId);
+    // elementOf, refusing with "anchor" when there is none.
+    XElement* requireElement(const QString& entityId);
+    // The part that holds an entity (slide, layout, master, theme), made by
+    // this patch or anchored.
+    [[nodiscard]] std::optional<QString> partOf(const QString& entityId) const;
+    // The root element of a part: new, restored or opened.
+    XElement* partRoot(const QString& entryName);
+    // The namespace prefixes for elements built into a part (cached per part).
+    PptxNames& namesFor(const QString& entryName);
+    // The cNvPr id of an object in a part: its element's own id, else the one
+    // handed out earlier in this patch, else one above the highest in the part.
+    int shapeIdFor(const QString& entryName, const QString& entityId);
+    // The root of the working presentation part.
+    XElement* presentationRoot();
+    // Throws PptxPatchUnsupported(entityId, facet).
+    [[noreturn]] static void refuse(const QString& entityId, const QString& facet);
+
+    // --- Relationships, content types and part names ---
+
+    // The relationships of a part (the empty name: of the package), made on
+    // first request and shared by every later step of the patch.
+    Rels& relsOf(const QString& partName);
+    // The entry name of an internal relationship's target, or none.
+    std::optional<QString> relationshipTarget(const QString& partName, const std::optional<QString>& id);
+    // The Types root of the working "[Content_Types].xml".
+    XElement* contentTypesRoot();
+    // A local name qualified with the prefix of the Types element.
+    QString typesName(QStringView localName);
+    void setOverride(const QString& partName, const QString& contentType);
+    void removeOverride(const QString& partName);
+    // Inserts a Default for the extension when none exists (after the last
+    // Default, else first).
+    void ensureDefault(const QString& extension, const QString& contentType);
+    bool hasRelsDefault();
+    // Forgets a part made by this patch, or removes a package part (with its
+    // relationships part and their Overrides).
+    void removePart(const QString& partName);
+    // Registers a new XML part: its root, content type and Override.
+    void addXmlPart(const QString& partName, XElementPtr root, const QString& contentType);
+    // prefix + n + suffix for the smallest n from 1 whose name is not taken.
+    // Reserves nothing: register the name before asking for the next one.
+    QString freshName(const QString& prefix, const QString& suffix);
+    bool nameTaken(const QString& name);
+    // Removes the DrawingML children with one of the local names and inserts
+    // the new element (if any) at its schema place.
+    static void replaceDrawingChildren(XElement& element, std::initializer_list<QStringView> localNames,
+                                       XElementPtr newElement, XOrder order);
+    // Writers bound to a part: their relationship ids land in that part's
+    // relationships, their shape ids come from shapeIdFor.
+    PptxWrite writeFor(const QString& partName);
+    std::unique_ptr<PptxPartWriter> partWriterFor(const QString& partName);
+    PatchRefs& refsFor(const QString& partName);
+    // The package entry that holds a media item's bytes: one stored by this
+    // patch, else the anchored entry, else the item's own package entry, as
+    // long as the patch does not remove it; none otherwise.
+    std::optional<QString> mediaEntryOf(const QString& mediaId);
+    // Relationships of removed OLE objects and controls' VML drawings.
+    void dropLegacyDrawings();
+    // Schedules the drawing relationship of a diagram frame for removal.
+    void releaseDiagramDrawing(const XElement& element, const QString& partName);
+    // Relationships nothing refers to, and the parts nothing reaches.
+    void dropUnreferenced();
+
+    // Style resolution over the current and the baseline presentation, made
+    // on first use.
+    model::Resolver& currentResolver();
+    model::Resolver& baselineResolver();
+
+    // --- object facets (changed objects, shapes, transforms, opacity, text bodies and runs)
+    // One changed slide object patched in place (a step of the walk).
+    void patchObject(const model::EntityDiff& diff);
+    // (end of object facets)
+
+private:
+    // Steps of the walk, in order.
+    void patchOther(const model::EntityDiff& diff);
+    void patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after);
+    void relistLayouts(const QString& masterId);
+    void addSlide(const model::EntityDiff& diff);
+    std::set<QString> diagramsToRewrite(const std::vector<const model::EntityDiff*>& objectDiffs);
+    void addObject(const model::EntityDiff& diff);
+    void rewriteDiagram(const QString& diagramId);
+    void patchSlide(const model::EntityDiff& diff);
+    void retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs);
+    void reorderChildren(const QString& containerId);
+    void removeObject(const model::EntityDiff& diff);
+    void removeSlide(const model::EntityDiff& diff);
+    void reorderSlideList();
+    void syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs);
+    void patchAppProperties();
+    void finish();
+
+    // The slide list: p:sldId elements of the working presentation part to slide ids.
+    std::vector<std::pair<XElement*, QString>> slideListIds();
+    std::optional<PptxRetiredSlide> retireSlide(const QString& slideId, const QString& slidePart,
+                                                const std::optional<QString>& notesPart);
+    // Drops the oldest retired slides while all of them hold more than 64 MiB.
+    static void trimRetiredSlides(OrderedTextMap<PptxRetiredSlide>& slides);
+    bool isRemoved(const QString& name) const { return m_removedParts.count(name) != 0; }
+
+    Package& m_package;
+    std::shared_ptr<const PptxAnchors> m_baselineAnchors;
+    model::Presentation m_baseline;
+    model::Presentation m_current;
+    model::PresentationDiff m_diff;
+    MediaBytesFn m_mediaBytes;
+    PptxPatchReport m_report;
+    std::shared_ptr<const PptxAnchors> m_anchors;
+    std::optional<PackageEdit> m_edit;
+    OrderedTextMap<std::shared_ptr<XmlPart>> m_parts;
+    PptxAnchors::ElementPairs m_working;
+    OrderedTextMap<std::unique_ptr<Rels>> m_relsByPart;
+    OrderedTextMap<XElementPtr> m_newParts;
+    OrderedTextMap<QString> m_newContentTypes;
+    std::unordered_map<QString, std::unique_ptr<PptxNames>> m_names;
+    std::unordered_map<QString, int> m_maxShapeIds;
+    std::unordered_map<QString, int> m_newShapeIds;
+    std::set<QString> m_removedParts;
+    OrderedTextMap<XElementPtr> m_newElements;
+    OrderedTextMap<QString> m_newPartOf;
+    std::set<QString> m_removedIds;
+    OrderedTextMap<XElementPtr> m_newBodies;
+    OrderedTextMap<std::vector<std::pair<int, XElementPtr>>> m_newParagraphs;
+    std::set<QString> m_staleText;
+    OrderedTextMap<QString> m_newMedia;
+    OrderedTextMap<QString> m_newNotes;
+    XmlPart* m_contentTypes = nullptr;
+    std::vector<QString> m_reorder; // insertion order, no repeats
+    std::optional<std::set<QString>> m_usedMediaPaths;
+    std::optional<QString> m_newCoreProperties;
+    std::optional<QString> m_newNotesMaster;
+    std::unordered_map<const XElement*, QString> m_newSlideIds;
+    OrderedTextMap<std::shared_ptr<XmlPart>> m_restoredParts;
+    std::set<QString> m_restoredSlides;
+    OrderedTextMap<std::pair<QString, std::optional<QString>>> m_removedSlides;
+    std::vector<QString> m_relistMasters; // insertion order, no repeats
+    std::vector<std::pair<QString, QString>> m_dropRelationships;
+    OrderedTextMap<std::set<QString>> m_removedLegacyIds;
+    std::unordered_map<QString, std::unique_ptr<PatchRefs>> m_refs;
+    std::unique_ptr<model::Resolver> m_currentResolver;
+    std::unique_ptr<model::Resolver> m_baselineResolver;
+};
+
+} // namespace pellavo::formats
