@@ -1,0 +1,458 @@
+#include "formats/package/package.h"
+#include "formats/pptx/patch/pptx_patcher.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+#include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
+#include "model/document/slide.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/appearance_props.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/text/text_body.h"
+
+#include "pptx_package_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pptx_patch_objects_test {
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+using namespace pellavo::model;
+
+namespace {
+
+const QByteArray kPng = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000010000000108060000001F15C489");
+const QString kSlide = QStringLiteral("ppt/slides/slide1.xml");
+
+const QByteArray kGroupHeader = "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                                "<p:grpSpPr/>";
+
+// A shape with text, foreign extensions and a style reference.
+const QByteArray kBox =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Box\" descr=\"old alt\"><a:extLst>"
+    "<a:ext uri=\"{0A0B0C0D-0000-4000-8000-000000000001}\"><x:keep xmlns:x=\"urn:x\"/></a:ext></a:extLst>"
+    "</p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+    "<p:spPr><a:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"3000\" cy=\"4000\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+    "<a:extLst><a:ext uri=\"{0A0B0C0D-0000-4000-8000-000000000002}\"/></a:extLst></p:spPr>"
+    "<p:txBody><a:bodyPr rot=\"0\" lIns=\"1000\"/><a:lstStyle/>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one two three</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>Second</a:t></a:r></a:p></p:txBody></p:sp>";
+
+// A shape without transform and without text.
+const QByteArray kPlain =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Plain\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+    "<p:spPr><x:foo xmlns:x=\"urn:x\"/><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom>"
+    "<a:extLst><a:ext uri=\"{0A0B0C0D-0000-4000-8000-000000000003}\"/></a:extLst></p:spPr></p:sp>";
+
+const QByteArray kLink =
+    "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"4\" name=\"Link\"/><p:cNvCxnSpPr><a:stCxn id=\"2\" idx=\"1\"/>"
+    "</p:cNvCxnSpPr><p:nvPr/></p:nvCxnSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/>"
+    "</a:xfrm><a:prstGeom prst=\"straightConnector1\"><a:avLst/></a:prstGeom><a:ln w=\"12700\"><a:solidFill>"
+    "<a:srgbClr val=\"000000\"/></a:solidFill><a:extLst><a:ext uri=\"{0A0B0C0D-0000-4000-8000-000000000004}\"/>"
+    "</a:extLst></a:ln></p:spPr></p:cxnSp>";
+
+const QByteArray kPhoto =
+    "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Photo\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/>"
+    "</p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId9\"><a:lum bright=\"10000\"/></a:blip>"
+    "<a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+    "<a:ext cx=\"50\" cy=\"50\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+
+QByteArray slideXml(const QByteArray& shapes)
+{
+    return pptxSlideXml("<p:cSld><p:spTree>" + kGroupHeader + shapes + "</p:spTree></p:cSld>");
+}
+
+PptxPackageFixture deckWith(const QByteArray& shapes)
+{
+    PptxPackageFixture deck(1);
+    deck.put(QStringLiteral("ppt/media/image1.png"), kPng);
+    deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rId9"));
+    deck.put(kSlide, slideXml(shapes));
+    return deck;
+}
+
+QByteArray zippedEdit(const PackageEdit& edit)
+{
+    MemoryByteSink sink;
+    ZipWriter::write(edit.plan(), sink);
+    return sink.takeBytes();
+}
+
+// One deck opened from its package, edited through the model and saved in place.
+class Patched {
+public:
+    explicit Patched(const QByteArray& shapes = kBox + kPlain + kLink + kPhoto)
+        : m_fixture(deckWith(shapes)), m_package(m_fixture.open()), m_read(PptxReader::read(m_package)),
+          m_current(m_read.presentation)
+    {
+    }
+
+    [[nodiscard]] const Presentation& baseline() const { return m_read.presentation; }
+    [[nodiscard]] const Presentation& current() const { return m_current; }
+
+    // The id of the object of that name on the first slide.
+    [[nodiscard]] QString idOf(const QString& name) const
+    {
+        for (const auto& object : m_current.objectsUnder(*m_current.slides().front()))
+            if (object->base().name == name)
+                return object->id();
+        ADD_FAILURE() << "no object named " << name.toStdString();
+        return {};
+    }
+    [[nodiscard]] Ref<SlideObject> object(const QString& name) const { return m_current.object(idOf(name)); }
+
+    // Replaces the named object by what edit makes of it.
+    void edit(const QString& name, const std::function<Ref<SlideObject>(const SlideObject&)>& change)
+    {
+        const auto before = object(name);
+        put(change(*before));
+    }
+    void put(const EntityRef& entity)
+    {
+        m_current = Presentation(m_current.store().put(entity->id(), entity));
+        m_changed.push_back(entity->id());
+    }
+
+    // Saves in place; the edit of the patch.
+    PackageEdit save()
+    {
+        std::vector<EntityDiff> entries;
+        for (const QString& id : m_changed)
+            if (auto d = EntityDiff::of(id, baseline()[id], m_current[id]))
+                entries.push_back(std::move(*d));
+        PptxPatcher patcher(m_package, m_read.anchors, baseline(), m_current, PresentationDiff(std::move(entries)),
+                            [](const MediaItem&) { return std::optional<QByteArray>(); });
+        return patcher.patch();
+    }
+    // The reason the save refuses with; empty when it does not refuse.
+    QString refusal()
+    {
+        try {
+            (void)save();
+        } catch (const PptxPatchUnsupported& refused) {
+            return refused.reason();
+        }
+        return {};
+    }
+
+    [[nodiscard]] QString sourceSlide() const { return QString::fromUtf8(m_fixture.part(kSlide)); }
+
+private:
+    PptxPackageFixture m_fixture;
+    Package m_package;
+    PptxDocument m_read;
+    Presentation m_current;
+    std::vector<QString> m_changed;
+};
+
+std::string slideOf(const PackageEdit& edit)
+{
+    const auto bytes = edit.bytesOf(kSlide);
+    return bytes ? bytes->toStdString() : std::string();
+}
+
+// The source text with each (from, to) replaced once; fails when a piece is
+// missing, so an expectation cannot silently match the source.
+std::string replaced(QString text, const std::vector<std::pair<QString, QString>>& edits)
+{
+    for (const auto& [from, to] : edits) {
+        EXPECT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(text.indexOf(from), from.size(), to);
+    }
+    return text.toStdString();
+}
+
+Ref<SlideObject> withFrame(const SlideObject& object, std::optional<EmuFrame> frame)
+{
+    return object.withFrame(std::move(frame));
+}
+
+Ref<SlideObject> withBase(const SlideObject& object, const std::function<void(ObjectBase&)>& change)
+{
+    ObjectBase base = object.base();
+    change(base);
+    return object.withBase(std::move(base));
+}
+
+Ref<SlideObject> withFill(const SlideObject& object, Ref<Fill> fill)
+{
+    AppearanceProps look = *object.base().appearance;
+    look.fill = std::move(fill);
+    return object.withAppearance(makeRef<AppearanceProps>(std::move(look)));
+}
+
+Ref<ShapeObject> withText(const SlideObject& object, const std::function<Ref<TextContent>(const TextContent&)>& edit)
+{
+    const auto& shape = object.as<ShapeObject>();
+    return shape.withText(shape.text()->copyWith({.content = edit(*shape.text()->content)}));
+}
+
+// The paragraph with its runs replaced.
+Ref<Paragraph> paragraphWith(const Paragraph& paragraph, Paragraph::RunList runs)
+{
+    return paragraph.copyWith(nullptr, std::move(runs));
+}
+
+} // namespace
+
+TEST(PptxPatchObjects, MovingAShapeChangesOnlyItsTransform)
+{
+    Patched deck;
+    deck.edit("Box", [](const SlideObject& o) { return withFrame(o, EmuFrame(500, 600, 7000, 8000)); });
+    const PackageEdit edit = deck.save();
+    EXPECT_EQ(slideOf(edit), replaced(deck.sourceSlide(), {{"<a:off x=\"100\" y=\"200\"/>", "<a:off x=\"500\" y=\"600\"/>"},
+                                                          {"<a:ext cx=\"3000\" cy=\"4000\"/>", "<a:ext cx=\"7000\" cy=\"8000\"/>"}}));
+}
+
+TEST(PptxPatchObjects, RotationAndFlipsGoIntoTheTransformAttributes)
+{
+    struct Case {
+        EmuFrame frame;
+        QString startTag;
+    };
+    const std::vector<Case> cases{
+        {EmuFrame(100, 200, 3000, 4000, 90), "<a:xfrm rot=\"5400000\">"},
+        {EmuFrame(100, 200, 3000, 4000, -90), "<a:xfrm rot=\"16200000\">"},
+        {EmuFrame(100, 200, 3000, 4000, 0, true), "<a:xfrm flipH=\"1\">"},
+        {EmuFrame(100, 200, 3000, 4000, 30, false, true), "<a:xfrm rot=\"1800000\" flipV=\"1\">"},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit("Box", [&](const SlideObject& o) { return withFrame(o, c.frame); });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {{"<a:xfrm><a:off x=\"100\"", c.startTag + "<a:off x=\"100\""}}))
+            << c.startTag.toStdString();
+    }
+}
+
+TEST(PptxPatchObjects, ANewTransformLandsInSchemaOrder)
+{
+    Patched deck;
+    deck.edit("Plain", [](const SlideObject& o) { return withFrame(o, EmuFrame(1, 2, 3, 4)); });
+    EXPECT_EQ(slideOf(deck.save()),
+              replaced(deck.sourceSlide(), {{"<x:foo xmlns:x=\"urn:x\"/><a:prstGeom",
+                                             "<x:foo xmlns:x=\"urn:x\"/><a:xfrm><a:off x=\"1\" y=\"2\"/>"
+                                             "<a:ext cx=\"3\" cy=\"4\"/></a:xfrm><a:prstGeom"}}));
+}
+
+TEST(PptxPatchObjects, FillsAreReplacedInPlaceOrInsertedInSchemaOrder)
+{
+    struct Case {
+        const char* name;
+        const char* object;
+        Ref<Fill> fill;
+        std::pair<QString, QString> edit;
+    };
+    const std::vector<Case> cases{
+        {"recoloured", "Box", ColorFill::make(FixedColor::make(0x0000FF)),
+         {"<a:srgbClr val=\"FF0000\"/>", "<a:srgbClr val=\"0000FF\"/>"}},
+        {"unset", "Box", nullptr, {"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", ""}},
+        {"no paint", "Box", NoFill::instance(),
+         {"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", "<a:noFill/>"}},
+        {"first fill", "Plain", ColorFill::make(FixedColor::make(0x00FF00)),
+         {"</a:prstGeom><a:extLst>", "</a:prstGeom><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill><a:extLst>"}},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit(c.object, [&](const SlideObject& o) { return withFill(o, c.fill); });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
+    }
+}
+
+TEST(PptxPatchObjects, NamesAltTextAndFlagsEditTheNonVisualProperties)
+{
+    struct Case {
+        const char* name;
+        const char* object;
+        std::function<void(ObjectBase&)> change;
+        std::vector<std::pair<QString, QString>> edits;
+    };
+    const std::vector<Case> cases{
+        {"renamed, alt text cleared", "Box",
+         [](ObjectBase& b) {
+             b.name = "Renamed";
+             b.altText.clear();
+         },
+         {{"name=\"Box\" descr=\"old alt\"", "name=\"Renamed\""}}},
+        {"hidden", "Box", [](ObjectBase& b) { b.hidden = true; }, {{"name=\"Box\" descr=\"old alt\"", "name=\"Box\" descr=\"old alt\" hidden=\"1\""}}},
+        // The part's names declare the extension's prefix on the root as well.
+        {"decorative", "Plain", [](ObjectBase& b) { b.decorative = true; },
+         {{"relationships\">", "relationships\" xmlns:adec=\"http://schemas.microsoft.com/office/drawing/2017/decorative\">"},
+          {"<p:cNvPr id=\"3\" name=\"Plain\"/>",
+           "<p:cNvPr id=\"3\" name=\"Plain\"><a:extLst><a:ext uri=\"{C183D7F6-B498-43B3-948B-1728B52AA6E4}\">"
+           "<adec:decorative xmlns:adec=\"http://schemas.microsoft.com/office/drawing/2017/decorative\" val=\"1\"/>"
+           "</a:ext></a:extLst></p:cNvPr>"}}},
+        {"picture locked", "Photo", [](ObjectBase& b) { b.locked = true; },
+         {{"<a:picLocks noChangeAspect=\"1\"/>", "<a:picLocks noChangeAspect=\"1\" noMove=\"1\" noResize=\"1\"/>"}}},
+        {"shape locked", "Plain", [](ObjectBase& b) { b.locked = true; },
+         {{"name=\"Plain\"/><p:cNvSpPr/>", "name=\"Plain\"/><p:cNvSpPr><a:spLocks noMove=\"1\" noResize=\"1\"/></p:cNvSpPr>"}}},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit(c.object, [&](const SlideObject& o) { return withBase(o, c.change); });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), c.edits)) << c.name;
+    }
+}
+
+TEST(PptxPatchObjects, ChangedTextRewritesOnlyTheChangedRuns)
+{
+    struct Case {
+        const char* name;
+        int paragraph;
+        std::function<Paragraph::RunList(const Paragraph::RunList&)> runs;
+        std::pair<QString, QString> edit;
+    };
+    const std::vector<Case> cases{
+        {"one word of a run", 0,
+         [](const Paragraph::RunList& r) { return Paragraph::RunList{TextRun::make("one TWO three", r[0]->props)}; },
+         {"one two three", "one TWO three"}},
+        {"appended to a run", 1,
+         [](const Paragraph::RunList& r) { return Paragraph::RunList{TextRun::make("Second!", r[0]->props)}; },
+         {"<a:t>Second</a:t></a:r>", "<a:t>Second</a:t></a:r><a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>!</a:t></a:r>"}},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit("Box", [&](const SlideObject& o) {
+            return withText(o, [&](const TextContent& content) {
+                auto paragraphs = content.paragraphs;
+                paragraphs[c.paragraph] = paragraphWith(*paragraphs[c.paragraph], c.runs(paragraphs[c.paragraph]->runs));
+                return TextContent::make(std::move(paragraphs));
+            });
+        });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
+    }
+}
+
+TEST(PptxPatchObjects, BoldingAWordSplitsTheRunAndPatchesACopyOfItsProperties)
+{
+    Patched deck;
+    deck.edit("Box", [](const SlideObject& o) {
+        return withText(o, [](const TextContent& content) {
+            auto paragraphs = content.paragraphs;
+            const auto plain = paragraphs[0]->runs[0]->props;
+            RunProps bold = *plain;
+            bold.bold = true;
+            paragraphs[0] = paragraphWith(*paragraphs[0], {TextRun::make("one ", plain),
+                                                           TextRun::make("two", makeRef<RunProps>(bold)),
+                                                           TextRun::make(" three", plain)});
+            return TextContent::make(std::move(paragraphs));
+        });
+    });
+    EXPECT_EQ(slideOf(deck.save()),
+              replaced(deck.sourceSlide(),
+                       {{"<a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one two three</a:t></a:r>",
+                         "<a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one </a:t></a:r>"
+                         "<a:r><a:rPr lang=\"en-US\" b=\"1\" dirty=\"0\"/><a:t>two</a:t></a:r>"
+                         "<a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t> three</a:t></a:r>"}}));
+}
+
+TEST(PptxPatchObjects, ConnectorEndsAndLinesAreEditedInPlace)
+{
+    Patched deck;
+    const QString plain = deck.idOf("Plain");
+    deck.edit("Link", [&](const SlideObject& o) {
+        const auto& connector = o.as<ConnectorObject>();
+        auto glued = connector.withEnds(connector.start(), ConnectorEnd{plain, 2});
+        AppearanceProps look = *glued->base().appearance;
+        StrokeProps stroke = *look.stroke;
+        stroke.width = 25400;
+        look.stroke = makeRef<StrokeProps>(stroke);
+        return glued->withAppearance(makeRef<AppearanceProps>(look));
+    });
+    EXPECT_EQ(slideOf(deck.save()),
+              replaced(deck.sourceSlide(), {{"<a:stCxn id=\"2\" idx=\"1\"/>", "<a:stCxn id=\"2\" idx=\"1\"/><a:endCxn id=\"3\" idx=\"2\"/>"},
+                                            {"<a:ln w=\"12700\">", "<a:ln w=\"25400\">"}}));
+}
+
+TEST(PptxPatchObjects, PictureAdjustmentsLandInTheBlip)
+{
+    Patched deck;
+    deck.edit("Photo", [](const SlideObject& o) {
+        const auto& picture = o.as<ImageObject>();
+        return picture.copyWith({.brightness = 0.2, .contrast = 0.0, .crop = ImageCrop{0.1, 0.0, 0.9, 1.0}, .grayscale = true});
+    });
+    EXPECT_EQ(slideOf(deck.save()),
+              replaced(deck.sourceSlide(), {{"<a:lum bright=\"10000\"/></a:blip>",
+                                             "<a:grayscl/><a:lum bright=\"20000\"/></a:blip><a:srcRect l=\"10000\"/>"}}));
+}
+
+TEST(PptxPatchObjects, RefusesChangesWithoutAnInPlaceForm)
+{
+    struct Case {
+        const char* name;
+        const char* object;
+        std::function<Ref<SlideObject>(const SlideObject&)> change;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {"corner radius on an ellipse", "Plain",
+         [](const SlideObject& o) {
+             AppearanceProps look = *o.base().appearance;
+             look.cornerRadius = 100;
+             return o.withAppearance(makeRef<AppearanceProps>(look));
+         },
+         "appearance.cornerRadius"},
+        {"a footer field in an ordinary shape", "Box",
+         [](const SlideObject& o) {
+             return withText(o, [](const TextContent& content) {
+                 auto paragraphs = content.paragraphs;
+                 RunProps field;
+                 field.field = FieldKind::footer;
+                 paragraphs[1] = paragraphWith(*paragraphs[1], {TextRun::make(QString(QChar(0xFFFC)), makeRef<RunProps>(field))});
+                 return TextContent::make(std::move(paragraphs));
+             });
+         },
+         "text.footerField"},
+        {"kept markup of the object", "Box",
+         [](const SlideObject& o) { return withBase(o, [](ObjectBase& b) { b.extras = Extras(SourceFormat::pptx, {ExtraItem{"k", "n", "<x/>"}}); }); },
+         "extras"},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit(c.object, c.change);
+        EXPECT_EQ(deck.refusal(), c.reason) << c.name;
+    }
+}
+
+TEST(PptxPatchObjects, ASavedPackageReadsBackIntoTheEditedValues)
+{
+    Patched deck;
+    const QString box = deck.idOf("Box");
+    deck.edit("Box", [](const SlideObject& o) {
+        auto moved = withBase(*withFrame(o, EmuFrame(500, 600, 7000, 8000, 45)), [](ObjectBase& b) { b.name = "Renamed"; });
+        return withText(*moved, [](const TextContent& content) {
+            auto paragraphs = content.paragraphs;
+            paragraphs[0] = paragraphWith(*paragraphs[0], {TextRun::make("one TWO three", paragraphs[0]->runs[0]->props)});
+            return TextContent::make(std::move(paragraphs));
+        });
+    });
+    deck.edit("Plain", [](const SlideObject& o) { return withFill(*withFrame(o, EmuFrame(1, 2, 3, 4)), ColorFill::make(FixedColor::make(0x00FF00))); });
+    const PackageEdit edit = deck.save();
+
+    Package saved = openPackage(zippedEdit(edit));
+    const PptxDocument again = PptxReader::read(saved);
+    const auto slide = again.presentation.slides().front();
+    Ref<SlideObject> renamed, plain;
+    for (const auto& object : again.presentation.objectsUnder(*slide)) {
+        if (object->base().name == "Renamed")
+            renamed = object;
+        if (object->base().name == "Plain")
+            plain = object;
+    }
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(renamed->base().frame, deck.current().object(box)->base().frame);
+    EXPECT_EQ(renamed->text()->content->plainText(), "one TWO three\nSecond");
+    EXPECT_EQ(plain->base().frame, EmuFrame(1, 2, 3, 4));
+    EXPECT_EQ(*plain->base().appearance->fill, *ColorFill::make(FixedColor::make(0x00FF00)));
+}
+
+} // namespace pptx_patch_objects_test
