@@ -455,4 +455,93 @@ TEST(PptxPatchObjects, ASavedPackageReadsBackIntoTheEditedValues)
     EXPECT_EQ(*plain->base().appearance->fill, *ColorFill::make(FixedColor::make(0x00FF00)));
 }
 
+TEST(PptxPatchObjects, BodyPropertiesAndListStylesKeepWhatTheModelDoesNotDescribe)
+{
+    Patched deck;
+    deck.edit("Box", [](const SlideObject& o) {
+        const auto& shape = o.as<ShapeObject>();
+        BodyProps props = *shape.text()->props;
+        props.insetLeft = 2000;
+        props.anchor = TextAnchor::bottom;
+        RunProps bold;
+        bold.bold = true;
+        TextLevels levels = *shape.text()->listStyle;
+        levels.levels = {TextLevelStyle::empty(),
+                         makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), makeRef<RunProps>(bold)})};
+        return shape.withText(shape.text()->copyWith(
+            {.listStyle = makeRef<TextLevels>(std::move(levels)), .props = makeRef<BodyProps>(props)}));
+    });
+    EXPECT_EQ(slideOf(deck.save()),
+              replaced(deck.sourceSlide(), {{"<a:bodyPr rot=\"0\" lIns=\"1000\"/><a:lstStyle/>",
+                                             "<a:bodyPr rot=\"0\" lIns=\"2000\" anchor=\"b\"/>"
+                                             "<a:lstStyle><a:lvl2pPr><a:defRPr b=\"1\"/></a:lvl2pPr></a:lstStyle>"}}));
+}
+
+TEST(PptxPatchObjects, ParagraphsKeepTheirSourceElementsWhenMovedOrDropped)
+{
+    const QString first = "<a:p><a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one two three</a:t></a:r></a:p>";
+    const QString second = "<a:p><a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>Second</a:t></a:r></a:p>";
+    struct Case {
+        const char* name;
+        std::function<TextContent::ParagraphList(const TextContent::ParagraphList&)> paragraphs;
+        QString result;
+    };
+    const std::vector<Case> cases{
+        {"swapped", [](const auto& p) { return TextContent::ParagraphList{p[1], p[0]}; }, second + first},
+        {"first dropped", [](const auto& p) { return TextContent::ParagraphList{p[1]}; }, second},
+        {"all dropped", [](const auto&) { return TextContent::ParagraphList{}; }, "<a:p/>"},
+        {"one added without key", [](const auto& p) {
+             return TextContent::ParagraphList{p[0], p[1], Paragraph::make(ParagraphAttrs::defaults(),
+                                                                            {TextRun::make("Third", RunProps::empty())})};
+         }, first + second + "<a:p><a:r><a:t>Third</a:t></a:r></a:p>"},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit("Box", [&](const SlideObject& o) {
+            return withText(o, [&](const TextContent& content) { return TextContent::make(c.paragraphs(content.paragraphs)); });
+        });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {{first + second, c.result}})) << c.name;
+    }
+}
+
+TEST(PptxPatchObjects, TextBodiesAreRemovedOrWrittenFresh)
+{
+    {
+        Patched deck;
+        deck.edit("Box", [](const SlideObject& o) { return o.as<ShapeObject>().withText(nullptr); });
+        const std::string saved = slideOf(deck.save());
+        const QString source = deck.sourceSlide();
+        const qsizetype from = source.indexOf("<p:txBody>");
+        const qsizetype to = source.indexOf("</p:txBody>") + QStringLiteral("</p:txBody>").size();
+        EXPECT_EQ(saved, replaced(source, {{source.mid(from, to - from), ""}}));
+    }
+    {
+        Patched deck;
+        deck.edit("Plain", [](const SlideObject& o) {
+            return o.as<ShapeObject>().withText(TextBody::plain("Fresh"));
+        });
+        EXPECT_EQ(slideOf(deck.save()),
+                  replaced(deck.sourceSlide(),
+                           {{"</a:extLst></p:spPr></p:sp><p:cxnSp>",
+                             "</a:extLst></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Fresh</a:t></a:r>"
+                             "</a:p></p:txBody></p:sp><p:cxnSp>"}}));
+    }
+}
+
+TEST(PptxPatchObjects, OpacityReachesTheFileAsTheAlphaOfColours)
+{
+    Patched deck;
+    deck.edit("Box", [](const SlideObject& o) {
+        AppearanceProps look = *o.base().appearance;
+        look.opacity = 0.5;
+        return o.withAppearance(makeRef<AppearanceProps>(look));
+    });
+    const QString saved = QString::fromStdString(slideOf(deck.save()));
+    EXPECT_TRUE(saved.contains("<a:solidFill><a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:solidFill>"));
+    // Both runs take their resolved colour, faded, and keep their other properties.
+    EXPECT_EQ(saved.count("<a:alpha val=\"50000\"/>"), 3);
+    EXPECT_TRUE(saved.contains("<a:rPr lang=\"en-US\" dirty=\"0\"><a:solidFill>"));
+    EXPECT_FALSE(saved.contains("opacity"));
+}
+
 } // namespace pptx_patch_objects_test
