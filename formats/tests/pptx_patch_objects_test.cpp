@@ -71,12 +71,23 @@ QByteArray slideXml(const QByteArray& shapes)
     return pptxSlideXml("<p:cSld><p:spTree>" + kGroupHeader + shapes + "</p:spTree></p:cSld>");
 }
 
-PptxPackageFixture deckWith(const QByteArray& shapes)
+// A group of one shape, on a second slide.
+const QByteArray kPair =
+    "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"2\" name=\"Pair\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+    "<p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/><a:chOff x=\"0\" y=\"0\"/>"
+    "<a:chExt cx=\"100\" cy=\"100\"/></a:xfrm></p:grpSpPr>"
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Inner\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+    "<a:off x=\"10\" y=\"10\"/><a:ext cx=\"20\" cy=\"20\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+    "</a:prstGeom></p:spPr></p:sp></p:grpSp>";
+
+PptxPackageFixture deckWith(const QByteArray& shapes, const QByteArray& secondSlide)
 {
     PptxPackageFixture deck(1);
     deck.put(QStringLiteral("ppt/media/image1.png"), kPng);
     deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rId9"));
     deck.put(kSlide, slideXml(shapes));
+    if (!secondSlide.isEmpty())
+        deck.addSlide(slideXml(secondSlide));
     return deck;
 }
 
@@ -90,8 +101,8 @@ QByteArray zippedEdit(const PackageEdit& edit)
 // One deck opened from its package, edited through the model and saved in place.
 class Patched {
 public:
-    explicit Patched(const QByteArray& shapes = kBox + kPlain + kLink + kPhoto)
-        : m_fixture(deckWith(shapes)), m_package(m_fixture.open()), m_read(PptxReader::read(m_package)),
+    explicit Patched(const QByteArray& shapes = kBox + kPlain + kLink + kPhoto, const QByteArray& secondSlide = kPair)
+        : m_fixture(deckWith(shapes, secondSlide)), m_package(m_fixture.open()), m_read(PptxReader::read(m_package)),
           m_current(m_read.presentation)
     {
     }
@@ -102,9 +113,10 @@ public:
     // The id of the object of that name on the first slide.
     [[nodiscard]] QString idOf(const QString& name) const
     {
-        for (const auto& object : m_current.objectsUnder(*m_current.slides().front()))
-            if (object->base().name == name)
-                return object->id();
+        for (const auto& slide : m_current.slides())
+            for (const auto& object : m_current.objectsUnder(*slide))
+                if (object->base().name == name)
+                    return object->id();
         ADD_FAILURE() << "no object named " << name.toStdString();
         return {};
     }
@@ -144,7 +156,7 @@ public:
         return {};
     }
 
-    [[nodiscard]] QString sourceSlide() const { return QString::fromUtf8(m_fixture.part(kSlide)); }
+    [[nodiscard]] QString sourceSlide(const QString& part = kSlide) const { return QString::fromUtf8(m_fixture.part(part)); }
 
 private:
     PptxPackageFixture m_fixture;
@@ -154,9 +166,9 @@ private:
     std::vector<QString> m_changed;
 };
 
-std::string slideOf(const PackageEdit& edit)
+std::string slideOf(const PackageEdit& edit, const QString& part = kSlide)
 {
-    const auto bytes = edit.bytesOf(kSlide);
+    const auto bytes = edit.bytesOf(part);
     return bytes ? bytes->toStdString() : std::string();
 }
 
@@ -389,19 +401,19 @@ TEST(PptxPatchObjects, RefusesChangesWithoutAnInPlaceForm)
     struct Case {
         const char* name;
         const char* object;
-        std::function<Ref<SlideObject>(const SlideObject&)> change;
+        std::function<Ref<SlideObject>(const SlideObject&, const Presentation&)> change;
         QString reason;
     };
     const std::vector<Case> cases{
         {"corner radius on an ellipse", "Plain",
-         [](const SlideObject& o) {
+         [](const SlideObject& o, const Presentation&) {
              AppearanceProps look = *o.base().appearance;
              look.cornerRadius = 100;
              return o.withAppearance(makeRef<AppearanceProps>(look));
          },
          "appearance.cornerRadius"},
         {"a footer field in an ordinary shape", "Box",
-         [](const SlideObject& o) {
+         [](const SlideObject& o, const Presentation&) {
              return withText(o, [](const TextContent& content) {
                  auto paragraphs = content.paragraphs;
                  RunProps field;
@@ -411,13 +423,26 @@ TEST(PptxPatchObjects, RefusesChangesWithoutAnInPlaceForm)
              });
          },
          "text.footerField"},
+        {"moved to another slide", "Plain",
+         [](const SlideObject& o, const Presentation& current) {
+             const QString second = current.slides()[1]->id();
+             return withBase(o, [&](ObjectBase& b) { b.parentId = second; });
+         },
+         "links.otherPart"},
+        {"a group's fill", "Pair",
+         [](const SlideObject& o, const Presentation&) { return withFill(o, ColorFill::make(FixedColor::make(0x123456))); }, "appearance"},
+        {"a click action the file cannot hold", "Box",
+         [](const SlideObject& o, const Presentation&) {
+             return withBase(o, [](ObjectBase& b) { b.action = LinkAction(PreservedAction{"macro", {}}); });
+         },
+         "behavior"},
         {"kept markup of the object", "Box",
-         [](const SlideObject& o) { return withBase(o, [](ObjectBase& b) { b.extras = Extras(SourceFormat::pptx, {ExtraItem{"k", "n", "<x/>"}}); }); },
+         [](const SlideObject& o, const Presentation&) { return withBase(o, [](ObjectBase& b) { b.extras = Extras(SourceFormat::pptx, {ExtraItem{"k", "n", "<x/>"}}); }); },
          "extras"},
     };
     for (const Case& c : cases) {
         Patched deck;
-        deck.edit(c.object, c.change);
+        deck.edit(c.object, [&](const SlideObject& o) { return c.change(o, deck.current()); });
         EXPECT_EQ(deck.refusal(), c.reason) << c.name;
     }
 }
@@ -542,6 +567,26 @@ TEST(PptxPatchObjects, OpacityReachesTheFileAsTheAlphaOfColours)
     EXPECT_EQ(saved.count("<a:alpha val=\"50000\"/>"), 3);
     EXPECT_TRUE(saved.contains("<a:rPr lang=\"en-US\" dirty=\"0\"><a:solidFill>"));
     EXPECT_FALSE(saved.contains("opacity"));
+}
+
+TEST(PptxPatchObjects, GroupsMoveTheirTransformAndShapesChangeTheirPreset)
+{
+    {
+        Patched deck;
+        deck.edit("Pair", [](const SlideObject& o) { return withFrame(o, EmuFrame(40, 50, 200, 100)); });
+        const QString part = QStringLiteral("ppt/slides/slide2.xml");
+        EXPECT_EQ(slideOf(deck.save(), part),
+                  replaced(deck.sourceSlide(part), {{"<a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/><a:chOff",
+                                                     "<a:off x=\"40\" y=\"50\"/><a:ext cx=\"200\" cy=\"100\"/><a:chOff"}}));
+    }
+    {
+        Patched deck;
+        deck.edit("Box", [](const SlideObject& o) {
+            return o.as<ShapeObject>().withGeometry(PresetGeometry::make(QStringLiteral("ellipse")));
+        });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {{"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill>",
+                                                                       "<a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom><a:solidFill>"}}));
+    }
 }
 
 } // namespace pptx_patch_objects_test
