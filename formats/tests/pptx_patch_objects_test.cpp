@@ -1,12 +1,14 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/pptx_xml.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
@@ -134,17 +136,19 @@ public:
         m_changed.push_back(entity->id());
     }
 
-    // Saves in place; the edit of the patch.
-    PackageEdit save()
+    // A patcher of the edits so far.
+    std::unique_ptr<PptxPatcher> patcher()
     {
         std::vector<EntityDiff> entries;
         for (const QString& id : m_changed)
             if (auto d = EntityDiff::of(id, baseline()[id], m_current[id]))
                 entries.push_back(std::move(*d));
-        PptxPatcher patcher(m_package, m_read.anchors, baseline(), m_current, PresentationDiff(std::move(entries)),
-                            [](const MediaItem&) { return std::optional<QByteArray>(); });
-        return patcher.patch();
+        return std::make_unique<PptxPatcher>(m_package, m_read.anchors, baseline(), m_current,
+                                             PresentationDiff(std::move(entries)),
+                                             [](const MediaItem&) { return std::optional<QByteArray>(); });
     }
+    // Saves in place; the edit of the patch.
+    PackageEdit save() { return patcher()->patch(); }
     // The reason the save refuses with; empty when it does not refuse.
     QString refusal()
     {
@@ -587,6 +591,48 @@ TEST(PptxPatchObjects, GroupsMoveTheirTransformAndShapesChangeTheirPreset)
         EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {{"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill>",
                                                                        "<a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom><a:solidFill>"}}));
     }
+}
+
+TEST(PptxPatchObjects, FreshElementsTakeNewShapeIdsAndRegisterTheirText)
+{
+    Patched deck;
+    const QString slide = deck.current().slides().front()->id();
+    auto shapeIn = [](const QString& id, const QString& parent, Ref<TextBody> text) {
+        ObjectBase base;
+        base.parentId = parent;
+        base.name = id;
+        base.frame = EmuFrame(0, 0, 10, 10);
+        return makeRef<ShapeObject>(id, base, PresetGeometry::make(QStringLiteral("rect")), std::move(text));
+    };
+    ObjectBase groupBase;
+    groupBase.parentId = slide;
+    groupBase.name = "Fresh group";
+    groupBase.frame = EmuFrame(0, 0, 10, 10);
+    deck.put(makeRef<GroupObject>("g", groupBase, QStringList{"a", "b"}, EmuRect{0, 0, 10, 10}));
+    deck.put(shapeIn("a", "g", TextBody::plain("first\nsecond")));
+    deck.put(shapeIn("b", "g", nullptr));
+
+    auto patcher = deck.patcher();
+    const XElementPtr group = patcher->writeObject(*deck.current().object("g"), kSlide, true);
+    ASSERT_TRUE(group);
+    std::vector<QString> ids;
+    for (const XElement* cNvPr : group->descendants())
+        if (cNvPr->localName() == u"cNvPr")
+            ids.push_back(cNvPr->attr(u"name").value_or(QString()) + u'=' + cNvPr->attr(u"id").value_or(QString()));
+    // The slide's highest id is 5: the group and its children follow it.
+    EXPECT_EQ(ids, (std::vector<QString>{"Fresh group=6", "a=7", "b=8"}));
+    const auto children = group->elements(PptxNamespaces::p, u"sp").toVector();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(group->childNodes().back().get(), children.back());
+
+    EXPECT_EQ(patcher->elementOf("g"), group.get());
+    XElement* body = patcher->liveTextBody("a");
+    ASSERT_TRUE(body);
+    const auto paragraphs = patcher->sourceParagraphs("a");
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[0].first, 1);
+    EXPECT_EQ(paragraphs[1].second->text(), "second");
+    EXPECT_FALSE(patcher->liveTextBody("b"));
 }
 
 } // namespace pptx_patch_objects_test
