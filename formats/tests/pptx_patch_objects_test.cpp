@@ -306,6 +306,9 @@ TEST(PptxPatchObjects, NamesAltTextAndFlagsEditTheNonVisualProperties)
            "<p:cNvPr id=\"3\" name=\"Plain\"><a:extLst><a:ext uri=\"{C183D7F6-B498-43B3-948B-1728B52AA6E4}\">"
            "<adec:decorative xmlns:adec=\"http://schemas.microsoft.com/office/drawing/2017/decorative\" val=\"1\"/>"
            "</a:ext></a:extLst></p:cNvPr>"}}},
+        {"linked to a placeholder", "Plain",
+         [](ObjectBase& b) { b.placeholder = PlaceholderLink{PlaceholderRole::body, 2}; },
+         {{"name=\"Plain\"/><p:cNvSpPr/><p:nvPr/>", "name=\"Plain\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"body\" idx=\"2\"/></p:nvPr>"}}},
         {"picture locked", "Photo", [](ObjectBase& b) { b.locked = true; },
          {{"<a:picLocks noChangeAspect=\"1\"/>", "<a:picLocks noChangeAspect=\"1\" noMove=\"1\" noResize=\"1\"/>"}}},
         {"shape locked", "Plain", [](ObjectBase& b) { b.locked = true; },
@@ -440,6 +443,11 @@ TEST(PptxPatchObjects, RefusesChangesWithoutAnInPlaceForm)
              return withBase(o, [](ObjectBase& b) { b.action = LinkAction(PreservedAction{"macro", {}}); });
          },
          "behavior"},
+        {"a named style the package does not hold", "Box",
+         [](const SlideObject& o, const Presentation&) {
+             return withBase(o, [](ObjectBase& b) { b.styleId = QStringLiteral("unknown style"); });
+         },
+         "links.style"},
         {"kept markup of the object", "Box",
          [](const SlideObject& o, const Presentation&) { return withBase(o, [](ObjectBase& b) { b.extras = Extras(SourceFormat::pptx, {ExtraItem{"k", "n", "<x/>"}}); }); },
          "extras"},
