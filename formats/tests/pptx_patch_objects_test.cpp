@@ -643,4 +643,48 @@ TEST(PptxPatchObjects, FreshElementsTakeNewShapeIdsAndRegisterTheirText)
     EXPECT_FALSE(patcher->liveTextBody("b"));
 }
 
+TEST(PptxPatchObjects, LinesShadowsCornersAndPictureOpacityEditTheShapeProperties)
+{
+    struct Case {
+        const char* name;
+        const char* object;
+        std::function<void(AppearanceProps&)> change;
+        std::pair<QString, QString> edit;
+    };
+    const std::vector<Case> cases{
+        {"a line that sets only its alignment", "Box",
+         [](AppearanceProps& a) {
+             StrokeProps stroke;
+             stroke.alignment = StrokeAlign::inside;
+             a.stroke = makeRef<StrokeProps>(stroke);
+         },
+         {"</a:solidFill><a:extLst>", "</a:solidFill><a:ln algn=\"in\"/><a:extLst>"}},
+        {"a shadow", "Box",
+         [](AppearanceProps& a) {
+             OuterShadow shadow;
+             shadow.visible = true;
+             shadow.color = FixedColor::make(0x000000);
+             a.shadow = makeRef<OuterShadow>(shadow);
+         },
+         {"</a:solidFill><a:extLst>",
+          "</a:solidFill><a:effectLst><a:outerShdw algn=\"ctr\" rotWithShape=\"0\"><a:srgbClr val=\"000000\"/>"
+          "</a:outerShdw></a:effectLst><a:extLst>"}},
+        {"a rounded corner of 15 % of the shorter side", "Box", [](AppearanceProps& a) { a.cornerRadius = 450; },
+         {"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill>",
+          "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 15000\"/></a:avLst></a:prstGeom>"
+          "<a:solidFill>"}},
+        {"a picture's opacity", "Photo", [](AppearanceProps& a) { a.opacity = 0.25; },
+         {"<a:lum bright=\"10000\"/>", "<a:alphaModFix amt=\"25000\"/><a:lum bright=\"10000\"/>"}},
+    };
+    for (const Case& c : cases) {
+        Patched deck;
+        deck.edit(c.object, [&](const SlideObject& o) {
+            AppearanceProps look = *o.base().appearance;
+            c.change(look);
+            return o.withAppearance(makeRef<AppearanceProps>(look));
+        });
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
+    }
+}
+
 } // namespace pptx_patch_objects_test
