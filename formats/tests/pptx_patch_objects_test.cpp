@@ -2,6 +2,7 @@
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"
@@ -685,6 +686,33 @@ TEST(PptxPatchObjects, LinesShadowsCornersAndPictureOpacityEditTheShapePropertie
         });
         EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
     }
+}
+
+TEST(PptxPatchObjects, GraphicFramesMoveEveryRenderingRelativeToTheOldFrame)
+{
+    const QString ns = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+    const XElementPtr element = parseXmlFragment(
+        "<mc:AlternateContent " + ns + "><mc:Choice Requires=\"x\"><p:graphicFrame><p:xfrm><a:off x=\"0\" y=\"0\"/>"
+        "<a:ext cx=\"100\" cy=\"50\"/></p:xfrm></p:graphicFrame></mc:Choice><mc:Fallback><p:sp><p:spPr><a:xfrm>"
+        "<a:off x=\"5\" y=\"5\"/><a:ext cx=\"90\" cy=\"40\"/></a:xfrm></p:spPr></p:sp></mc:Fallback>"
+        "</mc:AlternateContent>");
+    ASSERT_TRUE(element);
+    Patched deck;
+    auto patcher = deck.patcher();
+    const auto transforms = PptxPatcher::transformsOf(*element);
+    ASSERT_EQ(transforms.size(), 2u);
+    patcher->patchFrameTransforms(*element, EmuFrame(0, 0, 100, 50), EmuFrame(10, 20, 200, 50), kSlide);
+    EXPECT_EQ(transforms[0]->toXmlString().toStdString(),
+              "<p:xfrm><a:off x=\"10\" y=\"20\"/><a:ext cx=\"200\" cy=\"50\"/></p:xfrm>");
+    EXPECT_EQ(transforms[1]->toXmlString().toStdString(),
+              "<a:xfrm><a:off x=\"20\" y=\"25\"/><a:ext cx=\"180\" cy=\"40\"/></a:xfrm>");
+
+    // Without an old frame every transform takes the new frame.
+    patcher->patchFrameTransforms(*element, std::nullopt, EmuFrame(1, 2, 3, 4), kSlide);
+    for (const XElement* xfrm : transforms)
+        EXPECT_TRUE(xfrm->toXmlString().contains("<a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/>"));
 }
 
 } // namespace pptx_patch_objects_test
