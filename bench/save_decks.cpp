@@ -9,10 +9,11 @@
 //   delete-slide  the last slide is deleted.
 // generate writes a whole new package through the codec of --format (by
 // default the input's format); patch copies the input into OUTDIR and saves
-// the copy in place as the program does.
+// the copy in place as the program does: when the change has no in-place
+// form, the whole package is generated into the copy instead.
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
-// reason, the mode used ("generated" or "patched"), the slide count, the
+// reason, how it was saved ("generated" or "patched"), the slide count, the
 // milliseconds of the save (opening not included), and the bytes written.
 // A summary line follows with the totals and the peak resident memory.
 #include "formats/actor/actor_failure.h"
@@ -29,12 +30,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -159,10 +162,17 @@ int main(int argc, char** argv)
         int64_t slides = 0;
         int64_t bytes = 0;
         double ms = 0;
+        bool patched = false;
         try {
-            if (mode == u"patch")
-                throw std::runtime_error("patching is not built yet");
-            formats::OpenResult opened = actor->open(path).result.get();
+            const bool inPlace = mode == u"patch";
+            if (inPlace) {
+                if (targetFormat != input.suffix().toLower())
+                    throw std::runtime_error("patch saves in the input's own format");
+                QFile::remove(destination);
+                if (!QFile::copy(path, destination))
+                    throw std::runtime_error("cannot copy the input into OUTDIR");
+            }
+            formats::OpenResult opened = actor->open(inPlace ? destination : path).result.get();
             model::Presentation current = opened.presentation;
             switch (edit) {
             case Edit::none:
@@ -178,11 +188,22 @@ int main(int argc, char** argv)
                 break;
             }
             slides = int64_t(current.slides().size());
-            formats::CodecConvertRequest request{targetFormat, diffBetween(opened.presentation, current), {}, {}};
+            const model::PresentationDiff diff = diffBetween(opened.presentation, current);
             const auto start = std::chrono::steady_clock::now();
-            formats::SaveResult result = actor->convert(destination, std::move(request)).result.get();
+            std::optional<formats::SaveResult> result;
+            if (inPlace) {
+                try {
+                    result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
+                    patched = true;
+                } catch (const formats::ActorFailure& failure) {
+                    if (failure.code() != formats::ActorErrorCode::unsupported)
+                        throw;
+                }
+            }
+            if (!result)
+                result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            bytes = QFileInfo(result.path).size();
+            bytes = QFileInfo(result->path).size();
             status = QStringLiteral("ok");
             ++saved;
         } catch (const std::exception& error) {
@@ -192,7 +213,7 @@ int main(int argc, char** argv)
         totalMs += ms;
         actor.reset();
         std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(),
-                    mode == u"patch" ? "patched" : "generated", static_cast<long long>(slides), ms,
+                    patched ? "patched" : "generated", static_cast<long long>(slides), ms,
                     static_cast<long long>(bytes));
         std::fflush(stdout);
     }

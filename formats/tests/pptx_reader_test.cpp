@@ -278,7 +278,7 @@ TEST(PptxAnchors, TargetIndexListsParagraphsInTreeOrderAndTakesTheFirstShape)
 
 // ---------------------------------------------------------------- codec
 
-TEST(PptxCodec, ReadsThroughTheHandlerAndRefusesToWriteForNow)
+TEST(PptxCodec, ReadsThroughTheHandlerAndStopsWhenCancelled)
 {
     installFormatCodecs();
     const auto handler = pellavoCodecHandler();

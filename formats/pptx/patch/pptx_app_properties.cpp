@@ -73,7 +73,7 @@ std::optional<QString> PptxAppProperties::slideTitle(const model::Presentation& 
                                                      const model::Slide& slide)
 {
     for (const QString& id : slide.children()) {
-        const model::Ref<model::SlideObject> object = presentation.object(id);
+        const model::Ref<model::SlideObject> object = presentation.find<model::SlideObject>(id);
         if (!object || !object->base().placeholder
             || object->base().placeholder->family() != model::PlaceholderFamily::title)
             continue;

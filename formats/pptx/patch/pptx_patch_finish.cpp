@@ -4,6 +4,7 @@
 
 #include "formats/package/package.h"
 #include "model/document/presentation.h"
+#include "model/document/slide.h"
 
 namespace pellavo::formats {
 
@@ -27,11 +28,25 @@ void PptxPatcher::finish()
     dropUnreferenced();
     PackageEdit& edit = *m_edit;
 
+    // A relationships part that ends up empty is not written; its Override
+    // must not stay behind naming a part the package does not have.
+    for (const auto& [name, root] : m_newParts) {
+        if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
+            removeOverride(name);
+    }
+
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
         m_report.replaced.insert(name);
         edit.replace(name, part->bytes());
+    }
+
+    // Removals go first: a part may come back under a removed name (a
+    // relationships part made anew), and adding it needs the name free.
+    for (const QString& name : m_removedParts) {
+        edit.remove(edit.existingName(name));
+        m_report.removed.insert(name);
     }
 
     // New parts are read back at once, so that the next save pairs anchors
@@ -57,10 +72,6 @@ void PptxPatcher::finish()
         return found == m_working.end() ? element : found->second;
     };
 
-    for (const QString& name : m_removedParts) {
-        edit.remove(edit.existingName(name));
-        m_report.removed.insert(name);
-    }
     for (const auto& [name, part] : m_restoredParts) {
         edit.add(name, part->changed() ? part->bytes() : part->sourceBytes());
         m_report.added.insert(name);
@@ -91,7 +102,7 @@ void PptxPatcher::finish()
     next->retiredParts.insert(m_removedParts.begin(), m_removedParts.end());
 
     for (const auto& [slideId, retired] : base.retiredSlides) {
-        if (!m_current.slide(slideId))
+        if (!m_current.find<model::Slide>(slideId))
             next->retiredSlides.put(slideId, retired);
     }
     for (const auto& [slideId, parts] : m_removedSlides) {

@@ -355,7 +355,7 @@ void PptxPatcher::replaceDrawingChildren(XElement& element, std::initializer_lis
 
 std::optional<QString> PptxPatcher::PatchRefs::slide(const QString& slideId)
 {
-    if (!m_patcher.current().slide(slideId))
+    if (!m_patcher.current().find<model::Slide>(slideId))
         return std::nullopt;
     const auto target = m_patcher.partOf(slideId);
     if (!target)
@@ -405,7 +405,7 @@ std::optional<QString> PptxPatcher::mediaEntryOf(const QString& mediaId)
         if (entry && !isRemoved(entry->name))
             return entry->name;
     }
-    const model::Ref<model::MediaItem> item = m_current.mediaItem(mediaId);
+    const model::Ref<model::MediaItem> item = m_current.find<model::MediaItem>(mediaId);
     if (item && item->source().kind == model::MediaSourceKind::package) {
         const ZipEntry* entry = m_package.entry(item->source().path);
         if (entry && !isRemoved(entry->name))

@@ -30,7 +30,7 @@ std::optional<PptxRetiredSlide> PptxPatcher::retireSlide(const QString& slideId,
                                                          const std::optional<QString>& notesPart)
 {
     const PptxAnchors& base = *m_baselineAnchors;
-    const model::Ref<model::Slide> slide = m_baseline.slide(slideId);
+    const model::Ref<model::Slide> slide = m_baseline.find<model::Slide>(slideId);
     const auto* slideXml = base.parts.find(slidePart);
     const auto* notesXml = notesPart ? base.parts.find(*notesPart) : nullptr;
     if (!slide || !slideXml || (notesPart && !notesXml))

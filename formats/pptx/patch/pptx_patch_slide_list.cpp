@@ -169,7 +169,7 @@ void PptxPatcher::removeSlide(const model::EntityDiff& diff)
     removePart(*slidePart);
 
     m_removedIds.insert(slideId);
-    if (const model::Ref<model::Slide> slide = m_baseline.slide(slideId)) {
+    if (const model::Ref<model::Slide> slide = m_baseline.find<model::Slide>(slideId)) {
         for (const model::Ref<model::SlideObject>& object : m_baseline.objectsUnder(*slide))
             m_removedIds.insert(object->id());
     }

@@ -206,21 +206,35 @@ void PptxPatcher::reorderChildren(const QString& containerId)
 
 void PptxPatcher::removeObject(const model::EntityDiff& diff)
 {
-    refuse(diff.id, stepsExistence());
+    // An object goes with its slide when the slide's part is removed too;
+    // taking one out of a part that stays is not built yet.
+    const model::EntityRef owner = m_baseline.ownerOf(diff.id);
+    const model::EntityDiff* ownerDiff = owner ? m_diff.find(owner->id()) : nullptr;
+    if (!owner || owner->kind() != model::EntityKind::slide || !ownerDiff || ownerDiff->after)
+        refuse(diff.id, stepsExistence());
+    m_removedIds.insert(diff.id);
+    m_staleText.insert(diff.id);
+    m_newElements.erase(diff.id);
 }
 
 void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs)
 {
-    // The media commands of a slide follow its clips; that sync is not built,
-    // so any change that would need it refuses.
+    // The media commands of a slide follow its clips: a slide that gains or
+    // changes a clip, or keeps living after losing one, would have to be
+    // synced. That sync is not built, so such a change refuses; a clip that
+    // goes with its slide, or only moves on it, needs nothing.
     for (const model::EntityDiff* diff : objectDiffs) {
         const bool media = (diff->before && diff->before->kind() == model::EntityKind::mediaObject)
             || (diff->after && diff->after->kind() == model::EntityKind::mediaObject);
         if (!media)
             continue;
-        const bool moved = !diff->before || !diff->after
-            || stepsSlideOf(m_baseline, diff->id) != stepsSlideOf(m_current, diff->id);
-        if (moved || diff->touches(model::Facet::content) || diff->touches(model::Facet::links))
+        const auto newSlide = diff->after ? stepsSlideOf(m_current, diff->id) : std::nullopt;
+        const auto oldSlide = diff->before ? stepsSlideOf(m_baseline, diff->id) : std::nullopt;
+        const bool gains = newSlide
+            && (!diff->before || diff->touches(model::Facet::content) || diff->touches(model::Facet::links)
+                || newSlide != oldSlide);
+        const bool loses = oldSlide && m_current.find<model::Slide>(*oldSlide) && oldSlide != newSlide;
+        if (gains || loses)
             refuse(diff->id, model::facetName(model::Facet::animation));
     }
 }

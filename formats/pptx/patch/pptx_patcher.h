@@ -231,6 +231,9 @@ public:
     // patch, else the anchored entry, else the item's own package entry, as
     // long as the patch does not remove it; none otherwise.
     std::optional<QString> mediaEntryOf(const QString& mediaId);
+    // Keeps the newest retired slides within 64 MiB all together: walking
+    // from the last entered, every one at which the total goes over is dropped.
+    static void trimRetiredSlides(OrderedTextMap<PptxRetiredSlide>& slides);
     // Relationships of removed OLE objects and controls' VML drawings.
     void dropLegacyDrawings();
     // Schedules the drawing relationship of a diagram frame for removal.
@@ -363,8 +366,6 @@ private:
     std::vector<std::pair<XElement*, QString>> slideListIds();
     std::optional<PptxRetiredSlide> retireSlide(const QString& slideId, const QString& slidePart,
                                                 const std::optional<QString>& notesPart);
-    // Drops the oldest retired slides while all of them hold more than 64 MiB.
-    static void trimRetiredSlides(OrderedTextMap<PptxRetiredSlide>& slides);
     bool isRemoved(const QString& name) const { return m_removedParts.count(name) != 0; }
 
     Package& m_package;

@@ -1,0 +1,890 @@
+// Saving a PPTX document back into its own package: the walk, the lookups,
+// relationships and content types, the slide list, the package edit with the
+// anchors for the next save, and the fallback to generation on a refusal.
+#include "formats/actor/actor_failure.h"
+#include "formats/actor/document_actor.h"
+#include "formats/codec/codec_handler.h"
+#include "formats/package/package.h"
+#include "formats/pptx/patch/pptx_app_properties.h"
+#include "formats/pptx/patch/pptx_patcher.h"
+#include "formats/pptx/pptx_codec.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/tests/pptx_package_fixture.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/byte_sink.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
+#include "model/document/slide.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pptx_patcher_test {
+
+using namespace pellavo;
+using namespace pellavo::formats;
+using formats::testing::PptxFixtureTypes;
+using formats::testing::PptxPackageFixture;
+using formats::testing::pptxSlideXml;
+
+namespace {
+
+const QString kRelsNamespace = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+
+// A shape of the given cNvPr id holding one paragraph of text.
+QByteArray shapeXml(int id, const QByteArray& text, const QByteArray& placeholder = {})
+{
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Shape " + QByteArray::number(id)
+        + "\"/><p:cNvSpPr/><p:nvPr>" + placeholder
+        + "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm>"
+          "</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:t>"
+        + text + "</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+
+QByteArray slideWith(const QByteArray& shapes)
+{
+    return pptxSlideXml("<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+                        "</p:nvGrpSpPr><p:grpSpPr/>"
+                        + shapes + "</p:spTree></p:cSld>");
+}
+
+// A package opened and read, as the worker holds it.
+struct Opened {
+    Package package;
+    PptxDocument document;
+
+    explicit Opened(const QByteArray& bytes)
+        : package(formats::testing::openPackage(bytes)), document(PptxReader::read(package))
+    {
+    }
+    [[nodiscard]] const model::Presentation& presentation() const { return document.presentation; }
+    [[nodiscard]] PptxPatcher patcher(const model::Presentation& current, const model::PresentationDiff& diff)
+    {
+        return PptxPatcher(package, document.anchors, document.presentation, current, diff, {});
+    }
+    [[nodiscard]] QString slideId(int index) const { return presentation().slides().at(size_t(index))->id(); }
+};
+
+model::PresentationDiff diffOf(const model::Presentation& before, const model::Presentation& after)
+{
+    std::vector<model::EntityDiff> entries;
+    before.forEachChangedEntity(after, [&](const QString& id, const model::EntityRef& here,
+                                           const model::EntityRef& there) {
+        if (auto diff = model::EntityDiff::of(id, here, there))
+            entries.push_back(std::move(*diff));
+    });
+    return model::PresentationDiff(std::move(entries));
+}
+
+// The presentation with entities replaced (by id) and ids dropped.
+model::Presentation edited(const model::Presentation& presentation, const std::vector<model::EntityRef>& replaced,
+                           const std::set<QString>& dropped = {})
+{
+    std::vector<model::EntityRef> entities;
+    for (const model::EntityRef& entity : presentation.entities()) {
+        if (dropped.count(entity->id()))
+            continue;
+        model::EntityRef kept = entity;
+        for (const model::EntityRef& replacement : replaced) {
+            if (replacement->id() == entity->id())
+                kept = replacement;
+        }
+        entities.push_back(kept);
+    }
+    return model::Presentation::fromEntities(entities);
+}
+
+model::Ref<model::DocumentRoot> rootOf(const model::Presentation& presentation)
+{
+    return presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+}
+
+model::Presentation withSlideOrder(const model::Presentation& presentation, const QStringList& order)
+{
+    return edited(presentation, {rootOf(presentation)->copyWith({.slideIds = order})});
+}
+
+model::Presentation withoutSlide(const model::Presentation& presentation, const QString& slideId)
+{
+    QStringList order = rootOf(presentation)->slideIds();
+    order.removeAll(slideId);
+    std::set<QString> dropped{slideId};
+    for (const auto& object : presentation.objectsUnder(*presentation.slide(slideId)))
+        dropped.insert(object->id());
+    return edited(presentation, {rootOf(presentation)->copyWith({.slideIds = order})}, dropped);
+}
+
+// The package the edit makes of the patched one.
+QByteArray committed(const PackageEdit& edit)
+{
+    MemoryByteSink sink;
+    edit.commit().writeTo(sink);
+    return sink.takeBytes();
+}
+
+QString entryText(const Package& package, const QString& name)
+{
+    return QString::fromUtf8(package.readBytes(name));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the walk
+
+TEST(PptxPatcher, NoChangeGivesAnEmptyEditAndTheSameAnchors)
+{
+    Opened opened(PptxPackageFixture(2).bytes());
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    const PackageEdit edit = patcher.patch();
+    EXPECT_TRUE(edit.isEmpty());
+    EXPECT_EQ(patcher.anchors().get(), opened.document.anchors.get());
+    EXPECT_THROW((void)patcher.patch(), std::logic_error);
+}
+
+TEST(PptxPatcher, MovingTheLastSlideFirstMovesOnlyItsListEntry)
+{
+    PptxPackageFixture fixture(3);
+    Opened opened(fixture.bytes());
+    const model::Presentation current =
+        withSlideOrder(opened.presentation(), {opened.slideId(2), opened.slideId(0), opened.slideId(1)});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+
+    EXPECT_EQ(edit.replacedNames(), QStringList{QStringLiteral("ppt/presentation.xml")});
+    EXPECT_TRUE(edit.added().empty());
+    EXPECT_TRUE(edit.removedNames().empty());
+    const QString before = entryText(opened.package, QStringLiteral("ppt/presentation.xml"));
+    QString expected = before;
+    const QString first = QStringLiteral("<p:sldId id=\"256\" r:id=\"%1\"/>").arg(fixture.presentation.slideRelationships[0]);
+    const QString third = QStringLiteral("<p:sldId id=\"258\" r:id=\"%1\"/>").arg(fixture.presentation.slideRelationships[2]);
+    expected.remove(third);
+    expected.insert(expected.indexOf(first), third);
+    EXPECT_EQ(QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/presentation.xml"))), expected);
+
+    // Read back, the deck has the new order; saving it again unchanged writes nothing.
+    Package saved = formats::testing::openPackage(committed(edit));
+    const PptxDocument reread = PptxReader::read(saved);
+    ASSERT_EQ(reread.presentation.slides().size(), 3U);
+    PptxPatcher again(saved, std::const_pointer_cast<PptxAnchors>(patcher.anchors()), current, current, {}, {});
+    EXPECT_TRUE(again.patch().isEmpty());
+}
+
+TEST(PptxPatcher, SecondSaveStartsFromTheAnchorsOfTheFirst)
+{
+    Opened opened(PptxPackageFixture(3).bytes());
+    const QString a = opened.slideId(0), b = opened.slideId(1), c = opened.slideId(2);
+    const model::Presentation first = withSlideOrder(opened.presentation(), {c, a, b});
+    PptxPatcher patcher = opened.patcher(first, diffOf(opened.presentation(), first));
+    Package saved = formats::testing::openPackage(committed(patcher.patch()));
+
+    const model::Presentation second = withoutSlide(first, a);
+    PptxPatcher next(saved, patcher.anchors(), first, second, diffOf(first, second), {});
+    Package savedAgain = formats::testing::openPackage(committed(next.patch()));
+    const PptxDocument reread = PptxReader::read(savedAgain);
+    ASSERT_EQ(reread.presentation.slides().size(), 2U);
+    EXPECT_FALSE(savedAgain.contains(QStringLiteral("ppt/slides/slide1.xml")));
+    EXPECT_TRUE(savedAgain.contains(QStringLiteral("ppt/slides/slide3.xml")));
+    // The slide that went first keeps that place.
+    const QString list = entryText(savedAgain, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_LT(list.indexOf(QStringLiteral("id=\"258\"")), list.indexOf(QStringLiteral("id=\"257\"")));
+
+    // A third save keeps the removed slide's record and its retired names.
+    const model::Presentation third = withSlideOrder(second, {b, c});
+    PptxPatcher last(savedAgain, next.anchors(), second, third, diffOf(second, third), {});
+    Package savedLast = formats::testing::openPackage(committed(last.patch()));
+    EXPECT_TRUE(last.anchors()->retiredSlides.contains(a));
+    EXPECT_TRUE(last.anchors()->retiredParts.count(QStringLiteral("ppt/slides/slide1.xml")));
+    const PptxDocument finalRead = PptxReader::read(savedLast);
+    ASSERT_EQ(finalRead.presentation.slides().size(), 2U);
+}
+
+TEST(PptxPatcher, RetiredSlidesStayWithinTheirBudgetNewestFirst)
+{
+    const auto retired = [](int mib) {
+        PptxRetiredSlide slide;
+        slide.entries.put(QStringLiteral("ppt/media/x.bin"), {QByteArray(mib * 1048576, 'x'), std::nullopt});
+        return slide;
+    };
+    OrderedTextMap<PptxRetiredSlide> slides;
+    slides.put(QStringLiteral("older"), retired(40));
+    slides.put(QStringLiteral("newer"), retired(30));
+    PptxPatcher::trimRetiredSlides(slides);
+    EXPECT_FALSE(slides.contains(QStringLiteral("older")));
+    EXPECT_TRUE(slides.contains(QStringLiteral("newer")));
+
+    OrderedTextMap<PptxRetiredSlide> fitting;
+    fitting.put(QStringLiteral("a"), retired(30));
+    fitting.put(QStringLiteral("b"), retired(30));
+    PptxPatcher::trimRetiredSlides(fitting);
+    EXPECT_EQ(fitting.size(), 2U);
+}
+
+TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)
+{
+    Opened opened(PptxPackageFixture(2).bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto slide = base.slide(opened.slideId(0));
+    struct Case {
+        const char* what;
+        model::Presentation current;
+        QString entity;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {"hidden slide", edited(base, {slide->copyWith({.hidden = true})}), slide->id(), QStringLiteral("behavior")},
+        {"renamed slide", edited(base, {slide->copyWith({.name = QStringLiteral("Fim")})}), slide->id(),
+         QStringLiteral("naming")},
+        {"metadata", edited(base, {rootOf(base)->copyWith({.metadata = model::DocumentMetadata{.title = QStringLiteral("T")}})}),
+         model::Presentation::rootId(), QStringLiteral("naming")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const model::PresentationDiff diff = diffOf(base, c.current);
+        ASSERT_FALSE(diff.isEmpty());
+        PptxPatcher patcher = opened.patcher(c.current, diff);
+        try {
+            (void)patcher.patch();
+            ADD_FAILURE() << "patched";
+        } catch (const PptxPatchUnsupported& refusal) {
+            EXPECT_EQ(refusal.entityId(), c.entity);
+            EXPECT_EQ(refusal.reason(), c.reason);
+            EXPECT_EQ(refusal.toString(), QStringLiteral("PptxPatchUnsupported(") + c.reason + u')');
+        }
+        EXPECT_FALSE(patcher.anchors());
+    }
+}
+
+TEST(PptxPatcher, ARefusalAfterSomeEditsLeavesTheAnchorsUsable)
+{
+    Opened opened(PptxPackageFixture(2).bytes());
+    const model::Presentation& base = opened.presentation();
+    // The slide size is written (an early step) before the hidden slide refuses.
+    const model::Presentation current =
+        edited(base, {rootOf(base)->copyWith({.slideSize = model::SlideSize{9144000, 6858000}}),
+                      base.slide(opened.slideId(0))->copyWith({.hidden = true})});
+    PptxPatcher refused = opened.patcher(current, diffOf(base, current));
+    EXPECT_THROW((void)refused.patch(), PptxPatchUnsupported);
+    for (const auto& [name, part] : opened.document.anchors->parts)
+        EXPECT_FALSE(part->changed()) << qPrintable(name);
+
+    const model::Presentation reordered = withSlideOrder(base, {opened.slideId(1), opened.slideId(0)});
+    PptxPatcher patcher = opened.patcher(reordered, diffOf(base, reordered));
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(edit.replacedNames(), QStringList{QStringLiteral("ppt/presentation.xml")});
+    EXPECT_TRUE(QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/presentation.xml")))
+                    .contains(QStringLiteral("<p:sldSz cx=\"12192000\" cy=\"6858000\"/>")));
+}
+
+TEST(PptxPatcher, SlideSizeIsSetInPlaceAndDropsANamedType)
+{
+    PptxPackageFixture fixture(1);
+    fixture.presentation.slideSize = "<p:sldSz cx=\"12192000\" cy=\"6858000\" type=\"screen16x9\"/>";
+    Opened opened(fixture.bytes());
+    const model::Presentation current =
+        edited(opened.presentation(), {rootOf(opened.presentation())->copyWith({.slideSize = model::SlideSize{9144000, 6858000}})});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+    const QString xml = QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/presentation.xml")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<p:sldSz cx=\"9144000\" cy=\"6858000\"/>"))) << qPrintable(xml);
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST(PptxPatcher, ShapeIdsOfNewObjectsFollowTheHighestOfThePart)
+{
+    PptxPackageFixture fixture(0);
+    fixture.addSlide(slideWith(shapeXml(7, "a") + shapeXml(3, "b")));
+    Opened opened(fixture.bytes());
+    const QString slide = PptxPackageFixture::slide(1);
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slide(opened.slideId(0)));
+    ASSERT_EQ(objects.size(), 2U);
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+
+    EXPECT_EQ(patcher.shapeIdFor(slide, objects[0]->id()), 7);
+    EXPECT_EQ(patcher.shapeIdFor(slide, QStringLiteral("new1")), 8);
+    EXPECT_EQ(patcher.shapeIdFor(slide, QStringLiteral("new2")), 9);
+    EXPECT_EQ(patcher.shapeIdFor(slide, QStringLiteral("new1")), 8);
+    EXPECT_EQ(patcher.shapeIdFor(slide, objects[1]->id()), 3);
+
+    // A part the patch makes starts after the shape tree's own id 1.
+    const QString made = patcher.freshName(QStringLiteral("ppt/slides/slide"), QStringLiteral(".xml"));
+    EXPECT_EQ(made, QStringLiteral("ppt/slides/slide2.xml"));
+    XElementPtr root = parseXmlFragment(QStringLiteral(
+        "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>"
+        "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/></p:nvGrpSpPr></p:spTree></p:cSld></p:sld>"));
+    patcher.addXmlPart(made, root, QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slide+xml"));
+    EXPECT_EQ(patcher.shapeIdFor(made, QStringLiteral("new3")), 2);
+}
+
+TEST(PptxPatcher, AnAlternateContentWithoutShapeIdRefusesWithAnchor)
+{
+    PptxPackageFixture fixture(1);
+    Opened opened(fixture.bytes());
+    const auto element = parseXmlFragment(QStringLiteral(
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+        "<mc:Choice Requires=\"x\"><p:sp xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"/>"
+        "</mc:Choice></mc:AlternateContent>"));
+    opened.document.anchors->elements.put(QStringLiteral("alt"), element.get());
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    try {
+        (void)patcher.shapeIdFor(PptxPackageFixture::slide(1), QStringLiteral("alt"));
+        ADD_FAILURE() << "an id was handed out";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), QStringLiteral("alt"));
+        EXPECT_EQ(refusal.reason(), QStringLiteral("anchor"));
+    }
+}
+
+TEST(PptxPatcher, AnchorsOfAnotherPackageAreAStateError)
+{
+    // The other package differs in one attribute only: same shape of tree,
+    // other bytes, so pairing by position would edit the wrong text.
+    PptxPackageFixture ours(0);
+    ours.addSlide(slideWith(shapeXml(2, "ours")));
+    PptxPackageFixture theirs(0);
+    theirs.addSlide(slideWith(shapeXml(2, "theirs")));
+    Opened read(theirs.bytes());
+    Package package = ours.open();
+    const auto objects = read.presentation().objectsOf(*read.presentation().slide(read.slideId(0)));
+    ASSERT_EQ(objects.size(), 1U);
+    PptxPatcher patcher(package, read.document.anchors, read.presentation(), read.presentation(), {}, {});
+    try {
+        (void)patcher.elementOf(objects[0]->id());
+        ADD_FAILURE() << "an element was found";
+    } catch (const XmlStateError& error) {
+        EXPECT_STREQ(error.what(), "as âncoras não são deste pacote");
+    }
+
+    // The same bytes pair, and the working element is not the anchored one.
+    Opened same(ours.bytes());
+    const auto own = same.presentation().objectsOf(*same.presentation().slide(same.slideId(0)));
+    PptxPatcher fine = same.patcher(same.presentation(), {});
+    const XElement* working = fine.elementOf(own[0]->id());
+    ASSERT_NE(working, nullptr);
+    EXPECT_NE(working, *same.document.anchors->elements.find(own[0]->id()));
+    EXPECT_EQ(shapeIdOf(*working), std::optional<QString>(QStringLiteral("2")));
+}
+
+// ---------------------------------------------------------------- relationships
+
+TEST(PptxPatcherRels, NewIdsGoAboveTheHighestNumberInUse)
+{
+    struct Case {
+        const char* ids;
+        const char* next;
+    };
+    const std::vector<Case> cases{
+        {"rId1 rId3 rIdFoo", "rId4"},
+        {"rId2 rId3x", "rId3"},
+        {"", "rId1"},
+        {"rId0 rId-4", "rId1"},
+        {"rId5 rId6 x rId06", "rId7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids);
+        QString xml = QStringLiteral("<Relationships xmlns=\"%1\">").arg(kRelsNamespace);
+        for (const QString& id : QString::fromLatin1(c.ids).split(u' ', Qt::SkipEmptyParts))
+            xml += QStringLiteral("<Relationship Id=\"%1\" Type=\"t\" Target=\"old\"/>").arg(id);
+        XElementPtr root = parseXmlFragment(xml + QStringLiteral("</Relationships>"));
+        PptxPatcher::Rels rels(root.get());
+        EXPECT_EQ(rels.ensure(QStringLiteral("t"), QStringLiteral("new")), QString::fromLatin1(c.next));
+    }
+}
+
+TEST(PptxPatcherRels, AskingAgainReusesAndExternalIsItsOwnRelationship)
+{
+    XElementPtr root = parseXmlFragment(QStringLiteral(
+        "<pr:Relationships xmlns:pr=\"%1\"><pr:Relationship Id=\"rId1\" Type=\"t\" Target=\"a\"/>"
+        "</pr:Relationships>").arg(kRelsNamespace));
+    PptxPatcher::Rels rels(root.get());
+    EXPECT_EQ(rels.ensure(QStringLiteral("t"), QStringLiteral("a")), QStringLiteral("rId1"));
+    EXPECT_EQ(rels.ensure(QStringLiteral("t"), QStringLiteral("b")), QStringLiteral("rId2"));
+    EXPECT_EQ(rels.ensure(QStringLiteral("t"), QStringLiteral("b")), QStringLiteral("rId2"));
+    EXPECT_EQ(rels.ensure(QStringLiteral("t"), QStringLiteral("b"), true), QStringLiteral("rId3"));
+    EXPECT_EQ(rels.relationships().size(), 3U);
+    EXPECT_EQ(root->toXmlString(),
+              QStringLiteral("<pr:Relationships xmlns:pr=\"%1\"><pr:Relationship Id=\"rId1\" Type=\"t\" Target=\"a\"/>"
+                             "<pr:Relationship Id=\"rId2\" Type=\"t\" Target=\"b\"/>"
+                             "<pr:Relationship Id=\"rId3\" Type=\"t\" Target=\"b\" TargetMode=\"External\"/>"
+                             "</pr:Relationships>").arg(kRelsNamespace));
+    EXPECT_EQ(rels.find(QStringLiteral("rId3")), rels.relationships()[2]);
+    EXPECT_EQ(rels.find(std::nullopt), nullptr);
+}
+
+TEST(PptxPatcherRels, APartWithoutRelationshipsGetsANewPartWrittenOnlyWhenUsed)
+{
+    for (const bool relsDefault : {true, false}) {
+        SCOPED_TRACE(relsDefault ? "rels default" : "no rels default");
+        PptxPackageFixture fixture(2);
+        Package probe = fixture.open();
+        QString types = entryText(probe, QStringLiteral("[Content_Types].xml"));
+        if (!relsDefault)
+            types.remove(QRegularExpression(QStringLiteral("<Default Extension=\"rels\"[^>]*/>")));
+        fixture.put(QStringLiteral("[Content_Types].xml"), types.toUtf8());
+        fixture.relationships(PptxPackageFixture::slide(2)).clear();
+        Opened opened(fixture.bytes());
+        const QString a = opened.slideId(0), b = opened.slideId(1);
+        const model::Presentation current = withSlideOrder(opened.presentation(), {b, a});
+        PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+
+        const QString used = PptxPackageFixture::slide(2);
+        EXPECT_EQ(patcher.relsOf(used).ensure(PptxRelationshipTypes::hyperlink, QStringLiteral("https://x.example/"), true),
+                  QStringLiteral("rId1"));
+        (void)patcher.relsOf(QStringLiteral("ppt/unused.xml"));
+        const PackageEdit edit = patcher.patch();
+
+        const QStringList added = edit.addedNames();
+        EXPECT_EQ(added, QStringList{QStringLiteral("ppt/slides/_rels/slide2.xml.rels")});
+        const auto replacedTypes = edit.replacement(QStringLiteral("[Content_Types].xml"));
+        const QString writtenTypes = QString::fromUtf8(
+            replacedTypes ? *replacedTypes : opened.package.readBytes(QStringLiteral("[Content_Types].xml")));
+        EXPECT_EQ(writtenTypes.contains(QStringLiteral("PartName=\"/ppt/slides/_rels/slide2.xml.rels\"")), !relsDefault);
+        EXPECT_FALSE(writtenTypes.contains(QStringLiteral("unused")));
+    }
+}
+
+TEST(PptxPatcherRels, WriterRefsLandInThePartsOwnRelationships)
+{
+    PptxPackageFixture fixture(2);
+    fixture.put(QStringLiteral("ppt/media/image1.png"), "png");
+    Opened opened(fixture.bytes());
+    opened.document.anchors->mediaEntries.put(QStringLiteral("m1"), QStringLiteral("ppt/media/image1.png"));
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    const QString slide = PptxPackageFixture::slide(1);
+    PptxPatcher::PatchRefs& refs = patcher.refsFor(slide);
+    EXPECT_EQ(&patcher.refsFor(slide), &refs);
+
+    // rId1 is the slide's layout.
+    const auto image = refs.image(QStringLiteral("m1"));
+    const auto jump = refs.slide(opened.slideId(1));
+    const auto web = refs.hyperlink(QStringLiteral("https://example.com/"));
+    EXPECT_EQ(image, std::optional<QString>(QStringLiteral("rId2")));
+    EXPECT_EQ(jump, std::optional<QString>(QStringLiteral("rId3")));
+    EXPECT_EQ(web, std::optional<QString>(QStringLiteral("rId4")));
+    EXPECT_EQ(refs.image(QStringLiteral("m1")), image);
+    EXPECT_EQ(refs.image(QStringLiteral("unknown")), std::nullopt);
+    EXPECT_EQ(refs.slide(QStringLiteral("no-such-slide")), std::nullopt);
+    EXPECT_EQ(refs.media(QStringLiteral("m1"), true), std::nullopt);
+    EXPECT_EQ(refs.poster(true), std::nullopt);
+
+    EXPECT_EQ(patcher.relsOf(slide).find(image)->attr(u"Target"), std::optional<QString>(QStringLiteral("../media/image1.png")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, image), std::optional<QString>(QStringLiteral("ppt/media/image1.png")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, jump), std::optional<QString>(QStringLiteral("ppt/slides/slide2.xml")));
+    EXPECT_EQ(patcher.relationshipTarget(slide, web), std::nullopt);
+
+    // A writer of the part numbers new shapes as the patch does.
+    auto writer = patcher.partWriterFor(slide);
+    EXPECT_EQ(writer->shapeId(QStringLiteral("fresh")), 2);
+    EXPECT_EQ(patcher.shapeIdFor(slide, QStringLiteral("fresh")), 2);
+}
+
+TEST(PptxPatcherRels, FreshNamesSkipEveryNameInUse)
+{
+    PptxPackageFixture fixture(1);
+    fixture.put(QStringLiteral("ppt/media/image1.png"), "png");
+    Opened opened(fixture.bytes());
+    opened.document.anchors->mediaEntries.put(QStringLiteral("m1"), QStringLiteral("ppt/media/image2.png"));
+    opened.document.anchors->retiredParts.insert(QStringLiteral("ppt/media/image3.png"));
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    const QString prefix = QStringLiteral("ppt/media/image");
+    const QString png = QStringLiteral(".png");
+    EXPECT_EQ(patcher.freshName(prefix, png), QStringLiteral("ppt/media/image4.png"));
+    EXPECT_EQ(patcher.freshName(prefix, png), QStringLiteral("ppt/media/image4.png")); // nothing reserved
+    patcher.report().added.insert(QStringLiteral("ppt/media/image4.png"));
+    patcher.addXmlPart(QStringLiteral("ppt/media/image5.png"), makeNode<XElement>(QStringLiteral("x")),
+                       QStringLiteral("image/png"));
+    EXPECT_EQ(patcher.freshName(prefix, png), QStringLiteral("ppt/media/image6.png"));
+    EXPECT_TRUE(patcher.nameTaken(QStringLiteral("PPT/MEDIA/IMAGE1.PNG"))); // package names ignore case
+    EXPECT_FALSE(patcher.nameTaken(QStringLiteral("ppt/media/image6.png")));
+}
+
+TEST(PptxPatcherRels, ContentTypesOverridesAndDefaults)
+{
+    PptxPackageFixture fixture(1);
+    Package probe = fixture.open();
+    QString types = entryText(probe, QStringLiteral("[Content_Types].xml"));
+    types.replace(QStringLiteral("<Types xmlns="), QStringLiteral("<ct:Types xmlns:ct="));
+    types.replace(QStringLiteral("<Default "), QStringLiteral("<ct:Default "));
+    types.replace(QStringLiteral("<Override "), QStringLiteral("<ct:Override "));
+    types.replace(QStringLiteral("</Types>"), QStringLiteral("</ct:Types>"));
+    fixture.put(QStringLiteral("[Content_Types].xml"), types.toUtf8());
+    Opened opened(fixture.bytes());
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+
+    const auto childrenText = [&patcher] {
+        QStringList out;
+        for (const XNodePtr& child : patcher.contentTypesRoot()->childNodes()) {
+            if (const auto* element = child->tryAs<XElement>())
+                out.append(element->toXmlString());
+        }
+        return out;
+    };
+    const QStringList before = childrenText();
+    patcher.setOverride(QStringLiteral("PPT/SLIDES/SLIDE1.XML"), QStringLiteral("x/changed"));
+    patcher.setOverride(QStringLiteral("ppt/new.xml"), QStringLiteral("x/new"));
+    patcher.ensureDefault(QStringLiteral("PNG"), QStringLiteral("x/png"));
+    patcher.ensureDefault(QStringLiteral("wav"), QStringLiteral("audio/wav"));
+    patcher.removeOverride(QStringLiteral("ppt/theme/THEME1.xml"));
+    const QStringList after = childrenText();
+
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_TRUE(after.contains(QStringLiteral("<ct:Override PartName=\"/ppt/new.xml\" ContentType=\"x/new\"/>")));
+    EXPECT_EQ(after.last(), QStringLiteral("<ct:Override PartName=\"/ppt/new.xml\" ContentType=\"x/new\"/>"));
+    EXPECT_TRUE(after.contains(QStringLiteral("<ct:Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"x/changed\"/>")));
+    EXPECT_EQ(after.filter(QStringLiteral("image/png")).size(), 1);
+    EXPECT_TRUE(after.filter(QStringLiteral("theme1")).isEmpty());
+    // The new default follows the last default.
+    qsizetype lastDefault = -1;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i].startsWith(QStringLiteral("<ct:Default")))
+            lastDefault = i;
+    }
+    EXPECT_EQ(after[lastDefault + 1], QStringLiteral("<ct:Default Extension=\"wav\" ContentType=\"audio/wav\"/>"));
+}
+
+TEST(PptxPatcherRels, RemovingAPartMadeByThePatchForgetsIt)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    PptxPatcher patcher = opened.patcher(opened.presentation(), {});
+    const QString made = QStringLiteral("ppt/extra/part1.xml");
+    patcher.addXmlPart(made, makeNode<XElement>(QStringLiteral("x")), QStringLiteral("x/x"));
+    (void)patcher.relsOf(made).ensure(QStringLiteral("t"), QStringLiteral("y"));
+    patcher.removePart(made);
+    EXPECT_FALSE(patcher.nameTaken(made));
+    EXPECT_FALSE(patcher.contentTypesRoot()->toXmlString().contains(QStringLiteral("part1")));
+}
+
+// ---------------------------------------------------------------- slide removal and clean-up
+
+TEST(PptxPatcher, RemovingASlideTakesItsPartsLinksAndWhatOnlyItUsed)
+{
+    PptxPackageFixture fixture(0);
+    const QString shared = QStringLiteral("ppt/media/image1.png");
+    const QString own = QStringLiteral("ppt/media/image2.png");
+    fixture.put(shared, "shared");
+    fixture.put(own, "own");
+    const QString keep = fixture.addSlide(slideWith(shapeXml(2, "keep")));
+    const QString gone = fixture.addSlide(slideWith(shapeXml(2, "gone")));
+    fixture.relate(keep, PptxFixtureTypes::image, shared, QStringLiteral("rIdImg"));
+    fixture.relate(gone, PptxFixtureTypes::image, shared, QStringLiteral("rIdImg"));
+    fixture.relate(gone, PptxFixtureTypes::image, own, QStringLiteral("rIdOwn"));
+    // The kept slide links to the removed one; a custom show and a section list it.
+    const QString link = fixture.relate(keep, PptxFixtureTypes::slide, gone, QStringLiteral("rIdJump"));
+    fixture.put(keep, slideWith("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Link\"><a:hlinkClick r:id=\"" + link.toUtf8()
+                                + "\" action=\"ppaction://hlinksldjump\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+                                  "<p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>go</a:t></a:r></a:p></p:txBody></p:sp>"));
+    const QString goneRel = fixture.presentation.slideRelationships[1];
+    fixture.presentation.more = "<p:custShowLst><p:custShow name=\"S\" id=\"0\"><p:sldLst><p:sld r:id=\"" + goneRel.toUtf8()
+        + "\"/></p:sldLst></p:custShow></p:custShowLst><p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\">"
+          "<p14:sectionLst xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\"><p14:section name=\"A\">"
+          "<p14:sldIdLst><p14:sldId id=\"256\"/><p14:sldId id=\"257\"/></p14:sldIdLst></p14:section></p14:sectionLst>"
+          "</p:ext></p:extLst>";
+    Opened opened(fixture.bytes());
+    const QString goneId = opened.slideId(1);
+    const model::Presentation current = withoutSlide(opened.presentation(), goneId);
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+
+    const std::set<QString> removed{gone, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"), own};
+    EXPECT_EQ(edit.removedNames(), removed);
+    EXPECT_EQ(patcher.report().removed, removed);
+    EXPECT_EQ(patcher.report().collected, std::set<QString>{own});
+    EXPECT_EQ(patcher.report().relationshipsRemoved, 0); // the two below go by name, not as unreferenced
+    Package saved = formats::testing::openPackage(committed(edit));
+    const QString presentation = entryText(saved, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_FALSE(presentation.contains(goneRel));
+    EXPECT_FALSE(presentation.contains(QStringLiteral("<p14:sldId id=\"257\"/>")));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p14:sldId id=\"256\"/>")));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("ppt/_rels/presentation.xml.rels")).contains(goneRel));
+    const QString keptSlide = entryText(saved, keep);
+    EXPECT_FALSE(keptSlide.contains(QStringLiteral("hlinkClick")));
+    EXPECT_TRUE(keptSlide.contains(QStringLiteral("<a:t>go</a:t>")));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")).contains(QStringLiteral("rIdJump")));
+    EXPECT_TRUE(saved.contains(shared));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("[Content_Types].xml")).contains(gone));
+    const PptxDocument reread = PptxReader::read(saved);
+    EXPECT_EQ(reread.presentation.slides().size(), 1U);
+
+    // The removed slide is remembered with its parts; its names are never taken again.
+    const PptxAnchors& next = *patcher.anchors();
+    ASSERT_TRUE(next.retiredSlides.contains(goneId));
+    const PptxRetiredSlide& retired = *next.retiredSlides.find(goneId);
+    EXPECT_EQ(retired.slidePart, gone);
+    EXPECT_TRUE(retired.entries.contains(own));
+    EXPECT_TRUE(retired.entries.contains(QStringLiteral("ppt/slides/_rels/slide2.xml.rels")));
+    EXPECT_FALSE(retired.entries.contains(shared));
+    const auto goneObjects = opened.presentation().objectsOf(*opened.presentation().slide(goneId));
+    ASSERT_EQ(retired.objects.size(), 1U);
+    EXPECT_EQ(retired.objects[0]->id(), goneObjects.at(0)->id());
+    EXPECT_TRUE(retired.elements.contains(goneObjects.at(0)->id()));
+    EXPECT_TRUE(next.retiredParts.count(gone));
+    EXPECT_FALSE(next.partOf.contains(goneId));
+    PptxPatcher later(saved, patcher.anchors(), current, current, {}, {});
+    EXPECT_EQ(later.freshName(QStringLiteral("ppt/slides/slide"), QStringLiteral(".xml")),
+              QStringLiteral("ppt/slides/slide3.xml"));
+}
+
+TEST(PptxPatcher, AReferenceThatDisappearsTakesItsRelationship)
+{
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Link\"><a:hlinkClick r:id=\"rIdWeb\"/></p:cNvPr><p:cNvSpPr/>"
+        "<p:nvPr/></p:nvSpPr><p:spPr/></p:sp>"));
+    fixture.relationships(slide).push_back({QStringLiteral("rIdWeb"), PptxRelationshipTypes::hyperlink,
+                                            QStringLiteral("https://example.com/"), true});
+    fixture.addSlide();
+    Opened opened(fixture.bytes());
+    const model::Presentation current = withSlideOrder(opened.presentation(), {opened.slideId(1), opened.slideId(0)});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    // What an object step does to the link: the element goes.
+    XElement* root = patcher.openPart(slide).root();
+    for (XElement* element : root->descendants().toVector()) {
+        if (element->localName() == u"hlinkClick") {
+            const XNodePtr removed = element->parent()->remove(*element);
+        }
+    }
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(patcher.report().relationshipsRemoved, 1);
+    EXPECT_TRUE(patcher.report().collected.empty());
+    EXPECT_FALSE(QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")))
+                     .contains(QStringLiteral("rIdWeb")));
+}
+
+// ---------------------------------------------------------------- application properties
+
+namespace {
+
+const QString kExtendedPropertiesType =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties");
+
+QByteArray titleShape(const QByteArray& text)
+{
+    return shapeXml(2, text, "<p:ph type=\"title\"/>");
+}
+
+// heading pairs as (name, count), titles as the lpstr texts.
+QByteArray appXml(const std::vector<std::pair<QByteArray, int>>& pairs, const QByteArrayList& titles,
+                  int slides = 3, int hidden = 0)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Properties "
+                     "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                     "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                     "<Slides>" + QByteArray::number(slides) + "</Slides><HiddenSlides>" + QByteArray::number(hidden)
+        + "</HiddenSlides>";
+    if (!pairs.empty()) {
+        out += "<HeadingPairs><vt:vector size=\"" + QByteArray::number(qsizetype(pairs.size() * 2))
+            + "\" baseType=\"variant\">";
+        for (const auto& [name, count] : pairs)
+            out += "<vt:variant><vt:lpstr>" + name + "</vt:lpstr></vt:variant><vt:variant><vt:i4>"
+                + QByteArray::number(count) + "</vt:i4></vt:variant>";
+        out += "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"" + QByteArray::number(titles.size())
+            + "\" baseType=\"lpstr\">";
+        for (const QByteArray& title : titles)
+            out += "<vt:lpstr>" + title + "</vt:lpstr>";
+        out += "</vt:vector></TitlesOfParts>";
+    }
+    return out + "<Company>Keep</Company></Properties>";
+}
+
+} // namespace
+
+TEST(PptxAppProperties, CountsAndTitlesFollowTheSlides)
+{
+    // Three slides titled A, B and an untitled one whose stored title is "Untitled".
+    const auto build = [](const QByteArray& app) {
+        PptxPackageFixture fixture(0);
+        fixture.addSlide(slideWith(titleShape("A")));
+        fixture.addSlide(slideWith(titleShape("B")));
+        fixture.addSlide(slideWith(shapeXml(2, "no title")));
+        fixture.put(QStringLiteral("docProps/app.xml"), app,
+                    QStringLiteral("application/vnd.openxmlformats-officedocument.extended-properties+xml"));
+        fixture.relate(QString(), kExtendedPropertiesType, QStringLiteral("docProps/app.xml"));
+        return fixture.bytes();
+    };
+    const QByteArray usual = appXml({{"Fonts", 1}, {"Theme", 1}, {"Slide Titles", 3}},
+                                    {"Calibri", "Office", "A stored", "B stored", "Untitled"});
+    struct Case {
+        const char* what;
+        QByteArray app;
+        std::function<model::Presentation(const Opened&)> edit;
+        QByteArray expected; // the part afterwards; empty: not rewritten
+    };
+    const auto reorder = [](const Opened& o) {
+        return withSlideOrder(o.presentation(), {o.slideId(2), o.slideId(0), o.slideId(1)});
+    };
+    const auto drop = [](const Opened& o) { return withoutSlide(o.presentation(), o.slideId(0)); };
+    const std::vector<Case> cases{
+        {"reordered titles move with their slides", usual, reorder,
+         appXml({{"Fonts", 1}, {"Theme", 1}, {"Slide Titles", 3}},
+                {"Calibri", "Office", "Untitled", "A stored", "B stored"})},
+        {"a removed slide takes its title", usual, drop,
+         appXml({{"Fonts", 1}, {"Theme", 1}, {"Slide Titles", 2}}, {"Calibri", "Office", "B stored", "Untitled"}, 2)},
+        {"no heading layout: only the counts", appXml({}, {}), drop, appXml({}, {}, 2)},
+        {"counts that do not add up drop both lists", appXml({{"Fonts", 1}, {"Slide Titles", 3}}, {"Calibri", "A"}),
+         reorder, "removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened opened(build(c.app));
+        const model::Presentation current = c.edit(opened);
+        PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+        const PackageEdit edit = patcher.patch();
+        const auto written = edit.replacement(QStringLiteral("docProps/app.xml"));
+        ASSERT_TRUE(written);
+        const XmlPart part = XmlPart::parse(QStringLiteral("app"), *written);
+        if (c.expected == "removed") {
+            EXPECT_FALSE(QString::fromUtf8(*written).contains(QStringLiteral("HeadingPairs")));
+            EXPECT_FALSE(QString::fromUtf8(*written).contains(QStringLiteral("TitlesOfParts")));
+            EXPECT_TRUE(QString::fromUtf8(*written).contains(QStringLiteral("<Company>Keep</Company>")));
+            continue;
+        }
+        const XmlPart expected = XmlPart::parse(QStringLiteral("app"), c.expected);
+        EXPECT_EQ(part.root()->toXmlString(), expected.root()->toXmlString());
+    }
+}
+
+TEST(PptxAppProperties, ANewSlideWithoutTitleTakesTheStoredUntitledTextOrNothing)
+{
+    struct Case {
+        const char* what;
+        bool untitledSlide;
+        QByteArray app;
+        QByteArray expected;
+    };
+    const std::vector<Case> cases{
+        {"an untitled slide gives its stored text", true,
+         appXml({{"Fonts", 3}, {"Theme", 1}, {"Slide Titles", 2}}, {"F1", "F2", "F3", "Office", "A stored", "Untitled"}, 2, 0),
+         appXml({{"Fonts", 3}, {"Theme", 1}, {"Slide Titles", 3}},
+                {"F1", "F2", "F3", "Office", "A stored", "Untitled", "Untitled"}, 3, 0)},
+        {"without one, the empty text", false,
+         appXml({{"Fonts", 2}, {"Theme", 1}, {"Slide Titles", 1}}, {"F1", "F2", "Office", "A stored"}, 1, 0),
+         appXml({{"Fonts", 2}, {"Theme", 1}, {"Slide Titles", 2}}, {"F1", "F2", "Office", "A stored", ""}, 2, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PptxPackageFixture fixture(0);
+        fixture.addSlide(slideWith(titleShape("A")));
+        if (c.untitledSlide)
+            fixture.addSlide(slideWith(shapeXml(2, "plain")));
+        Opened opened(fixture.bytes());
+        const model::Presentation& base = opened.presentation();
+        const auto added = base.slide(opened.slideId(0))->copyWith({.children = QStringList{}, .id = QStringLiteral("s_new")});
+        QStringList order = rootOf(base)->slideIds();
+        order.append(added->id());
+        std::vector<model::EntityRef> entities;
+        for (const model::EntityRef& entity : base.entities())
+            entities.push_back(entity->id() == model::Presentation::rootId()
+                                   ? model::EntityRef(rootOf(base)->copyWith({.slideIds = order}))
+                                   : entity);
+        entities.push_back(added);
+        const model::Presentation current = model::Presentation::fromEntities(entities);
+        EXPECT_TRUE(PptxAppProperties::changed(base, current));
+        EXPECT_FALSE(PptxAppProperties::changed(base, base));
+
+        XmlPart part = XmlPart::parse(QStringLiteral("app"), c.app);
+        EXPECT_TRUE(PptxAppProperties::patch(*part.root(), base, current));
+        const XmlPart written = XmlPart::parse(QStringLiteral("app"), part.bytes());
+        const XmlPart expected = XmlPart::parse(QStringLiteral("app"), c.expected);
+        EXPECT_EQ(written.root()->toXmlString(), expected.root()->toXmlString());
+    }
+}
+
+// ---------------------------------------------------------------- the save through the codec and the worker
+
+TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
+{
+    installFormatCodecs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deck.pptx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PptxPackageFixture(2).bytes());
+    }
+    const auto readFile = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray original = readFile();
+    auto actor = DocumentActor::spawn();
+    const OpenResult opened = actor->open(path).result.get();
+    const model::Presentation& base = opened.presentation;
+    const auto slide = base.slides()[0];
+
+    // Hiding a slide has no in-place form yet: the save fails and the file stays.
+    const model::Presentation hidden = edited(base, {slide->copyWith({.hidden = true})});
+    try {
+        (void)actor->save(CodecSaveRequest{diffOf(base, hidden), {}, {}, {}}).result.get();
+        ADD_FAILURE() << "saved";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
+        EXPECT_EQ(failure.detail(), std::optional<QString>(slide->id()));
+    }
+    EXPECT_EQ(readFile(), original);
+
+    // The fallback: the whole package written anew from the document.
+    const QString generated = dir.filePath(QStringLiteral("generated.pptx"));
+    (void)actor->convert(generated, CodecConvertRequest{QStringLiteral("pptx"), diffOf(base, hidden), {}, {}})
+        .result.get();
+    {
+        Package package = openPackageFile(generated);
+        const PptxDocument reread = PptxReader::read(package);
+        ASSERT_EQ(reread.presentation.slides().size(), 2U);
+        EXPECT_TRUE(reread.presentation.slides()[0]->hidden());
+    }
+
+    // A change with an in-place form is saved in place and checked by reading back.
+    const model::Presentation reordered = withSlideOrder(base, {base.slides()[1]->id(), slide->id()});
+    (void)actor->save(CodecSaveRequest{diffOf(base, reordered), {}, {}, {}}).result.get();
+    EXPECT_NE(readFile(), original);
+    {
+        Package package = openPackageFile(path);
+        const PptxDocument reread = PptxReader::read(package);
+        ASSERT_EQ(reread.presentation.slides().size(), 2U);
+        EXPECT_EQ(package.readBytes(QStringLiteral("ppt/slides/slide1.xml")),
+                  formats::testing::openPackage(original).readBytes(QStringLiteral("ppt/slides/slide1.xml")));
+    }
+    actor->close();
+    installDocumentCodecs({});
+}
+
+TEST(PptxCodecSave, OtherAnchorsAreInternalAndACancelCountsAfterThePatch)
+{
+    PptxPackageFixture fixture(2);
+    Opened opened(fixture.bytes());
+    PptxCodec codec;
+    const CancelToken token;
+    const CodecDocument foreign{opened.presentation(), std::make_shared<CodecAnchors>(), {}};
+    try {
+        (void)codec.patch(opened.package, foreign, opened.presentation(), {}, token, {});
+        ADD_FAILURE() << "patched";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::internal);
+    }
+
+    const CodecDocument document{opened.presentation(), opened.document.anchors, {}};
+    const model::Presentation current =
+        withSlideOrder(opened.presentation(), {opened.slideId(1), opened.slideId(0)});
+    CancelToken cancelled;
+    cancelled.cancel();
+    try {
+        (void)codec.patch(opened.package, document, current, diffOf(opened.presentation(), current), cancelled, {});
+        ADD_FAILURE() << "patched";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
+    }
+
+    const CodecSave saved = codec.patch(opened.package, document, current, diffOf(opened.presentation(), current), token, {});
+    EXPECT_EQ(saved.edit.replacedNames(), QStringList{QStringLiteral("ppt/presentation.xml")});
+    EXPECT_TRUE(dynamic_cast<const PptxAnchors*>(saved.document.anchors.get()));
+    EXPECT_NE(saved.document.anchors.get(), opened.document.anchors.get());
+}
+
+} // namespace pptx_patcher_test
