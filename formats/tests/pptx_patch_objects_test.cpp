@@ -18,11 +18,16 @@
 #include "model/style/fill.h"
 #include "model/text/text_body.h"
 
+#include "corpus_files.h"
 #include "pptx_package_fixture.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 
 namespace pptx_patch_objects_test {
 
@@ -713,6 +718,123 @@ TEST(PptxPatchObjects, GraphicFramesMoveEveryRenderingRelativeToTheOldFrame)
     patcher->patchFrameTransforms(*element, std::nullopt, EmuFrame(1, 2, 3, 4), kSlide);
     for (const XElement* xfrm : transforms)
         EXPECT_TRUE(xfrm->toXmlString().contains("<a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/>"));
+}
+
+// Real decks: the first shape with text on a slide is moved and typed into,
+// saved in place and read back. A refusal is a fair outcome; a save that
+// reads back other values than the edit made is not.
+TEST(PptxPatchObjects, CorpusDecksReadBackTheirMovedAndRetypedShapes)
+{
+    const QStringList files = pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    int patched = 0;
+    std::map<QString, int> refusals;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Package package = openPackage(file.readAll());
+        const PptxDocument read = PptxReader::read(package);
+        Ref<ShapeObject> shape;
+        for (const auto& slide : read.presentation.slides()) {
+            for (const auto& object : read.presentation.objectsOf(*slide))
+                if (object->is<ShapeObject>() && object->text() && !object->text()->plainText().isEmpty()) {
+                    shape = std::static_pointer_cast<const ShapeObject>(object);
+                    break;
+                }
+            if (shape)
+                break;
+        }
+        if (!shape)
+            continue;
+        // A shape that takes its frame from a placeholder keeps it so.
+        std::optional<EmuFrame> frame = shape->base().frame;
+        if (frame)
+            frame = EmuFrame(frame->x() + 360000, frame->y(), frame->width(), frame->height(), frame->rotation(),
+                             frame->flipH(), frame->flipV());
+        const qsizetype end = shape->text()->content->length();
+        const auto edited = shape->withFrame(frame)->withText(
+            TextBody::replaceText(shape->text(), end, end, QStringLiteral("Pellavo")));
+        const Presentation current(read.presentation.store().put(shape->id(), edited));
+        const auto diff = EntityDiff::of(shape->id(), shape, edited);
+        ASSERT_TRUE(diff);
+        PptxPatcher patcher(package, read.anchors, read.presentation, current, PresentationDiff({*diff}),
+                            [](const MediaItem&) { return std::optional<QByteArray>(); });
+        std::optional<PackageEdit> edit;
+        try {
+            edit = patcher.patch();
+        } catch (const PptxPatchUnsupported& refused) {
+            ++refusals[refused.reason()];
+            continue;
+        }
+        ++patched;
+        Package saved = openPackage(zippedEdit(*edit));
+        const PptxDocument again = PptxReader::read(saved);
+        const auto reread = again.presentation.find<ShapeObject>(shape->id());
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->base().frame, edited->base().frame);
+        EXPECT_EQ(reread->text()->plainText(), edited->text()->plainText());
+    }
+    for (const auto& [reason, count] : refusals)
+        std::printf("refused %d: %s\n", count, qPrintable(reason));
+    std::printf("patched %d of %lld decks\n", patched, static_cast<long long>(files.size()));
+    EXPECT_GT(patched, 0);
+}
+
+// Real decks: every object with a frame of its own on the first slide is
+// moved and resized in one save, which is read back.
+TEST(PptxPatchObjects, CorpusDecksReadBackTheirMovedObjects)
+{
+    const QStringList files = pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    int patched = 0;
+    std::map<QString, int> refusals;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Package package = openPackage(file.readAll());
+        const PptxDocument read = PptxReader::read(package);
+        const auto slides = read.presentation.slides();
+        if (slides.empty())
+            continue;
+        Presentation current = read.presentation;
+        std::vector<EntityDiff> entries;
+        for (const auto& object : read.presentation.objectsOf(*slides.front())) {
+            if (!object->base().frame)
+                continue;
+            const EmuFrame f = *object->base().frame;
+            const auto moved = object->withFrame(EmuFrame(f.x() + 12700, f.y() + 25400, f.width() * 2, f.height(),
+                                                          f.rotation(), f.flipH(), f.flipV()));
+            current = Presentation(current.store().put(object->id(), moved));
+            entries.push_back(*EntityDiff::of(object->id(), object, moved));
+        }
+        if (entries.empty())
+            continue;
+        PptxPatcher patcher(package, read.anchors, read.presentation, current, PresentationDiff(entries),
+                            [](const MediaItem&) { return std::optional<QByteArray>(); });
+        std::optional<PackageEdit> edit;
+        try {
+            edit = patcher.patch();
+        } catch (const PptxPatchUnsupported& refused) {
+            ++refusals[refused.reason()];
+            continue;
+        }
+        ++patched;
+        Package saved = openPackage(zippedEdit(*edit));
+        const PptxDocument again = PptxReader::read(saved);
+        for (const EntityDiff& entry : entries) {
+            const auto reread = again.presentation.find<SlideObject>(entry.id);
+            ASSERT_TRUE(reread) << entry.id.toStdString();
+            EXPECT_EQ(reread->base().frame, std::static_pointer_cast<const SlideObject>(entry.after)->base().frame) << entry.id.toStdString();
+        }
+    }
+    for (const auto& [reason, count] : refusals)
+        std::printf("refused %d: %s\n", count, qPrintable(reason));
+    std::printf("patched %d of %lld decks\n", patched, static_cast<long long>(files.size()));
+    EXPECT_GT(patched, 0);
 }
 
 } // namespace pptx_patch_objects_test
