@@ -753,9 +753,20 @@ TEST(PptxPatchObjects, CorpusDecksReadBackTheirMovedAndRetypedShapes)
         if (frame)
             frame = EmuFrame(frame->x() + 360000, frame->y(), frame->width(), frame->height(), frame->rotation(),
                              frame->flipH(), frame->flipV());
+        // Typed at the end, and the first word made bold.
         const qsizetype end = shape->text()->content->length();
-        const auto edited = shape->withFrame(frame)->withText(
-            TextBody::replaceText(shape->text(), end, end, QStringLiteral("Pellavo")));
+        auto text = TextBody::replaceText(shape->text(), end, end, QStringLiteral("Pellavo"));
+        const auto& first = text->content->paragraphs.front();
+        if (!first->runs.empty()) {
+            RunProps bold = *first->runs.front()->props;
+            bold.bold = !bold.bold.value_or(false);
+            auto runs = first->runs;
+            runs.front() = TextRun::make(runs.front()->text, makeRef<RunProps>(bold));
+            auto paragraphs = text->content->paragraphs;
+            paragraphs.front() = first->copyWith(nullptr, std::move(runs));
+            text = text->copyWith({.content = TextContent::make(std::move(paragraphs))});
+        }
+        const auto edited = shape->withFrame(frame)->withText(text);
         const Presentation current(read.presentation.store().put(shape->id(), edited));
         const auto diff = EntityDiff::of(shape->id(), shape, edited);
         ASSERT_TRUE(diff);
@@ -775,6 +786,12 @@ TEST(PptxPatchObjects, CorpusDecksReadBackTheirMovedAndRetypedShapes)
         ASSERT_TRUE(reread);
         EXPECT_EQ(reread->base().frame, edited->base().frame);
         EXPECT_EQ(reread->text()->plainText(), edited->text()->plainText());
+        const auto& rereadFirst = *reread->text()->content->paragraphs.front();
+        const auto& editedFirst = *edited->text()->content->paragraphs.front();
+        if (!editedFirst.runs.empty()) {
+            ASSERT_FALSE(rereadFirst.runs.empty());
+            EXPECT_EQ(rereadFirst.runs.front()->props->bold, editedFirst.runs.front()->props->bold);
+        }
     }
     for (const auto& [reason, count] : refusals)
         std::printf("refused %d: %s\n", count, qPrintable(reason));
