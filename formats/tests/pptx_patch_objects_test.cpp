@@ -786,6 +786,9 @@ TEST(PptxPatchObjects, CorpusDecksReadBackTheirMovedAndRetypedShapes)
         ASSERT_TRUE(reread);
         EXPECT_EQ(reread->base().frame, edited->base().frame);
         EXPECT_EQ(reread->text()->plainText(), edited->text()->plainText());
+        EXPECT_TRUE(refListEquals(reread->text()->content->paragraphs, edited->text()->content->paragraphs))
+            << reread->text()->content->paragraphs.front()->toString().toStdString() << " / "
+            << edited->text()->content->paragraphs.front()->toString().toStdString();
         const auto& rereadFirst = *reread->text()->content->paragraphs.front();
         const auto& editedFirst = *edited->text()->content->paragraphs.front();
         if (!editedFirst.runs.empty()) {
