@@ -630,6 +630,44 @@ TEST(PptxPatcher, RemovingASlideTakesItsPartsLinksAndWhatOnlyItUsed)
               QStringLiteral("ppt/slides/slide3.xml"));
 }
 
+TEST(PptxPatcher, RemovingASlideWithNotesRemovesBothPartsAndRemembersThem)
+{
+    PptxPackageFixture fixture(1);
+    const QString slide = fixture.addSlide(slideWith(shapeXml(2, "body")));
+    const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    fixture.put(notes,
+                formats::testing::pptxElement(
+                    "p:notes", "<p:cSld><p:spTree>" + shapeXml(2, "spoken", "<p:ph type=\"body\" idx=\"1\"/>")
+                        + "</p:spTree></p:cSld>"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml"));
+    fixture.relate(slide, PptxFixtureTypes::notesSlide, notes);
+    fixture.relate(notes, PptxFixtureTypes::slide, slide);
+    Opened opened(fixture.bytes());
+    const QString slideId = opened.slideId(1);
+    ASSERT_TRUE(opened.document.anchors->notesParts.contains(slideId));
+    const model::Presentation current = withoutSlide(opened.presentation(), slideId);
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+
+    const std::set<QString> removed{slide, notes, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"),
+                                    QStringLiteral("ppt/notesSlides/_rels/notesSlide1.xml.rels")};
+    EXPECT_EQ(patcher.report().removed, removed);
+    EXPECT_EQ(edit.removedNames(), removed);
+    const PptxAnchors& next = *patcher.anchors();
+    EXPECT_FALSE(next.notesParts.contains(slideId));
+    EXPECT_FALSE(next.parts.contains(notes));
+    const PptxRetiredSlide* retired = next.retiredSlides.find(slideId);
+    ASSERT_NE(retired, nullptr);
+    EXPECT_EQ(retired->notesPart, std::optional<QString>(notes));
+    ASSERT_TRUE(retired->notesXml);
+    EXPECT_EQ(retired->notesXml->sourceBytes(), opened.package.readBytes(notes));
+    EXPECT_TRUE(retired->entries.contains(QStringLiteral("ppt/notesSlides/_rels/notesSlide1.xml.rels")));
+    EXPECT_TRUE(retired->bodies.contains(QStringLiteral("notes:") + slideId));
+    Package saved = formats::testing::openPackage(committed(edit));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("[Content_Types].xml")).contains(QStringLiteral("notesSlide1")));
+    EXPECT_EQ(PptxReader::read(saved).presentation.slides().size(), 1U);
+}
+
 TEST(PptxPatcher, AReferenceThatDisappearsTakesItsRelationship)
 {
     PptxPackageFixture fixture(0);

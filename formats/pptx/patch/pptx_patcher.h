@@ -116,6 +116,10 @@ public:
 
     // The patch's relationship ids for writers of one part: every id handed
     // out goes into that part's one Rels, so two writers of a part share ids.
+    // Images come only from media already in the package; media, chart and
+    // poster answer nothing yet (clips, chart parts and the placeholder
+    // poster are not stored in place), so a writer leaves such an object out
+    // and its caller must refuse rather than save without it.
     class PatchRefs final : public PptxWriteRefs {
     public:
         PatchRefs(PptxPatcher& patcher, QString part) : m_patcher(patcher), m_part(std::move(part)) {}
@@ -136,7 +140,8 @@ public:
     // The bytes of a media item, or none.
     using MediaBytesFn = MediaBytes;
 
-    // Nothing is read or checked until patch().
+    // Reads nothing until a lookup or patch() needs it; null anchors are
+    // std::invalid_argument.
     PptxPatcher(Package& package, std::shared_ptr<const PptxAnchors> baselineAnchors, model::Presentation baseline,
                 model::Presentation current, model::PresentationDiff diff, MediaBytesFn mediaBytes);
     ~PptxPatcher();
