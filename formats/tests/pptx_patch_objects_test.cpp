@@ -720,6 +720,44 @@ TEST(PptxPatchObjects, GraphicFramesMoveEveryRenderingRelativeToTheOldFrame)
         EXPECT_TRUE(xfrm->toXmlString().contains("<a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/>"));
 }
 
+// A paragraph "abcd" whose two runs hold a foreign element between them.
+const QByteArray kFormula =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Formula\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
+    "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>ab</a:t></a:r>"
+    "<x:math xmlns:x=\"urn:x\"/><a:r><a:rPr lang=\"en-US\"/><a:t>cd</a:t></a:r></a:p></p:txBody></p:sp>";
+
+TEST(PptxPatchObjects, ForeignElementsInAParagraphSurviveEditsBesideThem)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString reason;
+        std::pair<QString, QString> edit;
+    };
+    const std::vector<Case> cases{
+        {"after it", "abcX", {}, {"<a:t>cd</a:t></a:r></a:p>", "<a:t>cX</a:t></a:r></a:p>"}},
+        {"before it", "aXcd", {}, {"<a:r><a:rPr lang=\"en-US\"/><a:t>ab</a:t></a:r><x:math", "<a:r><a:rPr lang=\"en-US\"/><a:t>aX</a:t></a:r><x:math"}},
+        {"on both sides", "aXcY", QStringLiteral("text.inline"), {}},
+    };
+    for (const Case& c : cases) {
+        Patched deck(kFormula, {});
+        deck.edit("Formula", [&](const SlideObject& o) {
+            return withText(o, [&](const TextContent& content) {
+                auto paragraphs = content.paragraphs;
+                const auto& runs = paragraphs[0]->runs;
+                EXPECT_EQ(runs.size(), 1u) << "the runs beside the element read as one";
+                paragraphs[0] = paragraphWith(*paragraphs[0], {TextRun::make(c.text, runs[0]->props)});
+                return TextContent::make(std::move(paragraphs));
+            });
+        });
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(deck.refusal(), c.reason) << c.name;
+            continue;
+        }
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
+    }
+}
+
 // Real decks: the first shape with text on a slide is moved and typed into,
 // saved in place and read back. A refusal is a fair outcome; a save that
 // reads back other values than the edit made is not.
