@@ -720,6 +720,31 @@ TEST(PptxPatchObjects, GraphicFramesMoveEveryRenderingRelativeToTheOldFrame)
         EXPECT_TRUE(xfrm->toXmlString().contains("<a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/>"));
 }
 
+TEST(PptxPatchObjects, ASecondSaveEditsTheTextTheFirstOneWrote)
+{
+    Patched deck;
+    const QString plain = deck.idOf("Plain");
+    deck.edit("Plain", [](const SlideObject& o) { return o.as<ShapeObject>().withText(TextBody::plain("Fresh\nLines")); });
+    auto first = deck.patcher();
+    const PackageEdit edit = first->patch();
+    ASSERT_TRUE(first->anchors());
+
+    Package saved = openPackage(zippedEdit(edit));
+    const Presentation baseline = deck.current();
+    const auto shape = baseline.object(plain);
+    const auto retyped = withText(*shape, [](const TextContent& content) {
+        auto paragraphs = content.paragraphs;
+        paragraphs[1] = paragraphWith(*paragraphs[1], {TextRun::make("Lines!", paragraphs[1]->runs[0]->props)});
+        return TextContent::make(std::move(paragraphs));
+    });
+    const Presentation current(baseline.store().put(plain, retyped));
+    PptxPatcher second(saved, first->anchors(), baseline, current, PresentationDiff({*EntityDiff::of(plain, shape, retyped)}),
+                       [](const MediaItem&) { return std::optional<QByteArray>(); });
+    const PackageEdit again = second.patch();
+    const QString before = QString::fromUtf8(*edit.bytesOf(kSlide));
+    EXPECT_EQ(slideOf(again), replaced(before, {{"<a:t>Lines</a:t></a:r>", "<a:t>Lines</a:t></a:r><a:r><a:t>!</a:t></a:r>"}}));
+}
+
 // A paragraph "abcd" whose two runs hold a foreign element between them.
 const QByteArray kFormula =
     "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Formula\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
