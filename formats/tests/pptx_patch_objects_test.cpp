@@ -745,6 +745,36 @@ TEST(PptxPatchObjects, ASecondSaveEditsTheTextTheFirstOneWrote)
     EXPECT_EQ(slideOf(again), replaced(before, {{"<a:t>Lines</a:t></a:r>", "<a:t>Lines</a:t></a:r><a:r><a:t>!</a:t></a:r>"}}));
 }
 
+TEST(PptxPatchObjects, APlaceholderMovedIntoAGroupIsWrittenWholeWithItsResolvedLook)
+{
+    const QByteArray title =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+        "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1\" y=\"1\"/><a:ext cx=\"9\" cy=\"9\"/></a:xfrm></p:spPr>"
+        "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Heading</a:t></a:r></a:p></p:txBody></p:sp>";
+    Patched deck(title + kPair, {});
+    const QString titleId = deck.idOf("Title");
+    const QString pairId = deck.idOf("Pair");
+    const auto before = deck.current().object(titleId);
+    deck.edit("Title", [&](const SlideObject& o) { return withBase(o, [&](ObjectBase& b) { b.parentId = pairId; }); });
+    const auto pair = deck.current().object(pairId);
+    deck.put(pair->as<GroupObject>().withChildren(QStringList(pair->as<GroupObject>().children()) << titleId));
+
+    auto patcher = deck.patcher();
+    XElement* old = patcher->elementOf(titleId);
+    ASSERT_TRUE(old);
+    XParent* tree = old->parent();
+    const size_t at = *tree->indexOf(*old);
+    patcher->patchObject(*EntityDiff::of(titleId, before, deck.current().object(titleId)));
+    XElement* written = patcher->elementOf(titleId);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written, old);
+    EXPECT_EQ(tree->childNodes()[at].get(), written);
+    const QString xml = written->toXmlString();
+    EXPECT_FALSE(xml.contains("<p:ph")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<a:off x=\"1\" y=\"1\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Heading")) << xml.toStdString();
+}
+
 // A paragraph "abcd" whose two runs hold a foreign element between them.
 const QByteArray kFormula =
     "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Formula\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
