@@ -31,11 +31,11 @@ inline QString odfNamespaceDeclarations()
 // The XML of the containers of styles.xml and content.xml; an empty text
 // leaves the container out.
 struct OdfStyleXml {
-    QString stylesFontFaces;
-    QString named;
-    QString stylesAuto;
-    QString contentFontFaces;
-    QString contentAuto;
+    QString stylesFontFaces{};
+    QString named{};
+    QString stylesAuto{};
+    QString contentFontFaces{};
+    QString contentAuto{};
 };
 
 // Two parsed parts and the sheet loaded from them in the reader's order.

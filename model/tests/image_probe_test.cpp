@@ -197,8 +197,9 @@ TEST(ImageProbeTest, EveryTruncationOfAPictureIsSafe)
                                     gif(1, 2)})
         for (qsizetype n = 0; n <= whole.size(); ++n) {
             const auto probe = ImageProbe::probe(QByteArrayView(whole).first(n));
-            if (n == whole.size())
+            if (n == whole.size()) {
                 EXPECT_TRUE(probe.has_value());
+            }
         }
 }
 

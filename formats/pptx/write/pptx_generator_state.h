@@ -47,17 +47,17 @@ struct PptxGenerator::State {
     MediaBytes mediaBytes;
     std::optional<QByteArray> thumbnail;
 
-    std::optional<model::Presentation> normalised;
-    std::map<QString, QByteArray> bytesByMedia;
-    std::unordered_map<QString, QString> mediaPath;
-    std::unordered_map<QString, QString> slidePath;
-    std::unordered_map<QString, QString> layoutPath;
-    std::unordered_map<QString, QString> masterPath;
-    std::vector<NewEntry> entries;
-    pptx_generator_detail::OrderedTypes overrides;
-    pptx_generator_detail::OrderedTypes defaults;
+    std::optional<model::Presentation> normalised{};
+    std::map<QString, QByteArray> bytesByMedia{};
+    std::unordered_map<QString, QString> mediaPath{};
+    std::unordered_map<QString, QString> slidePath{};
+    std::unordered_map<QString, QString> layoutPath{};
+    std::unordered_map<QString, QString> masterPath{};
+    std::vector<NewEntry> entries{};
+    pptx_generator_detail::OrderedTypes overrides{};
+    pptx_generator_detail::OrderedTypes defaults{};
     // "animation" losses of effects the timing writer could not write.
-    std::vector<CodecLoss> timingLosses;
+    std::vector<CodecLoss> timingLosses{};
     int chartCount = 0;
     bool ran = false;
 };
