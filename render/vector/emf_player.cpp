@@ -143,6 +143,7 @@ void EmfPlayer::play()
         m_doc.height = size->second;
     }
 
+    m_doc.reserve(m_bytes.size() * 2);
     qsizetype position = qsizetype(headerSize);
     for (int64_t read = 0; read < maxRecords; ++read) {
         if (m_bytes.size() - position < 8 || m_doc.isFull())

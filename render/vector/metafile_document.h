@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     [[nodiscard]] QString finish();
 
     [[nodiscard]] int elementCount() const { return m_elementCount; }
+    // Room for the body, so a large picture does not grow it step by step.
+    void reserve(qsizetype units) { m_body.reserve(std::min(units, maxTextUnits + 4096)); }
 
     double viewX = 0;
     double viewY = 0;

@@ -80,6 +80,7 @@ void WmfPlayer::play()
     if (!file.holds(standard, 18) || file.u16(standard + 2) != 9)
         throw MetafileRefused(MetafileRefusal::badHeader);
 
+    m_doc.reserve(m_bytes.size() * 2);
     qsizetype position = standard + 18;
     for (int64_t read = 0; read < maxRecords; ++read) {
         if (m_bytes.size() - position < 6 || m_doc.isFull())
