@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,31 @@ TEST(MetafileSvg, NumberText)
     for (const auto& c : cases)
         EXPECT_EQ(metafile::numberText(c.value), QLatin1String(c.text)) << c.value;
     EXPECT_EQ(metafile::coefficientText(1), QLatin1String("1.000000"));
+}
+
+TEST(MetafileSvg, NumberTextAgreesWithTwoDecimalFormatting)
+{
+    // The fast path must round exactly as fixed two-decimal formatting does,
+    // ties and values just beside them included.
+    std::vector<double> values = {0.125, -0.125, 0.375, 1.005, 2.675, -2.675, 1e15 - 0.5, -1e15 + 0.25, 0.005, -0.0};
+    uint64_t seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = double(seed >> 11) / double(1ULL << 53);
+        const int scale = int(seed % 17);
+        const double value = (unit - 0.5) * std::pow(10.0, scale);
+        values.push_back(value);
+        values.push_back(std::round(value * 1000) / 1000); // near ties
+    }
+    for (double value : values) {
+        char buffer[400];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+        ASSERT_EQ(metafile::numberText(value), QLatin1String(buffer, end - buffer)) << value;
+    }
     EXPECT_EQ(metafile::coefficientText(-0.5), QLatin1String("-0.500000"));
 }
 

@@ -93,8 +93,23 @@ void appendNumber(QString& out, double value)
         return;
     }
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    char* end = result.ptr;
+    char* end = buffer;
+    if (std::abs(value) < 1e15) {
+        // Exact: a 53-bit mantissa times 100 fits the 64 bits of long double, so
+        // rounding to the nearest (ties to even) gives what to_chars gives.
+        const auto cents = static_cast<int64_t>(std::nearbyint(static_cast<long double>(value) * 100));
+        uint64_t magnitude = cents < 0 ? uint64_t(-cents) : uint64_t(cents);
+        if (std::signbit(value))
+            *end++ = '-';
+        const auto whole = std::to_chars(end, buffer + sizeof buffer, magnitude / 100);
+        end = whole.ptr;
+        magnitude %= 100;
+        *end++ = '.';
+        *end++ = char('0' + magnitude / 10);
+        *end++ = char('0' + magnitude % 10);
+    } else {
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+    }
     // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
     while (end > buffer && end[-1] == '0')
         --end;
@@ -122,13 +137,13 @@ QString coefficientText(double value)
 void appendColour(QString& out, uint32_t colour)
 {
     static constexpr char digits[] = "0123456789abcdef";
-    char text[7] = {'#'};
+    QChar text[7] = {QLatin1Char('#')};
     for (int i = 0; i < 3; ++i) {
         const uint32_t byte = (colour >> (8 * i)) & 0xFF;
-        text[1 + 2 * i] = digits[byte >> 4];
-        text[2 + 2 * i] = digits[byte & 15];
+        text[1 + 2 * i] = QLatin1Char(digits[byte >> 4]);
+        text[2 + 2 * i] = QLatin1Char(digits[byte & 15]);
     }
-    out += QLatin1String(text, 7);
+    out.append(text, 7);
 }
 
 void appendEscaped(QString& out, const QString& text)
