@@ -146,7 +146,7 @@ TEST(MetafileSvg, DropsElementsBeyondTheLimits)
 {
     SvgDocument many;
     for (int i = 0; i < SvgDocument::maxElements + 1; ++i)
-        many.addElement(QStringLiteral("<p/>"), i == 0 ? clips({QStringLiteral("M0 0Z")}) : clips({QStringLiteral("M0 0Z")}));
+        many.addElement(QStringLiteral("<p/>"), clips({QStringLiteral("M0 0Z")})); // equal lists, new objects
     EXPECT_EQ(many.elementCount(), SvgDocument::maxElements);
     const QString svg = many.finish();
     EXPECT_EQ(svg.count(QLatin1String("<p/>")), SvgDocument::maxElements);
