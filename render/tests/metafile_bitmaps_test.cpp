@@ -1,0 +1,177 @@
+#include "render/tests/metafile_builder.h"
+#include "render/vector/metafile_bitmaps.h"
+#include "render/vector/metafile_svg.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace metafile_bitmaps_test {
+
+using namespace pellavo::render;
+using namespace pellavo::render::testing;
+
+namespace {
+
+// A 24-bit DIB whose first two stored rows are `first` and the rest `second`.
+QPair<QByteArray, QByteArray> dib24(int width, int height, QRgb first, QRgb second)
+{
+    const QByteArray header = words32({40, width, height}) + words16({1, 24}) + words32({0, 0, 0, 0, 0, 0});
+    QByteArray bits;
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    for (int row = 0; row < std::abs(height); ++row) {
+        const QRgb colour = row < 2 ? first : second;
+        QByteArray line;
+        for (int x = 0; x < width; ++x)
+            {
+                line += char(qBlue(colour));
+                line += char(qGreen(colour));
+                line += char(qRed(colour));
+            }
+        line.resize(rowBytes, 0);
+        bits += line;
+    }
+    return {header, bits};
+}
+
+QImage pngOf(const QByteArray& base64)
+{
+    return QImage::fromData(QByteArray::fromBase64(base64), "PNG");
+}
+
+// EMR_STRETCHDIBITS with source copy.
+QByteArray stretchDiBits(std::initializer_list<int64_t> dst, std::initializer_list<int64_t> src, const QByteArray& header,
+                         const QByteArray& bits)
+{
+    const auto d = dst.begin();
+    const auto s = src.begin();
+    return words32({0, 0, 0, 0, d[0], d[1], s[0], s[1], s[2], s[3], 80, header.size(), 80 + header.size(), bits.size(), 0,
+                    0x00CC0020, d[2], d[3]})
+           + header + bits;
+}
+
+int imageCount(const QString& svg)
+{
+    return int(svg.count(QLatin1String("<image ")));
+}
+
+} // namespace
+
+TEST(MetafileBitmaps, CropsByStoredRowOrder)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const struct {
+        const char* name;
+        int height; // negative: top-down
+        int srcX, srcY, srcWidth, srcHeight;
+        QSize size;
+        QRgb top, bottom;
+    } cases[] = {
+        {"whole", 4, 0, 0, 2, 4, {2, 4}, blue, red},
+        {"bottom-up half", 4, 0, 0, 2, 2, {2, 2}, red, red},
+        {"top-down half", -4, 0, 0, 2, 2, {2, 2}, red, red},
+        {"top-down other half", -4, 0, 2, 2, 2, {2, 2}, blue, blue},
+        {"clamped", 4, 1, 3, 9, 9, {1, 4}, blue, red},
+        {"no source", 4, 0, 0, 0, 0, {2, 4}, blue, red},
+    };
+    for (const auto& c : cases) {
+        const auto [header, bits] = dib24(2, c.height, red, blue);
+        const auto decoded = metafile::decodeBitmap(header, bits, 1000, c.srcHeight, c.srcWidth, c.srcX, c.srcY);
+        ASSERT_TRUE(decoded) << c.name;
+        EXPECT_EQ(decoded->pixels, 8) << c.name;
+        const QImage image = pngOf(decoded->pngBase64);
+        ASSERT_EQ(image.size(), c.size) << c.name;
+        EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, c.top & 0xFFFFFF) << c.name;
+        EXPECT_EQ(image.pixel(0, image.height() - 1) & 0xFFFFFF, c.bottom & 0xFFFFFF) << c.name;
+    }
+}
+
+TEST(MetafileBitmaps, HeadersSizesAndBudgets)
+{
+    // A core header with a three-byte colour table.
+    QByteArray core = words32({12}) + words16({2, 1, 1, 8});
+    QByteArray table(256 * 3, 0);
+    table[3 + 2] = char(255); // entry 1: red
+    core += table;
+    const auto fromCore = metafile::decodeBitmap(core, QByteArray("\x01\x00\x00\x00", 4), 100, 0, 0, 0, 0);
+    ASSERT_TRUE(fromCore);
+    EXPECT_EQ(pngOf(fromCore->pngBase64).pixel(0, 0), qRgb(255, 0, 0));
+
+    const QByteArray huge = words32({40, 5000, 4000}) + words16({1, 24}) + words32({0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(metafile::decodeBitmap(huge, QByteArray(), 1000000000, 0, 0, 0, 0));
+    const auto [header, bits] = dib24(2, 4, 0, 0);
+    EXPECT_FALSE(metafile::decodeBitmap(header, bits, 7, 0, 0, 0, 0)); // budget below the pixel count
+    EXPECT_FALSE(metafile::decodeBitmap(header.left(30), bits, 100, 0, 0, 0, 0));
+    const QByteArray zeroWidth = words32({40, 0, 4}) + words16({1, 24}) + words32({0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(metafile::decodeBitmap(zeroWidth, bits, 100, 0, 0, 0, 0));
+    const QByteArray jpeg = words32({40, 2, 2}) + words16({1, 0}) + words32({4, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(metafile::decodeBitmap(jpeg, QByteArray("not a JPEG file at all"), 100, 0, 0, 0, 0));
+}
+
+TEST(MetafileBitmaps, EmbeddedPngInPlaceOfTheBits)
+{
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 128, 0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const QByteArray header = words32({40, 3, 2}) + words16({1, 0}) + words32({5, 0, 0, 0, 0, 0});
+    const auto decoded = metafile::decodeBitmap(header, png, 100, 2, 3, 0, 0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels, 6);
+    EXPECT_EQ(pngOf(decoded->pngBase64).pixel(2, 1), qRgb(0, 128, 0));
+}
+
+TEST(MetafileBitmaps, ImageElementPlacedByItsMatrix)
+{
+    const auto [header, bits] = dib24(2, 4, qRgb(1, 2, 3), qRgb(4, 5, 6));
+    EmfBuilder builder;
+    builder.record(81, stretchDiBits({0, 10, 4, -10}, {0, 0, 2, 4}, header, bits))
+        .record(81, stretchDiBits({0, 0, 0, 5}, {0, 0, 2, 4}, header, bits)) // empty destination
+        .record(76, words32({0, 0, 0, 0, 1, 2, 3, 4, 0x00F00021, 0, 0}) + QByteArray(52, 0)); // no bitmap: brush fill
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_EQ(imageCount(svg), 1);
+    EXPECT_TRUE(svg.contains(QLatin1String(
+        R"~(<image x="0" y="0" width="1" height="1" preserveAspectRatio="none" transform="matrix(4.000000 0.000000 0.000000 -10.000000 0 10)" xlink:href="data:image/png;base64,iVBOR)~")))
+        << qPrintable(svg.left(600));
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<path d="M1 2L4 2L4 6L1 6Z" fill="#ffffff" stroke="none"/>)~")));
+}
+
+TEST(MetafileBitmaps, WmfDibRecordsAndRasterOperations)
+{
+    const auto [header, bits] = dib24(2, 2, qRgb(9, 9, 9), qRgb(9, 9, 9));
+    const struct {
+        uint32_t rop;
+        int images;
+    } cases[] = {{0x00CC0020, 1}, {0x00EE0086, 1}, {0x00660046, 0}};
+    for (const auto& c : cases) {
+        WmfBuilder builder;
+        builder.window(0, 0, 100, 100)
+            .record(0x0B41, words16({int(c.rop & 0xFFFF), int(c.rop >> 16), 2, 2, 0, 0, 20, 30, 5, 6}) + header + bits)
+            .record(0x0940, words16({int(c.rop & 0xFFFF), int(c.rop >> 16), 0, 0, 2, 2, 7, 8}) + header) // bits missing
+            .record(0x0325, {2, 0, 0, 1, 1});
+        const QString svg = MetafileSvg::toSvg(builder.bytes());
+        EXPECT_EQ(imageCount(svg), c.images) << std::hex << c.rop;
+        if (c.images) {
+            EXPECT_TRUE(svg.contains(QLatin1String("matrix(30.000000 0.000000 0.000000 20.000000 6 5)"))) << qPrintable(svg);
+        }
+    }
+}
+
+TEST(MetafileBitmaps, PixelBudgetCountsEveryDecodedBitmap)
+{
+    // Three 4000 x 4000 one-bit bitmaps: two fit the budget, the third does not.
+    const QByteArray header = words32({40, 4000, 4000}) + words16({1, 1}) + words32({0, 0, 0, 0, 0, 0}) + words32({0, 0xFFFFFF});
+    const QByteArray bits(500 * 4000, 0);
+    EmfBuilder builder;
+    for (int i = 0; i < 3; ++i)
+        builder.record(81, stretchDiBits({i * 10, 0, 10, 10}, {0, 0, 4000, 4000}, header, bits));
+    EXPECT_EQ(imageCount(MetafileSvg::toSvg(builder.bytes())), 2);
+}
+
+} // namespace metafile_bitmaps_test

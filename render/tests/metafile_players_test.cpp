@@ -1,0 +1,338 @@
+#include "render/tests/metafile_builder.h"
+#include "render/vector/emf_player.h"
+#include "render/vector/metafile_svg.h"
+#include "render/vector/wmf_player.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace metafile_players_test {
+
+using namespace pellavo::render;
+using namespace pellavo::render::testing;
+
+namespace {
+
+MetafileRefusal refusalOf(const QByteArray& bytes)
+{
+    try {
+        (void)MetafileSvg::toSvg(bytes);
+    } catch (const MetafileRefused& refused) {
+        return refused.reason();
+    }
+    ADD_FAILURE() << "converted";
+    return MetafileRefusal::notMetafile;
+}
+
+QStringList pathData(const QString& svg)
+{
+    QStringList out;
+    static const QRegularExpression pattern(QStringLiteral("<path d=\"([^\"]*)\""));
+    auto matches = pattern.globalMatch(svg);
+    while (matches.hasNext())
+        out << matches.next().captured(1);
+    return out;
+}
+
+QByteArray colourWords(uint32_t colour)
+{
+    return words16({int(colour & 0xFFFF), int(colour >> 16)});
+}
+
+// EMF rectangle record fields: left, top, right, bottom.
+constexpr int emrRectangle = 43;
+
+} // namespace
+
+TEST(WmfPlayer, PlaceableBoundsGiveViewBoxSizeAndMapping)
+{
+    WmfBuilder builder(PlaceableBox{0, 0, 1000, 500, 1000});
+    builder.window(0, 0, 2000, 1000).record(0x0325, {2, 0, 0, 2000, 1000});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(width="96" height="48" viewBox="0 0 1000 500")~"))) << qPrintable(svg);
+    EXPECT_EQ(pathData(svg), QStringList{QStringLiteral("M0 0L1000 500")});
+}
+
+TEST(WmfPlayer, WindowBoxWithoutPlaceableHeader)
+{
+    WmfBuilder builder;
+    builder.window(100, 0, -200, 100).record(0x041B, {40, 30, 20, 10}).window(5, 5, 1, 1); // later boxes are ignored
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(width="480" height="240" viewBox="-100 0 200 100")~"))) << qPrintable(svg);
+    EXPECT_EQ(pathData(svg), QStringList{QStringLiteral("M10 20L30 20L30 40L10 40Z")});
+}
+
+TEST(WmfPlayer, BadHeaders)
+{
+    QByteArray shortPlaceable = WmfBuilder(PlaceableBox{0, 0, 10, 10, 96}).bytes().left(30);
+    QByteArray wrongHeaderSize = WmfBuilder(PlaceableBox{0, 0, 10, 10, 96}).record(0x041B, {4, 3, 2, 1}).bytes();
+    wrongHeaderSize[22 + 2] = 10;
+    const QByteArray cases[] = {
+        shortPlaceable,
+        wrongHeaderSize,
+        WmfBuilder().record(0x041B, {40, 30, 20, 10}).bytes(),                        // no window extent
+        WmfBuilder().window(0, 0, 0, 100).record(0x041B, {40, 30, 20, 10}).bytes(),   // zero extent
+        WmfBuilder(PlaceableBox{0, 0, 0, 500, 96}).record(0x041B, {40, 30, 20, 10}).bytes(), // empty bounds
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_EQ(refusalOf(bytes), MetafileRefusal::badHeader) << bytes.toHex().constData();
+}
+
+TEST(WmfPlayer, ObjectTableReusesTheFirstEmptySlot)
+{
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100);
+    for (uint32_t colour : {0x000001u, 0x000002u, 0x000003u})
+        builder.record(0x02FA, words16({0, 1, 0}) + colourWords(colour));
+    builder.record(0x01F0, {1})                                            // delete the second pen
+        .record(0x02FC, words16({0}) + colourWords(0x0000FF) + words16({0})) // red brush lands at 1
+        .record(0x012D, {1})
+        .record(0x012D, {2})                                               // the third pen
+        .record(0x012D, {9})                                               // beyond the table: ignored
+        .record(0x041B, {40, 30, 20, 10});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(fill="#ff0000")~"))) << qPrintable(svg);
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(stroke="#030000")~"))) << qPrintable(svg);
+}
+
+TEST(WmfPlayer, ShapesAndPolyRecords)
+{
+    const struct {
+        const char* name;
+        int function;
+        QByteArray params;
+        QStringList paths;
+    } cases[] = {
+        {"rectangle", 0x041B, words16({40, 30, 20, 10}), {QStringLiteral("M10 20L30 20L30 40L10 40Z")}},
+        {"polygon", 0x0324, words16({3, 0, 0, 10, 0, 10, 10}), {QStringLiteral("M0 0L10 0L10 10Z")}},
+        {"polyline short", 0x0325, words16({3, 0, 0, 10, 0}), {}},
+        {"polyline empty", 0x0325, words16({0}), {}},
+        {"polypolygon", 0x0538, words16({2, 3, 3, 0, 0, 1, 0, 1, 1, 5, 5, 6, 5, 6, 6}),
+         {QStringLiteral("M0 0L1 0L1 1ZM5 5L6 5L6 6Z")}},
+        {"polypolygon cut", 0x0538, words16({2, 3, 9, 0, 0, 1, 0, 1, 1, 5, 5}), {QStringLiteral("M0 0L1 0L1 1Z")}},
+        {"ellipse flat", 0x0418, words16({10, 30, 10, 10}), {}},
+        {"chord", 0x0830, words16({0, 50, 50, 100, 100, 100, 0, 0}), {}},
+        {"pie", 0x081A, words16({0, 50, 50, 100, 100, 100, 0, 0}), {}},
+    };
+    for (const auto& c : cases) {
+        WmfBuilder builder;
+        builder.window(0, 0, 100, 100).record(c.function, c.params).record(0x0325, {2, 7, 7, 8, 8});
+        const QStringList paths = pathData(MetafileSvg::toSvg(builder.bytes()));
+        ASSERT_FALSE(paths.isEmpty()) << c.name;
+        EXPECT_EQ(paths.last(), QLatin1String("M7 7L8 8")) << c.name;
+        if (c.function == 0x0830) {
+            ASSERT_EQ(paths.size(), 2);
+            EXPECT_TRUE(paths[0].startsWith(QLatin1String("M100 50C")) && paths[0].endsWith(QLatin1Char('Z')));
+            EXPECT_EQ(paths[0].count(QLatin1Char('C')), 1);
+        } else if (c.function == 0x081A) {
+            ASSERT_EQ(paths.size(), 2);
+            EXPECT_TRUE(paths[0].startsWith(QLatin1String("M50 50L100 50C")) && paths[0].endsWith(QLatin1Char('Z')));
+        } else {
+            EXPECT_EQ(paths.mid(0, paths.size() - 1), c.paths) << c.name;
+        }
+    }
+}
+
+TEST(WmfPlayer, PatBltFillsByRasterOperation)
+{
+    const struct {
+        uint32_t rop;
+        bool drawn;
+    } cases[] = {{0x00F00021, true}, {0x005A0049, false}};
+    for (const auto& c : cases) {
+        WmfBuilder builder;
+        builder.window(0, 0, 100, 100)
+            .record(0x02FC, words16({0}) + colourWords(0x00FF00) + words16({0}))
+            .record(0x012D, {0})
+            .record(0x061D, colourWords(c.rop) + words16({4, 3, 2, 1}))
+            .record(0x0325, {2, 7, 7, 8, 8});
+        const QString svg = MetafileSvg::toSvg(builder.bytes());
+        EXPECT_EQ(svg.contains(QLatin1String(R"~(<path d="M1 2L4 2L4 6L1 6Z" fill="#00ff00" stroke="none"/>)~")), c.drawn)
+            << qPrintable(svg);
+    }
+}
+
+TEST(WmfPlayer, AShortRecordEndsPlaybackAndFaultyRecordsAreSkipped)
+{
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100)
+        .record(0x041B, {4, 3, 2, 1})
+        .record(0x041B, {4, 3})              // too short for its fields: skipped
+        .record(0x0201, {0x1234, 0})         // background colour: played
+        .record(0x0626, {1, 2, 3, 4, 5, 6}) // META_ESCAPE: read past
+        .raw(words16({2, 0, 0x041B}))         // a size of two words ends playback
+        .record(0x041B, {40, 30, 20, 10});
+    const QByteArray bytes = builder.bytes();
+    EXPECT_EQ(pathData(MetafileSvg::toSvg(bytes)), QStringList{QStringLiteral("M1 2L3 2L3 4L1 4Z")});
+    metafile::SvgDocument document;
+    metafile::WmfPlayer player(bytes, document);
+    player.play();
+    EXPECT_EQ(player.counts().played, 4);
+    EXPECT_EQ(player.counts().faulty, 1);
+    EXPECT_EQ(player.counts().ignored, 1);
+}
+
+TEST(EmfPlayer, FrameGivesViewBoxAndBoundsServeWhenItIsEmpty)
+{
+    EmfBuilder::Header header;
+    header.frameRight = 2540;
+    header.frameBottom = 1270;
+    const QByteArray framed = EmfBuilder(header).record(emrRectangle, {0, 0, 10, 10}).bytes();
+    EXPECT_TRUE(MetafileSvg::toSvg(framed).contains(QLatin1String(R"~(width="96" height="48" viewBox="0 0 101.6 50.8")~")));
+
+    EmfBuilder::Header empty;
+    empty.frameRight = 0;
+    empty.frameBottom = 0;
+    empty.boundsLeft = 10;
+    empty.boundsTop = 20;
+    empty.boundsRight = 109;
+    empty.boundsBottom = 69;
+    const QString svg = MetafileSvg::toSvg(EmfBuilder(empty).record(emrRectangle, {0, 0, 10, 10}).bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(width="100" height="50" viewBox="10 20 100 50")~"))) << qPrintable(svg);
+}
+
+TEST(EmfPlayer, BadHeaders)
+{
+    EmfBuilder::Header nothing;
+    nothing.frameRight = 0;
+    nothing.frameBottom = 0;
+    nothing.boundsRight = -5;
+    QByteArray tooLong = EmfBuilder().record(emrRectangle, {0, 0, 1, 1}).bytes();
+    tooLong[4] = char(0xFF);
+    tooLong[5] = char(0x7F);
+    QByteArray tooShort = EmfBuilder().record(emrRectangle, {0, 0, 1, 1}).bytes();
+    tooShort[4] = 80;
+    const QByteArray cases[] = {tooShort, tooLong,
+                                EmfBuilder(nothing).record(emrRectangle, {0, 0, 1, 1}).bytes()};
+    for (const QByteArray& bytes : cases)
+        EXPECT_EQ(refusalOf(bytes), MetafileRefusal::badHeader);
+}
+
+TEST(EmfPlayer, MapModesAndWorldTransform)
+{
+    // Reference device 4 px per mm.
+    EmfBuilder::Header header;
+    header.devicePxX = 1000;
+    header.deviceMmX = 250;
+    header.devicePxY = 1000;
+    header.deviceMmY = 250;
+    const struct {
+        const char* name;
+        QByteArray records;
+        const char* path;
+    } cases[] = {
+        {"himetric", EmfBuilder().record(17, {3}).bytes(false).mid(88), "M0 0L40 -40"},
+        {"isotropic",
+         EmfBuilder().record(17, {7}).record(9, {100, 100}).record(11, {200, -400}).bytes(false).mid(88), "M0 0L2000 -2000"},
+        {"anisotropic",
+         EmfBuilder().record(17, {8}).record(9, {100, 100}).record(11, {200, -400}).record(12, {5, 6}).bytes(false).mid(88),
+         "M5 6L2005 -3994"},
+        {"text with origins", EmfBuilder().record(10, {10, 10}).record(12, {1, 2}).bytes(false).mid(88), "M-9 -8L991 992"},
+        {"world scale", EmfBuilder().record(35, words32({0x40000000, 0, 0, 0x40000000, 0, 0})).bytes(false).mid(88),
+         "M0 0L2000 2000"},
+        {"world modified", EmfBuilder()
+                               .record(35, words32({0x40000000, 0, 0, 0x40000000, 0, 0}))
+                               .record(36, words32({0x3F800000, 0, 0, 0x3F800000, 0x41200000, 0, 2}))
+                               .bytes(false)
+                               .mid(88),
+         "M20 0L2020 2000"},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder builder(header);
+        builder.raw(c.records).record(4, {0, 0, 0, 0, 2, 0, 0, 1000, 1000}); // EMR_POLYLINE
+        const QStringList paths = pathData(MetafileSvg::toSvg(builder.bytes()));
+        EXPECT_EQ(paths, QStringList{QLatin1String(c.path)}) << c.name;
+    }
+}
+
+TEST(EmfPlayer, PathBracketsFillStrokeAndClip)
+{
+    EmfBuilder builder;
+    builder.record(59, {})
+        .record(27, {0, 0})
+        .record(54, {10, 0})
+        .record(54, {10, 10})
+        .record(61, {})
+        .record(60, {})
+        .record(62, {});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_EQ(pathData(svg), QStringList{QStringLiteral("M0 0L10 0L10 10Z")});
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(fill="#ffffff" fill-rule="evenodd" stroke="none"/>)~")));
+
+    EmfBuilder clipped;
+    clipped.record(59, {})
+        .record(43, {0, 0, 5, 5})
+        .record(60, {})
+        .record(67, {5})
+        .record(59, {})
+        .record(27, {1, 1})
+        .record(54, {2, 2})
+        .record(60, {})
+        .record(64, {})
+        .record(64, {}) // the ended path is used up
+        .record(68, {});
+    const QString clippedSvg = MetafileSvg::toSvg(clipped.bytes());
+    EXPECT_TRUE(clippedSvg.contains(QLatin1String(R"~(<clipPath id="c0"><path d="M0 0L5 0L5 5L0 5Z"/></clipPath>)~")));
+    EXPECT_TRUE(clippedSvg.contains(QLatin1String(R"~(<g clip-path="url(#c0)"><path d="M1 1L2 2" fill="none" stroke="#000000")~")));
+    EXPECT_EQ(pathData(clippedSvg).size(), 2);
+}
+
+TEST(EmfPlayer, StockObjectsAndPens)
+{
+    EmfBuilder builder;
+    builder.record(37, {0x80000008})                       // null pen
+        .record(37, {0x80000004})                          // black brush
+        .record(43, {0, 0, 5, 5})
+        .record(95, {3, 0, 0, 0, 0, 0x2001, 4, 0, 0x00FF00}) // EMR_EXTCREATEPEN: dash, miter, width 4, green
+        .record(37, {3})
+        .record(37, {0x80000005})                          // null brush
+        .record(43, {0, 0, 5, 5});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<path d="M0 0L5 0L5 5L0 5Z" fill="#000000" fill-rule="evenodd" stroke="none"/>)~")));
+    EXPECT_TRUE(svg.contains(QLatin1String(
+        R"~(<path d="M0 0L5 0L5 5L0 5Z" fill="none" stroke="#00ff00" stroke-width="4" stroke-linejoin="miter" stroke-linecap="round" stroke-dasharray="12 4"/>)~")))
+        << qPrintable(svg);
+}
+
+TEST(EmfPlayer, DamagedRecordsAreSkipped)
+{
+    EmfBuilder builder;
+    builder.record(4, {0, 0, 0, 0, 1000, 0, 0}) // claims 1000 points
+        .record(43, {0, 0, 5, 5})
+        .record(70, {4, 0x2B464D45})             // EMR_GDICOMMENT: read past
+        .record(8, {0, 0, 0, 0, 200000, 3});     // too many polygons: ignored
+    const QByteArray bytes = builder.bytes();
+    EXPECT_EQ(pathData(MetafileSvg::toSvg(bytes)), QStringList{QStringLiteral("M0 0L5 0L5 5L0 5Z")});
+    metafile::SvgDocument document;
+    metafile::EmfPlayer player(bytes, document);
+    player.play();
+    EXPECT_EQ(player.counts().faulty, 1);
+    EXPECT_EQ(player.counts().ignored, 1);
+    EXPECT_EQ(player.counts().played, 2);
+
+    // Only EMF+ comments: nothing to show.
+    EmfBuilder plus;
+    plus.record(70, {8, 0x2B464D45, 0x4001, 0});
+    EXPECT_EQ(refusalOf(plus.bytes()), MetafileRefusal::empty);
+}
+
+TEST(EmfPlayer, RegionClips)
+{
+    EmfBuilder builder;
+    builder.record(75, {48, 5, 32, 1, 1, 32, 0, 0, 10, 10, 0, 0, 10, 10}) // copy one rectangle
+        .record(43, {0, 0, 5, 5})
+        .record(75, {48, 1, 32, 1, 1, 32, 0, 0, 0, 0, 2, 2, 8, 8})        // and: nested
+        .record(43, {1, 1, 5, 5})
+        .record(75, {0, 5})                                              // copy nothing: no clip
+        .record(43, {2, 2, 5, 5});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    const qsizetype body = svg.indexOf(QLatin1String("</defs>"));
+    ASSERT_GT(body, 0);
+    const QString tail = svg.mid(body + 7);
+    EXPECT_TRUE(tail.startsWith(QLatin1String(R"~(<g clip-path="url(#c0)"><path d="M0 0L5 0L5 5L0 5Z")~"))) << qPrintable(tail);
+    EXPECT_TRUE(tail.contains(QLatin1String(R"~(</g><g clip-path="url(#c0)"><g clip-path="url(#c1)"><path d="M1 1)~"))) << qPrintable(tail);
+    EXPECT_TRUE(tail.contains(QLatin1String(R"~(</g></g><path d="M2 2)~"))) << qPrintable(tail);
+}
+
+} // namespace metafile_players_test

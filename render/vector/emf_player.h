@@ -1,0 +1,42 @@
+// Plays an Enhanced Metafile into an SVG document. EMF+ records inside comments
+// are not read.
+#pragma once
+
+#include "render/vector/metafile_state.h"
+#include "render/vector/metafile_text.h"
+
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace pellavo::render::metafile {
+
+class EmfPlayer : public Player {
+public:
+    EmfPlayer(QByteArrayView bytes, SvgDocument& document) : Player(bytes, document) {}
+
+    // Throws MetafileRefused (badHeader).
+    void play();
+    [[nodiscard]] Affine pageTransform() const override;
+
+private:
+    using Object = std::variant<std::monostate, Pen, Brush, Font>;
+
+    // True when the record was handled, false when it is one this player reads past.
+    bool handle(uint32_t type, const LeReader& record, const LeReader& toEnd);
+    void selectObject(uint32_t index);
+    std::vector<QPointF> readPoints(const LeReader& toEnd, qsizetype offset, int64_t count, bool small) const;
+    void polyPoly(const LeReader& record, const LeReader& toEnd, bool small, bool polygon);
+    void arcTo(const RectF& box, QPointF start, QPointF end);
+    void pathBracketDraw(bool fill, bool stroke);
+    void selectClipPath();
+    void regionClip(const LeReader& record);
+    void bitmapRecord(uint32_t type, const LeReader& record);
+    void textRecord(const LeReader& record, bool wide);
+
+    std::unordered_map<uint32_t, Object> m_objects;
+    double m_pixelsPerMmX = 1.0;
+    double m_pixelsPerMmY = 1.0;
+};
+
+} // namespace pellavo::render::metafile

@@ -1,0 +1,432 @@
+#include "render/vector/metafile_state.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace pellavo::render::metafile {
+
+namespace {
+
+constexpr double dashPieceLimit = 100000;
+constexpr uint32_t patternGrey = 0x808080;
+
+// Dash patterns in stroke widths, by line style.
+std::vector<double> dashPatternOf(int lineStyle)
+{
+    switch (lineStyle) {
+    case 1: return {3, 1};
+    case 2: return {1, 1};
+    case 3: return {3, 1, 1, 1};
+    case 4: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+    }
+}
+
+} // namespace
+
+uint16_t LeReader::u16(qsizetype offset) const
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 2));
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t LeReader::u32(qsizetype offset) const
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 4));
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+float LeReader::f32(qsizetype offset) const
+{
+    const uint32_t bits = u32(offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double Player::scaledLength(const Affine& t, double length, bool vertical)
+{
+    const double column = vertical ? std::hypot(t.c, t.d) : std::hypot(t.a, t.b);
+    return std::abs(length) * column;
+}
+
+void Player::saveState()
+{
+    if (m_saved.size() >= size_t(maxSavedStates))
+        return;
+    m_saved.push_back(m_state);
+}
+
+void Player::restoreState(int n)
+{
+    if (m_saved.empty())
+        return;
+    const auto size = int64_t(m_saved.size());
+    int64_t index = n < 0 ? size + n : int64_t(n) - 1;
+    if (index < 0 || index >= size)
+        index = size - 1;
+    m_state = m_saved[size_t(index)];
+    m_saved.erase(m_saved.begin() + index, m_saved.end());
+}
+
+void Player::appendPoint(QString& out, double x, double y) const
+{
+    const QPointF p = mapPoint(x, y);
+    appendNumber(out, p.x());
+    out += QLatin1Char(' ');
+    appendNumber(out, p.y());
+}
+
+void Player::moveTo(double x, double y)
+{
+    m_state.currentX = x;
+    m_state.currentY = y;
+    if (m_recording) {
+        *m_recording += QLatin1Char('M');
+        appendPoint(*m_recording, x, y);
+    }
+}
+
+void Player::lineTo(double x, double y)
+{
+    if (!m_recording) {
+        drawPath(polylinePath({{m_state.currentX, m_state.currentY}, {x, y}}, false), false);
+    } else {
+        if (m_recording->isEmpty()) {
+            *m_recording += QLatin1Char('M');
+            appendPoint(*m_recording, m_state.currentX, m_state.currentY);
+        }
+        *m_recording += QLatin1Char('L');
+        appendPoint(*m_recording, x, y);
+    }
+    m_state.currentX = x;
+    m_state.currentY = y;
+}
+
+QString Player::polylinePath(const std::vector<QPointF>& points, bool closed) const
+{
+    QString out;
+    if (points.empty())
+        return out;
+    out.reserve(qsizetype(points.size()) * 12 + 2);
+    for (size_t i = 0; i < points.size(); ++i) {
+        out += QLatin1Char(i == 0 ? 'M' : 'L');
+        appendPoint(out, points[i].x(), points[i].y());
+    }
+    if (closed)
+        out += QLatin1Char('Z');
+    return out;
+}
+
+QString Player::bezierPath(const std::vector<QPointF>& points, bool continuing) const
+{
+    QString out;
+    size_t next = 0;
+    if (!continuing) {
+        if (points.empty())
+            return out;
+        out += QLatin1Char('M');
+        appendPoint(out, points[0].x(), points[0].y());
+        next = 1;
+    }
+    for (; next + 3 <= points.size(); next += 3) {
+        out += QLatin1Char('C');
+        for (size_t k = 0; k < 3; ++k) {
+            if (k > 0)
+                out += QLatin1Char(' ');
+            appendPoint(out, points[next + k].x(), points[next + k].y());
+        }
+    }
+    return out;
+}
+
+QString Player::rectanglePath(double left, double top, double right, double bottom) const
+{
+    return polylinePath({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, true);
+}
+
+QString Player::arcPath(QPointF start, QPointF end, bool move, const RectF& box, bool full) const
+{
+    const double rx = std::abs(box.right - box.left) / 2;
+    const double ry = std::abs(box.bottom - box.top) / 2;
+    if (rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry))
+        return {};
+    const double cx = (box.left + box.right) / 2;
+    const double cy = (box.top + box.bottom) / 2;
+    const double startAngle = std::atan2((start.y() - cy) / ry, (start.x() - cx) / rx);
+    const double endAngle = std::atan2((end.y() - cy) / ry, (end.x() - cx) / rx);
+    constexpr double twoPi = 2 * std::numbers::pi;
+    double sweep = -twoPi;
+    if (!full) {
+        double turn = std::fmod(startAngle - endAngle, twoPi);
+        if (turn < 0)
+            turn += twoPi;
+        if (turn >= twoPi)
+            turn = 0;
+        sweep = turn == 0 ? -twoPi : -turn;
+    }
+    const int segments = std::max(1, int(std::ceil(std::abs(sweep) / (std::numbers::pi / 2))));
+    const double step = sweep / segments;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    QString out;
+    out += QLatin1Char(move ? 'M' : 'L');
+    appendPoint(out, cx + rx * std::cos(startAngle), cy + ry * std::sin(startAngle));
+    for (int i = 0; i < segments; ++i) {
+        const double t1 = startAngle + step * i;
+        const double t2 = startAngle + step * (i + 1);
+        const double c1 = std::cos(t1), s1 = std::sin(t1), c2 = std::cos(t2), s2 = std::sin(t2);
+        out += QLatin1Char('C');
+        appendPoint(out, cx + rx * c1 - k * rx * s1, cy + ry * s1 + k * ry * c1);
+        out += QLatin1Char(' ');
+        appendPoint(out, cx + rx * c2 + k * rx * s2, cy + ry * s2 - k * ry * c2);
+        out += QLatin1Char(' ');
+        appendPoint(out, cx + rx * c2, cy + ry * s2);
+    }
+    return out;
+}
+
+QString Player::ellipsePath(const RectF& box) const
+{
+    const QPointF start(box.right, (box.top + box.bottom) / 2);
+    const QPointF end((box.left + box.right) / 2, box.top);
+    QString arc = arcPath(start, end, true, box, true);
+    if (!arc.isEmpty())
+        arc += QLatin1Char('Z');
+    return arc;
+}
+
+QString Player::roundRectPath(const RectF& box, double cornerWidth, double cornerHeight) const
+{
+    const double rx = std::min(std::abs(cornerWidth) / 2, std::abs(box.right - box.left) / 2);
+    const double ry = std::min(std::abs(cornerHeight) / 2, std::abs(box.bottom - box.top) / 2);
+    if (rx == 0 || ry == 0)
+        return rectanglePath(box.left, box.top, box.right, box.bottom);
+    const double l = std::min(box.left, box.right), r = std::max(box.left, box.right);
+    const double t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
+    QString out = arcPath({r, t + ry}, {r - rx, t}, true, {r - 2 * rx, t, r, t + 2 * ry}, false);
+    out += arcPath({l + rx, t}, {l, t + ry}, false, {l, t, l + 2 * rx, t + 2 * ry}, false);
+    out += arcPath({l, b - ry}, {l + rx, b}, false, {l, b - 2 * ry, l + 2 * rx, b}, false);
+    out += arcPath({r - rx, b}, {r, b - ry}, false, {r - 2 * rx, b - 2 * ry, r, b}, false);
+    out += QLatin1Char('Z');
+    return out;
+}
+
+void Player::drawPath(const QString& path, bool filled)
+{
+    if (path.isEmpty())
+        return;
+    if (m_recording) {
+        *m_recording += path;
+        return;
+    }
+    if ((m_state.pen.style & 15) == Pen::nullStyle && (!filled || m_state.brush.style == Brush::null))
+        return;
+    QString element;
+    element.reserve(path.size() + 120);
+    element += QLatin1String("<path d=\"");
+    element += path;
+    element += QLatin1Char('"');
+    if (filled)
+        appendFillAttributes(element);
+    else
+        element += QLatin1String(" fill=\"none\"");
+    appendStrokeAttributes(element, path);
+    element += QLatin1String("/>");
+    m_doc.addElement(element, m_state.clips);
+}
+
+void Player::appendFillAttributes(QString& out) const
+{
+    const Brush& brush = m_state.brush;
+    if (brush.style == Brush::null) {
+        out += QLatin1String(" fill=\"none\"");
+        return;
+    }
+    out += QLatin1String(" fill=\"");
+    appendColour(out, brush.style == Brush::pattern ? patternGrey : brush.colour);
+    out += m_state.polyFillMode == 2 ? QLatin1String("\" fill-rule=\"nonzero\"") : QLatin1String("\" fill-rule=\"evenodd\"");
+}
+
+void Player::appendStrokeAttributes(QString& out, const QString& path) const
+{
+    const Pen& pen = m_state.pen;
+    const int lineStyle = pen.style & 15;
+    if (lineStyle == Pen::nullStyle) {
+        out += QLatin1String(" stroke=\"none\"");
+        return;
+    }
+    double width = scaledLength(deviceTransform(), pen.width);
+    width = pen.width != 0 ? std::max(width, 0.5) : std::max(width, 1.0);
+    std::vector<double> pattern = dashPatternOf(lineStyle);
+    if (!pattern.empty()) {
+        double sum = 0;
+        for (double entry : pattern)
+            sum += entry;
+        const double pieces = metafilePathLength(path) * double(pattern.size()) / (sum * width);
+        if (!std::isfinite(pieces) || pieces > dashPieceLimit)
+            pattern.clear();
+    }
+    const int join = (pen.style >> 12) & 15;
+    const int cap = (pen.style >> 8) & 15;
+    out += QLatin1String(" stroke=\"");
+    appendColour(out, pen.colour);
+    out += QLatin1String("\" stroke-width=\"");
+    appendNumber(out, width);
+    out += QLatin1String("\" stroke-linejoin=\"");
+    out += join == 1 ? QLatin1String("bevel") : join == 2 ? QLatin1String("miter") : QLatin1String("round");
+    out += QLatin1String("\" stroke-linecap=\"");
+    out += cap == 1 ? QLatin1String("square") : cap == 2 ? QLatin1String("butt") : QLatin1String("round");
+    out += QLatin1Char('"');
+    if (!pattern.empty()) {
+        out += QLatin1String(" stroke-dasharray=\"");
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (i > 0)
+                out += QLatin1Char(' ');
+            appendNumber(out, pattern[i] * width);
+        }
+        out += QLatin1Char('"');
+    }
+}
+
+void Player::setClips(std::vector<QString> clips)
+{
+    m_state.clips = clips.empty() ? ClipList() : std::make_shared<const std::vector<QString>>(std::move(clips));
+}
+
+void Player::intersectClipRect(double left, double top, double right, double bottom)
+{
+    std::vector<QString> clips = m_state.clips ? *m_state.clips : std::vector<QString>();
+    const Affine t = deviceTransform();
+    if (t.b != 0 || t.c != 0) {
+        if (clips.size() < size_t(maxClipPaths)) {
+            clips.push_back(rectanglePath(left, top, right, bottom));
+            setClips(std::move(clips));
+        }
+        return;
+    }
+    const QPointF p1 = t.map(left, top);
+    const QPointF p2 = t.map(right, bottom);
+    RectF rect{std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::max(p1.x(), p2.x()), std::max(p1.y(), p2.y())};
+    bool replace = false;
+    if (!clips.empty()) {
+        const auto known = m_rectClips.constFind(clips.back());
+        if (known != m_rectClips.constEnd()) {
+            rect = RectF{std::max(rect.left, known->left), std::max(rect.top, known->top),
+                         std::min(rect.right, known->right), std::min(rect.bottom, known->bottom)};
+            replace = true;
+        }
+    }
+    if (!replace && clips.size() >= size_t(maxClipPaths))
+        return;
+    const double r = std::max(rect.left, rect.right);
+    const double b = std::max(rect.top, rect.bottom);
+    QString path = QStringLiteral("M");
+    const auto pair = [&path](double x, double y) {
+        appendNumber(path, x);
+        path += QLatin1Char(' ');
+        appendNumber(path, y);
+    };
+    pair(rect.left, rect.top);
+    path += QLatin1Char('L');
+    pair(r, rect.top);
+    path += QLatin1Char('L');
+    pair(r, b);
+    path += QLatin1Char('L');
+    pair(rect.left, b);
+    path += QLatin1Char('Z');
+    m_rectClips.insert(path, rect);
+    if (replace)
+        clips.back() = path;
+    else
+        clips.push_back(path);
+    setClips(std::move(clips));
+}
+
+void Player::ropFill(uint32_t rop, double x, double y, double width, double height)
+{
+    uint32_t colour = 0;
+    switch ((rop >> 16) & 0xFF) {
+    case 0xF0:
+        if (m_state.brush.style == Brush::null)
+            return;
+        colour = m_state.brush.style == Brush::pattern ? patternGrey : m_state.brush.colour;
+        break;
+    case 0x00: colour = 0; break;
+    case 0xFF: colour = 0xFFFFFF; break;
+    default: return;
+    }
+    QString element = QLatin1String("<path d=\"") + rectanglePath(x, y, x + width, y + height) + QLatin1String("\" fill=\"");
+    appendColour(element, colour);
+    element += QLatin1String("\" stroke=\"none\"/>");
+    m_doc.addElement(element, m_state.clips);
+}
+
+double metafilePathLength(const QString& path)
+{
+    const QChar* p = path.constData();
+    const QChar* end = p + path.size();
+    const auto number = [&p, end]() -> double {
+        while (p < end && *p == QLatin1Char(' '))
+            ++p;
+        char buffer[64];
+        int n = 0;
+        while (p < end && n < 63) {
+            const char16_t c = p->unicode();
+            if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e'))
+                break;
+            buffer[n++] = char(c);
+            ++p;
+        }
+        double value = 0;
+        const auto result = std::from_chars(buffer, buffer + n, value);
+        if (n == 0 || result.ec != std::errc())
+            return std::numeric_limits<double>::infinity();
+        return value;
+    };
+    const auto point = [&number]() {
+        const double x = number();
+        const double y = number();
+        return QPointF(x, y);
+    };
+    double total = 0;
+    QPointF current, start;
+    while (p < end) {
+        const char16_t command = p->unicode();
+        ++p;
+        switch (command) {
+        case 'M':
+            current = start = point();
+            break;
+        case 'L': {
+            const QPointF next = point();
+            total += std::hypot(next.x() - current.x(), next.y() - current.y());
+            current = next;
+            break;
+        }
+        case 'C':
+            for (int i = 0; i < 3; ++i) {
+                const QPointF next = point();
+                total += std::hypot(next.x() - current.x(), next.y() - current.y());
+                current = next;
+            }
+            break;
+        case 'Z':
+            total += std::hypot(start.x() - current.x(), start.y() - current.y());
+            current = start;
+            break;
+        case ' ':
+            break;
+        default:
+            return std::numeric_limits<double>::infinity();
+        }
+        if (!std::isfinite(total))
+            return total;
+    }
+    return total;
+}
+
+} // namespace pellavo::render::metafile
