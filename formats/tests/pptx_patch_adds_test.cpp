@@ -19,6 +19,8 @@
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/style/color.h"
+#include "model/transition/deck_transition.h"
+#include "model/animation/animation_timeline.h"
 #include "model/style/fill.h"
 #include "model/tests/real_deck.h"
 #include "model/text/text_body.h"
@@ -302,6 +304,36 @@ TEST(PptxPatchAdds, ANewSlideWritesItsOwnBackground)
     ASSERT_EQ(reread.presentation.slides().size(), 2U);
     ASSERT_TRUE(reread.presentation.slides()[1]->background());
     EXPECT_TRUE(*reread.presentation.slides()[1]->background() == *red);
+}
+
+TEST(PptxPatchAdds, ANewSlideCarriesItsTransitionAndAnimations)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    const auto shape = real::shape(QStringLiteral("s"), QStringLiteral("n"), model::TextBody::plain(QStringLiteral("hi")));
+    model::DeckTransition transition;
+    transition.type = QStringLiteral("fade");
+    const auto slide = real::slide(QStringLiteral("n"), opened.layoutId(), {QStringLiteral("s")},
+                                   {real::effect(QStringLiteral("e1"), QStringLiteral("s"))})
+                           ->copyWith({.transition = transition});
+    QStringList order = rootOf(opened.presentation())->slideIds();
+    order.append(QStringLiteral("n"));
+    Saver saver(opened);
+    saver.save(edited(opened.presentation(), {slide, shape}, {}, order));
+
+    const QString xml = entryText(*saver.package, QStringLiteral("ppt/slides/slide2.xml"));
+    const qsizetype colours = xml.indexOf(QStringLiteral("<p:clrMapOvr>"));
+    const qsizetype fade = xml.indexOf(QStringLiteral("<p:transition"));
+    const qsizetype timing = xml.indexOf(QStringLiteral("<p:timing>"));
+    EXPECT_TRUE(colours > 0 && colours < fade && fade < timing) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<p:spTgt spid=\"2\"/>"))) << qPrintable(xml);
+
+    const PptxDocument reread = PptxReader::read(*saver.package);
+    ASSERT_EQ(reread.presentation.slides().size(), 2U);
+    const model::Slide& back = *reread.presentation.slides()[1];
+    ASSERT_TRUE(back.transition());
+    EXPECT_EQ(back.transition()->type, QStringLiteral("fade"));
+    ASSERT_EQ(back.timeline()->effects.size(), 1U);
+    EXPECT_EQ(back.timeline()->effects[0].target.objectId, reread.presentation.objectsOf(back).at(0)->id());
 }
 
 // ---------------------------------------------------------------- restored slides
