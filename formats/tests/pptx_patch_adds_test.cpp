@@ -16,6 +16,7 @@
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
+#include "model/objects/media_object.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/style/color.h"
@@ -578,6 +579,69 @@ TEST(PptxPatchAdds, APictureWithoutBytesIsRefused)
     } catch (const PptxPatchUnsupported& refusal) {
         EXPECT_EQ(refusal.entityId(), QStringLiteral("p"));
         EXPECT_EQ(refusal.reason(), QStringLiteral("mediaBytes"));
+    }
+}
+
+TEST(PptxPatchAdds, AClipsMediaAndPosterAreRepointedInItsSourcePicture)
+{
+    const QString kPicture = QStringLiteral(
+        "<p:pic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:nvPicPr><p:cNvPr id=\"4\" name=\"V\"/>"
+        "<p:cNvPicPr/><p:nvPr><a:videoFile r:link=\"rId7\"/><p:extLst><p:ext uri=\"x\"><p14:media "
+        "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" r:embed=\"rId8\"/></p:ext></p:extLst>"
+        "</p:nvPr></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId9\"/></p:blipFill><p:spPr/></p:pic>");
+    PptxPackageFixture fixture(1);
+    fixture.put(QStringLiteral("ppt/media/media1.mp4"), "old");
+    fixture.put(QStringLiteral("ppt/media/media2.mp4"), "new");
+    fixture.put(QStringLiteral("ppt/media/image5.png"), "poster");
+    Opened opened(fixture.bytes());
+    const auto item = [](const QString& id, model::MediaKind kind, const QString& entry) {
+        return model::makeRef<model::MediaItem>(id, kind, QString(), 3, QString(),
+                                                model::MediaSource{model::MediaSourceKind::package, entry});
+    };
+    const model::Presentation media = real::unchecked(
+        {item(QStringLiteral("v1"), model::MediaKind::video, QStringLiteral("ppt/media/media1.mp4")),
+         item(QStringLiteral("v2"), model::MediaKind::video, QStringLiteral("ppt/media/media2.mp4")),
+         item(QStringLiteral("a1"), model::MediaKind::audio, QStringLiteral("ppt/media/media2.mp4")),
+         item(QStringLiteral("i1"), model::MediaKind::image, QStringLiteral("ppt/media/image5.png"))});
+    const auto clip = [](const QString& mediaId, std::optional<QString> poster = std::nullopt) {
+        return model::MediaObject(QStringLiteral("c"), real::baseIn(QStringLiteral("s")), mediaId, std::move(poster));
+    };
+    struct Case {
+        const char* name;
+        model::MediaObject after;
+        QString expected; // the changed markup, or the refusal's reason
+    };
+    const std::vector<Case> cases{
+        {"other video", clip(QStringLiteral("v2")),
+         "<a:videoFile r:link=\"rId2\"/>|r:embed=\"rId3\"/></p:ext>|<a:blip r:embed=\"rId9\"/>"},
+        {"video to audio", clip(QStringLiteral("a1")), "content.mediaKind"},
+        {"new poster", clip(QStringLiteral("v1"), QStringLiteral("i1")),
+         "<a:videoFile r:link=\"rId7\"/>|r:embed=\"rId8\"/></p:ext>|<a:blip r:embed=\"rId2\"/>"},
+    };
+    const QString part = PptxPackageFixture::slide(1);
+    for (const Case& c : cases) {
+        PptxPatcher patcher(opened.package, opened.document.anchors, media, media, {}, {});
+        XmlPart pic = XmlPart::parse(QStringLiteral("x.xml"), kPicture.toUtf8(), opened.package.limits());
+        try {
+            patcher.patchMedia(clip(QStringLiteral("v1")), c.after, *pic.root(), part);
+        } catch (const PptxPatchUnsupported& refusal) {
+            EXPECT_EQ(refusal.reason(), c.expected) << c.name;
+            continue;
+        }
+        const QString xml = pic.root()->toXmlString();
+        for (const QString& piece : c.expected.split(u'|'))
+            EXPECT_TRUE(xml.contains(piece)) << c.name << ": " << qPrintable(piece) << " in " << qPrintable(xml);
+        const QString rels = patcher.relsOf(part).root()->toXmlString();
+        if (c.after.mediaId() == u"v2") {
+            EXPECT_TRUE(rels.contains(QStringLiteral("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                     "2006/relationships/video\" Target=\"../media/media2.mp4\"")));
+            EXPECT_TRUE(rels.contains(QStringLiteral("Id=\"rId3\" Type=\"http://schemas.microsoft.com/office/2007/"
+                                                     "relationships/media\" Target=\"../media/media2.mp4\"")));
+        } else {
+            EXPECT_TRUE(rels.contains(QStringLiteral("Target=\"../media/image5.png\""))) << c.name;
+        }
     }
 }
 
