@@ -3,6 +3,7 @@
 
 #include "formats/package/opc_package.h"
 #include "formats/package/package.h"
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_order.h"
 #include "formats/pptx/pptx_transitions.h"
@@ -158,6 +159,9 @@ void PptxPatcher::addSlide(const model::EntityDiff& diff)
         refuse(id, model::facetName(model::Facet::animation));
     if (timing)
         sld.insertOrdered(std::move(timing), PptxOrder::slide());
+    // Clips start as the generator starts them in a new file.
+    PptxMediaTiming::forSlide(sld, names, m_current, *slide,
+                              [this, &part](const QString& objectId) { return shapeIdFor(part, objectId); });
 
     listSlide(id, part);
 }
