@@ -565,6 +565,43 @@ TEST(PptxPatchAdds, PicturesWithNewMediaGetOneStoredEntryPerMediaId)
         EXPECT_TRUE(object->is<model::ImageObject>());
 }
 
+TEST(PptxPatchAdds, ClipsOnANewSlideStoreTheirMediaAndOnePlaceholderPoster)
+{
+    // The head of an MPEG-4 file: an ftyp box of brand isom, then an empty mdat.
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431")
+        + QByteArray::fromHex("000000086D646174");
+    Opened opened(PptxPackageFixture(1).bytes());
+    const auto video = model::makeRef<model::MediaItem>(QStringLiteral("v"), model::MediaKind::video,
+                                                        QStringLiteral("video/mp4"), mp4.size(), QString(),
+                                                        model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("v")});
+    const auto clip = [](const QString& id) {
+        return model::makeRef<model::MediaObject>(id, real::baseIn(QStringLiteral("n")), QStringLiteral("v"));
+    };
+    Saver saver(opened);
+    saver.mediaBytes = [&mp4](const model::MediaItem&) { return std::optional<QByteArray>(mp4); };
+    saver.save(withNewSlide(opened, {clip(QStringLiteral("c1")), clip(QStringLiteral("c2")), video}));
+
+    EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/media1.mp4")), mp4);
+    EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/pellavo-poster1.png")), MediaPosterPlaceholder::png());
+    EXPECT_FALSE(saver.package->contains(QStringLiteral("ppt/media/media2.mp4")));
+    EXPECT_FALSE(saver.package->contains(QStringLiteral("ppt/media/pellavo-poster2.png")));
+    const QString rels = entryText(*saver.package, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"));
+    EXPECT_EQ(rels.count(QStringLiteral("Target=\"../media/media1.mp4\"")), 2) << qPrintable(rels); // video and media
+    EXPECT_EQ(rels.count(QStringLiteral("Target=\"../media/pellavo-poster1.png\"")), 1);
+    const QString types = entryText(*saver.package, QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains(QStringLiteral("Extension=\"mp4\""))) << qPrintable(types);
+    // The clips start as they would in a new file.
+    EXPECT_TRUE(entryText(*saver.package, QStringLiteral("ppt/slides/slide2.xml")).contains(QStringLiteral("<p:video>")));
+
+    const PptxDocument reread = PptxReader::read(*saver.package);
+    const auto objects = reread.presentation.objectsOf(*reread.presentation.slides().at(1));
+    ASSERT_EQ(objects.size(), 2U);
+    for (const auto& object : objects) {
+        ASSERT_TRUE(object->is<model::MediaObject>());
+        EXPECT_FALSE(object->as<model::MediaObject>().posterId()) << "the placeholder poster reads back as none";
+    }
+}
+
 TEST(PptxPatchAdds, APictureWithoutBytesIsRefused)
 {
     Opened opened(PptxPackageFixture(1).bytes());

@@ -185,7 +185,10 @@ void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& o
             continue;
         const auto newSlide = diff->after ? stepsSlideOf(m_current, diff->id) : std::nullopt;
         const auto oldSlide = diff->before ? stepsSlideOf(m_baseline, diff->id) : std::nullopt;
-        const bool gains = newSlide
+        // A slide new to the package was written whole, its clips' timing with it.
+        const model::EntityDiff* slideDiff = newSlide ? m_diff.find(*newSlide) : nullptr;
+        const bool writtenWithSlide = slideDiff && !slideDiff->before && !oldSlide;
+        const bool gains = !writtenWithSlide && newSlide
             && (!diff->before || diff->touches(model::Facet::content) || diff->touches(model::Facet::links)
                 || newSlide != oldSlide);
         const bool loses = oldSlide && m_current.find<model::Slide>(*oldSlide) && oldSlide != newSlide;
