@@ -15,6 +15,7 @@
 #include "model/media/media_item.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
+#include "model/objects/diagram_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/media_object.h"
 #include "model/objects/master.h"
@@ -680,6 +681,84 @@ TEST(PptxPatchAdds, AClipsMediaAndPosterAreRepointedInItsSourcePicture)
             EXPECT_TRUE(rels.contains(QStringLiteral("Target=\"../media/image5.png\""))) << c.name;
         }
     }
+}
+
+// ---------------------------------------------------------------- foreign diagrams
+
+struct SmartArtDeck {
+    PptxPackageFixture fixture{0};
+    QString drawing = QStringLiteral("ppt/diagrams/drawing1.xml");
+    SmartArtDeck()
+    {
+        QByteArray shapes;
+        for (int i = 0; i < 2; ++i)
+            shapes += "<dsp:sp modelId=\"{" + QByteArray::number(i) + "}\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/>"
+                      "<dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/>"
+                      "</a:xfrm><a:prstGeom prst=\"rect\"/></dsp:spPr><dsp:txBody><a:bodyPr/><a:p><a:r><a:t>Item"
+                + QByteArray::number(i) + "</a:t></a:r></a:p></dsp:txBody></dsp:sp>";
+        const QString slide = fixture.addSlide(slideWith(
+            "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Diagram\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+            "</p:nvGraphicFramePr><p:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"3000000\" cy=\"2000000\"/></p:xfrm>"
+            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/></a:graphic>"
+            "</p:graphicFrame>"));
+        fixture.relate(slide, QStringLiteral("http://schemas.microsoft.com/office/2007/relationships/diagramDrawing"),
+                       drawing);
+        fixture.put(drawing,
+                    "<dsp:drawing xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\" "
+                    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dsp:spTree><dsp:nvGrpSpPr/>"
+                        + shapes + "</dsp:spTree></dsp:drawing>",
+                    QStringLiteral("application/vnd.ms-office.drawingml.diagramDrawing+xml"));
+    }
+};
+
+TEST(PptxPatchAdds, ChangingInsideAForeignDiagramRewritesItAsAGroup)
+{
+    SmartArtDeck deck;
+    Opened opened(deck.fixture.bytes());
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().at(0));
+    ASSERT_EQ(objects.size(), 1U);
+    const auto diagram = model::entityCast<model::DiagramObject>(objects[0]);
+    ASSERT_TRUE(diagram);
+    const auto generated = opened.presentation().find<model::ShapeObject>(diagram->children().at(1));
+    ASSERT_TRUE(generated);
+
+    Saver saver(opened);
+    saver.save(edited(opened.presentation(), {generated->withText(model::TextBody::plain(QStringLiteral("Changed")))}));
+    const QString xml = entryText(*saver.package, PptxPackageFixture::slide(1));
+    EXPECT_FALSE(xml.contains(QStringLiteral("graphicFrame"))) << qPrintable(xml);
+    EXPECT_EQ(xml.count(QStringLiteral("<p:grpSp>")), 1);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:t>Item0</a:t>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:t>Changed</a:t>")));
+    // The drawing the frame showed is no longer used.
+    EXPECT_FALSE(saver.package->contains(deck.drawing));
+    EXPECT_FALSE(entryText(*saver.package, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")).contains(QStringLiteral("diagramDrawing")));
+
+    const PptxDocument reread = PptxReader::read(*saver.package);
+    const auto back = reread.presentation.objectsOf(*reread.presentation.slides().at(0));
+    ASSERT_EQ(back.size(), 1U);
+    const auto group = reread.presentation.objectsOf(*back[0]);
+    ASSERT_EQ(group.size(), 2U);
+    EXPECT_EQ(group[1]->text()->plainText(), QStringLiteral("Changed"));
+    // Next time the diagram is a group like any other.
+    EXPECT_TRUE(isP(saver.anchors->elements.find(diagram->id()) ? *saver.anchors->elements.find(diagram->id()) : nullptr,
+                    u"grpSp"));
+}
+
+TEST(PptxPatchAdds, MovingOrRenamingAForeignDiagramKeepsItsFrame)
+{
+    SmartArtDeck deck;
+    Opened opened(deck.fixture.bytes());
+    const auto diagram = opened.presentation().objectsOf(*opened.presentation().slides().at(0)).at(0);
+    model::ObjectBase base = diagram->base();
+    base.name = QStringLiteral("Renamed");
+    base.frame = model::EmuFrame(500, 600, 3000000, 2000000);
+    Saver saver(opened);
+    saver.save(edited(opened.presentation(), {diagram->withBase(base)}));
+    const QString xml = entryText(*saver.package, PptxPackageFixture::slide(1));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<p:graphicFrame>"))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("name=\"Renamed\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:off x=\"500\" y=\"600\"/>")));
+    EXPECT_TRUE(saver.package->contains(deck.drawing));
 }
 
 // ---------------------------------------------------------------- backgrounds
