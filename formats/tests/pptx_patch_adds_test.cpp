@@ -422,6 +422,65 @@ TEST(PptxPatchAdds, AnEditedRetiredSlideIsWrittenAfreshUnderANewName)
     EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/image2.png")), formats::MediaPosterPlaceholder::png());
 }
 
+TEST(PptxPatchAdds, ARestoredSlideBringsItsNotesBack)
+{
+    PptxPackageFixture fixture(1);
+    const QString slide = fixture.addSlide(slideWith(shapeXml(2, "body")));
+    const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    fixture.put(notes,
+                formats::testing::pptxElement(
+                    "p:notes", "<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"N\"/><p:cNvSpPr/><p:nvPr>"
+                               "<p:ph type=\"body\" idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p>"
+                               "<a:r><a:t>spoken</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml"));
+    fixture.relate(slide, PptxFixtureTypes::notesSlide, notes);
+    fixture.relate(notes, PptxFixtureTypes::slide, slide);
+    Opened opened(fixture.bytes());
+    const QString slideId = opened.slideId(1);
+    Saver saver(opened);
+    saver.save(withoutSlide(opened.presentation(), slideId));
+    ASSERT_FALSE(saver.package->contains(notes));
+    saver.save(opened.presentation());
+
+    for (const QString& name : {slide, notes, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"),
+                                QStringLiteral("ppt/notesSlides/_rels/notesSlide1.xml.rels")})
+        EXPECT_EQ(saver.package->readBytes(name), opened.package.readBytes(name)) << qPrintable(name);
+    EXPECT_TRUE(entryText(*saver.package, QStringLiteral("[Content_Types].xml"))
+                    .contains(QStringLiteral("<Override PartName=\"/ppt/notesSlides/notesSlide1.xml\" ContentType=\"application/"
+                                             "vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>")));
+    ASSERT_TRUE(saver.anchors->notesParts.contains(slideId));
+    EXPECT_EQ(*saver.anchors->notesParts.find(slideId), notes);
+    EXPECT_TRUE(saver.anchors->textBodies.contains(QStringLiteral("notes:") + slideId));
+    const PptxDocument reread = PptxReader::read(*saver.package);
+    ASSERT_EQ(reread.presentation.slides().size(), 2U);
+    ASSERT_TRUE(reread.presentation.slides()[1]->notes());
+    EXPECT_EQ(reread.presentation.slides()[1]->notes()->plainText(), QStringLiteral("spoken"));
+}
+
+TEST(PptxPatchAdds, AnEditedRetiredSlideWithKeptContentIsRefused)
+{
+    PptxPackageFixture fixture(1);
+    fixture.addSlide(slideWith("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Show\"><a:hlinkClick r:id=\"\" "
+                               "action=\"ppaction://customshow?id=0&amp;return=true\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/>"
+                               "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>go</a:t></a:r></a:p>"
+                               "</p:txBody></p:sp>"));
+    Opened opened(fixture.bytes());
+    const QString slideId = opened.slideId(1);
+    const auto shape = opened.presentation().objectsOf(*opened.presentation().slide(slideId)).at(0);
+    ASSERT_TRUE(shape->base().action && shape->base().action->is<model::PreservedAction>());
+    Saver saver(opened);
+    saver.save(withoutSlide(opened.presentation(), slideId));
+    const model::Presentation back =
+        edited(opened.presentation(), {opened.presentation().slide(slideId)->copyWith({.name = QStringLiteral("Back")})});
+    try {
+        saver.save(back);
+        ADD_FAILURE() << "saved";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), slideId);
+        EXPECT_EQ(refusal.reason(), QStringLiteral("slide.restore"));
+    }
+}
+
 TEST(PptxPatchAdds, PreservedContentIsWhatOnlyTheSourceXmlCarries)
 {
     const auto withBase = [](const std::function<void(model::ObjectBase&)>& change) {
