@@ -720,6 +720,99 @@ TEST(PptxPatchObjects, GraphicFramesMoveEveryRenderingRelativeToTheOldFrame)
         EXPECT_TRUE(xfrm->toXmlString().contains("<a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/>"));
 }
 
+TEST(PptxPatchObjects, ASecondSaveEditsTheTextTheFirstOneWrote)
+{
+    Patched deck;
+    const QString plain = deck.idOf("Plain");
+    deck.edit("Plain", [](const SlideObject& o) { return o.as<ShapeObject>().withText(TextBody::plain("Fresh\nLines")); });
+    auto first = deck.patcher();
+    const PackageEdit edit = first->patch();
+    ASSERT_TRUE(first->anchors());
+
+    Package saved = openPackage(zippedEdit(edit));
+    const Presentation baseline = deck.current();
+    const auto shape = baseline.object(plain);
+    const auto retyped = withText(*shape, [](const TextContent& content) {
+        auto paragraphs = content.paragraphs;
+        paragraphs[1] = paragraphWith(*paragraphs[1], {TextRun::make("Lines!", paragraphs[1]->runs[0]->props)});
+        return TextContent::make(std::move(paragraphs));
+    });
+    const Presentation current(baseline.store().put(plain, retyped));
+    PptxPatcher second(saved, first->anchors(), baseline, current, PresentationDiff({*EntityDiff::of(plain, shape, retyped)}),
+                       [](const MediaItem&) { return std::optional<QByteArray>(); });
+    const PackageEdit again = second.patch();
+    const QString before = QString::fromUtf8(*edit.bytesOf(kSlide));
+    EXPECT_EQ(slideOf(again), replaced(before, {{"<a:t>Lines</a:t></a:r>", "<a:t>Lines</a:t></a:r><a:r><a:t>!</a:t></a:r>"}}));
+}
+
+TEST(PptxPatchObjects, APlaceholderMovedIntoAGroupIsWrittenWholeWithItsResolvedLook)
+{
+    const QByteArray title =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/></p:nvPr>"
+        "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1\" y=\"1\"/><a:ext cx=\"9\" cy=\"9\"/></a:xfrm></p:spPr>"
+        "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>Heading</a:t></a:r></a:p></p:txBody></p:sp>";
+    Patched deck(title + kPair, {});
+    const QString titleId = deck.idOf("Title");
+    const QString pairId = deck.idOf("Pair");
+    const auto before = deck.current().object(titleId);
+    deck.edit("Title", [&](const SlideObject& o) { return withBase(o, [&](ObjectBase& b) { b.parentId = pairId; }); });
+    const auto pair = deck.current().object(pairId);
+    deck.put(pair->as<GroupObject>().withChildren(QStringList(pair->as<GroupObject>().children()) << titleId));
+
+    auto patcher = deck.patcher();
+    XElement* old = patcher->elementOf(titleId);
+    ASSERT_TRUE(old);
+    XParent* tree = old->parent();
+    const size_t at = *tree->indexOf(*old);
+    patcher->patchObject(*EntityDiff::of(titleId, before, deck.current().object(titleId)));
+    XElement* written = patcher->elementOf(titleId);
+    ASSERT_TRUE(written);
+    EXPECT_NE(written, old);
+    EXPECT_EQ(tree->childNodes()[at].get(), written);
+    const QString xml = written->toXmlString();
+    EXPECT_FALSE(xml.contains("<p:ph")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<a:off x=\"1\" y=\"1\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("Heading")) << xml.toStdString();
+}
+
+// A paragraph "abcd" whose two runs hold a foreign element between them.
+const QByteArray kFormula =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Formula\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
+    "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>ab</a:t></a:r>"
+    "<x:math xmlns:x=\"urn:x\"/><a:r><a:rPr lang=\"en-US\"/><a:t>cd</a:t></a:r></a:p></p:txBody></p:sp>";
+
+TEST(PptxPatchObjects, ForeignElementsInAParagraphSurviveEditsBesideThem)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString reason;
+        std::pair<QString, QString> edit;
+    };
+    const std::vector<Case> cases{
+        {"after it", "abcX", {}, {"<a:t>cd</a:t></a:r></a:p>", "<a:t>cX</a:t></a:r></a:p>"}},
+        {"before it", "aXcd", {}, {"<a:r><a:rPr lang=\"en-US\"/><a:t>ab</a:t></a:r><x:math", "<a:r><a:rPr lang=\"en-US\"/><a:t>aX</a:t></a:r><x:math"}},
+        {"on both sides", "aXcY", QStringLiteral("text.inline"), {}},
+    };
+    for (const Case& c : cases) {
+        Patched deck(kFormula, {});
+        deck.edit("Formula", [&](const SlideObject& o) {
+            return withText(o, [&](const TextContent& content) {
+                auto paragraphs = content.paragraphs;
+                const auto& runs = paragraphs[0]->runs;
+                EXPECT_EQ(runs.size(), 1u) << "the runs beside the element read as one";
+                paragraphs[0] = paragraphWith(*paragraphs[0], {TextRun::make(c.text, runs[0]->props)});
+                return TextContent::make(std::move(paragraphs));
+            });
+        });
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(deck.refusal(), c.reason) << c.name;
+            continue;
+        }
+        EXPECT_EQ(slideOf(deck.save()), replaced(deck.sourceSlide(), {c.edit})) << c.name;
+    }
+}
+
 // Real decks: the first shape with text on a slide is moved and typed into,
 // saved in place and read back. A refusal is a fair outcome; a save that
 // reads back other values than the edit made is not.

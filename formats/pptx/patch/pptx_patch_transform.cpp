@@ -3,8 +3,8 @@
 
 #include "formats/pptx/pptx_order.h"
 #include "formats/pptx/pptx_reader.h"
-#include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/pptx_names.h"
+#include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_write.h"
 #include "model/base/text_form.h"
 #include "model/objects/chart_object.h"
@@ -23,10 +23,10 @@ namespace {
 // The model's child space of a group or diagram; none for other objects.
 std::optional<EmuRect> transformChildSpace(const SlideObject& object)
 {
-    if (const auto* group = dynamic_cast<const GroupObject*>(&object))
-        return group->childExtent();
-    if (const auto* diagram = dynamic_cast<const DiagramObject*>(&object))
-        return diagram->childExtent();
+    if (object.is<GroupObject>())
+        return object.as<GroupObject>().childExtent();
+    if (object.is<DiagramObject>())
+        return object.as<DiagramObject>().childExtent();
     return std::nullopt;
 }
 
