@@ -18,6 +18,7 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/objects/slide_object.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -470,8 +471,11 @@ TEST(PptxPatcherRels, WriterRefsLandInThePartsOwnRelationships)
     EXPECT_EQ(refs.image(QStringLiteral("m1")), image);
     EXPECT_EQ(refs.image(QStringLiteral("unknown")), std::nullopt);
     EXPECT_EQ(refs.slide(QStringLiteral("no-such-slide")), std::nullopt);
-    EXPECT_EQ(refs.media(QStringLiteral("m1"), true), std::nullopt);
-    EXPECT_EQ(refs.poster(true), std::nullopt);
+    // A clip gets its video and media relationships, both to its one entry.
+    EXPECT_EQ(refs.media(QStringLiteral("m1"), true), (PptxMediaIds{QStringLiteral("rId5"), QStringLiteral("rId6")}));
+    EXPECT_EQ(refs.media(QStringLiteral("unknown"), true), std::nullopt);
+    // Storing a placeholder poster needs the patch's package edit.
+    EXPECT_THROW((void)refs.poster(true), std::logic_error);
 
     EXPECT_EQ(patcher.relsOf(slide).find(image)->attr(u"Target"), std::optional<QString>(QStringLiteral("../media/image1.png")));
     EXPECT_EQ(patcher.relationshipTarget(slide, image), std::optional<QString>(QStringLiteral("ppt/media/image1.png")));

@@ -366,9 +366,6 @@ std::optional<QString> PptxPatcher::PatchRefs::slide(const QString& slideId)
 
 std::optional<QString> PptxPatcher::PatchRefs::image(const QString& mediaId)
 {
-    // Only media already stored in the package can be referred to here;
-    // storing new bytes is left to the media step, and until then a writer
-    // gets no id and the caller refuses.
     const auto target = m_patcher.mediaEntryOf(mediaId);
     if (!target)
         return std::nullopt;
@@ -381,37 +378,9 @@ std::optional<QString> PptxPatcher::PatchRefs::hyperlink(const QString& address)
     return m_patcher.relsOf(m_part).ensure(PptxRelationshipTypes::hyperlink, address, true);
 }
 
-std::optional<PptxMediaIds> PptxPatcher::PatchRefs::media(const QString& /*mediaId*/, bool /*video*/)
-{
-    return std::nullopt; // clips are not written in place yet
-}
-
 std::optional<QString> PptxPatcher::PatchRefs::chart(const model::ChartObject& /*chart*/)
 {
     return std::nullopt; // chart parts are not added in place yet
-}
-
-std::optional<QString> PptxPatcher::PatchRefs::poster(bool /*audio*/)
-{
-    return std::nullopt; // the placeholder poster is not stored in place yet
-}
-
-std::optional<QString> PptxPatcher::mediaEntryOf(const QString& mediaId)
-{
-    if (const auto* made = m_newMedia.find(mediaId))
-        return *made;
-    if (const auto* anchored = m_baselineAnchors->mediaEntries.find(mediaId)) {
-        const ZipEntry* entry = m_package.entry(*anchored);
-        if (entry && !isRemoved(entry->name))
-            return entry->name;
-    }
-    const model::Ref<model::MediaItem> item = m_current.find<model::MediaItem>(mediaId);
-    if (item && item->source().kind == model::MediaSourceKind::package) {
-        const ZipEntry* entry = m_package.entry(item->source().path);
-        if (entry && !isRemoved(entry->name))
-            return entry->name;
-    }
-    return std::nullopt;
 }
 
 PptxPatcher::PatchRefs& PptxPatcher::refsFor(const QString& partName)

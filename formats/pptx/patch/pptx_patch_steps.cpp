@@ -112,51 +112,6 @@ void PptxPatcher::relistLayouts(const QString& masterId)
     refuse(masterId, model::facetName(model::Facet::children));
 }
 
-void PptxPatcher::addSlide(const model::EntityDiff& diff)
-{
-    refuse(diff.id, stepsExistence());
-}
-
-std::set<QString> PptxPatcher::diagramsToRewrite(const std::vector<const model::EntityDiff*>& objectDiffs)
-{
-    // A diagram kept as its source graphic frame is written as one piece when
-    // anything but its name, behaviour or links changes, or anything inside
-    // it; that rewrite is not built, so such a diagram is named here and the
-    // rewrite refuses.
-    std::set<QString> diagrams;
-    const model::FacetSet inPlace{model::Facet::naming, model::Facet::behavior, model::Facet::links};
-    for (const model::EntityDiff* diff : objectDiffs) {
-        const auto isFrameDiagram = [this](const QString& id) {
-            const model::EntityRef entity = m_baseline[id];
-            const XElement* const* anchored = m_baselineAnchors->elements.find(id);
-            return entity && entity->kind() == model::EntityKind::diagramObject && anchored
-                && (*anchored)->isNamed(PptxNamespaces::p, u"graphicFrame");
-        };
-        bool ownChange = false;
-        for (const model::Facet facet : diff->facets.toList())
-            ownChange = ownChange || !inPlace.contains(facet);
-        if (ownChange && isFrameDiagram(diff->id))
-            diagrams.insert(diff->id);
-        for (const model::Presentation* presentation : {&m_current, &m_baseline}) {
-            for (const QString& group : presentation->groupChainIdsOf(diff->id)) {
-                if (isFrameDiagram(group))
-                    diagrams.insert(group);
-            }
-        }
-    }
-    return diagrams;
-}
-
-void PptxPatcher::addObject(const model::EntityDiff& diff)
-{
-    refuse(diff.id, stepsExistence());
-}
-
-void PptxPatcher::rewriteDiagram(const QString& diagramId)
-{
-    refuse(diagramId, model::facetName(model::Facet::content));
-}
-
 void PptxPatcher::patchSlide(const model::EntityDiff& diff)
 {
     refuse(diff.id, stepsFirstFacet(diff));
@@ -230,7 +185,10 @@ void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& o
             continue;
         const auto newSlide = diff->after ? stepsSlideOf(m_current, diff->id) : std::nullopt;
         const auto oldSlide = diff->before ? stepsSlideOf(m_baseline, diff->id) : std::nullopt;
-        const bool gains = newSlide
+        // A slide new to the package was written whole, its clips' timing with it.
+        const model::EntityDiff* slideDiff = newSlide ? m_diff.find(*newSlide) : nullptr;
+        const bool writtenWithSlide = slideDiff && !slideDiff->before && !oldSlide;
+        const bool gains = !writtenWithSlide && newSlide
             && (!diff->before || diff->touches(model::Facet::content) || diff->touches(model::Facet::links)
                 || newSlide != oldSlide);
         const bool loses = oldSlide && m_current.find<model::Slide>(*oldSlide) && oldSlide != newSlide;

@@ -33,6 +33,9 @@
 
 namespace pellavo::model {
 class ChartObject;
+class Fill;
+class MediaObject;
+class PictureFill;
 class ConnectorObject;
 class DiagramObject;
 class DocumentRoot;
@@ -116,10 +119,9 @@ public:
 
     // The patch's relationship ids for writers of one part: every id handed
     // out goes into that part's one Rels, so two writers of a part share ids.
-    // Images come only from media already in the package; media, chart and
-    // poster answer nothing yet (clips, chart parts and the placeholder
-    // poster are not stored in place), so a writer leaves such an object out
-    // and its caller must refuse rather than save without it.
+    // Media without bytes, and charts (their parts are not added in place
+    // yet), answer nothing: a writer leaves such an object out and its caller
+    // must refuse rather than save without it.
     class PatchRefs final : public PptxWriteRefs {
     public:
         PatchRefs(PptxPatcher& patcher, QString part) : m_patcher(patcher), m_part(std::move(part)) {}
@@ -234,7 +236,8 @@ public:
     PatchRefs& refsFor(const QString& partName);
     // The package entry that holds a media item's bytes: one stored by this
     // patch, else the anchored entry, else the item's own package entry, as
-    // long as the patch does not remove it; none otherwise.
+    // long as the patch does not remove it, else a new stored entry of the
+    // item's bytes; none without bytes or a known clip format.
     std::optional<QString> mediaEntryOf(const QString& mediaId);
     // Keeps the newest retired slides within 64 MiB all together: walking
     // from the last entered, every one at which the total goes over is dropped.
@@ -348,15 +351,45 @@ public:
                         const QString& partName, const QString& subject);
     // (end of object facets)
 
+    // --- additions (slides, objects, media, backgrounds)
+    // A slide without a part in the package: a retired one put back byte for
+    // byte when nothing changed it, else a fresh part written from the model;
+    // either way listed in the presentation's slide list.
+    void addSlide(const model::EntityDiff& diff);
+    [[nodiscard]] bool canRestore(const PptxRetiredSlide& retired, const model::Slide& slide);
+    void restoreSlide(const PptxRetiredSlide& retired, const model::Slide& slide);
+    // Whether a retired object carries content only its source XML holds.
+    [[nodiscard]] static bool holdsPreserved(const PptxRetiredSlide& retired);
+    // The presentation relationship and a p:sldId (one above the highest in use).
+    void listSlide(const QString& slideId, const QString& slidePart);
+    // Kept foreign diagrams whose change needs them written anew as groups.
+    std::set<QString> diagramsToRewrite(const std::vector<const model::EntityDiff*>& objectDiffs);
+    [[nodiscard]] bool isRewritableDiagram(const QString& diagramId);
+    void rewriteDiagram(const QString& diagramId);
+    // An object new in this save, written into the part of its container
+    // unless its new container brings it along.
+    void addObject(const model::EntityDiff& diff);
+    // A slide's, layout's or master's background (none: the theme's) written
+    // into the p:cSld of root; a picture fill over a picture fill is edited in place.
+    void patchBackground(XElement& root, const model::Fill* fill, const QString& partName, const QString& subject,
+                         const model::Fill* was = nullptr);
+    // Picture, opacity, crop and mode of a source a:blipFill; the rest stays.
+    void patchPictureFill(XElement& blipFill, const model::PictureFill& before, const model::PictureFill& after,
+                          const QString& partName, const QString& subject);
+    // The "video"/"audio" and media relationship ids of a clip; none without an entry.
+    std::optional<PptxMediaIds> mediaRelationships(const QString& partName, const QString& mediaId, bool video);
+    // An image relationship to the placeholder poster of the kind, stored once per patch.
+    QString posterPlaceholder(const QString& partName, bool audio);
+    // The media and poster references of a source p:pic of a clip.
+    void patchMedia(const model::MediaObject& before, const model::MediaObject& after, XElement& element,
+                    const QString& partName);
+    // (end of additions)
+
 private:
     // Steps of the walk, in order.
     void patchOther(const model::EntityDiff& diff);
     void patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after);
     void relistLayouts(const QString& masterId);
-    void addSlide(const model::EntityDiff& diff);
-    std::set<QString> diagramsToRewrite(const std::vector<const model::EntityDiff*>& objectDiffs);
-    void addObject(const model::EntityDiff& diff);
-    void rewriteDiagram(const QString& diagramId);
     void patchSlide(const model::EntityDiff& diff);
     void retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs);
     void reorderChildren(const QString& containerId);
