@@ -237,9 +237,8 @@ TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)
         QString reason;
     };
     const std::vector<Case> cases{
-        {"hidden slide", edited(base, {slide->copyWith({.hidden = true})}), slide->id(), QStringLiteral("behavior")},
-        {"renamed slide", edited(base, {slide->copyWith({.name = QStringLiteral("Fim")})}), slide->id(),
-         QStringLiteral("naming")},
+        {"footer", edited(base, {slide->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})}),
+         slide->id(), QStringLiteral("behavior")},
         {"metadata", edited(base, {rootOf(base)->copyWith({.metadata = model::DocumentMetadata{.title = QStringLiteral("T")}})}),
          model::Presentation::rootId(), QStringLiteral("naming")},
     };
@@ -264,10 +263,10 @@ TEST(PptxPatcher, ARefusalAfterSomeEditsLeavesTheAnchorsUsable)
 {
     Opened opened(PptxPackageFixture(2).bytes());
     const model::Presentation& base = opened.presentation();
-    // The slide size is written (an early step) before the hidden slide refuses.
+    // The slide size is written (an early step) before the footer refuses.
     const model::Presentation current =
         edited(base, {rootOf(base)->copyWith({.slideSize = model::SlideSize{9144000, 6858000}}),
-                      base.slide(opened.slideId(0))->copyWith({.hidden = true})});
+                      base.slide(opened.slideId(0))->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})});
     PptxPatcher refused = opened.patcher(current, diffOf(base, current));
     EXPECT_THROW((void)refused.patch(), PptxPatchUnsupported);
     for (const auto& [name, part] : opened.document.anchors->parts)
