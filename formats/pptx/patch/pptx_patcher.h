@@ -33,11 +33,26 @@
 
 namespace pellavo::model {
 class ChartObject;
+class ConnectorObject;
+class DiagramObject;
 class DocumentRoot;
+class EmuFrame;
 class Entity;
+class ImageObject;
 class Resolver;
+class ShapeObject;
 class SlideObject;
 class Slide;
+struct EmuRect;
+struct ParagraphAttrs;
+struct ParagraphProps;
+struct RunProps;
+struct StrokeProps;
+struct TextBody;
+struct TextLevels;
+template <class R, class P>
+struct ParagraphOf;
+using Paragraph = ParagraphOf<RunProps, ParagraphAttrs>;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
@@ -237,8 +252,100 @@ public:
     model::Resolver& baselineResolver();
 
     // --- object facets (changed objects, shapes, transforms, opacity, text bodies and runs)
-    // One changed slide object patched in place (a step of the walk).
+    // One changed slide object patched in place (a step of the walk): each
+    // changed facet goes to its edit of the object's source element. Refuses
+    // with the object's id and a short reason for a change without an
+    // in-place form.
     void patchObject(const model::EntityDiff& diff);
+    // The part of an entity or, for a slide object, of its container, in
+    // presentation; none when the patch knows no part for it.
+    [[nodiscard]] std::optional<QString> partOfContainer(const QString& entityId,
+                                                         const model::Presentation& presentation) const;
+    // The part of an object's container in the current document, else in the
+    // baseline; refuses with "part".
+    QString partOfObject(const QString& objectId);
+    // A fresh element for an object as the part writer writes it (named style
+    // resolved, opacity folded), recorded as the object's live element with
+    // its text registered. The children of a group or diagram follow: all of
+    // them with `all`, else only those new in this save.
+    XElementPtr writeObject(const model::SlideObject& object, const QString& partName, bool all = false);
+    // Containers whose children are put in model order at the end (no repeats).
+    void reorderLater(const QString& containerId);
+
+    // Transforms. patchFrame writes the object's frame into its a:xfrm (or
+    // moves and scales every transform of a graphic frame, chart or kept
+    // object); refuses "geometry" without shape or group properties.
+    void patchFrame(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                    const QString& partName);
+    // One frame into an existing a:xfrm or p:xfrm; the child space of a group
+    // when given. Other attributes and children stay.
+    void patchXfrm(XElement& xfrm, const model::EmuFrame& frame, const QString& partName,
+                   const model::EmuRect* childSpace);
+    void patchFrameTransforms(XElement& element, const std::optional<model::EmuFrame>& before,
+                              const model::EmuFrame& after, const QString& partName);
+    // The element's transforms in document order (both branches of an
+    // mc:AlternateContent).
+    [[nodiscard]] static std::vector<XElement*> transformsOf(XElement& element);
+
+    // Shape properties and content.
+    void patchShapeGeometry(const model::SlideObject& object, XElement* properties, const QString& partName);
+    void patchAppearance(XElement& properties, const model::SlideObject& before, const model::SlideObject& after,
+                         XElement& element, const QString& partName);
+    void patchLine(XElement& properties, const model::StrokeProps& before, const model::StrokeProps& after,
+                   const QString& partName, const QString& objectId);
+    // Also the borders of table cells, with the table's id as owner.
+    void patchLineElement(XElement& line, const model::StrokeProps& before, const model::StrokeProps& after,
+                          const QString& partName, const QString& ownerId);
+    void patchContent(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                      const QString& partName);
+    void patchConnectorEnds(const model::ConnectorObject& before, const model::ConnectorObject& after,
+                            XElement& element, const QString& partName);
+    void patchPicture(const model::ImageObject& before, const model::ImageObject& after, XElement& element,
+                      const QString& partName);
+    void patchDiagramAnnotation(XElement& group, const model::DiagramObject& diagram, PptxNames& names);
+
+    // Non-visual properties.
+    void patchBehavior(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                       const QString& partName);
+    // noMove and noResize of the object's lock element (made when needed).
+    void patchLocks(XElement& element, const model::SlideObject& object, const QString& partName);
+    // Puts, replaces or (extension null) removes the a:ext of that uri in the
+    // a:extLst of a p:cNvPr.
+    void setExtension(XElement& cNvPr, const QString& uri, XElementPtr extension, const QString& partName);
+    void patchPlaceholder(XElement& element, const model::SlideObject& after, const QString& partName);
+    // The anchored p:style of the object's named style copied in, or removed.
+    void patchStyle(XElement& element, const model::SlideObject& after);
+
+    // Text. A text id is the object id, "notes:" + slide id, or a cell key.
+    void patchShapeText(const model::SlideObject& before, const model::ShapeObject& after, XElement& element,
+                        const QString& partName);
+    // Writes `after` into a text body element holding `before` (null: none),
+    // keeping what the model does not describe; subject names refusals.
+    void patchTextBody(const QString& textId, XElement& body, const model::TextBody* before,
+                       const model::TextBody& after, const QString& partName, const QString& subject);
+    void patchParagraphs(const QString& textId, XElement& body, const model::TextBody* before,
+                         const model::TextBody& after, const QString& partName, const QString& subject);
+    // Paragraph key to live a:p: written by this patch, else anchored.
+    std::vector<std::pair<int, XElement*>> sourceParagraphs(const QString& textId);
+    // The live text body of a text id; none once dropped.
+    XElement* liveTextBody(const QString& textId);
+    // Records a body written by this patch, pairing its a:p with the
+    // paragraphs of text by position.
+    void registerText(const QString& textId, XElement& body, const model::TextBody& text);
+    // The text id's source text is gone (body removed).
+    void dropText(const QString& textId);
+    void patchListStyle(XElement& listStyle, const model::TextLevels& before, const model::TextLevels& after,
+                        const QString& partName);
+    void patchParagraphProps(XElement& element, const model::ParagraphProps& before,
+                             const model::ParagraphProps& after, const QString& partName);
+    void patchRunProps(XElement& element, const model::RunProps& before, const model::RunProps& after,
+                       const QString& partName, bool withLink = true);
+    // Refuses ("text.footerField") a footer field the file cannot keep.
+    void checkFooterFields(const QString& subject, const model::TextBody* body,
+                           const model::SlideObject* object = nullptr);
+    // One changed paragraph edited in its source a:p.
+    void patchParagraph(XElement& p, const model::Paragraph& before, const model::Paragraph& after,
+                        const QString& partName, const QString& subject);
     // (end of object facets)
 
     // --- slides (changed slides, child order, removed objects, transitions, notes, timing)
