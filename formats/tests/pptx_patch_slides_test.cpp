@@ -17,6 +17,7 @@
 #include "model/document/slide.h"
 #include "model/entity/extras.h"
 #include "model/objects/group_object.h"
+#include "model/text/text_body.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,82 @@ TEST(PptxTransitionPatch, WritesTheLeastChangeThatCarriesTheModel)
             EXPECT_EQ(reread->advanceOnClick, c.model->advanceOnClick);
             EXPECT_EQ(reread->advanceAfterMs, c.model->advanceAfterMs);
         }
+    }
+}
+
+// ---------------------------------------------------------------- notes
+
+// A one-slide deck whose slide has a notes part with two paragraphs.
+PptxPackageFixture deckWithNotes()
+{
+    PptxPackageFixture fixture(1);
+    const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    fixture.put(notes,
+                formats::testing::pptxElement(
+                    "p:notes", "<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Notes\"/><p:cNvSpPr/>"
+                               "<p:nvPr><p:ph type=\"body\" idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr/><p:txBody>"
+                               "<a:bodyPr/><a:p><a:r><a:t>first words</a:t></a:r></a:p><a:p><a:r><a:t>second</a:t>"
+                               "</a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml"));
+    fixture.relate(PptxPackageFixture::slide(1), PptxFixtureTypes::notesSlide, notes);
+    fixture.relate(notes, PptxFixtureTypes::slide, PptxPackageFixture::slide(1));
+    return fixture;
+}
+
+TEST(PptxPatchSlides, NotesAreEditedInTheirOwnPart)
+{
+    const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    struct Case {
+        const char* what;
+        std::function<model::Ref<model::TextBody>(const model::TextBody&)> edit;
+        QString expectedText; // the notes read back
+    };
+    const std::vector<Case> cases{
+        {"one word", [](const model::TextBody&) { return model::TextBody::plain(QStringLiteral("first words!\nsecond")); },
+         QStringLiteral("first words!\nsecond")},
+        {"all gone", [](const model::TextBody&) { return model::Ref<model::TextBody>(); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened opened(deckWithNotes().bytes());
+        const model::Slide& slide = *opened.slide(0);
+        ASSERT_TRUE(slide.notes());
+        ASSERT_EQ(slide.notes()->plainText(), QStringLiteral("first words\nsecond"));
+        const model::Presentation current = edited(opened.presentation(), {slide.withNotes(c.edit(*slide.notes()))});
+        const Saved saved = saveInPlace(opened, current);
+
+        EXPECT_EQ(saved.edit.replacedNames(), QStringList{notes});
+        const QString xml = replacedText(saved.edit, notes);
+        EXPECT_TRUE(xml.startsWith(textOf(opened.package, notes).left(xml.indexOf(QStringLiteral("<p:txBody>")))));
+        const model::Ref<model::TextBody>& reread = saved.reread.presentation.slides().at(0)->notes();
+        EXPECT_EQ(reread ? reread->plainText() : QString(), c.expectedText);
+        if (c.expectedText.isEmpty())
+            EXPECT_TRUE(xml.contains(QStringLiteral("<a:p"))) << qPrintable(xml); // the notes slide keeps a paragraph
+    }
+}
+
+TEST(PptxPatchSlides, NotesForASlideWithoutANotesPartRefuseUnlessBlank)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    const model::Slide& slide = *opened.slide(0);
+    const model::Presentation blank = edited(opened.presentation(), {slide.withNotes(model::TextBody::plain(QString()))});
+    const model::PresentationDiff blankDiff = diffOf(opened.presentation(), blank);
+    ASSERT_FALSE(blankDiff.isEmpty());
+    {
+        PptxPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), blank, blankDiff, {});
+        EXPECT_TRUE(patcher.patch().isEmpty());
+    }
+
+    const model::Presentation written =
+        edited(opened.presentation(), {slide.withNotes(model::TextBody::plain(QStringLiteral("say this")))});
+    PptxPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), written,
+                        diffOf(opened.presentation(), written), {});
+    try {
+        (void)patcher.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), slide.id());
+        EXPECT_EQ(refusal.reason(), QStringLiteral("text"));
     }
 }
 

@@ -18,6 +18,8 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/objects/slide_object.h"
+#include "model/style/fill.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -855,8 +857,8 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
     const model::Presentation& base = opened.presentation;
     const auto slide = base.slides()[0];
 
-    // Hiding a slide has no in-place form yet: the save fails and the file stays.
-    const model::Presentation hidden = edited(base, {slide->copyWith({.hidden = true})});
+    // A new slide background has no in-place form yet: the save fails and the file stays.
+    const model::Presentation hidden = edited(base, {slide->copyWith({.background = model::NoFill::instance()})});
     try {
         (void)actor->save(CodecSaveRequest{diffOf(base, hidden), {}, {}, {}}).result.get();
         ADD_FAILURE() << "saved";
@@ -874,7 +876,7 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
         Package package = openPackageFile(generated);
         const PptxDocument reread = PptxReader::read(package);
         ASSERT_EQ(reread.presentation.slides().size(), 2U);
-        EXPECT_TRUE(reread.presentation.slides()[0]->hidden());
+        EXPECT_TRUE(reread.presentation.slides()[0]->background());
     }
 
     // A change with an in-place form is saved in place and checked by reading back.

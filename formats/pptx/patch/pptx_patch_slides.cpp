@@ -13,6 +13,7 @@
 #include "model/document/slide.h"
 #include "model/objects/object_container.h"
 #include "model/style/fill.h"
+#include "model/text/text_body.h"
 
 #include <algorithm>
 
@@ -152,7 +153,7 @@ void PptxPatcher::patchSlide(const model::EntityDiff& diff)
                 refuse(diff.id, model::facetName(facet));
             break;
         case model::Facet::text:
-            refuse(diff.id, model::facetName(facet));
+            patchNotes(after, before.notes().get());
             break;
         case model::Facet::naming: {
             XElement* cSld = root->element(PptxNamespaces::p, u"cSld");
@@ -203,6 +204,32 @@ void PptxPatcher::patchSlide(const model::EntityDiff& diff)
             refuse(diff.id, model::facetName(facet));
         }
     }
+}
+
+void PptxPatcher::patchNotes(const model::Slide& slide, const model::TextBody* oldNotes)
+{
+    const model::TextBody* newNotes = slide.notes().get();
+    checkFooterFields(slide.id(), newNotes);
+    const QString textId = notesKey(slide.id());
+    const model::TextBody& notes = newNotes ? *newNotes : *model::TextBody::empty();
+    if (XElement* body = liveTextBody(textId)) {
+        const QString* notesPart = m_newNotes.find(slide.id());
+        if (!notesPart)
+            notesPart = m_baselineAnchors->notesParts.find(slide.id());
+        if (!notesPart)
+            refuse(slide.id(), QStringLiteral("notesPart"));
+        patchTextBody(textId, *body, oldNotes, notes, *notesPart, slide.id());
+        return;
+    }
+    if (notes.isBlank())
+        return;
+    if (m_baselineAnchors->notesParts.contains(slide.id()))
+        refuse(slide.id(), QStringLiteral("notesBody"));
+    if (!partOf(slide.id()))
+        refuse(slide.id(), QStringLiteral("part"));
+    // A notes slide (and a notes master for it) made in place is not built:
+    // the whole package is written instead.
+    refuse(slide.id(), model::facetName(model::Facet::text));
 }
 
 XElement* PptxPatcher::childListOf(const QString& containerId)

@@ -363,6 +363,9 @@ public:
     // Removes the effects that aim at the shape, the time nodes left empty by
     // that and its build entries; the whole p:timing when nothing is left.
     static void removeAnimationsOf(XElement& root, const QString& shapeId);
+    // The speaker notes of a changed slide written into its notes part; old
+    // notes are the baseline slide's (null for none).
+    void patchNotes(const model::Slide& slide, const model::TextBody* oldNotes);
     // (end of slides)
 
 private:
