@@ -28,6 +28,8 @@ namespace pellavo::formats {
 
 class PptxNames;
 class XElement;
+struct XName;
+using XOrder = std::span<const XName>;
 template <class T>
 class XPtr;
 using XElementPtr = XPtr<XElement>;
@@ -137,6 +139,20 @@ public:
     [[nodiscard]] static QString morphOption(const model::DeckTransition& transition);
     // The "dir" code of a model direction, or none for one not in the table.
     [[nodiscard]] static std::optional<QString> codeOf(QStringView direction);
+
+    // --- Patching (formats/pptx/write/pptx_transition_patch.cpp)
+
+    // Writes the transition (none: removes it) into an existing slide root.
+    // Holders that can carry the model keep their place, wrappers and other
+    // attributes, and only timing attributes and changed effects are set; a
+    // holder is rebuilt (keeping copies of its sound and extension children)
+    // only where the file's form cannot carry the model. order is the slide
+    // root's child order; names are the part's, bound to root.
+    static void patch(XElement& root, const std::optional<model::DeckTransition>& transition, PptxNames& names,
+                      XOrder order);
+    // spd, advClick, advTm of every p:transition of the holder, and p14:dur
+    // where one is inside an mc:Choice or already has one.
+    static void patchTiming(XElement& holder, const model::DeckTransition& transition);
 };
 
 class PptxMorph {
@@ -147,6 +163,11 @@ public:
     [[nodiscard]] static bool carries(const XElement& element);
     // The same test as PptxTransitions::inChoice.
     [[nodiscard]] static bool inChoice(const XElement& element);
+    // The morph side of PptxTransitions::patch: updates a morph in place, or
+    // rebuilds the holder when morph appears or goes. False, and nothing
+    // changes, when neither the file nor the model has a morph.
+    static bool patch(XElement& root, const std::optional<model::DeckTransition>& transition, PptxNames& names,
+                      XOrder order);
 };
 
 } // namespace pellavo::formats

@@ -19,6 +19,7 @@
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
+#include "model/style/fill.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -238,9 +239,8 @@ TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)
         QString reason;
     };
     const std::vector<Case> cases{
-        {"hidden slide", edited(base, {slide->copyWith({.hidden = true})}), slide->id(), QStringLiteral("behavior")},
-        {"renamed slide", edited(base, {slide->copyWith({.name = QStringLiteral("Fim")})}), slide->id(),
-         QStringLiteral("naming")},
+        {"footer", edited(base, {slide->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})}),
+         slide->id(), QStringLiteral("behavior")},
         {"metadata", edited(base, {rootOf(base)->copyWith({.metadata = model::DocumentMetadata{.title = QStringLiteral("T")}})}),
          model::Presentation::rootId(), QStringLiteral("naming")},
     };
@@ -265,10 +265,10 @@ TEST(PptxPatcher, ARefusalAfterSomeEditsLeavesTheAnchorsUsable)
 {
     Opened opened(PptxPackageFixture(2).bytes());
     const model::Presentation& base = opened.presentation();
-    // The slide size is written (an early step) before the hidden slide refuses.
+    // The slide size is written (an early step) before the footer refuses.
     const model::Presentation current =
         edited(base, {rootOf(base)->copyWith({.slideSize = model::SlideSize{9144000, 6858000}}),
-                      base.slide(opened.slideId(0))->copyWith({.hidden = true})});
+                      base.slide(opened.slideId(0))->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})});
     PptxPatcher refused = opened.patcher(current, diffOf(base, current));
     EXPECT_THROW((void)refused.patch(), PptxPatchUnsupported);
     for (const auto& [name, part] : opened.document.anchors->parts)
@@ -860,8 +860,8 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
     const model::Presentation& base = opened.presentation;
     const auto slide = base.slides()[0];
 
-    // Hiding a slide has no in-place form yet: the save fails and the file stays.
-    const model::Presentation hidden = edited(base, {slide->copyWith({.hidden = true})});
+    // A new slide background has no in-place form yet: the save fails and the file stays.
+    const model::Presentation hidden = edited(base, {slide->copyWith({.background = model::NoFill::instance()})});
     try {
         (void)actor->save(CodecSaveRequest{diffOf(base, hidden), {}, {}, {}}).result.get();
         ADD_FAILURE() << "saved";
@@ -879,7 +879,7 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
         Package package = openPackageFile(generated);
         const PptxDocument reread = PptxReader::read(package);
         ASSERT_EQ(reread.presentation.slides().size(), 2U);
-        EXPECT_TRUE(reread.presentation.slides()[0]->hidden());
+        EXPECT_TRUE(reread.presentation.slides()[0]->background());
     }
 
     // A change with an in-place form is saved in place and checked by reading back.

@@ -112,11 +112,6 @@ void PptxPatcher::relistLayouts(const QString& masterId)
     refuse(masterId, model::facetName(model::Facet::children));
 }
 
-void PptxPatcher::patchSlide(const model::EntityDiff& diff)
-{
-    refuse(diff.id, stepsFirstFacet(diff));
-}
-
 void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs)
 {
     std::set<QString> changedTexts;
@@ -152,24 +147,6 @@ void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff
                 refuse(*slideId, model::facetName(model::Facet::animation));
         }
     }
-}
-
-void PptxPatcher::reorderChildren(const QString& containerId)
-{
-    refuse(containerId, model::facetName(model::Facet::children));
-}
-
-void PptxPatcher::removeObject(const model::EntityDiff& diff)
-{
-    // An object goes with its slide when the slide's part is removed too;
-    // taking one out of a part that stays is not built yet.
-    const model::EntityRef owner = m_baseline.ownerOf(diff.id);
-    const model::EntityDiff* ownerDiff = owner ? m_diff.find(owner->id()) : nullptr;
-    if (!owner || owner->kind() != model::EntityKind::slide || !ownerDiff || ownerDiff->after)
-        refuse(diff.id, stepsExistence());
-    m_removedIds.insert(diff.id);
-    m_staleText.insert(diff.id);
-    m_newElements.erase(diff.id);
 }
 
 void PptxPatcher::syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs)

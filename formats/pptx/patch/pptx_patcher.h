@@ -385,15 +385,32 @@ public:
                     const QString& partName);
     // (end of additions)
 
+    // --- slides (changed slides, child order, removed objects, transitions, notes, timing)
+    // A changed slide patched facet by facet in its own part (a step of the walk).
+    void patchSlide(const model::EntityDiff& diff);
+    // Puts the child elements of a container back into the model's order;
+    // elements the model does not know keep their places.
+    void reorderChildren(const QString& containerId);
+    // The element that holds a container's child elements: a group's own
+    // p:grpSp, else the p:spTree of its p:cSld; null when there is none.
+    XElement* childListOf(const QString& containerId);
+    // Takes a removed object's element out of its part with its animations,
+    // diagram drawing and legacy shapes.
+    void removeObject(const model::EntityDiff& diff);
+    // Removes the effects that aim at the shape, the time nodes left empty by
+    // that and its build entries; the whole p:timing when nothing is left.
+    static void removeAnimationsOf(XElement& root, const QString& shapeId);
+    // The speaker notes of a changed slide written into its notes part; old
+    // notes are the baseline slide's (null for none).
+    void patchNotes(const model::Slide& slide, const model::TextBody* oldNotes);
+    // (end of slides)
+
 private:
     // Steps of the walk, in order.
     void patchOther(const model::EntityDiff& diff);
     void patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after);
     void relistLayouts(const QString& masterId);
-    void patchSlide(const model::EntityDiff& diff);
     void retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs);
-    void reorderChildren(const QString& containerId);
-    void removeObject(const model::EntityDiff& diff);
     void removeSlide(const model::EntityDiff& diff);
     void reorderSlideList();
     void syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs);

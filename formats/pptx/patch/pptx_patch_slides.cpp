@@ -1,0 +1,328 @@
+// Changed slides, the order of objects in their containers, and removed
+// objects, written into the slide parts in place.
+#include "formats/pptx/patch/pptx_patcher.h"
+
+#include "formats/pptx/pptx_names.h"
+#include "formats/pptx/pptx_order.h"
+#include "formats/pptx/pptx_transitions.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/pptx/write/pptx_relations.h"
+#include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
+#include "model/document/slide.h"
+#include "model/objects/object_container.h"
+#include "model/style/fill.h"
+#include "model/text/text_body.h"
+
+#include <algorithm>
+
+namespace pellavo::formats {
+
+namespace {
+
+bool slidesIsChildList(const XNode* node)
+{
+    const auto* element = dynamic_cast<const XElement*>(node);
+    return element && element->isNamed(PptxNamespaces::p, u"childTnLst");
+}
+
+// The spid of every embedded object and control in the element (legacy VML
+// shapes that must go with it).
+std::set<QString> slidesLegacyShapeIds(const XElement& element)
+{
+    std::set<QString> ids;
+    const auto take = [&ids](const XElement& e) {
+        if (e.localName() != u"oleObj" && e.localName() != u"control")
+            return;
+        if (const auto spid = e.attr(u"spid"); spid && !spid->isEmpty())
+            ids.insert(*spid);
+    };
+    take(element);
+    for (const XElement* e : element.descendants())
+        take(*e);
+    return ids;
+}
+
+} // namespace
+
+void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
+{
+    XElement* timing = root.element(PptxNamespaces::p, u"timing");
+    if (!timing) {
+        for (XElement* e : root.descendants()) {
+            if (e->isNamed(PptxNamespaces::p, u"timing")) {
+                timing = e;
+                break;
+            }
+        }
+    }
+    if (!timing)
+        return;
+    std::vector<XElement*> targets;
+    for (XElement* e : timing->descendants()) {
+        if (e->isNamed(PptxNamespaces::p, u"spTgt") && e->attr(u"spid") == shapeId)
+            targets.push_back(e);
+    }
+    const auto dropTiming = [timing] {
+        if (XParent* parent = timing->parent())
+            parent->remove(*timing);
+    };
+    for (XElement* target : targets) {
+        // A target inside a node removed for an earlier target is gone already.
+        bool attached = false;
+        for (XNode* up = target->parent(); up; up = up->parent()) {
+            if (up == timing) {
+                attached = true;
+                break;
+            }
+        }
+        if (!attached)
+            continue;
+        XElement* holder = nullptr;
+        XElement* effect = nullptr;
+        for (XNode* up = target->parent(); up && up != timing; up = up->parent()) {
+            auto* element = dynamic_cast<XElement*>(up);
+            if (!element)
+                break;
+            if (!holder && slidesIsChildList(element->parent()))
+                holder = element;
+            if (element->isNamed(PptxNamespaces::p, u"par")) {
+                const XElement* cTn = element->element(PptxNamespaces::p, u"cTn");
+                if (cTn && cTn->attr(u"presetClass")) {
+                    effect = element;
+                    break;
+                }
+            }
+        }
+        XElement* node = effect ? effect : holder;
+        while (node) {
+            XParent* parent = node->parent();
+            if (!parent)
+                break;
+            parent->remove(*node);
+            if (parent->firstElement())
+                break;
+            auto* list = dynamic_cast<XElement*>(parent);
+            if (!list)
+                break;
+            if (list->isNamed(PptxNamespaces::p, u"tnLst")) {
+                dropTiming();
+                return;
+            }
+            if (!list->isNamed(PptxNamespaces::p, u"childTnLst"))
+                break;
+            XParent* cTn = list->parent();
+            auto* next = cTn ? dynamic_cast<XElement*>(cTn->parent()) : nullptr;
+            if (!next)
+                break;
+            if (next == timing || next->isNamed(PptxNamespaces::p, u"timing")) {
+                dropTiming();
+                return;
+            }
+            node = next;
+        }
+    }
+    if (XElement* builds = timing->element(PptxNamespaces::p, u"bldLst")) {
+        builds->removeWhere([&shapeId](const XElement& entry) { return entry.attr(u"spid") == shapeId; });
+        if (!builds->firstElement())
+            timing->remove(*builds);
+    }
+}
+
+void PptxPatcher::patchSlide(const model::EntityDiff& diff)
+{
+    XElement* root = requireElement(diff.id);
+    const std::optional<QString> part = partOf(diff.id);
+    if (!part)
+        refuse(diff.id, QStringLiteral("part"));
+    const auto& before = diff.before->as<model::Slide>();
+    const auto& after = diff.after->as<model::Slide>();
+    for (const model::Facet facet : diff.facets.toList()) {
+        switch (facet) {
+        case model::Facet::appearance:
+            if (before.colorMapOverride() != after.colorMapOverride()) {
+                XElementPtr map = partWriterFor(*part)->colorMapOverride(after.colorMapOverride());
+                if (XElement* old = root->element(PptxNamespaces::p, u"clrMapOvr"))
+                    root->replaceChild(*old, std::move(map));
+                else
+                    root->insertOrdered(std::move(map), PptxOrder::slide());
+            }
+            // Slide backgrounds have no in-place writing yet.
+            if (!model::fillEquals(before.background(), after.background()))
+                refuse(diff.id, model::facetName(facet));
+            break;
+        case model::Facet::text:
+            patchNotes(after, before.notes().get());
+            break;
+        case model::Facet::naming: {
+            XElement* cSld = root->element(PptxNamespaces::p, u"cSld");
+            if (!cSld)
+                refuse(diff.id, QStringLiteral("cSld"));
+            cSld->putAttr(u"name", after.name().isEmpty() ? std::nullopt : std::optional<QString>(after.name()));
+            break;
+        }
+        case model::Facet::children:
+            if (std::find(m_reorder.begin(), m_reorder.end(), diff.id) == m_reorder.end())
+                m_reorder.push_back(diff.id);
+            break;
+        case model::Facet::links: {
+            const std::optional<QString> layoutPart = partOf(after.layoutId());
+            if (!layoutPart)
+                refuse(diff.id, QStringLiteral("layout"));
+            const QString target = PptxRelations::relativePartPath(*part, *layoutPart);
+            Rels& rels = relsOf(*part);
+            XElement* link = nullptr;
+            for (XElement* relationship : rels.relationships()) {
+                if (relationship->attr(u"Type") == PptxRelationshipTypes::slideLayout) {
+                    link = relationship;
+                    break;
+                }
+            }
+            if (link)
+                link->putAttr(u"Target", target);
+            else
+                (void)rels.ensure(PptxRelationshipTypes::slideLayout, target);
+            break;
+        }
+        case model::Facet::behavior:
+            if (!(before.footer() == after.footer()))
+                refuse(diff.id, model::facetName(facet));
+            if (before.hidden() != after.hidden())
+                root->putAttr(u"show", after.hidden() ? std::optional<QString>(QStringLiteral("0")) : std::nullopt);
+            if (before.showMasterObjects() != after.showMasterObjects())
+                root->putAttr(u"showMasterSp", after.showMasterObjects() ? std::nullopt
+                                                                         : std::optional<QString>(QStringLiteral("0")));
+            break;
+        case model::Facet::animation:
+            refuse(diff.id, model::facetName(facet));
+            break;
+        case model::Facet::transition:
+            PptxTransitions::patch(*root, after.transition(), namesFor(*part), PptxOrder::slide());
+            break;
+        default:
+            refuse(diff.id, model::facetName(facet));
+        }
+    }
+}
+
+void PptxPatcher::patchNotes(const model::Slide& slide, const model::TextBody* oldNotes)
+{
+    const model::TextBody* newNotes = slide.notes().get();
+    checkFooterFields(slide.id(), newNotes);
+    const QString textId = notesKey(slide.id());
+    const model::TextBody& notes = newNotes ? *newNotes : *model::TextBody::empty();
+    if (XElement* body = liveTextBody(textId)) {
+        const QString* notesPart = m_newNotes.find(slide.id());
+        if (!notesPart)
+            notesPart = m_baselineAnchors->notesParts.find(slide.id());
+        if (!notesPart)
+            refuse(slide.id(), QStringLiteral("notesPart"));
+        patchTextBody(textId, *body, oldNotes, notes, *notesPart, slide.id());
+        return;
+    }
+    if (notes.isBlank())
+        return;
+    if (m_baselineAnchors->notesParts.contains(slide.id()))
+        refuse(slide.id(), QStringLiteral("notesBody"));
+    if (!partOf(slide.id()))
+        refuse(slide.id(), QStringLiteral("part"));
+    // A notes slide (and a notes master for it) made in place is not built:
+    // the whole package is written instead.
+    refuse(slide.id(), model::facetName(model::Facet::text));
+}
+
+XElement* PptxPatcher::childListOf(const QString& containerId)
+{
+    XElement* element = elementOf(containerId);
+    if (!element)
+        return nullptr;
+    if (element->isNamed(PptxNamespaces::p, u"grpSp"))
+        return element;
+    const XElement* cSld = element->element(PptxNamespaces::p, u"cSld");
+    return cSld ? cSld->element(PptxNamespaces::p, u"spTree") : nullptr;
+}
+
+void PptxPatcher::reorderChildren(const QString& containerId)
+{
+    const model::EntityRef entity = m_current[containerId];
+    if (!entity || !model::isContainerKind(entity->kind()))
+        return;
+    XElement* list = childListOf(containerId);
+    if (!list)
+        return;
+    std::vector<XElement*> wanted;
+    for (const QString& childId : model::ObjectContainer::of(entity)->children()) {
+        XElement* child = elementOf(childId);
+        if (!child)
+            refuse(childId, QStringLiteral("anchor"));
+        wanted.push_back(child);
+    }
+    const auto isWanted = [&wanted](const XNode* node) {
+        return std::find(wanted.begin(), wanted.end(), node) != wanted.end();
+    };
+    std::vector<XElement*> present;
+    std::optional<size_t> position;
+    const XNodeList& nodes = list->childNodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        XNode* node = nodes[i].get();
+        if (!isWanted(node))
+            continue;
+        if (!position)
+            position = i;
+        present.push_back(static_cast<XElement*>(node));
+    }
+    if (present == wanted)
+        return;
+    std::vector<XElementPtr> held;
+    held.reserve(wanted.size());
+    for (XElement* element : wanted) {
+        if (XParent* parent = element->parent()) {
+            XNodePtr node = parent->remove(*element);
+            held.push_back(XElementPtr(static_cast<XElement*>(node.get())));
+        } else {
+            held.push_back(XElementPtr(element));
+        }
+    }
+    if (!position) {
+        const XElement* extLst = list->element(PptxNamespaces::p, u"extLst");
+        position = extLst ? *list->indexOf(*extLst) : list->childCount();
+    }
+    size_t at = std::min(*position, list->childCount());
+    for (XElementPtr& element : held)
+        list->insert(at++, std::move(element));
+}
+
+void PptxPatcher::removeObject(const model::EntityDiff& diff)
+{
+    XElement* element = elementOf(diff.id);
+    m_removedIds.insert(diff.id);
+    m_staleText.insert(diff.id);
+    m_newElements.erase(diff.id);
+    if (!element || !element->parent())
+        return;
+    model::EntityRef owner = m_baseline.ownerOf(diff.id);
+    if (!owner)
+        owner = m_current.ownerOf(diff.id);
+    const std::optional<QString> part = owner ? partOf(owner->id()) : std::nullopt;
+    const std::optional<QString> shapeId = shapeIdOf(*element);
+    if (part) {
+        releaseDiagramDrawing(*element, *part);
+        const std::set<QString> legacy = slidesLegacyShapeIds(*element);
+        if (!legacy.empty()) {
+            std::set<QString>* ids = m_removedLegacyIds.find(*part);
+            if (!ids) {
+                m_removedLegacyIds.put(*part, {});
+                ids = m_removedLegacyIds.find(*part);
+            }
+            ids->insert(legacy.begin(), legacy.end());
+        }
+    }
+    element->parent()->remove(*element);
+    if (part && shapeId) {
+        if (XElement* root = partRoot(*part))
+            removeAnimationsOf(*root, *shapeId);
+    }
+}
+
+} // namespace pellavo::formats
