@@ -195,6 +195,25 @@ TEST(PptxPatchSlides, SlideSettingsChangeOnlyTheirOwnMarkup)
     }
 }
 
+TEST(PptxPatchSlides, ANewBackgroundGoesBeforeTheShapeTree)
+{
+    Opened opened(PptxPackageFixture(2).bytes());
+    const auto slide = opened.slide(0);
+    const model::Presentation current =
+        edited(opened.presentation(), {slide->copyWith({.background = model::NoFill::instance()})});
+    const Saved saved = saveInPlace(opened, current);
+
+    const QString name = PptxPackageFixture(2).slide(1);
+    EXPECT_EQ(saved.edit.replacedNames(), QStringList{name});
+    const QString text = replacedText(saved.edit, name);
+    const qsizetype background = text.indexOf(u"<p:bg>");
+    ASSERT_GE(background, 0);
+    EXPECT_LT(background, text.indexOf(u"<p:spTree"));
+    const auto reread = saved.reread.presentation.slides().at(0)->background();
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->is<model::NoFill>());
+}
+
 TEST(PptxPatchSlides, HidingTheMasterShapesSetsShowMasterSp)
 {
     Opened opened(PptxPackageFixture(1).bytes());
@@ -247,7 +266,6 @@ TEST(PptxPatchSlides, ChangesWithoutAnInPlaceFormRefuse)
     };
     const std::vector<Case> cases{
         {"footer", slide->copyWith({.footer = footer}), QStringLiteral("behavior")},
-        {"background", slide->copyWith({.background = model::NoFill::instance()}), QStringLiteral("appearance")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -860,14 +860,16 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
     const model::Presentation& base = opened.presentation;
     const auto slide = base.slides()[0];
 
-    // A new slide background has no in-place form yet: the save fails and the file stays.
-    const model::Presentation hidden = edited(base, {slide->copyWith({.background = model::NoFill::instance()})});
+    // New document metadata has no in-place form yet: the save fails and the file stays.
+    const auto root = base.require<model::DocumentRoot>(model::Presentation::rootId());
+    const model::Presentation hidden =
+        edited(base, {root->copyWith({.metadata = root->metadata().copyWith(QStringLiteral("Relatório"))})});
     try {
         (void)actor->save(CodecSaveRequest{diffOf(base, hidden), {}, {}, {}}).result.get();
         ADD_FAILURE() << "saved";
     } catch (const ActorFailure& failure) {
         EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
-        EXPECT_EQ(failure.detail(), std::optional<QString>(slide->id()));
+        EXPECT_EQ(failure.detail(), std::optional<QString>(model::Presentation::rootId()));
     }
     EXPECT_EQ(readFile(), original);
 
@@ -879,7 +881,8 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
         Package package = openPackageFile(generated);
         const PptxDocument reread = PptxReader::read(package);
         ASSERT_EQ(reread.presentation.slides().size(), 2U);
-        EXPECT_TRUE(reread.presentation.slides()[0]->background());
+        EXPECT_EQ(reread.presentation.require<model::DocumentRoot>(model::Presentation::rootId())->metadata().title,
+                  QStringLiteral("Relatório"));
     }
 
     // A change with an in-place form is saved in place and checked by reading back.

@@ -98,11 +98,12 @@ void PptxPatcher::patchAppearance(XElement& properties, const SlideObject& befor
     const QString& id = after.id();
     const XOrder order = properties.localName() == u"grpSpPr" ? PptxOrder::grpSpPr() : PptxOrder::spPr();
 
-    if (!fillEquals(o.fill, n.fill)) {
-        if (o.fill && n.fill && o.fill->is<PictureFill>() && n.fill->is<PictureFill>()
-            && aChild(&properties, u"blipFill"))
-            // A picture fill is edited inside its a:blipFill by the picture-fill patch.
-            refuse(id, QStringLiteral("appearance"));
+    XElement* const sourcePicture = aChild(&properties, u"blipFill");
+    if (!fillEquals(o.fill, n.fill) && o.fill && n.fill && o.fill->is<PictureFill>() && n.fill->is<PictureFill>()
+        && sourcePicture) {
+        // A picture fill over a picture fill is edited inside its own a:blipFill.
+        patchPictureFill(*sourcePicture, o.fill->as<PictureFill>(), n.fill->as<PictureFill>(), partName, id);
+    } else if (!fillEquals(o.fill, n.fill)) {
         XElementPtr fill;
         if (n.fill) {
             PptxWrite write = writeFor(partName);

@@ -148,9 +148,8 @@ void PptxPatcher::patchSlide(const model::EntityDiff& diff)
                 else
                     root->insertOrdered(std::move(map), PptxOrder::slide());
             }
-            // Slide backgrounds have no in-place writing yet.
             if (!model::fillEquals(before.background(), after.background()))
-                refuse(diff.id, model::facetName(facet));
+                patchBackground(*root, after.background().get(), *part, diff.id, before.background().get());
             break;
         case model::Facet::text:
             patchNotes(after, before.notes().get());
