@@ -2,6 +2,7 @@
 
 #include "formats/actor/actor_failure.h"
 #include "formats/odp/odf_units.h"
+#include "formats/odp/odp_guides.h"
 #include "formats/odp/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
@@ -210,9 +211,12 @@ OdpDocument OdpReader::run()
     std::vector<model::FontDeclaration> fonts;
     for (const auto& [name, family] : m->sheet->fontFaces())
         fonts.push_back(model::FontDeclaration{name, family});
+    std::vector<model::SlideGuide> guides;
+    if (const auto settings = optionalPart(QStringLiteral("settings.xml")); settings && settings->root())
+        guides = OdpGuides::read(*settings->root(), size);
     m->entities.push_back(model::makeRef<model::DocumentRoot>(size, metadata(), slideIds, masterIds, defaults,
                                                               model::FormatDefaults::odf(), std::move(fonts), 1,
-                                                              std::vector<model::SlideGuide>{}));
+                                                              std::move(guides)));
 
     m->anchors->inventory = CompatInventory(m->compatItems);
     try {
