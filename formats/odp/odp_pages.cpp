@@ -4,10 +4,12 @@
 
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odp_reader_state.h"
+#include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
 #include "model/document/slide.h"
 #include "model/style/fill.h"
+#include "model/transition/deck_transition.h"
 
 namespace pellavo::formats {
 
@@ -62,10 +64,24 @@ model::Ref<model::Fill> OdpReader::pageFill(const XElement& page, const OdfStyle
     return m->sheet->fill(lookup, complex, context);
 }
 
-OdfStyleContext OdpReader::pageStyleContext(const OdpMasterPage* /*themeMaster*/) const
+OdfStyleContext OdpReader::pageStyleContext(const OdpMasterPage* pageMaster, const OdpMasterPage* themeMaster) const
 {
-    // Theme colours, colour maps and pictures are not read yet: fixed colours only.
-    return OdfStyleContext{};
+    OdfStyleContext context;
+    const auto mapOf = [this](const OdpMasterPage* page) -> const model::ColorMap* {
+        if (!page)
+            return nullptr;
+        const auto found = m->metaColorMaps.constFind(masterDisplayName(*page->element));
+        return found == m->metaColorMaps.cend() ? nullptr : &*found;
+    };
+    if (const model::ColorMap* map = mapOf(pageMaster))
+        context.colorMap = *map;
+    else if (const model::ColorMap* map = mapOf(themeMaster))
+        context.colorMap = *map;
+    context.themeColors = themeMaster ? readThemeColors(themeMaster->element->element(kOdfLoextNs, u"theme"))
+                                      : std::nullopt;
+    if (!context.themeColors)
+        context.themeColors = m->themeColors;
+    return context;
 }
 
 OdpTextContext OdpReader::notesTextContext(const OdpPageContext& page)
@@ -121,7 +137,7 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     OdpPageContext context;
     context.inContent = true;
     context.masterName = masterName;
-    context.styleContext = pageStyleContext(themeMaster);
+    context.styleContext = pageStyleContext(pageMaster, themeMaster);
     context.slideId = slideId;
     if (pageMaster && pageMaster->masterName)
         context.layoutPlaceholders = pageMaster->placeholders;
@@ -143,7 +159,9 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     const auto inherited = [this, style](QStringView name, const QString& ns = kOdfPresentationNs) {
         return m->sheet->inherited(style, kOdpDrawingPageProperties, ns, name);
     };
-    if (inherited(u"transition-type") || inherited(u"transition-style") || inherited(u"type", kOdfSmilNs))
+    const std::optional<model::DeckTransition> transition = OdpTransitions::read(
+        page, [&inherited](const QString& ns, QStringView name) { return inherited(name, ns); });
+    if (transition && transition->type == u"file")
         record(CompatLevel::preserved, QStringLiteral("transition"), slideId);
     if (page.element(kOdfOfficeNs, u"annotation"))
         record(CompatLevel::preserved, QStringLiteral("comment"), slideId);
@@ -166,7 +184,7 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     m->entities.push_back(model::makeRef<model::Slide>(
         slideId, *layoutId, drawAttr(&page, u"name").value_or(QString()), inherited(u"visibility") == u"hidden",
         pageFill(page, context.styleContext, true), std::nullopt, inherited(u"background-objects-visible") != u"false",
-        children, std::move(notes), model::AnimationTimeline::empty(), std::nullopt, std::move(footer)));
+        children, std::move(notes), model::AnimationTimeline::empty(), transition, std::move(footer)));
     m->anchors->elements.put(slideId, &page);
 }
 

@@ -2,6 +2,7 @@
 
 #include "formats/actor/actor_failure.h"
 #include "formats/odp/odf_units.h"
+#include "formats/odp/odp_guides.h"
 #include "formats/odp/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
@@ -24,28 +25,9 @@ const QString kOdpContentEntry = QStringLiteral("content.xml");
 const QString kOdpStylesEntry = QStringLiteral("styles.xml");
 const QString kOdpMetaEntry = QStringLiteral("meta.xml");
 
-// The slide size when no page layout gives one: 28 cm × 21 cm.
-constexpr int64_t kOdpDefaultSlideWidth = 10080000;
-constexpr int64_t kOdpDefaultSlideHeight = 7560000;
-
-const QString kOdpDefaultFont = QStringLiteral("Liberation Sans");
-
-// Page sizes are clamped to one inch ... 56 inches.
-constexpr int64_t kOdpMinSlideSide = 914400;
-constexpr int64_t kOdpMaxSlideSide = 51206400;
-// A style's parent chain is followed for at most this many steps.
-constexpr int kOdpMaxStyleChain = 48;
-
 bool odpIsObjectStyleFamily(QStringView family)
 {
     return family == u"graphic" || family == u"presentation" || family == u"paragraph";
-}
-
-model::Ref<model::DeckTheme> odpDefaultTheme(const QString& id)
-{
-    return model::makeRef<model::DeckTheme>(id, QString(), model::ThemeColors::office(),
-                                            model::ThemeFontSpec{kOdpDefaultFont}, model::ThemeFontSpec{kOdpDefaultFont},
-                                            std::nullopt, std::vector<model::Ref<model::Fill>>{}, 0);
 }
 
 } // namespace
@@ -153,146 +135,6 @@ model::DocumentMetadata OdpReader::metadata() const
     return data;
 }
 
-model::SlideSize OdpReader::slideSize(const std::vector<const XElement*>& masterPages)
-{
-    const auto side = [](const XElement* properties, QStringView name) -> std::optional<int64_t> {
-        const auto value = OdfUnits::lengthEmu(odfView(odfAttrOf(properties, kOdfFoNs, name)));
-        if (!value || !std::isfinite(*value) || std::abs(*value) > 1e15)
-            return std::nullopt;
-        return std::clamp<int64_t>(int64_t(std::round(*value)), kOdpMinSlideSide, kOdpMaxSlideSide);
-    };
-    std::optional<model::SlideSize> size;
-    bool differs = false;
-    for (const XElement* page : masterPages) {
-        const XElement* const* layout =
-            m->sheet->pageLayouts().find(styleAttr(page, u"page-layout-name").value_or(QString()));
-        const XElement* properties = layout ? (*layout)->element(kOdfStyleNs, u"page-layout-properties") : nullptr;
-        const auto width = side(properties, u"page-width");
-        const auto height = side(properties, u"page-height");
-        if (!width || !height)
-            continue;
-        const model::SlideSize found{*width, *height};
-        if (!size)
-            size = found;
-        else if (!(found == *size))
-            differs = true;
-    }
-    if (differs)
-        record(CompatLevel::visible, QStringLiteral("slideSizeDiffers"));
-    return size.value_or(model::SlideSize{kOdpDefaultSlideWidth, kOdpDefaultSlideHeight});
-}
-
-OdfStyleContext OdpReader::documentStyleContext() const
-{
-    return OdfStyleContext{};
-}
-
-void OdpReader::readNamedStyles()
-{
-    const OdfStyleContext context = documentStyleContext();
-    for (const auto& [key, style] : m->sheet->namedStyles()) {
-        const auto family = model::styleFamilyFromName(style.family);
-        const auto id = m->styleIds.constFind(key);
-        if (!family || id == m->styleIds.cend())
-            continue;
-        std::optional<QString> parentId;
-        if (style.parentName) {
-            const auto parent = m->styleIds.constFind(OdfStyleSheet::key(style.family, *style.parentName));
-            if (parent != m->styleIds.cend())
-                parentId = *parent;
-        }
-        // A chain that runs in a circle or too deep names no parent.
-        const OdfStyle* current = &style;
-        for (int step = 1; parentId; ++step) {
-            current = step < kOdpMaxStyleChain ? m->sheet->style(current->family, current->parentName) : &style;
-            if (!current)
-                break;
-            if (current == &style)
-                parentId.reset();
-        }
-        // A class style's text belongs to its master's text styles.
-        const bool classStyle = *family == model::StyleFamily::presentation
-            && m->classTexts.classStyleIndex().count(style.name) > 0;
-        const model::Ref<model::TextLevelStyle> text =
-            classStyle ? model::TextLevelStyle::empty() : m->sheet->textLevelStyle(style, context);
-        auto named = model::makeRef<model::NamedStyle>(
-            *id, style.name, styleAttr(style.element, u"display-name"), *family, parentId,
-            m->sheet->appearance(style, context), m->sheet->bodyProps(style), text->paragraph, text->run);
-        m->entities.push_back(named);
-        m->namedStylesById.insert(*id, named);
-        m->anchors->elements.put(*id, style.element);
-    }
-}
-
-QString OdpReader::defaultMaster()
-{
-    const QString themeId = nextId(model::IdKind::theme);
-    const QString masterId = nextId(model::IdKind::master);
-    const QString layoutId = nextId(model::IdKind::layout);
-    m->entities.push_back(odpDefaultTheme(themeId));
-    m->entities.push_back(model::makeRef<model::Master>(masterId, QString(), themeId, model::ColorMap(), nullptr,
-                                                        QStringList{}, QStringList{layoutId}));
-    m->entities.push_back(model::makeRef<model::Layout>(layoutId, masterId));
-    m->defaultLayoutId = layoutId;
-    return masterId;
-}
-
-QString OdpReader::readMaster(OdpMasterPage& master, const std::set<QString>& /*usedNames*/)
-{
-    const QString themeId = nextId(model::IdKind::theme);
-    const QString masterId = nextId(model::IdKind::master);
-    master.masterId = masterId;
-    m->entities.push_back(odpDefaultTheme(themeId));
-
-    OdpPageContext context;
-    context.inContent = false;
-    context.masterName = master.name;
-    context.styleContext = documentStyleContext();
-    model::MasterTextStyles textStyles;
-    for (const auto& [role, classText] :
-         m->classTexts.classTextsOf(*m->sheet, master.name, context.styleContext))
-        if (classText.levels && !classText.levels->isEmpty())
-            textStyles[role] = classText.levels;
-    const QStringList children = readChildren(*master.element, masterId, context, 0);
-    for (const QString& id : children)
-        if (const auto object = m->objects.value(id); object && object->base().placeholder)
-            master.placeholders.push_back(object);
-
-    // Master pages that are layouts are not told apart yet: each master gets
-    // the one layout slides on it use.
-    const QString layoutId = nextId(model::IdKind::layout);
-    master.layoutId = layoutId;
-    m->entities.push_back(model::makeRef<model::Layout>(layoutId, masterId));
-    m->anchors->masterPageNames.put(layoutId, master.name);
-
-    m->entities.push_back(model::makeRef<model::Master>(masterId, masterDisplayName(*master.element), themeId,
-                                                        model::ColorMap(), pageFill(*master.element, context.styleContext, false),
-                                                        children, QStringList{layoutId}, std::move(textStyles)));
-    m->anchors->elements.put(masterId, master.element);
-    m->anchors->masterPageNames.put(masterId, master.name);
-    return masterId;
-}
-
-QStringList OdpReader::readMasters(const XElement* masterStyles, const std::set<QString>& usedNames)
-{
-    if (masterStyles) {
-        for (const XElement* page : masterStyles->elements(kOdfStyleNs, u"master-page")) {
-            const QString name = styleAttr(page, u"name").value_or(QString());
-            if (name.isEmpty() || m->masterPageIndex.contains(name))
-                continue;
-            m->masterPageIndex.insert(name, m->masterPages.size());
-            m->masterPages.push_back(OdpMasterPage{.element = page, .name = name});
-        }
-    }
-    QStringList masterIds;
-    for (OdpMasterPage& master : m->masterPages)
-        if (!master.masterName)
-            masterIds.append(readMaster(master, usedNames));
-    if (masterIds.isEmpty())
-        masterIds.append(defaultMaster());
-    return masterIds;
-}
-
 OdpDocument OdpReader::run()
 {
     if (!m->package.contains(kOdpContentEntry))
@@ -369,9 +211,12 @@ OdpDocument OdpReader::run()
     std::vector<model::FontDeclaration> fonts;
     for (const auto& [name, family] : m->sheet->fontFaces())
         fonts.push_back(model::FontDeclaration{name, family});
+    std::vector<model::SlideGuide> guides;
+    if (const auto settings = optionalPart(QStringLiteral("settings.xml")); settings && settings->root())
+        guides = OdpGuides::read(*settings->root(), size);
     m->entities.push_back(model::makeRef<model::DocumentRoot>(size, metadata(), slideIds, masterIds, defaults,
                                                               model::FormatDefaults::odf(), std::move(fonts), 1,
-                                                              std::vector<model::SlideGuide>{}));
+                                                              std::move(guides)));
 
     m->anchors->inventory = CompatInventory(m->compatItems);
     try {

@@ -29,6 +29,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <functional>
 #include <map>
@@ -41,6 +43,9 @@
 namespace pellavo::model {
 class SlideObject;
 class PreservedObject;
+class ColorMap;
+class ThemeColors;
+class DeckTheme;
 class Fill;
 struct TextBody;
 struct DocumentMetadata;
@@ -132,10 +137,20 @@ private:
     [[nodiscard]] std::shared_ptr<const XmlPart> optionalPart(const QString& name);
     [[nodiscard]] bool pellavoFile();
 
-    // Masters and layouts.
+    // Masters, layouts and themes.
     [[nodiscard]] QStringList readMasters(const XElement* masterStyles, const std::set<QString>& usedNames);
-    [[nodiscard]] QString readMaster(OdpMasterPage& master, const std::set<QString>& usedNames);
+    [[nodiscard]] nlohmann::ordered_json mastersAnnotation() const;
+    void linkLayouts(const nlohmann::ordered_json& annotation);
+    [[nodiscard]] static std::optional<model::ColorMap> colorMapOf(const nlohmann::ordered_json& value);
+    [[nodiscard]] QString readMaster(OdpMasterPage& master, const nlohmann::ordered_json& annotation,
+                                     const std::set<QString>& usedNames);
+    [[nodiscard]] QString readLayout(OdpMasterPage& layout, const OdpMasterPage& master, OdfStyleContext context);
+    void dropMasterCopies(const QStringList& ids);
+    [[nodiscard]] std::vector<model::Ref<model::SlideObject>> placeholdersOf(const QStringList& ids) const;
     [[nodiscard]] QString defaultMaster();
+    [[nodiscard]] static std::optional<model::ThemeColors> readThemeColors(const XElement* theme);
+    [[nodiscard]] QString defaultFont() const;
+    [[nodiscard]] model::Ref<model::DeckTheme> defaultTheme(const QString& id) const;
     [[nodiscard]] model::SlideSize slideSize(const std::vector<const XElement*>& masterPages);
     void readNamedStyles();
     // The theme colours and colour map of the document as a whole.
@@ -150,7 +165,8 @@ private:
     // The fill of a page's own drawing-page style, or null.
     [[nodiscard]] model::Ref<model::Fill> pageFill(const XElement& page, const OdfStyleContext& context,
                                                    bool inContent) const;
-    [[nodiscard]] OdfStyleContext pageStyleContext(const OdpMasterPage* themeMaster) const;
+    [[nodiscard]] OdfStyleContext pageStyleContext(const OdpMasterPage* pageMaster,
+                                                   const OdpMasterPage* themeMaster) const;
     [[nodiscard]] OdpTextContext notesTextContext(const OdpPageContext& page);
 
     // Objects.

@@ -7,7 +7,10 @@
 #include "formats/odp/odp_reader.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
+#include "model/objects/layout.h"
 #include "model/objects/slide_object.h"
+#include "model/style/color_map.h"
+#include "model/style/theme_colors.h"
 #include "model/text/text_body.h"
 #include "model/theme/named_style.h"
 
@@ -32,6 +35,9 @@ struct OdpMasterPage {
     const XElement* element = nullptr;
     QString name{};
     std::optional<QString> masterName{}; // a layout page: its master's style:name
+    std::optional<QString> layoutName{};
+    model::LayoutRole role = model::LayoutRole::other;
+    int64_t shared = 0; // leading objects of a layout page that repeat the master's
     QString masterId{};
     QString layoutId{};
     std::vector<model::Ref<model::SlideObject>> placeholders{};
@@ -93,6 +99,14 @@ struct OdpReader::State {
     QHash<QString, model::Ref<model::SlideObject>> objects;
     std::optional<QString> defaultLayoutId;
     std::optional<bool> pellavoFile;
+
+    // The document-wide theme colours and colour map: the first master with
+    // theme colours of its own sets both.
+    std::optional<model::ThemeColors> themeColors;
+    model::ColorMap colorMap;
+    // From the masters record, by master page display name.
+    QHash<QString, model::ColorMap> metaColorMaps;
+    QHash<QString, QString> metaMasterIds;
 };
 
 } // namespace pellavo::formats

@@ -29,10 +29,13 @@ std::vector<XElement*> recordElements(const XmlPart* meta)
     return out;
 }
 
-// The element's text as JSON; discarded when it is not JSON or nests too
-// deep. What lies too deep is dropped while parsing, never built.
+// The element's text as JSON; discarded when it is not JSON, is too long or
+// nests too deep. What lies too deep is dropped while parsing, never built.
 Json decode(const XElement& e)
 {
+    const QString text = e.text();
+    if (text.size() > OdpMastersRecord::kMaxTextLength)
+        return Json(Json::value_t::discarded);
     bool tooDeep = false;
     const auto keep = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
@@ -42,7 +45,7 @@ Json decode(const XElement& e)
         }
         return true;
     };
-    Json value = Json::parse(e.text().toStdString(), keep, false);
+    Json value = Json::parse(text.toStdString(), keep, false);
     if (tooDeep)
         return Json(Json::value_t::discarded);
     return value;

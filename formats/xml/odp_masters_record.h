@@ -34,6 +34,9 @@ public:
     // record is written back whole, and writing recurses through it. Layout
     // entries stand five deep.
     static constexpr int kMaxDepth = 32;
+    // Longer record text (UTF-16 code units) is unreadable too: a crafted
+    // meta part must not make the reader build a huge JSON tree.
+    static constexpr qsizetype kMaxTextLength = qsizetype(1) << 22;
 
     // The first record element (under office:meta) whose text is a JSON object
     // with "v" 1, with that object; elements with any other value are passed

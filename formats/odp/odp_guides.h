@@ -1,0 +1,31 @@
+// Guides of ODP files: the snap lines of the drawing view in settings.xml.
+#pragma once
+
+#include <QStringView>
+
+#include <vector>
+
+namespace pellavo::model {
+struct SlideGuide;
+struct SlideSize;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class XElement;
+
+class OdpGuides {
+public:
+    // Snap-line text past this many characters is not read.
+    static constexpr qsizetype kMaxTextLength = 20000;
+
+    // The guides of the "SnapLinesDrawing" item below the settings root; empty
+    // without one.
+    [[nodiscard]] static std::vector<model::SlideGuide> read(const XElement& settingsRoot,
+                                                             const model::SlideSize& slideSize);
+    [[nodiscard]] static const XElement* snapLinesItem(const XElement& settingsRoot);
+    // "V1000H2000P300,400": V and H lines in 1/100 mm; points are skipped.
+    [[nodiscard]] static std::vector<model::SlideGuide> parse(QStringView text, const model::SlideSize& slideSize);
+};
+
+} // namespace pellavo::formats
