@@ -122,6 +122,7 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     context.inContent = true;
     context.masterName = masterName;
     context.styleContext = pageStyleContext(themeMaster);
+    context.styleContext.mediaFor = [this](const QString& href) { return mediaFor(href); };
     context.slideId = slideId;
     if (pageMaster && pageMaster->masterName)
         context.layoutPlaceholders = pageMaster->placeholders;

@@ -248,6 +248,7 @@ QString OdpReader::readMaster(OdpMasterPage& master, const std::set<QString>& /*
     context.inContent = false;
     context.masterName = master.name;
     context.styleContext = documentStyleContext();
+    context.styleContext.mediaFor = [this](const QString& href) { return mediaFor(href); };
     model::MasterTextStyles textStyles;
     for (const auto& [role, classText] :
          m->classTexts.classTextsOf(*m->sheet, master.name, context.styleContext))

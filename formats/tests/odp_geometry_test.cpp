@@ -1,4 +1,5 @@
 // Shape geometry of ODP drawing shapes and SVG path data.
+#include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_reader.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
