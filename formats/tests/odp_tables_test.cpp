@@ -217,6 +217,26 @@ TEST(OdpTables, CellStylesDefaultPartTemplatesAndFrame)
     EXPECT_EQ(withTemplate->model()->rows[0][0]->fill, nullptr) << "no default part under a template";
 }
 
+TEST(OdpTables, ANestedTableStaysWithItsCell)
+{
+    const OdpDocument document = readDeck(frameOf(
+        R"(<table:table><table:table-row><table:table-cell><text:p>a</text:p><table:table><table:table-row><table:table-cell/></table:table-row></table:table></table:table-cell></table:table-row></table:table>)"));
+    const auto table = model::entityCast<model::TableObject>(firstObject(document));
+    ASSERT_TRUE(table);
+    const auto kept = table->model()->rows[0][0]->extras.itemsFor(QStringLiteral("element"));
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].name, QStringLiteral("table:table"));
+    EXPECT_EQ(table->model()->rows[0][0]->body->paragraphs().size(), 1U);
+    int recorded = 0;
+    for (const CompatItem& item : document.anchors->inventory.items())
+        if (item.feature == u"table") {
+            ++recorded;
+            EXPECT_EQ(item.level, CompatLevel::preserved);
+            EXPECT_EQ(item.entityId, table->id());
+        }
+    EXPECT_EQ(recorded, 1);
+}
+
 TEST(OdpDiagrams, GroupsWithAnAnnotationBecomeDiagrams)
 {
     const QByteArray children =
