@@ -403,7 +403,8 @@ QString OdpReader::readMaster(OdpMasterPage& master, const MastersJson& annotati
     if (themeElement)
         m->anchors->elements.put(themeId, themeElement);
 
-    const OdfStyleContext context{colors ? colors : m->themeColors, colorMap, {}};
+    const OdfStyleContext context{colors ? colors : m->themeColors, colorMap,
+                                  [this](const QString& href) { return mediaFor(href); }};
     const OdpClassTexts classTexts = m->classTexts.classTextsOf(*m->sheet, master.name, context);
     OdpPageContext page;
     page.inContent = false;

@@ -7,7 +7,12 @@
 #include "formats/odp/odp_xml.h"
 #include "model/geometry/box.h"
 #include "model/geometry/object_frame.h"
+#include "formats/odp/diagram_annotation.h"
+#include "formats/odp/odf_units.h"
 #include "model/objects/group_object.h"
+#include "model/objects/image_object.h"
+#include "model/style/appearance_props.h"
+#include "model/style/fill.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
@@ -397,37 +402,112 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
                          OdfFrames::read(element).frame);
     static const std::array<QStringView, 7> shapes{u"rect",     u"ellipse", u"circle",      u"polygon",
                                                    u"polyline", u"path",    u"custom-shape"};
-    if (std::find(shapes.begin(), shapes.end(), localName) != shapes.end()) {
-        const XElement* enhanced = element.element(kOdfDrawNs, u"enhanced-geometry");
-        const bool flipH = drawAttr(enhanced, u"mirror-horizontal") == u"true";
-        const bool flipV = drawAttr(enhanced, u"mirror-vertical") == u"true";
-        const OdfFrame frame = OdfFrames::read(element, flipH, flipV);
-        if (frame.skewed)
-            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
-                             frame.frame);
-        model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
-        model::Ref<model::TextBody> text = shapeText(
-            element, input, context, localName == u"custom-shape" ? OdpTextKind::custom : OdpTextKind::legacy);
-        return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame), std::move(geometry),
-                                                  std::move(text));
-    }
-    if (localName == u"frame") {
-        const OdfFrame frame = OdfFrames::read(element);
-        if (frame.skewed)
-            return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
-                             frame.frame);
-        const XElement* textBox = element.element(kOdfDrawNs, u"text-box");
-        if (textBox) {
-            model::Ref<model::TextBody> text = shapeText(*textBox, input, context, OdpTextKind::frame);
-            return model::makeRef<model::ShapeObject>(input.id, base(input, context, frame.frame),
-                                                      model::PresetGeometry::make(QStringLiteral("rect")),
-                                                      std::move(text));
-        }
-        return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
-                         frame.frame);
-    }
+    if (std::find(shapes.begin(), shapes.end(), localName) != shapes.end())
+        return readShape(input, context, localName);
+    if (localName == u"frame")
+        return readFrame(input, context);
     return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
                      OdfFrames::read(element).frame);
+}
+
+model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const OdpPageContext& context,
+                                                    const QString& localName)
+{
+    const XElement& element = *input.element;
+    const XElement* enhanced = element.element(kOdfDrawNs, u"enhanced-geometry");
+    const bool flipH = drawAttr(enhanced, u"mirror-horizontal") == u"true";
+    const bool flipV = drawAttr(enhanced, u"mirror-vertical") == u"true";
+    const OdfFrame frame = OdfFrames::read(element, flipH, flipV);
+    if (frame.skewed)
+        return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
+                         frame.frame);
+    model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
+    model::ObjectBase objectBase = effects(
+        base(input, context, placeholderFrame(element, input.link, frame.frame, context)), enhanced, input.id, context);
+
+    std::optional<QString> radiusText;
+    if (localName == u"rect")
+        radiusText = drawAttr(&element, u"corner-radius");
+    else if (drawAttr(enhanced, u"type") == u"ooxml-roundRect")
+        radiusText = ownAttr(&element, u"radius");
+    const std::optional<int64_t> radius =
+        OdfUnits::emu(radiusText ? std::optional<QStringView>(*radiusText) : std::nullopt);
+    if (radius && *radius >= 0) {
+        model::AppearanceProps appearance = *objectBase.appearance;
+        appearance.cornerRadius = radius;
+        objectBase.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
+        geometry = model::PresetGeometry::make(QStringLiteral("rect"));
+    }
+
+    const model::Ref<model::Fill>& fill = objectBase.appearance->fill;
+    const auto* picture = fill && fill->is<model::PictureFill>() ? &fill->as<model::PictureFill>() : nullptr;
+    if (localName == u"custom-shape" && ownAttr(&element, u"image") == u"mask" && picture
+        && picture->mode == model::PictureFillMode::stretch) {
+        const QString mediaId = picture->mediaId;
+        model::AppearanceProps appearance = *objectBase.appearance;
+        appearance.fill = nullptr;
+        objectBase.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
+        const bool plainRect = geometry->kind() == model::PresetGeometry::kKind
+            && static_cast<const model::PresetGeometry&>(*geometry).name == u"rect"
+            && static_cast<const model::PresetGeometry&>(*geometry).adjusts.empty();
+        const PictureLook look = pictureAdjustments(input.automaticStyle ? input.automaticStyle : input.namedStyle);
+        return model::makeRef<model::ImageObject>(input.id, std::move(objectBase), mediaId,
+                                                  imageCrop(input.automaticStyle, mediaId),
+                                                  plainRect ? nullptr : geometry, look.brightness, look.contrast,
+                                                  look.grayscale);
+    }
+    model::Ref<model::TextBody> text =
+        shapeText(element, input, context, localName == u"custom-shape" ? OdpTextKind::custom : OdpTextKind::legacy);
+    return model::makeRef<model::ShapeObject>(input.id, std::move(objectBase), std::move(geometry), std::move(text));
+}
+
+std::optional<model::EmuFrame> OdpReader::placeholderFrame(const XElement& element,
+                                                           const std::optional<model::PlaceholderLink>& link,
+                                                           const model::EmuFrame& frame,
+                                                           const OdpPageContext& context) const
+{
+    if (!link || !context.slideId || presentationAttr(&element, u"user-transformed") == u"true"
+        || frame.rotation() != 0 || frame.flipH() || frame.flipV())
+        return frame;
+    const auto linksOf = [](const std::vector<model::Ref<model::SlideObject>>& objects) {
+        std::vector<model::PlaceholderLink> links;
+        for (const auto& object : objects)
+            links.push_back(*object->base().placeholder);
+        return links;
+    };
+    std::optional<model::EmuFrame> inherited;
+    std::optional<model::PlaceholderLink> byRole = link;
+    if (const auto at = link->matchIndex(linksOf(context.layoutPlaceholders))) {
+        byRole = context.layoutPlaceholders[*at]->base().placeholder;
+        inherited = context.layoutPlaceholders[*at]->base().frame;
+    }
+    if (!inherited)
+        if (const auto at = byRole->matchRole(linksOf(context.masterPlaceholders)))
+            inherited = context.masterPlaceholders[*at]->base().frame;
+    if (!inherited || inherited->rotation() != 0)
+        return frame;
+    const auto near = [](int64_t a, int64_t b) { return std::abs(a - b) <= 360; };
+    if (near(frame.x(), inherited->x()) && near(frame.y(), inherited->y()) && near(frame.width(), inherited->width())
+        && near(frame.height(), inherited->height()))
+        return std::nullopt;
+    return frame;
+}
+
+model::ObjectBase OdpReader::effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
+                                     const OdpPageContext& context)
+{
+    QStringList names;
+    if (drawAttr(enhanced, u"text-path") == u"true")
+        names.append(QStringLiteral("textPath"));
+    if (drawAttr(enhanced, u"extrusion") == u"true")
+        names.append(QStringLiteral("extrusion"));
+    if (names.isEmpty())
+        return base;
+    record(CompatLevel::visible, QStringLiteral("effect"), context.slideId, objectId);
+    std::vector<model::ExtraItem> items = base.extras.items();
+    for (const QString& name : names)
+        items.push_back(model::ExtraItem{QStringLiteral("effect"), name, QString()});
+    return base.copyWith({.extras = model::Extras(model::SourceFormat::odp, std::move(items))});
 }
 
 model::Ref<model::SlideObject> OdpReader::readGroup(OdpObjectInput input, OdpPageContext& context, int depth)
@@ -458,6 +538,9 @@ model::Ref<model::SlideObject> OdpReader::readGroup(OdpObjectInput input, OdpPag
     if (any && !nan)
         frame = model::EmuFrame(int64_t(std::round(left)), int64_t(std::round(top)), int64_t(std::round(right - left)),
                                 int64_t(std::round(bottom - top)));
+    if (!children.isEmpty())
+        if (const auto annotation = DiagramAnnotation::tryParse(ownAttr(input.element, u"diagram")))
+            return buildDiagram(input, context, frame, children, *annotation);
     return model::makeRef<model::GroupObject>(input.id, base(input, context, frame), children,
                                               model::EmuRect::of(frame));
 }

@@ -138,6 +138,7 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     context.inContent = true;
     context.masterName = masterName;
     context.styleContext = pageStyleContext(pageMaster, themeMaster);
+    context.styleContext.mediaFor = [this](const QString& href) { return mediaFor(href); };
     context.slideId = slideId;
     if (pageMaster && pageMaster->masterName)
         context.layoutPlaceholders = pageMaster->placeholders;

@@ -48,6 +48,11 @@ class ThemeColors;
 class DeckTheme;
 class Fill;
 struct TextBody;
+struct ImageCrop;
+struct TablePartStyle;
+struct TableCellData;
+class TableStyleDef;
+struct TextLevelStyle;
 struct DocumentMetadata;
 struct SlideSize;
 struct RunProps;
@@ -77,6 +82,7 @@ enum class OdpTextKind : uint8_t { custom, legacy, frame };
 struct OdfStyle;
 struct OdfStyleContext;
 struct OdfListLevel;
+struct DiagramAnnotation;
 
 class OdpReader {
 public:
@@ -115,6 +121,22 @@ public:
     // min x, min y, width, height; 0 0 21600 21600 unless four finite numbers
     // with a positive width and height.
     [[nodiscard]] static std::array<double, 4> viewBox(const std::optional<QString>& text);
+
+    // An href that leaves the package: a scheme, an absolute or parent path, a
+    // drive letter.
+    [[nodiscard]] static bool isExternalHref(QStringView href);
+    // An href that cannot name a package entry safely, before or after
+    // percent-decoding.
+    [[nodiscard]] static bool isUnsafeEntryPath(const QString& href);
+    // The entry a plug-in's href names (leading "./" removed), or nothing.
+    [[nodiscard]] static std::optional<QString> mediaEntryName(const QString& href);
+    // A plug-in's volume in 0..1 from its VolumeDB and Mute parameters and the
+    // exact volume the program writes beside them.
+    [[nodiscard]] static double mediaVolume(const std::optional<QString>& volumeDb, const std::optional<QString>& mute,
+                                            const std::optional<QString>& exact);
+    // Whether the media of the frame with this id starts on entering the page
+    // (true) or on a click, by the page's animation timing.
+    [[nodiscard]] static bool mediaStartsOnEnter(const XElement* page, const std::optional<QString>& frameId);
 
     // Style names with "_hh_" escapes decoded.
     [[nodiscard]] static QString decodeStyleName(const QString& name);
@@ -185,6 +207,60 @@ private:
                                                 const OdfStyle* named, const OdpPageContext& context);
     [[nodiscard]] model::ObjectBase base(const OdpObjectInput& input, const OdpPageContext& context,
                                          std::optional<model::EmuFrame> frame, bool image = false);
+    [[nodiscard]] model::Ref<model::SlideObject> readShape(OdpObjectInput input, const OdpPageContext& context,
+                                                           const QString& localName);
+    [[nodiscard]] std::optional<model::EmuFrame> placeholderFrame(const XElement& element,
+                                                                  const std::optional<model::PlaceholderLink>& link,
+                                                                  const model::EmuFrame& frame,
+                                                                  const OdpPageContext& context) const;
+    [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
+                                            const OdpPageContext& context);
+
+    // Frame contents, pictures and media.
+    struct PictureLook {
+        double brightness = 0.0;
+        double contrast = 0.0;
+        bool grayscale = false;
+    };
+    [[nodiscard]] model::Ref<model::SlideObject> readFrame(OdpObjectInput input, OdpPageContext& context);
+    [[nodiscard]] model::ImageCrop imageCrop(const OdfStyle* automaticStyle, const QString& mediaId) const;
+    [[nodiscard]] PictureLook pictureAdjustments(const OdfStyle* style) const;
+    // The frame's first usable picture: of any kind, only SVG (true) or only
+    // not SVG (false).
+    [[nodiscard]] std::optional<QString> firstImage(const XElement& frame, std::optional<bool> vector);
+    // The media item of a picture entry, registered once per entry.
+    [[nodiscard]] std::optional<QString> mediaFor(const QString& href);
+    [[nodiscard]] std::optional<QString> manifestType(const QString& path) const;
+    [[nodiscard]] std::optional<QString> mediaEntry(const QString& entryName);
+    [[nodiscard]] model::Ref<model::SlideObject> readPlugin(const OdpObjectInput& input, const XElement& content,
+                                                            const model::EmuFrame& frame,
+                                                            const std::optional<QString>& poster,
+                                                            const OdpPageContext& context);
+
+    // Diagrams: a group carrying its diagram's source.
+    [[nodiscard]] static std::optional<model::EmuFrame> diagramFrameText(const std::optional<QString>& text);
+    [[nodiscard]] model::Ref<model::SlideObject> buildDiagram(const OdpObjectInput& input,
+                                                              const OdpPageContext& context,
+                                                              const model::EmuFrame& childrenFrame,
+                                                              const QStringList& children,
+                                                              const DiagramAnnotation& annotation);
+
+    // Tables.
+    [[nodiscard]] model::Ref<model::SlideObject> readTable(const XElement& table, const OdpObjectInput& input,
+                                                           const OdpPageContext& context,
+                                                           const model::EmuFrame& frame);
+    [[nodiscard]] model::TableCellData readCell(const XElement& cell, const OdfStyle* style, const QString& tableId,
+                                                int row, int column, const OdpPageContext& context);
+    [[nodiscard]] model::TablePartStyle cellPartStyle(const OdfStyle& style, const OdfStyleContext& context,
+                                                      bool inherit) const;
+    [[nodiscard]] std::optional<QString> cellProperty(const OdfStyle* style, QStringView properties,
+                                                      const QString& ns, QStringView name, bool inherit) const;
+    [[nodiscard]] model::TablePartStyle defaultPartStyle(const OdfStyleContext& context) const;
+    [[nodiscard]] model::Ref<model::TableStyleDef> tableTemplate(const QString& name,
+                                                                 const OdfStyleContext& context) const;
+    [[nodiscard]] model::Ref<model::TextLevelStyle> inheritedTextLevelStyle(const OdfStyle* style,
+                                                                            const OdfStyleContext& context) const;
+
     [[nodiscard]] model::Ref<model::PreservedObject> preserved(OdpObjectInput input, const OdpPageContext& context,
                                                                const QString& kind, const QString& feature,
                                                                CompatLevel level, model::EmuFrame frame,

@@ -8,6 +8,8 @@
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
 #include "model/objects/layout.h"
+#include "model/chart/chart_model.h"
+#include "model/media/image_probe.h"
 #include "model/objects/slide_object.h"
 #include "model/style/color_map.h"
 #include "model/style/theme_colors.h"
@@ -15,6 +17,7 @@
 #include "model/theme/named_style.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace pellavo::formats {
 
@@ -98,6 +101,14 @@ struct OdpReader::State {
     QHash<QString, QString> elementIds;
     QHash<QString, model::Ref<model::SlideObject>> objects;
     std::optional<QString> defaultLayoutId;
+    // Picture entries to their media ids (nothing: refused), probed once.
+    QHash<QString, std::optional<QString>> mediaIdsByHref;
+    QHash<QString, std::optional<model::ImageProbe>> imageProbes;
+    QSet<QString> svgMedia;
+    // Audio and video entries to their media ids.
+    QHash<QString, std::optional<QString>> mediaByEntry;
+    // Embedded chart directories to their charts (null: unreadable), read once.
+    QHash<QString, model::Ref<model::ChartModel>> charts;
     std::optional<bool> pellavoFile;
 
     // The document-wide theme colours and colour map: the first master with
