@@ -8,6 +8,7 @@
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_transitions.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/tests/pptx_patch_fixture.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
@@ -57,33 +58,8 @@ struct Opened {
     [[nodiscard]] model::Ref<model::Slide> slide(int index) const { return presentation().slides().at(size_t(index)); }
 };
 
-model::PresentationDiff diffOf(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    before.forEachChangedEntity(after, [&](const QString& id, const model::EntityRef& here,
-                                           const model::EntityRef& there) {
-        if (auto diff = model::EntityDiff::of(id, here, there))
-            entries.push_back(std::move(*diff));
-    });
-    return model::PresentationDiff(std::move(entries));
-}
-
-model::Presentation edited(const model::Presentation& presentation, const std::vector<model::EntityRef>& replaced,
-                           const std::set<QString>& dropped = {})
-{
-    std::vector<model::EntityRef> entities;
-    for (const model::EntityRef& entity : presentation.entities()) {
-        if (dropped.count(entity->id()))
-            continue;
-        model::EntityRef kept = entity;
-        for (const model::EntityRef& replacement : replaced) {
-            if (replacement->id() == entity->id())
-                kept = replacement;
-        }
-        entities.push_back(kept);
-    }
-    return model::Presentation::fromEntities(entities);
-}
+using pellavo::formats::testing::diffOf;
+using pellavo::formats::testing::edited;
 
 // The outcome of one save in place: the edit's new bytes of each replaced
 // part, and the package it makes read back.

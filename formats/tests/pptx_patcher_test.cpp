@@ -11,6 +11,7 @@
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
+#include "formats/tests/pptx_patch_fixture.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
@@ -73,34 +74,8 @@ struct Opened {
     [[nodiscard]] QString slideId(int index) const { return presentation().slides().at(size_t(index))->id(); }
 };
 
-model::PresentationDiff diffOf(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    before.forEachChangedEntity(after, [&](const QString& id, const model::EntityRef& here,
-                                           const model::EntityRef& there) {
-        if (auto diff = model::EntityDiff::of(id, here, there))
-            entries.push_back(std::move(*diff));
-    });
-    return model::PresentationDiff(std::move(entries));
-}
-
-// The presentation with entities replaced (by id) and ids dropped.
-model::Presentation edited(const model::Presentation& presentation, const std::vector<model::EntityRef>& replaced,
-                           const std::set<QString>& dropped = {})
-{
-    std::vector<model::EntityRef> entities;
-    for (const model::EntityRef& entity : presentation.entities()) {
-        if (dropped.count(entity->id()))
-            continue;
-        model::EntityRef kept = entity;
-        for (const model::EntityRef& replacement : replaced) {
-            if (replacement->id() == entity->id())
-                kept = replacement;
-        }
-        entities.push_back(kept);
-    }
-    return model::Presentation::fromEntities(entities);
-}
+using pellavo::formats::testing::diffOf;
+using pellavo::formats::testing::edited;
 
 model::Ref<model::DocumentRoot> rootOf(const model::Presentation& presentation)
 {
