@@ -1,7 +1,7 @@
 #include "formats/odp/odp_codec.h"
 
 #include "formats/actor/actor_failure.h"
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/package/package.h"
 
 namespace pellavo::formats {

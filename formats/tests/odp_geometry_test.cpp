@@ -1,6 +1,6 @@
 // Shape geometry of ODP drawing shapes and SVG path data.
 #include "formats/odp/odf_namespaces.h"
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "model/geometry/path_builder.h"

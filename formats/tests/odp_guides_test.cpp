@@ -1,6 +1,6 @@
 // Guides from the snap lines an ODP file keeps in settings.xml.
 #include "formats/odp/odp_guides.h"
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"

@@ -1,6 +1,6 @@
 // Reading ODP master pages: masters against layouts, the masters record,
 // master copies on layout pages, slide size, themes and their record values.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/odp/odp_theme_annotation.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "model/document/document_root.h"

@@ -1,7 +1,7 @@
 // Reading the objects of ODP pages: shapes with corner radii, effects and
 // picture masks, placeholder frames, pictures with their media entries,
 // embedded objects, charts and media plug-ins.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"

@@ -4,7 +4,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/odp/odp_codec.h"
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/package/package_problem.h"
 #include "formats/pptx/pptx_codec.h"
 #include "formats/tests/corpus_files.h"

@@ -1,6 +1,6 @@
 // Text bodies read from ODP: white space, spans, links, fields, lists, styles
 // and the limits of one body.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

@@ -1,10 +1,10 @@
 // Tables inside draw:frame elements: the grid, cell styles and text, the
 // table template, and the anchors a later save in place needs.
-#include "formats/odp/odp_tables.h"
+#include "formats/odp/read/odp_tables.h"
 
 #include "formats/odp/odf_units.h"
-#include "formats/odp/odp_reader.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/table_object.h"

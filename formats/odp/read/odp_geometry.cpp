@@ -1,6 +1,6 @@
 // Shape geometry of ODP drawing shapes: presets, arcs, point lists, SVG path
 // data and enhanced geometries.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_xml.h"

@@ -1,7 +1,7 @@
 // Groups that carry a diagram's source become diagrams again.
 #include "formats/odp/diagram_annotation.h"
-#include "formats/odp/odp_reader.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/angles.h"

@@ -1,9 +1,9 @@
 // Master pages of styles.xml into masters, layouts and their themes; the
 // slide size from page layouts; common styles into named styles.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_units.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_theme_annotation.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/xml/odp_masters_record.h"

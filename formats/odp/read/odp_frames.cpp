@@ -1,9 +1,9 @@
 // The contents of draw:frame elements (text boxes, pictures, embedded
 // objects, plug-ins) and the picture and media entries they refer to.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_units.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/media_entries.h"
 #include "formats/package/odf_chart_object.h"

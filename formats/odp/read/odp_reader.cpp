@@ -1,9 +1,9 @@
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/actor/actor_failure.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
 #include "model/document/change.h"

@@ -1,9 +1,9 @@
 // Drawing elements of a page into slide objects: the walk over a page's
 // children, the object base (names, flags, placeholder link, click action)
 // and the preserved objects that keep what the model cannot hold.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "model/geometry/box.h"
 #include "model/geometry/object_frame.h"

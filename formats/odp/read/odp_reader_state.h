@@ -4,7 +4,7 @@
 
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odp_list_styles.h"
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
 #include "model/objects/layout.h"

@@ -1,10 +1,10 @@
 // Pages of content.xml into slides: layout, flags, background, footer
 // settings and speaker notes.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_style_sheet.h"
-#include "formats/odp/odp_reader_state.h"
-#include "formats/odp/odp_transitions.h"
+#include "formats/odp/read/odp_reader_state.h"
+#include "formats/odp/read/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
 #include "model/document/slide.h"

@@ -1,10 +1,10 @@
 // Text bodies: paragraphs, lists, spans, links and fields of an ODF text
 // container.
-#include "formats/odp/odp_reader.h"
+#include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odf_units.h"
-#include "formats/odp/odp_reader_state.h"
+#include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "model/text/text_body.h"
 #include "model/text/text_ops.h"
