@@ -21,6 +21,11 @@
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
 #include "model/style/fill.h"
+#include "model/style/theme_colors.h"
+#include "model/theme/deck_theme.h"
+#include "model/theme/theme_font_spec.h"
+#include "model/text/run_props.h"
+#include "model/text/text_levels.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -35,6 +40,9 @@ using namespace pellavo::formats;
 using formats::testing::PptxFixtureTypes;
 using formats::testing::PptxPackageFixture;
 using formats::testing::pptxSlideXml;
+using formats::testing::kDefaultColorScheme;
+using formats::testing::pptxElement;
+using formats::testing::pptxThemeXml;
 
 namespace {
 
@@ -216,8 +224,9 @@ TEST(PptxPatcher, ChangesWithoutAnInPlaceFormRefuseNamingEntityAndFacet)
     const std::vector<Case> cases{
         {"footer", edited(base, {slide->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})}),
          slide->id(), QStringLiteral("behavior")},
-        {"metadata", edited(base, {rootOf(base)->copyWith({.metadata = model::DocumentMetadata{.title = QStringLiteral("T")}})}),
-         model::Presentation::rootId(), QStringLiteral("naming")},
+        {"default appearance",
+         edited(base, {rootOf(base)->copyWith({.defaults = model::DocumentDefaults::forNewDocument()})}),
+         model::Presentation::rootId(), QStringLiteral("appearance")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,6 +277,236 @@ TEST(PptxPatcher, SlideSizeIsSetInPlaceAndDropsANamedType)
     const PackageEdit edit = patcher.patch();
     const QString xml = QString::fromUtf8(*edit.replacement(QStringLiteral("ppt/presentation.xml")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<p:sldSz cx=\"9144000\" cy=\"6858000\"/>"))) << qPrintable(xml);
+}
+
+// ---------------------------------------------------------------- the document root
+
+namespace {
+
+// The root with the fields the copy cannot change replaced.
+model::Ref<model::DocumentRoot> rootWith(const model::DocumentRoot& root, int firstSlideNumber,
+                                         std::optional<model::DocumentDefaults> defaults = std::nullopt)
+{
+    return std::make_shared<const model::DocumentRoot>(root.slideSize(), root.metadata(), root.slideIds(),
+                                                       root.masterIds(), defaults.value_or(root.defaults()),
+                                                       root.formatDefaults(), root.fontDeclarations(),
+                                                       firstSlideNumber, root.guides());
+}
+
+QString patchedEntry(const PackageEdit& edit, const QString& name)
+{
+    const auto bytes = edit.replacement(name);
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+const QByteArray kCoreProperties =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+    "xmlns:dcterms=\"http://purl.org/dc/terms/\">"
+    "<cp:lastModifiedBy>Ana</cp:lastModifiedBy><cp:keywords>a, b</cp:keywords>"
+    "<dcterms:modified>2024-01-02T03:04:05Z</dcterms:modified></cp:coreProperties>";
+
+} // namespace
+
+TEST(PptxPatchDocument, CorePropertiesAreEditedInTheirOwnPart)
+{
+    PptxPackageFixture fixture(1);
+    fixture.put(QStringLiteral("docProps/core.xml"), kCoreProperties,
+                QStringLiteral("application/vnd.openxmlformats-package.core-properties+xml"));
+    fixture.relate(QString(), PptxFixtureTypes::coreProperties, QStringLiteral("docProps/core.xml"));
+    Opened opened(fixture.bytes());
+    const model::Presentation& base = opened.presentation();
+    ASSERT_EQ(rootOf(base)->metadata().keywords, QStringLiteral("a, b"));
+
+    model::DocumentMetadata metadata = rootOf(base)->metadata();
+    metadata.title = QStringLiteral("Relatório (final)");
+    metadata.keywords.clear();
+    metadata.modified = QStringLiteral("yesterday");
+    const model::Presentation current = edited(base, {rootOf(base)->copyWith({.metadata = metadata})});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(edit.replacedNames(), QStringList{QStringLiteral("docProps/core.xml")});
+    const QString xml = patchedEntry(edit, QStringLiteral("docProps/core.xml"));
+    // The title's namespace was not declared: the root declares it; what the
+    // edit did not touch stays as it was.
+    EXPECT_TRUE(xml.contains(QStringLiteral("xmlns:dc=\"http://purl.org/dc/elements/1.1/\""))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dc:title>Relatório (final)</dc:title>"))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<cp:lastModifiedBy>Ana</cp:lastModifiedBy>")));
+    // A cleared text and a date that is no date remove their elements.
+    EXPECT_FALSE(xml.contains(QStringLiteral("keywords")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("modified>")));
+
+    Package reopened = formats::testing::openPackage(committed(edit));
+    const PptxDocument reread = PptxReader::read(reopened);
+    EXPECT_EQ(rootOf(reread.presentation)->metadata().title, QStringLiteral("Relatório (final)"));
+    EXPECT_TRUE(rootOf(reread.presentation)->metadata().keywords.isEmpty());
+}
+
+TEST(PptxPatchDocument, APackageWithoutCorePropertiesGetsThemUnderAFreeName)
+{
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "docProps/core.xml taken" : "plain name");
+        PptxPackageFixture fixture(1);
+        if (nameTaken) // a stray entry nothing relates to
+            fixture.put(QStringLiteral("docProps/core.xml"), "<x/>");
+        Opened opened(fixture.bytes());
+        const model::Presentation& base = opened.presentation();
+        model::DocumentMetadata metadata = rootOf(base)->metadata();
+        metadata.author = QStringLiteral("Bea");
+        metadata.created = QStringLiteral("2025-03-04T05:06:07+02:00");
+        const model::Presentation current = edited(base, {rootOf(base)->copyWith({.metadata = metadata})});
+        PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+        const PackageEdit edit = patcher.patch();
+        const QString name = nameTaken ? QStringLiteral("docProps/core1.xml") : QStringLiteral("docProps/core.xml");
+        EXPECT_EQ(patcher.anchors()->corePropertiesPart, std::optional<QString>(name));
+
+        Package reopened = formats::testing::openPackage(committed(edit));
+        const QString xml = entryText(reopened, name);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<dc:creator>Bea</dc:creator>"))) << qPrintable(xml);
+        EXPECT_TRUE(xml.contains(QStringLiteral("2025-03-04T03:06:07Z"))) << qPrintable(xml);
+        EXPECT_TRUE(entryText(reopened, QStringLiteral("_rels/.rels")).contains(QStringLiteral("Target=\"") + name));
+        EXPECT_TRUE(entryText(reopened, QStringLiteral("[Content_Types].xml"))
+                        .contains(QStringLiteral("PartName=\"/") + name
+                                  + QStringLiteral("\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"")));
+        const PptxDocument reread = PptxReader::read(reopened);
+        EXPECT_EQ(rootOf(reread.presentation)->metadata().author, QStringLiteral("Bea"));
+    }
+}
+
+TEST(PptxPatchDocument, GuidesFollowTheDocumentInBothPlaces)
+{
+    PptxPackageFixture fixture(1);
+    fixture.put(QStringLiteral("ppt/viewProps.xml"),
+                pptxElement("p:viewPr", "<p:slideViewPr><p:cSldViewPr><p:cViewPr/>"
+                                        "<p:guideLst><p:guide orient=\"horz\" pos=\"2160\"/></p:guideLst>"
+                                        "</p:cSldViewPr></p:slideViewPr>"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.viewProps+xml"));
+    fixture.relate(PptxPackageFixture::kPresentation, PptxFixtureTypes::viewProps, QStringLiteral("ppt/viewProps.xml"));
+    Opened opened(fixture.bytes());
+    const model::Presentation& base = opened.presentation();
+    ASSERT_EQ(rootOf(base)->guides().size(), 1U);
+
+    // 10 eighths of a point, and a hair past one and a half.
+    const std::vector<model::SlideGuide> guides{{true, 15875}, {false, 2382}};
+    const model::Presentation withGuides = edited(base, {rootOf(base)->copyWith({.guides = guides})});
+    PptxPatcher patcher = opened.patcher(withGuides, diffOf(base, withGuides));
+    const PackageEdit edit = patcher.patch();
+    const QString presentation = patchedEntry(edit, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p:extLst><p:ext uri=\"{EFAFB233-063F-42B5-8137-9DF3F51BA10A}\">")))
+        << qPrintable(presentation);
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p15:guide id=\"1\" pos=\"10\">")));
+    EXPECT_TRUE(presentation.contains(QStringLiteral("<p15:guide id=\"2\" orient=\"horz\" pos=\"2\">")));
+    EXPECT_TRUE(patchedEntry(edit, QStringLiteral("ppt/viewProps.xml"))
+                    .contains(QStringLiteral("<p:guideLst><p:guide pos=\"10\"/><p:guide orient=\"horz\" pos=\"2\"/></p:guideLst>")));
+
+    // Taking the guides away again: no extension list is left, the view keeps an empty list.
+    Opened second(committed(edit));
+    const model::Presentation& patchedBase = second.presentation();
+    ASSERT_EQ(rootOf(patchedBase)->guides().size(), 2U);
+    const model::Presentation without = edited(patchedBase, {rootOf(patchedBase)->copyWith({.guides = std::vector<model::SlideGuide>{}})});
+    PptxPatcher again = second.patcher(without, diffOf(patchedBase, without));
+    const PackageEdit cleared = again.patch();
+    EXPECT_FALSE(patchedEntry(cleared, QStringLiteral("ppt/presentation.xml")).contains(QStringLiteral("extLst")));
+    EXPECT_TRUE(patchedEntry(cleared, QStringLiteral("ppt/viewProps.xml")).contains(QStringLiteral("<p:guideLst/>")));
+    Opened third(committed(cleared));
+    EXPECT_TRUE(rootOf(third.presentation())->guides().empty());
+}
+
+TEST(PptxPatchDocument, FirstSlideNumberAndDefaultTextStyle)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    const model::Presentation& base = opened.presentation();
+
+    model::RunProps big;
+    big.size = 3200;
+    model::TextLevelStyle level;
+    level.run = model::makeRef<model::RunProps>(big);
+    model::DocumentDefaults defaults = rootOf(base)->defaults();
+    model::TextLevels levels = *defaults.levels;
+    levels.levels = {model::makeRef<model::TextLevelStyle>(level)};
+    defaults.levels = model::makeRef<model::TextLevels>(levels);
+
+    const model::Presentation current = edited(base, {rootWith(*rootOf(base), 5, defaults)});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+    const QString xml = patchedEntry(edit, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("firstSlideNum=\"5\""))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"3200\"/></a:lvl1pPr>")))
+        << qPrintable(xml);
+    Opened reread(committed(edit));
+    EXPECT_EQ(rootOf(reread.presentation())->firstSlideNumber(), 5);
+    EXPECT_EQ(rootOf(reread.presentation())->defaults().levels->styleAt(0)->run->size, std::optional<int>(3200));
+
+    // Back to 1: the attribute goes.
+    const model::Presentation& patchedBase = reread.presentation();
+    const model::Presentation one = edited(patchedBase, {rootWith(*rootOf(patchedBase), 1)});
+    PptxPatcher again = reread.patcher(one, diffOf(patchedBase, one));
+    EXPECT_FALSE(patchedEntry(again.patch(), QStringLiteral("ppt/presentation.xml")).contains(QStringLiteral("firstSlideNum")));
+}
+
+TEST(PptxPatchDocument, ThemeColoursFontsAndNameAreWrittenSlotBySlot)
+{
+    PptxPackageFixture fixture(1);
+    // No followed-link slot, and a major font with a script font but no east Asian one.
+    QByteArray colors = kDefaultColorScheme;
+    colors.replace("<a:folHlink><a:srgbClr val=\"954F72\"/></a:folHlink>", "");
+    fixture.put(PptxPackageFixture::kTheme,
+                pptxThemeXml("Office Theme", colors,
+                             "<a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"Calibri Light\"/>"
+                             "<a:cs typeface=\"\"/><a:font script=\"Jpan\" typeface=\"Yu Gothic\"/></a:majorFont>"
+                             "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>"
+                             "</a:minorFont></a:fontScheme>"));
+    Opened opened(fixture.bytes());
+    const model::Presentation& base = opened.presentation();
+    const model::DeckTheme& theme = *base.themeOf(*base.masters().front());
+
+    model::ThemeColors::Values values = theme.colorsOrOffice().values();
+    values[size_t(model::ThemeSlot::dark1)] = 0x112233;
+    values[size_t(model::ThemeSlot::accent1)] = int32_t(0x801F4E79U); // not opaque: the same digits
+    values[size_t(model::ThemeSlot::followedHyperlink)] = 0x00FF00;
+    model::ThemeFontSpec heading = *theme.headingFont();
+    heading.eastAsian = QStringLiteral("MS Gothic");
+    const auto changed = model::makeRef<model::DeckTheme>(theme.id(), QStringLiteral("Papel"),
+                                                          model::ThemeColors(values), heading, theme.bodyFont(),
+                                                          theme.typeScale(), theme.backgrounds(), theme.radius());
+    const model::Presentation current = edited(base, {changed});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(edit.replacedNames(), QStringList{PptxPackageFixture::kTheme});
+    const QString xml = patchedEntry(edit, PptxPackageFixture::kTheme);
+    EXPECT_TRUE(xml.contains(QStringLiteral("name=\"Papel\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:dk1><a:srgbClr val=\"112233\"/></a:dk1>"))) << qPrintable(xml);
+    // Untouched slots keep their own form.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:accent1><a:srgbClr val=\"1F4E79\"/></a:accent1>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("</a:hlink><a:folHlink><a:srgbClr val=\"00FF00\"/></a:folHlink></a:clrScheme>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<a:majorFont><a:latin typeface=\"Calibri Light\"/><a:ea typeface=\"MS Gothic\"/>"
+                                            "<a:cs typeface=\"\"/><a:font script=\"Jpan\" typeface=\"Yu Gothic\"/>")))
+        << qPrintable(xml);
+
+    Opened reread(committed(edit));
+    const auto rereadTheme = reread.presentation().themeOf(*reread.presentation().masters().front());
+    EXPECT_EQ(rereadTheme->colorsOrOffice().rgbOf(model::ThemeSlot::accent1), 0x1F4E79);
+    EXPECT_EQ(rereadTheme->headingFont()->eastAsian, std::optional<QString>(QStringLiteral("MS Gothic")));
+
+    // A theme without a colour scheme cannot take a colour.
+    PptxPackageFixture bare(1);
+    bare.put(PptxPackageFixture::kTheme, pptxThemeXml("T", QByteArray()));
+    Opened bareOpened(bare.bytes());
+    const model::Presentation& bareBase = bareOpened.presentation();
+    const model::DeckTheme& bareTheme = *bareBase.themeOf(*bareBase.masters().front());
+    const model::Presentation recoloured = edited(
+        bareBase, {model::makeRef<model::DeckTheme>(bareTheme.id(), bareTheme.name(), model::ThemeColors(values),
+                                                     bareTheme.headingFont(), bareTheme.bodyFont(),
+                                                     bareTheme.typeScale(), bareTheme.backgrounds(), bareTheme.radius())});
+    PptxPatcher refused = bareOpened.patcher(recoloured, diffOf(bareBase, recoloured));
+    try {
+        (void)refused.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), bareTheme.id());
+        EXPECT_EQ(refusal.reason(), QStringLiteral("clrScheme"));
+    }
 }
 
 // ---------------------------------------------------------------- lookups
@@ -835,16 +1074,17 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
     const model::Presentation& base = opened.presentation;
     const auto slide = base.slides()[0];
 
-    // New document metadata has no in-place form yet: the save fails and the file stays.
+    // A footer the slide never had has no in-place form: the save fails and the file stays.
     const auto root = base.require<model::DocumentRoot>(model::Presentation::rootId());
     const model::Presentation hidden =
-        edited(base, {root->copyWith({.metadata = root->metadata().copyWith(QStringLiteral("Relatório"))})});
+        edited(base, {root->copyWith({.metadata = root->metadata().copyWith(QStringLiteral("Relatório"))}),
+                      slide->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})});
     try {
         (void)actor->save(CodecSaveRequest{diffOf(base, hidden), {}, {}, {}}).result.get();
         ADD_FAILURE() << "saved";
     } catch (const ActorFailure& failure) {
         EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
-        EXPECT_EQ(failure.detail(), std::optional<QString>(model::Presentation::rootId()));
+        EXPECT_EQ(failure.detail(), std::optional<QString>(slide->id()));
     }
     EXPECT_EQ(readFile(), original);
 

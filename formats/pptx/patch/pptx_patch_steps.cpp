@@ -13,6 +13,7 @@
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "model/theme/deck_theme.h"
 #include "model/objects/media_object.h"
 #include "model/objects/slide_object.h"
 
@@ -66,45 +67,19 @@ void PptxPatcher::patchOther(const model::EntityDiff& diff)
                 refuse(diff.id, model::facetName(model::Facet::content));
         }
         return; // new items are stored when an object refers to them; unused ones are collected
-    case model::EntityKind::documentRoot: {
+    case model::EntityKind::deckTheme:
         if (!changed)
             refuse(diff.id, stepsExistence());
-        const auto& before = diff.before->as<model::DocumentRoot>();
-        const auto& after = diff.after->as<model::DocumentRoot>();
-        for (const model::Facet facet : diff.facets.toList()) {
-            switch (facet) {
-            case model::Facet::children:
-                // The slide order and set are the slide steps' work; masters are not relisted.
-                if (before.masterIds() != after.masterIds())
-                    refuse(diff.id, model::facetName(facet));
-                break;
-            case model::Facet::content:
-                break;
-            case model::Facet::geometry:
-                patchSlideSize(before, after);
-                break;
-            default:
-                refuse(diff.id, model::facetName(facet));
-            }
-        }
+        patchTheme(diff.before->as<model::DeckTheme>(), diff.after->as<model::DeckTheme>(), diff.facets.toList());
         return;
-    }
+    case model::EntityKind::documentRoot:
+        patchDocumentRoot(diff.before ? &diff.before->as<model::DocumentRoot>() : nullptr,
+                          diff.after->as<model::DocumentRoot>(), diff.facets.toList());
+        return;
     default:
-        // Themes, masters and layouts have no in-place writing yet.
+        // Masters and layouts have no in-place writing yet.
         refuse(diff.id, changed ? stepsFirstFacet(diff) : stepsExistence());
     }
-}
-
-void PptxPatcher::patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after)
-{
-    XElement* size = presentationRoot()->element(PptxNamespaces::p, u"sldSz");
-    if (!size)
-        refuse(model::Presentation::rootId(), QStringLiteral("sldSz"));
-    size->putAttr(u"cx", QString::number(after.slideSize().width));
-    size->putAttr(u"cy", QString::number(after.slideSize().height));
-    // A named paper or screen type no longer describes another size.
-    if (!(before.slideSize() == after.slideSize()))
-        size->putAttr(u"type", std::nullopt);
 }
 
 void PptxPatcher::relistLayouts(const QString& masterId)

@@ -39,6 +39,9 @@ class PictureFill;
 class ConnectorObject;
 class DiagramObject;
 class DocumentRoot;
+class DeckTheme;
+struct DocumentMetadata;
+struct SlideGuide;
 class EmuFrame;
 class Entity;
 class ImageObject;
@@ -408,7 +411,31 @@ public:
 private:
     // Steps of the walk, in order.
     void patchOther(const model::EntityDiff& diff);
+    // The document root against its state before (null: the root of a new, empty deck).
+    void patchDocumentRoot(const model::DocumentRoot* before, const model::DocumentRoot& after,
+                           const std::vector<model::Facet>& facets);
     void patchSlideSize(const model::DocumentRoot& before, const model::DocumentRoot& after);
+    // Colours, fonts and the name of a theme written into its part.
+    void patchTheme(const model::DeckTheme& before, const model::DeckTheme& after,
+                    const std::vector<model::Facet>& facets);
+    // The core properties part: made with its package relationship when the
+    // package has none, else each changed property set, replaced or removed.
+    void patchCoreProperties(const model::DocumentMetadata& before, const model::DocumentMetadata& after);
+    // One core property; a date is written in its W3CDTF form (none removes it).
+    static void setCoreProperty(XElement& root, const QString& namespaceUri, QStringView prefix,
+                                QStringView localName, const QString& before, const QString& after,
+                                bool date = false);
+
+public:
+    // The guide extension of the presentation part: removed with no guides
+    // (with the extension list once empty), else made or replaced.
+    static void patchGuideExtension(XElement& presentation, PptxNames& names,
+                                    const std::vector<model::SlideGuide>& guides);
+    // The view properties' guide list replaced; false, and nothing changed,
+    // when the part has none.
+    static bool patchViewGuides(XElement& viewRoot, PptxNames& names, const std::vector<model::SlideGuide>& guides);
+
+private:
     void relistLayouts(const QString& masterId);
     void retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs);
     void removeSlide(const model::EntityDiff& diff);

@@ -1,5 +1,6 @@
 #include "formats/pptx/write/pptx_theme_part.h"
 
+#include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_write.h"
@@ -20,26 +21,6 @@ const QString kThemeDefaultName = QStringLiteral("Pellavo");
 const QString kThemeDefaultMajorLatin = QStringLiteral("Calibri Light");
 const QString kThemeDefaultMinorLatin = QStringLiteral("Calibri");
 
-struct ThemeSchemeSlot {
-    QStringView element;
-    model::ThemeSlot slot;
-};
-
-// The colour scheme's children in schema order.
-constexpr std::array<ThemeSchemeSlot, model::kThemeSlotCount> kThemeSchemeSlots{{
-    {u"dk1", model::ThemeSlot::dark1},
-    {u"lt1", model::ThemeSlot::light1},
-    {u"dk2", model::ThemeSlot::dark2},
-    {u"lt2", model::ThemeSlot::light2},
-    {u"accent1", model::ThemeSlot::accent1},
-    {u"accent2", model::ThemeSlot::accent2},
-    {u"accent3", model::ThemeSlot::accent3},
-    {u"accent4", model::ThemeSlot::accent4},
-    {u"accent5", model::ThemeSlot::accent5},
-    {u"accent6", model::ThemeSlot::accent6},
-    {u"hlink", model::ThemeSlot::hyperlink},
-    {u"folHlink", model::ThemeSlot::followedHyperlink},
-}};
 
 // The theme's font set, or the default one; a set without a Latin typeface
 // would read back as the default anyway, so it is written as such.
@@ -87,9 +68,12 @@ XElementPtr PptxThemePart::themeElement(const model::DeckTheme* theme)
     const auto threeTimes = [](const auto& make) { return std::vector<XNodePtr>{make(), make(), make()}; };
 
     std::vector<XNodePtr> schemeColors;
-    for (const ThemeSchemeSlot& entry : kThemeSchemeSlots) {
-        const QString rgb = PptxWrite::hexColor(colors[entry.slot]);
-        schemeColors.push_back(names.a(entry.element, {}, {names.a(u"srgbClr", {{QStringLiteral("val"), rgb}})}));
+    // The colour scheme's children in schema order, which is slot order.
+    for (int i = 0; i < model::kThemeSlotCount; ++i) {
+        const auto slot = model::ThemeSlot(i);
+        const QString rgb = PptxWrite::hexColor(colors[slot]);
+        schemeColors.push_back(names.a(PptxColorNames::slotNames(slot), {},
+                                       {names.a(u"srgbClr", {{QStringLiteral("val"), rgb}})}));
     }
     const auto named = XElement::AttributeList{{QStringLiteral("name"), name}};
 
