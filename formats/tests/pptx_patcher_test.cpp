@@ -19,7 +19,11 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/placeholder.h"
 #include "model/objects/slide_object.h"
+#include "model/style/color_map.h"
 #include "model/style/fill.h"
 #include "model/style/theme_colors.h"
 #include "model/theme/deck_theme.h"
@@ -42,6 +46,7 @@ using formats::testing::PptxPackageFixture;
 using formats::testing::pptxSlideXml;
 using formats::testing::kDefaultColorScheme;
 using formats::testing::pptxElement;
+using formats::testing::pptxLayoutXml;
 using formats::testing::pptxThemeXml;
 
 namespace {
@@ -506,6 +511,158 @@ TEST(PptxPatchDocument, ThemeColoursFontsAndNameAreWrittenSlotBySlot)
     } catch (const PptxPatchUnsupported& refusal) {
         EXPECT_EQ(refusal.entityId(), bareTheme.id());
         EXPECT_EQ(refusal.reason(), QStringLiteral("clrScheme"));
+    }
+}
+
+// ---------------------------------------------------------------- masters and layouts
+
+namespace {
+
+// A deck of one master with two layouts; slides on the first.
+PptxPackageFixture twoLayouts()
+{
+    PptxPackageFixture fixture(1);
+    (void)fixture.addLayout(PptxPackageFixture::kMaster,
+                            pptxLayoutXml("<p:cSld name=\"Closing\"><p:spTree/></p:cSld>", "type=\"title\""));
+    return fixture;
+}
+
+model::Ref<model::Master> onlyMaster(const model::Presentation& presentation)
+{
+    return presentation.masters().front();
+}
+
+} // namespace
+
+TEST(PptxPatchMasters, ReorderingLayoutsMovesOnlyTheirListEntries)
+{
+    Opened opened(twoLayouts().bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto master = onlyMaster(base);
+    ASSERT_EQ(master->layoutIds().size(), 2);
+    const QString before = entryText(opened.package, PptxPackageFixture::kMaster);
+    const model::Presentation current = edited(
+        base, {master->copyWith({.layoutIds = QStringList{master->layoutIds()[1], master->layoutIds()[0]}})});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+    EXPECT_EQ(edit.replacedNames(), QStringList{PptxPackageFixture::kMaster});
+    const QString after = patchedEntry(edit, PptxPackageFixture::kMaster);
+    const auto listOf = [](const QString& xml) {
+        return xml.mid(xml.indexOf(u"<p:sldLayoutIdLst>"), xml.indexOf(u"</p:sldLayoutIdLst>") - xml.indexOf(u"<p:sldLayoutIdLst>"));
+    };
+    const QStringList entries = listOf(before).split(QStringLiteral("<p:sldLayoutId "), Qt::SkipEmptyParts);
+    ASSERT_EQ(entries.size(), 3); // the list's own tag, then two entries
+    EXPECT_EQ(listOf(after), QStringLiteral("<p:sldLayoutIdLst><p:sldLayoutId ") + entries[2]
+                                 + QStringLiteral("<p:sldLayoutId ") + entries[1].chopped(0))
+        << qPrintable(after);
+    Opened reread(committed(edit));
+    EXPECT_EQ(onlyMaster(reread.presentation())->layoutIds().size(), 2);
+    EXPECT_EQ(reread.presentation().layout(onlyMaster(reread.presentation())->layoutIds()[0])->name(),
+              QStringLiteral("Closing"));
+}
+
+TEST(PptxPatchMasters, AddedAndDeletedLayoutsGainAndLoseTheirParts)
+{
+    Opened opened(twoLayouts().bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto master = onlyMaster(base);
+    const QString unused = master->layoutIds()[1];
+
+    // One layout added, the unused one deleted.
+    const auto added = model::makeRef<model::Layout>(QStringLiteral("lay-new"), master->id(), QStringLiteral("Quote"),
+                                                     model::LayoutRole::titleOnly, nullptr, std::nullopt, false);
+    const auto relisted = master->copyWith({.layoutIds = QStringList{master->layoutIds()[0], added->id()}});
+    std::vector<model::EntityRef> entities{added};
+    for (const model::EntityRef& entity : base.entities()) {
+        if (entity->id() != unused)
+            entities.push_back(entity->id() == master->id() ? model::EntityRef(relisted) : entity);
+    }
+    const model::Presentation withAdded = model::Presentation::fromEntities(entities);
+    PptxPatcher patcher = opened.patcher(withAdded, diffOf(base, withAdded));
+    const PackageEdit edit = patcher.patch();
+    Package reopened = formats::testing::openPackage(committed(edit));
+
+    EXPECT_FALSE(reopened.contains(QStringLiteral("ppt/slideLayouts/slideLayout2.xml")));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("ppt/slideLayouts/_rels/slideLayout2.xml.rels")));
+    const QString masterRels = entryText(reopened, QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels"));
+    EXPECT_FALSE(masterRels.contains(QStringLiteral("slideLayout2.xml"))) << qPrintable(masterRels);
+    const QString masterXml = entryText(reopened, PptxPackageFixture::kMaster);
+    // The new entry takes the id after the largest in use (the first layout's 2147483700).
+    EXPECT_TRUE(masterXml.contains(QStringLiteral("<p:sldLayoutId id=\"2147483700\" r:id=\"rId2\"/>")));
+    EXPECT_TRUE(masterXml.contains(QStringLiteral("<p:sldLayoutId id=\"2147483701\" r:id=\"rId")))
+        << qPrintable(masterXml);
+    EXPECT_EQ(masterXml.count(QStringLiteral("<p:sldLayoutId ")), 2);
+
+    const QString newPart = *patcher.anchors()->partOf.find(added->id());
+    const QString layoutXml = entryText(reopened, newPart);
+    EXPECT_TRUE(layoutXml.contains(QStringLiteral("type=\"titleOnly\" showMasterSp=\"0\" preserve=\"1\"")))
+        << qPrintable(layoutXml);
+
+    const PptxDocument reread = PptxReader::read(reopened);
+    const auto rereadMaster = onlyMaster(reread.presentation);
+    ASSERT_EQ(rereadMaster->layoutIds().size(), 2);
+    const auto quote = reread.presentation.layout(rereadMaster->layoutIds()[1]);
+    EXPECT_EQ(quote->name(), QStringLiteral("Quote"));
+    EXPECT_EQ(quote->role(), model::LayoutRole::titleOnly);
+    EXPECT_FALSE(quote->showMasterObjects());
+}
+
+TEST(PptxPatchMasters, NamesKindsColourMapsAndTextStylesInPlace)
+{
+    Opened opened(twoLayouts().bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto master = onlyMaster(base);
+    const auto closing = base.layout(master->layoutIds()[1]);
+
+    // A statement layout has no type; an empty name leaves cSld without one.
+    const auto renamed = model::makeRef<model::Layout>(closing->id(), closing->masterId(), QString(),
+                                                       model::LayoutRole::statement, closing->background(),
+                                                       closing->colorMapOverride(), closing->showMasterObjects(),
+                                                       closing->children());
+    model::RunProps big;
+    big.size = 4400;
+    model::TextLevelStyle level;
+    level.run = model::makeRef<model::RunProps>(big);
+    model::TextLevels title;
+    title.levels = {model::makeRef<model::TextLevelStyle>(level)};
+    model::MasterTextStyles styles = master->textStyles();
+    styles[model::TextStyleRole::title] = model::makeRef<model::TextLevels>(title);
+    const auto restyled = master->copyWith(
+        {.colorMap = master->colorMap().withSlot(model::ThemeColorRole::background1, model::ThemeSlot::dark1),
+         .textStyles = styles});
+    const model::Presentation current = edited(base, {renamed, restyled});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+
+    const QString layoutXml = patchedEntry(edit, QStringLiteral("ppt/slideLayouts/slideLayout2.xml"));
+    EXPECT_FALSE(layoutXml.contains(QStringLiteral("type=")));
+    EXPECT_TRUE(layoutXml.contains(QStringLiteral("<p:cSld><p:spTree/>"))) << qPrintable(layoutXml);
+    const QString masterXml = patchedEntry(edit, PptxPackageFixture::kMaster);
+    EXPECT_TRUE(masterXml.contains(QStringLiteral(
+        "<p:clrMap bg1=\"dk1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+        "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
+        "folHlink=\"folHlink\"/>")))
+        << qPrintable(masterXml);
+    EXPECT_TRUE(masterXml.contains(QStringLiteral("<p:titleStyle><a:lvl1pPr><a:defRPr sz=\"4400\"/></a:lvl1pPr>")))
+        << qPrintable(masterXml);
+
+    Opened reread(committed(edit));
+    const auto rereadMaster = onlyMaster(reread.presentation());
+    EXPECT_EQ(rereadMaster->colorMap().slotOf(model::ThemeColorRole::background1), model::ThemeSlot::dark1);
+    EXPECT_EQ(rereadMaster->textStylesFor(model::TextStyleRole::title)->styleAt(0)->run->size, std::optional<int>(4400));
+    EXPECT_EQ(reread.presentation().layout(rereadMaster->layoutIds()[1])->role(), model::LayoutRole::other);
+
+    // Subtitles have no master style in PPTX.
+    model::MasterTextStyles subtitled = master->textStyles();
+    subtitled[model::TextStyleRole::subtitle] = model::makeRef<model::TextLevels>(title);
+    const model::Presentation refusedEdit = edited(base, {master->copyWith({.textStyles = subtitled})});
+    PptxPatcher refused = opened.patcher(refusedEdit, diffOf(base, refusedEdit));
+    try {
+        (void)refused.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), master->id());
+        EXPECT_EQ(refusal.reason(), QStringLiteral("text.subtitleStyle"));
     }
 }
 

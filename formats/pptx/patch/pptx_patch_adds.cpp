@@ -109,30 +109,15 @@ void PptxPatcher::addSlide(const model::EntityDiff& diff)
     if (addsNotesHaveText(slide->notes().get()))
         refuse(id, QStringLiteral("notesPart"));
 
-    const QString part = freshName(QStringLiteral("ppt/slides/slide"), QStringLiteral(".xml"));
-    m_newPartOf.put(id, part);
-    PptxNames& names = *m_names.insert_or_assign(part, std::make_unique<PptxNames>(nullptr)).first->second;
-    std::unique_ptr<PptxPartWriter> writer = partWriterFor(part);
-
-    XElement::AttributeList attributes{{QStringLiteral("xmlns:a"), PptxNamespaces::a},
-                                       {QStringLiteral("xmlns:r"), kRelationshipsNamespace},
-                                       {QStringLiteral("xmlns:p"), PptxNamespaces::p}};
+    XElement::AttributeList attributes;
     if (slide->hidden())
         attributes.emplace_back(QStringLiteral("show"), QStringLiteral("0"));
     if (!slide->showMasterObjects())
         attributes.emplace_back(QStringLiteral("showMasterSp"), QStringLiteral("0"));
-    XElement::AttributeList cSldAttributes;
-    if (!slide->name().isEmpty())
-        cSldAttributes.emplace_back(QStringLiteral("name"), slide->name());
-    std::vector<XNodePtr> cSldChildren;
-    cSldChildren.push_back(writer->shapeTree({}));
-    std::vector<XNodePtr> children;
-    children.push_back(names.p(u"cSld", std::move(cSldAttributes), std::move(cSldChildren)));
-    XElementPtr root = names.p(u"sld", std::move(attributes), std::move(children));
-    XElement& sld = *root;
-    addXmlPart(part, root, PptxContentTypes::slide);
-    m_maxShapeIds[part] = 1;
-    m_newElements.put(id, root);
+    const QString part = freshName(QStringLiteral("ppt/slides/slide"), QStringLiteral(".xml"));
+    XElement& sld = newSheetPart(id, part, u"sld", std::move(attributes), slide->name(), PptxContentTypes::slide);
+    PptxNames& names = namesFor(part);
+    std::unique_ptr<PptxPartWriter> writer = partWriterFor(part);
 
     relsOf(part).ensure(PptxRelationshipTypes::slideLayout, PptxRelations::relativePartPath(part, *layoutPart));
     if (slide->background())
@@ -164,6 +149,31 @@ void PptxPatcher::addSlide(const model::EntityDiff& diff)
                               [this, &part](const QString& objectId) { return shapeIdFor(part, objectId); });
 
     listSlide(id, part);
+}
+
+XElement& PptxPatcher::newSheetPart(const QString& id, const QString& part, QStringView rootName,
+                                     XElement::AttributeList attributes, const QString& name,
+                                     const QString& contentType)
+{
+    m_newPartOf.put(id, part);
+    PptxNames& names = *m_names.insert_or_assign(part, std::make_unique<PptxNames>(nullptr)).first->second;
+    XElement::AttributeList all{{QStringLiteral("xmlns:a"), PptxNamespaces::a},
+                                {QStringLiteral("xmlns:r"), kRelationshipsNamespace},
+                                {QStringLiteral("xmlns:p"), PptxNamespaces::p}};
+    all.insert(all.end(), std::make_move_iterator(attributes.begin()), std::make_move_iterator(attributes.end()));
+    XElement::AttributeList cSldAttributes;
+    if (!name.isEmpty())
+        cSldAttributes.emplace_back(QStringLiteral("name"), name);
+    std::vector<XNodePtr> cSldChildren;
+    cSldChildren.push_back(partWriterFor(part)->shapeTree({}));
+    std::vector<XNodePtr> children;
+    children.push_back(names.p(u"cSld", std::move(cSldAttributes), std::move(cSldChildren)));
+    XElementPtr root = names.p(rootName, std::move(all), std::move(children));
+    XElement& made = *root;
+    addXmlPart(part, root, contentType);
+    m_maxShapeIds[part] = 1;
+    m_newElements.put(id, root);
+    return made;
 }
 
 bool PptxPatcher::holdsPreserved(const PptxRetiredSlide& retired)

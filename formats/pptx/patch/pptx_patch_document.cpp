@@ -37,17 +37,6 @@ bool docGuidesEqual(const std::vector<model::SlideGuide>& a, const std::vector<m
     return true;
 }
 
-bool docLevelsEqual(const model::TextLevels& a, const model::TextLevels& b)
-{
-    if (!(*a.defaultLevel == *b.defaultLevel) || a.levels.size() != b.levels.size())
-        return false;
-    for (size_t i = 0; i < a.levels.size(); ++i) {
-        if (!model::refEquals(a.levels[i], b.levels[i]))
-            return false;
-    }
-    return true;
-}
-
 // The root a document had before it had one: what a new, empty deck holds.
 const model::DocumentRoot& docDefaultRoot()
 {
@@ -95,7 +84,7 @@ void PptxPatcher::patchDocumentRoot(const model::DocumentRoot* beforeRoot, const
             const bool formatsEqual = model::refEquals(before.formatDefaults(), after.formatDefaults());
             if (!formatsEqual || !model::refEquals(o.appearance, n.appearance) || !model::refEquals(o.body, n.body))
                 refuse(id, model::facetName(facet));
-            if (o.levels == n.levels || docLevelsEqual(*o.levels, *n.levels))
+            if (sameLevels(o.levels, n.levels))
                 break;
             XElement* style = root->element(PptxNamespaces::p, u"defaultTextStyle");
             if (!style) {

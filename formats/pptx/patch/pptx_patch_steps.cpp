@@ -1,6 +1,7 @@
-// Steps of the walk whose in-place writing is not built yet.
+// Dispatch of the document-level entities to their in-place edits, and steps
+// of the walk that keep animations and media timing in step with objects.
 //
-// Each one refuses, with the entity and the facet it cannot write, exactly
+// A change without an in-place form refuses, with the entity and the facet it cannot write, exactly
 // when the diff needs it, and otherwise lets the patch go on. A refusal makes
 // the save generate the whole package, so a change is never dropped.
 #include "formats/pptx/patch/pptx_patcher.h"
@@ -13,6 +14,8 @@
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
 #include "model/theme/deck_theme.h"
 #include "model/objects/media_object.h"
 #include "model/objects/slide_object.h"
@@ -72,19 +75,26 @@ void PptxPatcher::patchOther(const model::EntityDiff& diff)
             refuse(diff.id, stepsExistence());
         patchTheme(diff.before->as<model::DeckTheme>(), diff.after->as<model::DeckTheme>(), diff.facets.toList());
         return;
+    case model::EntityKind::master:
+        if (!changed)
+            refuse(diff.id, stepsExistence());
+        patchMaster(diff.before->as<model::Master>(), diff.after->as<model::Master>(), diff.facets.toList());
+        return;
+    case model::EntityKind::layout:
+        if (changed)
+            patchLayout(diff.before->as<model::Layout>(), diff.after->as<model::Layout>(), diff.facets.toList());
+        else if (diff.after)
+            addLayout(diff.after->as<model::Layout>());
+        else
+            removeLayout(diff.before->as<model::Layout>());
+        return;
     case model::EntityKind::documentRoot:
         patchDocumentRoot(diff.before ? &diff.before->as<model::DocumentRoot>() : nullptr,
                           diff.after->as<model::DocumentRoot>(), diff.facets.toList());
         return;
     default:
-        // Masters and layouts have no in-place writing yet.
         refuse(diff.id, changed ? stepsFirstFacet(diff) : stepsExistence());
     }
-}
-
-void PptxPatcher::relistLayouts(const QString& masterId)
-{
-    refuse(masterId, model::facetName(model::Facet::children));
 }
 
 void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs)

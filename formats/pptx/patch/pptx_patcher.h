@@ -39,6 +39,8 @@ class PictureFill;
 class ConnectorObject;
 class DiagramObject;
 class DocumentRoot;
+class Layout;
+class Master;
 class DeckTheme;
 struct DocumentMetadata;
 struct SlideGuide;
@@ -436,7 +438,27 @@ public:
     static bool patchViewGuides(XElement& viewRoot, PptxNames& names, const std::vector<model::SlideGuide>& guides);
 
 private:
+    // Masters and layouts in their parts; an added layout gets a new part and a
+    // deleted one loses its part; both relist their master's layouts.
+    void patchLayout(const model::Layout& before, const model::Layout& after, const std::vector<model::Facet>& facets);
+    void addLayout(const model::Layout& layout);
+    void removeLayout(const model::Layout& layout);
+    void patchMaster(const model::Master& before, const model::Master& after, const std::vector<model::Facet>& facets);
+    // The master's p:sldLayoutIdLst rebuilt in model order: kept entries keep
+    // their ids, new layouts take ids above every id in use.
     void relistLayouts(const QString& masterId);
+    void relistLater(const QString& masterId);
+    // The part and root element of a slide, layout or master; refuses with
+    // "part" or "anchor" when either is missing.
+    std::pair<QString, XElement*> requirePartAndRoot(const QString& id);
+    // A new slide, layout or master part: the root with the three namespace
+    // declarations and the attributes, a p:cSld (named when the name is not
+    // empty) holding an empty shape tree, registered for the entity.
+    XElement& newSheetPart(const QString& id, const QString& part, QStringView rootName,
+                           XElement::AttributeList attributes, const QString& name, const QString& contentType);
+    // Level lists equal by content (the same object, or equal default level and entries).
+    [[nodiscard]] static bool sameLevels(const model::Ref<model::TextLevels>& a,
+                                         const model::Ref<model::TextLevels>& b);
     void retimeTextAnimations(const std::vector<const model::EntityDiff*>& objectDiffs);
     void removeSlide(const model::EntityDiff& diff);
     void reorderSlideList();
