@@ -2,6 +2,11 @@
 // revisions, and a revision with entities replaced or dropped by id.
 #pragma once
 
+#include "formats/package/package.h"
+#include "formats/pptx/patch/pptx_patcher.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/tests/pptx_package_fixture.h"
+#include "formats/zip/byte_sink.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 
@@ -39,6 +44,30 @@ inline model::Presentation edited(const model::Presentation& presentation,
         entities.push_back(kept);
     }
     return model::Presentation::fromEntities(entities);
+}
+
+// A package opened and read, as the worker holds it, with patchers over it.
+struct PptxOpenedDeck {
+    Package package;
+    PptxDocument document;
+
+    explicit PptxOpenedDeck(const QByteArray& bytes) : package(openPackage(bytes)), document(PptxReader::read(package))
+    {
+    }
+    [[nodiscard]] const model::Presentation& presentation() const { return document.presentation; }
+    [[nodiscard]] PptxPatcher patcher(const model::Presentation& current)
+    {
+        return PptxPatcher(package, document.anchors, document.presentation, current,
+                           diffOf(document.presentation, current), {});
+    }
+};
+
+// The bytes of the package an edit makes.
+inline QByteArray committedPackage(const PackageEdit& edit)
+{
+    MemoryByteSink sink;
+    edit.commit().writeTo(sink);
+    return sink.takeBytes();
 }
 
 } // namespace pellavo::formats::testing

@@ -6,6 +6,7 @@
 #include "model/table/table_style_def.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace pellavo::model {
 
@@ -383,6 +384,81 @@ QString TableModel::toString() const
 {
     return QStringLiteral("TableModel(") + intText(rowCount()) + QStringLiteral(" \u00d7 ") + intText(columnCount())
         + u')';
+}
+
+} // namespace pellavo::model
+
+namespace pellavo::model {
+
+namespace {
+
+std::vector<std::optional<int>> tableByPosition(int oldCount, int newCount)
+{
+    std::vector<std::optional<int>> out(static_cast<size_t>(newCount));
+    for (int i = 0; i < newCount && i < oldCount; ++i)
+        out[size_t(i)] = i;
+    return out;
+}
+
+// New line i to the old line it matches in a longest common sequence; the
+// walk from the start takes a match when the lines are equal, else skips the
+// side that keeps the longer common rest (the old line on a tie).
+std::vector<std::optional<int>> tableMatchLines(int oldCount, int newCount,
+                                                const std::function<bool(int, int)>& equal)
+{
+    const auto n = size_t(oldCount);
+    const auto m = size_t(newCount);
+    // rest[i][j]: the common length of old lines from i and new lines from j.
+    std::vector<std::vector<int>> rest(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = n; i-- > 0;) {
+        for (size_t j = m; j-- > 0;)
+            rest[i][j] = equal(int(i), int(j)) ? rest[i + 1][j + 1] + 1 : std::max(rest[i + 1][j], rest[i][j + 1]);
+    }
+    std::vector<std::optional<int>> out(m);
+    size_t i = 0;
+    size_t j = 0;
+    while (i < n && j < m) {
+        if (equal(int(i), int(j))) {
+            out[j] = int(i);
+            ++i;
+            ++j;
+        } else if (rest[i][j + 1] > rest[i + 1][j]) {
+            ++j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TableCorrespondence TableModel::correspondence(const TableModel& before, const TableModel& after)
+{
+    const int oldRows = before.rowCount();
+    const int newRows = after.rowCount();
+    const int oldColumns = before.columnCount();
+    const int newColumns = after.columnCount();
+    TableCorrespondence out{tableByPosition(oldRows, newRows), tableByPosition(oldColumns, newColumns)};
+    const auto cellsEqual = [](const Ref<TableCellData>& a, const Ref<TableCellData>& b) { return a == b || *a == *b; };
+    if (oldRows != newRows && oldColumns == newColumns) {
+        out.rows = tableMatchLines(oldRows, newRows, [&](int o, int n) {
+            const Row& a = before.rows[size_t(o)];
+            const Row& b = after.rows[size_t(n)];
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), cellsEqual);
+        });
+    } else if (oldColumns != newColumns && oldRows == newRows) {
+        out.columns = tableMatchLines(oldColumns, newColumns, [&](int o, int n) {
+            for (int r = 0; r < oldRows; ++r) {
+                const Row& a = before.rows[size_t(r)];
+                const Row& b = after.rows[size_t(r)];
+                if (size_t(o) >= a.size() || size_t(n) >= b.size() || !cellsEqual(a[size_t(o)], b[size_t(n)]))
+                    return false;
+            }
+            return true;
+        });
+    }
+    return out;
 }
 
 } // namespace pellavo::model

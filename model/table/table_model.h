@@ -59,6 +59,13 @@ struct TableModelChanges {
     std::optional<std::vector<std::vector<Ref<TableCellData>>>> rows{};
 };
 
+// Where the rows and columns of a new model come from in an old one: for each new
+// row and column, the index of the old one, or none for a new line.
+struct TableCorrespondence {
+    std::vector<std::optional<int>> rows;
+    std::vector<std::optional<int>> columns;
+};
+
 // One table-style part that applies to a cell, with the region it covers.
 struct TableAppliedPart {
     TableStylePart part;
@@ -167,6 +174,13 @@ public:
 
     // Value equality over all fields (cells and style by content).
     [[nodiscard]] bool operator==(const TableModel& other) const;
+
+    // Lines of `after` matched to lines of `before`. With both counts equal, line
+    // i comes from i. When only the columns (rows) keep their count, they do so
+    // by position and the rows (columns) are matched as the longest common
+    // sequence of lines whose cells are all equal. With both counts changed,
+    // line i comes from i as long as the old model has one.
+    [[nodiscard]] static TableCorrespondence correspondence(const TableModel& before, const TableModel& after);
     // styleId, bands and style, then widths, heights and rows, then extras.
     [[nodiscard]] size_t hash() const;
     // "TableModel(3 × 4)"

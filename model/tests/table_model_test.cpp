@@ -432,4 +432,44 @@ TEST(TableModel, CopyWithReplacesOnlyTheGivenFields)
     EXPECT_EQ(base->bands, TableBands{});
 }
 
+TEST(TableModel, CorrespondenceMatchesLinesByContentWhenOneDirectionKeepsItsCount)
+{
+    using Lines = std::vector<std::optional<int>>;
+    const TableModel base = gridOf(3, 2);
+    // Same counts: by position, whatever the cells hold.
+    TableModel edited = gridOf(3, 2);
+    edited.rows[1][0] = cell(QStringLiteral("x"));
+    EXPECT_EQ(TableModel::correspondence(base, edited).rows, (Lines{0, 1, 2}));
+
+    // A row inserted at 1: the old rows follow their content.
+    TableModel inserted = base;
+    inserted.rows.insert(inserted.rows.begin() + 1, TableModel::Row{cell(), cell()});
+    inserted.rowHeights.insert(inserted.rowHeights.begin() + 1, 50);
+    TableCorrespondence c = TableModel::correspondence(base, inserted);
+    EXPECT_EQ(c.rows, (Lines{0, std::nullopt, 1, 2}));
+    EXPECT_EQ(c.columns, (Lines{0, 1}));
+
+    // The first row deleted and the last one changed.
+    TableModel removed = base;
+    removed.rows.erase(removed.rows.begin());
+    removed.rowHeights.pop_back();
+    removed.rows[1][1] = cell(QStringLiteral("y"));
+    EXPECT_EQ(TableModel::correspondence(base, removed).rows, (Lines{1, std::nullopt}));
+
+    // A column deleted in the middle, rows unchanged in count.
+    const TableModel wide = gridOf(2, 3);
+    TableModel narrow = wide;
+    for (auto& row : narrow.rows)
+        row.erase(row.begin() + 1);
+    narrow.columnWidths.pop_back();
+    c = TableModel::correspondence(wide, narrow);
+    EXPECT_EQ(c.columns, (Lines{0, 2}));
+    EXPECT_EQ(c.rows, (Lines{0, 1}));
+
+    // Both counts changed: by position as far as the old model reaches.
+    c = TableModel::correspondence(gridOf(2, 2), gridOf(3, 1));
+    EXPECT_EQ(c.rows, (Lines{0, 1, std::nullopt}));
+    EXPECT_EQ(c.columns, (Lines{0}));
+}
+
 } // namespace table_model_test

@@ -2,6 +2,7 @@
 // in-place edit, the non-visual properties, and fresh elements for objects
 // written whole.
 #include "formats/pptx/patch/pptx_patcher.h"
+#include "formats/pptx/write/pptx_table_form.h"
 
 #include "formats/pptx/patch/pptx_opacity.h"
 #include "formats/pptx/pptx_names.h"
@@ -147,8 +148,8 @@ void PptxPatcher::patchObject(const EntityDiff& diff)
     if (table && (diff.facets.contains(Facet::geometry) || diff.facets.contains(Facet::content))) {
         if (!before->is<TableObject>())
             refuse(id, QStringLiteral("content"));
-        // Tables are edited cell by cell elsewhere; until then they are written whole.
-        refuse(id, QStringLiteral("content.table"));
+        patchTable(before->as<TableObject>(), after->as<TableObject>(), *element, part,
+                   diff.facets.contains(Facet::geometry));
     }
 
     for (Facet facet : facets) {
@@ -416,6 +417,8 @@ XElementPtr PptxPatcher::writeObject(const SlideObject& object, const QString& p
     if (text)
         if (XElement* body = pChild(element.get(), u"txBody"))
             registerText(id, *body, *text);
+    if (form->is<TableObject>())
+        registerTableText(id, *PptxTableForm::of(form->as<TableObject>()), *element);
 
     if (form->is<GroupObject>() || form->is<DiagramObject>()) {
         for (const Ref<SlideObject>& child : m_current.objectsOf(*form)) {

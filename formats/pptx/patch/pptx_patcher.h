@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -39,6 +40,11 @@ class PictureFill;
 class ConnectorObject;
 class DiagramObject;
 class DocumentRoot;
+class TableObject;
+class TableModel;
+class TableOwners;
+struct TableCellData;
+struct ExtraItem;
 class Layout;
 class Master;
 class DeckTheme;
@@ -69,6 +75,7 @@ class Package;
 class PptxNames;
 class PptxPartWriter;
 class PptxWrite;
+class PptxTableWriter;
 
 // The refusal of a change the patch cannot make in place: the id of the
 // entity ("doc" for the document root) and a short reason (a facet name, a
@@ -448,6 +455,44 @@ private:
     // their ids, new layouts take ids above every id in use.
     void relistLayouts(const QString& masterId);
     void relistLater(const QString& masterId);
+
+    // --- tables: the frame follows the grid; rows, columns and cells that
+    // still exist keep their elements. Cell keys are the table id, "#cell:",
+    // row and column.
+    struct CellAnchors {
+        XElement* body = nullptr;
+        std::vector<std::pair<int, XElement*>> paragraphs;
+    };
+    void patchTable(const model::TableObject& before, const model::TableObject& after, XElement& frameElement,
+                    const QString& partName, bool geometryChanged);
+    void patchTableContent(const QString& tableId, const model::TableModel& before, const model::TableModel& after,
+                           XElement& frameElement, const QString& partName);
+    void patchTableProperties(XElement& table, const model::TableModel& before, const model::TableModel& after,
+                              PptxTableWriter& writer, const QString& tableId);
+    void patchCell(const QString& tableId, const QString& key, XElement& cell, const model::TableModel& before,
+                   int oldRow, int oldColumn, const model::TableModel& after, int row, int column,
+                   const model::TableOwners& oldOwners, const model::TableOwners& newOwners,
+                   const std::optional<CellAnchors>& anchors, PptxTableWriter& writer, const QString& partName);
+    // Row or column markup re-applied when its items changed (the size
+    // attribute and a row's cells stay).
+    static void applyTableExtras(XElement& element, const std::vector<model::ExtraItem>& before,
+                                 const std::vector<model::ExtraItem>& after, QStringView sizeAttribute,
+                                 QStringView attributeKey, QStringView elementKey);
+    // The cell's own kept items: every PPTX item but its row's and column's.
+    [[nodiscard]] static std::vector<model::ExtraItem> cellExtras(const model::TableCellData& cell);
+    void registerCellText(const QString& key, XElement& cell, const model::TextBody& body);
+    void registerTableText(const QString& tableId, const model::TableModel& model, XElement& frameElement);
+    std::optional<CellAnchors> cellAnchors(const QString& key);
+    void registerAnchors(const QString& key, const CellAnchors& anchors);
+
+public:
+    // Puts the elements, as one block and in order, where the children that
+    // pass the test stood (else before a:extLst, else at the end); nothing
+    // changes when they already stand so.
+    static void replaceMatching(XElement& parent, const std::function<bool(const XElement&)>& test,
+                                std::vector<XElementPtr> elements);
+
+private:
     // The part and root element of a slide, layout or master; refuses with
     // "part" or "anchor" when either is missing.
     std::pair<QString, XElement*> requirePartAndRoot(const QString& id);

@@ -135,6 +135,11 @@ bool pptxBandFlag(const model::TableBands& bands, QStringView attributeName)
     return bands.bandColumns;
 }
 
+PptxNames& PptxTableWriter::names() const
+{
+    return m_writer.names();
+}
+
 XElementPtr PptxTableWriter::tableProperties(const TableModel& model)
 {
     XElement::AttributeList attributes;

@@ -31,12 +31,16 @@ struct TableCellData;
 
 namespace pellavo::formats {
 
+class PptxNames;
 class PptxPartWriter;
 
 class PptxTableWriter {
 public:
     // writer is the part's own and must outlive this one.
     explicit PptxTableWriter(PptxPartWriter& writer) : m_writer(writer) {}
+
+    // The names of the part written into.
+    [[nodiscard]] PptxNames& names() const;
 
     // p:graphicFrame of a table object: its frame (the zero frame when it has
     // none) sized to the model's total width and height, the locks, the table.
