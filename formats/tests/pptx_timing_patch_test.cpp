@@ -18,6 +18,8 @@
 #include "model/animation/animation_timeline.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
@@ -687,6 +689,54 @@ TEST(PptxTimingPatch, ASlideEditThatLeavesTheTimelineKeepsItsBytes)
     const QString source = QString::fromUtf8(opened.package.readBytes(kSlideName));
     const QString written = QString::fromUtf8(*edit.replacement(kSlideName));
     EXPECT_EQ(written.mid(written.indexOf(u"<p:timing>")), source.mid(source.indexOf(u"<p:timing>")));
+}
+
+TEST(PptxTimingPatch, ParagraphEffectsFollowTextEditsInPlace)
+{
+    NodeSpec onSecond{.range = paragraphRange(1, 1)};
+    NodeSpec other{.spid = 3};
+    const QString builds = QStringLiteral("<p:bldLst><p:bldP spid=\"2\" grpId=\"0\" build=\"p\"/></p:bldLst>");
+    struct Case {
+        const char* what;
+        QString timing;
+        bool inPlace;
+    };
+    const std::vector<Case> cases{
+        {"effects of the main sequence",
+         timingXml(mainSequenceXml(clickGroup({effectXml(onSecond)}, {0}) + clickGroup({effectXml(other)}, {0})),
+                   builds),
+         true},
+        {"a character range", QString(timingXml(mainSequenceXml(clickGroup({effectXml(onSecond)}, {0})), builds))
+                                  .replace(QStringLiteral("<p:pRg st=\"1\" end=\"1\"/>"),
+                                           QStringLiteral("<p:charRg st=\"0\" end=\"2\"/>")),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened opened(c.timing);
+        const model::Ref<model::SlideObject> object = opened.presentation().objectsOf(*opened.slide()).at(0);
+        const auto& shape = object->as<model::ShapeObject>();
+        const auto& paragraphs = shape.text()->content->paragraphs;
+        ASSERT_EQ(paragraphs.size(), 2u);
+        // The animated paragraph moves to the front.
+        const model::Presentation current = formats::testing::edited(
+            opened.presentation(),
+            {shape.withText(shape.text()->copyWith(
+                {.content = model::TextContent::make({paragraphs[1], paragraphs[0]})}))});
+        if (!c.inPlace) {
+            EXPECT_THROW((void)saveInPlace(opened, current), PptxPatchUnsupported);
+            continue;
+        }
+        const PackageEdit edit = saveInPlace(opened, current);
+        const QString written = QString::fromUtf8(*edit.replacement(kSlideName));
+        EXPECT_TRUE(written.contains(u"<p:pRg st=\"0\" end=\"0\"/>")) << written.toStdString();
+        const PptxDocument back = reread(edit);
+        const auto& effects = back.presentation.slides().at(0)->timeline()->effects;
+        ASSERT_EQ(effects.size(), 2u);
+        const auto backShape = back.presentation.objectsOf(*back.presentation.slides().at(0)).at(0);
+        EXPECT_EQ(backShape->text()->paragraphs().at(0)->runs.at(0)->text, QStringLiteral("two"));
+        EXPECT_EQ(effects[0].target.firstParagraphKey, backShape->text()->paragraphs().at(0)->props->key);
+    }
 }
 
 } // namespace pptx_timing_patch_test
