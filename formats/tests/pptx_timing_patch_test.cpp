@@ -57,7 +57,7 @@ struct NodeSpec {
     int dur = 500;
     QString presetClass = QStringLiteral("entr");
     int presetId = 10;
-    QString range; // a p:txEl for paragraph effects
+    QString range{}; // a p:txEl for paragraph effects
     int innerDelay = 0;
 };
 
@@ -283,9 +283,11 @@ TEST(PptxTimingPatch, ADelayChangeReusesEveryEffectNode)
 
     // Ids run 1..n in document order.
     int expected = 0;
-    for (const XElement* e : pChild(part.root(), u"timing")->descendants())
-        if (isP(e, u"cTn"))
+    for (const XElement* e : pChild(part.root(), u"timing")->descendants()) {
+        if (isP(e, u"cTn")) {
             EXPECT_EQ(e->attr(u"id"), QString::number(++expected));
+        }
+    }
 }
 
 TEST(PptxTimingPatch, TimingChangesAreWrittenIntoTheReusedNode)
