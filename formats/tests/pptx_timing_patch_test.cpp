@@ -6,6 +6,7 @@
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "formats/timing/pptx_timing.h"
@@ -23,6 +24,8 @@
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace pptx_timing_patch_test {
 
@@ -208,6 +211,12 @@ struct EffectFacts {
     int durationMs;
     bool operator==(const EffectFacts&) const = default;
 };
+
+void PrintTo(const EffectFacts& f, std::ostream* out)
+{
+    *out << f.target.toString().toStdString() << " class " << int(f.effectClass) << " " << f.preset.toStdString()
+         << " trigger " << int(f.trigger) << " delay " << f.delayMs << " duration " << f.durationMs;
+}
 
 std::vector<EffectFacts> factsOf(const std::vector<Effect>& effects)
 {
@@ -450,6 +459,10 @@ TEST(PptxTimingPatch, NewTimingGoesWhereTheSlideOrderPutsIt)
         {"no timing", QStringLiteral("<p:cSld/><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr><p:extLst/>"),
          QStringLiteral("clrMapOvr")},
         {"an empty timing", QStringLiteral("<p:cSld/><p:timing/><p:extLst/>"), QStringLiteral("cSld")},
+        {"a bare timing root",
+         QStringLiteral("<p:cSld/><p:timing><p:tnLst><p:par><p:cTn id=\"1\" dur=\"indefinite\" restart=\"never\" "
+                        "nodeType=\"tmRoot\"/></p:par></p:tnLst></p:timing><p:extLst/>"),
+         QStringLiteral("cSld")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,6 +541,10 @@ TEST(PptxTimingPatch, RefusesBeforeTouchingTheSlide)
         {"a timing without its root list",
          QStringLiteral("<p:timing><p:tnLst><p:par><p:cTn id=\"1\" nodeType=\"custom\"/></p:par></p:tnLst>"
                         "</p:timing>"),
+         0, PptxTimingWriter::kNoRootList},
+        {"a bare root beside build entries",
+         QStringLiteral("<p:timing><p:tnLst><p:par><p:cTn id=\"1\" nodeType=\"tmRoot\"/></p:par></p:tnLst>"
+                        "<p:bldLst><p:bldP spid=\"2\" grpId=\"0\"/></p:bldLst></p:timing>"),
          0, PptxTimingWriter::kNoRootList},
     };
     for (const Case& c : cases) {
@@ -739,6 +756,66 @@ TEST(PptxTimingPatch, ParagraphEffectsFollowTextEditsInPlace)
         EXPECT_EQ(backShape->text()->paragraphs().at(0)->runs.at(0)->text, QStringLiteral("two"));
         EXPECT_EQ(effects[0].target.firstParagraphKey, backShape->text()->paragraphs().at(0)->props->key);
     }
+}
+
+// Decks of the shared corpus: one delay changed on every animated slide, and
+// an effect added to every other slide that has an object, save in place to
+// exactly the edited timelines, or refuse as a whole.
+TEST(PptxTimingPatch, CorpusDecksTakeATimingChangeInPlace)
+{
+    const QStringList files = formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus";
+    int patched = 0;
+    int refused = 0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        Package package = openPackageFile(path);
+        PptxDocument document = PptxReader::read(package);
+        std::vector<model::EntityRef> edits;
+        for (const auto& slide : document.presentation.slides()) {
+            std::vector<Effect> effects = slide->timeline()->effects;
+            if (!effects.empty())
+                effects.back().delayMs += 100;
+            else if (!slide->children().isEmpty())
+                effects.push_back(real::effect(QStringLiteral("added"), slide->children().front()));
+            else
+                continue;
+            edits.push_back(slide->copyWith(
+                {.timeline = model::makeRef<model::AnimationTimeline>(model::AnimationTimeline{effects, {}})}));
+        }
+        if (edits.empty())
+            continue;
+        const model::Presentation current = formats::testing::edited(document.presentation, edits);
+        std::optional<PackageEdit> edit;
+        try {
+            PptxPatcher patcher(package, document.anchors, document.presentation, current,
+                                formats::testing::diffOf(document.presentation, current), {});
+            edit = patcher.patch();
+        } catch (const PptxPatchUnsupported&) {
+            ++refused;
+            continue;
+        }
+        ++patched;
+        const PptxDocument back = reread(*edit);
+        const auto slides = back.presentation.slides();
+        ASSERT_EQ(slides.size(), current.slides().size());
+        // Ids are drawn afresh by the second read: objects go by position.
+        const auto positioned = [](const model::Slide& slide) {
+            std::vector<EffectFacts> facts = factsOf(slide.timeline()->effects);
+            const QStringList children = slide.children();
+            for (EffectFacts& f : facts)
+                f.target.objectId = QString::number(children.indexOf(f.target.objectId));
+            return facts;
+        };
+        for (size_t i = 0; i < slides.size(); ++i)
+            EXPECT_EQ(positioned(*slides[i]), positioned(*current.slides()[i]))
+                << "slide " << i + 1;
+    }
+    EXPECT_GT(patched, 0);
+    RecordProperty("patched", patched);
+    RecordProperty("refused", refused);
+    std::cerr << "corpus decks: " << patched << " saved in place, " << refused << " refused\n";
 }
 
 } // namespace pptx_timing_patch_test

@@ -67,6 +67,17 @@ std::optional<std::pair<int, int>> inPlaceRange(const model::Effect& effect, con
     return std::pair(*first, *last);
 }
 
+// A timing of nothing but the timing root's own nodes (or nothing at all).
+bool inPlaceBareRoot(const XElement& timing)
+{
+    for (const XElement* e : timing.descendants()) {
+        const bool root = isP(e, u"cTn") && e->attr(u"nodeType") == u"tmRoot";
+        if (!(isP(e, u"tnLst") || isP(e, u"par") || root))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const QString PptxTimingWriter::kPreservedOnly = QStringLiteral("a sequência tem efeitos que o Pellavo só preserva");
@@ -80,9 +91,9 @@ void PptxTimingWriter::patch(XElement& slideRoot, const model::AnimationTimeline
     XElement* timing = pChild(&slideRoot, u"timing");
     XElement* main = inPlaceMutable(PptxTiming::mainSequence(slideRoot));
     XElement* rootList = timing ? inPlaceMutable(PptxTiming::rootChildren(*timing)) : nullptr;
-    // Without its root the timing cannot be rewritten around what it holds,
-    // and replacing it would throw that away.
-    if (timing && !rootList && timing->firstElement())
+    // Without its root list the timing cannot be rewritten around what it
+    // holds, and replacing it would throw that away; a bare root holds nothing.
+    if (timing && !rootList && !inPlaceBareRoot(*timing))
         throw PptxTimingUnsupported(kNoRootList);
 
     PptxTiming::NodesByTarget nodes;
