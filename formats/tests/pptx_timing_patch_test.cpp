@@ -3,6 +3,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_anchors.h"
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
@@ -588,6 +589,48 @@ TEST(PptxTimingPatch, ReadingFlagsNodesAClickGroupRewriteWouldDrop)
         EXPECT_EQ(!PptxTiming::strayClickNodes(*main).empty(), c.flagged);
         Deck deck;
         EXPECT_EQ(deck.read(*part.root()).unsupported, c.flagged);
+    }
+}
+
+TEST(PptxTimingPatch, ClipPlaybackIsCarriedAcrossTheRewrite)
+{
+    NodeSpec plain;
+    const QString call = QStringLiteral(
+        "<p:par><p:cTn id=\"0\" presetID=\"1\" presetClass=\"mediacall\" presetSubtype=\"0\" fill=\"hold\" "
+        "nodeType=\"clickEffect\"><p:stCondLst><p:cond delay=\"0\"/></p:stCondLst><p:childTnLst><p:cmd type=\"call\" "
+        "cmd=\"playFrom(0.0)\"><p:cBhvr><p:cTn id=\"0\" dur=\"5000\" fill=\"hold\"/><p:tgtEl><p:spTgt spid=\"5\"/>"
+        "</p:tgtEl></p:cBhvr></p:cmd></p:childTnLst></p:cTn></p:par>");
+    const QString video = QStringLiteral(
+        "<p:video><p:cMediaNode vol=\"80000\"><p:cTn id=\"0\" fill=\"hold\" display=\"0\"><p:stCondLst>"
+        "<p:cond delay=\"indefinite\"/></p:stCondLst></p:cTn><p:tgtEl><p:spTgt spid=\"5\"/></p:tgtEl>"
+        "</p:cMediaNode></p:video>");
+    XmlPart part = slidePart(
+        QStringLiteral("<p:cSld/>")
+        + timingXml(mainSequenceXml(clickGroup({effectXml(plain)}, {0}) + clickGroup({call}, {0})) + video));
+    Deck deck;
+    const PptxTimingRead baseline = deck.read(*part.root());
+    ASSERT_EQ(baseline.timeline.effects.size(), 1u);
+    model::AnimationTimeline timeline = baseline.timeline;
+    timeline.effects[0].delayMs = 400;
+    PptxNames names(part.root());
+    PptxTimingWriter writer(names, model::AnimationCatalog::standard());
+    PptxMediaTiming::carryOver(*part.root(), names, [&] {
+        writer.patch(*part.root(), baseline.timeline, timeline, deck.targets(), deck.index(), {});
+    });
+
+    EXPECT_EQ(PptxMediaTiming::calls(*part.root(), QStringLiteral("5")).size(), 1u);
+    const XElement* node = PptxMediaTiming::mediaNodeFor(*part.root(), QStringLiteral("5"));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(pChild(node, u"cMediaNode")->attr(u"vol"), QStringLiteral("80000"));
+    Deck reader;
+    const PptxTimingRead back = reader.read(*part.root());
+    EXPECT_FALSE(back.unsupported);
+    EXPECT_EQ(factsOf(back.timeline.effects), factsOf(timeline.effects));
+    int expected = 0;
+    for (const XElement* e : pChild(part.root(), u"timing")->descendants()) {
+        if (isP(e, u"cTn")) {
+            EXPECT_EQ(e->attr(u"id"), QString::number(++expected));
+        }
     }
 }
 
