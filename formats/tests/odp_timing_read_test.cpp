@@ -418,6 +418,35 @@ TEST(OdpBehaviors, NestingStopsBelowSixteenLevels)
     EXPECT_EQ(nested.behaviors[0].visible, false);
 }
 
+TEST(OdpTiming, UndeclaredPresentationPrefixesCountOnlyForLooseLookups)
+{
+    // Made in memory: the presentation prefix is bound nowhere in scope.
+    const QString anim = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:animation:1.0");
+    const auto par = [&anim](XElement::AttributeList attributes, std::vector<XNodePtr> children = {}) {
+        return makeNode<XElement>(QStringLiteral("anim:par"), anim, std::move(attributes), std::move(children));
+    };
+    const auto sequenceOf = [&anim](std::vector<XNodePtr> children) {
+        return makeNode<XElement>(QStringLiteral("anim:seq"), anim,
+                                  XElement::AttributeList{{QStringLiteral("presentation:node-type"),
+                                                           QStringLiteral("interactive-sequence")}},
+                                  std::move(children));
+    };
+    XElementPtr call = par({{QStringLiteral("presentation:preset-class"), QStringLiteral("media-call")}});
+    XElementPtr entrance = par({{QStringLiteral("presentation:preset-class"), QStringLiteral("entrance")},
+                                {QStringLiteral("presentation:node-type"), QStringLiteral("on-click")}});
+    EXPECT_TRUE(OdpTiming::isMediaCall(*call));
+    EXPECT_FALSE(OdpTiming::isEffectNode(*entrance));
+
+    const XElementPtr mixed = sequenceOf({call, entrance});
+    EXPECT_TRUE(OdpTiming::effectNodes(*mixed).empty());
+    // The entrance is no effect node by the exact lookups, but its loose
+    // class still makes the sequence more than media.
+    EXPECT_FALSE(OdpTiming::isMediaOnlySequence(*mixed));
+    const XElementPtr media = sequenceOf(
+        {par({{QStringLiteral("presentation:preset-class"), QStringLiteral("media-call")}})});
+    EXPECT_TRUE(OdpTiming::isMediaOnlySequence(*media));
+}
+
 // Effects read from ODP and written to PPTX read back with the same preset,
 // target, trigger, delay and duration.
 TEST(OdpTiming, EffectsReadFromOdpSurviveAPptxRoundTrip)
