@@ -239,6 +239,11 @@ TEST(PptxNativeTest, RevealsWithoutAPptxFilterAreNamedAndKept)
         {"a kept PPTX filter", revealing("e1", "pptx:dissolve", std::nullopt), false},
         {"wipe without direction", revealing("e1", "wipe", std::nullopt), true},
         {"an ODP filter", revealing("e1", "odp:clockWipe/twoBladeVertical", std::nullopt), true},
+        {"an ODP filter after a wipe", [&revealing] {
+             Effect effect = revealing("e1", "wipe", "left");
+             effect.behaviors.push_back(revealing("e1", "odp:x", std::nullopt).behaviors.back());
+             return effect;
+         }(), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

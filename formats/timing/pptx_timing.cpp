@@ -35,6 +35,45 @@ void collectEffectNodes(const XElement& node, std::vector<const XElement*>& out)
     }
 }
 
+bool timingIsCondition(const XElement& e)
+{
+    return isP(&e, u"stCondLst") || isP(&e, u"endCondLst") || isP(&e, u"endSync");
+}
+
+// depth 0: the click groups, 1: their steps, 2: the effect nodes.
+void timingStrayNodes(const XElement& list, int depth, std::vector<const XElement*>& out)
+{
+    for (const auto& child : list.childNodes()) {
+        const XElement* e = child->tryAs<XElement>();
+        if (!e)
+            continue;
+        if (depth == 2) {
+            // Clip calls belong to the media timing, which takes them out
+            // and puts them back around a rewrite.
+            if (!PptxTiming::isEffectNode(*e) && !PptxMediaTiming::isCall(*e))
+                out.push_back(e);
+            continue;
+        }
+        const XElement* cTn = isP(e, u"par") ? pChild(e, u"cTn") : nullptr;
+        if (!cTn || PptxTiming::isEffectNode(*e) || PptxMediaTiming::isCall(*e)) {
+            out.push_back(e);
+            continue;
+        }
+        for (const auto& parChild : e->childNodes())
+            if (const XElement* other = parChild->tryAs<XElement>(); other && other != cTn)
+                out.push_back(other);
+        for (const auto& nodeChild : cTn->childNodes()) {
+            const XElement* part = nodeChild->tryAs<XElement>();
+            if (!part || timingIsCondition(*part))
+                continue;
+            if (isP(part, u"childTnLst"))
+                timingStrayNodes(*part, depth + 1, out);
+            else
+                out.push_back(part);
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- sequences
@@ -85,6 +124,14 @@ PptxTiming::NodesByTarget PptxTiming::effectNodesByTarget(const PptxTargetIndex&
             split.unresolved.push_back(node);
     }
     return split;
+}
+
+std::vector<const XElement*> PptxTiming::strayClickNodes(const XElement& mainSequence)
+{
+    std::vector<const XElement*> out;
+    if (const XElement* list = pChild(&mainSequence, u"childTnLst"))
+        timingStrayNodes(*list, 0, out);
+    return out;
 }
 
 bool PptxTiming::isMediaNode(const XElement& element)

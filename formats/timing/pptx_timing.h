@@ -78,6 +78,11 @@ struct PptxTiming {
     };
     [[nodiscard]] static NodesByTarget effectNodesByTarget(const PptxTargetIndex& index,
                                                            const XElement& mainSequence);
+    // Elements of the click groups of a main sequence (its p:cTn) that are
+    // neither the group and step nodes with their conditions nor effect
+    // nodes or media calls: nothing reads them, and a rewrite of the groups
+    // would drop them.
+    [[nodiscard]] static std::vector<const XElement*> strayClickNodes(const XElement& mainSequence);
     // A p:video or p:audio whose p:cMediaNode/p:tgtEl/p:spTgt names a shape.
     [[nodiscard]] static bool isMediaNode(const XElement& element);
     // An interactive sequence (p:seq, or its p:cTn) whose only effects are

@@ -532,7 +532,8 @@ PptxTimingRead PptxTimingReader::read(const XElement& slideRoot) const
         return result;
     }
     const auto nodes = PptxTiming::effectNodesByTarget(m_index, *main);
-    result.unsupported = foreign || !nodes.unresolved.empty() || hasStrayBehavior(*timing, main);
+    result.unsupported = foreign || !nodes.unresolved.empty() || hasStrayBehavior(*timing, main)
+        || !PptxTiming::strayClickNodes(*main).empty();
     for (const auto& [node, target] : nodes.resolved) {
         if (result.timeline.effects.size() >= size_t(kMaxEffects)) {
             result.unsupported = true;

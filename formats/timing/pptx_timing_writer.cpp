@@ -117,11 +117,19 @@ XElementPtr PptxTimingWriter::timing(const model::AnimationTimeline& timeline, c
 {
     if (timeline.effects.empty())
         return nullptr;
-    std::vector<XElementPtr> groups = arrange(timeline.effects, targets, lost);
+    std::vector<XElementPtr> groups = arrange(timeline.effects, targets, {}, lost);
     if (groups.empty())
         return nullptr;
+    XElementPtr element = timingElement(std::move(groups), QStringLiteral("2"));
+    updateBuildList(*element, timeline.effects, targets);
+    renumberTimeNodes(*element);
+    return element;
+}
+
+XElementPtr PptxTimingWriter::timingElement(std::vector<XElementPtr> groups, const QString& mainId)
+{
     std::vector<XNodePtr> rootList;
-    rootList.push_back(mainSequence(std::move(groups)));
+    rootList.push_back(mainSequence(std::move(groups), mainId));
     std::vector<XNodePtr> rootNode;
     rootNode.push_back(m_names.p(u"childTnLst", {}, std::move(rootList)));
     std::vector<XNodePtr> rootPar;
@@ -135,29 +143,40 @@ XElementPtr PptxTimingWriter::timing(const model::AnimationTimeline& timeline, c
     list.push_back(m_names.p(u"par", {}, std::move(rootPar)));
     std::vector<XNodePtr> children;
     children.push_back(m_names.p(u"tnLst", {}, std::move(list)));
-    XElementPtr element = m_names.p(u"timing", {}, std::move(children));
-    updateBuildList(*element, timeline.effects, targets);
-    renumberTimeNodes(*element);
-    return element;
+    return m_names.p(u"timing", {}, std::move(children));
 }
 
 std::vector<XElementPtr> PptxTimingWriter::arrange(const std::vector<model::Effect>& effects,
-                                                   const PptxModelTargets& targets, const LostEffect& lost,
-                                                   const QString& mainId)
+                                                   const PptxModelTargets& targets, const ReuseMap& reuse,
+                                                   const LostEffect& lost, const QString& mainId)
 {
+    const bool inPlace = !lost && !reuse.empty();
     std::vector<XElementPtr> groups;
     std::optional<int> lastGroup;
     std::optional<int> lastStep;
     XElement* stepList = nullptr;
+    QSet<const XElement*> taken; // a node serves one effect, whatever the ids say
     for (const EffectSlot& slot : effectSlots(effects, m_catalog)) {
-        XElementPtr node;
-        try {
-            node = effectNode(slot.effect, targets);
-        } catch (const PptxTimingUnsupported&) {
-            if (!lost)
-                throw;
-            lost(slot.effect);
+        if (inPlace && lostParagraphs(slot.effect, targets))
             continue;
+        XElementPtr node;
+        const model::Effect* previous = nullptr;
+        if (const auto found = reuse.find(slot.effect.id);
+            found != reuse.end() && found->second.node && found->second.effect
+            && !taken.contains(found->second.node) && sameButTiming(*found->second.effect, slot.effect)) {
+            taken.insert(found->second.node);
+            node = XElementPtr(found->second.node);
+            previous = found->second.effect;
+            moveParagraphs(*node, slot.effect, targets);
+        } else {
+            try {
+                node = effectNode(slot.effect, targets);
+            } catch (const PptxTimingUnsupported&) {
+                if (!lost)
+                    throw;
+                lost(slot.effect);
+                continue;
+            }
         }
         if (lastGroup != slot.group) {
             std::vector<XNodePtr> conditions;
@@ -184,6 +203,11 @@ std::vector<XElementPtr> PptxTimingWriter::arrange(const std::vector<model::Effe
             stepList = &childListOf(*step);
             childListOf(*groups.back()).append(std::move(step));
             lastStep = slot.step;
+        }
+        if (previous) {
+            if (XParent* parent = node->parent())
+                (void)parent->remove(*node);
+            retime(*node, *previous, slot.effect);
         }
         stepList->append(std::move(node));
     }

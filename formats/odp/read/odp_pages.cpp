@@ -7,6 +7,9 @@
 #include "formats/odp/read/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
+#include "formats/timing/odp_timing.h"
+#include "model/animation/animation_catalog.h"
+#include "model/animation/animation_timeline.h"
 #include "model/document/slide.h"
 #include "model/style/fill.h"
 #include "model/transition/deck_transition.h"
@@ -147,15 +150,14 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
 
     const QStringList children = readChildren(page, slideId, context, 0);
 
-    // Effects and comments are not read into the model; saying so keeps a full
-    // save from dropping them without a word.
-    for (const XNodePtr& node : page.childNodes()) {
-        const XElement* child = node->tryAs<XElement>();
-        if (child && child->namespaceUri() == kOdfAnimNs) {
-            record(CompatLevel::preserved, QStringLiteral("animation"), slideId);
-            break;
-        }
-    }
+    // The page's objects are anchored by now, so its effects can find them.
+    const OdpTimingRead timing = OdpTimingReader(*m->anchors, [this] { return nextId(model::IdKind::effect); },
+                                                 model::AnimationCatalog::standard())
+                                     .read(page);
+    if (timing.unsupported)
+        record(CompatLevel::preserved, QStringLiteral("animation"), slideId);
+    // Comments are not read into the model; saying so keeps a full save from
+    // dropping them without a word.
     const OdfStyle* style = m->sheet->styleOf(u"drawing-page", drawAttr(&page, u"style-name"), true);
     const auto inherited = [this, style](QStringView name, const QString& ns = kOdfPresentationNs) {
         return m->sheet->inherited(style, kOdpDrawingPageProperties, ns, name);
@@ -185,7 +187,10 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     m->entities.push_back(model::makeRef<model::Slide>(
         slideId, *layoutId, drawAttr(&page, u"name").value_or(QString()), inherited(u"visibility") == u"hidden",
         pageFill(page, context.styleContext, true), std::nullopt, inherited(u"background-objects-visible") != u"false",
-        children, std::move(notes), model::AnimationTimeline::empty(), transition, std::move(footer)));
+        children, std::move(notes),
+        timing.timeline.effects.empty() ? model::AnimationTimeline::empty()
+                                        : model::makeRef<model::AnimationTimeline>(timing.timeline),
+        transition, std::move(footer)));
     m->anchors->elements.put(slideId, &page);
 }
 

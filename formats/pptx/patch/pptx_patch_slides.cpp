@@ -2,12 +2,17 @@
 // objects, written into the slide parts in place.
 #include "formats/pptx/patch/pptx_patcher.h"
 
+#include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_order.h"
 #include "formats/pptx/pptx_transitions.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/pptx/write/pptx_relations.h"
+#include "formats/timing/pptx_timing.h"
+#include "formats/timing/pptx_timing_writer.h"
+#include "model/animation/animation_catalog.h"
+#include "model/animation/animation_timeline.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
@@ -194,7 +199,7 @@ void PptxPatcher::patchSlide(const model::EntityDiff& diff)
                                                                          : std::optional<QString>(QStringLiteral("0")));
             break;
         case model::Facet::animation:
-            refuse(diff.id, model::facetName(facet));
+            patchTiming(diff.id, *part, *root, *before.timeline(), *after.timeline());
             break;
         case model::Facet::transition:
             PptxTransitions::patch(*root, after.transition(), namesFor(*part), PptxOrder::slide());
@@ -202,6 +207,36 @@ void PptxPatcher::patchSlide(const model::EntityDiff& diff)
         default:
             refuse(diff.id, model::facetName(facet));
         }
+    }
+}
+
+void PptxPatcher::patchTiming(const QString& slideId, const QString& partName, XElement& root,
+                              const model::AnimationTimeline& baseline, const model::AnimationTimeline& timeline)
+{
+    PptxNames& names = namesFor(partName);
+    PptxModelTargets targets;
+    targets.presentation = &m_current;
+    // Objects of this slide only, with the shape they have in its part now:
+    // anchored, or written by this patch.
+    targets.spidOf = [this, &slideId](const QString& objectId) -> std::optional<QString> {
+        const model::EntityRef owner = m_current.ownerOf(objectId);
+        if (!owner || owner->id() != slideId || owner->id() == objectId)
+            return std::nullopt;
+        const XElement* element = elementOf(objectId);
+        return element ? shapeIdOf(*element) : std::nullopt;
+    };
+    const PptxTargetIndex index = PptxTargetIndex::fromAnchors(*m_baselineAnchors, partName);
+    const auto anchored = [this, &partName](const QString& objectId) {
+        const XElement* const* element = m_baselineAnchors->elements.find(objectId);
+        return element && m_baselineAnchors->partNameOf(**element) == partName;
+    };
+    PptxTimingWriter writer(names, model::AnimationCatalog::standard());
+    try {
+        PptxMediaTiming::carryOver(root, names, [&] {
+            writer.patch(root, baseline, timeline, targets, index, anchored);
+        });
+    } catch (const PptxTimingUnsupported&) {
+        refuse(slideId, model::facetName(model::Facet::animation));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/timing/pptx_timing.h"
 #include "model/animation/animation_timeline.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
@@ -106,18 +107,29 @@ void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff
     }
     if (changedTexts.empty())
         return;
-    // Effects on paragraphs would have to be rewritten to follow the text.
+    // Effects on paragraphs follow the text: their slide's timing is written
+    // again in place, which moves the paragraph ranges of the file's nodes.
+    std::set<QString> retimed;
     for (const model::Ref<model::Slide>& slide : m_current.slides()) {
         if (const model::EntityDiff* slideDiff = m_diff.find(slide->id());
             slideDiff && (!slideDiff->before || slideDiff->touches(model::Facet::animation)))
             continue;
-        for (const model::Effect& effect : slide->timeline()->effects) {
-            if (effect.target.firstParagraphKey && changedTexts.count(effect.target.objectId))
-                refuse(slide->id(), model::facetName(model::Facet::animation));
-        }
+        bool follows = false;
+        for (const model::Effect& effect : slide->timeline()->effects)
+            follows = follows || (effect.target.firstParagraphKey && changedTexts.count(effect.target.objectId));
+        const auto before = follows ? m_baseline.find<model::Slide>(slide->id()) : nullptr;
+        const auto part = follows ? partOf(slide->id()) : std::nullopt;
+        if (!follows)
+            continue;
+        if (!before || !part)
+            refuse(slide->id(), model::facetName(model::Facet::animation));
+        patchTiming(slide->id(), *part, *requireElement(slide->id()), *before->timeline(), *slide->timeline());
+        retimed.insert(slide->id());
     }
     // The model may not hold every animation of a file; the file's own timing
-    // is asked too, for effects that target paragraphs of a changed text.
+    // is asked too, for effects that target text of a changed body. A timing
+    // written again above has moved its paragraph ranges; a character range
+    // would still point into the old text.
     for (const QString& objectId : changedTexts) {
         const auto slideId = stepsSlideOf(m_current, objectId);
         const auto part = slideId ? partOf(*slideId) : std::nullopt;
@@ -126,9 +138,18 @@ void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff
         if (!shapeId)
             continue;
         const XElement* root = partRoot(*part);
+        const XElement* main = retimed.count(*slideId) ? PptxTiming::mainSequence(*root) : nullptr;
+        const auto inMain = [main](const XElement& e) {
+            for (const XParent* up = e.parent(); main && up; up = up->parent())
+                if (up == main)
+                    return true;
+            return false;
+        };
         for (const XElement* target : root->descendants()) {
-            if (target->isNamed(PptxNamespaces::p, u"spTgt") && target->attr(u"spid") == *shapeId
-                && target->element(PptxNamespaces::p, u"txEl"))
+            if (!target->isNamed(PptxNamespaces::p, u"spTgt") || target->attr(u"spid") != *shapeId)
+                continue;
+            const XElement* text = target->element(PptxNamespaces::p, u"txEl");
+            if (text && !(text->element(PptxNamespaces::p, u"pRg") && inMain(*target)))
                 refuse(*slideId, model::facetName(model::Facet::animation));
         }
     }

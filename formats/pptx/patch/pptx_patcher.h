@@ -33,6 +33,7 @@
 #include <vector>
 
 namespace pellavo::model {
+struct AnimationTimeline;
 class ChartObject;
 class Fill;
 class MediaObject;
@@ -412,6 +413,10 @@ public:
     // Removes the effects that aim at the shape, the time nodes left empty by
     // that and its build entries; the whole p:timing when nothing is left.
     static void removeAnimationsOf(XElement& root, const QString& shapeId);
+    // A slide's timeline written into its existing p:timing, clip playback
+    // kept across; refuses "animation" when the file's timing does not allow it.
+    void patchTiming(const QString& slideId, const QString& partName, XElement& root,
+                     const model::AnimationTimeline& baseline, const model::AnimationTimeline& timeline);
     // The speaker notes of a changed slide written into its notes part; old
     // notes are the baseline slide's (null for none).
     void patchNotes(const model::Slide& slide, const model::TextBody* oldNotes);

@@ -484,11 +484,12 @@ private:
                 record(QStringLiteral("animation"), std::nullopt, slide.id());
                 continue;
             }
-            // A reveal PPTX has no filter for is written as a fade.
+            // A reveal PPTX has no filter for is written as a fade; any of
+            // the effect's reveals, not only its first, may be one.
             for (const auto& behavior : effect.behaviors)
-                if (behavior.kind == BehaviorKind::reveal) {
-                    if (!PptxTiming::revealFilter(behavior.reveal, behavior.revealDirection))
-                        record(QStringLiteral("animation"), std::nullopt, slide.id());
+                if (behavior.kind == BehaviorKind::reveal
+                    && !PptxTiming::revealFilter(behavior.reveal, behavior.revealDirection)) {
+                    record(QStringLiteral("animation"), std::nullopt, slide.id());
                     break;
                 }
             kept.effects.push_back(effect);
