@@ -402,8 +402,7 @@ XElementPtr PptxPatcher::writeObject(const SlideObject& object, const QString& p
     } else if (form->is<DiagramObject>()) {
         element = writer->shape(*form->as<DiagramObject>().withChildren({}));
     } else if (form->is<PreservedObject>()) {
-        // Kept foreign objects are re-serialised from their fragment elsewhere.
-        refuse(id, QStringLiteral("preserved.") + form->as<PreservedObject>().preservedKind());
+        element = fragmentOf(form->as<PreservedObject>(), partName);
     } else {
         element = writer->shape(*form);
         if (element && form->base().styleId)

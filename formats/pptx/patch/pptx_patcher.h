@@ -41,6 +41,7 @@ class PictureFill;
 class ConnectorObject;
 class DiagramObject;
 class DocumentRoot;
+class PreservedObject;
 class TableObject;
 class TableModel;
 class TableOwners;
@@ -460,6 +461,14 @@ private:
     // their ids, new layouts take ids above every id in use.
     void relistLayouts(const QString& masterId);
     void relistLater(const QString& masterId);
+
+    // A kept foreign object's element for a target part, made from its kept
+    // markup; refuses "preserved." + kind where it cannot be remade there.
+    XElementPtr fragmentOf(const model::PreservedObject& object, const QString& targetPart);
+    // A copy of a part (and, recursively, of the parts it refers to, media
+    // shared) for a duplicated kept object; copies maps sources to copies.
+    QString copyPart(const QString& source, std::map<QString, QString>& copies, const model::PreservedObject& object);
+    [[nodiscard]] static bool isMediaRelationship(const QString& type);
 
     // --- tables: the frame follows the grid; rows, columns and cells that
     // still exist keep their elements. Cell keys are the table id, "#cell:",
