@@ -3,6 +3,7 @@
 #include "formats/xml/xml_tree.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
+#include "model/base/safe_file_name.h"
 
 #include <QRegularExpression>
 
@@ -31,7 +32,7 @@ std::vector<model::SlideGuide> OdpGuides::parse(QStringView text, const model::S
 {
     static const QRegularExpression token(QStringLiteral("([VHP])(-?\\d+)(?:,(-?\\d+))?"));
     std::vector<model::SlideGuide> guides;
-    auto matches = token.globalMatch(text.first(std::min(text.size(), kMaxTextLength)).toString());
+    auto matches = token.globalMatch(model::cutText(text, kMaxTextLength));
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         const QStringView letter = match.capturedView(1);

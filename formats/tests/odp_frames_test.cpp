@@ -69,6 +69,13 @@ TEST(OdfFrames, ReadsPositionSizeAndTransforms)
          EmuFrame(0, 0, 360000, 360000), true},
         {"a rotation moved beyond any slide", R"~(svg:width="1cm" svg:height="1cm" draw:transform="translate(1e300cm)")~",
          EmuFrame(0, 0, 360000, 360000), true},
+        // 27777777778 hundredths of a millimetre put the centre just past 1e13 EMU.
+        {"a centre at the limit", R"~(svg:width="0" svg:height="0" draw:transform="rotate(0) translate(27777777778 0)")~",
+         EmuFrame(0, 0, 0, 0), true},
+        {"a centre just inside the limit", R"~(svg:width="0" svg:height="0" draw:transform="rotate(0) translate(27777777777 0)")~",
+         EmuFrame(9999999999720, 0, 0, 0), false},
+        {"a rotation that no angle holds", R"~(svg:width="1cm" svg:height="1cm" draw:transform="rotate(1e999)")~",
+         EmuFrame(0, 0, 360000, 360000), true},
     };
     for (const FrameCase& c : cases) {
         const XmlPart part = shapeWith(c.attributes);

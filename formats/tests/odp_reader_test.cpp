@@ -240,7 +240,13 @@ TEST(OdpReader, PageNamesAndAliasesNameTheFirstPageThatHasThem)
     EXPECT_EQ(runs[0]->props->link, model::LinkAction(model::SlideLink{slides[2]->id()}));
     EXPECT_EQ(runs[1]->props->link, model::LinkAction(model::SlideLink{slides[0]->id()}));
     EXPECT_EQ(runs[2]->props->link, model::LinkAction(model::SlideLink{slides[1]->id()}));
-    EXPECT_EQ(runs[3]->props->link, model::LinkAction(model::UrlLink{QStringLiteral("#nowhere")}));
+    // A page that is not there is kept for writing back, not followed.
+    EXPECT_EQ(runs[3]->props->link,
+              model::LinkAction(model::PreservedAction{
+                  QStringLiteral("slide"), model::Extras(model::SourceFormat::odp, {model::ExtraItem{
+                                                             QStringLiteral("link"), QStringLiteral("target"),
+                                                             QStringLiteral("#nowhere")}})}));
+    EXPECT_TRUE(document.anchors->inventory.items().empty());
 }
 
 TEST(OdpReader, FooterSettingsComeFromDeclarationsAndThePageStyle)
@@ -299,6 +305,31 @@ TEST(OdpReader, PackageFeaturesAndPageContentTheModelDoesNotHoldAreRecorded)
     const OdpDocument fonts =
         readDeck(odpPackage(odpContent({}), {}, {}, {{QStringLiteral("Fonts/a.ttf"), "font"}}));
     EXPECT_EQ(itemsOf(fonts, QStringLiteral("embeddedFont")).size(), 1U);
+}
+
+TEST(OdpReader, LimitedTextsNeverEndInHalfASurrogatePair)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct {
+        QString text;
+        qsizetype limit;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("ab") + pair, 3, QStringLiteral("ab")},
+        {QStringLiteral("ab") + pair, 4, QStringLiteral("ab") + pair},
+        {pair + pair, 3, pair},
+        {pair, 1, QString()},
+        {QStringLiteral("a\u0001b"), 2, QStringLiteral("ab")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OdpReader::limitText(c.text, c.limit), c.expected) << c.text.toStdString() << " " << c.limit;
+
+    // An object name of 254 units and a pair: the name keeps the 254.
+    const QString name = QString(254, u'n') + pair;
+    const OdpDocument document =
+        readPages("<draw:page><draw:rect draw:name=\"" + name.toUtf8() + "\" svg:width=\"1cm\" svg:height=\"1cm\"/></draw:page>");
+    ASSERT_EQ(objectsOf(document).size(), 1U);
+    EXPECT_EQ(objectsOf(document)[0]->base().name, QString(254, u'n'));
 }
 
 TEST(OdpReader, ObjectBaseNamesFlagsAndCaps)

@@ -107,6 +107,10 @@ TEST(OdpTextProps, SizesSpacingKerningCapsAndLanguage)
          std::nullopt},
         {"fo:font-size=\"big\" fo:letter-spacing=\"wide\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          std::nullopt},
+        // Sizes no integer holds, and sizes that overflow to infinity, are unset.
+        {"fo:font-size=\"1e300pt\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"fo:font-size=\"1e308in\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"fo:font-size=\"-1e300pt\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"style:letter-kerning=\"true\" fo:text-transform=\"uppercase\" fo:font-variant=\"small-caps\"",
          std::nullopt, std::nullopt, 0, TextCaps::all, std::nullopt},
         {"style:letter-kerning=\"false\" fo:font-variant=\"small-caps\"", std::nullopt, std::nullopt, -1,

@@ -117,6 +117,41 @@ TEST(OdpText, LinksAndTheirLimits)
     EXPECT_EQ(runs[2]->props->link, std::nullopt);
 }
 
+TEST(OdpText, OnlyWebAndMailLinksAreFollowedOthersAreKept)
+{
+    const struct {
+        const char* href;
+        bool followable;
+    } cases[] = {
+        {"http://a.example", true},   {"HTTPS://a.example", true}, {" mailto:a@b.example", true},
+        {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"ftp://a.example", false},
+        {"httpx://a.example", false}, {"Pictures/a.png", false},
+    };
+    for (const auto& c : cases) {
+        const Read read = readText(QByteArray("<text:p><text:a xlink:href=\"") + c.href + "\">a</text:a></text:p>");
+        ASSERT_TRUE(read.body) << c.href;
+        const auto& runs = read.body->paragraphs()[0]->runs;
+        ASSERT_EQ(runs.size(), 1U) << c.href;
+        const QString href = QString::fromUtf8(c.href);
+        const std::vector<CompatItem>& items = read.document.anchors->inventory.items();
+        if (c.followable) {
+            EXPECT_EQ(runs[0]->props->link, model::LinkAction(model::UrlLink{href})) << c.href;
+            EXPECT_TRUE(items.empty()) << c.href;
+        } else {
+            EXPECT_EQ(runs[0]->props->link,
+                      model::LinkAction(model::PreservedAction{
+                          QStringLiteral("unsafeLink"),
+                          model::Extras(model::SourceFormat::odp,
+                                        {model::ExtraItem{QStringLiteral("link"), QStringLiteral("target"), href}})}))
+                << c.href;
+            ASSERT_EQ(items.size(), 1U) << c.href;
+            EXPECT_EQ(items[0].level, CompatLevel::refused);
+            EXPECT_EQ(items[0].feature, CompatFeatures::action);
+        }
+        EXPECT_EQ(OdpReader::isFollowableHref(href), c.followable) << c.href;
+    }
+}
+
 TEST(OdpText, SpanStylesFlattenTheirChainNearestFirst)
 {
     const Read read = readText(
@@ -263,6 +298,21 @@ TEST(OdpText, BodiesStopAtTheirParagraphAndCharacterLimits)
     EXPECT_EQ(paragraphs[0]->runs[0]->text.size(), 150000);
     EXPECT_EQ(paragraphs[1]->runs[0]->text.size(), 50000);
     EXPECT_TRUE(paragraphs[2]->runs.empty());
+    const QString slideId = chars.document.presentation.slides().at(0)->id();
+    const QString objectId = chars.document.presentation.objectsOf(*chars.document.presentation.slides().at(0)).at(0)->id();
+    const CompatItem cutItem{CompatLevel::visible, QStringLiteral("textLimit"), slideId, objectId};
+    EXPECT_EQ(chars.document.anchors->inventory.items(), std::vector<CompatItem>{cutItem});
+
+    // A cut that would end between the halves of a surrogate pair keeps one
+    // unit fewer, and the text after it stays out.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString upToPair = repeated("a", 199999) + pair + QStringLiteral("b");
+    const Read surrogate = readText("<text:p>" + upToPair.toUtf8() + "</text:p><text:p>c</text:p>");
+    ASSERT_EQ(surrogate.body->paragraphs().size(), 2U);
+    ASSERT_EQ(surrogate.body->paragraphs()[0]->runs.size(), 1U);
+    EXPECT_EQ(surrogate.body->paragraphs()[0]->runs[0]->text, repeated("a", 199999));
+    EXPECT_TRUE(surrogate.body->paragraphs()[1]->runs.empty());
+    EXPECT_EQ(surrogate.document.anchors->inventory.items().size(), 1U);
 
     QByteArray many;
     for (int i = 0; i < 5002; ++i)
@@ -270,6 +320,9 @@ TEST(OdpText, BodiesStopAtTheirParagraphAndCharacterLimits)
     const Read count = readText(many);
     EXPECT_EQ(count.body->paragraphs().size(), 5000U);
     EXPECT_EQ(count.body->paragraphs().back()->props->key, 5000);
+    ASSERT_EQ(count.document.anchors->inventory.items().size(), 1U);
+    EXPECT_EQ(count.document.anchors->inventory.items()[0].feature, QStringLiteral("textLimit"));
+    EXPECT_EQ(count.document.anchors->inventory.items()[0].level, CompatLevel::visible);
     const auto* anchors = count.document.anchors->paragraphs.find(
         count.document.presentation.objectsOf(*count.document.presentation.slides().at(0)).at(0)->id());
     ASSERT_TRUE(anchors);

@@ -90,13 +90,6 @@ int odpObjFixedIndex(model::PlaceholderFamily family)
     }
 }
 
-const QRegularExpression& odpObjFollowable()
-{
-    static const QRegularExpression pattern(QStringLiteral("^(https?|mailto):"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
 QString odpObjLeftTrimmed(const QString& text)
 {
     qsizetype i = 0;
@@ -106,6 +99,13 @@ QString odpObjLeftTrimmed(const QString& text)
 }
 
 } // namespace
+
+bool OdpReader::isFollowableHref(const QString& href)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(https?|mailto):"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(odpObjLeftTrimmed(href)).hasMatch();
+}
 
 std::optional<model::PlaceholderLink> OdpReader::placeholderLink(const XElement& element,
                                                                  OdpPageContext& context) const
@@ -168,7 +168,7 @@ std::optional<model::LinkAction> OdpReader::clickAction(const XElement& element,
             if (href->startsWith(u'#')) {
                 if (const auto found = m->pageIds.constFind(href->mid(1)); found != m->pageIds.cend())
                     return model::SlideLink{*found};
-            } else if (href->size() <= kMaxLinkLength && odpObjFollowable().match(odpObjLeftTrimmed(*href)).hasMatch()) {
+            } else if (href->size() <= kMaxLinkLength && isFollowableHref(*href)) {
                 return model::UrlLink{*href};
             }
         }
@@ -338,7 +338,7 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
         ? noClassTexts
         : m->classTexts.classTextsOf(*m->sheet, context.masterName, context.styleContext);
     const OdpTextContext text = OdpClassTextCache::textContext(levels, role, classTexts);
-    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context);
+    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context, input.id);
     m->anchors->textContainers.put(input.id, &textElement);
     model::TextBody body = *paragraphs;
     body.props = bodyProps;
@@ -394,6 +394,8 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
         return readGroup(input, context, depth);
     if (localName == u"page-thumbnail")
         return nullptr;
+    if (localName == u"line" || localName == u"connector")
+        return readLine(input, context, localName);
     if (localName == u"scene")
         return preserved(input, context, kOdpUnknownKind, QStringLiteral("scene3d"), CompatLevel::preserved,
                          OdfFrames::read(element).frame);
@@ -407,7 +409,7 @@ model::Ref<model::SlideObject> OdpReader::readObject(const XElement& element, co
     if (localName == u"frame")
         return readFrame(input, context);
     return preserved(input, context, kOdpUnknownKind, QStringLiteral("unknownObject"), CompatLevel::preserved,
-                     OdfFrames::read(element).frame);
+                     svgAttr(&element, u"x1") ? lineFrame(element) : OdfFrames::read(element).frame);
 }
 
 model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const OdpPageContext& context,

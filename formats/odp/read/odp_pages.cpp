@@ -111,7 +111,7 @@ model::Ref<model::TextBody> OdpReader::notesOf(const XElement& page, const QStri
     if (!textBox)
         return nullptr;
     const QString key = QStringLiteral("notes:") + slideId;
-    model::Ref<model::TextBody> body = textBody(*textBox, key, notesTextContext(context), context);
+    model::Ref<model::TextBody> body = textBody(*textBox, key, notesTextContext(context), context, std::nullopt);
     m->anchors->textContainers.put(key, textBox);
     return odpPageRunsBlank(*body) ? nullptr : body;
 }

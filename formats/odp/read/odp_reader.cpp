@@ -10,6 +10,7 @@
 #include "model/document/document_root.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/base/safe_file_name.h"
 #include "model/text/text_ops.h"
 #include "model/theme/deck_theme.h"
 
@@ -77,10 +78,8 @@ bool OdpReader::pellavoFile()
 
 QString OdpReader::limitText(const std::optional<QString>& text, qsizetype n)
 {
-    QString cleaned = model::TextOps::clean(text.value_or(QString()));
-    if (cleaned.size() > n)
-        cleaned.truncate(n);
-    return cleaned;
+    // Never half a surrogate pair: a cut that would split one keeps one unit fewer.
+    return model::cutText(model::TextOps::clean(text.value_or(QString())), n);
 }
 
 QString OdpReader::decodeStyleName(const QString& name)
@@ -195,6 +194,7 @@ OdpDocument OdpReader::run()
             throw ActorFailure(ActorErrorCode::cancelled);
         readPage(*pages[size_t(i)], slideIds[i], footers);
     }
+    attachConnectors();
 
     bool macro = false;
     bool embeddedFonts = false;
@@ -219,11 +219,13 @@ OdpDocument OdpReader::run()
                                                               std::move(guides)));
 
     m->anchors->inventory = CompatInventory(m->compatItems);
+    std::optional<model::Presentation> built;
     try {
-        return OdpDocument{model::Presentation::fromEntities(m->entities), m->anchors};
+        built.emplace(model::Presentation::fromEntities(m->entities));
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, kOdpContentEntry);
     }
+    return OdpDocument{resolveConnectors(*built), m->anchors};
 }
 
 } // namespace pellavo::formats

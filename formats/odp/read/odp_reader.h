@@ -138,6 +138,10 @@ public:
     // (true) or on a click, by the page's animation timing.
     [[nodiscard]] static bool mediaStartsOnEnter(const XElement* page, const std::optional<QString>& frameId);
 
+    // A link the program may follow: "http:", "https:" or "mailto:" in any
+    // case after leading white space.
+    [[nodiscard]] static bool isFollowableHref(const QString& href);
+
     // Style names with "_hh_" escapes decoded.
     [[nodiscard]] static QString decodeStyleName(const QString& name);
     // style:display-name, else the decoded style:name.
@@ -216,6 +220,16 @@ private:
     [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
                                             const OdpPageContext& context);
 
+    // Lines and connectors: the frame their end points span, and glued ends
+    // settled once every object exists and again once the document is built.
+    struct PendingConnector;
+    [[nodiscard]] static model::EmuFrame lineFrame(const XElement& element);
+    [[nodiscard]] model::Ref<model::SlideObject> readLine(OdpObjectInput input, const OdpPageContext& context,
+                                                          const QString& localName);
+    [[nodiscard]] static PendingConnector pendingConnector(const QString& connectorId, const XElement& element);
+    void attachConnectors();
+    [[nodiscard]] model::Presentation resolveConnectors(const model::Presentation& presentation) const;
+
     // Frame contents, pictures and media.
     struct PictureLook {
         double brightness = 0.0;
@@ -269,11 +283,15 @@ private:
     // Text.
     struct TextWalk;
     struct RunWalk;
+    // The paragraphs of a body; a body cut at its limits records one visible
+    // "textLimit" item for the page's slide and `owner`.
     [[nodiscard]] model::Ref<model::TextBody> textBody(const XElement& container, const QString& bodyKey,
-                                                       const OdpTextContext& text, const OdpPageContext& page);
+                                                       const OdpTextContext& text, const OdpPageContext& page,
+                                                       const std::optional<QString>& owner);
+    // `cut` is set when the text did not fit the budget.
     [[nodiscard]] std::vector<model::Ref<model::TextRunOf<model::RunProps>>> runs(const XElement& paragraph,
                                                                                   const OdpPageContext& page,
-                                                                                  qsizetype budget);
+                                                                                  qsizetype budget, bool& cut);
     [[nodiscard]] OdpParagraphStyle paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const;
     [[nodiscard]] const XElement* listStyleElement(const QString& name, const OdpPageContext& page) const;
     [[nodiscard]] std::optional<OdfListLevel> listLevel(const XElement* listStyle, int level,
@@ -281,8 +299,8 @@ private:
     [[nodiscard]] model::Ref<model::RunProps> spanProps(const XElement& span,
                                                         const model::Ref<model::RunProps>& enclosing,
                                                         const OdpPageContext& page) const;
-    [[nodiscard]] model::Ref<model::RunProps> linkProps(const XElement& link,
-                                                        const model::Ref<model::RunProps>& enclosing) const;
+    [[nodiscard]] model::Ref<model::RunProps> linkProps(const XElement& link, const model::Ref<model::RunProps>& enclosing,
+                                                        const OdpPageContext& page);
     [[nodiscard]] model::Ref<model::RunProps> emptyParagraphDefaults(const XElement& paragraph,
                                                                      const OdpPageContext& page,
                                                                      const model::Ref<model::RunProps>& runDefaults) const;

@@ -9,6 +9,7 @@
 #include "formats/xml/xml_part.h"
 #include "model/objects/layout.h"
 #include "model/chart/chart_model.h"
+#include "model/geometry/vec2.h"
 #include "model/media/image_probe.h"
 #include "model/objects/slide_object.h"
 #include "model/style/color_map.h"
@@ -63,6 +64,20 @@ struct OdpParagraphStyle {
     std::optional<QString> styleId;
 };
 
+// A connector that names the shapes it is glued to; its ends are settled
+// after every page is read.
+struct OdpReader::PendingConnector {
+    QString connectorId;
+    std::optional<QString> startShape;
+    std::optional<QString> endShape;
+    std::optional<int64_t> startGlue;
+    std::optional<int64_t> endGlue;
+    std::optional<int64_t> startSite; // the program's own site index, kept while it fits the glue
+    std::optional<int64_t> endSite;
+    model::Vec2 startPoint;
+    model::Vec2 endPoint;
+};
+
 struct OdpReader::State {
     State(Package& package, CancelCheck cancelled)
         : package(package), cancelled(std::move(cancelled)),
@@ -100,6 +115,7 @@ struct OdpReader::State {
     // draw:id / xml:id to the id of the first object read from such an element.
     QHash<QString, QString> elementIds;
     QHash<QString, model::Ref<model::SlideObject>> objects;
+    std::vector<PendingConnector> pendingConnectors;
     std::optional<QString> defaultLayoutId;
     // Picture entries to their media ids (nothing: refused), probed once.
     QHash<QString, std::optional<QString>> mediaIdsByHref;

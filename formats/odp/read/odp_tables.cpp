@@ -545,7 +545,7 @@ model::TableCellData OdpReader::readCell(const XElement& cell, const OdfStyle* s
         QStringLiteral("cell:") + tableId + u':' + QString::number(row) + u':' + QString::number(column);
     OdpTextContext text{levels, [](int) { return std::optional<int64_t>(); },
                         [](int) { return std::optional<int64_t>(); }};
-    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context);
+    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context, tableId);
     m->anchors->textContainers.put(textId, &cell);
 
     model::TableCellData data;

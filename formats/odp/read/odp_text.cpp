@@ -6,6 +6,7 @@
 #include "formats/odp/odf_units.h"
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
+#include "model/base/safe_file_name.h"
 #include "model/text/text_body.h"
 #include "model/text/text_ops.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kOdpMaxListDepth = 16;
 constexpr int kOdpMaxInlineDepth = 32;
 constexpr int kOdpMaxSpaces = 4096;
+const QString kOdpTextLimitFeature = QStringLiteral("textLimit");
 // A span's style and up to 31 ancestors count.
 constexpr int kOdpMaxSpanChain = 32;
 constexpr int kOdpMaxLevel = 8;
@@ -48,6 +50,7 @@ struct OdpReader::TextWalk {
     std::map<int, const XElement*> anchors;
     int key = 0;
     qsizetype placed = 0;
+    bool cut = false;
 
     void block(const XElement& element, int depth, bool listItem, const XElement* listStyle)
     {
@@ -78,8 +81,10 @@ struct OdpReader::TextWalk {
 
     void paragraph(const XElement& element, int depth, bool inList, bool listItem, const XElement* listStyle)
     {
-        if (paragraphs.size() >= size_t(kMaxParagraphs))
+        if (paragraphs.size() >= size_t(kMaxParagraphs)) {
+            cut = true;
             return;
+        }
         const OdpParagraphStyle style = reader.paragraphStyle(element, page);
         const int level = std::clamp(depth, 0, kOdpMaxLevel);
         const model::Ref<model::TextLevelStyle> levelStyle =
@@ -137,9 +142,15 @@ struct OdpReader::TextWalk {
         if (sameColor)
             props.bulletColor = nullptr;
 
-        model::Paragraph::RunList runs = reader.runs(element, page, kMaxCharacters - placed);
+        bool over = false;
+        model::Paragraph::RunList runs = reader.runs(element, page, kMaxCharacters - placed, over);
         for (const auto& run : runs)
             placed += run->text.size();
+        // A cut spends the whole budget, also the unit a split pair left over.
+        if (over) {
+            cut = true;
+            placed = kMaxCharacters;
+        }
         model::Ref<model::RunProps> runDefaults = style.runDefaults;
         if (runs.empty())
             runDefaults = reader.emptyParagraphDefaults(element, page, runDefaults);
@@ -164,6 +175,7 @@ struct OdpReader::RunWalk {
     const OdpPageContext& page;
     qsizetype budget;
     qsizetype placed = 0;
+    bool cut = false;
     bool space = true; // set, so that leading white space disappears
     QString buffer{};
     model::Ref<model::RunProps> current{};
@@ -171,10 +183,17 @@ struct OdpReader::RunWalk {
 
     void put(const QString& text, const model::Ref<model::RunProps>& props)
     {
-        if (text.isEmpty() || placed >= budget)
+        if (text.isEmpty())
             return;
-        const QString cut = text.size() > budget - placed ? text.left(budget - placed) : text;
-        placed += cut.size();
+        if (placed >= budget) {
+            cut = true;
+            return;
+        }
+        // A cut never splits a surrogate pair, and it spends the whole budget.
+        const bool over = text.size() > budget - placed;
+        cut = cut || over;
+        const QString cut = over ? model::cutText(text, budget - placed) : text;
+        placed = over ? budget : placed + cut.size();
         if (!current || !odpTextSameProps(current, props)) {
             flush();
             current = props;
@@ -260,7 +279,7 @@ struct OdpReader::RunWalk {
                 }
                 if (name == u"a") {
                     if (depth <= kOdpMaxInlineDepth)
-                        walk(*child, reader.linkProps(*child, props), depth + 1);
+                        walk(*child, reader.linkProps(*child, props, page), depth + 1);
                     continue;
                 }
                 if (name == u"soft-page-break" || name == u"bookmark" || name == u"bookmark-start"
@@ -289,11 +308,13 @@ struct OdpReader::RunWalk {
     }
 };
 
-model::Paragraph::RunList OdpReader::runs(const XElement& paragraph, const OdpPageContext& page, qsizetype budget)
+model::Paragraph::RunList OdpReader::runs(const XElement& paragraph, const OdpPageContext& page, qsizetype budget,
+                                          bool& cut)
 {
     RunWalk walk{.reader = *this, .page = page, .budget = std::max<qsizetype>(0, budget)};
     walk.walk(paragraph, model::RunProps::empty(), 0);
     walk.flush();
+    cut = cut || walk.cut;
     return std::move(walk.runs);
 }
 
@@ -370,7 +391,8 @@ model::Ref<model::RunProps> OdpReader::emptyParagraphDefaults(const XElement& pa
     return model::RunProps::inherit(m->sheet->runProps(style->textProperties(), page.styleContext), *runDefaults);
 }
 
-model::Ref<model::RunProps> OdpReader::linkProps(const XElement& link, const model::Ref<model::RunProps>& props) const
+model::Ref<model::RunProps> OdpReader::linkProps(const XElement& link, const model::Ref<model::RunProps>& props,
+                                                 const OdpPageContext& page)
 {
     const std::optional<QString> target = link.attribute(kOdfXlinkNs, u"href");
     if (!target)
@@ -381,14 +403,27 @@ model::Ref<model::RunProps> OdpReader::linkProps(const XElement& link, const mod
     }
     if (target->isEmpty() || target->size() > kMaxLinkLength)
         return props;
-    return model::RunProps::withFieldAndLink(props, props->field, model::UrlLink{*target});
+    if (isFollowableHref(*target))
+        return model::RunProps::withFieldAndLink(props, props->field, model::UrlLink{*target});
+    // Kept for writing back, never followed: a page that is not there, or a
+    // scheme other than the web's and mail's.
+    const bool toPage = target->startsWith(u'#');
+    if (!toPage)
+        record(CompatLevel::refused, CompatFeatures::action, page.slideId);
+    model::Extras extras(model::SourceFormat::odp, {model::ExtraItem{QStringLiteral("link"), QStringLiteral("target"), *target}});
+    return model::RunProps::withFieldAndLink(
+        props, props->field,
+        model::PreservedAction{toPage ? QStringLiteral("slide") : QStringLiteral("unsafeLink"), std::move(extras)});
 }
 
 model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const QString& bodyKey,
-                                                const OdpTextContext& text, const OdpPageContext& page)
+                                                const OdpTextContext& text, const OdpPageContext& page,
+                                                const std::optional<QString>& owner)
 {
     TextWalk walk{*this, page, text, {}, {}, 0, 0};
     walk.block(container, 0, false, nullptr);
+    if (walk.cut)
+        record(CompatLevel::visible, kOdpTextLimitFeature, page.slideId, owner);
     m->anchors->paragraphs.put(bodyKey, std::move(walk.anchors));
     model::TextBody body;
     body.content = model::makeRef<model::TextContent>(model::TextContent{std::move(walk.paragraphs)});
