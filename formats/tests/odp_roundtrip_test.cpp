@@ -37,7 +37,7 @@ namespace {
 struct SlideFacts {
     int objects = 0;
     std::vector<QString> texts;
-    std::vector<model::EmuFrame> frames;
+    std::vector<QString> frames; // text forms, for readable failures
     bool operator==(const SlideFacts&) const = default;
 };
 
@@ -54,9 +54,19 @@ std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const s
                 continue;
             }
             ++facts.objects;
-            if (object->base().frame && object->base().parentId == slide->id() && object->base().frame->rotation() == 0)
-                facts.frames.push_back(*object->base().frame);
-            if (const auto text = object->text())
+            // Lines and connectors are not read back as such yet, and groups
+            // (diagrams written as groups too) have no frame of their own in
+            // ODF: their members carry absolute frames. Their frames are left
+            // out on both sides.
+            const bool lineLike = object->kind() == model::EntityKind::connectorObject ||
+                                  object->kind() == model::EntityKind::preservedObject ||
+                                  object->kind() == model::EntityKind::groupObject ||
+                                  object->kind() == model::EntityKind::diagramObject;
+            if (object->base().frame && !lineLike && object->base().parentId == slide->id() &&
+                object->base().frame->rotation() == 0)
+                facts.frames.push_back(object->base().frame->toString());
+            // A placeholder without a body reads back with an empty one.
+            if (const auto text = object->text(); text && !text->plainText().isEmpty())
                 facts.texts.push_back(text->plainText());
         }
         out.push_back(std::move(facts));
@@ -132,9 +142,12 @@ TEST(OdpRoundTrip, CorpusDecksKeepWhatIsWritten)
         const QString linted = runTool(xmllint, QStringList{QStringLiteral("--noout")} + xmlParts, &code);
         EXPECT_EQ(code, 0) << linted.toStdString();
 
+        // Objects the save reported as not written at all.
+        static const std::set<QString> notWritten{QStringLiteral("imageWithoutBytes"), QStringLiteral("media"),
+                                                  QStringLiteral("table"), QStringLiteral("chart")};
         std::set<QString> lost;
         for (const auto& loss : *written.losses)
-            if (loss.entityId)
+            if (loss.entityId && notWritten.count(loss.kind))
                 lost.insert(*loss.entityId);
         for (const auto& entity : original.whereType(model::EntityFilter(model::EntityKind::preservedObject)))
             lost.insert(entity->id());
