@@ -3,6 +3,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_named_defs.h"
+#include "formats/odp/odp_transitions.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/odp/write/odp_part_writer.h"
@@ -20,6 +21,7 @@
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/style/color.h"
@@ -30,6 +32,7 @@
 #include "model/text/run_props.h"
 #include "model/text/text_body.h"
 #include "model/tests/real_deck.h"
+#include "model/transition/deck_transition.h"
 #include "model/theme/deck_theme.h"
 
 #include "package_builder.h"
@@ -614,6 +617,95 @@ TEST(OdpGenerator, EveryPartIsWellFormed)
         EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
     }
     EXPECT_TRUE(text(generated, QStringLiteral("content.xml")).contains(QChar(0xFFFD)));
+}
+
+TEST(OdpTransitions, StyleAttributesAndFilter)
+{
+    struct Case {
+        QString type;
+        std::optional<QString> direction;
+        int durationMs;
+        std::optional<int> advanceAfterMs;
+        QString expected; // the style's properties element
+    };
+    const Case cases[] = {
+        {QStringLiteral("push"), QStringLiteral("left"), 750, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"pushWipe\" smil:subtype=\"fromRight\" "
+                        "presentation:transition-speed=\"fast\"/>")},
+        {QStringLiteral("wipe"), QStringLiteral("up"), 1500, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"barWipe\" smil:subtype=\"topToBottom\" "
+                        "smil:direction=\"reverse\" presentation:transition-speed=\"medium\"/>")},
+        {QStringLiteral("morph"), std::nullopt, 2000, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties pellavo:transition=\"morph\" smil:type=\"fade\" "
+                        "smil:subtype=\"crossfade\" smil:fadeColor=\"#000000\" presentation:transition-speed=\"medium\"/>")},
+        {QStringLiteral("fade"), std::nullopt, 3000, 5000,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"fade\" smil:subtype=\"crossfade\" "
+                        "smil:fadeColor=\"#000000\" presentation:transition-speed=\"slow\" "
+                        "presentation:transition-type=\"automatic\" presentation:duration=\"PT5S\"/>")},
+        {QStringLiteral("none"), std::nullopt, 750, 1500,
+         QStringLiteral("<style:drawing-page-properties presentation:transition-type=\"automatic\" "
+                        "presentation:duration=\"PT1.5S\"/>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        OdfNames names;
+        StyleSpec spec(QStringLiteral("drawing-page"));
+        DeckTransition transition;
+        transition.type = c.type;
+        transition.direction = c.direction;
+        transition.durationMs = c.durationMs;
+        transition.advanceAfterMs = c.advanceAfterMs;
+        OdpTransitions::writeStyle(spec.group(u"drawing-page-properties", names), names, &transition);
+        const QString xml = spec.toElement(QStringLiteral("dp1"), names)->toXmlString();
+        EXPECT_TRUE(xml.contains(c.expected)) << xml.toStdString();
+    }
+    EXPECT_EQ(OdpTransitions::seconds(750), QStringLiteral("0.75"));
+    EXPECT_EQ(OdpTransitions::seconds(1000), QStringLiteral("1"));
+
+    OdfNames names;
+    XElementPtr page = names.element(kOdfDrawNs, u"page", {}, {names.element(kOdfPresentationNs, u"notes")});
+    DeckTransition push;
+    push.type = QStringLiteral("push");
+    push.direction = QStringLiteral("left");
+    OdpTransitions::write(*page, names, &push, [] { return QStringLiteral("pellavo1"); });
+    EXPECT_EQ(page->toXmlString(),
+              QStringLiteral("<draw:page><anim:par presentation:node-type=\"timing-root\"><anim:par smil:begin=\"pellavo1.begin\">"
+                             "<anim:transitionFilter smil:dur=\"0.75s\" smil:type=\"pushWipe\" smil:subtype=\"fromRight\"/>"
+                             "</anim:par></anim:par><presentation:notes/></draw:page>"));
+}
+
+TEST(OdpGenerator, LossesOfWhatCannotBeWritten)
+{
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(),
+                                    {QStringLiteral("filled"), QStringLiteral("cropped"), QStringLiteral("kept")}));
+    ObjectBase filled = real::baseIn(QStringLiteral("s1"));
+    AppearanceProps look;
+    look.fill = makeRef<PictureFill>(QStringLiteral("nobytes"), PictureFillMode::stretch, ImageCrop::whole(), 1.0);
+    filled.appearance = makeRef<AppearanceProps>(look);
+    d.entities.push_back(makeRef<ShapeObject>(QStringLiteral("filled"), filled, PresetGeometry::make(QStringLiteral("rect"))));
+    // Bytes the probe does not understand: the crop cannot be measured.
+    d.entities.push_back(makeRef<ImageObject>(QStringLiteral("cropped"), real::baseIn(QStringLiteral("s1")),
+                                              QStringLiteral("img"), ImageCrop{0.1, 0.1, 0.8, 0.8}));
+    d.entities.push_back(real::media(QStringLiteral("img")));
+    d.entities.push_back(real::media(QStringLiteral("nobytes")));
+    d.entities.push_back(makeRef<PreservedObject>(QStringLiteral("kept"), real::baseIn(QStringLiteral("s1")),
+                                                  QStringLiteral("ole"), std::nullopt));
+    const auto generated = generate(d.presentation(), {{QStringLiteral("img"), QByteArray("not a picture")}});
+    const auto has = [&generated](const char* kind, const char* entity) {
+        for (const CodecLoss& loss : generated.losses)
+            if (loss.kind == QLatin1String(kind) && loss.entityId == QLatin1String(entity) &&
+                loss.slideId == QStringLiteral("s1"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("imageWithoutBytes", "filled"));
+    EXPECT_TRUE(has("crop", "cropped"));
+    EXPECT_TRUE(has("ole", "kept"));
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_FALSE(content.contains(QStringLiteral("fo:clip")));
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:fill=\"none\"")));
 }
 
 } // namespace odp_generator_test

@@ -4,6 +4,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_theme_annotation.h"
+#include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
@@ -17,6 +18,7 @@
 #include "model/text/text_levels.h"
 #include "model/theme/deck_theme.h"
 #include "model/theme/named_style.h"
+#include "model/transition/deck_transition.h"
 
 #include <nlohmann/json.hpp>
 
@@ -788,10 +790,37 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     group.set(names.presentationName(u"display-date-time"), flag(footer.showDate));
     if (slide.hidden())
         group.set(names.presentationName(u"visibility"), QStringLiteral("hidden"));
-    if (slide.background())
+    if (slide.background()) {
         styleWriter->fill(group, slide.background());
-    if (slide.transition())
+        if (slide.background()->is<model::PictureFill>() &&
+            !mediaPaths.count(slide.background()->as<model::PictureFill>().mediaId))
+            losses.push_back(CodecLoss{QStringLiteral("imageWithoutBytes"), slide.id(), std::nullopt});
+    }
+    std::optional<model::DeckTransition> transition = slide.transition();
+    bool keptTransition = false;
+    if (transition && transition->type == u"file") {
+        const auto items = transition->extras.itemsFor(QStringLiteral("transition"));
+        if (transition->extras.format() == model::SourceFormat::odp && !items.empty()) {
+            keptTransition = true;
+            for (const model::ExtraItem& item : items) {
+                const QString local = item.name.mid(item.name.lastIndexOf(u':') + 1);
+                group.set(item.name.startsWith(u"smil:")
+                              ? names.qualify(QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0"), local)
+                              : names.presentationName(local),
+                          item.xml);
+            }
+        } else {
+            losses.push_back(CodecLoss{QStringLiteral("transition"), slide.id(), std::nullopt});
+            model::DeckTransition fade = *transition;
+            fade.type = QStringLiteral("fade");
+            fade.direction.reset();
+            fade.extras = model::Extras();
+            transition = fade;
+        }
+    }
+    if (transition && !transition->extras.itemsFor(QStringLiteral("sound")).empty())
         losses.push_back(CodecLoss{QStringLiteral("transition"), slide.id(), std::nullopt});
+    OdpTransitions::writeStyle(group, names, transition ? &*transition : nullptr);
     if (slide.colorMapOverride())
         losses.push_back(CodecLoss{QStringLiteral("colorMap"), slide.id(), std::nullopt});
     const auto declare = [](std::vector<std::pair<QString, QString>>& map, const QString& text, const QString& prefix) {
@@ -815,11 +844,9 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     for (const auto& object : document.objectsOf(slide))
         if (XElementPtr element = writer.object(*object, info))
             children.push_back(element);
-    // Slide animation is not written yet: every effect is reported.
-    for (const auto& effect : slide.timeline()->effects) {
-        Q_UNUSED(effect);
+    // Slide animation is not written yet: a page with effects reports it.
+    if (!slide.timeline()->effects.empty())
         losses.push_back(CodecLoss{QStringLiteral("animation"), slide.id(), std::nullopt});
-    }
     for (size_t i = mark; i < losses.size(); ++i)
         if (!losses[i].slideId)
             losses[i].slideId = slide.id();
@@ -835,7 +862,17 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
         attrs.emplace_back(names.presentationName(u"use-footer-name"), *footerName);
     if (dateName)
         attrs.emplace_back(names.presentationName(u"use-date-time-name"), *dateName);
-    return names.element(kOdfDrawNs, u"page", std::move(attrs), std::move(children));
+    XElementPtr page = names.element(kOdfDrawNs, u"page", std::move(attrs), std::move(children));
+    if (transition)
+        OdpTransitions::write(*page, names, keptTransition ? nullptr : &*transition, [&] {
+            if (const auto id = page->attr(u"id"))
+                return *id;
+            const QString id = writer.scope().elementId(slide.id());
+            page->putAttr(QStringLiteral("xml:id"), id);
+            page->putAttr(names.drawName(u"id"), id);
+            return id;
+        });
+    return page;
 }
 
 } // namespace pellavo::formats

@@ -332,6 +332,10 @@ StyleSpec OdpPartWriter::graphicStyle(const model::SlideObject& object, bool asF
     const bool isImage = object.kind() == model::EntityKind::imageObject;
     model::AppearanceProps baseline;
     m_scope->styles->appearance(spec, baseline, *base.appearance, isImage, resolved->appearance.lineWidth);
+    // A picture fill without stored bytes is written as no fill.
+    if (const auto& fill = base.appearance->fill; fill && fill->is<model::PictureFill>())
+        if (!m_scope->mediaHref || !m_scope->mediaHref(fill->as<model::PictureFill>().mediaId))
+            m_scope->loss(QStringLiteral("imageWithoutBytes"), object.id());
     if (const auto text = object.text()) {
         m_scope->styles->bodyProperties(spec, model::BodyProps(), *text->props, asFrame);
         // Where the text area sits across the frame.
