@@ -21,6 +21,8 @@
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/media_object.h"
+#include "model/media/media_source.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
@@ -706,6 +708,54 @@ TEST(OdpGenerator, LossesOfWhatCannotBeWritten)
     const QString content = text(generated, QStringLiteral("content.xml"));
     EXPECT_FALSE(content.contains(QStringLiteral("fo:clip")));
     EXPECT_TRUE(content.contains(QStringLiteral("draw:fill=\"none\"")));
+}
+
+TEST(OdpGenerator, MediaFramesAndVolumes)
+{
+    struct Case {
+        MediaKind kind;
+        bool loop;
+        double volume;
+        QString expected;
+    };
+    const Case cases[] = {
+        {MediaKind::video, true, 1.0,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\"><draw:param draw:name=\"Loop\" draw:value=\"true\"/>"
+                        "<draw:param draw:name=\"Mute\" draw:value=\"false\"/><draw:param draw:name=\"VolumeDB\" "
+                        "draw:value=\"0\"/><draw:param draw:name=\"Zoom\" draw:value=\"fit\"/></draw:plugin>")},
+        {MediaKind::audio, false, 0.5,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\" pellavo:volume=\"0.5\"><draw:param "
+                        "draw:name=\"Loop\" draw:value=\"false\"/><draw:param draw:name=\"Mute\" draw:value=\"false\"/>"
+                        "<draw:param draw:name=\"VolumeDB\" draw:value=\"-6\"/></draw:plugin>")},
+        {MediaKind::audio, false, 0.0,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\"><draw:param draw:name=\"Loop\" draw:value=\"false\"/>"
+                        "<draw:param draw:name=\"Mute\" draw:value=\"true\"/><draw:param draw:name=\"VolumeDB\" "
+                        "draw:value=\"-40\"/></draw:plugin>")},
+    };
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431") +
+                           QByteArray::fromHex("000000086D646174");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        Deck d = baseDeck();
+        d.slides = {QStringLiteral("s1")};
+        d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("clip"), QStringLiteral("still")}));
+        d.entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), c.kind, QStringLiteral("video/mp4"), mp4.size(), QString(),
+                                                MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(QStringLiteral("s1")), QStringLiteral("mv"),
+                                                  std::nullopt, MediaStart::onClick, c.loop, c.volume));
+        // A media object showing a picture item is not written.
+        d.entities.push_back(real::media(QStringLiteral("pic")));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("still"), real::baseIn(QStringLiteral("s1")), QStringLiteral("pic")));
+        const auto generated = generate(d.presentation(), {{QStringLiteral("mv"), mp4}, {QStringLiteral("pic"), mp4}});
+        const QString content = text(generated, QStringLiteral("content.xml"));
+        EXPECT_TRUE(content.contains(c.expected)) << content.toStdString();
+        EXPECT_EQ(content.count(QStringLiteral("<draw:plugin ")), 1);
+        bool lost = false;
+        for (const CodecLoss& loss : generated.losses)
+            lost = lost || (loss.kind == u"media" && loss.entityId == QStringLiteral("still"));
+        EXPECT_TRUE(lost);
+    }
+    EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
 }
 
 } // namespace odp_generator_test

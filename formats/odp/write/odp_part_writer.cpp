@@ -1,6 +1,7 @@
 #include "formats/odp/write/odp_part_writer.h"
 
 #include "formats/odp/odf_namespaces.h"
+#include "formats/odp/diagram_annotation.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "model/base/text_form.h"
@@ -10,7 +11,11 @@
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/path_command.h"
 #include "model/geometry/path_data.h"
+#include "model/media/media_format.h"
+#include "model/media/media_item.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/diagram_object.h"
+#include "model/objects/media_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/preserved_object.h"
@@ -464,13 +469,8 @@ XElementPtr OdpPartWriter::object(const model::SlideObject& object, const ImageI
     case model::EntityKind::chartObject:
         m_scope->loss(QStringLiteral("chart"), object.id());
         return nullptr;
-    case model::EntityKind::mediaObject:
-        m_scope->loss(QStringLiteral("media"), object.id());
-        return nullptr;
-    case model::EntityKind::diagramObject: {
-        m_scope->loss(QStringLiteral("smartArtAsGroup"), object.id());
-        return group(object, imageInfo, owner);
-    }
+    case model::EntityKind::mediaObject: return media(object, frameOf(object), inSlide, ownerAttributes);
+    case model::EntityKind::diagramObject: return group(object, imageInfo, owner);
     default: return nullptr;
     }
 }
@@ -494,6 +494,19 @@ XElementPtr OdpPartWriter::group(const model::SlideObject& object, const ImageIn
         attrs.emplace_back(n.drawName(u"display"), QStringLiteral("none"));
     if (owner)
         attrs.emplace_back(n.extensionName(u"owner"), *owner);
+    if (object.kind() == model::EntityKind::diagramObject) {
+        const auto& diagram = static_cast<const model::DiagramObject&>(object);
+        static const QStringList editable{QStringLiteral("list"),      QStringLiteral("process"),
+                                          QStringLiteral("cycle"),     QStringLiteral("hierarchy"),
+                                          QStringLiteral("matrix"),    QStringLiteral("timeline")};
+        if (editable.contains(diagram.diagramKind())) {
+            attrs.emplace_back(n.extensionName(u"diagram"),
+                               DiagramAnnotation::encode(DiagramAnnotation::fromDiagram(diagram)));
+            attrs.emplace_back(n.extensionName(u"diagram-frame"), diagramFrameText(frameOf(object)));
+        } else {
+            m_scope->loss(QStringLiteral("smartArtAsGroup"), object.id());
+        }
+    }
     std::vector<XNodePtr> children = descAndListeners(object);
     for (const auto& member : m_scope->document.objectsOf(object))
         if (XElementPtr element = this->object(*member, imageInfo))
@@ -731,6 +744,82 @@ XElementPtr OdpPartWriter::image(const model::ImageObject& image, const model::E
             children.push_back(picture(*svgHref, true));
     children.push_back(picture(*href, false));
     for (XNodePtr& node : descAndListeners(image))
+        children.push_back(std::move(node));
+    return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
+}
+
+QString OdpPartWriter::diagramFrameText(const model::EmuFrame& frame)
+{
+    int64_t rotation = 0;
+    if (frame.rotation() != 0)
+        rotation = (int64_t(std::round(frame.rotation() * model::kAngleUnitsPerDegree)) % model::kAngleUnitsPerTurn +
+                    model::kAngleUnitsPerTurn) % model::kAngleUnitsPerTurn;
+    return QString::number(frame.x()) + u' ' + QString::number(frame.y()) + u' ' + QString::number(frame.width()) + u' ' +
+           QString::number(frame.height()) + u' ' + QString::number(rotation) + u' ' +
+           (frame.flipH() ? u'1' : u'0') + u' ' + (frame.flipV() ? u'1' : u'0');
+}
+
+std::pair<int, bool> OdpPartWriter::volumeToDecibels(double volume)
+{
+    const double v = clampUnit(volume);
+    if (v == 0)
+        return {-40, true};
+    return {int(std::clamp(std::round(20 * std::log10(v)), -40.0, 0.0)), false};
+}
+
+bool OdpPartWriter::volumeIsExact(double volume)
+{
+    const auto [decibels, muted] = volumeToDecibels(volume);
+    if (muted)
+        return true;
+    const double back = clampUnit(std::pow(10.0, std::round(std::clamp(double(decibels), -100.0, 0.0)) / 20));
+    return back == clampUnit(volume);
+}
+
+XElementPtr OdpPartWriter::media(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                                 const OdfNames::Attributes& ownerAttributes)
+{
+    OdfNames& n = *m_scope->names;
+    const auto& media = static_cast<const model::MediaObject&>(object);
+    const auto item = m_scope->document.find<model::MediaItem>(media.mediaId());
+    const auto href = item && m_scope->mediaHref ? m_scope->mediaHref(media.mediaId()) : std::nullopt;
+    if (!item || !href || (item->mediaKind() != model::MediaKind::audio && item->mediaKind() != model::MediaKind::video)) {
+        m_scope->loss(QStringLiteral("media"), object.id());
+        return nullptr;
+    }
+    const auto [decibels, muted] = volumeToDecibels(media.volume());
+    OdfNames::Attributes pluginAttrs{{n.xlinkName(u"href"), *href},
+                                     {n.xlinkName(u"type"), QStringLiteral("simple")},
+                                     {n.xlinkName(u"show"), QStringLiteral("embed")},
+                                     {n.xlinkName(u"actuate"), QStringLiteral("onLoad")},
+                                     {n.drawName(u"mime-type"), QStringLiteral("application/vnd.sun.star.media")}};
+    if (!volumeIsExact(media.volume()))
+        pluginAttrs.emplace_back(n.extensionName(u"volume"), model::doubleText(media.volume()));
+    const auto param = [&n](const QString& name, const QString& value) {
+        return n.element(kOdfDrawNs, u"param", {{n.drawName(u"name"), name}, {n.drawName(u"value"), value}});
+    };
+    std::vector<XNodePtr> params{param(QStringLiteral("Loop"), media.loop() ? QStringLiteral("true") : QStringLiteral("false")),
+                                 param(QStringLiteral("Mute"), muted ? QStringLiteral("true") : QStringLiteral("false")),
+                                 param(QStringLiteral("VolumeDB"), QString::number(decibels))};
+    if (item->mediaKind() == model::MediaKind::video)
+        params.push_back(param(QStringLiteral("Zoom"), QStringLiteral("fit")));
+    std::vector<XNodePtr> children{n.element(kOdfDrawNs, u"plugin", std::move(pluginAttrs), std::move(params))};
+    if (media.posterId() && m_scope->mediaHref)
+        if (const auto poster = m_scope->mediaHref(*media.posterId()))
+            children.push_back(n.element(kOdfDrawNs, u"image",
+                                         {{n.xlinkName(u"href"), *poster},
+                                          {n.xlinkName(u"type"), QStringLiteral("simple")},
+                                          {n.xlinkName(u"show"), QStringLiteral("embed")},
+                                          {n.xlinkName(u"actuate"), QStringLiteral("onLoad")}}));
+    StyleSpec spec = graphicStyle(object);
+    const QString family = spec.family;
+    const auto styleName = styleNameOf(spec);
+    OdfNames::Attributes attrs = baseAttributes(object, styleName, family, inSlide);
+    attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
+    const OdfNames::Attributes frameAttrs =
+        frameAttributes(model::EmuFrame(frame.x(), frame.y(), frame.width(), frame.height(), frame.rotation()));
+    attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
+    for (XNodePtr& node : descAndListeners(object))
         children.push_back(std::move(node));
     return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
 }

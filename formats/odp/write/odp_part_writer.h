@@ -118,6 +118,13 @@ public:
     [[nodiscard]] static QString enhancedPathOf(const std::vector<std::pair<bool, bool>>& flags,
                                                 const std::vector<QString>& paths);
 
+    // pellavo:diagram-frame: x y width height rotation(1/60000 degree) flipH flipV.
+    [[nodiscard]] static QString diagramFrameText(const model::EmuFrame& frame);
+    // (whole decibels, muted) of a volume, clamped to -40 ... 0.
+    [[nodiscard]] static std::pair<int, bool> volumeToDecibels(double volume);
+    // Whether VolumeDB and Mute read back give the very same volume.
+    [[nodiscard]] static bool volumeIsExact(double volume);
+
     [[nodiscard]] OdpWriteScope& scope() const { return *m_scope; }
 
 private:
@@ -127,6 +134,8 @@ private:
                       const OdfNames::Attributes& ownerAttributes);
     XElementPtr image(const model::ImageObject& image, const model::EmuFrame& frame, bool inSlide,
                       const ImageInfoLookup& imageInfo, const OdfNames::Attributes& ownerAttributes);
+    XElementPtr media(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                      const OdfNames::Attributes& ownerAttributes);
     XElementPtr connector(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                           const OdfNames::Attributes& ownerAttributes);
     std::vector<XNodePtr> descAndListeners(const model::SlideObject& object);
