@@ -21,6 +21,10 @@
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/table_object.h"
+#include "model/style/stroke_props.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
 #include "model/objects/media_object.h"
 #include "model/media/media_source.h"
 #include "model/objects/preserved_object.h"
@@ -756,6 +760,56 @@ TEST(OdpGenerator, MediaFramesAndVolumes)
         EXPECT_TRUE(lost);
     }
     EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
+}
+
+TEST(OdpGenerator, TablesWithSpansBordersAndSizes)
+{
+    const auto cell = [](const QString& text, int columnSpan = 1, bool covered = false) {
+        TableCellData data;
+        data.body = TextBody::plain(text);
+        data.columnSpan = columnSpan;
+        data.covered = covered;
+        return makeRef<TableCellData>(std::move(data));
+    };
+    TableCellData bordered;
+    bordered.body = TextBody::plain(QStringLiteral("c"));
+    StrokeProps red;
+    red.fill = makeRef<ColorFill>(FixedColor::make(0xFF0000));
+    red.width = 9525;
+    bordered.borderLeft = makeRef<StrokeProps>(red);
+    StrokeProps zero = red;
+    zero.width = 0;
+    bordered.borderTop = makeRef<StrokeProps>(zero);
+    const auto model = makeRef<TableModel>(
+        std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
+        std::vector<TableModel::Row>{{cell(QStringLiteral("merged"), 2), cell(QString(), 1, true)},
+                                     {makeRef<TableCellData>(bordered), cell(QStringLiteral("d"))}});
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("tab")}));
+    d.entities.push_back(makeRef<TableObject>(QStringLiteral("tab"),
+                                              real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1828800, 741680)), model));
+    const auto generated = generate(d.presentation());
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("table:number-columns-spanned=\"2\"><text:p>merged</text:p></table:table-cell>"
+                                                "<table:covered-table-cell ")))
+        << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("fo:border-left=\"0.75pt solid #ff0000\" fo:border-top=\"none\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("style:row-height=\"1.030111cm\"")));
+    EXPECT_EQ(content.count(QStringLiteral("<style:table-column-properties ")), 1) << "equal widths share a style";
+    EXPECT_FALSE(content.contains(QStringLiteral("table:use-")));
+    EXPECT_FALSE(content.contains(QStringLiteral("table:template-name")));
+
+    const Presentation back = readBack(generated);
+    const auto objects = back.objectsOf(*back.slides()[0]);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->kind(), EntityKind::tableObject);
+    const auto& table = *static_cast<const TableObject&>(*objects[0]).model();
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.cellAt(0, 0).columnSpan, 2);
+    EXPECT_TRUE(table.cellAt(0, 1).covered);
+    EXPECT_EQ(table.cellAt(1, 1).body->plainText(), QStringLiteral("d"));
 }
 
 } // namespace odp_generator_test

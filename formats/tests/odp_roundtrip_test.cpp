@@ -144,7 +144,7 @@ TEST(OdpRoundTrip, CorpusDecksKeepWhatIsWritten)
 
         // Objects the save reported as not written at all.
         static const std::set<QString> notWritten{QStringLiteral("imageWithoutBytes"), QStringLiteral("media"),
-                                                  QStringLiteral("table"), QStringLiteral("chart")};
+                                                  QStringLiteral("chart")};
         std::set<QString> lost;
         for (const auto& loss : *written.losses)
             if (loss.entityId && notWritten.count(loss.kind))

@@ -463,9 +463,7 @@ XElementPtr OdpPartWriter::object(const model::SlideObject& object, const ImageI
         // part it came from is being written back.
         m_scope->loss(static_cast<const model::PreservedObject&>(object).preservedKind(), object.id());
         return nullptr;
-    case model::EntityKind::tableObject:
-        m_scope->loss(QStringLiteral("table"), object.id());
-        return nullptr;
+    case model::EntityKind::tableObject: return tableFrame(object, frameOf(object), inSlide, ownerAttributes);
     case model::EntityKind::chartObject:
         m_scope->loss(QStringLiteral("chart"), object.id());
         return nullptr;

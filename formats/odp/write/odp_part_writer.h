@@ -32,6 +32,8 @@ class ShapeGeometry;
 class ShapeObject;
 class SlideObject;
 struct ResolvedBody;
+struct StrokeProps;
+struct TextLevelStyle;
 struct ResolvedObject;
 struct ResolvedParagraph;
 struct TextLevels;
@@ -125,6 +127,13 @@ public:
     // Whether VolumeDB and Mute read back give the very same volume.
     [[nodiscard]] static bool volumeIsExact(double volume);
 
+    // Tables.
+    [[nodiscard]] static QString borderText(const model::StrokeProps& stroke, std::optional<uint32_t> color);
+    [[nodiscard]] std::optional<uint32_t> strokeColor(const model::StrokeProps& stroke);
+    [[nodiscard]] QString rowStyle(int64_t height);
+    [[nodiscard]] QString columnStyle(int64_t width);
+    [[nodiscard]] model::Ref<model::TextLevelStyle> tableTextDefaults(const model::SlideObject& table);
+
     [[nodiscard]] OdpWriteScope& scope() const { return *m_scope; }
 
 private:
@@ -136,6 +145,8 @@ private:
                       const ImageInfoLookup& imageInfo, const OdfNames::Attributes& ownerAttributes);
     XElementPtr media(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                       const OdfNames::Attributes& ownerAttributes);
+    XElementPtr tableFrame(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                           const OdfNames::Attributes& ownerAttributes);
     XElementPtr connector(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                           const OdfNames::Attributes& ownerAttributes);
     std::vector<XNodePtr> descAndListeners(const model::SlideObject& object);
