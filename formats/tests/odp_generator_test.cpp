@@ -758,6 +758,30 @@ TEST(OdpGenerator, MediaFramesAndVolumes)
         for (const CodecLoss& loss : generated.losses)
             lost = lost || (loss.kind == u"media" && loss.entityId == QStringLiteral("still"));
         EXPECT_TRUE(lost);
+        // The click start lives in the page timing, targeting the frame's id.
+        EXPECT_EQ(content.count(QStringLiteral("presentation:node-type=\"timing-root\"")), 1);
+        EXPECT_TRUE(content.contains(QStringLiteral("smil:targetElement=\"pellavo-clip\" anim:command=\"play\"")));
+        const Presentation back = readBack(generated);
+        const auto objects = back.objectsOf(*back.slides()[0]);
+        ASSERT_EQ(objects.size(), 1u);
+        ASSERT_EQ(objects[0]->kind(), EntityKind::mediaObject);
+        const auto& clip = static_cast<const MediaObject&>(*objects[0]);
+        EXPECT_EQ(clip.start(), MediaStart::onClick);
+        EXPECT_EQ(clip.loop(), c.loop);
+        EXPECT_EQ(clip.volume(), c.volume);
+    }
+    {
+        Deck d = baseDeck();
+        d.slides = {QStringLiteral("s1")};
+        d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("clip")}));
+        d.entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), MediaKind::video, QStringLiteral("video/mp4"), mp4.size(),
+                                                QString(), MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(QStringLiteral("s1")), QStringLiteral("mv"),
+                                                  std::nullopt, MediaStart::onEnter));
+        const auto generated = generate(d.presentation(), {{QStringLiteral("mv"), mp4}});
+        EXPECT_FALSE(text(generated, QStringLiteral("content.xml")).contains(QStringLiteral("timing-root")));
+        const Presentation back = readBack(generated);
+        EXPECT_EQ(static_cast<const MediaObject&>(*back.objectsOf(*back.slides()[0])[0]).start(), MediaStart::onEnter);
     }
     EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
 }

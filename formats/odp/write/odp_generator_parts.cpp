@@ -4,12 +4,14 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_theme_annotation.h"
+#include "formats/odp/odp_media_timing.h"
 #include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/media_object.h"
 #include "model/objects/slide_object.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolver.h"
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace pellavo::formats {
 
@@ -840,10 +843,13 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     const QString masterPage = layoutPages.at(layout->id());
     const size_t mark = losses.size();
     std::vector<XNodePtr> children;
+    std::map<QString, XElement*> objectMap;
     const ImageInfoLookup info = imageInfo();
     for (const auto& object : document.objectsOf(slide))
-        if (XElementPtr element = writer.object(*object, info))
+        if (XElementPtr element = writer.object(*object, info)) {
+            objectMap[object->id()] = element.get();
             children.push_back(element);
+        }
     // Slide animation is not written yet: a page with effects reports it.
     if (!slide.timeline()->effects.empty())
         losses.push_back(CodecLoss{QStringLiteral("animation"), slide.id(), std::nullopt});
@@ -863,6 +869,32 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     if (dateName)
         attrs.emplace_back(names.presentationName(u"use-date-time-name"), *dateName);
     XElementPtr page = names.element(kOdfDrawNs, u"page", std::move(attrs), std::move(children));
+    // Media objects, in groups too, found through their group's element.
+    const std::function<XElement*(const model::SlideObject&)> elementOf = [&](const model::SlideObject& object) -> XElement* {
+        if (const auto found = objectMap.find(object.id()); found != objectMap.end())
+            return found->second;
+        const auto parent = document.find(model::EntityFilter::slideObject(), object.base().parentId);
+        if (!parent)
+            return nullptr;
+        XElement* parentElement = elementOf(static_cast<const model::SlideObject&>(*parent));
+        if (!parentElement)
+            return nullptr;
+        const int position = int(childIdsOf(*parent).indexOf(object.id()));
+        int index = 0;
+        for (const XNodePtr& node : parentElement->childNodes()) {
+            XElement* child = node->tryAs<XElement>();
+            if (!child || child->namespaceUri() != kOdfDrawNs || child->localName() == u"glue-point")
+                continue;
+            if (index++ == position)
+                return child;
+        }
+        return nullptr;
+    };
+    std::vector<std::pair<const model::MediaObject*, XElement*>> media;
+    for (const auto& object : document.objectsUnder(slide))
+        if (object->kind() == model::EntityKind::mediaObject)
+            if (XElement* element = elementOf(*object))
+                media.emplace_back(static_cast<const model::MediaObject*>(object.get()), element);
     if (transition)
         OdpTransitions::write(*page, names, keptTransition ? nullptr : &*transition, [&] {
             if (const auto id = page->attr(u"id"))
@@ -872,6 +904,8 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
             page->putAttr(names.drawName(u"id"), id);
             return id;
         });
+    if (!media.empty())
+        OdpMediaTiming::sync(*page, names, media);
     return page;
 }
 
