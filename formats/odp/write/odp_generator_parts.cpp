@@ -858,7 +858,7 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
             losses[i].slideId = slide.id();
     model::Ref<model::ResolvedBody> resolvedNotes;
     if (slide.notes())
-        resolvedNotes = model::Resolver(document).resolveNotes(slide.id());
+        resolvedNotes = writer.scope().resolver->resolveNotes(slide.id());
     children.push_back(notesPage(slide.notes() ? slide.notes().get() : model::TextBody::empty().get(), writer, pool,
                                  masterPage + QStringLiteral("-notes"), position, resolvedNotes.get()));
     OdfNames::Attributes attrs{{names.drawName(u"name"), pageNames.at(slide.id())},

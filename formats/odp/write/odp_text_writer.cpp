@@ -167,8 +167,8 @@ XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagr
     std::optional<model::FontRef> font = own.bulletFont;
     if (!font && r.bulletFont)
         font = model::FontRef(model::NamedFont{*r.bulletFont});
-    const std::optional<int> size =
-        !own.bulletSize && r.bulletSize == 100000 ? std::nullopt : std::optional<int>(r.bulletSize);
+    // Without a size of its own at 100 % the label takes the text's size.
+    const int size = !own.bulletSize && r.bulletSize == 100000 ? 100000 : r.bulletSize;
     const int64_t indent = hasBullet ? r.indent : 0;
     const int64_t margin = r.marginLeft;
     const int64_t labelWidth = indent < 0 ? -indent : 0;
@@ -182,7 +182,7 @@ XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagr
     if (color)
         textAttrs.emplace_back(n.foName(u"color"),
                                OdfUnits::hexColor(uint32_t(styles.environment().resolveColor(color)->rgb)));
-    textAttrs.emplace_back(n.foName(u"font-size"), OdfUnits::percentText(size.value_or(100000) / 100000.0));
+    textAttrs.emplace_back(n.foName(u"font-size"), OdfUnits::percentText(size / 100000.0));
     std::vector<XNodePtr> textChildren;
     if (XElementPtr theme = styles.themeColor(u"char-complex-color", color))
         textChildren.push_back(std::move(theme));
