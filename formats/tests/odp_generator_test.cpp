@@ -21,6 +21,7 @@
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/table_object.h"
 #include "model/style/stroke_props.h"
 #include "model/table/table_cell_data.h"
@@ -560,7 +561,8 @@ TEST(OdpGenerator, ShapesAndPicturesReadBack)
                                     {QStringLiteral("box"), QStringLiteral("tri"), QStringLiteral("pic"), QStringLiteral("gone")}));
     d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("s1"), TextBody::plain(QStringLiteral("Hello  world"))));
     PathData triangle({MoveTo::make({0, 0}), LineTo::make({100, 0}), LineTo::make({50, 80}), ClosePath::instance()});
-    ObjectBase triBase = real::baseIn(QStringLiteral("s1"), EmuFrame(360000, 360000, 720000, 360000, 0, true));
+    // 1 cm by 0.8 cm: a view box of 100 by 80, the path's own units.
+    ObjectBase triBase = real::baseIn(QStringLiteral("s1"), EmuFrame(360000, 360000, 36000, 28800, 0, true));
     d.entities.push_back(makeRef<ShapeObject>(QStringLiteral("tri"), triBase, PathGeometry::make(triangle, 100, 80)));
     ObjectBase picBase = real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1440000, 1080000));
     d.entities.push_back(makeRef<ImageObject>(QStringLiteral("pic"), picBase, QStringLiteral("img"),
@@ -571,9 +573,13 @@ TEST(OdpGenerator, ShapesAndPicturesReadBack)
     const QByteArray png = fourByThreeCentimetres();
     const auto generated = generate(d.presentation(), {{QStringLiteral("img"), png}});
     const QString content = text(generated, QStringLiteral("content.xml"));
-    EXPECT_TRUE(content.contains(QStringLiteral("draw:enhanced-path=\"M 0 0 L 2000 0 L 1000 1000 Z N\"")) ||
-                content.contains(QStringLiteral("draw:mirror-horizontal=\"true\"")))
+    EXPECT_TRUE(content.contains(QStringLiteral("<draw:enhanced-geometry svg:viewBox=\"0 0 100 80\" draw:type=\"non-primitive\" "
+                                                "draw:mirror-horizontal=\"true\" draw:enhanced-path=\"M 0 0 L 100 0 L 50 80 Z N\"/>")))
         << content.toStdString();
+    bool formulas = false;
+    for (const CodecLoss& loss : generated.losses)
+        formulas = formulas || loss.kind == u"shapeFormulas";
+    EXPECT_FALSE(formulas) << "a plain path keeps its outline exactly";
     EXPECT_TRUE(content.contains(QStringLiteral("fo:clip=\"rect(0.3cm, 0.4cm, 0.3cm, 0.4cm)\""))) << content.toStdString();
     bool lostImage = false;
     for (const CodecLoss& loss : generated.losses)
@@ -834,6 +840,25 @@ TEST(OdpGenerator, TablesWithSpansBordersAndSizes)
     EXPECT_EQ(table.cellAt(0, 0).columnSpan, 2);
     EXPECT_TRUE(table.cellAt(0, 1).covered);
     EXPECT_EQ(table.cellAt(1, 1).body->plainText(), QStringLiteral("d"));
+}
+
+TEST(OdpGenerator, ConnectorEndsMapSitesToGluePoints)
+{
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("box"), QStringLiteral("line")}));
+    d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("s1")));
+    // Sites of a rectangle: top, left, bottom, right; ODF glue points: top, right, bottom, left.
+    d.entities.push_back(makeRef<ConnectorObject>(QStringLiteral("line"), real::baseIn(QStringLiteral("s1")),
+                                                  ConnectorKind::straight, std::vector<int64_t>{},
+                                                  ConnectorEnd{QStringLiteral("box"), 1}, ConnectorEnd{QStringLiteral("box"), 3}));
+    const QString content = text(generate(d.presentation()), QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:start-shape=\"pellavo1\" draw:start-glue-point=\"3\" "
+                                                "draw:end-shape=\"pellavo1\" draw:end-glue-point=\"1\"")))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("pellavo:start-site")));
+    // The attached shape carries the one id both ends name.
+    EXPECT_EQ(content.count(QStringLiteral("xml:id=\"pellavo1\" draw:id=\"pellavo1\"")), 1) << content.toStdString();
 }
 
 } // namespace odp_generator_test
