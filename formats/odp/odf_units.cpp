@@ -4,6 +4,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 #include <limits>
 
@@ -209,6 +212,85 @@ double OdfUnits::angle(std::optional<QStringView> text)
     if (!degrees || !std::isfinite(*degrees))
         return 0;
     return std::fmod(*degrees, 360.0);
+}
+
+QString OdfUnits::fixed(int decimals, double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    if (std::fabs(value) >= 1e21)
+        return model::doubleText(value);
+    decimals = std::clamp(decimals, 0, 20);
+    // Printed with enough digits that a decimal tie shows exactly (a double
+    // that is no tie lies at least 2^e / 10^d away from one), then rounded
+    // half away from zero by hand: to_chars alone rounds ties to even.
+    const int precision = 2 * decimals + 20;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, precision);
+    std::string digits(buf, res.ptr);
+    const size_t point = digits.find('.');
+    const bool up = digits[point + 1 + size_t(decimals)] >= '5';
+    digits.resize(point + 1 + size_t(decimals));
+    if (up) {
+        size_t i = digits.size();
+        while (i-- > 0) {
+            if (digits[i] == '.')
+                continue;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+                continue;
+            }
+            ++digits[i];
+            break;
+        }
+        if (i == size_t(-1))
+            digits.insert(digits.begin(), '1');
+    }
+    std::string_view text(digits);
+    while (text.back() == '0')
+        text.remove_suffix(1);
+    if (text.back() == '.')
+        text.remove_suffix(1);
+    if (text == "0" || text.empty())
+        return QStringLiteral("0");
+    QString out = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    if (value < 0)
+        out.prepend(u'-');
+    return out;
+}
+
+QString OdfUnits::percentText(double fraction)
+{
+    return fixed(3, fraction * 100) + u'%';
+}
+
+QString OdfUnits::cm(int64_t emu)
+{
+    return fixed(6, double(emu) / 360000.0) + QStringLiteral("cm");
+}
+
+QString OdfUnits::cmOf(double emu)
+{
+    return fixed(6, emu / 360000.0) + QStringLiteral("cm");
+}
+
+QString OdfUnits::pt(int64_t hundredths)
+{
+    return fixed(2, double(hundredths) / 100.0) + QStringLiteral("pt");
+}
+
+int64_t OdfUnits::hundredthsPtToEmu(int64_t hundredths)
+{
+    return int64_t(std::round(double(hundredths) * 12700.0 / 100.0));
+}
+
+QString OdfUnits::hexColor(uint32_t rgb)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString out(7, u'#');
+    for (int i = 0; i < 6; ++i)
+        out[6 - i] = QLatin1Char(digits[(rgb >> (4 * i)) & 0xF]);
+    return out;
 }
 
 double clampUnit(double value)

@@ -6,6 +6,7 @@
 // gives nothing (or the stated default).
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -42,6 +43,23 @@ public:
     // A decimal integer (trimmed; optional sign); magnitudes beyond 64 bits
     // saturate; nothing otherwise.
     [[nodiscard]] static std::optional<int64_t> integer(std::optional<QStringView> text);
+
+    // --- Writing: the number texts every ODF writer shares ---
+
+    // At most `decimals` (0 to 20) decimals, trailing zeros and a bare point
+    // cut; "-0", NaN and infinities give "0"; magnitudes from 1e21 on give the
+    // shortest round-trip text.
+    [[nodiscard]] static QString fixed(int decimals, double value);
+    // fixed(3, fraction * 100) and "%": 1/3 gives "33.333%".
+    [[nodiscard]] static QString percentText(double fraction);
+    // EMU in centimetres: 914400 gives "2.54cm".
+    [[nodiscard]] static QString cm(int64_t emu);
+    [[nodiscard]] static QString cmOf(double emu);
+    // Hundredths of a point: 1050 gives "10.5pt".
+    [[nodiscard]] static QString pt(int64_t hundredths);
+    [[nodiscard]] static int64_t hundredthsPtToEmu(int64_t hundredths);
+    // "#" and six lower-case hexadecimal digits of the low 24 bits.
+    [[nodiscard]] static QString hexColor(uint32_t rgb);
 };
 
 // NaN gives 1; anything else clamped to [0, 1].

@@ -2,6 +2,7 @@
 
 #include "formats/actor/actor_failure.h"
 #include "formats/odp/read/odp_reader.h"
+#include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
 
 namespace pellavo::formats {
@@ -34,11 +35,11 @@ CodecSave OdpCodec::patch(Package& /*package*/, const CodecDocument& document,
     throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("odp"));
 }
 
-CodecGenerated OdpCodec::generate(const model::Presentation& /*presentation*/, const CancelToken& token,
-                                  const MediaBytes& /*mediaBytes*/, const std::optional<QByteArray>& /*thumbnail*/)
+CodecGenerated OdpCodec::generate(const model::Presentation& presentation, const CancelToken& token,
+                                  const MediaBytes& mediaBytes, const std::optional<QByteArray>& thumbnail)
 {
     token.check();
-    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("odp"));
+    return OdpGenerator::generate(presentation, mediaBytes, thumbnail);
 }
 
 CodecDocument OdpCodec::saved(const CodecDocument& document)

@@ -3,7 +3,7 @@
 // Reading goes through OdpReader; the document keeps the reader's anchors for
 // saving in place. Patching ODP is not available yet and refuses with
 // ActorFailure(unsupported), so that the session writes the whole package
-// instead; generating ODP is not available either.
+// instead, which OdpGenerator does.
 #pragma once
 
 #include "formats/codec/document_codec.h"

@@ -1,20 +1,61 @@
-// The named drawing definitions of ODF that map onto model presets.
+// The named drawing definitions of ODF: gradients, opacity gradients, fill
+// images, dashes and line-end markers in office:styles.
+//
+// Reading maps a definition back onto model presets (presetOf). Writing owns
+// the definitions of one package: define() returns the draw:name of an equal
+// definition already present (by kind, attribute values and children,
+// whatever the prefixes and order) or appends a new one under a fresh name.
 #pragma once
 
+#include "formats/xml/xml_tree.h"
 #include "model/style/dash.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace pellavo::model {
+class GradientFill;
+struct ArrowHead;
+} // namespace pellavo::model
 
 namespace pellavo::formats {
 
+class OdfNames;
+
 class OdpNamedDefs {
 public:
+    // Without a styles element no definition can be made: every operation gives none.
+    OdpNamedDefs(XElement* styles, OdfNames& names) : m_styles(styles), m_names(&names) {}
+
     // The dash preset whose pattern (dash, gap, ... in 1/100000 of the line
     // width) equals this one, first match in a fixed table order; nothing when
     // none does. The solid preset has no pattern and never matches.
     [[nodiscard]] static std::optional<model::DashPreset> presetOf(std::span<const int32_t> pattern);
+    // The pattern of a preset; 400000, 300000 for solid.
+    [[nodiscard]] static std::vector<int32_t> patternOf(model::DashPreset preset);
+    // Attribute values (sorted, without prefixes or names) and children.
+    [[nodiscard]] static QString signature(const XElement& element);
+
+    std::optional<QString> define(QStringView localName, const QString& displayPrefix,
+                                  std::vector<std::pair<QString, QString>> attributes,
+                                  std::vector<XNodePtr> children = {});
+    // Stop colours must be fixed colours.
+    std::optional<QString> gradient(const model::GradientFill& gradient);
+    std::optional<QString> transparency(const model::GradientFill& gradient, double k);
+    std::optional<QString> fillImage(const QString& path);
+    std::optional<QString> dash(const model::Dash& dash);
+    std::optional<QString> marker(const model::ArrowHead& head);
+
+private:
+    XElement* m_styles;
+    OdfNames* m_names;
+    std::unordered_map<QString, QString> m_index;
+    int64_t m_counter = 0;
 };
 
 } // namespace pellavo::formats

@@ -187,4 +187,69 @@ int64_t OdpThemeAnnotation::radius(const Json& value)
     return themeInteger(value).value_or(0);
 }
 
+std::optional<OdpThemeAnnotation::Json> OdpThemeAnnotation::encodeColor(const model::ColorValue& color)
+{
+    if (color.is<model::FixedColor>()) {
+        const auto& fixed = color.as<model::FixedColor>();
+        Json out = Json::object();
+        out["rgb"] = int64_t(fixed.rgb & 0xFFFFFF);
+        if (fixed.alpha != 1)
+            out["o"] = fixed.alpha;
+        return out;
+    }
+    if (!color.is<model::ThemeColor>())
+        return std::nullopt;
+    const auto& theme = color.as<model::ThemeColor>();
+    Json out = Json::object();
+    out["t"] = model::themeColorRoleName(theme.role).toStdString();
+    if (!theme.adjustments.empty()) {
+        Json list = Json::array();
+        for (const auto& adjustment : theme.adjustments) {
+            if (adjustment.kind == model::ColorAdjustmentKind::unknown)
+                return std::nullopt;
+            list.push_back(Json::array({model::colorAdjustmentKindName(adjustment.kind).toStdString(),
+                                        int64_t(adjustment.value)}));
+        }
+        out["a"] = std::move(list);
+    }
+    return out;
+}
+
+std::optional<OdpThemeAnnotation::Json> OdpThemeAnnotation::encodeFill(const model::Fill& fill)
+{
+    switch (fill.kind()) {
+    case model::Fill::Kind::noFill: return Json{{"nada", true}};
+    case model::Fill::Kind::color: {
+        const auto& color = fill.as<model::ColorFill>().color;
+        auto encoded = color ? encodeColor(*color) : std::nullopt;
+        if (!encoded)
+            return std::nullopt;
+        Json out = Json::object();
+        out["cor"] = std::move(*encoded);
+        return out;
+    }
+    case model::Fill::Kind::gradient: {
+        const auto& gradient = fill.as<model::GradientFill>();
+        Json out = Json::object();
+        out["gradiente"] = gradient.gradientKind == model::GradientKind::radial ? "radial" : "linear";
+        out["angulo"] = gradient.angle;
+        if (gradient.centerX != 0.5)
+            out["cx"] = gradient.centerX;
+        if (gradient.centerY != 0.5)
+            out["cy"] = gradient.centerY;
+        Json stops = Json::array();
+        for (const auto& stop : gradient.stops) {
+            auto encoded = stop.color ? encodeColor(*stop.color) : std::nullopt;
+            if (!encoded)
+                return std::nullopt;
+            stops.push_back(Json::array({stop.position, std::move(*encoded)}));
+        }
+        out["pontos"] = std::move(stops);
+        return out;
+    }
+    case model::Fill::Kind::picture: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace pellavo::formats

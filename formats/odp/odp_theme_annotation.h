@@ -42,6 +42,11 @@ public:
     [[nodiscard]] static std::vector<model::Ref<model::Fill>> backgrounds(const Json& value);
     // An integer radius; 0 for anything else (a real included).
     [[nodiscard]] static int64_t radius(const Json& value);
+
+    // Writing: the forms fill() and color() read; none for what they cannot
+    // express (picture fills, adjustments of unknown kind).
+    [[nodiscard]] static std::optional<Json> encodeFill(const model::Fill& fill);
+    [[nodiscard]] static std::optional<Json> encodeColor(const model::ColorValue& color);
 };
 
 } // namespace pellavo::formats

@@ -18,4 +18,14 @@ inline QStringList pptxCorpusFiles()
     return files;
 }
 
+// Absolute paths of the corpus's ODP files, by name; empty without a corpus.
+inline QStringList odpCorpusFiles()
+{
+    const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/odp-corpus"));
+    QStringList files;
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.odp")}, QDir::Files, QDir::Name))
+        files.append(info.absoluteFilePath());
+    return files;
+}
+
 } // namespace pellavo::formats::testing

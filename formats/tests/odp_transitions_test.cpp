@@ -1,7 +1,7 @@
 // Slide transitions of ODP pages: page style attributes and the timing's
 // transition filter mapped onto the model's kinds.
 #include "formats/odp/read/odp_reader.h"
-#include "formats/odp/read/odp_transitions.h"
+#include "formats/odp/odp_transitions.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"

@@ -282,7 +282,7 @@ TEST(PptxChartWorkbook, SheetHoldsExactlyTheAddressedCells)
                {series("tab\tname" + units({0x0001}), {1}),
                 series(units({u'a', 0xD800, u'b'}) + smile, {}), series(units({0x0002, 0xFFFF}), {})}),
          "A1:D4", 4,
-         {{"B1", str("tab\tname")}, {"C1", str("a" + QString(QChar(0xFFFD)) + "b" + smile)}, {"D1", str("")},
+         {{"B1", str("tab\tname")}, {"C1", str("a" + QString(QChar(0xFFFD)) + "b" + smile)}, {"D1", str(QString(QChar(0xFFFD)))},
           {"A2", str("a<b&c")}, {"B2", num("1")}, {"A3", str("")}, {"A4", str("x\ry")}}},
         {"scatter: column A holds the first series' X values",
          chart(ChartType::scatter, {"ignored"},

@@ -50,7 +50,8 @@ std::vector<EscapeCase> escapeCases()
         // and they must survive line-end and attribute-value normalisation.
         {"every C0 control", allControls, "\t\n\r"},
         {"CR LF", "a\r\nb\rc", "a\r\nb\rc"},
-        {"U+FFFE and U+FFFF", units({u'a', 0xFFFE, u'b', 0xFFFF, u'c'}), "abc"},
+        {"U+FFFE and U+FFFF", units({u'a', 0xFFFE, u'b', 0xFFFF, u'c'}),
+         "a" + QString(replacement) + "b" + replacement + "c"},
         {"characters next to the forbidden ones", units({0x7F, 0x85, 0x2028, 0xFFFC, 0xFFFD, 0xE000}),
          units({0x7F, 0x85, 0x2028, 0xFFFC, 0xFFFD, 0xE000})},
         {"a pair", "x" + smile + "y", "x" + smile + "y"},
@@ -61,7 +62,8 @@ std::vector<EscapeCase> escapeCases()
         {"two highs then a low", units({0xD83D, 0xD83D, 0xDE00}), QString(replacement) + smile},
         // Dropping the control between them must not make the two halves a pair.
         {"high, control, low", units({0xD83D, 0x0001, 0xDE00}), QString(replacement) + replacement},
-        {"only forbidden", units({0x0000, 0xFFFF, 0x001F}), ""},
+        {"only forbidden", units({0x0000, 0x001F}), ""},
+        {"controls around U+FFFF", units({0x0000, 0xFFFF, 0x001F}), QString(replacement)},
     };
 }
 

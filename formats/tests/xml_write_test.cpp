@@ -124,7 +124,7 @@ TEST(XmlEscapes, EscapeOnlyWhatTheirPlaceNeeds)
     EXPECT_EQ(escapeXmlAttribute("&<>\"'", u'\''), "&amp;&lt;>\"&apos;");
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     EXPECT_EQ(xmlSafeCodeUnits(QString("a") + QChar(1) + QChar(0xFFFE) + QChar(0xD800) + "b" + smile + QChar(0xDC00)),
-              "a" + QString(QChar(0xFFFD)) + "b" + smile + QChar(0xFFFD));
+              "a" + QString(QChar(0xFFFD)) + QChar(0xFFFD) + "b" + smile + QChar(0xFFFD));
     // Nothing to do: the very same data comes back.
     const QString clean = "plain text " + smile;
     EXPECT_EQ(escapeXmlText(clean).constData(), clean.constData());

@@ -12,6 +12,13 @@ bool forbidden(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
+// The two noncharacters stand for something the text held: they become the
+// replacement character, as unpaired surrogates do; forbidden controls go.
+bool replaced(char16_t c)
+{
+    return c == 0xFFFE || c == 0xFFFF;
+}
+
 bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -30,7 +37,7 @@ void forSafeUnits(QStringView text, Sink&& sink)
             } else {
                 sink(char16_t(0xFFFD));
             }
-        } else if (isLow(c)) {
+        } else if (isLow(c) || replaced(c)) {
             sink(char16_t(0xFFFD));
         } else if (!forbidden(c)) {
             sink(c);

@@ -1,8 +1,9 @@
 // Escaping for the XML text the tree writer generates.
 //
 // Only nodes made or edited in memory go through these: an untouched node is
-// copied from its source. Both escapes first drop the characters XML 1.0 forbids
-// and replace unpaired surrogates by U+FFFD, so writing never fails on any text.
+// copied from its source. Both escapes first drop the control characters XML 1.0
+// forbids and replace unpaired surrogates, U+FFFE and U+FFFF by U+FFFD, so
+// writing never fails on any text.
 // A text that needs nothing comes back sharing the input's data (no copy).
 #pragma once
 
@@ -11,7 +12,7 @@
 namespace pellavo::formats {
 
 // The text without the control characters XML forbids (tab, line feed and
-// carriage return stay), U+FFFE and U+FFFF, and with every unpaired surrogate
+// carriage return stay), and with U+FFFE, U+FFFF and every unpaired surrogate
 // replaced by U+FFFD.
 [[nodiscard]] QString xmlSafeCodeUnits(const QString& text);
 

@@ -3,6 +3,7 @@
 #include "formats/odp/read/odp_reader.h"
 
 #include "formats/odp/odf_units.h"
+#include "formats/odp/odp_media_timing.h"
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/media_entries.h"
@@ -96,21 +97,6 @@ double odpFrClampUnit(double value)
     return std::isnan(value) ? 1.0 : std::clamp(value, 0.0, 1.0);
 }
 
-const XElement* odpFrFirstChild(const XElement& parent, const QString& ns, QStringView name,
-                                const std::function<bool(const XElement&)>& accept = {})
-{
-    for (const XNodePtr& node : parent.childNodes())
-        if (const XElement* child = node->tryAs<XElement>())
-            if (child->isNamed(ns, name) && (!accept || accept(*child)))
-                return child;
-    return nullptr;
-}
-
-std::optional<QString> odpFrTimingAttr(const XElement& element, const QString& ns, QStringView name)
-{
-    return element.attribute(ns, name);
-}
-
 } // namespace
 
 bool OdpReader::isExternalHref(QStringView href)
@@ -154,61 +140,7 @@ double OdpReader::mediaVolume(const std::optional<QString>& volumeDb, const std:
 
 bool OdpReader::mediaStartsOnEnter(const XElement* page, const std::optional<QString>& frameId)
 {
-    if (!page || !frameId)
-        return true;
-    const auto nodeType = [](const XElement& e) { return odpFrTimingAttr(e, kOdfPresentationNs, u"node-type"); };
-    const XElement* root = odpFrFirstChild(*page, kOdfAnimNs, u"par",
-                                           [&](const XElement& e) { return nodeType(e) == u"timing-root"; });
-    if (!root)
-        return true;
-    const XElement* main = odpFrFirstChild(*root, kOdfAnimNs, u"seq",
-                                           [&](const XElement& e) { return nodeType(e) == u"main-sequence"; });
-    std::vector<const XElement*> calls;
-    std::function<void(const XElement&)> walk = [&](const XElement& parent) {
-        for (const XNodePtr& node : parent.childNodes()) {
-            const XElement* child = node->tryAs<XElement>();
-            if (!child)
-                continue;
-            if (child->namespaceUri() == kOdfAnimNs
-                && odpFrTimingAttr(*child, kOdfPresentationNs, u"preset-class") == u"media-call") {
-                std::optional<QString> target = odpFrTimingAttr(*child, kOdfSmilNs, u"targetElement");
-                if (!target)
-                    for (const XElement* d : child->descendants())
-                        if ((target = odpFrTimingAttr(*d, kOdfSmilNs, u"targetElement")))
-                            break;
-                if (target == frameId)
-                    calls.push_back(child);
-            }
-            walk(*child);
-        }
-    };
-    walk(*root);
-    if (calls.empty())
-        return true;
-    if (!main)
-        return false;
-    const XElement* firstOfMain = nullptr;
-    for (const XNodePtr& node : main->childNodes())
-        if (const XElement* child = node->tryAs<XElement>()) {
-            firstOfMain = child;
-            break;
-        }
-    for (const XElement* call : calls) {
-        const auto type = nodeType(*call);
-        if (type != u"with-previous" && type != u"after-previous")
-            continue;
-        const XElement* group = call;
-        while (group) {
-            const XElement* parent = group->parent() ? group->parent()->tryAs<XElement>() : nullptr;
-            if (parent == main)
-                break;
-            group = parent;
-        }
-        if (group && group == firstOfMain
-            && odpFrTimingAttr(*group, kOdfSmilNs, u"begin").value_or(QString()).trimmed() != u"next")
-            return true;
-    }
-    return false;
+    return OdpMediaTiming::startsOnEnter(page, frameId);
 }
 
 std::optional<QString> OdpReader::manifestType(const QString& path) const

@@ -4,7 +4,7 @@
 
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/read/odp_reader_state.h"
-#include "formats/odp/read/odp_transitions.h"
+#include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/package_problem.h"
 #include "formats/timing/odp_timing.h"

@@ -1,4 +1,4 @@
-#include "formats/odp/read/odp_transitions.h"
+#include "formats/odp/odp_transitions.h"
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_xml.h"

@@ -1,7 +1,7 @@
 // Slide transitions of ODP pages: the drawing-page style's attributes and the
-// transition filter of the page's timing, mapped onto the model's kinds.
-// What the model cannot show becomes a transition of type "file" that keeps
-// the source attributes as extension items, so a save can put them back.
+// transition filter of the page's timing, mapped onto the model's kinds and
+// back. What the model cannot show becomes a transition of type "file" that
+// keeps the source attributes as extension items, so a save can put them back.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellavo::model {
 struct DeckTransition;
@@ -18,7 +19,17 @@ struct DeckTransition;
 
 namespace pellavo::formats {
 
+class OdfNames;
+class StyleGroup;
 class XElement;
+
+// The effect of a transition in SMIL terms.
+struct OdpSmilEffect {
+    QString type;
+    QString subtype;
+    bool reverse = false;
+    bool operator==(const OdpSmilEffect&) const = default;
+};
 
 class OdpTransitions {
 public:
@@ -48,6 +59,24 @@ public:
     [[nodiscard]] static std::optional<std::pair<QString, std::optional<QString>>>
     fromSmil(const QString& type, const std::optional<QString>& subtype, const std::optional<QString>& fadeColor,
              bool reverse);
+
+    // --- Writing ---
+
+    // The SMIL effect of a type and direction (the direction normalised for the
+    // type first); none for "none", "file" and types without one.
+    [[nodiscard]] static std::optional<OdpSmilEffect> smilFor(const QString& type,
+                                                              const std::optional<QString>& direction);
+    // "0.75" for 750 ms, "1" for 1000.
+    [[nodiscard]] static QString seconds(int64_t ms);
+    // "PT5S".
+    [[nodiscard]] static QString isoDuration(int64_t ms);
+    // The kept SMIL attributes of a transition read from a file, in order.
+    [[nodiscard]] static std::vector<std::pair<QString, QString>> keptAttributes(const model::DeckTransition& transition);
+    // The page style's transition attributes (a morph is marked as such).
+    static void writeStyle(StyleGroup& group, OdfNames& names, const model::DeckTransition* transition);
+    // The transition filter at the head of a new page's timing root.
+    static void write(XElement& page, OdfNames& names, const model::DeckTransition* transition,
+                      const std::function<QString()>& pageId);
 };
 
 } // namespace pellavo::formats

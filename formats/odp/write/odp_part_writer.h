@@ -1,0 +1,163 @@
+// The one writer of slide objects for ODP parts.
+//
+// An OdpPartWriter turns a slide object into the drawing element that stands
+// for it, with its automatic styles pooled in the part's AutoStylePool.
+// Everything it needs from its owner (the generator, later the patcher)
+// arrives through the OdpWriteScope: names, pool, style writer, and the
+// callbacks that name styles, classes, media and pages. The writer keeps no
+// state of its own; the scope keeps the element ids and the losses.
+#pragma once
+
+#include "formats/codec/codec_loss.h"
+#include "formats/odp/auto_style_pool.h"
+#include "model/base/ref.h"
+#include "model/document/presentation.h"
+#include "model/text/text_body.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+class EmuFrame;
+class ImageObject;
+class Resolver;
+class ShapeGeometry;
+class ShapeObject;
+class SlideObject;
+struct ResolvedBody;
+struct StrokeProps;
+struct TextLevelStyle;
+struct ResolvedObject;
+struct ResolvedParagraph;
+struct TextLevels;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class OdpStyleWriter;
+
+// Natural size of a picture in EMU.
+struct ImageProbeInfo {
+    double width = 0;
+    double height = 0;
+};
+
+using ImageInfoLookup = std::function<std::optional<ImageProbeInfo>(const QString& mediaId)>;
+
+struct OdpWriteScope {
+    using StyleRef = std::pair<QString, QString>; // (style name, family)
+
+    model::Presentation document;
+    std::shared_ptr<model::Resolver> resolver;
+    OdfNames* names = nullptr;
+    AutoStylePool* pool = nullptr;
+    OdpStyleWriter* styles = nullptr;
+    XElement* partRoot = nullptr;
+    XElement* fieldRoot = nullptr;
+    std::function<std::optional<StyleRef>(const QString& styleId)> namedStyle;
+    std::function<std::optional<QString>(const model::SlideObject&)> classStyle;
+    std::function<QString(const model::SlideObject&)> presentationClass;
+    std::function<std::optional<QString>(const QString& mediaId)> mediaHref;
+    std::function<std::optional<QString>(const QString& slideId)> slideHref;
+    std::optional<QString> defaultGraphicParent;
+    QString layer = QStringLiteral("layout");
+    std::vector<CodecLoss>* losses = nullptr;
+    std::map<QString, QString> ids;
+    std::set<QString> attached;
+    std::function<QString(const QString& objectId)> xmlId;
+
+    // Derives the resolver and the attached set from the document.
+    explicit OdpWriteScope(model::Presentation document);
+    // The element id of an object (or page), made once per scope.
+    QString elementId(const QString& modelId);
+    void loss(const QString& kind, const std::optional<QString>& entityId);
+};
+
+// A written paragraph waiting to be nested into lists.
+struct ParagraphPlacement {
+    XElementPtr paragraph;
+    int level = 0;
+    bool inList = false;
+    bool isItem = false;
+    std::optional<QString> listStyle;
+};
+
+class OdpPartWriter {
+public:
+    explicit OdpPartWriter(OdpWriteScope& scope) : m_scope(&scope) {}
+
+    // The element for the object, or null when it is not written.
+    [[nodiscard]] XElementPtr object(const model::SlideObject& object, const ImageInfoLookup& imageInfo,
+                                     const std::optional<QString>& owner = std::nullopt);
+    [[nodiscard]] model::EmuFrame frameOf(const model::SlideObject& object);
+    [[nodiscard]] OdfNames::Attributes baseAttributes(const model::SlideObject& object,
+                                                      const std::optional<QString>& styleName,
+                                                      const QString& family, bool inSlide = false);
+    [[nodiscard]] OdfNames::Attributes frameAttributes(const model::EmuFrame& frame);
+    [[nodiscard]] StyleSpec graphicStyle(const model::SlideObject& object, bool asFrame = false,
+                                         std::optional<ImageProbeInfo> image = std::nullopt,
+                                         const model::ImageObject* masked = nullptr);
+    // The style name an element carries for a spec: the parent when empty.
+    [[nodiscard]] std::optional<QString> styleNameOf(StyleSpec& spec);
+
+    // Text.
+    [[nodiscard]] std::vector<XNodePtr> paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
+                                                   bool flattenLevels = true);
+    [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph);
+    [[nodiscard]] std::vector<XNodePtr> lists(std::vector<ParagraphPlacement> placements);
+    void plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace);
+
+    // The draw:transform text of a rotated frame.
+    [[nodiscard]] static QString transformText(const model::EmuFrame& frame);
+    // svg:d of path data; draw:enhanced-path of an outline.
+    [[nodiscard]] static QString enhancedPathOf(const std::vector<std::pair<bool, bool>>& flags,
+                                                const std::vector<QString>& paths);
+
+    // pellavo:diagram-frame: x y width height rotation(1/60000 degree) flipH flipV.
+    [[nodiscard]] static QString diagramFrameText(const model::EmuFrame& frame);
+    // (whole decibels, muted) of a volume, clamped to -40 ... 0.
+    [[nodiscard]] static std::pair<int, bool> volumeToDecibels(double volume);
+    // Whether VolumeDB and Mute read back give the very same volume.
+    [[nodiscard]] static bool volumeIsExact(double volume);
+
+    // Tables.
+    [[nodiscard]] static QString borderText(const model::StrokeProps& stroke, std::optional<uint32_t> color);
+    [[nodiscard]] std::optional<uint32_t> strokeColor(const model::StrokeProps& stroke);
+    [[nodiscard]] QString rowStyle(int64_t height);
+    [[nodiscard]] QString columnStyle(int64_t width);
+    [[nodiscard]] model::Ref<model::TextLevelStyle> tableTextDefaults(const model::SlideObject& table);
+
+    [[nodiscard]] OdpWriteScope& scope() const { return *m_scope; }
+
+private:
+    XElementPtr group(const model::SlideObject& object, const ImageInfoLookup& imageInfo,
+                      const std::optional<QString>& owner);
+    XElementPtr shape(const model::ShapeObject& shape, const model::EmuFrame& frame, bool inSlide,
+                      const OdfNames::Attributes& ownerAttributes);
+    XElementPtr image(const model::ImageObject& image, const model::EmuFrame& frame, bool inSlide,
+                      const ImageInfoLookup& imageInfo, const OdfNames::Attributes& ownerAttributes);
+    XElementPtr media(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                      const OdfNames::Attributes& ownerAttributes);
+    XElementPtr tableFrame(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                           const OdfNames::Attributes& ownerAttributes);
+    XElementPtr connector(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                          const OdfNames::Attributes& ownerAttributes);
+    std::vector<XNodePtr> descAndListeners(const model::SlideObject& object);
+    XElementPtr presetGeometry(const model::ShapeGeometry& geometry, const model::EmuFrame& frame);
+    XElementPtr outlineGeometry(const model::SlideObject& object, const model::ShapeGeometry& geometry,
+                                const model::EmuFrame& frame, bool formulasLost);
+    XElementPtr listLevelStyle(int level, const model::ResolvedParagraph& resolved,
+                               const model::Paragraph& paragraph, bool hasBullet);
+    XElementPtr fieldElement(const model::Paragraph& paragraph, size_t runIndex);
+
+    OdpWriteScope* m_scope;
+};
+
+} // namespace pellavo::formats

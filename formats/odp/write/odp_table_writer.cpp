@@ -1,0 +1,211 @@
+// Tables: a draw:frame holding table:table with column, row and cell styles.
+#include "formats/odp/write/odp_part_writer.h"
+
+#include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_units.h"
+#include "formats/odp/write/odp_style_writer.h"
+#include "formats/pptx/write/pptx_table_form.h"
+#include "model/document/document_root.h"
+#include "model/geometry/emu_frame.h"
+#include "model/objects/master.h"
+#include "model/objects/table_object.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolved_table.h"
+#include "model/resolve/resolver.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/style/stroke_props.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
+#include "model/text/body_props.h"
+#include "model/text/text_levels.h"
+
+namespace pellavo::formats {
+
+QString OdpPartWriter::borderText(const model::StrokeProps& stroke, std::optional<uint32_t> color)
+{
+    const int64_t width = stroke.width.value_or(12700);
+    if (!stroke.fill || stroke.fill->is<model::NoFill>() || width <= 0 || !color)
+        return QStringLiteral("none");
+    QString style = QStringLiteral("solid");
+    if (stroke.dash) {
+        if (stroke.dash->isCustom())
+            style = QStringLiteral("dashed");
+        else if (stroke.dash->preset == model::DashPreset::dot || stroke.dash->preset == model::DashPreset::sysDot)
+            style = QStringLiteral("dotted");
+        else if (stroke.dash->preset != model::DashPreset::solid)
+            style = QStringLiteral("dashed");
+    }
+    return OdfUnits::fixed(4, double(width) / 12700.0) + QStringLiteral("pt ") + style + u' ' + OdfUnits::hexColor(*color);
+}
+
+std::optional<uint32_t> OdpPartWriter::strokeColor(const model::StrokeProps& stroke)
+{
+    model::Ref<model::ColorValue> color;
+    if (stroke.fill && stroke.fill->is<model::ColorFill>())
+        color = stroke.fill->as<model::ColorFill>().color;
+    else if (stroke.fill && stroke.fill->is<model::GradientFill>() && !stroke.fill->as<model::GradientFill>().stops.empty())
+        color = stroke.fill->as<model::GradientFill>().stops.front().color;
+    if (!color)
+        return std::nullopt;
+    return uint32_t(m_scope->styles->environment().resolveColor(color)->rgb) & 0xFFFFFF;
+}
+
+QString OdpPartWriter::rowStyle(int64_t height)
+{
+    OdfNames& n = *m_scope->names;
+    StyleSpec spec(QStringLiteral("table-row"));
+    spec.extras.push_back(n.element(kOdfStyleNs, u"table-row-properties", {{n.styleName(u"row-height"), OdfUnits::cm(height)}}));
+    return m_scope->pool->nameFor(spec);
+}
+
+QString OdpPartWriter::columnStyle(int64_t width)
+{
+    OdfNames& n = *m_scope->names;
+    StyleSpec spec(QStringLiteral("table-column"));
+    spec.extras.push_back(
+        n.element(kOdfStyleNs, u"table-column-properties", {{n.styleName(u"column-width"), OdfUnits::cm(width)}}));
+    return m_scope->pool->nameFor(spec);
+}
+
+model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
+{
+    model::ParagraphProps paragraph;
+    paragraph.alignment = model::ParagraphAlign::left;
+    paragraph.spaceBefore = model::TextSpacing::ofPoints(0);
+    paragraph.spaceAfter = model::TextSpacing::ofPoints(0);
+    paragraph.lineSpacing = model::TextSpacing::ofPercent(100000);
+    paragraph.marginLeft = 0;
+    paragraph.marginRight = 0;
+    paragraph.indent = 0;
+    paragraph.bullet = model::Bullet(model::NoBullet{});
+    paragraph.bulletSize = 100000;
+    paragraph.rtl = false;
+    const auto root = m_scope->document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+    model::Ref<model::TextLevelStyle> level = model::makeRef<model::TextLevelStyle>(
+        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(paragraph), format->run});
+    if (root)
+        level = model::TextLevelStyle::inherit(root->defaults().levels->styleAt(0), *level);
+    const model::EntityRef owner = m_scope->document.ownerOf(table.id());
+    if (const auto master = owner ? m_scope->document.masterFor(*owner) : nullptr)
+        if (const auto levels = master->textStylesFor(model::TextStyleRole::other))
+            level = model::TextLevelStyle::inherit(levels->styleAt(0), *level);
+    return level;
+}
+
+XElementPtr OdpPartWriter::tableFrame(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
+                                      const OdfNames::Attributes& ownerAttributes)
+{
+    OdfNames& n = *m_scope->names;
+    const auto& table = static_cast<const model::TableObject&>(object);
+    const model::Ref<model::TableModel> model =
+        PptxTableForm::bakeStyle(table.model()->fittedTo(frame.width(), frame.height())->normalized());
+    StyleSpec spec = graphicStyle(object);
+    const QString family = spec.family;
+    const auto styleName = styleNameOf(spec);
+    OdfNames::Attributes attrs = baseAttributes(object, styleName, family, inSlide);
+    attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
+    const OdfNames::Attributes frameAttrs = frameAttributes(frame);
+    attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
+
+    OdfNames::Attributes tableAttrs;
+    const auto band = [&](bool set, QStringView name) {
+        if (set)
+            tableAttrs.emplace_back(n.qualify(kOdfTableNs, name), QStringLiteral("true"));
+    };
+    band(model->bands.firstRow, u"use-first-row-styles");
+    band(model->bands.lastRow, u"use-last-row-styles");
+    band(model->bands.firstColumn, u"use-first-column-styles");
+    band(model->bands.lastColumn, u"use-last-column-styles");
+    band(model->bands.bandRows, u"use-banding-rows-styles");
+    band(model->bands.bandColumns, u"use-banding-columns-styles");
+    if (model->extras.format() == model::SourceFormat::odp)
+        for (const model::ExtraItem& item : model->extras.itemsFor(QStringLiteral("attribute")))
+            if (item.name.startsWith(u"table:") && !item.name.endsWith(u":id"))
+                putOrdered(tableAttrs, item.name, item.xml);
+
+    // The resolved bodies of the visible cells, for text settled as shown.
+    model::Ref<model::ResolvedTable> resolved = m_scope->resolver->resolveObject(object.id())->table();
+    const auto resolvedBody = [&](int row, int column) -> model::Ref<model::ResolvedBody> {
+        if (!resolved || size_t(row) >= resolved->cellIndex.size() || size_t(column) >= resolved->cellIndex[size_t(row)].size())
+            return nullptr;
+        const int index = resolved->cellIndex[size_t(row)][size_t(column)];
+        return index >= 0 && size_t(index) < resolved->cells.size() ? resolved->cells[size_t(index)]->body : nullptr;
+    };
+    const model::Ref<model::TextLevelStyle> defaults = tableTextDefaults(object);
+    std::vector<XNodePtr> children;
+    for (const int64_t width : model->columnWidths)
+        children.push_back(n.element(kOdfTableNs, u"table-column", {{n.qualify(kOdfTableNs, u"style-name"), columnStyle(width)}}));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        std::vector<XNodePtr> cells;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const model::TableCellData& cell = model->cellAt(r, c);
+            const model::Ref<model::ResolvedBody> body = resolvedBody(r, c);
+            StyleSpec cellSpec(QStringLiteral("table-cell"));
+            StyleGroup graphics(n.loextName(u"graphic-properties"), QStringLiteral("graphic-properties"));
+            m_scope->styles->fill(graphics, cell.fill ? cell.fill : model::NoFill::instance());
+            if (body) {
+                const model::ResolvedBodyProps& p = body->props;
+                for (const auto& [side, value] : {std::pair<const char16_t*, int64_t>{u"padding-left", p.insetLeft},
+                                                  {u"padding-top", p.insetTop},
+                                                  {u"padding-right", p.insetRight},
+                                                  {u"padding-bottom", p.insetBottom}})
+                    graphics.set(n.foName(QStringView(side)), OdfUnits::cm(value));
+                graphics.set(n.drawName(u"textarea-vertical-align"), p.anchor == model::TextAnchor::top      ? QStringLiteral("top")
+                                                                     : p.anchor == model::TextAnchor::middle ? QStringLiteral("middle")
+                                                                                                             : QStringLiteral("bottom"));
+            }
+            if (!graphics.isEmpty()) {
+                std::vector<XNodePtr> kids(graphics.children.begin(), graphics.children.end());
+                cellSpec.extras.push_back(
+                    makeNode<XElement>(graphics.qualifiedName, kOdfLoextNs, graphics.attributes, std::move(kids)));
+            }
+            StyleGroup& borders = cellSpec.group(u"paragraph-properties", n);
+            for (const auto& [side, stroke] : {std::pair<const char16_t*, const model::StrokeProps*>{u"border-left", cell.borderLeft.get()},
+                                               {u"border-top", cell.borderTop.get()},
+                                               {u"border-right", cell.borderRight.get()},
+                                               {u"border-bottom", cell.borderBottom.get()}})
+                borders.set(n.foName(QStringView(side)), borderText(*stroke, strokeColor(*stroke)));
+            const model::Ref<model::TextLevelStyle> own =
+                model::TextLevelStyle::inherit(cell.body->listStyle->styleAt(0), *defaults);
+            model::ParagraphProps paragraph;
+            paragraph.alignment = own->paragraph->alignment;
+            paragraph.spaceBefore = own->paragraph->spaceBefore;
+            paragraph.spaceAfter = own->paragraph->spaceAfter;
+            paragraph.lineSpacing = own->paragraph->lineSpacing;
+            paragraph.marginRight = own->paragraph->marginRight;
+            paragraph.rtl = own->paragraph->rtl;
+            m_scope->styles->paragraphProperties(cellSpec, model::ParagraphProps(), paragraph);
+            m_scope->styles->textProperties(cellSpec, model::RunProps(), *own->run);
+            OdfNames::Attributes cellAttrs;
+            if (!cellSpec.isEmpty())
+                cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"style-name"), m_scope->pool->nameFor(cellSpec));
+            if (!cell.covered) {
+                if (cell.columnSpan > 1)
+                    cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"number-columns-spanned"), QString::number(cell.columnSpan));
+                if (cell.rowSpan > 1)
+                    cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"number-rows-spanned"), QString::number(cell.rowSpan));
+            }
+            std::vector<XNodePtr> content;
+            if (!cell.body->paragraphs().empty() && body) {
+                model::TextBody plain = *cell.body;
+                plain.listStyle = model::TextLevels::empty();
+                content = paragraphs(plain, *body);
+            }
+            if (cell.extras.format() == model::SourceFormat::odp && !cell.extras.itemsFor(QStringLiteral("element")).empty())
+                m_scope->loss(QStringLiteral("table"), object.id());
+            cells.push_back(n.element(kOdfTableNs, cell.covered ? u"covered-table-cell" : u"table-cell", std::move(cellAttrs),
+                                      std::move(content)));
+        }
+        children.push_back(n.element(kOdfTableNs, u"table-row",
+                                     {{n.qualify(kOdfTableNs, u"style-name"), rowStyle(model->rowHeights[size_t(r)])}},
+                                     std::move(cells)));
+    }
+    std::vector<XNodePtr> frameChildren{n.element(kOdfTableNs, u"table", std::move(tableAttrs), std::move(children))};
+    for (XNodePtr& node : descAndListeners(object))
+        frameChildren.push_back(std::move(node));
+    return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(frameChildren));
+}
+
+} // namespace pellavo::formats

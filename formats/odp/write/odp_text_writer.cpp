@@ -1,0 +1,342 @@
+// Text bodies of drawing elements: paragraphs, lists, spans, links, fields.
+#include "formats/odp/write/odp_part_writer.h"
+
+#include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_units.h"
+#include "formats/odp/write/odp_style_writer.h"
+#include "model/resolve/resolved_body.h"
+#include "model/style/color.h"
+#include "model/text/text_levels.h"
+
+namespace pellavo::formats {
+
+namespace {
+
+bool twHasCharacterProps(const model::RunProps& p)
+{
+    return p.latinFont || p.eastAsianFont || p.complexFont || p.size || p.bold || p.italic || p.underline ||
+           p.strike || p.color || p.baseline || p.lang || p.kerning || p.letterSpacing || p.caps;
+}
+
+QString twNumFormat(model::ListNumberFormat format)
+{
+    switch (format) {
+    case model::ListNumberFormat::arabic: return QStringLiteral("1");
+    case model::ListNumberFormat::alphaLower: return QStringLiteral("a");
+    case model::ListNumberFormat::alphaUpper: return QStringLiteral("A");
+    case model::ListNumberFormat::romanLower: return QStringLiteral("i");
+    case model::ListNumberFormat::romanUpper: return QStringLiteral("I");
+    }
+    return QStringLiteral("1");
+}
+
+} // namespace
+
+void OdpPartWriter::plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace)
+{
+    OdfNames& n = *m_scope->names;
+    QString buffer;
+    const auto flush = [&] {
+        if (!buffer.isEmpty())
+            out.push_back(makeNode<XText>(std::exchange(buffer, QString())));
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == u' ') {
+            qsizetype count = 0;
+            while (i < text.size() && text[i] == u' ') {
+                ++count;
+                ++i;
+            }
+            if (!afterSpace) {
+                buffer += u' ';
+                --count;
+            }
+            if (count > 0) {
+                flush();
+                OdfNames::Attributes attrs;
+                if (count >= 2)
+                    attrs.emplace_back(n.textName(u"c"), QString::number(count));
+                out.push_back(n.element(kOdfTextNs, u"s", std::move(attrs)));
+            }
+            afterSpace = true;
+            continue;
+        }
+        if (c == u'\t') {
+            flush();
+            out.push_back(n.element(kOdfTextNs, u"tab"));
+            afterSpace = false;
+        } else if (c == u'\n' || c == QChar(0x2028)) {
+            flush();
+            out.push_back(n.element(kOdfTextNs, u"line-break"));
+            afterSpace = false;
+        } else {
+            buffer += c;
+            afterSpace = false;
+        }
+        ++i;
+    }
+    flush();
+}
+
+XElementPtr OdpPartWriter::fieldElement(const model::Paragraph& paragraph, size_t runIndex)
+{
+    OdfNames& n = *m_scope->names;
+    const model::RunProps& props = *paragraph.runs[runIndex]->props;
+    if (!props.field)
+        return nullptr;
+    switch (*props.field) {
+    case model::FieldKind::slideNumber:
+        return n.element(kOdfTextNs, u"page-number", {}, {makeNode<XText>(QStringLiteral("<number>"))});
+    case model::FieldKind::footer: return n.element(kOdfPresentationNs, u"footer");
+    case model::FieldKind::dateTime: return n.element(kOdfPresentationNs, u"date-time");
+    }
+    return nullptr;
+}
+
+std::vector<XNodePtr> OdpPartWriter::runs(const model::Paragraph& paragraph)
+{
+    OdfNames& n = *m_scope->names;
+    std::vector<XNodePtr> out;
+    bool afterSpace = true;
+    for (size_t i = 0; i < paragraph.runs.size(); ++i) {
+        const auto& run = *paragraph.runs[i];
+        const model::RunProps& props = *run.props;
+        std::vector<XNodePtr> content;
+        if (props.field) {
+            const QStringList pieces = run.text.split(QChar(0xFFFC));
+            for (qsizetype p = 0; p < pieces.size(); ++p) {
+                if (p > 0)
+                    if (XElementPtr field = fieldElement(paragraph, i))
+                        content.push_back(std::move(field));
+                if (!pieces[p].isEmpty()) {
+                    bool flag = p == 0 ? afterSpace : false;
+                    plainText(content, pieces[p], flag);
+                }
+            }
+        } else {
+            // Kept inline markup is written back only into the part it was read
+            // from; a generated part gets its text.
+            QString text = run.text;
+            if (!props.extras.itemsFor(QStringLiteral("inline")).empty())
+                text.remove(QChar(0xFFFC));
+            bool flag = afterSpace;
+            plainText(content, text, flag);
+        }
+        if (!run.text.isEmpty())
+            afterSpace = props.field ? false : run.text.endsWith(u' ');
+        std::optional<QString> href;
+        if (props.link) {
+            if (const auto* url = props.link->find<model::UrlLink>())
+                href = url->url;
+            else if (const auto* slide = props.link->find<model::SlideLink>())
+                href = m_scope->slideHref ? m_scope->slideHref(slide->slideId) : std::nullopt;
+        }
+        if (href) {
+            XElementPtr a = n.element(kOdfTextNs, u"a",
+                                      {{n.xlinkName(u"href"), *href}, {n.xlinkName(u"type"), QStringLiteral("simple")}},
+                                      std::move(content));
+            content.clear();
+            content.push_back(std::move(a));
+        }
+        if (twHasCharacterProps(props)) {
+            StyleSpec spec(QStringLiteral("text"));
+            m_scope->styles->textProperties(spec, model::RunProps(), props);
+            if (!spec.isEmpty()) {
+                const QString name = m_scope->pool->nameFor(spec);
+                XElementPtr span = n.element(kOdfTextNs, u"span", {{n.textName(u"style-name"), name}}, std::move(content));
+                content.clear();
+                content.push_back(std::move(span));
+            }
+        }
+        for (XNodePtr& node : content)
+            out.push_back(std::move(node));
+    }
+    return out;
+}
+
+XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagraph& resolved,
+                                          const model::Paragraph& paragraph, bool hasBullet)
+{
+    OdfNames& n = *m_scope->names;
+    OdpStyleWriter& styles = *m_scope->styles;
+    const model::ParagraphProps& own = *paragraph.props->props;
+    const model::ResolvedParagraphProps& r = *resolved.props;
+    const model::Bullet bullet = hasBullet ? r.bullet : model::Bullet(model::NoBullet{});
+    const model::Ref<model::ColorValue> color = own.bulletColor ? own.bulletColor : model::Ref<model::ColorValue>(r.bulletColor);
+    std::optional<model::FontRef> font = own.bulletFont;
+    if (!font && r.bulletFont)
+        font = model::FontRef(model::NamedFont{*r.bulletFont});
+    // Without a size of its own at 100 % the label takes the text's size.
+    const int size = !own.bulletSize && r.bulletSize == 100000 ? 100000 : r.bulletSize;
+    const int64_t indent = hasBullet ? r.indent : 0;
+    const int64_t margin = r.marginLeft;
+    const int64_t labelWidth = indent < 0 ? -indent : 0;
+    XElementPtr properties = n.element(kOdfStyleNs, u"list-level-properties",
+                                       {{n.textName(u"space-before"), OdfUnits::cm(margin - labelWidth)},
+                                        {n.textName(u"min-label-width"), OdfUnits::cm(labelWidth)}});
+    OdfNames::Attributes textAttrs;
+    if (font)
+        if (const auto family = styles.environment().familyName ? styles.environment().familyName(*font) : std::nullopt)
+            textAttrs.emplace_back(n.foName(u"font-family"), OdpStyleWriter::quoteFamily(*family));
+    if (color)
+        textAttrs.emplace_back(n.foName(u"color"),
+                               OdfUnits::hexColor(uint32_t(styles.environment().resolveColor(color)->rgb)));
+    textAttrs.emplace_back(n.foName(u"font-size"), OdfUnits::percentText(size / 100000.0));
+    std::vector<XNodePtr> textChildren;
+    if (XElementPtr theme = styles.themeColor(u"char-complex-color", color))
+        textChildren.push_back(std::move(theme));
+    XElementPtr textProps = n.element(kOdfStyleNs, u"text-properties", std::move(textAttrs), std::move(textChildren));
+    OdfNames::Attributes attrs{{n.textName(u"level"), QString::number(level)}};
+    QStringView local = u"list-level-style-number";
+    if (const auto* number = bullet.find<model::NumberBullet>()) {
+        attrs.emplace_back(n.styleName(u"num-format"), twNumFormat(number->format));
+        if (number->decoration == model::ListNumberDecoration::parenBoth)
+            attrs.emplace_back(n.styleName(u"num-prefix"), QStringLiteral("("));
+        if (number->decoration == model::ListNumberDecoration::period)
+            attrs.emplace_back(n.styleName(u"num-suffix"), QStringLiteral("."));
+        else if (number->decoration != model::ListNumberDecoration::plain)
+            attrs.emplace_back(n.styleName(u"num-suffix"), QStringLiteral(")"));
+        if (number->startAt != 1)
+            attrs.emplace_back(n.textName(u"start-value"), QString::number(number->startAt));
+    } else if (const auto* character = bullet.find<model::CharBullet>()) {
+        local = u"list-level-style-bullet";
+        attrs.emplace_back(n.textName(u"bullet-char"), character->character);
+    } else {
+        if (bullet.is<model::PictureBullet>())
+            m_scope->loss(QStringLiteral("pictureBullet"), std::nullopt);
+        attrs.emplace_back(n.styleName(u"num-format"), QString());
+    }
+    return n.element(kOdfTextNs, local, std::move(attrs), {std::move(properties), std::move(textProps)});
+}
+
+std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
+                                                bool flattenLevels)
+{
+    OdfNames& n = *m_scope->names;
+    std::vector<ParagraphPlacement> placements;
+    const auto& paragraphList = body.paragraphs();
+    for (size_t i = 0; i < paragraphList.size(); ++i) {
+        const model::Paragraph& paragraph = *paragraphList[i];
+        const model::Ref<model::ResolvedParagraph>& rp =
+            i < resolved.paragraphs.size() ? resolved.paragraphs[i] : resolved.paragraphs.back();
+        const model::ResolvedParagraphProps& r = *rp->props;
+        const model::ParagraphAttrs& attrs = *paragraph.props;
+        const model::ParagraphProps& own = *attrs.props;
+        const bool hasBullet = !r.bullet.is<model::NoBullet>();
+        const bool inList = hasBullet || attrs.level > 0;
+        std::optional<QString> listStyle;
+        std::optional<int64_t> rawMargin;
+        std::optional<int64_t> rawIndent;
+        bool writeMargins = false;
+        if (inList) {
+            listStyle = m_scope->pool->listStyleName([&](const QString& name) {
+                OdfNames::Attributes listAttrs;
+                if (!name.isEmpty())
+                    listAttrs.emplace_back(n.styleName(u"name"), name);
+                return n.element(kOdfTextNs, u"list-style", std::move(listAttrs),
+                                 {listLevelStyle(attrs.level + 1, *rp, paragraph, hasBullet)});
+            });
+            rawMargin = 0;
+            rawIndent = hasBullet && r.indent < 1 ? 0 : r.indent;
+            writeMargins = true;
+        } else {
+            writeMargins = own.marginLeft || own.indent || r.marginLeft != 0 || r.indent != 0;
+            if (writeMargins) {
+                rawMargin = r.marginLeft;
+                rawIndent = r.indent;
+            }
+        }
+        model::ParagraphProps levelParagraph;
+        model::Ref<model::RunProps> levelRun = model::RunProps::empty();
+        if (flattenLevels) {
+            const auto levelStyle = body.listStyle->styleAt(attrs.level);
+            const model::ParagraphProps& lp = *levelStyle->paragraph;
+            levelParagraph.alignment = lp.alignment;
+            levelParagraph.spaceBefore = lp.spaceBefore;
+            levelParagraph.spaceAfter = lp.spaceAfter;
+            levelParagraph.lineSpacing = lp.lineSpacing;
+            levelParagraph.marginRight = lp.marginRight;
+            levelParagraph.rtl = lp.rtl;
+            levelRun = levelStyle->run;
+            if (!own.spaceBefore && !levelParagraph.spaceBefore && r.spaceBefore.isPercent())
+                levelParagraph.spaceBefore = r.spaceBefore;
+            if (!own.spaceAfter && !levelParagraph.spaceAfter && r.spaceAfter.isPercent())
+                levelParagraph.spaceAfter = r.spaceAfter;
+        }
+        const int fontSize = rp->runs.empty() ? rp->endProps->size : rp->runs.front()->props->size;
+        StyleSpec spec(QStringLiteral("paragraph"));
+        if (attrs.styleId && m_scope->namedStyle)
+            if (const auto named = m_scope->namedStyle(*attrs.styleId))
+                spec.parent = named->first;
+        model::ParagraphProps value = *model::ParagraphProps::inherit(attrs.props, levelParagraph);
+        value.marginLeft.reset();
+        value.indent.reset();
+        value.bullet.reset();
+        value.bulletColor = nullptr;
+        value.bulletSize.reset();
+        value.bulletFont.reset();
+        m_scope->styles->paragraphProperties(spec, model::ParagraphProps(), value, fontSize, rawIndent, rawMargin,
+                                             writeMargins);
+        m_scope->styles->textProperties(spec, model::RunProps(), *model::RunProps::inherit(attrs.runDefaults, *levelRun));
+        const std::optional<QString> name = spec.isEmpty() ? spec.parent : std::optional<QString>(m_scope->pool->nameFor(spec));
+        OdfNames::Attributes pAttrs;
+        if (name)
+            pAttrs.emplace_back(n.textName(u"style-name"), *name);
+        placements.push_back(ParagraphPlacement{n.element(kOdfTextNs, u"p", std::move(pAttrs), runs(paragraph)),
+                                                attrs.level, inList, hasBullet, listStyle});
+    }
+    return lists(std::move(placements));
+}
+
+std::vector<XNodePtr> OdpPartWriter::lists(std::vector<ParagraphPlacement> placements)
+{
+    OdfNames& n = *m_scope->names;
+    std::vector<XNodePtr> out;
+    struct Open {
+        XElement* list;
+        XElement* item;
+    };
+    std::vector<Open> stack;
+    std::optional<QString> remembered;
+    for (ParagraphPlacement& placement : placements) {
+        if (!placement.inList) {
+            stack.clear();
+            out.push_back(std::move(placement.paragraph));
+            continue;
+        }
+        const size_t depth = size_t(std::max(placement.level, 0)) + 1;
+        if (!stack.empty() && placement.listStyle != remembered)
+            stack.clear();
+        while (stack.size() > depth)
+            stack.pop_back();
+        while (stack.size() < depth) {
+            if (stack.empty()) {
+                OdfNames::Attributes attrs;
+                if (placement.listStyle)
+                    attrs.emplace_back(n.textName(u"style-name"), *placement.listStyle);
+                XElementPtr list = n.element(kOdfTextNs, u"list", std::move(attrs));
+                stack.push_back({list.get(), nullptr});
+                out.push_back(list);
+                remembered = placement.listStyle;
+            } else {
+                Open& outer = stack.back();
+                if (!outer.item) {
+                    XElementPtr item = n.element(kOdfTextNs, u"list-item");
+                    outer.item = item.get();
+                    outer.list->append(item);
+                }
+                XElementPtr list = n.element(kOdfTextNs, u"list");
+                outer.item->append(list);
+                stack.push_back({list.get(), nullptr});
+            }
+        }
+        XElementPtr item = n.element(kOdfTextNs, placement.isItem ? u"list-item" : u"list-header", {},
+                                     {std::move(placement.paragraph)});
+        stack.back().list->append(item);
+        stack.back().item = item.get();
+    }
+    return out;
+}
+
+} // namespace pellavo::formats

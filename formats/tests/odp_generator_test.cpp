@@ -1,0 +1,864 @@
+#include "formats/odp/auto_style_pool.h"
+#include "formats/odp/odf_names.h"
+#include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_units.h"
+#include "formats/odp/odp_named_defs.h"
+#include "formats/odp/odp_transitions.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/write/odp_generator.h"
+#include "formats/odp/write/odp_part_writer.h"
+#include "formats/odp/write/odp_style_writer.h"
+#include "formats/package/package.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+
+#include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "model/geometry/path_data.h"
+#include "model/geometry/path_command.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/table_object.h"
+#include "model/style/stroke_props.h"
+#include "model/table/table_cell_data.h"
+#include "model/table/table_model.h"
+#include "model/objects/media_object.h"
+#include "model/media/media_source.h"
+#include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/color.h"
+#include "model/style/color_map.h"
+#include "model/style/color_math.h"
+#include "model/style/theme_colors.h"
+#include "model/style/fill.h"
+#include "model/text/run_props.h"
+#include "model/text/text_body.h"
+#include "model/tests/real_deck.h"
+#include "model/transition/deck_transition.h"
+#include "model/theme/deck_theme.h"
+
+#include "package_builder.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace odp_generator_test {
+
+using namespace pellavo::formats;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+struct Deck {
+    std::vector<EntityRef> entities;
+    QStringList slides;
+    QStringList masters{QStringLiteral("m1")};
+    SlideSize size{9144000, 6858000};
+    std::vector<SlideGuide> guides;
+
+    Presentation presentation() const
+    {
+        std::vector<EntityRef> all = entities;
+        all.push_back(makeRef<DocumentRoot>(size, DocumentMetadata{}, slides, masters, DocumentDefaults{},
+                                            FormatDefaults::odf(), std::vector<FontDeclaration>{}, 1, guides));
+        return Presentation::fromEntities(all);
+    }
+};
+
+// A theme, a master "Office" and a plain layout; slides are added by the tests.
+Deck baseDeck(const QStringList& masterChildren = {})
+{
+    Deck d;
+    d.entities.push_back(real::theme(QStringLiteral("t1")));
+    d.entities.push_back(makeRef<Master>(QStringLiteral("m1"), QStringLiteral("Office"), QStringLiteral("t1"), ColorMap{},
+                                         nullptr, masterChildren, QStringList{QStringLiteral("l1")}));
+    d.entities.push_back(makeRef<Layout>(QStringLiteral("l1"), QStringLiteral("m1"), QString(), LayoutRole::other,
+                                         nullptr, std::nullopt, true, QStringList{}));
+    return d;
+}
+
+Ref<Slide> slideNamed(const QString& id, const QString& name, const QStringList& children = {},
+                      Ref<TextBody> notes = nullptr)
+{
+    return makeRef<Slide>(id, QStringLiteral("l1"), name, false, nullptr, std::nullopt, true, children, std::move(notes),
+                          AnimationTimeline::empty(), std::nullopt, SlideFooter{});
+}
+
+CodecGenerated generate(const Presentation& presentation, const std::map<QString, QByteArray>& media = {},
+                        std::optional<QByteArray> thumbnail = std::nullopt)
+{
+    return OdpGenerator::generate(
+        presentation,
+        [&media](const MediaItem& item) -> std::optional<QByteArray> {
+            const auto found = media.find(item.id());
+            return found == media.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+        },
+        std::move(thumbnail));
+}
+
+const NewEntry* entryNamed(const CodecGenerated& generated, const QString& name)
+{
+    for (const auto& entry : generated.entries)
+        if (entry.name() == name)
+            return entry.asNew();
+    return nullptr;
+}
+
+QString text(const CodecGenerated& generated, const QString& name)
+{
+    const NewEntry* entry = entryNamed(generated, name);
+    return entry ? QString::fromUtf8(entry->bytes) : QString();
+}
+
+uint32_t bigEndian(const QByteArray& bytes, qsizetype at)
+{
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// Width, height and the first pixel of a PNG of the generator's form
+// (signature, IHDR, one IDAT, IEND); every chunk's CRC is checked.
+struct PngFacts {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t firstPixel = 0;
+    bool crcsOk = true;
+};
+
+PngFacts pngFacts(const QByteArray& png)
+{
+    PngFacts facts;
+    if (!png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return facts;
+    QByteArray idat;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const uint32_t length = bigEndian(png, at);
+        const QByteArray typed = png.mid(at + 4, 4 + qsizetype(length));
+        const uint32_t crc = uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(typed.constData()), z_size_t(typed.size())));
+        facts.crcsOk = facts.crcsOk && crc == bigEndian(png, at + 8 + qsizetype(length));
+        if (typed.startsWith("IHDR")) {
+            facts.width = bigEndian(typed, 4);
+            facts.height = bigEndian(typed, 8);
+        } else if (typed.startsWith("IDAT")) {
+            idat += typed.mid(4);
+        }
+        at += 12 + qsizetype(length);
+    }
+    QByteArray raw(qsizetype(facts.height) * (1 + 3 * qsizetype(facts.width)), '\0');
+    uLongf size = uLongf(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.constData()),
+                   uLong(idat.size())) == Z_OK && size == uLongf(raw.size()) && raw.size() >= 4)
+        facts.firstPixel = (uint32_t(uint8_t(raw[1])) << 16) | (uint32_t(uint8_t(raw[2])) << 8) | uint8_t(raw[3]);
+    return facts;
+}
+
+// A 4 x 3 pixel PNG at 100 pixels a metre: 4 cm by 3 cm.
+QByteArray fourByThreeCentimetres()
+{
+    QByteArray header;
+    for (uint32_t v : {4u, 3u})
+        for (int shift : {24, 16, 8, 0})
+            header.append(char((v >> shift) & 0xFF));
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray phys;
+    for (uint32_t v : {100u, 100u})
+        for (int shift : {24, 16, 8, 0})
+            phys.append(char((v >> shift) & 0xFF));
+    phys.append(char(1));
+    QByteArray raw(3 * (1 + 3 * 4), '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+    packed.resize(qsizetype(size));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + OdpGenerator::pngChunk("IHDR", header) +
+           OdpGenerator::pngChunk("pHYs", phys) + OdpGenerator::pngChunk("IDAT", packed) +
+           OdpGenerator::pngChunk("IEND", QByteArray());
+}
+
+QByteArray zipped(const CodecGenerated& generated)
+{
+    MemoryByteSink sink;
+    ZipWriter::write(generated.entries, sink);
+    return sink.takeBytes();
+}
+
+Presentation readBack(const CodecGenerated& generated)
+{
+    Package package = pellavo::formats::testing::openPackage(zipped(generated));
+    return OdpReader::read(package).presentation;
+}
+
+} // namespace
+
+TEST(OdpGenerator, EmptyDeckPackageOrder)
+{
+    Deck d = baseDeck();
+    const auto generated = generate(d.presentation());
+    QStringList names;
+    for (const auto& entry : generated.entries)
+        names.append(entry.name());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("mimetype"), QStringLiteral("content.xml"), QStringLiteral("styles.xml"),
+                                  QStringLiteral("meta.xml"), QStringLiteral("Thumbnails/thumbnail.png"),
+                                  QStringLiteral("META-INF/manifest.xml")}));
+    EXPECT_TRUE(generated.entries[0].asNew()->store);
+    EXPECT_EQ(generated.entries[0].asNew()->bytes, QByteArray("application/vnd.oasis.opendocument.presentation"));
+    EXPECT_TRUE(generated.entries[4].asNew()->store);
+    EXPECT_FALSE(generated.entries[5].asNew()->store);
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("<office:presentation/>"))) << content.toStdString();
+    EXPECT_TRUE(content.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+                                                  "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                                  "xmlns:style=")));
+    const PngFacts thumb = pngFacts(entryNamed(generated, QStringLiteral("Thumbnails/thumbnail.png"))->bytes);
+    EXPECT_TRUE(thumb.crcsOk);
+    EXPECT_EQ(thumb.width, 256u);
+    EXPECT_EQ(thumb.height, 192u);
+    EXPECT_EQ(thumb.firstPixel, 0xFFFFFFu);
+    const QString manifest = text(generated, QStringLiteral("META-INF/manifest.xml"));
+    EXPECT_EQ(manifest,
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+                             "manifest:version=\"1.3\">\n"
+                             " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" "
+                             "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>\n"
+                             " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+                             " <manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>\n"
+                             " <manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>\n"
+                             " <manifest:file-entry manifest:full-path=\"Thumbnails/thumbnail.png\" "
+                             "manifest:media-type=\"image/png\"/>\n"
+                             "</manifest:manifest>\n"));
+}
+
+TEST(OdpGenerator, ManifestEscapesPathsAndListsDirectoriesLast)
+{
+    const QString manifest = QString::fromUtf8(OdpGenerator::manifest(
+        {{QStringLiteral("Object 1"), QStringLiteral("application/vnd.oasis.opendocument.chart"), true},
+         {QStringLiteral("Pictures/a&b'c.png"), QStringLiteral("image/png"), false}}));
+    const qsizetype picture = manifest.indexOf(QStringLiteral("full-path=\"Pictures/a&amp;b'c.png\""));
+    const qsizetype object = manifest.indexOf(QStringLiteral(
+        "full-path=\"Object 1\" manifest:version=\"1.3\" manifest:media-type=\"application/vnd.oasis.opendocument.chart\""));
+    EXPECT_GE(picture, 0) << manifest.toStdString();
+    EXPECT_GT(object, picture);
+}
+
+TEST(OdpGenerator, ThumbnailHeightFollowsTheSlide)
+{
+    struct Case {
+        int64_t width;
+        int64_t height;
+        int expected;
+    };
+    for (const Case& c : {Case{9144000, 6858000, 192}, Case{100, 1000, 1024}, Case{10000, 100, 16}, Case{0, 5, 1024}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(OdpGenerator::thumbnailHeight(c.width, c.height), c.expected);
+    }
+    const PngFacts tall = pngFacts(OdpGenerator::solidPng(1024, 0x123456));
+    EXPECT_TRUE(tall.crcsOk);
+    EXPECT_EQ(tall.width, 256u);
+    EXPECT_EQ(tall.height, 1024u);
+    EXPECT_EQ(tall.firstPixel, 0x123456u);
+}
+
+TEST(OdfNamesWriting, NcNamesAndStyleNames)
+{
+    const std::pair<QString, QString> ncNames[] = {
+        {QStringLiteral("2 Col/A"), QStringLiteral("_2_20_Col_2f_A")},
+        {QString(), QStringLiteral("unnamed")},
+        {QStringLiteral("\u00C4rger"), QStringLiteral("\u00C4rger")},
+        {QStringLiteral("plain_name"), QStringLiteral("plain_name")},
+    };
+    for (const auto& [in, out] : ncNames)
+        EXPECT_EQ(OdpGenerator::ncNameOf(in), out) << in.toStdString();
+    const std::pair<QString, QString> styleNames[] = {
+        {QStringLiteral("Office \u00B7 Title"), QStringLiteral("Office_20_\u00B7_20_Title")},
+        {QStringLiteral("1 Column"), QStringLiteral("_31__20_Column")},
+        {QStringLiteral("a_b"), QStringLiteral("a_5f_b")},
+        {QString(), QStringLiteral("unnamed")},
+    };
+    for (const auto& [in, out] : styleNames)
+        EXPECT_EQ(OdpGenerator::encodeStyleName(in), out) << in.toStdString();
+}
+
+TEST(OdfNamesWriting, PrefixesWithAndWithoutRoot)
+{
+    OdfNames free;
+    EXPECT_EQ(free.drawName(u"frame"), QStringLiteral("draw:frame"));
+    EXPECT_EQ(free.extensionName(u"x"), QStringLiteral("pellavo:x"));
+    EXPECT_EQ(free.qualify(QStringLiteral("urn:a"), u"y"), QStringLiteral("ns2:y"));
+    EXPECT_EQ(free.qualify(QStringLiteral("urn:a"), u"z"), QStringLiteral("ns2:z"));
+
+    XElementPtr root = makeNode<XElement>(QStringLiteral("r"), QString(),
+                                          XElement::AttributeList{{QStringLiteral("xmlns:d"), kOdfDrawNs},
+                                                                  {QStringLiteral("xmlns:svg"), QStringLiteral("urn:x")}});
+    OdfNames bound(root.get());
+    EXPECT_EQ(bound.drawName(u"frame"), QStringLiteral("d:frame"));
+    EXPECT_EQ(bound.svgName(u"x"), QStringLiteral("svg1:x"));
+    EXPECT_EQ(root->namespaceOf(u"svg1"), kOdfSvgNs);
+    EXPECT_TRUE(root->toXmlString().contains(QStringLiteral(" xmlns:svg1=\"") + kOdfSvgNs + u'"'));
+    EXPECT_EQ(bound.svgName(u"y"), QStringLiteral("svg1:y"));
+}
+
+TEST(OdfUnitsWriting, NumberTexts)
+{
+    EXPECT_EQ(OdfUnits::cm(914400), QStringLiteral("2.54cm"));
+    EXPECT_EQ(OdfUnits::cm(0), QStringLiteral("0cm"));
+    EXPECT_EQ(OdfUnits::percentText(1.0 / 3), QStringLiteral("33.333%"));
+    EXPECT_EQ(OdfUnits::percentText(0.5), QStringLiteral("50%"));
+    EXPECT_EQ(OdfUnits::fixed(6, 1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(OdfUnits::fixed(6, -0.0000001), QStringLiteral("0"));
+    EXPECT_EQ(OdfUnits::fixed(3, 2.0), QStringLiteral("2"));
+    // Exact ties round away from zero, never to even.
+    EXPECT_EQ(OdfUnits::fixed(2, 0.125), QStringLiteral("0.13"));
+    EXPECT_EQ(OdfUnits::fixed(2, -0.125), QStringLiteral("-0.13"));
+    EXPECT_EQ(OdfUnits::fixed(0, 2.5), QStringLiteral("3"));
+    EXPECT_EQ(OdfUnits::fixed(2, 0.115), QStringLiteral("0.12")); // 0.115 is just above the tie in binary
+    EXPECT_EQ(OdfUnits::fixed(2, 0.145), QStringLiteral("0.14")); // and 0.145 just below
+    EXPECT_EQ(OdfUnits::fixed(1, 9.96), QStringLiteral("10"));
+    EXPECT_EQ(OdfUnits::fixed(2, std::nan("")), QStringLiteral("0"));
+    EXPECT_EQ(OdfUnits::fixed(2, 1e21), QStringLiteral("1e+21"));
+    EXPECT_EQ(OdfUnits::pt(1050), QStringLiteral("10.5pt"));
+    EXPECT_EQ(OdfUnits::hexColor(0xFF0000), QStringLiteral("#ff0000"));
+    EXPECT_EQ(OdfUnits::hexColor(0x1F), QStringLiteral("#00001f"));
+}
+
+TEST(AutoStylePool, NamesSharesAndNumbers)
+{
+    OdfNames names;
+    XElementPtr container = names.element(kOdfOfficeNs, u"automatic-styles");
+    AutoStylePool pool(*container, names, false);
+    const auto spec = [&names](const QString& family, std::vector<std::pair<QString, QString>> attrs) {
+        StyleSpec s(family);
+        for (const auto& [n, v] : attrs)
+            s.group(u"text-properties", names).set(n, v);
+        return s;
+    };
+    StyleSpec a = spec(QStringLiteral("text"), {{QStringLiteral("fo:color"), QStringLiteral("#ff0000")},
+                                                {QStringLiteral("fo:font-size"), QStringLiteral("18pt")}});
+    StyleSpec b = spec(QStringLiteral("text"), {{QStringLiteral("fo:font-size"), QStringLiteral("18pt")},
+                                                {QStringLiteral("fo:color"), QStringLiteral("#ff0000")}});
+    StyleSpec c = spec(QStringLiteral("text"), {{QStringLiteral("fo:font-size"), QStringLiteral("20pt")}});
+    EXPECT_EQ(pool.nameFor(a), QStringLiteral("T1"));
+    EXPECT_EQ(pool.nameFor(b), QStringLiteral("T1"));
+    EXPECT_EQ(pool.nameFor(c), QStringLiteral("T2"));
+    StyleSpec g(QStringLiteral("graphic"));
+    g.group(u"graphic-properties", names).set(QStringLiteral("draw:fill"), QStringLiteral("none"));
+    EXPECT_EQ(pool.nameFor(g), QStringLiteral("gr1"));
+    StyleSpec p(QStringLiteral("paragraph"));
+    p.group(u"text-properties", names).set(QStringLiteral("fo:color"), QStringLiteral("#000000"));
+    p.group(u"paragraph-properties", names).set(QStringLiteral("fo:text-align"), QStringLiteral("center"));
+    EXPECT_EQ(pool.nameFor(p), QStringLiteral("P1"));
+    StyleSpec other(QStringLiteral("chart"));
+    other.attributes.emplace_back(QStringLiteral("style:x"), QStringLiteral("1"));
+    EXPECT_EQ(pool.nameFor(other), QStringLiteral("st1"));
+    EXPECT_EQ(pool.added(), 5);
+    // Paragraph properties stand before text properties whatever the asking order.
+    const QString xml = container->toXmlString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<style:style style:name=\"P1\" style:family=\"paragraph\">"
+                                            "<style:paragraph-properties fo:text-align=\"center\"/>"
+                                            "<style:text-properties fo:color=\"#000000\"/></style:style>")))
+        << xml.toStdString();
+
+    XElementPtr stylesContainer = names.element(kOdfOfficeNs, u"automatic-styles");
+    AutoStylePool stylesPool(*stylesContainer, names, true);
+    StyleSpec g2(QStringLiteral("graphic"));
+    g2.group(u"graphic-properties", names).set(QStringLiteral("draw:fill"), QStringLiteral("none"));
+    EXPECT_EQ(stylesPool.nameFor(g2), QStringLiteral("Mgr1"));
+    const auto builder = [&names](const QString& name) {
+        XElement::AttributeList attrs;
+        if (!name.isEmpty())
+            attrs.emplace_back(QStringLiteral("style:name"), name);
+        return names.element(kOdfTextNs, u"list-style", attrs,
+                             {names.element(kOdfTextNs, u"list-level-style-bullet",
+                                            {{QStringLiteral("text:level"), QStringLiteral("1")}})});
+    };
+    EXPECT_EQ(stylesPool.listStyleName(builder), QStringLiteral("ML1"));
+    EXPECT_EQ(stylesPool.listStyleName(builder), QStringLiteral("ML1"));
+}
+
+TEST(AutoStylePool, FreshNamesAvoidExistingAndReserved)
+{
+    OdfNames names;
+    XElementPtr container = names.element(kOdfOfficeNs, u"automatic-styles");
+    for (const char* name : {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P12", "P99999999999999999999999"})
+        container->append(names.element(kOdfStyleNs, u"style",
+                                        {{QStringLiteral("style:name"), QString::fromLatin1(name)},
+                                         {QStringLiteral("style:family"), QStringLiteral("paragraph")}}));
+    AutoStylePool pool(*container, names, false, {QStringLiteral("P13")});
+    EXPECT_EQ(pool.freshName(QStringLiteral("P")), QStringLiteral("P14"));
+    AutoStylePool plain(*container, names, false);
+    EXPECT_EQ(plain.freshName(QStringLiteral("P")), QStringLiteral("P13"));
+    // An existing style equal to the spec is reused without adding anything.
+    StyleSpec existing(QStringLiteral("paragraph"));
+    EXPECT_EQ(plain.nameFor(existing), QStringLiteral("P1"));
+    EXPECT_EQ(plain.added(), 0);
+}
+
+TEST(OdpStyleWriter, TextPropertiesInOrder)
+{
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleEnvironment env;
+    env.resolveColor = [](const Ref<ColorValue>& c) { return ColorMath::settle(c, ThemeColors::office(), ColorMap()); };
+    env.slotOf = [](ThemeColorRole role) { return ColorMap().slotOf(role); };
+    env.familyName = [](const FontRef& font) -> std::optional<QString> {
+        if (const auto* named = font.find<NamedFont>())
+            return named->name;
+        return QStringLiteral("Liberation Sans");
+    };
+    OdpStyleWriter writer(names, defs, env);
+    RunProps run;
+    run.size = 1800;
+    run.bold = true;
+    StyleSpec spec(QStringLiteral("text"));
+    writer.textProperties(spec, RunProps(), run);
+    EXPECT_EQ(spec.toElement(QStringLiteral("T1"), names)->toXmlString(),
+              QStringLiteral("<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties "
+                             "fo:font-size=\"18pt\" style:font-size-asian=\"18pt\" style:font-size-complex=\"18pt\" "
+                             "fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\"/>"
+                             "</style:style>"));
+    StyleSpec same(QStringLiteral("text"));
+    writer.textProperties(same, run, run);
+    EXPECT_TRUE(same.isEmpty());
+
+    RunProps coloured;
+    coloured.color = ThemeColor::make(ThemeColorRole::accent1, {ColorAdjustment(ColorAdjustmentKind::lumMod, 75000),
+                                                                ColorAdjustment(ColorAdjustmentKind::lumOff, 25000)});
+    coloured.latinFont = FontRef(NamedFont{QStringLiteral("My 'Font")});
+    coloured.lang = QStringLiteral("de");
+    StyleSpec themed(QStringLiteral("text"));
+    writer.textProperties(themed, RunProps(), coloured);
+    const QString xml = themed.toElement(QStringLiteral("T2"), names)->toXmlString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("fo:font-family=\"'My Font'\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("fo:language=\"de\" fo:country=\"none\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<loext:char-complex-color loext:theme-type=\"accent1\" loext:color-type=\"theme\">"
+                                            "<loext:transformation loext:type=\"lummod\" loext:value=\"7500\"/>"
+                                            "<loext:transformation loext:type=\"lumoff\" loext:value=\"2500\"/>")))
+        << xml.toStdString();
+}
+
+TEST(OdpNamedDefs, DashesAndSharing)
+{
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    EXPECT_EQ(defs.dash(Dash(DashPreset::dashDot)), QStringLiteral("Pellavo_20_Dash_20_1"));
+    EXPECT_EQ(defs.dash(Dash(DashPreset::dashDot)), QStringLiteral("Pellavo_20_Dash_20_1"));
+    EXPECT_EQ(defs.dash(Dash::custom({100000})), std::nullopt);
+    EXPECT_EQ(styles->toXmlString(),
+              QStringLiteral("<office:styles><draw:stroke-dash draw:name=\"Pellavo_20_Dash_20_1\" draw:style=\"rect\" "
+                             "draw:dots1=\"1\" draw:dots1-length=\"400%\" draw:dots2=\"1\" draw:dots2-length=\"100%\" "
+                             "draw:distance=\"300%\"/></office:styles>"));
+    EXPECT_EQ(defs.dash(Dash(DashPreset::longDashDotDot)), QStringLiteral("Pellavo_20_Dash_20_2"));
+    EXPECT_TRUE(styles->toXmlString().contains(QStringLiteral("draw:dots2=\"2\"")));
+    OdpNamedDefs none(nullptr, names);
+    EXPECT_EQ(none.dash(Dash(DashPreset::dot)), std::nullopt);
+}
+
+TEST(OdpPartWriter, RotatedFrameTransform)
+{
+    const EmuFrame frame(360000, 360000, 720000, 360000, 90);
+    EXPECT_EQ(OdpPartWriter::transformText(frame),
+              QStringLiteral("rotate (-1.570796326794897) translate (2.5cm 0.5cm)"));
+}
+
+TEST(OdpGenerator, PageNamesMasterPagesAndIds)
+{
+    Deck d = baseDeck();
+    // A named layout gets a page of its own.
+    d.entities[2] = makeRef<Layout>(QStringLiteral("l1"), QStringLiteral("m1"), QStringLiteral("Title"), LayoutRole::title,
+                                    nullptr, std::nullopt, true, QStringList{});
+    d.slides = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QStringLiteral("Intro"), {QStringLiteral("a")}));
+    d.entities.push_back(slideNamed(QStringLiteral("s2"), QStringLiteral("Intro"), {QStringLiteral("c")}));
+    d.entities.push_back(slideNamed(QStringLiteral("s3"), QStringLiteral("Intro2"), {QStringLiteral("b")}));
+    d.entities.push_back(real::shape(QStringLiteral("a"), QStringLiteral("s1"), TextBody::plain(QStringLiteral("  x"))));
+    d.entities.push_back(real::shape(QStringLiteral("b"), QStringLiteral("s3")));
+    d.entities.push_back(real::connector(QStringLiteral("c"), QStringLiteral("s2"), QStringLiteral("a"), QStringLiteral("b")));
+    const auto generated = generate(d.presentation());
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    for (const char* name : {"draw:name=\"Intro\"", "draw:name=\"Intro2\"", "draw:name=\"Intro22\""})
+        EXPECT_TRUE(content.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:master-page-name=\"Office_20_\u00B7_20_Title\"")));
+    // Connected shapes get ids in the order they are asked for, the same in both places.
+    EXPECT_TRUE(content.contains(QStringLiteral("xml:id=\"pellavo1\" draw:id=\"pellavo1\""))) << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:start-shape=\"pellavo1\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:end-shape=\"pellavo3\"")) ||
+                content.contains(QStringLiteral("draw:end-shape=\"pellavo2\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("<text:s text:c=\"2\"/>x"))) << content.toStdString();
+    // Every slide has a notes page, a placeholder one when it has no notes.
+    EXPECT_EQ(content.count(QStringLiteral("<presentation:notes ")), 3);
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:page-number=\"3\" presentation:class=\"page\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("presentation:class=\"notes\" presentation:placeholder=\"true\"")));
+    const QString styles = text(generated, QStringLiteral("styles.xml"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("style:name=\"Office_20_\u00B7_20_Title\" style:display-name=\"Office \u00B7 Title\"")));
+    EXPECT_TRUE(styles.contains(QStringLiteral("<style:page-layout style:name=\"PM1\"><style:page-layout-properties "
+                                               "fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\" fo:margin-left=\"0cm\" "
+                                               "fo:margin-right=\"0cm\" fo:page-width=\"25.4cm\" fo:page-height=\"19.05cm\" "
+                                               "style:print-orientation=\"landscape\"/>")));
+    EXPECT_EQ(styles.count(QStringLiteral("style:family=\"presentation\"")), 24) << "12 per master page";
+    EXPECT_TRUE(styles.contains(QStringLiteral("<loext:theme loext:name=\"Tema\">")));
+}
+
+TEST(OdpGenerator, FootersMetaAndGuides)
+{
+    Deck d = baseDeck();
+    d.guides = {SlideGuide{true, 914400}, SlideGuide{false, 180}};
+    d.slides = {QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    const auto withFooter = [](const QString& id, const QString& footer) {
+        SlideFooter f;
+        f.showFooter = true;
+        f.footerText = footer;
+        return makeRef<Slide>(id, QStringLiteral("l1"), QString(), false, nullptr, std::nullopt, true, QStringList{},
+                              nullptr, AnimationTimeline::empty(), std::nullopt, f);
+    };
+    d.entities.push_back(withFooter(QStringLiteral("s1"), QStringLiteral("A")));
+    d.entities.push_back(withFooter(QStringLiteral("s2"), QStringLiteral("A")));
+    d.entities.push_back(withFooter(QStringLiteral("s3"), QStringLiteral("B")));
+    const auto generated = generate(d.presentation());
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    const qsizetype ftr1 = content.indexOf(QStringLiteral("<presentation:footer-decl presentation:name=\"ftr1\">A<"));
+    const qsizetype ftr2 = content.indexOf(QStringLiteral("<presentation:footer-decl presentation:name=\"ftr2\">B<"));
+    const qsizetype page = content.indexOf(QStringLiteral("<draw:page "));
+    EXPECT_GE(ftr1, 0);
+    EXPECT_GT(ftr2, ftr1);
+    EXPECT_GT(page, ftr2);
+    EXPECT_EQ(content.count(QStringLiteral("presentation:use-footer-name=\"ftr1\"")), 2);
+    ASSERT_TRUE(entryNamed(generated, QStringLiteral("settings.xml")));
+    EXPECT_TRUE(text(generated, QStringLiteral("settings.xml")).contains(QStringLiteral(">V2540H1<")));
+    const QString meta = text(generated, QStringLiteral("meta.xml"));
+    EXPECT_TRUE(meta.contains(QStringLiteral("<meta:generator>Pellavo/0.1 (Quorvane)</meta:generator>")));
+    EXPECT_TRUE(meta.contains(QStringLiteral("{\"v\":1,\"masters\":[{\"page\":\"Office\",\"id\":\"m1\",\"layouts\":[]}],"
+                                             "\"themes\":{\"Office\":{\"heading\":[null,null,null],\"body\":[null,null,null],"
+                                             "\"radius\":0}}}")))
+        << meta.toStdString();
+}
+
+TEST(OdpGenerator, NoMastersAnnotation)
+{
+    Deck d;
+    d.masters = {};
+    const QString meta = text(generate(d.presentation()), QStringLiteral("meta.xml"));
+    EXPECT_TRUE(meta.contains(QStringLiteral(">{\"v\":1,\"masters\":[],\"themes\":{}}<"))) << meta.toStdString();
+}
+
+TEST(OdpGenerator, ShapesAndPicturesReadBack)
+{
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(),
+                                    {QStringLiteral("box"), QStringLiteral("tri"), QStringLiteral("pic"), QStringLiteral("gone")}));
+    d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("s1"), TextBody::plain(QStringLiteral("Hello  world"))));
+    PathData triangle({MoveTo::make({0, 0}), LineTo::make({100, 0}), LineTo::make({50, 80}), ClosePath::instance()});
+    // 1 cm by 0.8 cm: a view box of 100 by 80, the path's own units.
+    ObjectBase triBase = real::baseIn(QStringLiteral("s1"), EmuFrame(360000, 360000, 36000, 28800, 0, true));
+    d.entities.push_back(makeRef<ShapeObject>(QStringLiteral("tri"), triBase, PathGeometry::make(triangle, 100, 80)));
+    ObjectBase picBase = real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1440000, 1080000));
+    d.entities.push_back(makeRef<ImageObject>(QStringLiteral("pic"), picBase, QStringLiteral("img"),
+                                              ImageCrop{0.1, 0.1, 0.8, 0.8}));
+    d.entities.push_back(makeRef<ImageObject>(QStringLiteral("gone"), picBase, QStringLiteral("img2")));
+    d.entities.push_back(real::media(QStringLiteral("img")));
+    d.entities.push_back(real::media(QStringLiteral("img2")));
+    const QByteArray png = fourByThreeCentimetres();
+    const auto generated = generate(d.presentation(), {{QStringLiteral("img"), png}});
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("<draw:enhanced-geometry svg:viewBox=\"0 0 100 80\" draw:type=\"non-primitive\" "
+                                                "draw:mirror-horizontal=\"true\" draw:enhanced-path=\"M 0 0 L 100 0 L 50 80 Z N\"/>")))
+        << content.toStdString();
+    bool formulas = false;
+    for (const CodecLoss& loss : generated.losses)
+        formulas = formulas || loss.kind == u"shapeFormulas";
+    EXPECT_FALSE(formulas) << "a plain path keeps its outline exactly";
+    EXPECT_TRUE(content.contains(QStringLiteral("fo:clip=\"rect(0.3cm, 0.4cm, 0.3cm, 0.4cm)\""))) << content.toStdString();
+    bool lostImage = false;
+    for (const CodecLoss& loss : generated.losses)
+        lostImage = lostImage || (loss.kind == u"imageWithoutBytes" && loss.entityId == QStringLiteral("gone") &&
+                                  loss.slideId == QStringLiteral("s1"));
+    EXPECT_TRUE(lostImage);
+
+    const Presentation back = readBack(generated);
+    const auto slides = back.slides();
+    ASSERT_EQ(slides.size(), 1u);
+    const auto objects = back.objectsOf(*slides[0]);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0]->base().frame, EmuFrame(0, 0, 914400, 914400));
+    ASSERT_TRUE(objects[0]->text());
+    EXPECT_EQ(objects[0]->text()->plainText(), QStringLiteral("Hello  world"));
+    EXPECT_EQ(objects[1]->base().frame, triBase.frame);
+    EXPECT_EQ(objects[2]->kind(), EntityKind::imageObject);
+    EXPECT_EQ(objects[2]->base().frame, picBase.frame);
+}
+
+TEST(OdpGenerator, EveryPartIsWellFormed)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not on PATH";
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.guides = {SlideGuide{true, 1000}};
+    const QString awkward = QString(QChar(u'a')) + QChar(0xD800) + QChar(0xFFFE) + QStringLiteral("&<>\"'") + QChar(0xFFFF);
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), awkward, {QStringLiteral("box")}, TextBody::plain(awkward)));
+    d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("s1"), TextBody::plain(awkward)));
+    const auto generated = generate(d.presentation());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& entry : generated.entries) {
+        if (!entry.name().endsWith(u".xml"))
+            continue;
+        SCOPED_TRACE(entry.name().toStdString());
+        const QString path = dir.filePath(QString(entry.name()).replace(u'/', u'_'));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry.asNew()->bytes);
+        file.close();
+        QProcess lint;
+        lint.start(xmllint, {QStringLiteral("--noout"), path});
+        ASSERT_TRUE(lint.waitForFinished(60000));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(text(generated, QStringLiteral("content.xml")).contains(QChar(0xFFFD)));
+}
+
+TEST(OdpTransitions, StyleAttributesAndFilter)
+{
+    struct Case {
+        QString type;
+        std::optional<QString> direction;
+        int durationMs;
+        std::optional<int> advanceAfterMs;
+        QString expected; // the style's properties element
+    };
+    const Case cases[] = {
+        {QStringLiteral("push"), QStringLiteral("left"), 750, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"pushWipe\" smil:subtype=\"fromRight\" "
+                        "presentation:transition-speed=\"fast\"/>")},
+        {QStringLiteral("wipe"), QStringLiteral("up"), 1500, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"barWipe\" smil:subtype=\"topToBottom\" "
+                        "smil:direction=\"reverse\" presentation:transition-speed=\"medium\"/>")},
+        {QStringLiteral("morph"), std::nullopt, 2000, std::nullopt,
+         QStringLiteral("<style:drawing-page-properties pellavo:transition=\"morph\" smil:type=\"fade\" "
+                        "smil:subtype=\"crossfade\" smil:fadeColor=\"#000000\" presentation:transition-speed=\"medium\"/>")},
+        {QStringLiteral("fade"), std::nullopt, 3000, 5000,
+         QStringLiteral("<style:drawing-page-properties smil:type=\"fade\" smil:subtype=\"crossfade\" "
+                        "smil:fadeColor=\"#000000\" presentation:transition-speed=\"slow\" "
+                        "presentation:transition-type=\"automatic\" presentation:duration=\"PT5S\"/>")},
+        {QStringLiteral("none"), std::nullopt, 750, 1500,
+         QStringLiteral("<style:drawing-page-properties presentation:transition-type=\"automatic\" "
+                        "presentation:duration=\"PT1.5S\"/>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        OdfNames names;
+        StyleSpec spec(QStringLiteral("drawing-page"));
+        DeckTransition transition;
+        transition.type = c.type;
+        transition.direction = c.direction;
+        transition.durationMs = c.durationMs;
+        transition.advanceAfterMs = c.advanceAfterMs;
+        OdpTransitions::writeStyle(spec.group(u"drawing-page-properties", names), names, &transition);
+        const QString xml = spec.toElement(QStringLiteral("dp1"), names)->toXmlString();
+        EXPECT_TRUE(xml.contains(c.expected)) << xml.toStdString();
+    }
+    EXPECT_EQ(OdpTransitions::seconds(750), QStringLiteral("0.75"));
+    EXPECT_EQ(OdpTransitions::seconds(1000), QStringLiteral("1"));
+
+    OdfNames names;
+    XElementPtr page = names.element(kOdfDrawNs, u"page", {}, {names.element(kOdfPresentationNs, u"notes")});
+    DeckTransition push;
+    push.type = QStringLiteral("push");
+    push.direction = QStringLiteral("left");
+    OdpTransitions::write(*page, names, &push, [] { return QStringLiteral("pellavo1"); });
+    EXPECT_EQ(page->toXmlString(),
+              QStringLiteral("<draw:page><anim:par presentation:node-type=\"timing-root\"><anim:par smil:begin=\"pellavo1.begin\">"
+                             "<anim:transitionFilter smil:dur=\"0.75s\" smil:type=\"pushWipe\" smil:subtype=\"fromRight\"/>"
+                             "</anim:par></anim:par><presentation:notes/></draw:page>"));
+}
+
+TEST(OdpGenerator, LossesOfWhatCannotBeWritten)
+{
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(),
+                                    {QStringLiteral("filled"), QStringLiteral("cropped"), QStringLiteral("kept")}));
+    ObjectBase filled = real::baseIn(QStringLiteral("s1"));
+    AppearanceProps look;
+    look.fill = makeRef<PictureFill>(QStringLiteral("nobytes"), PictureFillMode::stretch, ImageCrop::whole(), 1.0);
+    filled.appearance = makeRef<AppearanceProps>(look);
+    d.entities.push_back(makeRef<ShapeObject>(QStringLiteral("filled"), filled, PresetGeometry::make(QStringLiteral("rect"))));
+    // Bytes the probe does not understand: the crop cannot be measured.
+    d.entities.push_back(makeRef<ImageObject>(QStringLiteral("cropped"), real::baseIn(QStringLiteral("s1")),
+                                              QStringLiteral("img"), ImageCrop{0.1, 0.1, 0.8, 0.8}));
+    d.entities.push_back(real::media(QStringLiteral("img")));
+    d.entities.push_back(real::media(QStringLiteral("nobytes")));
+    d.entities.push_back(makeRef<PreservedObject>(QStringLiteral("kept"), real::baseIn(QStringLiteral("s1")),
+                                                  QStringLiteral("ole"), std::nullopt));
+    const auto generated = generate(d.presentation(), {{QStringLiteral("img"), QByteArray("not a picture")}});
+    const auto has = [&generated](const char* kind, const char* entity) {
+        for (const CodecLoss& loss : generated.losses)
+            if (loss.kind == QLatin1String(kind) && loss.entityId == QLatin1String(entity) &&
+                loss.slideId == QStringLiteral("s1"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("imageWithoutBytes", "filled"));
+    EXPECT_TRUE(has("crop", "cropped"));
+    EXPECT_TRUE(has("ole", "kept"));
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_FALSE(content.contains(QStringLiteral("fo:clip")));
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:fill=\"none\"")));
+}
+
+TEST(OdpGenerator, MediaFramesAndVolumes)
+{
+    struct Case {
+        MediaKind kind;
+        bool loop;
+        double volume;
+        QString expected;
+    };
+    const Case cases[] = {
+        {MediaKind::video, true, 1.0,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\"><draw:param draw:name=\"Loop\" draw:value=\"true\"/>"
+                        "<draw:param draw:name=\"Mute\" draw:value=\"false\"/><draw:param draw:name=\"VolumeDB\" "
+                        "draw:value=\"0\"/><draw:param draw:name=\"Zoom\" draw:value=\"fit\"/></draw:plugin>")},
+        {MediaKind::audio, false, 0.5,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\" pellavo:volume=\"0.5\"><draw:param "
+                        "draw:name=\"Loop\" draw:value=\"false\"/><draw:param draw:name=\"Mute\" draw:value=\"false\"/>"
+                        "<draw:param draw:name=\"VolumeDB\" draw:value=\"-6\"/></draw:plugin>")},
+        {MediaKind::audio, false, 0.0,
+         QStringLiteral("draw:mime-type=\"application/vnd.sun.star.media\"><draw:param draw:name=\"Loop\" draw:value=\"false\"/>"
+                        "<draw:param draw:name=\"Mute\" draw:value=\"true\"/><draw:param draw:name=\"VolumeDB\" "
+                        "draw:value=\"-40\"/></draw:plugin>")},
+    };
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431") +
+                           QByteArray::fromHex("000000086D646174");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        Deck d = baseDeck();
+        d.slides = {QStringLiteral("s1")};
+        d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("clip"), QStringLiteral("still")}));
+        d.entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), c.kind, QStringLiteral("video/mp4"), mp4.size(), QString(),
+                                                MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(QStringLiteral("s1")), QStringLiteral("mv"),
+                                                  std::nullopt, MediaStart::onClick, c.loop, c.volume));
+        // A media object showing a picture item is not written.
+        d.entities.push_back(real::media(QStringLiteral("pic")));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("still"), real::baseIn(QStringLiteral("s1")), QStringLiteral("pic")));
+        const auto generated = generate(d.presentation(), {{QStringLiteral("mv"), mp4}, {QStringLiteral("pic"), mp4}});
+        const QString content = text(generated, QStringLiteral("content.xml"));
+        EXPECT_TRUE(content.contains(c.expected)) << content.toStdString();
+        EXPECT_EQ(content.count(QStringLiteral("<draw:plugin ")), 1);
+        bool lost = false;
+        for (const CodecLoss& loss : generated.losses)
+            lost = lost || (loss.kind == u"media" && loss.entityId == QStringLiteral("still"));
+        EXPECT_TRUE(lost);
+        // The click start lives in the page timing, targeting the frame's id.
+        EXPECT_EQ(content.count(QStringLiteral("presentation:node-type=\"timing-root\"")), 1);
+        EXPECT_TRUE(content.contains(QStringLiteral("smil:targetElement=\"pellavo-clip\" anim:command=\"play\"")));
+        const Presentation back = readBack(generated);
+        const auto objects = back.objectsOf(*back.slides()[0]);
+        ASSERT_EQ(objects.size(), 1u);
+        ASSERT_EQ(objects[0]->kind(), EntityKind::mediaObject);
+        const auto& clip = static_cast<const MediaObject&>(*objects[0]);
+        EXPECT_EQ(clip.start(), MediaStart::onClick);
+        EXPECT_EQ(clip.loop(), c.loop);
+        EXPECT_EQ(clip.volume(), c.volume);
+    }
+    {
+        Deck d = baseDeck();
+        d.slides = {QStringLiteral("s1")};
+        d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("clip")}));
+        d.entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), MediaKind::video, QStringLiteral("video/mp4"), mp4.size(),
+                                                QString(), MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+        d.entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(QStringLiteral("s1")), QStringLiteral("mv"),
+                                                  std::nullopt, MediaStart::onEnter));
+        const auto generated = generate(d.presentation(), {{QStringLiteral("mv"), mp4}});
+        EXPECT_FALSE(text(generated, QStringLiteral("content.xml")).contains(QStringLiteral("timing-root")));
+        const Presentation back = readBack(generated);
+        EXPECT_EQ(static_cast<const MediaObject&>(*back.objectsOf(*back.slides()[0])[0]).start(), MediaStart::onEnter);
+    }
+    EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
+}
+
+TEST(OdpGenerator, TablesWithSpansBordersAndSizes)
+{
+    const auto cell = [](const QString& text, int columnSpan = 1, bool covered = false) {
+        TableCellData data;
+        data.body = TextBody::plain(text);
+        data.columnSpan = columnSpan;
+        data.covered = covered;
+        return makeRef<TableCellData>(std::move(data));
+    };
+    TableCellData bordered;
+    bordered.body = TextBody::plain(QStringLiteral("c"));
+    StrokeProps red;
+    red.fill = makeRef<ColorFill>(FixedColor::make(0xFF0000));
+    red.width = 9525;
+    bordered.borderLeft = makeRef<StrokeProps>(red);
+    StrokeProps zero = red;
+    zero.width = 0;
+    bordered.borderTop = makeRef<StrokeProps>(zero);
+    const auto model = makeRef<TableModel>(
+        std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
+        std::vector<TableModel::Row>{{cell(QStringLiteral("merged"), 2), cell(QString(), 1, true)},
+                                     {makeRef<TableCellData>(bordered), cell(QStringLiteral("d"))}});
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("tab")}));
+    d.entities.push_back(makeRef<TableObject>(QStringLiteral("tab"),
+                                              real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1828800, 741680)), model));
+    const auto generated = generate(d.presentation());
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("table:number-columns-spanned=\"2\"><text:p>merged</text:p></table:table-cell>"
+                                                "<table:covered-table-cell ")))
+        << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("fo:border-left=\"0.75pt solid #ff0000\" fo:border-top=\"none\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("style:row-height=\"1.030111cm\"")));
+    EXPECT_EQ(content.count(QStringLiteral("<style:table-column-properties ")), 1) << "equal widths share a style";
+    EXPECT_FALSE(content.contains(QStringLiteral("table:use-")));
+    EXPECT_FALSE(content.contains(QStringLiteral("table:template-name")));
+
+    const Presentation back = readBack(generated);
+    const auto objects = back.objectsOf(*back.slides()[0]);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->kind(), EntityKind::tableObject);
+    const auto& table = *static_cast<const TableObject&>(*objects[0]).model();
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.cellAt(0, 0).columnSpan, 2);
+    EXPECT_TRUE(table.cellAt(0, 1).covered);
+    EXPECT_EQ(table.cellAt(1, 1).body->plainText(), QStringLiteral("d"));
+}
+
+TEST(OdpGenerator, ConnectorEndsMapSitesToGluePoints)
+{
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("box"), QStringLiteral("line")}));
+    d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("s1")));
+    // Sites of a rectangle: top, left, bottom, right; ODF glue points: top, right, bottom, left.
+    d.entities.push_back(makeRef<ConnectorObject>(QStringLiteral("line"), real::baseIn(QStringLiteral("s1")),
+                                                  ConnectorKind::straight, std::vector<int64_t>{},
+                                                  ConnectorEnd{QStringLiteral("box"), 1}, ConnectorEnd{QStringLiteral("box"), 3}));
+    const QString content = text(generate(d.presentation()), QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("draw:start-shape=\"pellavo1\" draw:start-glue-point=\"3\" "
+                                                "draw:end-shape=\"pellavo1\" draw:end-glue-point=\"1\"")))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("pellavo:start-site")));
+    // The attached shape carries the one id both ends name.
+    EXPECT_EQ(content.count(QStringLiteral("xml:id=\"pellavo1\" draw:id=\"pellavo1\"")), 1) << content.toStdString();
+}
+
+} // namespace odp_generator_test
