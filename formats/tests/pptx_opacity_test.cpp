@@ -1,5 +1,6 @@
 #include "formats/pptx/patch/pptx_opacity.h"
 
+#include "model/resolve/resolved_body.h"
 #include "model/resolve/resolver.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
