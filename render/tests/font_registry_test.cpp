@@ -126,7 +126,7 @@ TEST(FontFamilyRefStyle, AvailableStyleAlternatives)
 TEST(FontRegistryBundled, LoadsAllFiftySixFacesUnderTheirOwnNamesOnce)
 {
     gui_app::ensureGuiApp();
-    FontRegistry& registry = FontRegistry::shared();
+    FontRegistry registry;
     const BundledLoad& first = registry.loadBundled();
     ASSERT_FALSE(first.error) << first.error->toStdString();
     EXPECT_TRUE(first.problems.isEmpty()) << first.problems.join('\n').toStdString();
