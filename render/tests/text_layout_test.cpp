@@ -138,6 +138,20 @@ TEST(TextLayout, CaretSelectionAndHitTestsAgreeAtEveryOffset)
     }
 }
 
+TEST(TextLayout, WidthsAreShapedAdvancesInPoints)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    // Liberation Mono advances every glyph by 1229/2048 em.
+    const auto layout =
+        layouter.layoutBody(body({paragraph({run(QStringLiteral("mmmmmiiiii"), runProps(QStringLiteral("Courier New")))})}),
+                            500, 100);
+    ASSERT_EQ(layout->runs().size(), 1u);
+    EXPECT_EQ(layout->runs()[0].family, QStringLiteral("Pellavo Liberation Mono regular"));
+    EXPECT_NEAR(layout->runs()[0].width, 10 * 20 * 1229.0 / 2048.0, 0.05);
+    EXPECT_NEAR(layout->caretBox(5, false).x, 5 * 20 * 1229.0 / 2048.0, 0.05);
+}
+
 TEST(TextLayout, BodyGeometryFollowsTheStackingRules)
 {
     FontRegistry& registry = gui_app::loadedRegistry();
