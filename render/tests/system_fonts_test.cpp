@@ -86,6 +86,33 @@ TEST(SystemFontsService, LoadsInstalledFamiliesOnDemandOnce)
     EXPECT_EQ(*preview, QStringLiteral("Pellavo Instalada Teste regular")) << "a registered family previews itself";
 }
 
+TEST(SystemFontsService, PreviewsDrawAFamilyInItsOwnFaceOnlyWhenItHasTheLetters)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "p.ttf", "WorkSans-Regular.ttf", QStringLiteral("Previa Teste"));
+    // Latin faces lack Greek: a family named in Greek is never previewed in itself.
+    install(dir.path(), "q.ttf", "WorkSans-Bold.ttf", QString::fromUtf16(u"Ελληνικά"));
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    std::optional<SystemFontCatalog> catalog;
+    fonts.whenScanned([&](const SystemFontCatalog& c) { catalog = c; });
+    ASSERT_TRUE(waitUntil([&] { return catalog.has_value(); }));
+    std::optional<std::optional<QString>> latin;
+    std::optional<std::optional<QString>> again;
+    std::optional<std::optional<QString>> greek;
+    fonts.preview(catalog->byKey.at(QStringLiteral("previa teste")), [&](std::optional<QString> p) { latin = p; });
+    fonts.preview(catalog->byKey.at(QStringLiteral("previa teste")), [&](std::optional<QString> p) { again = p; });
+    fonts.preview(catalog->byKey.at(fontFamilyKey(QString::fromUtf16(u"Ελληνικά"))),
+                  [&](std::optional<QString> p) { greek = p; });
+    ASSERT_TRUE(waitUntil([&] { return latin && again && greek; }));
+    EXPECT_EQ(*latin, QString::fromUtf16(u"Pellavo prévia Previa Teste"));
+    EXPECT_EQ(*again, *latin);
+    EXPECT_EQ(fonts.faceReads(), 2) << "one read per family however many ask";
+    EXPECT_FALSE(greek->has_value());
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Previa Teste"))) << "a preview is not a registered family";
+}
+
 TEST(SystemFontsService, FacesThatCannotBeReadFailTheFamilyOnce)
 {
     gui_app::ensureGuiApp();
