@@ -47,6 +47,15 @@ QFont fontOf(const EngineStyle& style)
 ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl)
     : m_text(text)
 {
+    for (const QChar c : text) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI
+            || d == QChar::DirAN) {
+            m_bidi = true;
+            break;
+        }
+    }
+    m_bidi = m_bidi || rtl;
     const QFont base = spans.empty() ? QFont() : fontOf(spans.front().style);
     m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
     QList<QTextLayout::FormatRange> formats;
@@ -137,11 +146,15 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     if (a >= b)
         return std::nullopt;
     const QTextLine tl = m_layout->lineAt(line);
-    // The extreme caret positions over the range's characters: right for mixed
-    // directions too, where the range's two ends alone would not be.
     double left = tl.cursorToX(a);
-    double right = left;
-    for (int i = a + 1; i <= b; ++i) {
+    double right = tl.cursorToX(b);
+    if (left > right)
+        std::swap(left, right);
+    if (!m_bidi)
+        return std::make_pair(left, right);
+    // With mixed directions the range's ends alone do not bound it: take the extreme
+    // caret positions over all its characters.
+    for (int i = a + 1; i < b; ++i) {
         const double x = tl.cursorToX(i);
         left = std::min(left, x);
         right = std::max(right, x);

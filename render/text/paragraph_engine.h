@@ -74,6 +74,7 @@ private:
     QString m_text;
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;
+    bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
 };
 
 } // namespace pellavo::render
