@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
+#include <QCoreApplication>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -282,12 +282,11 @@ SystemFontScan SystemFontScanner::scan(const QStringList& folders, const SystemF
     return scan;
 }
 
-void SystemFontScanner::scanInBackground(const QStringList& folders, QObject* context,
+void SystemFontScanner::scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
                                          std::function<void(std::optional<SystemFontScan>)> done,
                                          const SystemFontScanLimits& limits)
 {
-    QPointer<QObject> guard(context);
-    std::thread([folders, limits, guard, done = std::move(done)]() mutable {
+    std::thread([folders, limits, alive, done = std::move(done)]() mutable {
         std::optional<SystemFontScan> result;
         try {
             result = scan(folders, limits);
@@ -295,9 +294,16 @@ void SystemFontScanner::scanInBackground(const QStringList& folders, QObject* co
             result.reset();
         }
         auto shared = std::make_shared<std::optional<SystemFontScan>>(std::move(result));
-        if (QObject* target = guard.data()) {
+        // The application object outlives every caller; whether the caller is still
+        // there is decided on its own thread.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                target, [done = std::move(done), shared] { done(std::move(*shared)); }, Qt::QueuedConnection);
+                app,
+                [alive, done = std::move(done), shared] {
+                    if (!alive.expired())
+                        done(std::move(*shared));
+                },
+                Qt::QueuedConnection);
         }
     }).detach();
 }

@@ -16,10 +16,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
-
-class QObject;
 
 namespace pellavo::render {
 
@@ -64,9 +64,10 @@ public:
     [[nodiscard]] static QStringList folders();
     // The walk itself, on the calling thread. Throws only for unexpected errors.
     [[nodiscard]] static SystemFontScan scan(const QStringList& folders, const SystemFontScanLimits& limits = {});
-    // The walk in a one-shot worker thread; `done` runs on `context`'s thread (queued)
-    // with the scan, or with none when the scan failed.
-    static void scanInBackground(const QStringList& folders, QObject* context,
+    // The walk in a one-shot worker thread; `done` runs on the application's thread
+    // (queued) with the scan, or with none when the scan failed, unless `alive` has
+    // expired by then. The worker touches nothing of the caller's.
+    static void scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
                                  std::function<void(std::optional<SystemFontScan>)> done,
                                  const SystemFontScanLimits& limits = {});
 };

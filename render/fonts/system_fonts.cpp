@@ -5,7 +5,7 @@
 
 #include <QFontDatabase>
 #include <QMetaObject>
-#include <QPointer>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <thread>
@@ -27,7 +27,7 @@ void SystemFonts::startScan()
         return;
     m_scanStarted = true;
     SystemFontScanner::scanInBackground(
-        m_folders, m_context.get(),
+        m_folders, m_alive,
         [this](std::optional<SystemFontScan> scan) {
             if (scan) {
                 std::vector<SystemFontFace> own;
@@ -269,16 +269,23 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
                                        std::function<void(std::optional<FaceRead>)> done)
 {
     ++m_faceReads;
-    QPointer<QObject> context(m_context.get());
-    std::thread([path, index, maxBytes, context, done = std::move(done)] {
+    std::weak_ptr<const void> alive = m_alive;
+    std::thread([path, index, maxBytes, alive, done = std::move(done)] {
         auto result = std::make_shared<std::optional<FaceRead>>();
         try {
             *result = readFace(path, index, maxBytes);
         } catch (...) {
             result->reset();
         }
-        if (QObject* target = context.data())
-            QMetaObject::invokeMethod(target, [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [alive, done, result] {
+                    if (!alive.expired())
+                        done(std::move(*result));
+                },
+                Qt::QueuedConnection);
+        }
     }).detach();
 }
 

@@ -77,7 +77,9 @@ private:
     FontRegistry& m_registry;
     QStringList m_folders;
     SystemFontScanLimits m_limits;
-    std::unique_ptr<QObject> m_context; // receives the workers' answers
+    std::unique_ptr<QObject> m_context; // receives queued answers on the interface thread
+    // Expires with the service: a worker's answer arriving later is dropped.
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
     bool m_scanStarted = false;
     std::optional<SystemFontCatalog> m_catalog;
     std::optional<SystemFontScan> m_scan;

@@ -134,6 +134,25 @@ TEST(SystemFontsService, FacesThatCannotBeReadFailTheFamilyOnce)
     EXPECT_EQ(registry.revision(), 0);
 }
 
+TEST(SystemFontsService, AnswersArrivingAfterTheServiceIsGoneAreDropped)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "a.ttf", "DMSans-Regular.ttf", QStringLiteral("Tarde Demais"));
+    FontRegistry registry;
+    bool called = false;
+    {
+        SystemFonts fonts(registry, {dir.path()});
+        fonts.loadFamilies({QStringLiteral("Tarde Demais")}, [&](bool) { called = true; });
+    } // gone while the scan runs
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Tarde Demais")));
+}
+
 TEST(SystemFontsService, FaceSizeIsCheckedAgainWhenRead)
 {
     gui_app::ensureGuiApp();
