@@ -36,8 +36,8 @@ QFont fontOf(const EngineStyle& style)
     font.setKerning(style.kern);
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
-    // Our faces are the only ones of their names: never let the engine borrow from
-    // another family for a missing glyph style, and never hint.
+    // Unhinted outlines keep advances the same at every size and on every screen.
+    // Glyphs no face of ours has (CJK) are still merged in by the engine.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
