@@ -53,4 +53,16 @@ bool RadialGradientFill::equalsSameKind(const DrawFill& other) const
     return stops == o.stops && centerX == o.centerX && centerY == o.centerY && space == o.space;
 }
 
+size_t ImageFill::hash() const
+{
+    return hashAll(int(kKind), assetId, crop.left, crop.top, crop.width, crop.height, tile, tileScale, opacity, space);
+}
+
+bool ImageFill::equalsSameKind(const DrawFill& other) const
+{
+    const auto& o = static_cast<const ImageFill&>(other);
+    return assetId == o.assetId && crop == o.crop && tile == o.tile && tileScale == o.tileScale
+        && opacity == o.opacity && space == o.space;
+}
+
 } // namespace pellavo::render

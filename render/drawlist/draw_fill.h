@@ -10,6 +10,7 @@
 #include "model/base/ref.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/box.h"
+#include "model/style/image_crop.h"
 
 #include <QString>
 
@@ -44,7 +45,7 @@ struct FillSpace {
 
 class DrawFill {
 public:
-    enum class Kind : uint8_t { solid, linearGradient, radialGradient };
+    enum class Kind : uint8_t { solid, linearGradient, radialGradient, image };
 
     virtual ~DrawFill() = default;
     DrawFill(const DrawFill&) = delete;
@@ -138,6 +139,39 @@ public:
     const std::vector<GradientStop> stops;
     const double centerX; // fractions of the box
     const double centerY;
+    const std::optional<FillSpace> space; // absent: the bounds of the filled path
+
+    [[nodiscard]] Kind kind() const override { return kKind; }
+    [[nodiscard]] size_t hash() const override;
+
+protected:
+    [[nodiscard]] bool equalsSameKind(const DrawFill& other) const override;
+};
+
+// A picture cut to `crop`, stretched over the space box or tiled from its origin at
+// `tileScale` points per source pixel, drawn at `opacity` and clipped to the path.
+class ImageFill final : public DrawFill {
+public:
+    static constexpr Kind kKind = Kind::image;
+
+    ImageFill(QString assetId, model::ImageCrop crop, bool tile, double tileScale, double opacity,
+              std::optional<FillSpace> space = std::nullopt)
+        : assetId(std::move(assetId)), crop(crop), tile(tile), tileScale(tileScale), opacity(opacity),
+          space(std::move(space))
+    {
+    }
+    [[nodiscard]] static model::Ref<ImageFill> make(QString assetId, model::ImageCrop crop, bool tile,
+                                                    double tileScale, double opacity,
+                                                    std::optional<FillSpace> space = std::nullopt)
+    {
+        return model::makeRef<ImageFill>(std::move(assetId), crop, tile, tileScale, opacity, std::move(space));
+    }
+
+    const QString assetId;
+    const model::ImageCrop crop;
+    const bool tile;
+    const double tileScale; // points per source pixel when tiled
+    const double opacity;   // 0..1
     const std::optional<FillSpace> space; // absent: the bounds of the filled path
 
     [[nodiscard]] Kind kind() const override { return kKind; }

@@ -9,6 +9,7 @@
 #include "model/geometry/box.h"
 #include "model/geometry/path_data.h"
 #include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_op.h"
 
 #include <QString>
 
@@ -35,31 +36,41 @@ struct DrawStroke {
     [[nodiscard]] size_t hash() const;
 };
 
-class DrawPath {
+class DrawPath final : public DrawOp {
 public:
-    DrawPath(QString ownerId, model::PathData path, model::Ref<DrawFill> fill = nullptr,
+    static constexpr Kind kKind = Kind::path;
+
+    // An empty ownerId means the op has no source object.
+    DrawPath(const QString& ownerId, model::PathData path, model::Ref<DrawFill> fill = nullptr,
              std::optional<DrawStroke> stroke = std::nullopt)
-        : ownerId(std::move(ownerId)), path(std::move(path)), fill(std::move(fill)), stroke(std::move(stroke))
+        : DrawOp(ownerId.isEmpty() ? std::nullopt : std::optional<QString>(ownerId)), path(std::move(path)),
+          fill(std::move(fill)), stroke(std::move(stroke))
     {
     }
-    [[nodiscard]] static model::Ref<DrawPath> make(QString ownerId, model::PathData path,
+    [[nodiscard]] static model::Ref<DrawPath> make(const QString& ownerId, model::PathData path,
                                                    model::Ref<DrawFill> fill = nullptr,
                                                    std::optional<DrawStroke> stroke = std::nullopt)
     {
-        return model::makeRef<DrawPath>(std::move(ownerId), std::move(path), std::move(fill), std::move(stroke));
+        return model::makeRef<DrawPath>(ownerId, std::move(path), std::move(fill), std::move(stroke));
     }
 
-    const QString ownerId;
     const model::PathData path;
     const model::Ref<DrawFill> fill;          // null: not filled
     const std::optional<DrawStroke> stroke;   // none: not stroked
 
+    [[nodiscard]] Kind kind() const override { return kKind; }
+
     // The tight box of the path (without the stroke's width), computed on first use;
     // none for a path that draws nothing.
-    [[nodiscard]] const std::optional<model::Box>& bounds() const;
+    [[nodiscard]] const std::optional<model::Box>& pathBounds() const;
+
+protected:
+    // The path's tight box (the empty box without points), grown by the part of the
+    // stroke outside the path plus one point of anti-aliasing.
+    [[nodiscard]] model::Box computeBounds() const override;
 
 private:
-    model::OnceMemo<std::optional<model::Box>> m_bounds;
+    model::OnceMemo<std::optional<model::Box>> m_pathBounds;
 };
 
 } // namespace pellavo::render

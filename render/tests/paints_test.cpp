@@ -111,12 +111,12 @@ TEST(LineEndOps, PointedHeadsAreFilledAndPullTheLineBack)
     ASSERT_EQ(heads.size(), 2u);
     const double head = 3 * 1.984251968503937; // hairlines are sized as 0.7 mm lines
     for (const auto& op : heads) {
-        EXPECT_EQ(op->ownerId, QStringLiteral("o_1"));
+        EXPECT_EQ(op->sourceId, QStringLiteral("o_1"));
         ASSERT_TRUE(op->fill);
         EXPECT_EQ(op->fill->as<SolidFill>().argb, stroke.argb);
         EXPECT_FALSE(op->stroke);
-        ASSERT_TRUE(op->bounds());
-        EXPECT_NEAR(op->bounds()->width, head, 1e-9);
+        ASSERT_TRUE(op->pathBounds());
+        EXPECT_NEAR(op->pathBounds()->width, head, 1e-9);
     }
     const auto& commands = path.commands();
     EXPECT_NEAR(commands[0]->as<model::MoveTo>().point.x, head / 2, 1e-9);

@@ -1,0 +1,96 @@
+// Laying out a 12-paragraph body with bullets in a built-in face. Goals: under 1 ms
+// with the faces loaded and the engine warm but no paragraph cached (a fresh
+// layouter each time), and next to nothing for an unchanged body, whose paragraphs
+// the layouter's cache returns.
+#include "render/fonts/font_registry.h"
+#include "render/text/slide_text_layouter.h"
+
+#include "model/style/color.h"
+#include "model/text/text_body.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace pellavo;
+
+model::ResolvedBody twelveParagraphs()
+{
+    model::ResolvedBody body;
+    body.props.autofit = model::Autofit{};
+    for (int i = 0; i < 12; ++i) {
+        model::ResolvedRunProps props;
+        props.latin = i % 3 == 0 ? QStringLiteral("Calibri") : QStringLiteral("Inter");
+        props.size = 1800;
+        props.bold = i % 4 == 0;
+        props.color = model::FixedColor::make(0x202020);
+        model::ResolvedParagraphProps pp;
+        if (i % 2 == 0)
+            pp.bullet = model::CharBullet{QString(QChar(0x2022))};
+        else
+            pp.bullet = model::NumberBullet{};
+        pp.marginLeft = 342900;
+        pp.indent = -342900;
+        model::ResolvedParagraph p;
+        p.source = model::Paragraph::make(model::ParagraphAttrs::defaults()->copyWith({std::nullopt, i % 3}));
+        p.props = model::makeRef<model::ResolvedParagraphProps>(pp);
+        p.runs.push_back(model::makeRef<model::ResolvedRun>(model::ResolvedRun{
+            QStringLiteral("Ponto %1 da lista: um texto de tamanho comum que ocupa uma ou duas linhas na caixa.")
+                .arg(i + 1),
+            model::makeRef<model::ResolvedRunProps>(props)}));
+        p.endProps = model::makeRef<model::ResolvedRunProps>(props);
+        body.paragraphs.push_back(model::makeRef<model::ResolvedParagraph>(std::move(p)));
+    }
+    return body;
+}
+
+render::FontRegistry& registry()
+{
+    static int argc = 1;
+    static char name[] = "text_layout_bench";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
+    }
+    render::FontRegistry& r = render::FontRegistry::shared();
+    (void)r.loadBundled();
+    return r;
+}
+
+void BM_LayoutTwelveBulletedParagraphs(benchmark::State& state)
+{
+    render::FontRegistry& r = registry();
+    const model::ResolvedBody body = twelveParagraphs();
+    {
+        render::SlideTextLayouter warm(r);
+        benchmark::DoNotOptimize(warm.layoutBody(body, 600, 400)->runs());
+    }
+    for (auto _ : state) {
+        render::SlideTextLayouter layouter(r);
+        const auto layout = layouter.layoutBody(body, 600, 400);
+        benchmark::DoNotOptimize(layout->runs().size());
+    }
+}
+BENCHMARK(BM_LayoutTwelveBulletedParagraphs)->Unit(benchmark::kMicrosecond);
+
+void BM_RelayoutUnchangedBody(benchmark::State& state)
+{
+    render::FontRegistry& r = registry();
+    const model::ResolvedBody body = twelveParagraphs();
+    render::SlideTextLayouter layouter(r);
+    (void)layouter.layoutBody(body, 600, 400);
+    for (auto _ : state) {
+        const auto layout = layouter.layoutBody(body, 600, 400);
+        benchmark::DoNotOptimize(layout->paragraphs().size());
+    }
+    state.counters["paragraphBuilds"] = double(layouter.builds());
+}
+BENCHMARK(BM_RelayoutUnchangedBody)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

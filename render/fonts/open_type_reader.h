@@ -1,0 +1,97 @@
+// What the program keeps of one font face held in memory.
+//
+// Every face that reaches the paragraph engine (built-in faces at start, system
+// faces on demand, picker previews) is read here first: the reader checks the SFNT
+// table directory against the bytes and keeps the face's vertical metrics, its
+// copyright notice, its embedding flags and the exact set of code points it has
+// glyphs for. Reading is bounded: format 4 coverage walks at most 65535 code points
+// (overlapping segments included), format 12 at most 1048576 groups.
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pellavo::render {
+
+// A font file or face that breaks the SFNT rules; what() is the reason in the
+// program's own words ("não é uma fonte", "falta a tabela head", ...).
+class FontFormatError : public std::runtime_error {
+public:
+    explicit FontFormatError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    [[nodiscard]] const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Font units; descent is positive below the baseline.
+struct FontVerticalMetrics {
+    int unitsPerEm = 0;
+    int ascent = 0;
+    int descent = 0;
+
+    bool operator==(const FontVerticalMetrics&) const = default;
+};
+
+// Sorted, disjoint, non-touching inclusive ranges of code points.
+class CodePointCoverage {
+public:
+    CodePointCoverage() = default;
+    // Ranges already sorted, disjoint and not touching.
+    CodePointCoverage(std::vector<int32_t> starts, std::vector<int32_t> ends)
+        : m_starts(std::move(starts)), m_ends(std::move(ends))
+    {
+    }
+
+    [[nodiscard]] bool covers(uint32_t codePoint) const; // binary search
+    // Every code point that needs a glyph is covered (controls, zero-width joiners,
+    // line and paragraph separators, the byte-order mark and U+FFFC need none). An
+    // empty text is covered.
+    [[nodiscard]] bool coversText(const QString& text) const;
+    [[nodiscard]] const std::vector<int32_t>& starts() const { return m_starts; }
+    [[nodiscard]] const std::vector<int32_t>& ends() const { return m_ends; }
+    [[nodiscard]] bool isEmpty() const { return m_starts.empty(); }
+
+    bool operator==(const CodePointCoverage&) const = default;
+
+private:
+    std::vector<int32_t> m_starts;
+    std::vector<int32_t> m_ends;
+};
+
+// Code points that never need a glyph of their own.
+[[nodiscard]] bool needsNoGlyph(uint32_t codePoint);
+
+struct OpenTypeInfo {
+    QStringList tables;              // directory order, without repeats
+    std::optional<QString> copyright; // name id 0
+    uint16_t embeddingFlags = 0;     // OS/2 fsType; 0 without a full OS/2 table
+    FontVerticalMetrics lineMetrics; // head and hhea
+    FontVerticalMetrics typoMetrics; // OS/2, else the line metrics
+    CodePointCoverage coverage;      // code points mapped to a glyph other than 0
+};
+
+class OpenTypeReader {
+public:
+    explicit OpenTypeReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    // One standalone TrueType or OpenType face (not a collection). Throws
+    // FontFormatError; has no other effect. Runs on any thread.
+    [[nodiscard]] OpenTypeInfo read() const;
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace pellavo::render

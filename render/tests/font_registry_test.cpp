@@ -1,0 +1,218 @@
+#include "render/fonts/bundled_fonts.h"
+#include "render/fonts/font_registry.h"
+#include "render/tests/gui_app.h"
+#include "render/tests/sfnt_builder.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <gtest/gtest.h>
+
+namespace font_registry_test {
+
+using namespace pellavo::render;
+
+TEST(FontFamilyKey, TrimsOuterQuotesAndCase)
+{
+    for (const char* name : {"Arial", "'Arial'", "\"Arial\"", "  Arial ", "ARIAL", "'\"Arial\"'"})
+        EXPECT_EQ(fontFamilyKey(QString::fromUtf8(name)), QStringLiteral("arial")) << name;
+    EXPECT_EQ(fontFamilyKey(QStringLiteral("Ma'am Sans")), QStringLiteral("ma'am sans"));
+    // Blanks uncovered by the quote removal stay.
+    EXPECT_EQ(fontFamilyKey(QStringLiteral("' Arial '")), QStringLiteral(" arial "));
+}
+
+TEST(BundledFonts, CatalogueAndDerivedTables)
+{
+    ASSERT_EQ(BundledFonts::all().size(), 14u);
+    EXPECT_EQ(BundledFonts::byName().size(), 15u);
+    EXPECT_EQ(BundledFonts::compatible().size(), 23u);
+    const FontFamilyHandle inter = BundledFonts::all().front();
+    for (const char* name : {"inter", "'INTER'", "Inter 18pt"})
+        EXPECT_EQ(BundledFonts::find(QString::fromUtf8(name)), inter) << name;
+    EXPECT_EQ(BundledFonts::find(QStringLiteral("Inter_18pt")), nullptr);
+    EXPECT_EQ(BundledFonts::find(QStringLiteral("Helvetica")), nullptr);
+    EXPECT_EQ(BundledFonts::compatibleWith(QStringLiteral("HELVETICA"))->name, QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(BundledFonts::compatibleWith(QStringLiteral("nimbus roman no9 l"))->name,
+              QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(inter->faces.at(FontFaceStyle::boldItalic), QStringLiteral("Inter_18pt-BoldItalic.ttf"));
+}
+
+TEST(FontRegistryMatch, TablesCategoriesAndFallback)
+{
+    FontRegistry registry;
+    struct Case {
+        const char* family;
+        bool bold;
+        bool italic;
+        std::optional<QString> fallback;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Calibri", false, false, std::nullopt, "FontMatch(Calibri → Carlito regular, metricCompatible)"},
+        {"Calibri", true, true, std::nullopt, "FontMatch(Calibri → Carlito boldItalic, metricCompatible)"},
+        {"Consolas", false, false, std::nullopt, "FontMatch(Consolas → Liberation Mono regular, substitute)"},
+        {"Georgia", false, true, std::nullopt, "FontMatch(Georgia → Noto Serif italic, substitute)"},
+        {"Futura", true, false, std::nullopt, "FontMatch(Futura → Noto Sans bold, substitute)"},
+        {"Futura", false, false, QStringLiteral("Inter"), "FontMatch(Futura → Inter regular, substitute)"},
+        {"Futura", false, false, QStringLiteral("Arial"), "FontMatch(Futura → Liberation Sans regular, substitute)"},
+        {"Futura", false, false, QStringLiteral("Nada"), "FontMatch(Futura → Noto Sans regular, substitute)"},
+        {"Inter 18pt", false, false, std::nullopt, "FontMatch(Inter 18pt → Inter regular, exact)"},
+        {"'liberation sans'", true, false, std::nullopt, "FontMatch('liberation sans' → Liberation Sans bold, exact)"},
+        {"Courier New", false, false, std::nullopt, "FontMatch(Courier New → Liberation Mono regular, metricCompatible)"},
+        {"Cambria", false, false, std::nullopt, "FontMatch(Cambria → Caladea regular, metricCompatible)"},
+        {"Serif Mono Thing", false, false, std::nullopt, "FontMatch(Serif Mono Thing → Noto Sans regular, substitute)"},
+    };
+    for (const Case& c : cases) {
+        FontMatchOptions options;
+        options.fallbackFamily = c.fallback;
+        EXPECT_EQ(registry.match(QString::fromUtf8(c.family), c.bold, c.italic, options).toString(),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)
+{
+    FontRegistry registry;
+    int notified = 0;
+    const int listener = registry.addListener([&notified] { ++notified; });
+    registry.setSubstitutes({{QStringLiteral(" 'Futura' "), QStringLiteral(" Work Sans ")},
+                             {QStringLiteral("Calibri"), QStringLiteral("DM Sans")},
+                             {QStringLiteral("Inter"), QStringLiteral("Noto Serif")},
+                             {QStringLiteral("Blank"), QStringLiteral("   ")},
+                             {QStringLiteral("Ghost"), QStringLiteral("Nowhere Sans")}});
+    EXPECT_EQ(registry.revision(), 1);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(registry.substitutes().size(), 4u);
+    EXPECT_FALSE(registry.substitutes().count(QStringLiteral("blank")));
+    EXPECT_EQ(registry.match(QStringLiteral("Futura"), false, false).toString(),
+              QStringLiteral("FontMatch(Futura → Work Sans regular, substitute)"));
+    FontMatchOptions off;
+    off.useSubstitutes = false;
+    EXPECT_EQ(registry.match(QStringLiteral("Futura"), false, false, off).family->name, QStringLiteral("Noto Sans"));
+    // A substitute beats the compatibility table, never a built-in of the name.
+    EXPECT_EQ(registry.match(QStringLiteral("Calibri"), false, false).toString(),
+              QStringLiteral("FontMatch(Calibri → DM Sans regular, substitute)"));
+    EXPECT_EQ(registry.match(QStringLiteral("Inter"), false, false).kind, FontMatchKind::exact);
+    // A substitute naming nothing known is ignored.
+    EXPECT_EQ(registry.match(QStringLiteral("Ghost"), false, false).family->name, QStringLiteral("Noto Sans"));
+
+    registry.setSubstitutes({{QStringLiteral("futura"), QStringLiteral("Work Sans")},
+                             {QStringLiteral("CALIBRI"), QStringLiteral("DM Sans")},
+                             {QStringLiteral("inter"), QStringLiteral("Noto Serif")},
+                             {QStringLiteral("ghost"), QStringLiteral("Nowhere Sans")}});
+    EXPECT_EQ(registry.revision(), 1) << "same content, no change";
+    registry.removeListener(listener);
+    registry.setSubstitutes({});
+    EXPECT_EQ(registry.revision(), 2);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST(FontFamilyRefStyle, AvailableStyleAlternatives)
+{
+    FontFamilyRef regularOnly;
+    regularOnly.faces = {{FontFaceStyle::regular, "r"}};
+    EXPECT_EQ(regularOnly.availableStyle(FontFaceStyle::bold), FontFaceStyle::regular);
+    EXPECT_EQ(regularOnly.availableStyle(FontFaceStyle::boldItalic), FontFaceStyle::regular);
+    FontFamilyRef boldAndItalic;
+    boldAndItalic.faces = {{FontFaceStyle::bold, "b"}, {FontFaceStyle::italic, "i"}};
+    EXPECT_EQ(boldAndItalic.availableStyle(FontFaceStyle::regular), FontFaceStyle::bold);
+    EXPECT_EQ(boldAndItalic.availableStyle(FontFaceStyle::boldItalic), FontFaceStyle::bold);
+    EXPECT_EQ(boldAndItalic.availableStyle(FontFaceStyle::italic), FontFaceStyle::italic);
+    FontFamilyRef none;
+    EXPECT_EQ(none.availableStyle(FontFaceStyle::italic), FontFaceStyle::italic);
+}
+
+TEST(FontRegistryBundled, LoadsAllFiftySixFacesUnderTheirOwnNamesOnce)
+{
+    gui_app::ensureGuiApp();
+    FontRegistry registry;
+    const BundledLoad& first = registry.loadBundled();
+    ASSERT_FALSE(first.error) << first.error->toStdString();
+    EXPECT_TRUE(first.problems.isEmpty()) << first.problems.join('\n').toStdString();
+    EXPECT_EQ(first.loaded, 56);
+    EXPECT_EQ(&registry.loadBundled(), &first);
+    EXPECT_EQ(registry.revision(), 0) << "loading the built-in faces is not a change";
+
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        for (const FontFaceStyle style : kFontFaceStyles) {
+            const QString runtime = FontRegistry::runtimeFamily(*family, style);
+            const LoadedFontFace* face = registry.loadedFace(runtime);
+            ASSERT_NE(face, nullptr) << runtime.toStdString();
+            EXPECT_EQ(face->family, family);
+            EXPECT_GT(face->info.lineMetrics.unitsPerEm, 0);
+            EXPECT_TRUE(face->info.coverage.coversText(QStringLiteral("Pellavo"))) << runtime.toStdString();
+            // The engine knows the face under that name only: asking for it gives it.
+            QFont font(runtime);
+            EXPECT_EQ(QFontInfo(font).family(), runtime);
+        }
+    }
+    EXPECT_NE(registry.loadedFace(QStringLiteral("Pellavo Inter regular")), nullptr);
+    EXPECT_NE(registry.loadedFace(QStringLiteral("Pellavo Caladea boldItalic")), nullptr);
+    EXPECT_EQ(registry.loadedFace(registry.match(QStringLiteral("Calibri"), true, false))->runtimeFamily,
+              QStringLiteral("Pellavo Carlito bold"));
+}
+
+TEST(FontRegistrySystem, RegistersUnderItsNamesAndRefusesBuiltInNames)
+{
+    gui_app::ensureGuiApp();
+    FontRegistry registry;
+    const AssetFontSource assets;
+    const QByteArray bytes = assets.load(QStringLiteral("WorkSans-Regular.ttf"));
+    const OpenTypeInfo info = OpenTypeReader(bytes).read();
+
+    FontFamilyRef noto;
+    noto.name = QStringLiteral("Noto Sans");
+    noto.faces = {{FontFaceStyle::regular, "/x#0"}};
+    EXPECT_FALSE(registry.registerSystemFamily(pellavo::model::makeRef<FontFamilyRef>(noto),
+                                               {{FontFaceStyle::regular, {bytes, info}}}, {}));
+
+    FontFamilyRef system;
+    system.name = QStringLiteral("Sistema Teste");
+    system.faces = {{FontFaceStyle::regular, "/fonts/x.ttf#0"}};
+    const auto handle = pellavo::model::makeRef<FontFamilyRef>(system);
+    EXPECT_FALSE(registry.registerSystemFamily(handle, {}, {}));
+    EXPECT_EQ(registry.revision(), 0);
+    ASSERT_TRUE(registry.registerSystemFamily(handle, {{FontFaceStyle::regular, {bytes, info}}},
+                                              {QStringLiteral("Sistema Antigo"), QStringLiteral("Inter")}));
+    EXPECT_EQ(registry.revision(), 1);
+    EXPECT_TRUE(registry.hasFamily(QStringLiteral("sistema teste")));
+    EXPECT_TRUE(registry.hasFamily(QStringLiteral("Sistema Antigo")));
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Inter")));
+    EXPECT_EQ(registry.match(QStringLiteral("Sistema Antigo"), true, false).toString(),
+              QStringLiteral("FontMatch(Sistema Antigo → Sistema Teste regular, exact)"));
+    EXPECT_EQ(registry.families().size(), 1u);
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Pellavo Sistema Teste regular"))).family(),
+              QStringLiteral("Pellavo Sistema Teste regular"));
+}
+
+TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
+{
+    gui_app::ensureGuiApp();
+    FontRegistry registry;
+    // Passes the table checks but has no outlines: the engine cannot use it.
+    const QByteArray bytes = sfnt_builder::sfnt(sfnt_builder::basicTables());
+    const OpenTypeInfo info = OpenTypeReader(bytes).read();
+    FontFamilyRef broken;
+    broken.name = QStringLiteral("Quebrada");
+    broken.faces = {{FontFaceStyle::regular, "/x#0"}};
+    EXPECT_FALSE(registry.registerSystemFamily(pellavo::model::makeRef<FontFamilyRef>(broken),
+                                               {{FontFaceStyle::regular, {bytes, info}}}, {}));
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Quebrada")));
+    EXPECT_EQ(registry.loadedFace(QStringLiteral("Pellavo Quebrada regular")), nullptr);
+    ASSERT_EQ(registry.loadProblems().size(), 1);
+    EXPECT_TRUE(registry.loadProblems().front().startsWith(QStringLiteral("Pellavo Quebrada regular: ")));
+    EXPECT_EQ(registry.revision(), 0);
+}
+
+TEST(BundledFontLicensesTest, OneEntryPerFamilyWithHeadingAndText)
+{
+    const std::vector<BundledFontLicense> entries = BundledFontLicenses::collect();
+    ASSERT_EQ(entries.size(), 14u);
+    EXPECT_EQ(entries.front().family, QStringLiteral("Inter"));
+    EXPECT_TRUE(entries.front().text.startsWith(QStringLiteral("Inter 4.001 (SIL Open Font License 1.1)\n")));
+    EXPECT_TRUE(entries.back().text.startsWith(QStringLiteral("Caladea 1.001 (Apache License 2.0)\n")));
+    EXPECT_TRUE(entries.back().text.contains(QStringLiteral("Apache")));
+}
+
+} // namespace font_registry_test

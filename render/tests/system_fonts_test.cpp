@@ -1,0 +1,170 @@
+#include "render/fonts/bundled_fonts.h"
+#include "render/fonts/face_renaming.h"
+#include "render/fonts/system_fonts.h"
+#include "render/tests/gui_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace system_fonts_test {
+
+using namespace pellavo::render;
+
+template <class Done>
+bool waitUntil(Done done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A real face installed under a family name of its own.
+void install(const QString& folder, const QString& file, const char* asset, const QString& family)
+{
+    QDir().mkpath(folder);
+    QFile out(folder + QLatin1Char('/') + file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(renameFontFace(AssetFontSource().load(QString::fromLatin1(asset)), family));
+}
+
+TEST(SystemFontsService, LoadsInstalledFamiliesOnDemandOnce)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "a.ttf", "DMSans-Regular.ttf", QStringLiteral("Instalada Teste"));
+    install(dir.path(), "b.ttf", "DMSans-Bold.ttf", QStringLiteral("Instalada Teste"));
+    install(dir.path(), "c.ttf", "WorkSans-Regular.ttf", QStringLiteral("Work Sans")); // a built-in name
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()}, false);
+
+    // Built-in names answer at once without starting the scan.
+    std::optional<bool> builtIn;
+    fonts.ensureLoaded(QStringLiteral("Inter"), [&](bool ok) { builtIn = ok; });
+    ASSERT_TRUE(waitUntil([&] { return builtIn.has_value(); }));
+    EXPECT_TRUE(*builtIn);
+    EXPECT_FALSE(fonts.scan().has_value());
+
+    std::optional<bool> first;
+    std::optional<bool> second;
+    fonts.loadFamilies({QStringLiteral("Instalada Teste"), QStringLiteral("instalada teste")},
+                       [&](bool ok) { first = ok; });
+    fonts.loadFamilies({QStringLiteral("Instalada Teste")}, [&](bool ok) { second = ok; });
+    ASSERT_TRUE(waitUntil([&] { return first && second; }));
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(fonts.state(), SystemFontsState::ready);
+    EXPECT_EQ(fonts.faceReads(), 2) << "two faces read once for both askers";
+    EXPECT_TRUE(registry.hasFamily(QStringLiteral("Instalada Teste")));
+    EXPECT_EQ(registry.match(QStringLiteral("Instalada Teste"), true, false).toString(),
+              QStringLiteral("FontMatch(Instalada Teste → Instalada Teste bold, exact)"));
+    EXPECT_EQ(registry.revision(), 1);
+    // The installed copy of a built-in family never enters the catalogue.
+    std::optional<bool> copy;
+    fonts.loadFamilies({QStringLiteral("Work Sans")}, [&](bool ok) { copy = ok; });
+    ASSERT_TRUE(waitUntil([&] { return copy.has_value(); }));
+    EXPECT_FALSE(*copy);
+
+    // A family that is not installed answers false and is not remembered as failed.
+    std::optional<bool> missing;
+    fonts.ensureLoaded(QStringLiteral("Nao Instalada"), [&](bool ok) { missing = ok; });
+    ASSERT_TRUE(waitUntil([&] { return missing.has_value(); }));
+    EXPECT_FALSE(*missing);
+    EXPECT_FALSE(fonts.hasFailed(QStringLiteral("Nao Instalada")));
+
+    std::optional<std::optional<QString>> preview;
+    std::optional<SystemFontCatalog> catalog;
+    fonts.whenScanned([&](const SystemFontCatalog& c) { catalog = c; });
+    ASSERT_TRUE(waitUntil([&] { return catalog.has_value(); }));
+    fonts.preview(catalog->byKey.at(QStringLiteral("instalada teste")), [&](std::optional<QString> p) { preview = p; });
+    ASSERT_TRUE(waitUntil([&] { return preview.has_value(); }));
+    EXPECT_EQ(*preview, QStringLiteral("Pellavo Instalada Teste regular")) << "a registered family previews itself";
+}
+
+TEST(SystemFontsService, PreviewsDrawAFamilyInItsOwnFaceOnlyWhenItHasTheLetters)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "p.ttf", "WorkSans-Regular.ttf", QStringLiteral("Previa Teste"));
+    // Latin faces lack Greek: a family named in Greek is never previewed in itself.
+    install(dir.path(), "q.ttf", "WorkSans-Bold.ttf", QString::fromUtf16(u"Ελληνικά"));
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    std::optional<SystemFontCatalog> catalog;
+    fonts.whenScanned([&](const SystemFontCatalog& c) { catalog = c; });
+    ASSERT_TRUE(waitUntil([&] { return catalog.has_value(); }));
+    std::optional<std::optional<QString>> latin;
+    std::optional<std::optional<QString>> again;
+    std::optional<std::optional<QString>> greek;
+    fonts.preview(catalog->byKey.at(QStringLiteral("previa teste")), [&](std::optional<QString> p) { latin = p; });
+    fonts.preview(catalog->byKey.at(QStringLiteral("previa teste")), [&](std::optional<QString> p) { again = p; });
+    fonts.preview(catalog->byKey.at(fontFamilyKey(QString::fromUtf16(u"Ελληνικά"))),
+                  [&](std::optional<QString> p) { greek = p; });
+    ASSERT_TRUE(waitUntil([&] { return latin && again && greek; }));
+    EXPECT_EQ(*latin, QString::fromUtf16(u"Pellavo prévia Previa Teste"));
+    EXPECT_EQ(*again, *latin);
+    EXPECT_EQ(fonts.faceReads(), 2) << "one read per family however many ask";
+    EXPECT_FALSE(greek->has_value());
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Previa Teste"))) << "a preview is not a registered family";
+}
+
+TEST(SystemFontsService, FacesThatCannotBeReadFailTheFamilyOnce)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "v.ttf", "DMSans-Regular.ttf", QStringLiteral("Some Depois"));
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    std::optional<SystemFontCatalog> catalog;
+    fonts.whenScanned([&](const SystemFontCatalog& c) { catalog = c; });
+    ASSERT_TRUE(waitUntil([&] { return catalog.has_value(); }));
+    ASSERT_EQ(catalog->families.size(), 1u);
+    // The file vanishes after the scan.
+    QFile::remove(dir.filePath("v.ttf"));
+    std::optional<bool> loaded;
+    fonts.loadFamilies({QStringLiteral("Some Depois")}, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_FALSE(*loaded);
+    EXPECT_TRUE(fonts.hasFailed(QStringLiteral("some depois")));
+    EXPECT_EQ(registry.revision(), 0);
+}
+
+TEST(SystemFontsService, AnswersArrivingAfterTheServiceIsGoneAreDropped)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "a.ttf", "DMSans-Regular.ttf", QStringLiteral("Tarde Demais"));
+    FontRegistry registry;
+    bool called = false;
+    {
+        SystemFonts fonts(registry, {dir.path()});
+        fonts.loadFamilies({QStringLiteral("Tarde Demais")}, [&](bool) { called = true; });
+    } // gone while the scan runs
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(registry.hasFamily(QStringLiteral("Tarde Demais")));
+}
+
+TEST(SystemFontsService, FaceSizeIsCheckedAgainWhenRead)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "g.ttf", "DMSans-Regular.ttf", QStringLiteral("Crescida"));
+    const QString path = dir.filePath("g.ttf");
+    const int64_t size = QFileInfo(path).size();
+    EXPECT_NO_THROW((void)SystemFonts::readFace(path, 0, size));
+    // The file grew past the cap since the scan measured it.
+    EXPECT_THROW((void)SystemFonts::readFace(path, 0, size - 1), FontFormatError);
+    EXPECT_THROW((void)SystemFonts::readFace(path, 1, size), FontFormatError) << "o arquivo mudou";
+    EXPECT_EQ(SystemFonts::kMaxFaceBytes, 48 * 1024 * 1024);
+}
+
+} // namespace system_fonts_test

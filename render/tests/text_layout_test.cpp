@@ -1,0 +1,359 @@
+#include "render/fonts/bundled_fonts.h"
+#include "render/tests/gui_app.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+namespace text_layout_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+using namespace text_fixture;
+
+const QString kMixed = QString::fromUtf16(u"Olá мир καλημέρα 世界 e\u0301 \U0001F600 fim. Linha longa para quebrar em várias "
+                                          u"linhas de texto com palavras.");
+
+// Grapheme boundaries of the body's model text (paragraphs joined by one separator).
+std::vector<bool> boundariesOf(const QString& text)
+{
+    std::vector<bool> at(size_t(text.size()) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    at[0] = true;
+    while (finder.toNextBoundary() >= 0)
+        at[size_t(finder.position())] = true;
+    return at;
+}
+
+TEST(TextLayout, FallsBackPerCharacterToTheReserveFace)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    // A theme family without Greek: Greek letters go to Noto Sans, spaces stay.
+    const LoadedFontFace* playfair = registry.loadedFace(QStringLiteral("Pellavo Playfair Display regular"));
+    ASSERT_NE(playfair, nullptr);
+    const LoadedFontFace* noto = registry.loadedFace(QStringLiteral("Pellavo Noto Serif regular"));
+    ASSERT_NE(noto, nullptr);
+    const QString greek = QString::fromUtf16(u"καλημέρα");
+    if (playfair->info.coverage.coversText(greek))
+        GTEST_SKIP() << "this Playfair Display has Greek";
+    ASSERT_TRUE(noto->info.coverage.coversText(greek));
+
+    SlideTextLayouter layouter(registry);
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(QString::fromUtf16(u"Olá καλημέρα 世界"), runProps(QStringLiteral("Playfair Display")))})}),
+        400, 100);
+    // Serif family: the serif reserve takes each letter the face lacks; blanks and CJK
+    // (in no built-in face) stay with the run's face.
+    const ParaLayout& para = *layout->paragraphs().front();
+    int fallbackPieces = 0;
+    for (const ParaSeg& seg : para.segments) {
+        const bool fallback = seg.style.family == QStringLiteral("Pellavo Noto Serif regular");
+        if (!fallback)
+            EXPECT_EQ(seg.style.family, QStringLiteral("Pellavo Playfair Display regular"));
+        fallbackPieces += fallback;
+        for (const uint c : para.buffer.mid(seg.bufferStart, seg.bufferEnd - seg.bufferStart).toUcs4()) {
+            const bool own = playfair->info.coverage.covers(c);
+            if (fallback)
+                EXPECT_TRUE(!own && noto->info.coverage.covers(c)) << c;
+            else
+                EXPECT_TRUE(own || c == 0x20 || !noto->info.coverage.covers(c)) << c;
+        }
+    }
+    EXPECT_GE(fallbackPieces, 1);
+    EXPECT_EQ(para.segments.back().style.family, QStringLiteral("Pellavo Playfair Display regular"));
+    EXPECT_TRUE(para.buffer.endsWith(QString::fromUtf16(u" 世界")));
+    // Every piece, the unsupported CJK included, is shaped and drawn, left to right.
+    double x = -1;
+    for (const DrawTextRun& r : layout->runs()) {
+        EXPECT_GT(r.width, 0) << r.text.toStdString();
+        EXPECT_GT(r.x, x);
+        x = r.x;
+    }
+    EXPECT_EQ(layout->runs().size(), para.segments.size());
+}
+
+TEST(TextLayout, CaretSelectionAndHitTestsAgreeAtEveryOffset)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    const QString second = QStringLiteral("Segundo   parágrafo com espaços no fim   ");
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(kMixed.left(30)), run(kMixed.mid(30), runProps(QStringLiteral("Inter"), 1600))}),
+              paragraph({run(second)})}),
+        180, 400, TextLayoutContext{std::nullopt, std::nullopt, std::nullopt, std::nullopt, LineHeightRule::fontMetrics});
+    const QString text = kMixed + QLatin1Char('\n') + second;
+    ASSERT_EQ(layout->length(), text.size());
+    ASSERT_GT(layout->lines().size(), 3u) << "the body wraps";
+    const std::vector<bool> boundary = boundariesOf(text);
+
+    for (int o = 0; o <= layout->length(); ++o) {
+        SCOPED_TRACE(o);
+        const model::Box caret = layout->caretBox(o, false);
+        EXPECT_EQ(caret.width, 0);
+        EXPECT_GT(caret.height, 0);
+        const TextPosition hit = layout->positionAt(caret.x + 0.01, caret.y + caret.height / 2);
+        if (boundary[size_t(o)]) {
+            EXPECT_EQ(hit.offset, o);
+            EXPECT_FALSE(hit.atLineEnd);
+        } else {
+            // Inside a surrogate pair or before a combining mark: the hit lands on the
+            // cluster's edge.
+            EXPECT_TRUE(boundary[size_t(hit.offset)]);
+            EXPECT_LE(std::abs(hit.offset - o), 2);
+        }
+        // The upstream caret at a soft wrap sits at the end of the earlier line, and a
+        // hit there says so.
+        const model::Box up = layout->caretBox(o, true);
+        const int lineUp = layout->lineIndexOf(o, true);
+        const int lineDown = layout->lineIndexOf(o, false);
+        if (lineUp != lineDown) {
+            EXPECT_NEAR(up.y, layout->lines()[size_t(lineUp)].top, 1e-9);
+            const TextPosition end = layout->positionAt(up.x - 0.01, up.y + up.height / 2);
+            EXPECT_EQ(end.offset, o);
+            EXPECT_TRUE(end.atLineEnd);
+        } else {
+            EXPECT_EQ(up, caret);
+        }
+    }
+    // Selection boxes of each grapheme on one line span from its caret to the next.
+    int from = 0;
+    for (int o = 1; o <= layout->length(); ++o) {
+        if (!boundary[size_t(o)])
+            continue;
+        SCOPED_TRACE(o);
+        const int a = from;
+        from = o;
+        if (text.at(a) == QLatin1Char('\n'))
+            continue;
+        const std::vector<model::Box> boxes = layout->boxesFor(a, o);
+        ASSERT_EQ(boxes.size(), 1u);
+        const model::Box start = layout->caretBox(a, false);
+        const model::Box end = layout->caretBox(o, true);
+        EXPECT_NEAR(boxes[0].x, start.x, 0.01);
+        EXPECT_NEAR(boxes[0].y, start.y, 1e-9);
+        EXPECT_NEAR(boxes[0].x + boxes[0].width, end.x, 0.01);
+        EXPECT_GE(boxes[0].width, 0);
+    }
+}
+
+TEST(TextLayout, WidthsAreShapedAdvancesInPoints)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    // Liberation Mono advances every glyph by 1229/2048 em.
+    const auto layout =
+        layouter.layoutBody(body({paragraph({run(QStringLiteral("mmmmmiiiii"), runProps(QStringLiteral("Courier New")))})}),
+                            500, 100);
+    ASSERT_EQ(layout->runs().size(), 1u);
+    EXPECT_EQ(layout->runs()[0].family, QStringLiteral("Pellavo Liberation Mono regular"));
+    EXPECT_NEAR(layout->runs()[0].width, 10 * 20 * 1229.0 / 2048.0, 0.05);
+    EXPECT_NEAR(layout->caretBox(5, false).x, 5 * 20 * 1229.0 / 2048.0, 0.05);
+}
+
+TEST(TextLayout, BodyGeometryFollowsTheStackingRules)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    // fontIndependent: a 20 pt line is 24 pt high with its baseline 20 pt down.
+    model::ResolvedParagraphProps exact;
+    exact.lineSpacing = model::TextSpacing::ofPoints(1800);
+    model::ResolvedParagraphProps ninety;
+    ninety.lineSpacing = model::TextSpacing::ofPercent(90000);
+    ninety.spaceBefore = model::TextSpacing::ofPoints(600);
+    model::ResolvedParagraphProps after;
+    after.spaceAfter = model::TextSpacing::ofPoints(1000);
+    const auto layout = layouter.layoutBody(
+        body({paragraph({}, ninety), paragraph({run("b")}, ninety), paragraph({run("c")}, after),
+              paragraph({run("d", runProps(QStringLiteral("Inter"), 2400))}, exact)}),
+        300, 300);
+    const auto& lines = layout->lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NEAR(lines[0].height, 24, 1e-9) << "an empty first paragraph is never condensed";
+    EXPECT_NEAR(lines[1].top, 24 + 6, 1e-9);
+    EXPECT_NEAR(lines[1].height, 0.9 * 24, 1e-9);
+    EXPECT_NEAR(lines[2].top, 30 + 21.6, 1e-9);
+    EXPECT_NEAR(lines[3].top, 51.6 + 24 + 10, 1e-9);
+    EXPECT_NEAR(lines[3].height, 18, 1e-9);
+    const PlacedLine& last = layout->placed()[3][0];
+    EXPECT_NEAR(last.baseline - last.top, 24 + (18 - 28.8), 1e-9) << "baseline raised by the difference";
+    EXPECT_EQ(layout->length(), 0 + 1 + 1 + 1 + 1 + 1 + 1);
+
+    // Bottom anchor with text taller than the box: the block starts above it.
+    model::ResolvedBodyProps bottom;
+    bottom.insetLeft = bottom.insetRight = bottom.insetTop = bottom.insetBottom = 12700;
+    bottom.anchor = model::TextAnchor::bottom;
+    const auto tall = layouter.layoutBody(body({paragraph({run("a")}), paragraph({run("b")})}, bottom), 100, 30);
+    EXPECT_NEAR(tall->offsetY(), 1 + 28 - 48, 1e-9);
+    EXPECT_NEAR(tall->contentHeight(), 50, 1e-9);
+
+    // A body without paragraphs.
+    const auto none = layouter.layoutBody(body({}), 100, 100);
+    EXPECT_EQ(none->length(), 0);
+    EXPECT_TRUE(none->lines().empty());
+    EXPECT_EQ(none->lineIndexOf(0, false), -1);
+    EXPECT_EQ(none->wordAt(-5), std::make_pair(-5, -5));
+    EXPECT_EQ(none->caretBox(3, false), model::Box{});
+}
+
+TEST(TextLayout, ColumnsClampAndFlow)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    model::ResolvedBodyProps props;
+    props.insetLeft = props.insetRight = props.insetTop = props.insetBottom = 0;
+    props.columnSpacing = 12700 * 10;
+    props.anchor = model::TextAnchor::bottom;
+    for (const auto& [asked, expected] : {std::pair{0, 1}, std::pair{40, 16}}) {
+        props.columns = asked;
+        EXPECT_EQ(layouter.layoutBody(body({paragraph({run("x")})}, props), 400, 100)->columns(), expected);
+    }
+    props.columns = 2;
+    std::vector<model::Ref<model::ResolvedParagraph>> paras;
+    for (int i = 0; i < 5; ++i)
+        paras.push_back(paragraph({run(QStringLiteral("linha %1").arg(i))}));
+    // 24 pt lines in a 50 pt box: two per column, the rest stays in the last column.
+    const auto layout = layouter.layoutBody(body(paras, props), 210, 50);
+    EXPECT_NEAR(layout->columnStride(), 110, 1e-9);
+    const auto& lines = layout->lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].columnOffset, 0);
+    EXPECT_EQ(lines[2].columnOffset, 110);
+    EXPECT_NEAR(lines[2].top, 0, 1e-9) << "multi-column bodies ignore the bottom anchor";
+    EXPECT_EQ(lines[4].columnOffset, 110);
+    EXPECT_NEAR(lines[4].top, 48, 1e-9);
+    // A click below the lines of the first column lands on its last line.
+    EXPECT_EQ(layout->offsetAt(0.5, 200), lines[1].start);
+    // Narrow box: columns at least 1 point wide.
+    EXPECT_NEAR(layouter.layoutBody(body(paras, props), 5, 50)->columnStride(), 11, 1e-9);
+}
+
+TEST(TextLayout, ShrinkToFitStoredAndSearched)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    model::ResolvedBodyProps props;
+    props.insetLeft = props.insetRight = props.insetTop = props.insetBottom = 0;
+    props.autofit = model::Autofit{model::AutofitMode::shrinkText, 62500, 20000};
+    std::vector<model::Ref<model::ResolvedParagraph>> paras;
+    for (int i = 0; i < 10; ++i)
+        paras.push_back(paragraph({run(QStringLiteral("linha %1").arg(i))}));
+    const auto stored = layouter.layoutBody(body(paras, props), 300, 50);
+    EXPECT_EQ(stored->fontScale(), 0.625);
+    EXPECT_EQ(stored->lineSpacingReduction(), 0.2);
+    EXPECT_EQ(layouter.builds(), 10) << "stored values: no search";
+
+    props.autofit = model::Autofit{model::AutofitMode::shrinkText, std::nullopt, std::nullopt};
+    const auto overflowing = layouter.layoutBody(body(paras, props), 300, 20);
+    EXPECT_EQ(overflowing->fontScale(), 0.25);
+    EXPECT_EQ(overflowing->lineSpacingReduction(), 0.2);
+    EXPECT_LE(layouter.builds() - 10, 5 * 10) << "at most five scales measured";
+    // Ten lines of 1.2 × size: 0.85 is too tall even condensed (163.2), 0.775 fits
+    // condensed by 0.2 (148.8).
+    const auto fitted = layouter.layoutBody(body(paras, props), 300, 150);
+    EXPECT_EQ(fitted->fontScale(), 0.775);
+    EXPECT_EQ(fitted->lineSpacingReduction(), 0.2);
+    EXPECT_LE(fitted->textHeight(), 150.01);
+}
+
+TEST(TextLayout, ParagraphCacheReusesUnchangedParagraphsAndFollowsTheRegistry)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    const auto b = body({paragraph({run("um")}), paragraph({run("dois")})});
+    const auto first = layouter.layoutBody(b, 200, 100);
+    EXPECT_EQ(layouter.builds(), 2);
+    const auto second = layouter.layoutBody(b, 200, 100);
+    EXPECT_EQ(layouter.builds(), 2);
+    EXPECT_EQ(first->paragraphs()[0], second->paragraphs()[0]);
+    EXPECT_EQ(first->lines(), second->lines());
+    // Equal contexts built apart share entries; another width does not.
+    (void)layouter.layoutBody(b, 200, 100, TextLayoutContext{});
+    EXPECT_EQ(layouter.builds(), 2);
+    (void)layouter.layoutBody(b, 150, 100);
+    EXPECT_EQ(layouter.builds(), 4);
+    // A registry change empties the cache.
+    registry.setSubstitutes({{QStringLiteral("Cache Teste"), QStringLiteral("Inter")}});
+    (void)layouter.layoutBody(b, 200, 100);
+    EXPECT_EQ(layouter.builds(), 6);
+    registry.setSubstitutes({});
+}
+
+TEST(TextLayout, RunsCarryStylesFieldsBulletsAndShifts)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    model::ResolvedRunProps sup = runProps(QStringLiteral("Inter"), 2000);
+    sup.baseline = 30000;
+    model::ResolvedRunProps field = runProps();
+    field.field = model::FieldKind::slideNumber;
+    model::ResolvedRunProps calibri = runProps(QStringLiteral("Calibri"));
+    calibri.bold = true;
+    calibri.underline = model::UnderlineStyle::single;
+    model::ResolvedParagraphProps bulleted;
+    bulleted.bullet = model::CharBullet{QString(QChar(0x2714))};
+    bulleted.bulletFont = QStringLiteral("Arial");
+    bulleted.marginLeft = 12700 * 20;
+    bulleted.indent = -12700 * 20;
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run("x"), run("2", sup), run(QString(QChar(0xFFFC)), field), run("Negrito", calibri)},
+                        bulleted)}),
+        300, 100);
+    const auto& runs = layout->runs();
+    ASSERT_GE(runs.size(), 4u);
+    // The bullet first, at the margin plus the (negative) indent, in a face that has it.
+    EXPECT_EQ(runs[0].x, 0);
+    const LoadedFontFace* bulletFace = registry.loadedFace(runs[0].family);
+    ASSERT_NE(bulletFace, nullptr);
+    EXPECT_TRUE(bulletFace->info.coverage.coversText(runs[0].text)) << runs[0].family.toStdString();
+    EXPECT_FALSE(runs[0].underline);
+    // Text starts at the margin (the bullet hangs in the indent).
+    EXPECT_NEAR(runs[1].x, 20, 0.01);
+    const DrawTextRun& shifted = runs[2];
+    EXPECT_EQ(shifted.text, QStringLiteral("2"));
+    EXPECT_NEAR(shifted.size, 11.6, 1e-9);
+    EXPECT_NEAR(runs[1].baselineY - shifted.baselineY, 6, 1e-9);
+    EXPECT_NEAR(shifted.ascent, 17.6, 1e-9);
+    EXPECT_NEAR(shifted.descent, 2.32, 1e-9);
+    EXPECT_EQ(runs[3].text, QString::fromUtf16(u"\u2039#\u203A"));
+    const DrawTextRun& bold = runs[4];
+    EXPECT_EQ(bold.family, QStringLiteral("Pellavo Carlito bold"));
+    EXPECT_TRUE(bold.bold);
+    EXPECT_TRUE(bold.underline);
+    EXPECT_FALSE(bold.kern) << "no kerning threshold: kerning off";
+    EXPECT_EQ(bold.argb, 0xFF112233u);
+    // Model offsets: x, 2, the field (1), Negrito.
+    EXPECT_EQ(layout->length(), 1 + 1 + 1 + 7);
+}
+
+TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    model::ResolvedParagraphProps indented;
+    indented.indent = 12700 * 30;
+    const auto lead = layouter.layoutBody(body({paragraph({run("abc")}, indented), paragraph({}, indented)}), 300, 100);
+    ASSERT_FALSE(lead->runs().empty());
+    EXPECT_NEAR(lead->runs().front().x, 30, 0.01) << "the lead placeholder draws nothing";
+    EXPECT_NEAR(lead->caretBox(0, false).x, 30, 0.01);
+    EXPECT_EQ(lead->runs().size(), 1u);
+
+    model::ResolvedParagraphProps centred;
+    centred.align = model::ParagraphAlign::center;
+    const auto empty = layouter.layoutBody(body({paragraph({}, centred)}), 200, 100);
+    EXPECT_NEAR(empty->caretBox(0, false).x, 100, 1e-9);
+
+    model::ResolvedBodyProps noWrap;
+    noWrap.insetLeft = noWrap.insetRight = noWrap.insetTop = noWrap.insetBottom = 0;
+    noWrap.wrap = false;
+    model::ResolvedParagraphProps right;
+    right.align = model::ParagraphAlign::right;
+    const auto wide = layouter.layoutBody(
+        body({paragraph({run(QStringLiteral("um texto bem mais largo que a caixa"))}, right)}, noWrap), 40, 100);
+    ASSERT_EQ(wide->lines().size(), 1u);
+    EXPECT_LT(wide->runs().front().x, -10) << "extends to the left of the box";
+    EXPECT_NEAR(wide->runs().front().x + wide->runs().front().width, 40, 1.0);
+}
+
+} // namespace text_layout_test

@@ -1,0 +1,339 @@
+#include "render/text/body_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pellavo::render {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+DrawTextRun runFromStyle(const QString& text, const ParaStyle& style, double x, double baseline, double width)
+{
+    DrawTextRun run;
+    run.text = text;
+    run.x = x;
+    run.baselineY = baseline;
+    run.width = width;
+    run.ascent = style.ascent;
+    run.descent = style.descent;
+    run.family = style.family;
+    run.size = style.size;
+    run.argb = style.argb;
+    run.bold = style.bold;
+    run.italic = style.italic;
+    run.underline = style.underline;
+    run.strike = style.strike;
+    run.kern = style.kern;
+    run.link = style.link;
+    run.letterSpacing = style.letterSpacing;
+    return run;
+}
+
+// Pieces of a justified line: each ends after a run of spaces that a non-space follows.
+std::vector<std::pair<int, int>> wordPieces(const QString& text, int start, int end)
+{
+    std::vector<std::pair<int, int>> pieces;
+    int from = start;
+    for (int i = start; i < end; ++i) {
+        if (text.at(i) == QLatin1Char(' ') && i + 1 < end && text.at(i + 1) != QLatin1Char(' ')) {
+            pieces.emplace_back(from, i + 1);
+            from = i + 1;
+        }
+    }
+    if (from < end)
+        pieces.emplace_back(from, end);
+    return pieces;
+}
+
+} // namespace
+
+const std::vector<TextLineInfo>& BodyLayout::lines() const
+{
+    return m_lines.get([this] {
+        std::vector<TextLineInfo> out;
+        for (size_t p = 0; p < m.paragraphs.size(); ++p) {
+            const ParaLayout& para = *m.paragraphs[p];
+            for (const PlacedLine& pl : m.placed[p]) {
+                out.push_back({para.toModelOffset(pl.line.bufferStart) + m.starts[p],
+                               para.toModelOffset(pl.line.bufferEnd) + m.starts[p], pl.top, pl.height,
+                               m.leftInset + pl.columnOffset + pl.line.left, pl.line.width, pl.columnOffset});
+            }
+        }
+        return out;
+    });
+}
+
+const std::vector<DrawTextRun>& BodyLayout::runs() const
+{
+    return m_runs.get([this] {
+        std::vector<DrawTextRun> out;
+        for (size_t p = 0; p < m.paragraphs.size(); ++p) {
+            const ParaLayout& para = *m.paragraphs[p];
+            const auto& placed = m.placed[p];
+            if (para.bullet && !placed.empty()) {
+                const PlacedLine& first = placed.front();
+                out.push_back(runFromStyle(para.bullet->text, para.bullet->style,
+                                           first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
+                                           para.bullet->width));
+            }
+            for (const PlacedLine& pl : placed) {
+                for (const ParaSeg& seg : para.segments) {
+                    if (seg.kind == SegKind::lead)
+                        continue;
+                    const int a = std::max(seg.bufferStart, pl.line.bufferStart);
+                    const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
+                    if (a >= b)
+                        continue;
+                    std::vector<std::pair<int, int>> pieces{{a, b}};
+                    if (para.align == model::ParagraphAlign::justify && pl.line.softBreak)
+                        pieces = wordPieces(para.buffer, a, b);
+                    for (const auto& [from, to] : pieces) {
+                        QString text = para.buffer.mid(from, to - from);
+                        text.remove(QLatin1Char('\n'));
+                        if (text.isEmpty())
+                            continue;
+                        const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart,
+                                                          to - para.engineStart);
+                        if (!box)
+                            continue;
+                        out.push_back(runFromStyle(text, seg.style,
+                                                   pl.columnOffset + m.leftInset + pl.line.originX + box->first,
+                                                   pl.baseline - seg.style.baselineShift, box->second - box->first));
+                    }
+                }
+            }
+        }
+        return out;
+    });
+}
+
+size_t BodyLayout::paragraphIndexAt(int offset) const
+{
+    for (size_t p = 0; p < m.paragraphs.size(); ++p) {
+        if (m.starts[p] + m.paragraphs[p]->modelLength >= offset)
+            return p;
+    }
+    return m.paragraphs.empty() ? 0 : m.paragraphs.size() - 1;
+}
+
+std::vector<model::Box> BodyLayout::boxesFor(int start, int end) const
+{
+    std::vector<model::Box> boxes;
+    if (end <= start)
+        return boxes;
+    for (size_t p = 0; p < m.paragraphs.size(); ++p) {
+        const ParaLayout& para = *m.paragraphs[p];
+        const int ps = m.starts[p];
+        const int pe = ps + para.modelLength;
+        const int a = std::max(start, ps);
+        const int b = std::min(end, pe);
+        if (a >= b)
+            continue;
+        const int ba = para.toBufferOffset(a - ps);
+        const int bb = para.toBufferOffset(b - ps);
+        for (const PlacedLine& pl : m.placed[p]) {
+            const int la = std::max(ba, pl.line.bufferStart);
+            const int lb = std::min(bb, pl.line.bufferEnd);
+            if (la >= lb)
+                continue;
+            const auto box = para.engine->box(pl.line.engineLine, la - para.engineStart, lb - para.engineStart);
+            if (!box)
+                continue;
+            double left = box->first;
+            double right = box->second;
+            if (const auto tx = para.trailingX(pl.line, lb)) {
+                right = *tx;
+                if (const auto sx = para.trailingX(pl.line, la))
+                    left = *sx;
+            }
+            boxes.push_back({pl.columnOffset + m.leftInset + pl.line.originX + left, pl.top, right - left, pl.height});
+        }
+    }
+    return boxes;
+}
+
+model::Box BodyLayout::downstreamCaretBox(int offset) const
+{
+    if (m.paragraphs.empty())
+        return {};
+    offset = std::clamp(offset, 0, m.length);
+    const size_t p = paragraphIndexAt(offset);
+    const ParaLayout& para = *m.paragraphs[p];
+    const int c = para.toBufferOffset(offset - m.starts[p]);
+    const auto& placed = m.placed[p];
+    if (placed.empty())
+        return {};
+    const PlacedLine& pl = placed[std::min(para.lineInParagraph(c), placed.size() - 1)];
+    const double base = m.leftInset + pl.columnOffset;
+    double x = base + pl.line.left;
+    if (pl.line.bufferEnd > pl.line.bufferStart) {
+        const double origin = base + pl.line.originX;
+        if (const auto tx = para.trailingX(pl.line, c)) {
+            x = origin + *tx;
+        } else if (c < pl.line.bufferEnd) {
+            if (const auto box = para.charBox(pl.line, c, c + 1))
+                x = origin + box->first;
+        } else if (const auto box = para.charBox(pl.line, c - 1, c)) {
+            x = origin + box->second;
+        }
+    }
+    return {x, pl.top, 0, pl.height};
+}
+
+int BodyLayout::lineIndexOf(int offset, bool upstream) const
+{
+    const auto& all = lines();
+    if (all.empty())
+        return -1;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (offset < all[i].start)
+            return i == 0 ? 0 : int(i) - 1;
+        if (offset <= all[i].end) {
+            if (offset == all[i].end && !upstream && i + 1 < all.size() && all[i + 1].start == offset)
+                return int(i) + 1;
+            return int(i);
+        }
+    }
+    return int(all.size()) - 1;
+}
+
+model::Box BodyLayout::caretBox(int offset, bool upstream) const
+{
+    offset = std::clamp(offset, 0, m.length);
+    const auto& all = lines();
+    if (upstream && !all.empty()) {
+        const int i = lineIndexOf(offset, true);
+        if (i >= 0 && size_t(i) + 1 < all.size() && all[size_t(i)].end == offset && all[size_t(i) + 1].start == offset) {
+            const TextLineInfo& line = all[size_t(i)];
+            double x = line.left + line.width;
+            if (line.end > line.start) {
+                for (const model::Box& b : boxesFor(offset - 1, offset)) {
+                    if (std::abs(b.y - line.top) <= 0.01)
+                        x = b.x + b.width;
+                }
+            }
+            return {x, line.top, 0, line.height};
+        }
+    }
+    return downstreamCaretBox(offset);
+}
+
+std::pair<int, int> BodyLayout::wordAt(int offset) const
+{
+    if (m.paragraphs.empty())
+        return {offset, offset};
+    offset = std::clamp(offset, 0, m.length);
+    const size_t p = paragraphIndexAt(offset);
+    const ParaLayout& para = *m.paragraphs[p];
+    if (para.modelLength == 0)
+        return {offset, offset};
+    const int c = std::min(para.toBufferOffset(offset - m.starts[p]), int(para.buffer.size()));
+    const auto [ws, we] = para.engine->wordAt(std::max(c - para.engineStart, 0));
+    return {para.toModelOffset(ws + para.engineStart) + m.starts[p],
+            para.toModelOffset(we + para.engineStart) + m.starts[p]};
+}
+
+int BodyLayout::offsetAt(double x, double y) const
+{
+    if (m.paragraphs.empty())
+        return 0;
+    std::optional<std::pair<size_t, size_t>> hit; // paragraph, line
+    if (m.columns > 1) {
+        const double stride = m.columnStride > 0 ? m.columnStride : 1;
+        const int k = std::clamp(int(std::floor((x - m.leftInset) / stride + 0.000001)), 0, m.columns - 1);
+        for (int col = k; col >= 0 && !hit; --col) {
+            std::optional<std::pair<size_t, size_t>> last;
+            for (size_t p = 0; p < m.placed.size() && !hit; ++p) {
+                for (size_t l = 0; l < m.placed[p].size(); ++l) {
+                    const PlacedLine& pl = m.placed[p][l];
+                    if (std::abs(pl.columnOffset - col * stride) > 0.01)
+                        continue;
+                    if (col == k && pl.top + pl.height > y) {
+                        hit = std::make_pair(p, l);
+                        break;
+                    }
+                    last = std::make_pair(p, l);
+                }
+            }
+            if (!hit && last)
+                hit = last;
+        }
+    }
+    if (!hit) {
+        size_t p = m.paragraphs.size() - 1;
+        for (size_t i = 0; i < m.placed.size(); ++i) {
+            if (m.placed[i].empty())
+                continue;
+            const PlacedLine& last = m.placed[i].back();
+            if (last.top + last.height > y) {
+                p = i;
+                break;
+            }
+        }
+        size_t l = m.placed[p].empty() ? 0 : m.placed[p].size() - 1;
+        for (size_t i = 0; i < m.placed[p].size(); ++i) {
+            if (m.placed[p][i].top + m.placed[p][i].height > y) {
+                l = i;
+                break;
+            }
+        }
+        hit = std::make_pair(p, l);
+    }
+    const auto [p, l] = *hit;
+    const ParaLayout& para = *m.paragraphs[p];
+    if (m.placed[p].empty())
+        return m.starts[p];
+    const PlacedLine& pl = m.placed[p][l];
+    if (para.buffer.isEmpty() || pl.line.bufferEnd <= pl.line.bufferStart)
+        return para.toModelOffset(pl.line.bufferStart) + m.starts[p];
+    const double local = x - m.leftInset - pl.columnOffset - pl.line.originX;
+    int i = pl.line.bufferEnd;
+    while (i > pl.line.bufferStart && isBlank(para.buffer.at(i - 1)))
+        --i;
+    if (i < pl.line.bufferEnd && local > para.xAt(pl.line, i)) {
+        int best = i;
+        double bestDistance = std::abs(para.xAt(pl.line, i) - local);
+        for (int o = i + 1; o <= pl.line.bufferEnd; ++o) {
+            const double ox = para.trailingX(pl.line, o).value_or(para.xAt(pl.line, o));
+            const double d = std::abs(ox - local);
+            if (d < bestDistance) {
+                best = o;
+                bestDistance = d;
+            }
+        }
+        return para.toModelOffset(best) + m.starts[p];
+    }
+    int buffer = para.engine->offsetAt(pl.line.engineLine, local) + para.engineStart;
+    buffer = std::clamp(buffer, pl.line.bufferStart, pl.line.bufferEnd);
+    return para.toModelOffset(buffer) + m.starts[p];
+}
+
+TextPosition BodyLayout::positionAt(double x, double y) const
+{
+    const int offset = std::clamp(offsetAt(x, y), 0, m.length);
+    const auto& all = lines();
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i].end != offset || all[i + 1].start != offset)
+            continue;
+        const auto band = [y](const TextLineInfo& l) {
+            return y < l.top ? l.top - y : (y > l.top + l.height ? y - l.top - l.height : 0.0);
+        };
+        const auto span = [x](const TextLineInfo& l) {
+            return x < l.left ? l.left - x : (x > l.left + l.width ? x - l.left - l.width : 0.0);
+        };
+        const double di = band(all[i]);
+        const double dn = band(all[i + 1]);
+        if (di != dn)
+            return {offset, di < dn};
+        return {offset, span(all[i]) <= span(all[i + 1])};
+    }
+    return {offset, false};
+}
+
+} // namespace pellavo::render

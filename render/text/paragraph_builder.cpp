@@ -1,0 +1,478 @@
+#include "render/text/paragraph_builder.h"
+
+#include "render/fonts/bundled_fonts.h"
+#include "render/text/list_bullets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700.0;
+const QChar kLeadChar(0xFFFC);
+
+bool isHardBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x2028 || u == 0x2029 || u == 0x000B || u == 0x000C || u == 0x0085;
+}
+
+// Code points that stay with the run's own face even when a fallback has them.
+bool staysWithRunFace(uint c)
+{
+    return c <= 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200F) || c == 0x2028 || c == 0x2029 || c == 0xFFFC;
+}
+
+uint32_t argbOf(const model::FixedColor& color)
+{
+    const long alpha = std::clamp(std::lround(color.alpha * 255.0), 0L, 255L);
+    return (uint32_t(alpha) << 24) | (color.rgb & 0xFFFFFF);
+}
+
+ParagraphEngine::Align engineAlign(model::ParagraphAlign align)
+{
+    switch (align) {
+    case model::ParagraphAlign::left: return ParagraphEngine::Align::left;
+    case model::ParagraphAlign::center: return ParagraphEngine::Align::center;
+    case model::ParagraphAlign::right: return ParagraphEngine::Align::right;
+    case model::ParagraphAlign::justify: return ParagraphEngine::Align::justify;
+    }
+    return ParagraphEngine::Align::left;
+}
+
+double spacingPoints(const model::TextSpacing& spacing, double baseSize)
+{
+    if (spacing.percent)
+        return *spacing.percent * baseSize / 100000.0;
+    return spacing.points.value_or(0) / 100.0;
+}
+
+// Upper case of each unit whose upper case is one unit; lengths never change.
+QString upperUnits(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QString upper = QString(out.at(i)).toUpper();
+        if (upper.size() == 1)
+            out[i] = upper.at(0);
+    }
+    return out;
+}
+
+} // namespace
+
+double ParaBuilder::sizeAtScale(int hundredths) const
+{
+    if (m_in.scale == 1.0)
+        return hundredths / 100.0;
+    return std::round(hundredths * m_in.scale) / 100.0;
+}
+
+ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::optional<uint32_t> argb, bool bullet,
+                               std::optional<FontMatch> match, std::optional<double> size) const
+{
+    const FontRegistry& registry = *m_in.registry;
+    FontMatchOptions options;
+    options.fallbackFamily = m_in.context.fallbackFamily;
+    const FontMatch face = match ? *match : registry.match(props.latin, props.bold, props.italic, options);
+    ParaStyle style;
+    style.size = size ? *size : sizeAtScale(props.size);
+    if (!bullet && props.baseline != 0) {
+        style.baselineShift = props.baseline * style.size / 100000.0;
+        style.size *= 0.58;
+    }
+    const LoadedFontFace* loaded = registry.loadedFace(face);
+    if (m_in.context.lineHeightRule == LineHeightRule::fontIndependent || !loaded) {
+        style.ascent = style.size;
+        style.descent = 0.2 * style.size;
+    } else {
+        FontVerticalMetrics m = loaded->info.lineMetrics;
+        if (m.ascent == 0 && m.descent == 0)
+            m = loaded->info.typoMetrics;
+        const double em = m.unitsPerEm > 0 ? m.unitsPerEm : 1000;
+        style.ascent = m.ascent / em * style.size;
+        style.descent = m.descent / em * style.size;
+    }
+    if (style.baselineShift > 0)
+        style.ascent += style.baselineShift;
+    else if (style.baselineShift < 0)
+        style.descent += -style.baselineShift;
+    style.family = FontRegistry::runtimeFamily(*face.family, face.style);
+    style.bold = isBold(face.style);
+    style.italic = isItalic(face.style);
+    style.underline = !bullet && props.underline != model::UnderlineStyle::none;
+    style.strike = !bullet && props.strike != model::StrikeStyle::none;
+    style.argb = argb ? *argb : argbOf(*props.color);
+    style.kern = props.kerning != -1 && props.size >= props.kerning;
+    if (!bullet)
+        style.link = props.link;
+    style.letterSpacing = (bullet || props.letterSpacing == 0) ? 0.0 : props.letterSpacing / 100.0 * m_in.scale;
+    return style;
+}
+
+std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedRunProps& props,
+                                                          const QString& text) const
+{
+    const FontRegistry& registry = *m_in.registry;
+    FontMatchOptions options;
+    options.fallbackFamily = m_in.context.fallbackFamily;
+    const FontMatch face = registry.match(props.latin, props.bold, props.italic, options);
+    const ParaStyle own = styleOf(props, std::nullopt, false, face);
+    const LoadedFontFace* loaded = registry.loadedFace(face);
+    if (!loaded || text.isEmpty() || loaded->info.coverage.coversText(text))
+        return {{text, own}};
+    const FontFamilyHandle fallbackFamily =
+        BundledFonts::fallbackFor(face.family->category == FontCategory::serif ? FontCategory::serif
+                                                                               : FontCategory::sans);
+    const FontMatch fallbackMatch{face.requestedFamily, fallbackFamily, face.style, FontMatchKind::substitute};
+    const LoadedFontFace* fallback = registry.loadedFace(fallbackMatch);
+    if (!fallback || fallback == loaded)
+        return {{text, own}};
+    const ParaStyle other = styleOf(props, std::nullopt, false, fallbackMatch);
+    std::vector<Piece> pieces;
+    std::optional<bool> current;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        uint c = text.at(i).unicode();
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            len = 2;
+        }
+        const bool useFallback = !loaded->info.coverage.covers(c) && !staysWithRunFace(c) && fallback->info.coverage.covers(c);
+        if (!current || *current != useFallback) {
+            pieces.push_back({QString(), useFallback ? other : own});
+            current = useFallback;
+        }
+        pieces.back().text += text.mid(i, len);
+        i += len;
+    }
+    return pieces;
+}
+
+std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const model::ResolvedRunProps& base,
+                                                const ParaStyle& baseStyle, double x) const
+{
+    const model::ResolvedParagraphProps& pp = *m_in.paragraph->props;
+    const bool number = pp.bullet.is<model::NumberBullet>();
+    QString text = number ? bulletText : symbolBulletChar(bulletText, pp.bulletFont);
+    const double size = sizeAtScale(base.size) * pp.bulletSize / 100000.0;
+    const uint32_t argb = pp.bulletColor ? argbOf(*pp.bulletColor) : baseStyle.argb;
+    const QString family = (number || !pp.bulletFont || isSymbolFont(pp.bulletFont)) ? base.latin : *pp.bulletFont;
+    const bool bold = number && base.bold;
+    const bool italic = number && base.italic;
+    FontMatchOptions options;
+    options.fallbackFamily = m_in.context.fallbackFamily;
+    FontMatch face = m_in.registry->match(family, bold, italic, options);
+    if (const LoadedFontFace* loaded = m_in.registry->loadedFace(face); loaded && !loaded->info.coverage.coversText(text)) {
+        QStringList candidates{text};
+        if (const QString substitute = bulletSubstitute(text); substitute != text)
+            candidates << substitute;
+        bool found = false;
+        for (const QString& candidate : candidates) {
+            for (const char* name : {"Liberation Sans", "Inter", "Noto Sans"}) {
+                const FontFamilyHandle f = BundledFonts::find(QString::fromLatin1(name));
+                const FontMatch m{face.requestedFamily, f, face.style, FontMatchKind::substitute};
+                const LoadedFontFace* lf = m_in.registry->loadedFace(m);
+                if (lf && lf->info.coverage.coversText(candidate)) {
+                    face = m;
+                    text = candidate;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    const ParaStyle style = styleOf(base, argb, true, face, size);
+    ParagraphEngine measure(text, {{0, int(text.size()), style.engineStyle()}}, ParagraphEngine::Align::left, false);
+    return ParaBullet{text, style, x, measure.maxIntrinsicWidth()};
+}
+
+ParaLayoutRef ParaBuilder::layout() const
+{
+    const model::ResolvedParagraph& paragraph = *m_in.paragraph;
+    const model::ResolvedParagraphProps& pp = *paragraph.props;
+    auto out = std::make_shared<ParaLayout>();
+    const model::ResolvedRunProps& baseProps =
+        paragraph.runs.empty() ? *paragraph.endProps : *paragraph.runs.front()->props;
+    const ParaStyle baseStyle = styleOf(baseProps);
+
+    const double L = pp.marginLeft / kEmuPerPoint;
+    const double R = pp.marginRight / kEmuPerPoint;
+    const double I = pp.indent / kEmuPerPoint;
+    const double W = std::max(m_in.width - L - R, 1.0);
+    double T = L + I;
+
+    if (m_in.bulletText)
+        out->bullet = bulletOf(*m_in.bulletText, baseProps, baseStyle, T);
+
+    double lead = 0;
+    bool hanging = false;
+    if (!out->bullet) {
+        if (I > 0)
+            lead = I;
+        else if (I < 0)
+            hanging = true;
+        if (I >= 0)
+            T = L;
+    } else {
+        lead = I >= 0 ? I + out->bullet->width : std::max(0.0, I + out->bullet->width);
+        T = L;
+    }
+    const bool hasLead = lead > 0.001;
+    if (hasLead) {
+        out->buffer += kLeadChar;
+        out->segments.push_back({SegKind::lead, 0, 0, 0, 1, baseStyle});
+    }
+
+    int model = 0;
+    for (const auto& run : paragraph.runs) {
+        const model::ResolvedRunProps& props = *run->props;
+        if (props.field && run->text == QString(QChar(0xFFFC))) {
+            const QString text = m_in.context.fieldText(*props.field);
+            const int start = int(out->buffer.size());
+            out->buffer += text;
+            out->segments.push_back({SegKind::field, model, model + 1, start, int(out->buffer.size()), styleOf(props)});
+            model += 1;
+            continue;
+        }
+        QString text = run->text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (isHardBreak(c)) {
+                text[i] = QLatin1Char('\n');
+            } else if (c.isHighSurrogate()) {
+                if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    ++i;
+                else
+                    text[i] = QChar(QChar::ReplacementCharacter);
+            } else if (c.isLowSurrogate()) {
+                text[i] = QChar(QChar::ReplacementCharacter);
+            }
+        }
+        if (props.caps != model::TextCaps::none)
+            text = upperUnits(text);
+        int offset = 0;
+        for (const Piece& piece : fallbackRuns(props, text)) {
+            std::vector<Piece> parts;
+            if (props.caps == model::TextCaps::small) {
+                // Letters that small caps raise are drawn at 0.8 of the size.
+                ParaStyle smaller = piece.style;
+                smaller.size *= 0.8;
+                const QString original = run->text.mid(offset, piece.text.size());
+                std::optional<bool> raised;
+                for (qsizetype i = 0; i < piece.text.size(); ++i) {
+                    const QChar o = i < original.size() ? original.at(i) : piece.text.at(i);
+                    const QString up = QString(o).toUpper();
+                    const bool r = up.size() == 1 && up.at(0) != o;
+                    if (!raised || *raised != r) {
+                        parts.push_back({QString(), r ? smaller : piece.style});
+                        raised = r;
+                    }
+                    parts.back().text += piece.text.at(i);
+                }
+            } else {
+                parts.push_back(piece);
+            }
+            for (const Piece& part : parts) {
+                const int start = int(out->buffer.size());
+                const int modelStart = model + offset;
+                out->buffer += part.text;
+                out->segments.push_back({SegKind::text, modelStart, modelStart + int(part.text.size()), start,
+                                         int(out->buffer.size()), part.style});
+                offset += int(part.text.size());
+            }
+        }
+        model += int(run->text.size());
+    }
+    out->modelLength = model;
+    out->lineSpacing = pp.lineSpacing;
+    out->spaceBefore = spacingPoints(pp.spaceBefore, baseStyle.size);
+    out->spaceAfter = spacingPoints(pp.spaceAfter, baseStyle.size);
+    out->align = pp.align;
+
+    // The engine text: the buffer after the lead, "\n" as the engine's line break.
+    out->engineStart = hasLead ? 1 : 0;
+    QString engineText = out->buffer.mid(out->engineStart);
+    engineText.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    std::vector<EngineSpan> spans;
+    for (const ParaSeg& seg : out->segments) {
+        if (seg.kind == SegKind::lead || seg.bufferEnd <= seg.bufferStart)
+            continue;
+        spans.push_back({seg.bufferStart - out->engineStart, seg.bufferEnd - seg.bufferStart, seg.style.engineStyle()});
+    }
+    if (spans.empty())
+        spans.push_back({0, 0, baseStyle.engineStyle()});
+    out->engine = std::make_shared<ParagraphEngine>(engineText, spans, engineAlign(pp.align), pp.rtl);
+
+    const bool emptyBuffer = out->buffer.isEmpty();
+    // First line: after the lead, or from the hanging start; width shrinks or grows
+    // by the same amount.
+    const double firstX = hasLead ? lead : (hanging ? I : 0.0);
+    const double firstWidth = W - firstX;
+    double shift = 0;
+    if (m_in.wrap) {
+        out->engine->layout(firstX, firstWidth, W, true);
+    } else {
+        const double c = std::ceil(out->engine->maxIntrinsicWidth() + std::max(firstX, 0.0));
+        const double at = std::max(c, W);
+        out->engine->layout(firstX, at - firstX, at, false);
+        if (c > W) {
+            if (pp.align == model::ParagraphAlign::center)
+                shift = -(c - W) / 2;
+            else if (pp.align == model::ParagraphAlign::right)
+                shift = -(c - W);
+        }
+    }
+    const double originX = L + shift;
+
+    const auto& engineLines = out->engine->lines();
+    for (size_t i = 0; i < engineLines.size(); ++i) {
+        const EngineLine& el = engineLines[i];
+        ParaLine line;
+        line.bufferStart = el.start + out->engineStart;
+        line.bufferEnd = el.end + out->engineStart;
+        if (i == 0 && hasLead)
+            line.bufferStart = 0;
+        line.engineLine = int(i);
+        line.originX = originX;
+        line.left = el.left + originX;
+        line.width = el.width;
+        line.softBreak = i + 1 < engineLines.size() && !el.endsAtBreak;
+        double ascent = -1;
+        double descent = -1;
+        const ParaSeg* lastBefore = nullptr;
+        for (const ParaSeg& seg : out->segments) {
+            if (seg.kind == SegKind::lead)
+                continue;
+            const bool overlaps = seg.bufferStart < line.bufferEnd && seg.bufferEnd > line.bufferStart;
+            const bool emptyInside = seg.bufferStart == seg.bufferEnd && seg.bufferStart >= line.bufferStart
+                && seg.bufferStart <= line.bufferEnd;
+            if (overlaps || emptyInside) {
+                ascent = std::max(ascent, seg.style.ascent);
+                descent = std::max(descent, seg.style.descent);
+            }
+            if (seg.bufferStart <= line.bufferStart)
+                lastBefore = &seg;
+        }
+        if (ascent < 0) {
+            const ParaStyle& s = lastBefore ? lastBefore->style : baseStyle;
+            ascent = s.ascent;
+            descent = s.descent;
+        }
+        line.ascent = ascent;
+        line.descent = descent;
+        out->lines.push_back(line);
+    }
+    if (emptyBuffer || out->lines.empty()) {
+        out->lines.clear();
+        ParaLine line;
+        double x = L;
+        if (pp.align == model::ParagraphAlign::center)
+            x = L + W / 2;
+        else if (pp.align == model::ParagraphAlign::right)
+            x = L + W;
+        else if (hanging)
+            x = L + I;
+        line.left = x;
+        line.originX = L;
+        line.ascent = baseStyle.ascent;
+        line.descent = baseStyle.descent;
+        out->lines.push_back(line);
+    }
+    return out;
+}
+
+int ParaLayout::toBufferOffset(int modelOffset) const
+{
+    for (const ParaSeg& seg : segments) {
+        if (seg.kind == SegKind::lead)
+            continue;
+        if (modelOffset < seg.modelStart)
+            return seg.bufferStart;
+        if (modelOffset < seg.modelEnd)
+            return seg.kind == SegKind::text ? seg.bufferStart + (modelOffset - seg.modelStart) : seg.bufferStart;
+    }
+    return int(buffer.size());
+}
+
+int ParaLayout::toModelOffset(int bufferOffset) const
+{
+    for (const ParaSeg& seg : segments) {
+        if (seg.bufferEnd <= bufferOffset)
+            continue;
+        if (bufferOffset < seg.bufferStart)
+            return seg.modelStart;
+        switch (seg.kind) {
+        case SegKind::text: return seg.modelStart + (bufferOffset - seg.bufferStart);
+        case SegKind::field:
+            return 2 * (bufferOffset - seg.bufferStart) >= seg.bufferEnd - seg.bufferStart ? seg.modelEnd
+                                                                                           : seg.modelStart;
+        case SegKind::lead: return seg.modelStart;
+        }
+    }
+    return modelLength;
+}
+
+std::optional<std::pair<double, double>> ParaLayout::charBox(const ParaLine& line, int a, int b) const
+{
+    if (!engine || engine->lines().empty())
+        return std::nullopt;
+    const int e = engineStart;
+    for (const int extra : {0, 1, 2}) {
+        if (auto box = engine->box(line.engineLine, a - e, b + extra - e))
+            return box;
+    }
+    for (const int back : {1, 2}) {
+        if (a - back < line.bufferStart)
+            break;
+        if (auto box = engine->box(line.engineLine, a - back - e, b - e))
+            return box;
+    }
+    return std::nullopt;
+}
+
+double ParaLayout::xAt(const ParaLine& line, int bufferOffset) const
+{
+    if (bufferOffset <= line.bufferStart)
+        return line.left - line.originX;
+    if (const auto box = charBox(line, bufferOffset - 1, bufferOffset))
+        return box->second;
+    return line.left - line.originX + line.width;
+}
+
+std::optional<double> ParaLayout::trailingX(const ParaLine& line, int bufferOffset) const
+{
+    int start = line.bufferEnd;
+    while (start > line.bufferStart && (buffer.at(start - 1) == QLatin1Char(' ') || buffer.at(start - 1) == QLatin1Char('\t')))
+        --start;
+    if (start == line.bufferEnd || bufferOffset <= start)
+        return std::nullopt;
+    double x = xAt(line, start);
+    for (int i = start; i < bufferOffset && i < line.bufferEnd; ++i) {
+        if (const auto box = engine->box(line.engineLine, i - engineStart, i + 1 - engineStart))
+            x += box->second - box->first;
+    }
+    return x;
+}
+
+size_t ParaLayout::lineInParagraph(int bufferOffset) const
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ParaLine& line = lines[i];
+        if (bufferOffset < line.bufferEnd)
+            return i;
+        if (bufferOffset == line.bufferEnd) {
+            if (i + 1 == lines.size() || lines[i + 1].bufferStart > bufferOffset)
+                return i;
+            return i + 1;
+        }
+    }
+    return lines.empty() ? 0 : lines.size() - 1;
+}
+
+} // namespace pellavo::render

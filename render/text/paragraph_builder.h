@@ -1,0 +1,139 @@
+// One resolved paragraph shaped into lines.
+//
+// The builder writes the paragraph's text into a buffer for the paragraph engine
+// (fields replaced by their texts, an optional lead placeholder U+FFFC at offset 0
+// for an indented first line), records segments that map model offsets to buffer
+// offsets with the resolved style of each piece, shapes the buffer and collects the
+// lines with the ascent and descent the body layout stacks. A ParaLayout never
+// changes once built; layouts are cached by the body layouter.
+#pragma once
+
+#include "model/entity/link_action.h"
+#include "model/resolve/resolved_body.h"
+#include "model/text/text_enums.h"
+#include "model/text/text_spacing.h"
+#include "render/fonts/font_registry.h"
+#include "render/text/paragraph_engine.h"
+#include "render/text/text_layout_context.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::render {
+
+struct ParaStyle {
+    QString family; // engine family of the matched face
+    double size = 0; // points
+    bool bold = false;   // of the matched face, not the request
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    uint32_t argb = 0xFF000000;
+    bool kern = false;
+    double ascent = 0;
+    double descent = 0;
+    std::optional<model::LinkAction> link{};
+    double baselineShift = 0; // points, positive up
+    double letterSpacing = 0; // points
+
+    [[nodiscard]] EngineStyle engineStyle() const { return {family, size, bold, italic, kern, letterSpacing}; }
+};
+
+enum class SegKind : uint8_t { text, field, lead };
+
+struct ParaSeg {
+    SegKind kind = SegKind::text;
+    int modelStart = 0;
+    int modelEnd = 0;
+    int bufferStart = 0;
+    int bufferEnd = 0;
+    ParaStyle style;
+};
+
+struct ParaBullet {
+    QString text;
+    ParaStyle style;
+    double x = 0;     // left margin + first-line indent
+    double width = 0; // the engine's intrinsic width of the text
+};
+
+struct ParaLine {
+    int bufferStart = 0;
+    int bufferEnd = 0; // excludes a line break
+    int engineLine = 0;
+    double left = 0;   // engine left + origin x
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    bool softBreak = false;
+    double originX = 0;
+};
+
+struct ParaLayout {
+    QString buffer;
+    std::vector<ParaSeg> segments;
+    int modelLength = 0;
+    std::shared_ptr<ParagraphEngine> engine; // whole buffer from engineStart
+    int engineStart = 0;                     // buffer offset of the engine text's start
+    std::vector<ParaLine> lines;
+    std::optional<ParaBullet> bullet;
+    model::TextSpacing lineSpacing = model::TextSpacing::ofPercent(100000);
+    double spaceBefore = 0;
+    double spaceAfter = 0;
+    model::ParagraphAlign align = model::ParagraphAlign::left;
+
+    [[nodiscard]] int toBufferOffset(int modelOffset) const;
+    [[nodiscard]] int toModelOffset(int bufferOffset) const;
+    // x of a buffer offset on a line, relative to the engine paragraph.
+    [[nodiscard]] double xAt(const ParaLine& line, int bufferOffset) const;
+    // The engine box (left, right) of buffer range [a, b) around a line, widening as
+    // the layout rules allow; none when the engine gives nothing.
+    [[nodiscard]] std::optional<std::pair<double, double>> charBox(const ParaLine& line, int a, int b) const;
+    // x inside the line's trailing spaces and tabs; none outside them.
+    [[nodiscard]] std::optional<double> trailingX(const ParaLine& line, int bufferOffset) const;
+    // Index of the line holding a buffer offset (a soft wrap belongs to the next line).
+    [[nodiscard]] size_t lineInParagraph(int bufferOffset) const;
+};
+
+using ParaLayoutRef = std::shared_ptr<const ParaLayout>;
+
+struct ParaBuildInput {
+    const FontRegistry* registry = nullptr;
+    model::Ref<model::ResolvedParagraph> paragraph;
+    std::optional<QString> bulletText;
+    double width = 0; // column width, points
+    double scale = 1;
+    bool wrap = true;
+    TextLayoutContext context;
+};
+
+class ParaBuilder {
+public:
+    explicit ParaBuilder(ParaBuildInput input) : m_in(std::move(input)) {}
+
+    [[nodiscard]] ParaLayoutRef layout() const;
+
+    // The style of a run's properties; `match` replaces matching, `size` is used as
+    // given, `bullet` drops decorations, link, spacing and shift.
+    [[nodiscard]] ParaStyle styleOf(const model::ResolvedRunProps& props, std::optional<uint32_t> argb = std::nullopt,
+                                    bool bullet = false, std::optional<FontMatch> match = std::nullopt,
+                                    std::optional<double> size = std::nullopt) const;
+
+private:
+    struct Piece {
+        QString text;
+        ParaStyle style;
+    };
+    [[nodiscard]] std::vector<Piece> fallbackRuns(const model::ResolvedRunProps& props, const QString& text) const;
+    [[nodiscard]] std::optional<ParaBullet> bulletOf(const QString& text, const model::ResolvedRunProps& base,
+                                                     const ParaStyle& baseStyle, double x) const;
+    [[nodiscard]] double sizeAtScale(int hundredths) const;
+
+    ParaBuildInput m_in;
+};
+
+} // namespace pellavo::render

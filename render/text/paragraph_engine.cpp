@@ -1,0 +1,196 @@
+#include "render/text/paragraph_engine.h"
+
+#include <QFont>
+#include <QImage>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr double kInfinite = 1e6;
+
+// A device at 72 dpi: a font's point size is then its pixel size, so the layout
+// measures in points.
+const QPaintDevice* pointDevice()
+{
+    static const QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(2835); // 72.009 dpi, which Qt rounds to 72
+        image->setDotsPerMeterY(2835);
+        return image;
+    }();
+    return device;
+}
+
+QFont fontOf(const EngineStyle& style)
+{
+    QFont font(style.family);
+    font.setPointSizeF(std::max(style.size, 0.01));
+    font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(style.italic);
+    font.setKerning(style.kern);
+    if (style.letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    // Unhinted outlines keep advances the same at every size and on every screen.
+    // Glyphs no face of ours has (CJK) are still merged in by the engine.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+} // namespace
+
+ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl)
+    : m_text(text)
+{
+    for (const QChar c : text) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI
+            || d == QChar::DirAN) {
+            m_bidi = true;
+            break;
+        }
+    }
+    m_bidi = m_bidi || rtl;
+    const QFont base = spans.empty() ? QFont() : fontOf(spans.front().style);
+    m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
+    QList<QTextLayout::FormatRange> formats;
+    for (const EngineSpan& span : spans) {
+        QTextLayout::FormatRange range;
+        range.start = span.start;
+        range.length = span.length;
+        range.format.setFont(fontOf(span.style));
+        formats.append(range);
+    }
+    m_layout->setFormats(formats);
+    QTextOption option;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    switch (align) {
+    case Align::left: alignment = Qt::AlignLeft; break;
+    case Align::center: alignment = Qt::AlignHCenter; break;
+    case Align::right: alignment = Qt::AlignRight; break;
+    case Align::justify: alignment = Qt::AlignJustify; break;
+    }
+    option.setAlignment(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setUseDesignMetrics(true);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+}
+
+ParagraphEngine::~ParagraphEngine() = default;
+
+void ParagraphEngine::layout(double firstX, double firstWidth, double width, bool wrap)
+{
+    QTextOption option = m_layout->textOption();
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    m_layout->setTextOption(option);
+    m_layout->clearLayout();
+    m_lines.clear();
+    m_layout->beginLayout();
+    double y = 0;
+    for (int i = 0;; ++i) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        const double w = i == 0 ? firstWidth : width;
+        line.setLineWidth(std::clamp(w, 0.0, kInfinite));
+        line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        EngineLine info;
+        info.start = line.textStart();
+        info.end = line.textStart() + line.textLength();
+        if (info.end > info.start && m_text.at(info.end - 1) == QChar(QChar::LineSeparator)) {
+            info.endsAtBreak = true;
+            --info.end;
+        }
+        const QRectF natural = line.naturalTextRect();
+        info.left = natural.left();
+        info.width = line.naturalTextWidth();
+        info.baseline = line.y() + line.ascent();
+        m_lines.push_back(info);
+    }
+}
+
+double ParagraphEngine::maxIntrinsicWidth()
+{
+    layout(0, kInfinite, kInfinite, false);
+    double widest = 0;
+    for (const EngineLine& line : m_lines)
+        widest = std::max(widest, line.width);
+    return widest;
+}
+
+double ParagraphEngine::cursorX(int line, int offset) const
+{
+    if (line < 0 || line >= m_layout->lineCount())
+        return 0;
+    return m_layout->lineAt(line).cursorToX(offset);
+}
+
+std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end) const
+{
+    if (line < 0 || line >= int(m_lines.size()))
+        return std::nullopt;
+    const EngineLine& l = m_lines[size_t(line)];
+    const int a = std::max(start, l.start);
+    const int b = std::min(end, l.end);
+    if (a >= b)
+        return std::nullopt;
+    const QTextLine tl = m_layout->lineAt(line);
+    double left = tl.cursorToX(a);
+    double right = tl.cursorToX(b);
+    if (left > right)
+        std::swap(left, right);
+    if (!m_bidi)
+        return std::make_pair(left, right);
+    // With mixed directions the range's ends alone do not bound it: take the extreme
+    // caret positions over all its characters.
+    for (int i = a + 1; i < b; ++i) {
+        const double x = tl.cursorToX(i);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    return std::make_pair(left, right);
+}
+
+int ParagraphEngine::offsetAt(int line, double x) const
+{
+    if (line < 0 || line >= m_layout->lineCount())
+        return 0;
+    return m_layout->lineAt(line).xToCursor(x, QTextLine::CursorBetweenCharacters);
+}
+
+std::pair<int, int> ParagraphEngine::wordAt(int offset) const
+{
+    const int length = int(m_text.size());
+    offset = std::clamp(offset, 0, length);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, m_text);
+    finder.setPosition(offset);
+    int start = offset;
+    int end = offset;
+    if (offset < length) {
+        end = finder.toNextBoundary();
+        if (end < 0)
+            end = length;
+        finder.setPosition(offset);
+        start = finder.isAtBoundary() ? offset : finder.toPreviousBoundary();
+        if (start < 0)
+            start = 0;
+    } else {
+        start = finder.toPreviousBoundary();
+        if (start < 0)
+            start = offset;
+    }
+    return {start, end};
+}
+
+} // namespace pellavo::render

@@ -1,0 +1,80 @@
+// The paragraph engine: a thin class of ours over QTextLayout.
+//
+// Only shaping, line breaking and glyph positions come from the engine; line
+// heights, baselines, spacing, colours and decorations are the program's own. All
+// lengths are points: the layout runs on a 72 dpi device, so a font's point size is
+// its size in layout units. Offsets are the engine text's UTF-16 offsets. Line
+// breaks in the text are U+2028 (the caller maps its "\n" to it, keeping lengths).
+#pragma once
+
+#include <QString>
+
+#include <Qt>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTextLayout;
+
+namespace pellavo::render {
+
+struct EngineStyle {
+    QString family; // engine family name
+    double size = 12; // points
+    bool bold = false;
+    bool italic = false;
+    bool kern = false;
+    double letterSpacing = 0; // points
+};
+
+struct EngineSpan {
+    int start = 0;
+    int length = 0;
+    EngineStyle style;
+};
+
+struct EngineLine {
+    int start = 0;     // engine offsets; end excludes a trailing line break
+    int end = 0;
+    bool endsAtBreak = false;
+    double left = 0;   // of the laid-out text (alignment included), engine x
+    double width = 0;  // natural width of the text
+    double baseline = 0;
+};
+
+class ParagraphEngine {
+public:
+    enum class Align { left, center, right, justify };
+
+    ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl);
+    ~ParagraphEngine();
+    ParagraphEngine(const ParagraphEngine&) = delete;
+    ParagraphEngine& operator=(const ParagraphEngine&) = delete;
+
+    // Lays out with the first line `firstWidth` wide starting at `firstX`, the others
+    // `width` wide at 0. Without wrap, lines end only at line breaks.
+    void layout(double firstX, double firstWidth, double width, bool wrap);
+    // The widest line when nothing wraps.
+    [[nodiscard]] double maxIntrinsicWidth();
+
+    [[nodiscard]] const QString& text() const { return m_text; }
+    [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
+    // The x of the caret before engine offset `offset` on line `line`.
+    [[nodiscard]] double cursorX(int line, int offset) const;
+    // Boxes (left, right) of [start, end) on line `line`; empty when the range misses it.
+    [[nodiscard]] std::optional<std::pair<double, double>> box(int line, int start, int end) const;
+    // The offset nearest to x on line `line`.
+    [[nodiscard]] int offsetAt(int line, double x) const;
+    // The word boundary around `offset`: [start, end).
+    [[nodiscard]] std::pair<int, int> wordAt(int offset) const;
+
+private:
+    QString m_text;
+    std::unique_ptr<QTextLayout> m_layout;
+    std::vector<EngineLine> m_lines;
+    bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
+};
+
+} // namespace pellavo::render

@@ -1,0 +1,65 @@
+// The one text layouter: a resolved body in a box of points becomes a BodyLayout.
+//
+// Paragraph layouts (the expensive, shaped part) are cached by the identity of the
+// resolved paragraph together with its bullet text, column width, font scale, wrap
+// flag and layout context, so an unchanged body is laid out again from the cache.
+// The cache holds the paragraphs it keys on, so an address can never be reused for
+// another paragraph while its entry lives; it is emptied when the font registry's
+// revision moves. One layouter per renderer or editor; interface thread only.
+#pragma once
+
+#include "render/text/autofit_search.h"
+#include "render/text/body_layout.h"
+#include "render/text/text_layout_context.h"
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+namespace pellavo::render {
+
+class FontRegistry;
+
+class SlideTextLayouter {
+public:
+    static constexpr size_t kCacheCapacity = 4096;
+
+    explicit SlideTextLayouter(const FontRegistry& registry);
+
+    [[nodiscard]] BodyLayoutRef layoutBody(const model::ResolvedBody& body, double width, double height,
+                                           const TextLayoutContext& context = {});
+
+    struct ParaKey {
+        model::Ref<model::ResolvedParagraph> paragraph; // by identity
+        std::optional<QString> bulletText;
+        double width = 0;
+        double scale = 1;
+        bool wrap = true;
+        TextLayoutContext context;
+
+        bool operator==(const ParaKey& o) const
+        {
+            return paragraph == o.paragraph && bulletText == o.bulletText && width == o.width && scale == o.scale
+                && wrap == o.wrap && context == o.context;
+        }
+    };
+    [[nodiscard]] ParaLayoutRef paragraphLayout(const ParaKey& key);
+
+    // Paragraph layouts built so far (cache misses), for tests and benchmarks.
+    [[nodiscard]] int64_t builds() const { return m_builds; }
+    [[nodiscard]] size_t cacheSize() const { return m_order.size(); }
+
+private:
+    struct KeyHash {
+        size_t operator()(const ParaKey& k) const;
+    };
+    using Order = std::list<std::pair<ParaKey, ParaLayoutRef>>;
+
+    const FontRegistry& m_registry;
+    Order m_order; // least recently used first
+    std::unordered_map<ParaKey, Order::iterator, KeyHash> m_index;
+    int64_t m_fontRevision = -1;
+    int64_t m_builds = 0;
+};
+
+} // namespace pellavo::render
