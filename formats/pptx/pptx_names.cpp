@@ -71,18 +71,38 @@ QString PptxNames::prefixOf(const QString& namespaceUri)
     return prefix;
 }
 
+const QString& PptxNames::qualified(const QString& namespaceUri, QStringView localName)
+{
+    QualifiedNames* names = m_lastQualified;
+    // Writers pass the same few URI strings over and over: the same text data
+    // is the same URI, without hashing it.
+    if (!names || names->uri.constData() != namespaceUri.constData() || names->uri.size() != namespaceUri.size()) {
+        auto found = m_qualified.find(namespaceUri);
+        if (found == m_qualified.end()) {
+            QString prefix = prefixOf(namespaceUri);
+            found = m_qualified.emplace(namespaceUri, QualifiedNames{namespaceUri, std::move(prefix), {}}).first;
+        }
+        names = m_lastQualified = &found->second;
+    }
+    auto name = names->byLocalName.find(localName);
+    if (name == names->byLocalName.end()) {
+        QString text = names->prefix;
+        text += u':';
+        text += localName;
+        name = names->byLocalName.emplace(localName.toString(), std::move(text)).first;
+    }
+    return name->second;
+}
+
 QString PptxNames::qualify(const QString& namespaceUri, QStringView localName)
 {
-    QString name = prefixOf(namespaceUri);
-    name += u':';
-    name += localName;
-    return name;
+    return qualified(namespaceUri, localName);
 }
 
 XElementPtr PptxNames::element(const QString& namespaceUri, QStringView localName,
                                XElement::AttributeList attributes, std::vector<XNodePtr> children)
 {
-    return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
+    return makeNode<XElement>(qualified(namespaceUri, localName), namespaceUri, std::move(attributes),
                               std::move(children));
 }
 
