@@ -27,8 +27,8 @@ public:
     // anew. Not owned: whoever gives it keeps its tree alive for as long as
     // this object is used. Only namespace declarations are ever added to it.
     explicit PptxNames(XElement* root = nullptr) : m_root(root) {}
-    // Moving keeps the cached names where they are; a copy would point into
-    // the original's.
+    // Moving keeps the remembered prefix where it is; a copy would point into
+    // the original's table.
     PptxNames(PptxNames&&) = default;
     PptxNames& operator=(PptxNames&&) = default;
     PptxNames(const PptxNames&) = delete;
@@ -58,28 +58,15 @@ public:
     [[nodiscard]] QString r(QStringView localName);
 
 private:
-    struct ViewHash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const noexcept { return qHash(text); }
-    };
-    struct ViewEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-    };
-    // The qualified names made so far in one namespace, by local name: a
-    // writer names the same few elements thousands of times, and a shared
-    // name costs no allocation.
-    struct QualifiedNames {
-        QString uri;
-        QString prefix;
-        std::unordered_map<QString, QString, ViewHash, ViewEqual> byLocalName;
-    };
-    const QString& qualified(const QString& namespaceUri, QStringView localName);
+    // The prefix of namespaceUri as prefixOf() gives it, without a copy.
+    const QString& prefixRef(const QString& namespaceUri);
 
     XElement* m_root;
-    std::unordered_map<QString, QString> m_prefixes; // URI to prefix
-    std::unordered_map<QString, QualifiedNames> m_qualified; // by URI; nodes never move
-    QualifiedNames* m_lastQualified = nullptr;
+    std::unordered_map<QString, QString> m_prefixes; // URI to prefix; nodes never move
+    // The last URI asked for and its prefix in m_prefixes: writers pass the
+    // same URI string many times in a row.
+    QString m_lastUri;
+    const QString* m_lastPrefix = nullptr;
 };
 
 } // namespace pellavo::formats
