@@ -97,8 +97,12 @@ void appendNumber(QString& out, double value)
     if (std::abs(value) < 1e15) {
         // Exact: a 53-bit mantissa times 100 fits the 64 bits of long double, so
         // rounding to the nearest (ties to even) gives what to_chars gives.
-        const auto cents = static_cast<int64_t>(std::nearbyint(static_cast<long double>(value) * 100));
-        uint64_t magnitude = cents < 0 ? uint64_t(-cents) : uint64_t(cents);
+        // Adding 2^63 leaves the sum no bits below the units, so the addition
+        // itself rounds to the nearest integer, and taking 2^63 off again is
+        // exact: nearbyint's result without the cost of switching the
+        // floating-point environment on every number.
+        const long double scaled = std::fabs(static_cast<long double>(value) * 100);
+        uint64_t magnitude = static_cast<uint64_t>((scaled + 0x1p63L) - 0x1p63L);
         if (std::signbit(value))
             *end++ = '-';
         const auto whole = std::to_chars(end, buffer + sizeof buffer, magnitude / 100);
