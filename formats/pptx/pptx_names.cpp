@@ -4,7 +4,9 @@
 
 #include "model/base/text_form.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace pellavo::formats {
 
@@ -31,6 +33,48 @@ QStringView usualPptxPrefix(const QString& uri)
         if (*entry.uri == uri)
             return entry.prefix;
     return {};
+}
+
+struct NameViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const noexcept { return qHash(text); }
+};
+struct NameViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+// prefix + ':' + localName. Writers name the same few hundred elements over
+// and over, so each thread keeps the names it made and hands out shared
+// copies, which cost no allocation; past a bound (names read from documents
+// could be endless) new names are simply made.
+QString internedQualifiedName(const QString& prefix, QStringView localName)
+{
+    constexpr qsizetype kLongest = 96;
+    constexpr size_t kMaxNames = 8192;
+    const qsizetype size = prefix.size() + 1 + localName.size();
+    const auto make = [&] {
+        QString name;
+        name.reserve(size);
+        name += prefix;
+        name += u':';
+        name += localName;
+        return name;
+    };
+    if (size > kLongest)
+        return make();
+    char16_t buffer[kLongest];
+    std::copy_n(prefix.utf16(), prefix.size(), buffer);
+    buffer[prefix.size()] = u':';
+    std::copy_n(localName.utf16(), localName.size(), buffer + prefix.size() + 1);
+    const QStringView wanted(buffer, size);
+    thread_local std::unordered_set<QString, NameViewHash, NameViewEqual> names;
+    if (const auto found = names.find(wanted); found != names.end())
+        return *found;
+    QString name = make();
+    if (names.size() < kMaxNames)
+        names.insert(name);
+    return name;
 }
 
 bool declaresPrefix(const XElement& element, QStringView prefix)
@@ -71,12 +115,20 @@ QString PptxNames::prefixOf(const QString& namespaceUri)
     return prefix;
 }
 
+const QString& PptxNames::prefixRef(const QString& namespaceUri)
+{
+    // The same text data is the same URI, without hashing it.
+    if (m_lastPrefix && m_lastUri.constData() == namespaceUri.constData() && m_lastUri.size() == namespaceUri.size())
+        return *m_lastPrefix;
+    (void)prefixOf(namespaceUri);
+    m_lastUri = namespaceUri;
+    m_lastPrefix = &m_prefixes.find(namespaceUri)->second;
+    return *m_lastPrefix;
+}
+
 QString PptxNames::qualify(const QString& namespaceUri, QStringView localName)
 {
-    QString name = prefixOf(namespaceUri);
-    name += u':';
-    name += localName;
-    return name;
+    return internedQualifiedName(prefixRef(namespaceUri), localName);
 }
 
 XElementPtr PptxNames::element(const QString& namespaceUri, QStringView localName,

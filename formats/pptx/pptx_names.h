@@ -27,6 +27,12 @@ public:
     // anew. Not owned: whoever gives it keeps its tree alive for as long as
     // this object is used. Only namespace declarations are ever added to it.
     explicit PptxNames(XElement* root = nullptr) : m_root(root) {}
+    // Moving keeps the remembered prefix where it is; a copy would point into
+    // the original's table.
+    PptxNames(PptxNames&&) = default;
+    PptxNames& operator=(PptxNames&&) = default;
+    PptxNames(const PptxNames&) = delete;
+    PptxNames& operator=(const PptxNames&) = delete;
 
     [[nodiscard]] XElement* root() const { return m_root; }
 
@@ -52,8 +58,15 @@ public:
     [[nodiscard]] QString r(QStringView localName);
 
 private:
+    // The prefix of namespaceUri as prefixOf() gives it, without a copy.
+    const QString& prefixRef(const QString& namespaceUri);
+
     XElement* m_root;
-    std::unordered_map<QString, QString> m_prefixes; // URI to prefix
+    std::unordered_map<QString, QString> m_prefixes; // URI to prefix; nodes never move
+    // The last URI asked for and its prefix in m_prefixes: writers pass the
+    // same URI string many times in a row.
+    QString m_lastUri;
+    const QString* m_lastPrefix = nullptr;
 };
 
 } // namespace pellavo::formats

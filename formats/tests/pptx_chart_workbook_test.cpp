@@ -8,6 +8,8 @@
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
 #include "formats/xml/xml_write.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
 
 #include "model/chart/chart_model.h"
 #include "model/chart/chart_series.h"
@@ -454,6 +456,21 @@ TEST(PptxChartWorkbook, RelationshipsAndContentTypesReachEveryPart)
     for (const auto& [id, rel] : byId)
         styles = styles || rel == std::make_pair(kOfficeRelNs + "/styles", QStringLiteral("styles.xml"));
     EXPECT_TRUE(styles);
+}
+
+TEST(PptxChartWorkbook, IsTheArchiveTheZipWriterMakesOfItsParts)
+{
+    // The parts that never change are copied from an archive made once; the
+    // result must be what writing every part anew gives, header for header.
+    for (const ChartModel& model : {busyChart(), chart(ChartType::scatter, {}, {})}) {
+        const QByteArray bytes = PptxCharts::workbook(model);
+        std::vector<PlannedEntry> fresh;
+        for (const Entry& e : entriesOf(bytes))
+            fresh.emplace_back(NewEntry{e.name, e.bytes, false, std::nullopt});
+        MemoryByteSink sink;
+        ZipWriter::write(fresh, sink);
+        EXPECT_EQ(sink.takeBytes(), bytes);
+    }
 }
 
 TEST(PptxChartWorkbook, SameModelGivesTheSameBytes)

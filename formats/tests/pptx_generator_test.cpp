@@ -258,6 +258,34 @@ TEST(PptxGenerator, MediaPartsAreNamedOncePerContentAndStored)
     EXPECT_NE(std::find(generated.losses.begin(), generated.losses.end(), unknown), generated.losses.end());
 }
 
+TEST(PptxGenerator, MediaOfTheSameSizeButOtherContentGetsItsOwnPart)
+{
+    auto d = deck({1}, 1);
+    QByteArray other = kPng;
+    other[other.size() - 1] = char(other.back() ^ 0x5A);
+    d.entities.push_back(real::media(QStringLiteral("a")));
+    d.entities.push_back(real::media(QStringLiteral("b")));
+    d.entities.push_back(real::media(QStringLiteral("c")));
+    d.entities.push_back(real::picture(QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("a")));
+    d.entities.push_back(real::picture(QStringLiteral("p2"), QStringLiteral("s1"), QStringLiteral("b")));
+    d.entities.push_back(real::picture(QStringLiteral("p3"), QStringLiteral("s1"), QStringLiteral("c")));
+    for (auto& entity : d.entities)
+        if (entity->id() == u"s1")
+            entity = static_cast<const Slide&>(*entity).withChildren(
+                {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")});
+
+    const auto generated = generate(d.presentation(), {{QStringLiteral("a"), kPng},
+                                                       {QStringLiteral("b"), other},
+                                                       {QStringLiteral("c"), kPng}});
+    QStringList media;
+    for (const auto& entry : generated.entries)
+        if (entry.name().startsWith(u"ppt/media/"))
+            media << entry.name();
+    EXPECT_EQ(media, (QStringList{QStringLiteral("ppt/media/image1.png"), QStringLiteral("ppt/media/image2.png")}));
+    const QString rels = text(generated, QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
+    EXPECT_TRUE(rels.contains(u"media/image1.png") && rels.contains(u"media/image2.png")) << rels.toStdString();
+}
+
 TEST(PptxGenerator, LossesComeInDeckOrder)
 {
     auto d = deck({1}, 2);

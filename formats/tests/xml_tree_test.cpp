@@ -430,4 +430,42 @@ TEST(XElement, EditedValuesReplaceEachOtherAndKeepTheValueAsRead)
     EXPECT_EQ(part.document().toXmlString(), "<a x='3' fresh=\"m\"><b>in memory</b><y q='w'/></a>");
 }
 
+TEST(XElement, MadeInMemoryKeepsEveryNameAndValueAsItGrows)
+{
+    // The attributes given at creation share one block with their strings;
+    // edits outgrow it many times over, and every earlier value must stay.
+    for (const int given : {0, 1, 3}) {
+        SCOPED_TRACE(given);
+        XElement::AttributeList attrs;
+        QString expected = QStringLiteral("<p:e xmlns:p=\"urn:p\"");
+        if (given)
+            expected = QStringLiteral("<p:e");
+        for (int i = 0; i < given; ++i) {
+            attrs.emplace_back(QStringLiteral("g") + QString::number(i), QString(i, u'v'));
+            expected += QStringLiteral(" g") + QString::number(i) + QStringLiteral("=\"") + QString(i, u'v') + u'"';
+        }
+        if (given)
+            expected += QStringLiteral(" xmlns:p=\"urn:p\"");
+        auto e = makeNode<XElement>(QStringLiteral("p:e"), QStringLiteral("urn:p"), std::move(attrs));
+        e->putAttr(u"xmlns:p", QStringLiteral("urn:p"));
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("n") + QString::number(i);
+            EXPECT_TRUE(e->setAttribute(u"", name, QStringLiteral("first")));
+            EXPECT_TRUE(e->setAttribute(u"", name, QString::number(i * 7)));
+            expected += u' ' + name + QStringLiteral("=\"") + QString::number(i * 7) + u'"';
+        }
+        EXPECT_TRUE(e->setAttribute(u"urn:p", u"q", QStringLiteral("<&>")));
+        expected += QStringLiteral(" p:q=\"&lt;&amp;>\"/>");
+        EXPECT_EQ(e->name(), "p:e");
+        EXPECT_EQ(e->namespaceUri(), "urn:p");
+        for (int i = 0; i < given; ++i)
+            EXPECT_EQ(e->attr(QStringLiteral("g") + QString::number(i)), QString(i, u'v'));
+        EXPECT_EQ(e->attr(u"n0"), "0");
+        EXPECT_EQ(e->attr(u"n39"), "273");
+        EXPECT_EQ(e->toXmlString(), expected);
+        EXPECT_TRUE(e->removeAttribute(u"", u"n0"));
+        EXPECT_FALSE(e->attr(u"n0"));
+    }
+}
+
 } // namespace xml_tree_test

@@ -3,6 +3,8 @@
 #include "formats/xml/xml_arena.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 namespace pellavo::formats {
 
@@ -29,6 +31,60 @@ void listFree(XArena* arena, void* p)
 {
     if (!arena)
         ::operator delete(p);
+}
+
+struct XStringStore::Block {
+    Block* previous;
+    uint32_t size;
+    uint32_t capacity;
+
+    QString* strings() { return reinterpret_cast<QString*>(this + 1); }
+};
+
+size_t XStringStore::blockBytes(size_t strings)
+{
+    static_assert(sizeof(Block) % alignof(QString) == 0);
+    constexpr size_t align = alignof(std::max_align_t);
+    return (sizeof(Block) + strings * sizeof(QString) + align - 1) & ~(align - 1);
+}
+
+XStringStore::~XStringStore()
+{
+    for (Block* b = m_last; b;) {
+        QString* strings = b->strings();
+        for (uint32_t i = b->size; i-- > 0;)
+            strings[i].~QString();
+        Block* previous = b->previous;
+        ::operator delete(b);
+        b = previous;
+    }
+}
+
+void* XStringStore::reserve(size_t strings, size_t extraBytes)
+{
+    if (m_last)
+        throw std::logic_error("XML string store already in use");
+    const size_t stringBytes = blockBytes(strings);
+    auto* block = static_cast<Block*>(::operator new(stringBytes + extraBytes));
+    block->previous = nullptr;
+    block->size = 0;
+    block->capacity = uint32_t(strings);
+    m_last = block;
+    return extraBytes ? reinterpret_cast<char*>(block) + stringBytes : nullptr;
+}
+
+const QString& XStringStore::keep(QString s)
+{
+    if (!m_last || m_last->size == m_last->capacity) {
+        // Later edits add a few strings at a time.
+        const uint32_t capacity = m_last ? std::max<uint32_t>(4, m_last->capacity) : 4;
+        auto* block = static_cast<Block*>(::operator new(blockBytes(capacity)));
+        block->previous = m_last;
+        block->size = 0;
+        block->capacity = capacity;
+        m_last = block;
+    }
+    return *new (m_last->strings() + m_last->size++) QString(std::move(s));
 }
 
 } // namespace detail
@@ -347,9 +403,12 @@ void XParent::insertOrdered(XElementPtr element, XOrder order)
 XElement::XElement(QString name, QString namespaceUri, AttributeList attributes, std::vector<XNodePtr> children)
     : XParent(Kind::element)
 {
+    // One block for every string below and the attribute array.
+    void* attributeMemory = m_own.reserve(2 + 2 * attributes.size(), attributes.size() * sizeof(XAttribute));
+    if (attributeMemory)
+        m_attributes.useStorage(attributeMemory, attributes.size());
     m_name = &own(std::move(name));
     m_namespaceUri = namespaceUri.isEmpty() ? &detail::kNoText : &own(std::move(namespaceUri));
-    m_attributes.reserve(nullptr, attributes.size());
     for (auto& entry : attributes) {
         auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
                                  [&](const XAttribute& a) { return *a.m_name == entry.first; });

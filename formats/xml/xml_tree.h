@@ -29,7 +29,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <forward_list>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +52,31 @@ namespace detail {
 // Memory of node lists: from the arena when there is one, else the heap.
 [[nodiscard]] void* listAllocate(XArena* arena, size_t bytes, size_t alignment);
 void listFree(XArena* arena, void* p);
+
+// The strings an element made or edited in memory keeps (names, namespace
+// URIs, values), in blocks that never move, since attributes point into them.
+// An element made in memory sizes its first block at once, room for its
+// attribute array included, so that all it owns costs one allocation instead
+// of one per string.
+class XStringStore {
+public:
+    XStringStore() = default;
+    XStringStore(const XStringStore&) = delete;
+    XStringStore& operator=(const XStringStore&) = delete;
+    ~XStringStore();
+
+    // Before anything is kept: a first block for `strings` strings and
+    // `extraBytes` more (aligned for any list item), which it hands back.
+    [[nodiscard]] void* reserve(size_t strings, size_t extraBytes);
+    // Keeps s; the reference stays valid as long as the store.
+    const QString& keep(QString s);
+
+private:
+    struct Block;
+    // A block of that many strings, rounded up to keep what follows aligned.
+    static size_t blockBytes(size_t strings);
+    Block* m_last = nullptr;
+};
 } // namespace detail
 
 // A counted handle to a node (the count lives in the node). Converts from a
@@ -173,6 +197,15 @@ private:
     T* end() { return m_data + m_size; }
     T& operator[](size_t i) { return m_data[i]; }
     T& back() { return m_data[m_size - 1]; }
+
+    // Takes memory someone else frees (and keeps alive as long as this list)
+    // for its first `capacity` items. Only for a list that holds no memory yet.
+    void useStorage(void* data, size_t capacity)
+    {
+        m_data = static_cast<T*>(data);
+        m_capacity = uint32_t(capacity);
+        m_heap = 0;
+    }
 
     void reserve(XArena* arena, size_t n)
     {
@@ -744,15 +777,17 @@ private:
     const QString& own(QString s)
     {
         noteShared();
-        return m_own.emplace_front(std::move(s));
+        return m_own.keep(std::move(s));
     }
 
     const QString* m_name;
     const QString* m_namespaceUri;
+    // Names and values given in memory; declared before the attribute list,
+    // whose first array it may hold, so that it outlives that list.
+    detail::XStringStore m_own;
     XAttributeList m_attributes;
     uint32_t m_startTagSize = 0; // startTagEnd - start
     uint32_t m_nameEndDelta = 0; // nameEnd - start
-    std::forward_list<QString> m_own; // names and values given in memory
 };
 
 class XText final : public XNode {
@@ -760,10 +795,7 @@ public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::text; }
 
     // A text node made in memory.
-    explicit XText(QString value)
-        : XNode(Kind::text), m_own(std::make_unique<const QString>(std::move(value))), m_value(*m_own)
-    {
-    }
+    explicit XText(QString value) : XNode(Kind::text), m_own(std::move(value)), m_value(m_own) {}
 
     // Decoded character data; for a CDATA section its content as it stands.
     // A view of the source text when nothing needed decoding.
@@ -779,7 +811,7 @@ public:
     }
 
 private:
-    std::unique_ptr<const QString> m_own; // made in memory: the value
+    const QString m_own; // made in memory: the value (a node never moves)
     QStringView m_value;
 };
 

@@ -63,6 +63,11 @@ TEST(MetafileSvg, NumberTextAgreesWithTwoDecimalFormatting)
         values.push_back(value);
         values.push_back(std::round(value * 1000) / 1000); // near ties
     }
+    // Exact ties in the cents, small and large, on both sides of zero.
+    for (int64_t whole = 0; whole < (int64_t(1) << 40); whole = whole * 3 + 1)
+        for (double eighth : {0.125, 0.375, 0.625, 0.875})
+            for (double sign : {1.0, -1.0})
+                values.push_back(sign * (double(whole) + eighth));
     for (double value : values) {
         char buffer[400];
         char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;

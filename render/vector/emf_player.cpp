@@ -143,7 +143,9 @@ void EmfPlayer::play()
         m_doc.height = size->second;
     }
 
-    m_doc.reserve(m_bytes.size() * 2);
+    // Drawings come out at two to three text units per record byte; room
+    // that is never written costs no memory, a body copied as it grows does.
+    m_doc.reserve(m_bytes.size() * 3);
     qsizetype position = qsizetype(headerSize);
     for (int64_t read = 0; read < maxRecords; ++read) {
         if (m_bytes.size() - position < 8 || m_doc.isFull())

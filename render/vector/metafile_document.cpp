@@ -2,10 +2,21 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace pellavo::render::metafile {
 
 namespace {
+
+// The power of two at which a long double's last significand bit is worth 1.
+constexpr long double unitsBias()
+{
+    long double bias = 1;
+    for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
+        bias *= 2;
+    return bias;
+}
+constexpr long double kUnitsBias = unitsBias();
 
 bool sameClips(const ClipList& a, const ClipList& b)
 {
@@ -97,8 +108,12 @@ void appendNumber(QString& out, double value)
     if (std::abs(value) < 1e15) {
         // Exact: a 53-bit mantissa times 100 fits the 64 bits of long double, so
         // rounding to the nearest (ties to even) gives what to_chars gives.
-        const auto cents = static_cast<int64_t>(std::nearbyint(static_cast<long double>(value) * 100));
-        uint64_t magnitude = cents < 0 ? uint64_t(-cents) : uint64_t(cents);
+        // Adding kUnitsBias leaves the sum no bits below the units, so the
+        // addition itself rounds to the nearest integer, and taking it off
+        // again is exact: nearbyint's result without the cost of switching the
+        // floating-point environment on every number.
+        const long double scaled = std::fabs(static_cast<long double>(value) * 100);
+        uint64_t magnitude = static_cast<uint64_t>((scaled + kUnitsBias) - kUnitsBias);
         if (std::signbit(value))
             *end++ = '-';
         const auto whole = std::to_chars(end, buffer + sizeof buffer, magnitude / 100);

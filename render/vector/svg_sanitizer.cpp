@@ -136,9 +136,27 @@ std::optional<double> rootPixels(SvgXmlNode& root, QStringView name)
     return std::nullopt;
 }
 
-QString svgLower(QStringView text)
+// Whether text, lowercased, starts with `lower` (ASCII lowercase letters).
+// No character outside ASCII lowercases to one of the letters the rules look
+// for, so comparing ASCII letters without case is the same as lowercasing
+// the whole name first, without making a lowercased copy of every name.
+bool lowerStartsWith(QStringView text, QStringView lower)
 {
-    return text.toString().toLower();
+    if (text.size() < lower.size())
+        return false;
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+bool lowerEquals(QStringView text, QStringView lower)
+{
+    return text.size() == lower.size() && lowerStartsWith(text, lower);
 }
 
 // The event and url() rules shared by the root and every element below it.
@@ -146,12 +164,13 @@ void cleanAttributes(SvgXmlNode& element, bool isRoot)
 {
     auto& attributes = element.attributes;
     for (auto it = attributes.begin(); it != attributes.end();) {
-        const QString name = svgLower(it->localName());
-        if (name.startsWith(u"on") || (!isRoot && name == u"href" && !SvgTextScan::keepReference(it->value))) {
+        const QStringView name = it->localName();
+        const bool href = lowerEquals(name, u"href");
+        if (lowerStartsWith(name, u"on") || (!isRoot && href && !SvgTextScan::keepReference(it->value))) {
             it = attributes.erase(it);
             continue;
         }
-        if ((isRoot || name != u"href") &&
+        if ((isRoot || !href) &&
             (it->value.contains(u"url(", Qt::CaseInsensitive) || it->value.contains(u'\\'))) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)

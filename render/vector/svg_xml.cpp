@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <unordered_set>
+
 namespace pellavo::render {
 
 QStringView svgLocalName(QStringView qualifiedName)
@@ -52,6 +54,32 @@ void collectText(const SvgXmlNode& node, QString& out)
             collectText(*child, out);
     }
 }
+
+struct SvgViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const noexcept { return qHash(text); }
+};
+struct SvgViewEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+// Element and attribute names and namespace URIs repeat all through a
+// document: each distinct one is made once and shared by every node.
+class SvgNamePool {
+public:
+    QString get(QStringView text)
+    {
+        if (text.isEmpty())
+            return QString();
+        if (const auto found = m_names.find(text); found != m_names.end())
+            return *found;
+        return *m_names.insert(text.toString()).first;
+    }
+
+private:
+    std::unordered_set<QString, SvgViewHash, SvgViewEqual> m_names;
+};
 
 // Characters XML 1.0 allows anywhere in a document.
 bool xmlTextOk(QStringView text)
@@ -117,33 +145,37 @@ bool xmlQualifiedNameOk(QStringView name)
 
 void escapeInto(QStringView text, bool inAttribute, QString& out)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'\r': out += u"&#13;"; break;
+    // Runs that need nothing are appended whole.
+    const qsizetype n = text.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QStringView replacement;
+        switch (text[i].unicode()) {
+        case u'&': replacement = u"&amp;"; break;
+        case u'<': replacement = u"&lt;"; break;
+        case u'>': replacement = u"&gt;"; break;
+        case u'\r': replacement = u"&#13;"; break;
         case u'"':
             if (inAttribute)
-                out += u"&quot;";
-            else
-                out += c;
+                replacement = u"&quot;";
             break;
         case u'\t':
             if (inAttribute)
-                out += u"&#9;";
-            else
-                out += c;
+                replacement = u"&#9;";
             break;
         case u'\n':
             if (inAttribute)
-                out += u"&#10;";
-            else
-                out += c;
+                replacement = u"&#10;";
             break;
-        default: out += c;
+        default: break;
         }
+        if (replacement.isNull())
+            continue;
+        out += text.mid(run, i - run);
+        out += replacement;
+        run = i + 1;
     }
+    out += text.mid(run);
 }
 
 void writeNode(const SvgXmlNode& node, QString& out)
@@ -216,6 +248,7 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
     reader.setNamespaceProcessing(true);
 
     SvgXmlRead result;
+    SvgNamePool names;
     // The open elements while the tree is still being built; empty afterwards.
     std::vector<SvgXmlNode*> open;
     bool building = true;
@@ -237,7 +270,10 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
         case QXmlStreamReader::StartElement: {
             if (!xmlQualifiedNameOk(reader.qualifiedName()))
                 return SvgXmlRead{};
-            for (const QXmlStreamAttribute& a : reader.attributes()) {
+            // Held const: iterating a non-const copy would detach it from the
+            // reader's list and copy every attribute.
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& a : attributes) {
                 if (!xmlQualifiedNameOk(a.qualifiedName()))
                     return SvgXmlRead{};
             }
@@ -267,15 +303,14 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
             if (!building)
                 break;
             auto node = std::make_unique<SvgXmlNode>();
-            node->name = reader.qualifiedName().toString();
-            node->namespaceUri = reader.namespaceUri().toString();
+            node->name = names.get(reader.qualifiedName());
+            node->namespaceUri = names.get(reader.namespaceUri());
             for (const QXmlStreamNamespaceDeclaration& d : declarations)
                 node->namespaces.push_back(SvgXmlNamespace{d.prefix().toString(), d.namespaceUri().toString()});
-            const QXmlStreamAttributes attributes = reader.attributes();
             node->attributes.reserve(size_t(attributes.size()));
             for (const QXmlStreamAttribute& a : attributes)
-                node->attributes.push_back(
-                    SvgXmlAttribute{a.qualifiedName().toString(), a.namespaceUri().toString(), a.value().toString()});
+                node->attributes.push_back(SvgXmlAttribute{names.get(a.qualifiedName()), names.get(a.namespaceUri()),
+                                                           a.value().toString()});
             SvgXmlNode* raw = node.get();
             if (open.empty())
                 result.root = std::move(node);

@@ -8,6 +8,8 @@
 // presentation shows.
 #include "formats/pptx/pptx_chart.h"
 
+#include "formats/package/byte_source.h"
+#include "formats/package/zip_index.h"
 #include "formats/xml/xml_write.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
@@ -18,6 +20,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace pellavo::formats {
@@ -183,6 +186,27 @@ QByteArray fixedWorkbookPart(const char* root)
     return QByteArray(kWorkbookDeclaration) + root;
 }
 
+// The five parts that never change, deflated once: deflating them again for
+// every chart cost more than the sheet. A copied entry of an archive of our
+// own gets the very headers a new one would, so the workbook's bytes are the
+// same either way. Read-only after it is made, so threads share it.
+const ZipIndex& fixedWorkbookArchive()
+{
+    static const ZipIndex archive = [] {
+        std::vector<PlannedEntry> entries;
+        entries.reserve(5);
+        entries.emplace_back(workbookEntry("[Content_Types].xml", fixedWorkbookPart(kWorkbookContentTypes)));
+        entries.emplace_back(workbookEntry("_rels/.rels", fixedWorkbookPart(kWorkbookPackageRels)));
+        entries.emplace_back(workbookEntry("xl/workbook.xml", fixedWorkbookPart(kWorkbookMain)));
+        entries.emplace_back(workbookEntry("xl/_rels/workbook.xml.rels", fixedWorkbookPart(kWorkbookRels)));
+        entries.emplace_back(workbookEntry("xl/styles.xml", fixedWorkbookPart(kWorkbookStyles)));
+        MemoryByteSink sink;
+        ZipWriter::write(entries, sink);
+        return ZipIndex::scan(std::make_shared<MemoryByteSource>(sink.takeBytes()));
+    }();
+    return archive;
+}
+
 } // namespace
 
 int chartPointCount(const model::ChartModel& model)
@@ -204,13 +228,11 @@ QString sheetColumn(int column)
 
 QByteArray PptxCharts::workbook(const model::ChartModel& model)
 {
+    const ZipIndex& fixed = fixedWorkbookArchive();
     std::vector<PlannedEntry> entries;
-    entries.reserve(6);
-    entries.emplace_back(workbookEntry("[Content_Types].xml", fixedWorkbookPart(kWorkbookContentTypes)));
-    entries.emplace_back(workbookEntry("_rels/.rels", fixedWorkbookPart(kWorkbookPackageRels)));
-    entries.emplace_back(workbookEntry("xl/workbook.xml", fixedWorkbookPart(kWorkbookMain)));
-    entries.emplace_back(workbookEntry("xl/_rels/workbook.xml.rels", fixedWorkbookPart(kWorkbookRels)));
-    entries.emplace_back(workbookEntry("xl/styles.xml", fixedWorkbookPart(kWorkbookStyles)));
+    entries.reserve(fixed.entries().size() + 1);
+    for (const ZipEntry& entry : fixed.entries())
+        entries.emplace_back(CopiedEntry{fixed, entry});
     entries.emplace_back(workbookEntry("xl/worksheets/sheet1.xml", workbookSheetText(model).toUtf8()));
     MemoryByteSink sink;
     ZipWriter::write(entries, sink);

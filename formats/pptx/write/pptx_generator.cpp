@@ -13,7 +13,6 @@
 #include "formats/pptx/write/pptx_theme_part.h"
 #include "formats/pptx/write/pptx_write.h"
 
-#include "model/base/sha256.h"
 #include "model/base/text_form.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
@@ -183,7 +182,10 @@ CodecGenerated PptxGenerator::generate()
         std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
             return QStringView(a).compare(QStringView(b)) < 0;
         });
-        std::unordered_map<QString, QString> partByDigest;
+        // Written parts by the size of their bytes: only bytes of the same
+        // size can be the same content, and comparing those is cheaper than
+        // digesting every item.
+        std::unordered_map<qsizetype, std::vector<std::pair<const QByteArray*, QString>>> partsBySize;
         int counter = 0;
         for (const QString& id : ids) {
             const auto bytes = m->bytesByMedia.find(id);
@@ -192,10 +194,12 @@ CodecGenerated PptxGenerator::generate()
             const auto item = doc.find<model::MediaItem>(id);
             if (!item)
                 continue;
-            // The digest of the bytes at hand: an item's stored digest may be
-            // empty (pictures are not read whole when a file opens).
-            const QString digest = model::sha256Hex(bytes->second);
-            if (const auto same = partByDigest.find(digest); same != partByDigest.end()) {
+            // The bytes at hand decide, not an item's stored digest, which may
+            // be empty (pictures are not read whole when a file opens).
+            auto& sameSize = partsBySize[bytes->second.size()];
+            const auto same = std::find_if(sameSize.begin(), sameSize.end(),
+                                           [&](const auto& part) { return *part.first == bytes->second; });
+            if (same != sameSize.end()) {
                 m->mediaPath.emplace(id, same->second);
                 continue;
             }
@@ -209,7 +213,7 @@ CodecGenerated PptxGenerator::generate()
                 continue;
             }
             const QString partName = name->prefix + model::intText(++counter) + u'.' + name->extension;
-            partByDigest.emplace(digest, partName);
+            sameSize.emplace_back(&bytes->second, partName);
             m->mediaPath.emplace(id, partName);
             m->defaults.set(name->extension, name->contentType);
             m->entries.push_back(NewEntry{partName, bytes->second, true, {}});
