@@ -316,7 +316,7 @@ QByteArray PdfDocument::save() const
         catalog += " /Names << /Dests " + pdfRef(add(names + " ] >>")) + " >>";
     }
     const int root = add(catalog + " >>");
-    const std::optional<int> info = m_info ? std::optional<int>(add(*m_info)) : std::nullopt;
+    const int info = m_info ? add(*m_info) : 0; // 0: no information dictionary
 
     QByteArray out;
     out.reserve(65536);
@@ -333,8 +333,8 @@ QByteArray PdfDocument::save() const
     for (const qint64 offset : offsets)
         out += paddedOffset(offset) + " 00000 n\r\n";
     out += "trailer\n<< /Size " + pdfInteger(qint64(objects.size() + 1)) + " /Root " + pdfRef(root);
-    if (info)
-        out += " /Info " + pdfRef(*info);
+    if (info > 0)
+        out += " /Info " + pdfRef(info);
     out += " >>\nstartxref\n" + pdfInteger(xref) + "\n%%EOF\n";
     return out;
 }
