@@ -1,0 +1,170 @@
+// A small PDF object library: numbered objects, pages and form objects with
+// their own compressed content streams and resources, link annotations, a flat
+// outline, named destinations and a document information dictionary, written
+// out with a classic cross-reference table.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::render {
+
+// Content stream operators; operands are written with pdfNumber.
+class PdfContent {
+public:
+    void save() { m_bytes += "q\n"; }
+    void restore() { m_bytes += "Q\n"; }
+    void transform(double a, double b, double c, double d, double e, double f);
+    void rect(double x, double y, double w, double h);
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void closePath() { m_bytes += "h\n"; }
+    void fill(bool evenOdd = false) { m_bytes += evenOdd ? "f*\n" : "f\n"; }
+    void stroke() { m_bytes += "S\n"; }
+    // Intersects the clip with the current path and ends the path without painting.
+    void clip(bool evenOdd = false) { m_bytes += evenOdd ? "W* n\n" : "W n\n"; }
+    void lineWidth(double w);
+    // Channels from 0 to 1.
+    void fillRgb(double r, double g, double b);
+    void strokeRgb(double r, double g, double b);
+    // Paints the named XObject of the target's resources.
+    void drawXObject(const QByteArray& resourceName);
+    // Operators this class does not spell out (text, shadings, ...), written as given.
+    void raw(const QByteArray& bytes) { m_bytes += bytes; }
+
+    [[nodiscard]] const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    void operands(std::initializer_list<double> values);
+    QByteArray m_bytes;
+};
+
+// The named resources of one page or form, by category ("XObject", "Font",
+// "ExtGState", "Shading", "Pattern").
+class PdfResources {
+public:
+    void add(const QByteArray& category, const QByteArray& name, int objectNumber);
+    [[nodiscard]] QByteArray dictionary() const;
+
+private:
+    std::map<QByteArray, std::map<QByteArray, int>> m_entries;
+};
+
+// A reusable form XObject with its bounding box; drawn by name in the resources of
+// whatever places it.
+class PdfFormObject {
+public:
+    PdfFormObject(int objectNumber, double x0, double y0, double x1, double y1)
+        : m_objectNumber(objectNumber), m_bbox{x0, y0, x1, y1}
+    {
+    }
+    [[nodiscard]] int objectNumber() const { return m_objectNumber; }
+    // "/X" and the object number: the name every target registers the form under.
+    [[nodiscard]] QByteArray resourceName() const;
+    [[nodiscard]] PdfContent& graphics() { return m_content; }
+    [[nodiscard]] PdfResources& resources() { return m_resources; }
+    [[nodiscard]] const double* bbox() const { return m_bbox; }
+    [[nodiscard]] const PdfContent& content() const { return m_content; }
+    [[nodiscard]] const PdfResources& resources() const { return m_resources; }
+
+private:
+    int m_objectNumber;
+    double m_bbox[4];
+    PdfContent m_content;
+    PdfResources m_resources;
+};
+
+// A link rectangle in default (y-up) page space.
+struct PdfRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+class PdfPage {
+public:
+    PdfPage(int objectNumber, double width, double height)
+        : m_objectNumber(objectNumber), m_width(width), m_height(height)
+    {
+    }
+    [[nodiscard]] int objectNumber() const { return m_objectNumber; }
+    [[nodiscard]] double width() const { return m_width; }
+    [[nodiscard]] double height() const { return m_height; }
+    [[nodiscard]] PdfContent& graphics() { return m_content; }
+    [[nodiscard]] PdfResources& resources() { return m_resources; }
+    [[nodiscard]] const PdfContent& content() const { return m_content; }
+    [[nodiscard]] const PdfResources& resources() const { return m_resources; }
+
+    void addForm(const PdfFormObject& form);
+    // The URI is written as ASCII; other characters are percent-encoded.
+    void addUriLink(const PdfRect& rect, const QString& uri);
+    void addNamedLink(const PdfRect& rect, const QString& destination);
+    [[nodiscard]] const std::vector<QByteArray>& annotations() const { return m_annotations; }
+
+private:
+    int m_objectNumber;
+    double m_width;
+    double m_height;
+    PdfContent m_content;
+    PdfResources m_resources;
+    std::vector<QByteArray> m_annotations;
+};
+
+class PdfDocument {
+public:
+    PdfDocument();
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // The document information; empty title or author is left out. The producer is
+    // "Pellavo" and the library's address; the creation date is now unless given.
+    void setInfo(const QString& title, const QString& author,
+                 std::optional<QDateTime> creationDate = std::nullopt);
+
+    // Numbers an object whose body comes later (setObject); a number never given a
+    // body is written as null.
+    [[nodiscard]] int reserve();
+    void setObject(int objectNumber, QByteArray body);
+    [[nodiscard]] int addObject(QByteArray body);
+    // A stream object; dictionary holds the entries other than /Length and /Filter.
+    [[nodiscard]] int addStream(const QByteArray& dictionary, const QByteArray& data, bool compress = true);
+
+    // Pages are kept in the order made.
+    [[nodiscard]] PdfPage& addPage(double width, double height);
+    [[nodiscard]] std::shared_ptr<PdfFormObject> createForm(double x0, double y0, double x1, double y1);
+    // A top-level outline item that shows the page at its top left.
+    void addOutlineItem(const QString& title, const PdfPage& page);
+    // A named destination to the page's top left; false when the name is taken.
+    bool addNamedDestination(const QString& name, const PdfPage& page);
+
+    [[nodiscard]] int pageCount() const { return int(m_pages.size()); }
+    // The whole file.
+    [[nodiscard]] QByteArray save() const;
+
+private:
+    struct Outline {
+        QString title;
+        int page;
+    };
+
+    std::vector<std::optional<QByteArray>> m_objects; // index: object number - 1
+    std::vector<std::unique_ptr<PdfPage>> m_pages;
+    std::vector<std::shared_ptr<PdfFormObject>> m_forms;
+    std::vector<Outline> m_outline;
+    std::map<QByteArray, int> m_destinations; // name bytes to page object
+    std::optional<QByteArray> m_info;
+};
+
+// The stream data compressed as one zlib stream.
+[[nodiscard]] QByteArray pdfDeflate(const QByteArray& data);
+
+} // namespace pellavo::render

@@ -1,0 +1,81 @@
+// PNG files written band by band, for exports too large to hold as one image,
+// and the flattening of RGBA pixels for JPEG output.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace pellavo::render {
+
+// One PNG chunk: big-endian data length, the four letters of the type, the data,
+// and the CRC-32 of type and data, big-endian.
+[[nodiscard]] QByteArray pngChunk(const char (&type)[5], const QByteArray& data);
+
+// The failure of a PNG finished with the wrong number of rows.
+class PngStateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Receives the bytes of a file as they are produced.
+using ByteSink = std::function<void(const QByteArray&)>;
+
+// A growing file kept as the appended pieces themselves (shared, not copied) until
+// the whole is taken.
+class PngBytes {
+public:
+    void add(const QByteArray& bytes);
+    [[nodiscard]] ByteSink sink();
+    // Everything appended so far as one byte array; the builder is left empty.
+    [[nodiscard]] QByteArray takeBytes();
+
+private:
+    std::vector<QByteArray> m_pieces;
+    qsizetype m_size = 0;
+};
+
+// Writes a PNG of 8-bit straight RGBA rows (filter Sub on every row, one zlib
+// stream cut into IDAT chunks of 1 MiB or more except the last) without ever
+// holding the uncompressed image.
+class PngEncoder {
+public:
+    // Writes the signature and the header chunk to the output at once.
+    PngEncoder(ByteSink output, int width, int height);
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // Whole rows of width * 4 bytes, top to bottom; a trailing part row is ignored.
+    void addRows(const QByteArray& rgba);
+    // Writes the last IDAT and IEND chunks. Throws PngStateError
+    // "o PNG recebeu N linhas de H" when the rows received are not the height.
+    void finish();
+
+    [[nodiscard]] int rowsReceived() const { return m_rows; }
+
+private:
+    class IdatSink;
+    class Deflater;
+
+    ByteSink m_output;
+    int m_width;
+    int m_height;
+    std::unique_ptr<IdatSink> m_idat;
+    std::unique_ptr<Deflater> m_zlib;
+    int m_rows = 0;
+};
+
+// Straight RGBA composited over white into RGB; a trailing part pixel is ignored.
+[[nodiscard]] QByteArray flattenOverWhite(const QByteArray& rgba);
+// The quality the JPEG encoder is given: clamped to 1..100.
+[[nodiscard]] int clampJpegQuality(int quality);
+// Straight RGBA of width x height flattened over white and encoded as JPEG; empty
+// when the encoder fails or the pixels are fewer than the size asks for.
+[[nodiscard]] QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality);
+
+} // namespace pellavo::render

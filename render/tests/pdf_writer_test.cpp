@@ -1,0 +1,335 @@
+#include "render/pdf/pdf_document.h"
+#include "render/pdf/pdf_syntax.h"
+#include "render/pdf/pdf_writer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <limits>
+
+namespace pdf_writer_test {
+
+using namespace pellavo::render;
+using pellavo::model::Box;
+using pellavo::model::LinkAction;
+using pellavo::model::PreservedAction;
+using pellavo::model::RelativeSlide;
+using pellavo::model::RelativeSlideLink;
+using pellavo::model::SlideLink;
+using pellavo::model::UrlLink;
+
+namespace {
+
+const QString kQpdf = QStringLiteral("/usr/bin/qpdf");
+
+// qpdf --check on the bytes: its output when it fails, empty when it passes,
+// none when qpdf is not installed.
+std::optional<QString> qpdfProblems(const QByteArray& pdf)
+{
+    if (!QFile::exists(kQpdf))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QProcess qpdf;
+    qpdf.start(kQpdf, {QStringLiteral("--check"), path});
+    qpdf.waitForFinished(60000);
+    const QString output = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    // qpdf exits with 3 on warnings: only a clean 0 passes.
+    if (qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0)
+        return QString();
+    return output.isEmpty() ? QStringLiteral("qpdf failed") : output;
+}
+
+QByteArray inflateStream(const QByteArray& data)
+{
+    z_stream s{};
+    EXPECT_EQ(inflateInit(&s), Z_OK);
+    QByteArray out;
+    std::vector<Bytef> buf(1 << 16);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        s.next_out = buf.data();
+        s.avail_out = uInt(buf.size());
+        rc = inflate(&s, Z_NO_FLUSH);
+        out.append(reinterpret_cast<const char*>(buf.data()), qsizetype(buf.size() - s.avail_out));
+    }
+    EXPECT_EQ(rc, Z_STREAM_END);
+    inflateEnd(&s);
+    return out;
+}
+
+// The body of object n, streams inflated.
+QByteArray objectBody(const QByteArray& pdf, int n)
+{
+    const QByteArray head = '\n' + QByteArray::number(n) + " 0 obj\n";
+    const qsizetype start = pdf.indexOf(head);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + head.size();
+    const qsizetype end = pdf.indexOf("\nendobj\n", from);
+    QByteArray body = pdf.mid(from, end - from);
+    const qsizetype streamAt = body.indexOf(">>\nstream\n");
+    if (streamAt >= 0 && body.contains("/FlateDecode")) {
+        const qsizetype dataAt = streamAt + 10;
+        const qsizetype dataEnd = body.lastIndexOf("\nendstream");
+        body = body.left(dataAt) + inflateStream(body.mid(dataAt, dataEnd - dataAt));
+    }
+    return body;
+}
+
+std::vector<int> refsIn(const QByteArray& text)
+{
+    std::vector<int> out;
+    static const QRegularExpression ref(QStringLiteral("(\\d+) 0 R"));
+    for (auto it = ref.globalMatch(QString::fromLatin1(text)); it.hasNext();)
+        out.push_back(it.next().captured(1).toInt());
+    return out;
+}
+
+// The page objects in order, from the page tree.
+std::vector<int> pagesOf(const QByteArray& pdf)
+{
+    static const QRegularExpression kids(QStringLiteral("/Kids \\[([^\\]]*)\\]"));
+    const auto m = kids.match(QString::fromLatin1(pdf));
+    return m.hasMatch() ? refsIn(m.captured(1).toLatin1()) : std::vector<int>{};
+}
+
+// The inflated content stream of a page.
+QByteArray contentsOf(const QByteArray& pdf, int page)
+{
+    const QByteArray body = objectBody(pdf, page);
+    const auto refs = refsIn(body.mid(body.indexOf("/Contents")));
+    if (refs.empty())
+        return {};
+    const QByteArray stream = objectBody(pdf, refs.front());
+    return stream.mid(stream.indexOf(">>\nstream\n") + 10);
+}
+
+PdfSlide slideOf(const QString& id, std::vector<PdfLinkSpot> links = {})
+{
+    PdfSlide s;
+    s.box = Box{0, 0, 960, 540};
+    s.background = 0xFF336699;
+    s.content = "0 0 1 rg\n100 100 200 50 re\nf\n";
+    s.links = std::move(links);
+    s.title = id;
+    s.id = id;
+    return s;
+}
+
+PdfPageSpec slidePage(int slide, std::optional<QString> outline = std::nullopt)
+{
+    return PdfPageSpec{960, 540, {PdfPlacedSlide{slide, Box{0, 0, 960, 540}}}, std::move(outline)};
+}
+
+} // namespace
+
+TEST(PdfSyntax, NumbersHaveAtMostThreeDecimalsAndNoExponent)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {12.0, "12"}, {0.1234, "0.123"}, {2.5, "2.5"}, {-0.0004, "0"}, {nan, "0"}, {inf, "0"}, {-inf, "0"},
+        {-1.5, "-1.5"}, {100, "100"}, {0.0006, "0.001"}, {-12.34567, "-12.346"}, {1e22, "10000000000000000000000"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(pdfNumber(value), QByteArray(text)) << value;
+}
+
+TEST(PdfSyntax, NamesAndStringsAreEscaped)
+{
+    EXPECT_EQ(pdfName(QStringLiteral("F1")), "/F1");
+    EXPECT_EQ(pdfName(QStringLiteral("A B#(x)/é")), "/A#20B#23#28x#29#2F#C3#A9");
+    EXPECT_EQ(pdfTextString(QStringLiteral("a(\\)")), "<FEFF00610028005C0029>");
+    EXPECT_EQ(pdfTextString(QString::fromUtf8("ç😀")), "<FEFF00E7D83DDE00>");
+    EXPECT_EQ(pdfByteString(QByteArray("a(b)\\c\n\xff", 8)), "(a\\(b\\)\\\\c\\012\\377)");
+}
+
+TEST(PdfWriter, LinkTargets)
+{
+    const std::vector<QString> ids{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    using K = PdfLinkTarget::Kind;
+    struct Case {
+        LinkAction action;
+        int slide;
+        std::optional<PdfLinkTarget> target;
+    };
+    const Case cases[] = {
+        {UrlLink{QStringLiteral("  HTTPS://EXAMPLE.COM/a?b=1  ")}, 0,
+         PdfLinkTarget{K::uri, QStringLiteral("HTTPS://EXAMPLE.COM/a?b=1")}},
+        {UrlLink{QStringLiteral("mailto:a@b.pt")}, 0, PdfLinkTarget{K::uri, QStringLiteral("mailto:a@b.pt")}},
+        {UrlLink{QStringLiteral("ftp://example.com/")}, 0, std::nullopt},
+        {UrlLink{QStringLiteral("javascript:alert(1)")}, 0, std::nullopt},
+        {UrlLink{QStringLiteral("http://exa mple.com/")}, 0, std::nullopt},
+        {UrlLink{QStringLiteral("no scheme")}, 0, std::nullopt},
+        {SlideLink{QStringLiteral("s2")}, 0, PdfLinkTarget{K::destination, QStringLiteral("slide-s2")}},
+        {SlideLink{QStringLiteral("gone")}, 0, std::nullopt},
+        {RelativeSlideLink{RelativeSlide::first}, 2, PdfLinkTarget{K::destination, QStringLiteral("slide-s1")}},
+        {RelativeSlideLink{RelativeSlide::last}, 0, PdfLinkTarget{K::destination, QStringLiteral("slide-s3")}},
+        {RelativeSlideLink{RelativeSlide::next}, 1, PdfLinkTarget{K::destination, QStringLiteral("slide-s3")}},
+        {RelativeSlideLink{RelativeSlide::next}, 2, std::nullopt},
+        {RelativeSlideLink{RelativeSlide::previous}, 0, std::nullopt},
+        {RelativeSlideLink{RelativeSlide::previous}, 1, PdfLinkTarget{K::destination, QStringLiteral("slide-s1")}},
+        {PreservedAction{QStringLiteral("showJump")}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = pdfLinkTarget(c.action, c.slide, ids);
+        EXPECT_EQ(got, c.target) << c.action.toString().toStdString() << " on slide " << c.slide;
+    }
+}
+
+TEST(PdfWriter, ReportJsonKeepsItsKeyOrder)
+{
+    const PdfWriteReport report{3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(report.toJson(), "{\"pages\":3,\"textRuns\":4,\"imageRuns\":5,\"missingImages\":6,\"shadows\":7,"
+                               "\"flattenedGradientAlpha\":8}");
+}
+
+TEST(PdfWriter, InformationWithoutTitleOrAuthor)
+{
+    PdfJob job;
+    job.slides = {slideOf(QStringLiteral("a"))};
+    job.pages = {slidePage(0)};
+    PdfWriteReport report;
+    const QByteArray pdf = writePdf(job, {}, report);
+    EXPECT_FALSE(pdf.contains("/Title"));
+    EXPECT_FALSE(pdf.contains("/Author"));
+    EXPECT_TRUE(pdf.contains("/Creator <FEFF00500065006C006C00610076006F>"));
+    EXPECT_TRUE(pdf.contains("/Producer <FEFF00500065006C006C00610076006F0020"));
+    EXPECT_TRUE(pdf.contains("/CreationDate (D:"));
+    EXPECT_FALSE(pdf.contains("/Outlines"));
+    if (const auto problems = qpdfProblems(pdf)) {
+        EXPECT_TRUE(problems->isEmpty()) << problems->toStdString();
+    }
+}
+
+TEST(PdfWriter, DeckWithRepeatedSlidesOutlinesAndLinks)
+{
+    PdfJob job;
+    // A title and author that would break a literal string or a name.
+    job.title = QStringLiteral("Vendas (2026) \\ final) ção");
+    job.author = QStringLiteral("Ana )(");
+    job.slides = {
+        slideOf(QStringLiteral("s1"),
+                {{Box{100, 50, 200, 20}, UrlLink{QStringLiteral(" HTTPS://EXAMPLE.COM/x(1) ")}},
+                 {Box{100, 80, 200, 20}, UrlLink{QStringLiteral("ftp://example.com")}},
+                 {Box{100, 110, 200, 20}, RelativeSlideLink{RelativeSlide::next}},
+                 {Box{100, 140, 200, 20}, RelativeSlideLink{RelativeSlide::previous}}}),
+        slideOf(QStringLiteral("s (2)"), {{Box{0, 0, 10, 10}, SlideLink{QStringLiteral("s1")}}}),
+    };
+    // Page 4 is a handout page: the first slide again, framed, and rule lines.
+    PdfPageSpec handout{612, 792, {}, std::nullopt};
+    handout.parts.push_back(PdfPlacedSlide{0, Box{36, 36, 480, 270}, 0xFFB0B0B0});
+    handout.parts.push_back(PdfPageDrawing{"0 0 0 RG\n36 400 m\n576 400 l\nS\n"});
+    handout.parts.push_back(PdfPlacedSlide{1, Box{36, 420, 480, 270}});
+    job.pages = {slidePage(0, QStringLiteral("Um (1)")), slidePage(1), slidePage(1, QStringLiteral("Dois")),
+                 handout};
+
+    std::vector<std::pair<int, int>> progress;
+    PdfWriteReport report;
+    const QByteArray pdf = writePdf(job, [&](int done, int total) { progress.emplace_back(done, total); }, report);
+
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(report.pages, 4);
+    if (const auto problems = qpdfProblems(pdf)) {
+        EXPECT_TRUE(problems->isEmpty()) << problems->toStdString();
+    } else {
+        std::cout << "qpdf is not installed: the file was not checked\n";
+    }
+
+    const auto pages = pagesOf(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pdf.count("/Subtype /Form"), 2) << "one form per slide however often placed";
+    EXPECT_TRUE(pdf.contains(pdfTextString(job.title)));
+    const qsizetype author = pdf.indexOf("/Author"), creator = pdf.indexOf("/Creator"),
+                    title = pdf.indexOf("/Title <", author), producer = pdf.indexOf("/Producer"),
+                    date = pdf.indexOf("/CreationDate");
+    EXPECT_TRUE(author < creator && creator < title && title < producer && producer < date);
+
+    // Destinations on the first page that shows each slide, sorted by name bytes (' ' before '1').
+    const QByteArray s1 = "(slide-s1) [" + QByteArray::number(pages[0]) + " 0 R /XYZ null null null]";
+    const QByteArray s2 = "(slide-s \\(2\\)) [" + QByteArray::number(pages[1]) + " 0 R /XYZ null null null]";
+    EXPECT_TRUE(pdf.contains("/Names [ " + s2 + ' ' + s1 + " ]")) << pdf.toStdString();
+
+    // Outline items on pages 1 and 3, flat and in order.
+    const QByteArray outline1 = "/Title " + pdfTextString(QStringLiteral("Um (1)"));
+    const QByteArray outline2 = "/Title " + pdfTextString(QStringLiteral("Dois"));
+    ASSERT_TRUE(pdf.contains(outline1));
+    ASSERT_TRUE(pdf.contains(outline2));
+    EXPECT_TRUE(pdf.contains("/Dest [" + QByteArray::number(pages[2]) + " 0 R /XYZ null null null]"));
+    EXPECT_TRUE(pdf.contains("/Type /Outlines"));
+    EXPECT_TRUE(pdf.contains("/Count 2"));
+
+    // Slide 1's links on page 1 (full size) and on the handout (half size).
+    const QByteArray page1 = objectBody(pdf, pages[0]);
+    EXPECT_EQ(refsIn(page1.mid(page1.indexOf("/Annots"))).size(), 2u) << "the URI and next; ftp and previous dropped";
+    EXPECT_TRUE(pdf.contains("/Rect [100 470 300 490] /Border [0 0 0] /F 4 /A << /S /URI /URI "
+                             "(HTTPS://EXAMPLE.COM/x\\(1\\)) >>"));
+    EXPECT_TRUE(pdf.contains("/Rect [100 410 300 430] /Border [0 0 0] /F 4 /A << /S /GoTo /D (slide-s \\(2\\)) >>"));
+    EXPECT_TRUE(pdf.contains("/Rect [86 721 186 731]")) << "the URI link scaled into the handout box";
+    EXPECT_TRUE(pdf.contains("/Rect [0 530 10 540] /Border [0 0 0] /F 4 /A << /S /GoTo /D (slide-s1) >>"));
+
+    // The handout places both forms, frames the first and keeps its own drawing.
+    const QByteArray handoutContent = contentsOf(pdf, pages[3]);
+    EXPECT_TRUE(handoutContent.startsWith("1 0 0 -1 0 792 cm\n"));
+    EXPECT_TRUE(handoutContent.contains("q\n0.5 0 0 -0.5 36 306 cm\n/X"));
+    EXPECT_TRUE(handoutContent.contains("q\n0.69 0.69 0.69 RG\n0.5 w\n36 36 480 270 re\nS\nQ\n"));
+    EXPECT_TRUE(handoutContent.contains("36 400 m\n576 400 l\nS\n"));
+    EXPECT_EQ(handoutContent.count("re\nS\n"), 1) << "the second slide has no frame";
+}
+
+TEST(PdfWriter, SlideFormClipsPaintsBackgroundAndGuardsZeroWidth)
+{
+    PdfJob job;
+    job.slides = {slideOf(QStringLiteral("z"))};
+    job.slides[0].box = Box{10, 20, 0, 100};
+    job.pages = {PdfPageSpec{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}}};
+    PdfWriteReport report;
+    const QByteArray pdf = writePdf(job, {}, report);
+    EXPECT_TRUE(pdf.contains("/BBox [0 0 0 100]"));
+    // The zero width is clamped: the x scale is huge but finite.
+    EXPECT_TRUE(pdf.contains("/X")) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains("inf"));
+    EXPECT_FALSE(pdf.contains("nan"));
+    if (const auto problems = qpdfProblems(pdf)) {
+        EXPECT_TRUE(problems->isEmpty()) << problems->toStdString();
+    }
+
+    PdfJob bad = job;
+    bad.pages[0].parts = {PdfPlacedSlide{3, Box{}}};
+    EXPECT_THROW((void)writePdf(bad, {}, report), std::out_of_range);
+}
+
+TEST(PdfDocument, ReservedObjectsAndStreamsPassQpdf)
+{
+    PdfDocument doc;
+    const int unused = doc.reserve();
+    const int raw = doc.addStream("/Type /Metadata /Subtype /XML", "<x/>", false);
+    PdfPage& page = doc.addPage(100, 100);
+    page.graphics().fillRgb(1, 0, 0);
+    page.graphics().rect(10, 10, 20, 20);
+    page.graphics().fill();
+    EXPECT_LT(unused, raw);
+    const QByteArray pdf = doc.save();
+    EXPECT_EQ(doc.save(), pdf) << "saving twice gives the same file";
+    EXPECT_TRUE(pdf.contains(QByteArray::number(unused) + " 0 obj\nnull\nendobj"));
+    EXPECT_TRUE(contentsOf(pdf, page.objectNumber()).contains("1 0 0 rg\n10 10 20 20 re\nf\n"));
+    if (const auto problems = qpdfProblems(pdf)) {
+        EXPECT_TRUE(problems->isEmpty()) << problems->toStdString();
+        // The check itself can fail: a shifted object breaks the cross-reference table.
+        EXPECT_FALSE(qpdfProblems(QByteArray(pdf).insert(20, "  "))->isEmpty());
+    }
+}
+
+} // namespace pdf_writer_test

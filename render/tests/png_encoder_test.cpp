@@ -1,0 +1,243 @@
+#include "render/raster/png_encoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <zlib.h>
+
+namespace png_encoder_test {
+
+using namespace pellavo::render;
+
+namespace {
+
+struct Chunk {
+    QByteArray type;
+    QByteArray data;
+    bool crcOk = false;
+};
+
+uint32_t be32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData() + at);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The chunks after the signature; fails the test on a malformed frame.
+std::vector<Chunk> chunksOf(const QByteArray& png)
+{
+    std::vector<Chunk> out;
+    EXPECT_EQ(png.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    qsizetype at = 8;
+    while (at < png.size()) {
+        if (at + 12 > png.size()) {
+            ADD_FAILURE() << "truncated chunk at " << at;
+            break;
+        }
+        const qsizetype length = be32(png, at);
+        Chunk c{png.mid(at + 4, 4), png.mid(at + 8, length)};
+        const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(png.constData() + at + 4), z_size_t(length + 4));
+        c.crcOk = uint32_t(crc) == be32(png, at + 8 + length);
+        out.push_back(c);
+        at += length + 12;
+    }
+    return out;
+}
+
+QByteArray inflateAll(const QByteArray& zlibStream)
+{
+    z_stream s{};
+    EXPECT_EQ(inflateInit(&s), Z_OK);
+    QByteArray out;
+    std::vector<Bytef> buf(1 << 16);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlibStream.constData()));
+    s.avail_in = uInt(zlibStream.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        s.next_out = buf.data();
+        s.avail_out = uInt(buf.size());
+        rc = inflate(&s, Z_NO_FLUSH);
+        out.append(reinterpret_cast<const char*>(buf.data()), qsizetype(buf.size() - s.avail_out));
+    }
+    EXPECT_EQ(rc, Z_STREAM_END);
+    inflateEnd(&s);
+    return out;
+}
+
+// Pixels that defeat compression, so that large images need several IDAT chunks.
+QByteArray noisyRgba(int width, int height, uint32_t seed)
+{
+    QByteArray out(qsizetype(width) * height * 4, Qt::Uninitialized);
+    uint32_t x = seed;
+    for (auto& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return out;
+}
+
+QImage decode(const QByteArray& png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(0);
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull()) << reader.errorString().toStdString();
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+QByteArray pixelsOf(const QImage& image)
+{
+    QByteArray out;
+    for (int y = 0; y < image.height(); ++y)
+        out.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+    return out;
+}
+
+QByteArray writePng(const QByteArray& rgba, int width, int height, qsizetype bandBytes)
+{
+    PngBytes bytes;
+    PngEncoder encoder(bytes.sink(), width, height);
+    for (qsizetype at = 0; at < rgba.size(); at += bandBytes)
+        encoder.addRows(rgba.mid(at, bandBytes));
+    encoder.finish();
+    return bytes.takeBytes();
+}
+
+} // namespace
+
+TEST(PngChunk, FramesTypeAndDataWithBigEndianLengthAndCrc)
+{
+    EXPECT_EQ(pngChunk("IEND", {}), QByteArray::fromHex("0000000049454E44AE426082"));
+    const auto chunk = pngChunk("tEXt", QByteArray("a\0b", 3));
+    EXPECT_EQ(chunk.left(8), QByteArray::fromHex("0000000374455874"));
+    EXPECT_EQ(chunk.mid(8, 3), QByteArray("a\0b", 3));
+    EXPECT_TRUE(chunksOf(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk).front().crcOk);
+}
+
+TEST(PngEncoder, WideImageRoundTripsInMiBChunks)
+{
+    constexpr int width = 8193;
+    constexpr int height = 100;
+    const QByteArray rgba = noisyRgba(width, height, 2463534242u);
+    // Bands of 7 rows: several slices into one zlib stream.
+    const QByteArray png = writePng(rgba, width, height, qsizetype(width) * 4 * 7);
+
+    EXPECT_EQ(pixelsOf(decode(png)), rgba);
+
+    const auto chunks = chunksOf(png);
+    ASSERT_GE(chunks.size(), 5u);
+    EXPECT_EQ(chunks.front().type, "IHDR");
+    EXPECT_EQ(chunks.front().data, QByteArray::fromHex("0000200100000064") + QByteArray("\x08\x06\x00\x00\x00", 5));
+    EXPECT_EQ(chunks.back().type, "IEND");
+    EXPECT_TRUE(chunks.back().data.isEmpty());
+    QByteArray stream;
+    for (size_t i = 1; i + 1 < chunks.size(); ++i) {
+        EXPECT_EQ(chunks[i].type, "IDAT");
+        EXPECT_TRUE(chunks[i].crcOk) << i;
+        if (i + 2 < chunks.size())
+            EXPECT_EQ(chunks[i].data.size(), 1048576) << "IDAT " << i << " is not the last";
+        else
+            EXPECT_LE(chunks[i].data.size(), 1048576);
+        stream += chunks[i].data;
+    }
+    // One zlib stream, level 6 header, every row filtered with Sub.
+    EXPECT_EQ(stream.left(2), QByteArray::fromHex("789C"));
+    const QByteArray raw = inflateAll(stream);
+    ASSERT_EQ(raw.size(), qsizetype(height) * (width * 4 + 1));
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(raw[qsizetype(y) * (width * 4 + 1)], 1) << "row " << y;
+}
+
+TEST(PngEncoder, SmallImageHasOneIdatAndOnePixelRowsOfFiveBytes)
+{
+    const QByteArray rgba = QByteArray::fromHex("10203040" "FF0000FF" "00000000");
+    const QByteArray png = writePng(rgba, 1, 3, 4);
+    const auto chunks = chunksOf(png);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_EQ(png.right(12), QByteArray::fromHex("0000000049454E44AE426082"));
+    EXPECT_EQ(inflateAll(chunks[1].data), QByteArray::fromHex("0110203040" "01FF0000FF" "0100000000"));
+    EXPECT_EQ(pixelsOf(decode(png)), rgba);
+}
+
+TEST(PngEncoder, SubFilterStoresDifferencesModulo256)
+{
+    // Two pixels: the second is stored as its difference from the first.
+    const QByteArray rgba = QByteArray::fromHex("F0010203" "10FF0203");
+    const auto chunks = chunksOf(writePng(rgba, 2, 1, 8));
+    EXPECT_EQ(inflateAll(chunks[1].data), QByteArray::fromHex("01" "F0010203" "20FE0000"));
+}
+
+TEST(PngEncoder, PartRowsAreDroppedAndWrongRowCountsFail)
+{
+    const int width = 3;
+    const QByteArray row = noisyRgba(width, 1, 7);
+    {
+        PngBytes bytes;
+        PngEncoder encoder(bytes.sink(), width, 2);
+        encoder.addRows(row + row.left(5)); // one whole row and a piece
+        EXPECT_EQ(encoder.rowsReceived(), 1);
+        try {
+            encoder.finish();
+            ADD_FAILURE() << "finish took 1 row of 2";
+        } catch (const PngStateError& e) {
+            EXPECT_STREQ(e.what(), "o PNG recebeu 1 linhas de 2");
+        }
+        EXPECT_FALSE(bytes.takeBytes().contains("IEND"));
+        // A later band makes up the count.
+        encoder.addRows(row);
+        encoder.finish();
+    }
+    {
+        PngBytes bytes;
+        PngEncoder encoder(bytes.sink(), width, 2);
+        encoder.addRows(row + row + row);
+        try {
+            encoder.finish();
+            ADD_FAILURE() << "finish took 3 rows of 2";
+        } catch (const PngStateError& e) {
+            EXPECT_STREQ(e.what(), "o PNG recebeu 3 linhas de 2");
+        }
+    }
+    EXPECT_THROW(PngEncoder([](const QByteArray&) {}, 0, 5), std::invalid_argument);
+}
+
+TEST(JpegOutput, FlattensOverWhite)
+{
+    struct Case {
+        const char* rgba;
+        const char* rgb;
+    } cases[] = {
+        {"11223300", "FFFFFF"},   // transparent: white
+        {"00000080", "7F7F7F"},   // alpha 128 over white: 127
+        {"112233FF", "112233"},   // opaque: unchanged
+        {"FF0000FF" "0000", "FF0000"}, // a part pixel at the end is ignored
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(flattenOverWhite(QByteArray::fromHex(c.rgba)).toHex(), QByteArray(c.rgb).toLower()) << c.rgba;
+}
+
+TEST(JpegOutput, QualityIsClampedToOneToHundred)
+{
+    EXPECT_EQ(clampJpegQuality(0), 1);
+    EXPECT_EQ(clampJpegQuality(150), 100);
+    EXPECT_EQ(clampJpegQuality(88), 88);
+    const QByteArray rgba = noisyRgba(32, 16, 99);
+    const QByteArray q1 = encodeJpegOverWhite(rgba, 32, 16, 1);
+    const QByteArray q100 = encodeJpegOverWhite(rgba, 32, 16, 100);
+    ASSERT_FALSE(q1.isEmpty());
+    EXPECT_NE(q1, q100);
+    EXPECT_EQ(encodeJpegOverWhite(rgba, 32, 16, 0), q1);
+    EXPECT_EQ(encodeJpegOverWhite(rgba, 32, 16, 150), q100);
+    QImage decoded = QImage::fromData(q100, "jpeg");
+    EXPECT_EQ(decoded.size(), QSize(32, 16));
+    EXPECT_TRUE(encodeJpegOverWhite(rgba.left(10), 32, 16, 80).isEmpty());
+}
+
+} // namespace png_encoder_test
