@@ -104,6 +104,7 @@ struct ChartSpec {
                         "</c:manualLayout></c:layout><c:overlay val=\"0\"/></c:legend>";
     QByteArray externalData = "<c:externalData r:id=\"rId1\"><c:autoUpdate val=\"0\"/></c:externalData>";
     bool plotArea = true;
+    QByteArray title = kTitle;
 };
 
 QByteArray chartXml(const ChartSpec& spec)
@@ -115,7 +116,7 @@ QByteArray chartXml(const ChartSpec& spec)
            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
            "<c:date1904 val=\"0\"/><c:lang val=\"fi-FI\"/><c:chart>"
-        + kTitle + "<c:autoTitleDeleted val=\"0\"/>" + (spec.plotArea ? plot : QByteArray()) + spec.legend
+        + spec.title + "<c:autoTitleDeleted val=\"0\"/>" + (spec.plotArea ? plot : QByteArray()) + spec.legend
         + "<c:plotVisOnly val=\"1\"/><c:extLst>" + kForeignExt + "</c:extLst></c:chart>" + kTextProps
         + spec.externalData + "</c:chartSpace>";
 }
@@ -365,6 +366,90 @@ TEST(PptxPatchCharts, TitlesAreRetextedInTheirOwnRunOrRemoved)
     EXPECT_FALSE(saved.chart.contains(QStringLiteral("<c:title>")));
     EXPECT_TRUE(saved.chart.contains(QStringLiteral("<c:autoTitleDeleted val=\"1\"/>")));
     EXPECT_FALSE(saved.reread.title);
+}
+
+TEST(PptxPatchCharts, ATitleOfOnlyAFieldGetsAPlainRun)
+{
+    ChartSpec spec;
+    spec.title = "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:fld id=\"{A0000000-0000-0000-0000-000000000001}\" "
+                 "type=\"slidenum\"><a:t>1</a:t></a:fld><a:endParaRPr lang=\"en-US\"/></a:p></c:rich></c:tx>"
+                 "</c:title>";
+    PptxOpenedDeck opened(chartFixture(spec).bytes());
+    ChartModel model = *chartOf(opened.presentation())->model();
+    model.title = QStringLiteral("New");
+    const Saved saved = save(opened, model);
+    EXPECT_TRUE(saved.chart.contains(QStringLiteral("<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>New</a:t></a:r>"
+                                                    "<a:endParaRPr lang=\"en-US\"/></a:p></c:rich></c:tx></c:title>")))
+        << qPrintable(saved.chart);
+    EXPECT_EQ(saved.reread.title, QStringLiteral("New"));
+}
+
+TEST(PptxPatchCharts, DataLabelsReplaceTheGroupsAndDropEverySeriesOwn)
+{
+    ChartSpec spec;
+    spec.groups = barGroup(seriesXml(0, "North", {"1", "2", "3"}).replace(
+                               "<c:cat>", "<c:dLbls><c:showVal val=\"0\"/></c:dLbls><c:cat>")
+                           + seriesXml(1, "South", {"4", "5", "6"}));
+    PptxOpenedDeck opened(chartFixture(spec).bytes());
+    ChartModel model = *chartOf(opened.presentation())->model();
+    model.dataLabels.showValue = true;
+    const Saved saved = save(opened, model);
+    EXPECT_EQ(saved.chart.count(QStringLiteral("<c:dLbls>")), 1) << qPrintable(saved.chart);
+    EXPECT_TRUE(saved.chart.contains(QStringLiteral("</c:ser><c:dLbls>")));
+    EXPECT_TRUE(saved.chart.contains(QStringLiteral("<c:showVal val=\"1\"/>")));
+    EXPECT_EQ(saved.reread, model);
+}
+
+TEST(PptxPatchCharts, ALineSeriesRecolouredKeepsItsWidthAndDash)
+{
+    const QByteArray line = "<a:ln w=\"38100\" cap=\"rnd\"><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>"
+                            "<a:prstDash val=\"dash\"/><a:round/></a:ln>";
+    ChartSpec spec;
+    QByteArray series = seriesXml(0, "North", {"1", "2", "3"});
+    series.replace(kGradient + kOutline, line).replace("<c:invertIfNegative val=\"0\"/>", "");
+    spec.groups = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>" + series
+        + "<c:marker val=\"1\"/><c:axId val=\"11\"/><c:axId val=\"22\"/></c:lineChart>";
+    PptxOpenedDeck opened(chartFixture(spec).bytes());
+    ChartModel model = *chartOf(opened.presentation())->model();
+    ASSERT_EQ(model.type, ChartType::line);
+    model.series[0].color = model::FixedColor::make(0xFF0000);
+    const Saved saved = save(opened, model);
+    EXPECT_TRUE(saved.chart.contains(QStringLiteral("<c:spPr><a:ln w=\"38100\" cap=\"rnd\"><a:solidFill><a:srgbClr "
+                                                    "val=\"FF0000\"/></a:solidFill><a:prstDash val=\"dash\"/>"
+                                                    "<a:round/></a:ln></c:spPr><c:marker><c:symbol val=\"none\"/>")))
+        << qPrintable(saved.chart);
+    EXPECT_EQ(saved.reread, model);
+}
+
+TEST(PptxPatchCharts, PieSlicesAreRewrittenWhenTheirColoursOrCountChange)
+{
+    QByteArray points;
+    for (int i = 0; i < 3; ++i)
+        points += "<c:dPt><c:idx val=\"" + QByteArray::number(i) + "\"/><c:bubble3D val=\"0\"/><c:explosion "
+                  "val=\"7\"/></c:dPt>";
+    ChartSpec spec;
+    QByteArray series = seriesXml(0, "North", {"1", "2", "3"});
+    series.replace("<c:invertIfNegative val=\"0\"/>", points);
+    spec.groups = "<c:pieChart><c:varyColors val=\"1\"/>" + series + "<c:firstSliceAng val=\"0\"/></c:pieChart>";
+    PptxOpenedDeck opened(chartFixture(spec).bytes());
+    ChartModel model = *chartOf(opened.presentation())->model();
+    ASSERT_EQ(model.type, ChartType::pie);
+
+    // A new value count: every slice is written anew, the explosions go.
+    ChartModel grown = model;
+    grown.categories.push_back(QStringLiteral("d"));
+    grown.series[0].values.push_back(4.0);
+    const Saved more = save(opened, grown);
+    EXPECT_EQ(more.chart.count(QStringLiteral("<c:dPt>")), 4);
+    EXPECT_FALSE(more.chart.contains(QStringLiteral("<c:explosion val=\"7\"/></c:dPt>")));
+    EXPECT_EQ(more.reread, grown);
+
+    // Only a series-wide change: the slices keep their own markup.
+    ChartModel renamed = model;
+    renamed.title = QStringLiteral("Shares");
+    const Saved same = save(opened, renamed);
+    EXPECT_EQ(same.chart.count(QStringLiteral("<c:explosion val=\"7\"/></c:dPt>")), 3);
+    EXPECT_EQ(same.reread, renamed);
 }
 
 TEST(PptxPatchCharts, TheLegendHidesIntoItsExtensionAndComesBackWithoutLayout)
