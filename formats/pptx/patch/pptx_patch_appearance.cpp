@@ -234,9 +234,15 @@ void PptxPatcher::patchContent(const SlideObject& before, const SlideObject& aft
         patchPicture(before.as<ImageObject>(), after.as<ImageObject>(), element, partName);
         return;
     }
-    // Media clips and charts keep their own parts and relationships, which
-    // their own patches edit; shapes, groups and kept objects have no content
-    // that can change in place.
+    if (after.is<ChartObject>()) {
+        if (!before.is<ChartObject>())
+            refuse(id, QStringLiteral("content"));
+        patchChart(before.as<ChartObject>(), after.as<ChartObject>(), element, partName);
+        return;
+    }
+    // Media clips keep their own parts and relationships, which their own
+    // patch edits; shapes, groups and kept objects have no content that can
+    // change in place.
     refuse(id, QStringLiteral("content"));
 }
 

@@ -378,9 +378,9 @@ std::optional<QString> PptxPatcher::PatchRefs::hyperlink(const QString& address)
     return m_patcher.relsOf(m_part).ensure(PptxRelationshipTypes::hyperlink, address, true);
 }
 
-std::optional<QString> PptxPatcher::PatchRefs::chart(const model::ChartObject& /*chart*/)
+std::optional<QString> PptxPatcher::PatchRefs::chart(const model::ChartObject& chart)
 {
-    return std::nullopt; // chart parts are not added in place yet
+    return m_patcher.addChartParts(m_part, chart);
 }
 
 PptxPatcher::PatchRefs& PptxPatcher::refsFor(const QString& partName)
@@ -488,6 +488,9 @@ void PptxPatcher::dropUnreferenced()
         std::set<QString> gone = relsIdsIn(*stored.root());
         for (const QString& id : relsIdsIn(*part->root()))
             gone.erase(id);
+        for (const auto& [keptPart, keptId] : m_keptRelationships)
+            if (keptPart == name)
+                gone.erase(keptId);
         for (const QString& id : gone) {
             if (XElement* relationship = relsOf(name).find(id))
                 dropRelationship(name, *relationship);

@@ -17,6 +17,7 @@
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/xml/xml_tree.h"
+#include "model/chart/chart_enums.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@
 
 namespace pellavo::model {
 struct AnimationTimeline;
+struct ChartModel;
 class ChartObject;
 class Fill;
 class MediaObject;
@@ -78,6 +80,10 @@ class PptxNames;
 class PptxPartWriter;
 class PptxWrite;
 class PptxTableWriter;
+
+// The c:grouping of a chart group: "percentStacked", "stacked", and for
+// clustered "clustered" (column, bar) or "standard" (the other types).
+[[nodiscard]] QString chartGroupingName(model::ChartGrouping grouping, model::ChartType type);
 
 // The refusal of a change the patch cannot make in place: the id of the
 // entity ("doc" for the document root) and a short reason (a facet name, a
@@ -133,9 +139,9 @@ public:
 
     // The patch's relationship ids for writers of one part: every id handed
     // out goes into that part's one Rels, so two writers of a part share ids.
-    // Media without bytes, and charts (their parts are not added in place
-    // yet), answer nothing: a writer leaves such an object out and its caller
-    // must refuse rather than save without it.
+    // A chart gets new parts of its own. Media without bytes answer nothing:
+    // a writer leaves such an object out and its caller must refuse rather
+    // than save without it.
     class PatchRefs final : public PptxWriteRefs {
     public:
         PatchRefs(PptxPatcher& patcher, QString part) : m_patcher(patcher), m_part(std::move(part)) {}
@@ -399,6 +405,27 @@ public:
                     const QString& partName);
     // (end of additions)
 
+    // --- charts
+    // A changed chart edited in its own part (found through the frame's chart
+    // relationship); its workbook is replaced, kept or added as its data
+    // demands. A part without the shape the edit needs refuses with the reason.
+    void patchChart(const model::ChartObject& before, const model::ChartObject& after, XElement& frame,
+                    const QString& slidePart);
+    // The parts of a chart new to the package (chart part and workbook, first
+    // free numbers) and the id of the chart relationship from sourcePart.
+    QString addChartParts(const QString& sourcePart, const model::ChartObject& chart);
+    // Whether a save keeps the workbook: the sheet holds the categories (or X
+    // values), the series names and the values, nothing else.
+    [[nodiscard]] static bool sameChartData(const model::ChartModel& a, const model::ChartModel& b);
+    // A binary entry new in this save (an .xlsx gets its Default content type).
+    void addEntry(const QString& name, QByteArray bytes);
+    // New bytes for a package entry.
+    void replaceEntry(const QString& name, QByteArray bytes);
+    // A relationship of an edited part that stays though nothing in the part
+    // names it any more.
+    void keepRelationship(const QString& partName, const QString& relationshipId);
+    // (end of charts)
+
     // --- slides (changed slides, child order, removed objects, transitions, notes, timing)
     // A changed slide patched facet by facet in its own part (a step of the walk).
     void patchSlide(const model::EntityDiff& diff);
@@ -570,6 +597,7 @@ private:
     std::vector<std::pair<QString, QString>> m_dropRelationships;
     OrderedTextMap<std::set<QString>> m_removedLegacyIds;
     std::unordered_map<QString, std::unique_ptr<PatchRefs>> m_refs;
+    std::set<std::pair<QString, QString>> m_keptRelationships;
     std::unique_ptr<model::Resolver> m_currentResolver;
     std::unique_ptr<model::Resolver> m_baselineResolver;
 };
