@@ -500,29 +500,15 @@ TEST(PptxPatchSlides, NotesAreEditedInTheirOwnPart)
     }
 }
 
-TEST(PptxPatchSlides, NotesForASlideWithoutANotesPartRefuseUnlessBlank)
+TEST(PptxPatchSlides, BlankNotesForASlideWithoutANotesPartWriteNothing)
 {
     Opened opened(PptxPackageFixture(1).bytes());
     const model::Slide& slide = *opened.slide(0);
     const model::Presentation blank = edited(opened.presentation(), {slide.withNotes(model::TextBody::plain(QString()))});
     const model::PresentationDiff blankDiff = diffOf(opened.presentation(), blank);
     ASSERT_FALSE(blankDiff.isEmpty());
-    {
-        PptxPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), blank, blankDiff, {});
-        EXPECT_TRUE(patcher.patch().isEmpty());
-    }
-
-    const model::Presentation written =
-        edited(opened.presentation(), {slide.withNotes(model::TextBody::plain(QStringLiteral("say this")))});
-    PptxPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), written,
-                        diffOf(opened.presentation(), written), {});
-    try {
-        (void)patcher.patch();
-        ADD_FAILURE() << "patched";
-    } catch (const PptxPatchUnsupported& refusal) {
-        EXPECT_EQ(refusal.entityId(), slide.id());
-        EXPECT_EQ(refusal.reason(), QStringLiteral("text"));
-    }
+    PptxPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), blank, blankDiff, {});
+    EXPECT_TRUE(patcher.patch().isEmpty());
 }
 
 } // namespace pptx_patch_slides_test

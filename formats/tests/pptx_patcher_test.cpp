@@ -29,6 +29,7 @@
 #include "model/theme/deck_theme.h"
 #include "model/theme/theme_font_spec.h"
 #include "model/text/run_props.h"
+#include "model/text/text_body.h"
 #include "model/text/text_levels.h"
 
 #include <QFile>
@@ -664,6 +665,48 @@ TEST(PptxPatchMasters, NamesKindsColourMapsAndTextStylesInPlace)
         EXPECT_EQ(refusal.entityId(), master->id());
         EXPECT_EQ(refusal.reason(), QStringLiteral("text.subtitleStyle"));
     }
+}
+
+// ---------------------------------------------------------------- speaker notes
+
+TEST(PptxPatchNotes, NotesForSlidesWithoutThemMakeNotesSlidesOnOneNewNotesMaster)
+{
+    Opened opened(PptxPackageFixture(3).bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto first = base.slide(opened.slideId(0));
+    const auto second = base.slide(opened.slideId(1));
+    const auto third = base.slide(opened.slideId(2));
+    const model::Presentation current =
+        edited(base, {first->copyWith({.notes = model::TextBody::plain(QStringLiteral("Say hello"))}),
+                      second->copyWith({.notes = model::TextBody::plain(QStringLiteral("Then goodbye"))}),
+                      // Notes of empty paragraphs write nothing.
+                      third->copyWith({.notes = model::TextBody::plain(QString())})});
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    const PackageEdit edit = patcher.patch();
+    Package reopened = formats::testing::openPackage(committed(edit));
+    for (const char* name : {"ppt/theme/theme2.xml", "ppt/notesMasters/notesMaster1.xml",
+                             "ppt/notesSlides/notesSlide1.xml", "ppt/notesSlides/notesSlide2.xml"})
+        EXPECT_TRUE(reopened.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(reopened.contains(QStringLiteral("ppt/notesSlides/notesSlide3.xml")));
+    const QString presentation = entryText(reopened, QStringLiteral("ppt/presentation.xml"));
+    EXPECT_EQ(presentation.count(QStringLiteral("<p:notesMasterId ")), 1) << qPrintable(presentation);
+    EXPECT_TRUE(presentation.contains(QStringLiteral("</p:sldMasterIdLst><p:notesMasterIdLst>")));
+    const QString types = entryText(reopened, QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains(QStringLiteral("/ppt/notesSlides/notesSlide2.xml")));
+    EXPECT_TRUE(entryText(reopened, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"))
+                    .contains(QStringLiteral("../notesSlides/notesSlide2.xml")));
+
+    Opened reread(committed(edit));
+    EXPECT_EQ(reread.presentation().slide(reread.slideId(0))->notes()->plainText(), QStringLiteral("Say hello"));
+    EXPECT_EQ(reread.presentation().slide(reread.slideId(1))->notes()->plainText(), QStringLiteral("Then goodbye"));
+
+    // The next save edits the notes this one made, in place.
+    const auto again = reread.presentation().slide(reread.slideId(0));
+    const model::Presentation retyped =
+        edited(reread.presentation(), {again->copyWith({.notes = model::TextBody::plain(QStringLiteral("Say hi"))})});
+    PptxPatcher next = reread.patcher(retyped, diffOf(reread.presentation(), retyped));
+    const PackageEdit typed = next.patch();
+    EXPECT_EQ(typed.replacedNames(), QStringList{QStringLiteral("ppt/notesSlides/notesSlide1.xml")});
 }
 
 // ---------------------------------------------------------------- lookups

@@ -331,12 +331,7 @@ void PptxPatcher::listSlide(const QString& slideId, const QString& slidePart)
         PptxRelationshipTypes::slide, PptxRelations::relativePartPath(presentationPart, slidePart));
     XElement* root = presentationRoot();
     PptxNames& names = namesFor(presentationPart);
-    XElement* list = root->element(PptxNamespaces::p, u"sldIdLst");
-    if (!list) {
-        XElementPtr made = names.p(u"sldIdLst");
-        list = made.get();
-        root->insertOrdered(std::move(made), PptxOrder::presentation());
-    }
+    XElement* list = &presentationChild(*root, u"sldIdLst", names, PptxOrder::presentation());
     int64_t highest = 255;
     for (const XElement* entry : list->elements(PptxNamespaces::p, u"sldId")) {
         if (const auto number = parseLooseInt(entry->attr(u"id")); number && *number > highest)

@@ -86,13 +86,9 @@ void PptxPatcher::patchDocumentRoot(const model::DocumentRoot* beforeRoot, const
                 refuse(id, model::facetName(facet));
             if (sameLevels(o.levels, n.levels))
                 break;
-            XElement* style = root->element(PptxNamespaces::p, u"defaultTextStyle");
-            if (!style) {
-                XElementPtr made = namesFor(m_baselineAnchors->presentationPart).p(u"defaultTextStyle");
-                style = made.get();
-                root->insertOrdered(std::move(made), PptxOrder::presentation());
-            }
-            patchListStyle(*style, *o.levels, *n.levels, m_baselineAnchors->presentationPart);
+            XElement& style = presentationChild(*root, u"defaultTextStyle", namesFor(m_baselineAnchors->presentationPart),
+                                                PptxOrder::presentation());
+            patchListStyle(style, *o.levels, *n.levels, m_baselineAnchors->presentationPart);
             break;
         }
         case model::Facet::content:
@@ -134,11 +130,8 @@ void PptxPatcher::patchGuideExtension(XElement& presentation, PptxNames& names,
         return;
     }
     if (!extension) {
-        if (!list) {
-            XElementPtr made = names.p(u"extLst");
-            list = made.get();
-            presentation.insertOrdered(std::move(made), PptxOrder::presentation());
-        }
+        if (!list)
+            list = &presentationChild(presentation, u"extLst", names, PptxOrder::presentation());
         list->append(PptxWrite::guideListExtension(names, guides));
         return;
     }

@@ -192,19 +192,9 @@ void PptxPatcher::patchMaster(const model::Master& before, const model::Master& 
                 const model::Ref<model::TextLevels> n = levelsOf(after, role);
                 if (sameLevels(o, n))
                     continue;
-                XElement* styles = pChild(&root, u"txStyles");
-                if (!styles) {
-                    XElementPtr made = namesFor(part).p(u"txStyles");
-                    styles = made.get();
-                    root.insertOrdered(std::move(made), PptxOrder::master());
-                }
-                XElement* style = pChild(styles, elementName);
-                if (!style) {
-                    XElementPtr made = namesFor(part).p(elementName);
-                    style = made.get();
-                    styles->insertOrdered(std::move(made), PptxOrder::txStyles());
-                }
-                patchListStyle(*style, *o, *n, part);
+                XElement& styles = presentationChild(root, u"txStyles", namesFor(part), PptxOrder::master());
+                XElement& style = presentationChild(styles, elementName, namesFor(part), PptxOrder::txStyles());
+                patchListStyle(style, *o, *n, part);
             }
             // PPTX keeps no master style for subtitles or notes.
             if (!sameLevels(levelsOf(before, model::TextStyleRole::subtitle),
@@ -244,12 +234,7 @@ void PptxPatcher::relistLayouts(const QString& masterId)
     PptxNames& names = namesFor(part);
     Rels& rels = relsOf(part);
 
-    XElement* list = pChild(&root, u"sldLayoutIdLst");
-    if (!list) {
-        XElementPtr made = names.p(u"sldLayoutIdLst");
-        list = made.get();
-        root.insertOrdered(std::move(made), PptxOrder::master());
-    }
+    XElement* list = &presentationChild(root, u"sldLayoutIdLst", names, PptxOrder::master());
 
     std::unordered_map<QString, QString> entityOfPart;
     for (const auto& [entityId, partName] : m_baselineAnchors->partOf)

@@ -1,6 +1,11 @@
 // Changed slides, the order of objects in their containers, and removed
 // objects, written into the slide parts in place.
 #include "formats/pptx/patch/pptx_patcher.h"
+#include "model/text/text_levels.h"
+#include "model/objects/master.h"
+#include "model/theme/deck_theme.h"
+#include "formats/pptx/write/pptx_theme_part.h"
+#include "formats/pptx/write/pptx_generator.h"
 
 #include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
@@ -259,11 +264,62 @@ void PptxPatcher::patchNotes(const model::Slide& slide, const model::TextBody* o
         return;
     if (m_baselineAnchors->notesParts.contains(slide.id()))
         refuse(slide.id(), QStringLiteral("notesBody"));
-    if (!partOf(slide.id()))
+    const std::optional<QString> slidePart = partOf(slide.id());
+    if (!slidePart)
         refuse(slide.id(), QStringLiteral("part"));
-    // A notes slide (and a notes master for it) made in place is not built:
-    // the whole package is written instead.
-    refuse(slide.id(), model::facetName(model::Facet::text));
+
+    // A notes slide of its own, on the package's notes master (made when missing).
+    const QString master = notesMaster();
+    const QString part = freshName(QStringLiteral("ppt/notesSlides/notesSlide"), QStringLiteral(".xml"));
+    m_names.insert_or_assign(part, std::make_unique<PptxNames>(nullptr));
+    XElementPtr root = PptxGenerator::notesSlideElement(*partWriterFor(part), notes);
+    XElement& made = *root;
+    addXmlPart(part, root, PptxContentTypes::notesSlide);
+    relsOf(part).ensure(PptxRelationshipTypes::notesMaster, PptxRelations::relativePartPath(part, master));
+    relsOf(part).ensure(PptxRelationshipTypes::slide, PptxRelations::relativePartPath(part, *slidePart));
+    relsOf(*slidePart).ensure(PptxRelationshipTypes::notesSlide, PptxRelations::relativePartPath(*slidePart, part));
+    m_newNotes.put(slide.id(), part);
+    for (XElement* element : made.descendants()) {
+        if (element->isNamed(PptxNamespaces::p, u"txBody")) {
+            registerText(textId, *element, notes);
+            break;
+        }
+    }
+}
+
+QString PptxPatcher::notesMaster()
+{
+    if (m_newNotesMaster)
+        return *m_newNotesMaster;
+    if (m_baselineAnchors->notesMasterPart)
+        return *m_baselineAnchors->notesMasterPart;
+
+    const std::vector<model::Ref<model::Master>> masters = m_current.masters();
+    const model::Ref<model::DeckTheme> theme = masters.empty() ? nullptr : m_current.themeOf(*masters.front());
+    const QString themePart = freshName(QStringLiteral("ppt/theme/theme"), QStringLiteral(".xml"));
+    addXmlPart(themePart, PptxThemePart::themeElement(theme.get()), PptxContentTypes::theme);
+
+    model::Ref<model::TextLevels> levels = model::TextLevels::empty();
+    if (!masters.empty()) {
+        const auto found = masters.front()->textStyles().find(model::TextStyleRole::notes);
+        if (found != masters.front()->textStyles().end() && found->second)
+            levels = found->second;
+    }
+    const QString part = freshName(QStringLiteral("ppt/notesMasters/notesMaster"), QStringLiteral(".xml"));
+    m_names.insert_or_assign(part, std::make_unique<PptxNames>(nullptr));
+    addXmlPart(part, PptxGenerator::notesMasterElement(*partWriterFor(part), *levels), PptxContentTypes::notesMaster);
+    relsOf(part).ensure(PptxRelationshipTypes::theme, PptxRelations::relativePartPath(part, themePart));
+
+    const QString& presentationPart = m_baselineAnchors->presentationPart;
+    const QString id = relsOf(presentationPart)
+                           .ensure(PptxRelationshipTypes::notesMaster,
+                                   PptxRelations::relativePartPath(presentationPart, part));
+    XElement* presentation = presentationRoot();
+    PptxNames& names = namesFor(presentationPart);
+    XElement& list = presentationChild(*presentation, u"notesMasterIdLst", names, PptxOrder::presentation());
+    list.append(names.p(u"notesMasterId", {{names.r(u"id"), id}}));
+    m_newNotesMaster = part;
+    return part;
 }
 
 XElement* PptxPatcher::childListOf(const QString& containerId)

@@ -128,12 +128,7 @@ void PptxPatcher::patchTableContent(const QString& tableId, const TableModel& be
     }
 
     // The grid.
-    XElement* grid = aChild(table, u"tblGrid");
-    if (!grid) {
-        XElementPtr made = partWriter->names().a(u"tblGrid");
-        grid = made.get();
-        table->insertOrdered(std::move(made), PptxTableXml::tbl());
-    }
+    XElement* grid = &drawingChild(*table, u"tblGrid", partWriter->names(), PptxTableXml::tbl());
     const std::vector<XElement*> columnElements = aChildren(grid, u"gridCol").toVector();
     std::vector<XElementPtr> columns;
     for (int j = 0; j < after.columnCount(); ++j) {
@@ -212,12 +207,7 @@ void PptxPatcher::patchTableProperties(XElement& table, const TableModel& before
     const auto styleOf = [](const TableModel& model) { return model.styleId.value_or(QString()); };
     if (before.bands == after.bands && styleOf(before) == styleOf(after) && before.extras == after.extras)
         return;
-    XElement* properties = aChild(&table, u"tblPr");
-    if (!properties) {
-        XElementPtr made = writer.names().a(u"tblPr");
-        properties = made.get();
-        table.insertOrdered(std::move(made), PptxTableXml::tbl());
-    }
+    XElement* properties = &drawingChild(table, u"tblPr", writer.names(), PptxTableXml::tbl());
     for (const QString& name : {QStringLiteral("firstRow"), QStringLiteral("lastRow"), QStringLiteral("firstCol"),
                                 QStringLiteral("lastCol"), QStringLiteral("bandRow"), QStringLiteral("bandCol")}) {
         const bool set = pptxBandFlag(after.bands, name);
@@ -314,12 +304,7 @@ void PptxPatcher::patchCell(const QString& tableId, const QString& key, XElement
     for (const auto& [side, name] : kSides)
         bordersDiffer = bordersDiffer || !(*o.border(side) == *n.border(side));
     if (!(oldBody == newBody) || !model::fillEquals(o.fill, n.fill) || bordersDiffer) {
-        XElement* properties = aChild(&cell, u"tcPr");
-        if (!properties) {
-            XElementPtr made = writer.names().a(u"tcPr");
-            properties = made.get();
-            cell.insertOrdered(std::move(made), PptxTableXml::tc());
-        }
+        XElement* properties = &drawingChild(cell, u"tcPr", writer.names(), PptxTableXml::tc());
         const XElement::AttributeList oldMargins = PptxWrite::cellMargins(oldBody);
         const XElement::AttributeList newMargins = PptxWrite::cellMargins(newBody);
         const auto valueIn = [](const XElement::AttributeList& list, const QString& name) -> std::optional<QString> {
@@ -393,13 +378,8 @@ void PptxPatcher::patchCell(const QString& tableId, const QString& key, XElement
         refuse(tableId, QStringLiteral("text.limit"));
     registerAnchors(key, *anchors);
     if (!sameLists) {
-        XElement* list = aChild(body, u"lstStyle");
-        if (!list) {
-            XElementPtr made = writer.names().a(u"lstStyle");
-            list = made.get();
-            body->insertOrdered(std::move(made), PptxOrder::txBody());
-        }
-        patchListStyle(*list, *oldText.listStyle, *newText.listStyle, partName);
+        XElement& list = drawingChild(*body, u"lstStyle", writer.names(), PptxOrder::txBody());
+        patchListStyle(list, *oldText.listStyle, *newText.listStyle, partName);
     }
     if (!sameParagraphs)
         patchParagraphs(key, *body, &oldText, newText, partName, tableId);

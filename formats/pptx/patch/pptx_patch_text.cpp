@@ -54,18 +54,6 @@ XElementPtr textTakeChild(std::vector<XNodePtr>& nodes, std::initializer_list<QS
     return nullptr;
 }
 
-// The child of that DrawingML name, made and put in its schema place when
-// missing.
-XElement& textEnsureChild(XElement& parent, QStringView name, PptxNames& names, XOrder order)
-{
-    if (XElement* found = aChild(&parent, name))
-        return *found;
-    XElementPtr made = names.a(name);
-    XElement& out = *made;
-    parent.insertOrdered(std::move(made), order);
-    return out;
-}
-
 bool textIsFooterField(const TextRun& run)
 {
     return run.props->field == FieldKind::footer && run.text.contains(QChar(0xFFFC));
@@ -185,12 +173,32 @@ void PptxPatcher::patchTextBody(const QString& textId, XElement& body, const Tex
     }
 
     if (!(*old.listStyle == *after.listStyle)) {
-        XElement& listStyle = textEnsureChild(body, u"lstStyle", names, PptxOrder::txBody());
+        XElement& listStyle = PptxPatcher::drawingChild(body, u"lstStyle", names, PptxOrder::txBody());
         patchListStyle(listStyle, *old.listStyle, *after.listStyle, partName);
     }
 
     if (!refListEquals(old.content->paragraphs, after.content->paragraphs))
         patchParagraphs(textId, body, &old, after, partName, subject);
+}
+
+XElement& PptxPatcher::drawingChild(XElement& parent, QStringView name, PptxNames& names, XOrder order)
+{
+    if (XElement* found = aChild(&parent, name))
+        return *found;
+    XElementPtr made = names.a(name);
+    XElement& out = *made;
+    parent.insertOrdered(std::move(made), order);
+    return out;
+}
+
+XElement& PptxPatcher::presentationChild(XElement& parent, QStringView name, PptxNames& names, XOrder order)
+{
+    if (XElement* found = pChild(&parent, name))
+        return *found;
+    XElementPtr made = names.p(name);
+    XElement& out = *made;
+    parent.insertOrdered(std::move(made), order);
+    return out;
 }
 
 void PptxPatcher::patchListStyle(XElement& listStyle, const TextLevels& before, const TextLevels& after,
@@ -218,7 +226,7 @@ void PptxPatcher::patchListStyle(XElement& listStyle, const TextLevels& before, 
         }
         patchParagraphProps(*level, *o->paragraph, *n->paragraph, partName);
         if (!sameRun) {
-            XElement& defRPr = textEnsureChild(*level, u"defRPr", namesFor(partName), PptxOrder::pPr());
+            XElement& defRPr = PptxPatcher::drawingChild(*level, u"defRPr", namesFor(partName), PptxOrder::pPr());
             patchRunProps(defRPr, *o->run, *n->run, partName, false);
         }
     }

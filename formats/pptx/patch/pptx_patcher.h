@@ -448,6 +448,9 @@ public:
     // The speaker notes of a changed slide written into its notes part; old
     // notes are the baseline slide's (null for none).
     void patchNotes(const model::Slide& slide, const model::TextBody* oldNotes);
+    // The package's notes master: made once per patch, with a theme of its
+    // own and its entry in the presentation's list, when the package has none.
+    QString notesMaster();
     // (end of slides)
 
 private:
@@ -488,6 +491,10 @@ private:
     // their ids, new layouts take ids above every id in use.
     void relistLayouts(const QString& masterId);
     void relistLater(const QString& masterId);
+    // The child of that DrawingML (a:) or PresentationML (p:) name, made and
+    // put in its schema place when missing.
+    static XElement& drawingChild(XElement& parent, QStringView name, PptxNames& names, XOrder order);
+    static XElement& presentationChild(XElement& parent, QStringView name, PptxNames& names, XOrder order);
 
     // A kept foreign object's element for a target part, made from its kept
     // markup; refuses "preserved." + kind where it cannot be remade there.

@@ -23,10 +23,13 @@ class Layout;
 class Master;
 class MediaItem;
 class Slide;
-class TextLevels;
+struct TextBody;
+struct TextLevels;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
+
+class PptxPartWriter;
 
 class PptxRelations;
 
@@ -87,6 +90,12 @@ public:
     // audio or video of a container that is not recognised.
     [[nodiscard]] static std::optional<PptxMediaName> mediaPartName(const model::MediaItem& item,
                                                                     const QByteArray& bytes);
+
+    // The p:notesMaster root (slide image and notes placeholders, the
+    // standard colour map, the notes text style) in the writer's names.
+    [[nodiscard]] static XElementPtr notesMasterElement(PptxPartWriter& writer, const model::TextLevels& notesLevels);
+    // The p:notes root of a slide's notes holding the body.
+    [[nodiscard]] static XElementPtr notesSlideElement(PptxPartWriter& writer, const model::TextBody& notes);
 
 private:
     struct State;

@@ -179,15 +179,9 @@ void PptxGenerator::writeLayout(const model::Layout& layout)
     writePart(part, *root, PptxContentTypes::slideLayout, rels.get());
 }
 
-void PptxGenerator::writeNotesMaster(const QString& themePart, const model::TextLevels& notesLevels)
+XElementPtr PptxGenerator::notesMasterElement(PptxPartWriter& writer, const model::TextLevels& notesLevels)
 {
-    const QString part = QStringLiteral("ppt/notesMasters/notesMaster1.xml");
-    auto rels = relationsFor(part);
-    rels->addPart(PptxRelationshipTypes::theme, themePart);
-
-    PptxNames names;
-    PptxPartWriter writer(presentation(), names, *rels);
-
+    PptxNames& names = writer.names();
     std::vector<XElementPtr> shapes;
     shapes.push_back(notesMasterPlaceholder(names, 2, QStringLiteral("Slide Image Placeholder 1"),
                                             QStringLiteral("sldImg"), 2, 685800, 1143000, 5486400, 3086100));
@@ -205,7 +199,18 @@ void PptxGenerator::writeNotesMaster(const QString& themePart, const model::Text
     children.push_back(names.p(u"cSld", {}, std::move(cSld)));
     children.push_back(names.p(u"clrMap", PptxColorNames::mapAttributes(model::ColorMap())));
     children.push_back(names.p(u"notesStyle", {}, writer.write().levelStyles(notesLevels)));
-    const auto root = names.p(u"notesMaster", presentationRootAttributes(), std::move(children));
+    return names.p(u"notesMaster", presentationRootAttributes(), std::move(children));
+}
+
+void PptxGenerator::writeNotesMaster(const QString& themePart, const model::TextLevels& notesLevels)
+{
+    const QString part = QStringLiteral("ppt/notesMasters/notesMaster1.xml");
+    auto rels = relationsFor(part);
+    rels->addPart(PptxRelationshipTypes::theme, themePart);
+
+    PptxNames names;
+    PptxPartWriter writer(presentation(), names, *rels);
+    const auto root = notesMasterElement(writer, notesLevels);
     writePart(part, *root, PptxContentTypes::notesMaster, rels.get());
 }
 
@@ -251,6 +256,21 @@ void PptxGenerator::slidePart(const model::Slide& slide, int position, const std
     writePart(part, *root, PptxContentTypes::slide, rels.get());
 }
 
+XElementPtr PptxGenerator::notesSlideElement(PptxPartWriter& writer, const model::TextBody& notes)
+{
+    PptxNames& names = writer.names();
+    std::vector<XElementPtr> shapes;
+    shapes.push_back(notesSlidePlaceholder(names, 2, QStringLiteral("Slide Image Placeholder 1"), true, nullptr));
+    shapes.push_back(
+        notesSlidePlaceholder(names, 3, QStringLiteral("Notes Placeholder 2"), false, writer.textBody(notes)));
+    std::vector<XNodePtr> cSld;
+    cSld.push_back(writer.shapeTree(std::move(shapes)));
+    std::vector<XNodePtr> children;
+    children.push_back(names.p(u"cSld", {}, std::move(cSld)));
+    children.push_back(masterColorMappingOverride(names));
+    return names.p(u"notes", presentationRootAttributes(), std::move(children));
+}
+
 void PptxGenerator::notesSlidePart(const QString& notesPath, const QString& slidePath, const model::Slide& slide)
 {
     auto rels = relationsFor(notesPath);
@@ -259,16 +279,7 @@ void PptxGenerator::notesSlidePart(const QString& notesPath, const QString& slid
 
     PptxNames names;
     PptxPartWriter writer(presentation(), names, *rels);
-    std::vector<XElementPtr> shapes;
-    shapes.push_back(notesSlidePlaceholder(names, 2, QStringLiteral("Slide Image Placeholder 1"), true, nullptr));
-    shapes.push_back(
-        notesSlidePlaceholder(names, 3, QStringLiteral("Notes Placeholder 2"), false, writer.textBody(*slide.notes())));
-    std::vector<XNodePtr> cSld;
-    cSld.push_back(writer.shapeTree(std::move(shapes)));
-    std::vector<XNodePtr> children;
-    children.push_back(names.p(u"cSld", {}, std::move(cSld)));
-    children.push_back(masterColorMappingOverride(names));
-    const auto root = names.p(u"notes", presentationRootAttributes(), std::move(children));
+    const auto root = notesSlideElement(writer, *slide.notes());
     writePart(notesPath, *root, PptxContentTypes::notesSlide, rels.get());
 }
 
