@@ -7,6 +7,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/package/package_problem.h"
 #include "formats/pptx/pptx_codec.h"
+#include "formats/pptx/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
@@ -26,9 +27,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -739,19 +746,180 @@ TEST(OdpCodec, OpensThroughTheDocumentWorker)
     installDocumentCodecs({});
 }
 
+namespace {
+
+// Drawing elements the reader turns into one slide object each; notes, forms
+// and animation nodes beside them are not objects.
+bool corpusIsDrawingElement(QStringView namespaceUri, QStringView localName)
+{
+    static const std::array<QStringView, 17> drawNames{
+        u"frame",   u"custom-shape", u"rect",     u"ellipse",         u"line",    u"connector",
+        u"g",       u"polygon",      u"polyline", u"path",            u"circle",  u"measure",
+        u"caption", u"control",      u"a",        u"regular-polygon", u"page-thumbnail"};
+    if (namespaceUri == u"urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0")
+        return localName == u"scene";
+    return namespaceUri == u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+        && std::find(drawNames.begin(), drawNames.end(), localName) != drawNames.end();
+}
+
+// Per draw:page of a content part, the drawing elements directly under it.
+std::vector<int> corpusPageElementCounts(const QByteArray& content)
+{
+    std::vector<int> counts;
+    QXmlStreamReader xml(content);
+    int depth = 0;
+    int pageDepth = -1;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const bool drawNs = xml.namespaceUri() == u"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+            if (pageDepth < 0 && drawNs && xml.name() == u"page") {
+                pageDepth = depth;
+                counts.push_back(0);
+            } else if (depth == pageDepth + 1 && corpusIsDrawingElement(xml.namespaceUri(), xml.name())) {
+                ++counts.back();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == pageDepth)
+                pageDepth = -1;
+            --depth;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return counts;
+}
+
+struct CorpusKindCounts {
+    int charts = 0;
+    int tables = 0;
+    int pictures = 0;
+    bool operator==(const CorpusKindCounts&) const = default;
+};
+
+void corpusCountKinds(const model::Presentation& presentation, const model::Entity& container, CorpusKindCounts& counts)
+{
+    for (const auto& object : presentation.objectsOf(container)) {
+        switch (object->kind()) {
+        case model::EntityKind::chartObject: ++counts.charts; break;
+        case model::EntityKind::tableObject: ++counts.tables; break;
+        case model::EntityKind::imageObject: ++counts.pictures; break;
+        default: break;
+        }
+        if (model::isContainerKind(object->kind()))
+            corpusCountKinds(presentation, *object, counts);
+    }
+}
+
+// Charts, tables and pictures on the slides, inside groups too.
+CorpusKindCounts corpusKindCountsOf(const model::Presentation& presentation)
+{
+    CorpusKindCounts counts;
+    for (const auto& slide : presentation.slides())
+        corpusCountKinds(presentation, *slide, counts);
+    return counts;
+}
+
+std::string corpusCountsText(const CorpusKindCounts& counts)
+{
+    return "charts " + std::to_string(counts.charts) + ", tables " + std::to_string(counts.tables) + ", pictures "
+        + std::to_string(counts.pictures);
+}
+
+// Decks whose chart, table or picture counts differ between the two corpora,
+// with both sides' counts so that any further change still fails.
+struct CorpusKnownDifference {
+    const char* stem;
+    CorpusKindCounts odp;
+    CorpusKindCounts pptx;
+    const char* reason;
+};
+
+const std::array<CorpusKnownDifference, 3> kCorpusKnownDifferences{{
+    {"features__steps__test_files__cht-category-access", {4, 0, 0}, {2, 0, 0},
+     "two charts have multi-level categories, which PPTX reading keeps as preserved objects; "
+     "the ODP file holds them flattened to one category column"},
+    {"features__steps__test_files__ph-unpopulated-placeholders", {0, 1, 0}, {0, 0, 0},
+     "the PPTX table placeholder is empty; the ODP file holds a real one-cell table in its place"},
+    {"features__steps__test_files__shp-picture", {0, 0, 3}, {0, 0, 4},
+     "an ellipse-cropped picture is a custom shape with a bitmap fill in the ODP file"},
+}};
+
+const CorpusKnownDifference* corpusKnownDifference(const QString& stem)
+{
+    for (const CorpusKnownDifference& difference : kCorpusKnownDifferences)
+        if (stem == QLatin1String(difference.stem))
+            return &difference;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(OdpReader, CountsTheDrawingElementsOfEachPage)
+{
+    const QByteArray content = R"~(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )~"
+        R"~(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:dr3d="urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0" )~"
+        R"~(xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0">)~"
+        R"~(<office:body><office:presentation>)~"
+        R"~(<draw:page><office:forms/><draw:frame/><draw:g><draw:rect/><draw:g><draw:line/></draw:g></draw:g>)~"
+        R"~(<draw:a><draw:custom-shape/></draw:a><dr3d:scene/><draw:layer/><anim:par><anim:par/></anim:par>)~"
+        R"~(<presentation:notes><draw:page-thumbnail/><draw:frame/></presentation:notes></draw:page>)~"
+        R"~(<draw:page/><draw:page><draw:page-thumbnail/><draw:connector/></draw:page>)~"
+        R"~(</office:presentation></office:body></office:document-content>)~";
+    EXPECT_EQ(corpusPageElementCounts(content), (std::vector<int>{4, 0, 2}));
+}
+
+// Every deck opens; each slide holds one object per drawing element of its
+// page; charts, tables and pictures match the same deck read as PPTX.
 TEST(OdpReader, OpensTheSharedCorpus)
 {
     const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/odp-corpus"));
+    const QDir pptxDir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
     const QStringList files = dir.entryList({QStringLiteral("*.odp")}, QDir::Files, QDir::Name);
     if (files.isEmpty())
         GTEST_SKIP() << "no ODP corpus";
+    const bool comparePptx = pptxDir.exists();
     for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
         Package package = openPackageFile(dir.filePath(name));
+        std::optional<OdpDocument> document;
         try {
-            const OdpDocument document = OdpReader::read(package);
-            EXPECT_FALSE(document.presentation.slides().empty()) << name.toStdString();
+            document = OdpReader::read(package);
         } catch (const std::exception& error) {
-            ADD_FAILURE() << name.toStdString() << ": " << error.what();
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        const model::Presentation& presentation = document->presentation;
+        const auto slides = presentation.slides();
+        EXPECT_FALSE(slides.empty());
+
+        const std::vector<int> elements = corpusPageElementCounts(package.readBytes(u"content.xml"));
+        ASSERT_EQ(elements.size(), slides.size());
+        for (size_t i = 0; i < slides.size(); ++i)
+            EXPECT_EQ(int(presentation.objectsOf(*slides[i]).size()), elements[i]) << "objects of slide " << i + 1;
+
+        if (!comparePptx)
+            continue;
+        const QString stem = QFileInfo(name).completeBaseName();
+        const QString pptxPath = pptxDir.filePath(stem + QStringLiteral(".pptx"));
+        if (!QFileInfo::exists(pptxPath)) {
+            ADD_FAILURE() << "no PPTX twin";
+            continue;
+        }
+        Package pptxPackage = openPackageFile(pptxPath);
+        CorpusKindCounts pptxCounts;
+        try {
+            pptxCounts = corpusKindCountsOf(PptxReader::read(pptxPackage).presentation);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "PPTX twin: " << error.what();
+            continue;
+        }
+        const CorpusKindCounts odpCounts = corpusKindCountsOf(presentation);
+        if (const CorpusKnownDifference* known = corpusKnownDifference(stem)) {
+            EXPECT_EQ(corpusCountsText(odpCounts), corpusCountsText(known->odp)) << known->reason;
+            EXPECT_EQ(corpusCountsText(pptxCounts), corpusCountsText(known->pptx)) << known->reason;
+        } else {
+            EXPECT_EQ(corpusCountsText(odpCounts), corpusCountsText(pptxCounts)) << "ODP against PPTX";
         }
     }
 }
