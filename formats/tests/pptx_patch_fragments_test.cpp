@@ -50,6 +50,7 @@ QByteArray oleDeck()
     fixture.put(QStringLiteral("ppt/media/image1.png"), "PNG BYTES");
     fixture.relate(slide, kOleType, QStringLiteral("ppt/embeddings/oleObject1.bin"), QStringLiteral("rId5"));
     fixture.relate(slide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rId6"));
+    (void)fixture.addSlide();
     return fixture.bytes();
 }
 
@@ -95,6 +96,28 @@ TEST(PptxPatchFragments, APastedEmbeddedObjectGetsItsOwnEmbeddingAndSharesItsPre
 
     const PptxDocument reread = PptxReader::read(reopened);
     EXPECT_EQ(reread.presentation.objectsOf(*reread.presentation.slides().front()).size(), 2U);
+}
+
+TEST(PptxPatchFragments, AnEmbeddedObjectMovedToAnotherSlideRefusesWithItsKind)
+{
+    PptxOpenedDeck opened(oleDeck());
+    const model::Presentation& base = opened.presentation();
+    const auto from = base.slides()[0];
+    const auto to = base.slides()[1];
+    const auto& kept = base.objectsOf(*from).front()->as<model::PreservedObject>();
+    model::ObjectBase moved = kept.base();
+    moved.parentId = to->id();
+    const auto object = model::makeRef<model::PreservedObject>(kept, kept.id(), moved);
+    const model::Presentation current = formats::testing::edited(
+        base, {object, from->withChildren({}), to->withChildren(QStringList{kept.id()})});
+    PptxPatcher patcher = opened.patcher(current);
+    try {
+        (void)patcher.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), kept.id());
+        EXPECT_EQ(refusal.reason(), QStringLiteral("preserved.") + kept.preservedKind());
+    }
 }
 
 } // namespace pptx_patch_fragments_test

@@ -253,4 +253,25 @@ TEST(PptxPatchTables, KeptMarkupCanBeDroppedButNotAdded)
     }
 }
 
+TEST(PptxPatchTables, RowMarkupThatNoLongerParsesRefusesInsteadOfVanishing)
+{
+    PptxOpenedDeck opened(tableDeck());
+    const model::Presentation& base = opened.presentation();
+    TableModel marked = *tableOf(base)->model();
+    TableCellData cell = *marked.rows[1][0];
+    cell.extras = model::Extras(model::SourceFormat::pptx,
+                                {model::ExtraItem{QStringLiteral("tr/el"), QStringLiteral("a:extLst"),
+                                                  QStringLiteral("<a:extLst")}});
+    cell.resolved = {};
+    marked.rows[1][0] = model::makeRef<TableCellData>(cell);
+    const model::Presentation current = withModel(base, marked);
+    PptxPatcher patcher = opened.patcher(current);
+    try {
+        (void)patcher.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.reason(), QStringLiteral("content.table"));
+    }
+}
+
 } // namespace pptx_patch_tables_test

@@ -667,6 +667,34 @@ TEST(PptxPatchMasters, NamesKindsColourMapsAndTextStylesInPlace)
     }
 }
 
+TEST(PptxPatcher, ANewSlideAfterTheLastSlideIdRefuses)
+{
+    PptxPackageFixture fixture(1);
+    QByteArray presentation = fixture.presentationXml();
+    presentation.replace("<p:sldId id=\"256\"", "<p:sldId id=\"2147483647\"");
+    fixture.put(PptxPackageFixture::kPresentation, presentation);
+    Opened opened(fixture.bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto slide = base.slide(opened.slideId(0));
+    const auto added = model::makeRef<model::Slide>(QStringLiteral("s-new"), slide->layoutId());
+    QStringList order = rootOf(base)->slideIds();
+    order.append(added->id());
+    std::vector<model::EntityRef> entities{added};
+    for (const model::EntityRef& entity : base.entities())
+        entities.push_back(entity->id() == model::Presentation::rootId()
+                               ? model::EntityRef(rootOf(base)->copyWith({.slideIds = order}))
+                               : entity);
+    const model::Presentation current = model::Presentation::fromEntities(entities);
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    try {
+        (void)patcher.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), added->id());
+        EXPECT_EQ(refusal.reason(), QStringLiteral("children"));
+    }
+}
+
 // ---------------------------------------------------------------- speaker notes
 
 TEST(PptxPatchNotes, NotesForSlidesWithoutThemMakeNotesSlidesOnOneNewNotesMaster)

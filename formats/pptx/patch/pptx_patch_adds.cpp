@@ -337,6 +337,9 @@ void PptxPatcher::listSlide(const QString& slideId, const QString& slidePart)
         if (const auto number = parseLooseInt(entry->attr(u"id")); number && *number > highest)
             highest = *number;
     }
+    // Slide ids end at 2147483647: a list already there cannot take another.
+    if (highest >= 2147483647)
+        refuse(slideId, model::facetName(model::Facet::children));
     XElementPtr entry = names.p(u"sldId", {{QStringLiteral("id"), QString::number(highest + 1)},
                                           {names.r(u"id"), relationshipId}});
     m_newSlideIds.emplace(entry.get(), slideId);

@@ -289,6 +289,9 @@ void PptxPatcher::relistLayouts(const QString& masterId)
             refuse(layoutId, QStringLiteral("part"));
         const QString relationshipId =
             rels.ensure(PptxRelationshipTypes::slideLayout, PptxRelations::relativePartPath(part, *layoutPart));
+        // Layout ids are 32-bit unsigned: past the last one the list cannot grow.
+        if (largest >= 4294967295LL)
+            refuse(masterId, model::facetName(model::Facet::children));
         ++largest;
         list->append(names.p(u"sldLayoutId", {{QStringLiteral("id"), QString::number(largest)},
                                               {names.r(u"id"), relationshipId}}));

@@ -106,6 +106,16 @@ void PptxPatcher::patchObject(const EntityDiff& diff)
             reorderLater(oldParent);
     };
 
+    // A kept foreign object that moves to another part is remade there from
+    // its kept markup (which refuses what cannot follow it).
+    if (parentChanged && after->is<PreservedObject>()
+        && partOfContainer(oldParent, m_baseline) != partOfContainer(newParent, m_current)) {
+        removeObject(diff);
+        m_removedIds.erase(id);
+        addObject(diff);
+        return;
+    }
+
     if (after->is<ShapeObject>()) {
         const bool styled = PptxNative::withResolvedStyle(m_current, *after, &currentResolver()) != nullptr;
         const bool placeholderInGroup =

@@ -137,8 +137,9 @@ void PptxPatcher::patchTableContent(const QString& tableId, const TableModel& be
             XElement* kept = columnElements[size_t(*from)];
             if (before.columnWidths[size_t(*from)] != after.columnWidths[size_t(j)])
                 kept->putAttr(u"w", model::intText(after.columnWidths[size_t(j)]));
-            applyTableExtras(*kept, tableColumnItems(before, *from), tableColumnItems(after, j), u"w", u"gridCol",
-                             u"gridCol/el");
+            if (!applyTableExtras(*kept, tableColumnItems(before, *from), tableColumnItems(after, j), u"w",
+                                  u"gridCol", u"gridCol/el"))
+                refuse(tableId, kTableRefusal);
             columns.emplace_back(kept);
         } else {
             columns.push_back(writer.gridColumn(after, j));
@@ -165,7 +166,8 @@ void PptxPatcher::patchTableContent(const QString& tableId, const TableModel& be
         XElement* row = rowElements[size_t(*from)];
         if (before.rowHeights[size_t(*from)] != after.rowHeights[size_t(j)])
             row->putAttr(u"h", model::intText(after.rowHeights[size_t(j)]));
-        applyTableExtras(*row, tableRowItems(before, *from), tableRowItems(after, j), u"h", u"tr", u"tr/el");
+        if (!applyTableExtras(*row, tableRowItems(before, *from), tableRowItems(after, j), u"h", u"tr", u"tr/el"))
+            refuse(tableId, kTableRefusal);
         const std::vector<XElement*>& oldCells = cellElements[size_t(*from)];
         std::vector<XElementPtr> cells;
         for (int k = 0; k < after.columnCount(); ++k) {
@@ -418,12 +420,22 @@ void PptxPatcher::replaceMatching(XElement& parent, const std::function<bool(con
     }
 }
 
-void PptxPatcher::applyTableExtras(XElement& element, const std::vector<ExtraItem>& before,
+bool PptxPatcher::applyTableExtras(XElement& element, const std::vector<ExtraItem>& before,
                                    const std::vector<ExtraItem>& after, QStringView sizeAttribute,
                                    QStringView attributeKey, QStringView elementKey)
 {
     if (before == after)
-        return;
+        return true;
+    // Everything is parsed before anything is taken away.
+    std::vector<XElementPtr> elements;
+    for (const ExtraItem& item : after) {
+        if (item.key != elementKey)
+            continue;
+        XElementPtr made = parseXmlFragment(item.xml);
+        if (!made)
+            return false;
+        elements.push_back(std::move(made));
+    }
     std::vector<QString> names;
     for (const XAttribute& attribute : element.attributes()) {
         if (!attribute.isNamespaceDeclaration() && attribute.name() != sizeAttribute)
@@ -435,10 +447,10 @@ void PptxPatcher::applyTableExtras(XElement& element, const std::vector<ExtraIte
     for (const ExtraItem& item : after) {
         if (item.key == attributeKey && item.name != sizeAttribute)
             element.putAttr(item.name, item.xml);
-        else if (item.key == elementKey)
-            if (XElementPtr made = parseXmlFragment(item.xml))
-                element.append(std::move(made));
     }
+    for (XElementPtr& made : elements)
+        element.append(std::move(made));
+    return true;
 }
 
 std::vector<ExtraItem> PptxPatcher::cellExtras(const TableCellData& cell)

@@ -523,7 +523,8 @@ private:
                    const std::optional<CellAnchors>& anchors, PptxTableWriter& writer, const QString& partName);
     // Row or column markup re-applied when its items changed (the size
     // attribute and a row's cells stay).
-    static void applyTableExtras(XElement& element, const std::vector<model::ExtraItem>& before,
+    // False when a kept element no longer parses (nothing may be dropped silently).
+    [[nodiscard]] static bool applyTableExtras(XElement& element, const std::vector<model::ExtraItem>& before,
                                  const std::vector<model::ExtraItem>& after, QStringView sizeAttribute,
                                  QStringView attributeKey, QStringView elementKey);
     // The cell's own kept items: every PPTX item but its row's and column's.
