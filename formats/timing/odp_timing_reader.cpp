@@ -3,6 +3,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_anchors.h"
 #include "formats/odp/odp_xml.h"
+#include "formats/timing/effect_reading.h"
 #include "formats/timing/odf_clock.h"
 #include "formats/xml/xml_tree.h"
 
@@ -300,33 +301,16 @@ std::pair<model::Effect, bool> OdpTimingReader::readEffect(const XElement& effec
         repeat.count = std::clamp(odpDecimal(repeatCount).value_or(1.0), 0.01, 1000.0);
     }
 
-    std::optional<model::RecognizedEffect> match;
-    if (effectClass) {
-        model::EffectFileFacts facts;
-        facts.effectClass = *effectClass;
-        facts.odpPresetId = presetId;
-        facts.odpSubtype = subtype;
-        facts.behaviors = collector.behaviors;
-        match = m_catalog.recognize(facts);
-    }
-
     model::Effect effect;
     effect.id = m_newEffectId();
     effect.target = target;
-    if (match) {
-        effect.effectClass = match->recipe->effectClass();
-        effect.preset = match->recipe->kind();
-        effect.params = match->params;
-    } else {
-        effect.effectClass = model::EffectClass::file;
-        if (effectClass)
-            effect.params.emplace(model::FileEffectParams::kFileClass.toString(),
-                                  model::effectClassName(*effectClass));
-        if (presetId)
-            effect.params.emplace(model::FileEffectParams::kOdpPresetId.toString(), *presetId);
-        if (subtype)
-            effect.params.emplace(model::FileEffectParams::kOdpSubtype.toString(), *subtype);
-    }
+    model::EffectFileFacts facts;
+    facts.odpPresetId = presetId;
+    facts.odpSubtype = subtype;
+    facts.behaviors = collector.behaviors;
+    const bool match = recognizeEffect(effect, m_catalog, effectClass, std::move(facts),
+                                       {{model::FileEffectParams::kOdpPresetId.toString(), presetId},
+                                        {model::FileEffectParams::kOdpSubtype.toString(), subtype}});
     const auto nodeType = odpExact(effectNode, kOdfPresentationNs, u"node-type");
     effect.trigger = nodeType == u"with-previous"    ? model::EffectTrigger::withPrevious
                      : nodeType == u"after-previous" ? model::EffectTrigger::afterPrevious

@@ -5,6 +5,7 @@
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/timing/attr_animation.h"
+#include "formats/timing/effect_reading.h"
 #include "formats/xml/xml_tree.h"
 
 #include "model/animation/anim_formula.h"
@@ -573,33 +574,19 @@ std::pair<model::Effect, bool> PptxTimingReader::readEffect(const XElement& effe
         repeat.count = std::clamp(double(thousandths.value_or(1000)) / 1000.0, 0.01, 1000.0);
     }
 
-    std::optional<model::RecognizedEffect> match;
-    if (effectClass) {
-        model::EffectFileFacts facts;
-        facts.effectClass = *effectClass;
-        facts.pptxPresetId = presetId.value_or(0);
-        facts.pptxSubtype = subtype;
-        facts.behaviors = collector.behaviors;
-        match = m_catalog.recognize(facts);
-    }
-
     model::Effect effect;
     effect.id = m_newEffectId();
     effect.target = target;
-    if (match) {
-        effect.effectClass = match->recipe->effectClass();
-        effect.preset = match->recipe->kind();
-        effect.params = match->params;
-    } else {
-        effect.effectClass = model::EffectClass::file;
-        if (effectClass)
-            effect.params.emplace(model::FileEffectParams::kFileClass.toString(),
-                                  model::effectClassName(*effectClass));
-        if (presetId)
-            effect.params.emplace(model::FileEffectParams::kPptxPresetId.toString(), QString::number(*presetId));
-        if (subtype)
-            effect.params.emplace(model::FileEffectParams::kPptxSubtype.toString(), QString::number(*subtype));
-    }
+    model::EffectFileFacts facts;
+    facts.pptxPresetId = presetId.value_or(0);
+    facts.pptxSubtype = subtype;
+    facts.behaviors = collector.behaviors;
+    const auto numberText = [](const std::optional<int>& value) {
+        return value ? std::optional<QString>(QString::number(*value)) : std::nullopt;
+    };
+    const bool match = recognizeEffect(effect, m_catalog, effectClass, std::move(facts),
+                                       {{model::FileEffectParams::kPptxPresetId.toString(), numberText(presetId)},
+                                        {model::FileEffectParams::kPptxSubtype.toString(), numberText(subtype)}});
     const auto nodeType = attribute(u"nodeType");
     effect.trigger = nodeType == u"withEffect"    ? model::EffectTrigger::withPrevious
                      : nodeType == u"afterEffect" ? model::EffectTrigger::afterPrevious
