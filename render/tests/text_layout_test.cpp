@@ -3,7 +3,11 @@
 #include "render/tests/text_fixture.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +54,9 @@ TEST(TextLayout, FallsBackPerCharacterToTheReserveFace)
     int fallbackPieces = 0;
     for (const ParaSeg& seg : para.segments) {
         const bool fallback = seg.style.family == QStringLiteral("Pellavo Noto Serif regular");
-        if (!fallback)
+        if (!fallback) {
             EXPECT_EQ(seg.style.family, QStringLiteral("Pellavo Playfair Display regular"));
+        }
         fallbackPieces += fallback;
         for (const uint c : para.buffer.mid(seg.bufferStart, seg.bufferEnd - seg.bufferStart).toUcs4()) {
             const bool own = playfair->info.coverage.covers(c);
@@ -354,6 +359,53 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
     ASSERT_EQ(wide->lines().size(), 1u);
     EXPECT_LT(wide->runs().front().x, -10) << "extends to the left of the box";
     EXPECT_NEAR(wide->runs().front().x + wide->runs().front().width, 40, 1.0);
+}
+
+// No built-in face has CJK: the engine takes those glyphs from a system face. What the
+// layout measured must be real glyphs, the way a backend shapes the run again.
+TEST(TextLayout, CjkTakesRealGlyphsFromASystemFace)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    bool systemCjk = false;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese))
+        systemCjk = systemCjk || !family.startsWith(QStringLiteral("Pellavo "));
+    if (!systemCjk)
+        GTEST_SKIP() << "no system face covers CJK (scripts/dev installs one)";
+
+    const QString cjk = QString::fromUtf16(u"世界你好");
+    SlideTextLayouter layouter(registry);
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(QStringLiteral("Olá ") + cjk + QStringLiteral(" fim"), runProps(QStringLiteral("Inter"), 2000))})}),
+        400, 100);
+    ASSERT_EQ(layout->runs().size(), 1u);
+    const DrawTextRun& r = layout->runs().front();
+    EXPECT_EQ(r.family, QStringLiteral("Pellavo Inter regular"));
+
+    // Each CJK character advances by about an em: a box or a zero-width glyph would not.
+    const int at = int(r.text.indexOf(cjk));
+    ASSERT_GE(at, 0);
+    for (int i = 0; i < cjk.size(); ++i) {
+        const double step = layout->caretBox(at + i + 1, false).x - layout->caretBox(at + i, false).x;
+        EXPECT_NEAR(step, 20.0, 3.0) << i;
+    }
+
+    QFont font(r.family);
+    font.setPointSizeF(r.size);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QTextLayout shaped(cjk, font);
+    shaped.beginLayout();
+    shaped.createLine();
+    shaped.endLayout();
+    const QList<QGlyphRun> glyphRuns = shaped.glyphRuns();
+    ASSERT_FALSE(glyphRuns.isEmpty());
+    qsizetype glyphs = 0;
+    for (const QGlyphRun& g : glyphRuns) {
+        EXPECT_NE(g.rawFont().familyName(), QStringLiteral("Pellavo Inter regular"));
+        for (const quint32 index : g.glyphIndexes())
+            EXPECT_NE(index, 0u) << "a missing-glyph box";
+        glyphs += g.glyphIndexes().size();
+    }
+    EXPECT_EQ(glyphs, cjk.size());
 }
 
 } // namespace text_layout_test
