@@ -45,6 +45,9 @@ public:
     };
     [[nodiscard]] ParaLayoutRef paragraphLayout(const ParaKey& key);
 
+    // The registry whose revision empties the caches of this layouter and its users.
+    [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
+
     // Paragraph layouts built so far (cache misses), for tests and benchmarks.
     [[nodiscard]] int64_t builds() const { return m_builds; }
     [[nodiscard]] size_t cacheSize() const { return m_order.size(); }
