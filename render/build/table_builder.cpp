@@ -8,6 +8,7 @@
 #include "render/build/connector_builder.h"
 #include "render/drawlist/draw_text.h"
 #include "render/drawlist/paints.h"
+#include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
 
 #include <algorithm>
@@ -21,10 +22,13 @@ namespace {
 
 constexpr double kTablePointsPerEmu = 1.0 / 12700.0;
 
+// The font revision is part of the key: a newly loaded face must lay the cells out
+// again, as it does every other text.
 struct GeometryKey {
     double width = 0;
     double height = 0;
-    const SlideTextLayouter* layouter = nullptr;
+    uint64_t layouter = 0;
+    int64_t fontRevision = 0;
     TextLayoutContext context;
 
     bool operator==(const GeometryKey&) const = default;
@@ -205,7 +209,8 @@ std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild&
         return nullptr;
     if (hasFields(table))
         return makeGeometry(build, table);
-    const GeometryKey key{build.placement.width, build.placement.height, &build.layouter, build.context};
+    const GeometryKey key{build.placement.width, build.placement.height, build.layouter.serial(),
+                          build.layouter.registry().revision(), build.context};
     TableCaches& caches = tableCaches();
     {
         std::lock_guard lock(caches.mutex);

@@ -5,6 +5,7 @@
 #include "render/build/shape_builder.h"
 #include "render/build/table_builder.h"
 #include "render/slide/slide_renderer.h"
+#include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
 
 #include "model/chart/chart_model.h"
@@ -533,7 +534,20 @@ TEST(TableBuilder, GeometriesAreKeptPerSizeUpToFive)
     build.placement.width = 99;
     (void)render::TableBuilder::geometryOf(build); // a sixth empties the map
     build.placement.width = 50;
-    EXPECT_NE(render::TableBuilder::geometryOf(build), first);
+    const auto again = render::TableBuilder::geometryOf(build);
+    EXPECT_NE(again, first);
+
+    // Another layouter, or a font loaded since, lays the cells out anew.
+    render::SlideTextLayouter other(gui_app::loadedRegistry());
+    render::ObjectBuild otherBuild{build.presentation, build.resolved, build.placement, other, {}, rig.ops,
+                                   build.context};
+    EXPECT_NE(render::TableBuilder::geometryOf(otherBuild), again);
+    render::FontRegistry& registry = gui_app::loadedRegistry();
+    const auto substitutes = registry.substitutes();
+    registry.setSubstitutes({{QStringLiteral("Família Inventada"), QStringLiteral("Inter")}});
+    const auto afterFonts = render::TableBuilder::geometryOf(build);
+    registry.setSubstitutes(substitutes);
+    EXPECT_NE(afterFonts, again);
 }
 
 Ref<ChartObject> chartOf(const QString& id, EmuFrame frame, const Look* look = nullptr)
