@@ -15,9 +15,9 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 
 namespace pellavo::render {
 
@@ -28,97 +28,83 @@ uint32_t chartArgb(const model::FixedColor& color)
     return uint32_t(std::round(std::clamp(color.alpha, 0.0, 1.0) * 255)) << 24 | uint32_t(color.rgb & 0xFFFFFF);
 }
 
-struct MeasureKey {
-    QString text;
-    model::ChartTextStyle style;
-    bool operator==(const MeasureKey&) const = default;
-};
-
-struct MeasureKeyHash {
-    size_t operator()(const MeasureKey& key) const { return qHash(key.text) ^ (key.style.hash() * 31); }
-};
-
-// Real text metrics for the chart layout; every text is laid out once per build,
-// whether it was measured, drawn or both.
-class ChartMeasure final : public model::ChartTextMeasure {
-public:
-    ChartMeasure(ObjectBuild& build, const model::ResolvedChart& chart) : m_build(build), m_chart(chart) {}
-
-    [[nodiscard]] model::ChartTextSize measure(const QString& text, const model::ChartTextStyle& style) const override
-    {
-        const BodyLayoutRef& layout = layoutOf(text, style);
-        return {widest(*layout), heightOf(*layout, style)};
-    }
-
-    [[nodiscard]] const BodyLayoutRef& layoutOf(const QString& text, const model::ChartTextStyle& style) const
-    {
-        MeasureKey key{text, style};
-        if (const auto it = m_layouts.find(key); it != m_layouts.end())
-            return it->second;
-        model::ResolvedRunProps props;
-        props.latin = m_chart.fontFamily;
-        props.size = int(std::round(style.size * 100));
-        props.color = model::FixedColor::make(style.color.rgb, style.color.alpha);
-        props.kerning = 0;
-        auto propsRef = model::makeRef<model::ResolvedRunProps>(std::move(props));
-        model::ResolvedParagraph paragraph;
-        paragraph.source = model::Paragraph::make(model::ParagraphAttrs::defaults());
-        paragraph.props = model::makeRef<model::ResolvedParagraphProps>();
-        paragraph.runs = {model::makeRef<model::ResolvedRun>(model::ResolvedRun{text, propsRef})};
-        paragraph.endProps = propsRef;
-        model::ResolvedBody body;
-        body.props.anchor = model::TextAnchor::top;
-        body.props.insetLeft = body.props.insetTop = body.props.insetRight = body.props.insetBottom = 0;
-        body.props.wrap = false;
-        body.props.columns = 1;
-        body.props.vertical = model::TextVertical::horizontal;
-        body.paragraphs = {model::makeRef<model::ResolvedParagraph>(std::move(paragraph))};
-        BodyLayoutRef layout = m_build.layouter.layoutBody(body, 100000, 0, m_build.context);
-        return m_layouts.emplace(std::move(key), std::move(layout)).first->second;
-    }
-
-    [[nodiscard]] static double widest(const BodyLayout& layout)
-    {
-        double right = 0;
-        for (const TextLineInfo& line : layout.lines())
-            right = std::max(right, line.left + line.width);
-        return right;
-    }
-
-    [[nodiscard]] static double heightOf(const BodyLayout& layout, const model::ChartTextStyle& style)
-    {
-        return layout.contentHeight() > 0 ? layout.contentHeight() : style.size * 1.2;
-    }
-
-    [[nodiscard]] model::Ref<DrawText> textOp(const model::ChartText& item) const
-    {
-        if (item.text.isEmpty())
-            return nullptr;
-        const BodyLayoutRef& layout = layoutOf(item.text, item.style);
-        if (layout->runs().empty())
-            return nullptr;
-        const double w = widest(*layout);
-        const double h = heightOf(*layout, item.style);
-        const double dx = item.align == model::ChartTextAlign::start    ? 0.0
-                          : item.align == model::ChartTextAlign::center ? -w / 2
-                                                                        : -w;
-        const double dy = item.baseline == model::ChartTextBaseline::top      ? 0.0
-                          : item.baseline == model::ChartTextBaseline::middle ? -h / 2
-                                                                              : -h;
-        model::Affine transform = model::Affine::translation(item.at.x, item.at.y);
-        if (item.rotation != 0)
-            transform = transform.multiply(model::Affine::rotation(item.rotation * std::numbers::pi / 180));
-        transform = transform.multiply(model::Affine::translation(dx, dy));
-        return DrawText::make(m_build.objectId(), layout->runs(), transform);
-    }
-
-private:
-    ObjectBuild& m_build;
-    const model::ResolvedChart& m_chart;
-    mutable std::unordered_map<MeasureKey, BodyLayoutRef, MeasureKeyHash> m_layouts;
-};
-
 } // namespace
+
+ChartTextLayouts::ChartTextLayouts(ObjectBuild& build, const model::ResolvedChart& chart) : m_build(build), m_chart(chart)
+{
+}
+
+ChartTextLayouts::~ChartTextLayouts() = default;
+
+model::ChartTextSize ChartTextLayouts::measure(const QString& text, const model::ChartTextStyle& style) const
+{
+    const BodyLayoutRef& layout = layoutOf(text, style);
+    return {widest(*layout), heightOf(*layout, style)};
+}
+
+const BodyLayoutRef& ChartTextLayouts::layoutOf(const QString& text, const model::ChartTextStyle& style) const
+{
+    // The style's value exactly (bold takes no part in its equality).
+    const QString key = text + QChar(0) + QString::number(std::bit_cast<uint64_t>(style.size)) + QChar(0)
+        + QString::number(style.color.rgb) + QChar(0) + QString::number(std::bit_cast<uint64_t>(style.color.alpha));
+    if (const auto it = m_layouts.find(key); it != m_layouts.end())
+        return it->second;
+    model::ResolvedRunProps props;
+    props.latin = m_chart.fontFamily;
+    props.size = int(std::round(style.size * 100));
+    props.color = model::FixedColor::make(style.color.rgb, style.color.alpha);
+    props.kerning = 0;
+    auto propsRef = model::makeRef<model::ResolvedRunProps>(std::move(props));
+    model::ResolvedParagraph paragraph;
+    paragraph.source = model::Paragraph::make(model::ParagraphAttrs::defaults());
+    paragraph.props = model::makeRef<model::ResolvedParagraphProps>();
+    paragraph.runs = {model::makeRef<model::ResolvedRun>(model::ResolvedRun{text, propsRef})};
+    paragraph.endProps = propsRef;
+    model::ResolvedBody body;
+    body.props.anchor = model::TextAnchor::top;
+    body.props.insetLeft = body.props.insetTop = body.props.insetRight = body.props.insetBottom = 0;
+    body.props.wrap = false;
+    body.props.columns = 1;
+    body.props.vertical = model::TextVertical::horizontal;
+    body.paragraphs = {model::makeRef<model::ResolvedParagraph>(std::move(paragraph))};
+    BodyLayoutRef layout = m_build.layouter.layoutBody(body, 100000, 0, m_build.context);
+    return m_layouts.emplace(key, std::move(layout)).first->second;
+}
+
+double ChartTextLayouts::widest(const BodyLayout& layout)
+{
+    double right = 0;
+    for (const TextLineInfo& line : layout.lines())
+        right = std::max(right, line.left + line.width);
+    return right;
+}
+
+double ChartTextLayouts::heightOf(const BodyLayout& layout, const model::ChartTextStyle& style)
+{
+    return layout.contentHeight() > 0 ? layout.contentHeight() : style.size * 1.2;
+}
+
+model::Ref<DrawText> ChartTextLayouts::textOp(const model::ChartText& item) const
+{
+    if (item.text.isEmpty())
+        return nullptr;
+    const BodyLayoutRef& layout = layoutOf(item.text, item.style);
+    if (layout->runs().empty())
+        return nullptr;
+    const double w = widest(*layout);
+    const double h = heightOf(*layout, item.style);
+    const double dx = item.align == model::ChartTextAlign::start    ? 0.0
+                      : item.align == model::ChartTextAlign::center ? -w / 2
+                                                                    : -w;
+    const double dy = item.baseline == model::ChartTextBaseline::top      ? 0.0
+                      : item.baseline == model::ChartTextBaseline::middle ? -h / 2
+                                                                          : -h;
+    model::Affine transform = model::Affine::translation(item.at.x, item.at.y);
+    if (item.rotation != 0)
+        transform = transform.multiply(model::Affine::rotation(item.rotation * std::numbers::pi / 180));
+    transform = transform.multiply(model::Affine::translation(dx, dy));
+    return DrawText::make(m_build.objectId(), layout->runs(), transform);
+}
 
 std::function<model::ChartNumberSymbols()> ChartBuilder::symbolsOf = [] { return model::ChartNumberSymbols{}; };
 
@@ -146,7 +132,7 @@ void ChartBuilder::build(ObjectBuild& build)
     if (!resolved.object->base().appearance->isEmpty())
         frameOps = ShapeBuilder::outlineOps(build, Placement::outlineOf(build.placement, build.resolved));
 
-    const ChartMeasure measure(build, *chart);
+    const ChartTextLayouts measure(build, *chart);
     const model::ChartScene scene =
         layoutChart(*chart, width, height, &measure, symbolsOf ? symbolsOf() : model::ChartNumberSymbols{});
     const QString& id = build.objectId();

@@ -9,6 +9,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include "model/chart/chart_model.h"
+#include "model/resolve/resolved_chart.h"
 #include "model/resolve/resolver.h"
 #include "model/shapes/path_fill_shading.h"
 
@@ -599,6 +600,38 @@ TEST(ChartBuilder, UprightClippedGroupWithAnOptionalFrame)
     const auto flipped = rig.draw(deck, "flipped");
     const Affine& t = *flipped.back()->as<DrawGroup>().transform;
     EXPECT_GT(t.a * t.d - t.b * t.c, 0) << "never mirrored";
+}
+
+TEST(ChartBuilder, TextsAreAlignedOnTheirAnchorAndTurnAboutIt)
+{
+    BuildRig rig;
+    const auto deck = deckWith({chartOf("c", kFrame)}, {"c"});
+    render::ObjectBuild build = rig.buildOf(deck, "c");
+    const ResolvedChart chart = ResolvedChart::standalone(build.resolved->object->as<ChartObject>().model());
+    const render::ChartTextLayouts texts(build, chart);
+    const ChartTextStyle style{12, FixedColor(0x595959)};
+    const auto size = texts.measure("1.000", style);
+    ASSERT_GT(size.width, 5);
+    ASSERT_GT(size.height, 10);
+    EXPECT_EQ(texts.layoutOf("1.000", style), texts.layoutOf("1.000", style)) << "laid out once per build";
+
+    auto expectPoint = [](Vec2 actual, Vec2 expected) {
+        EXPECT_NEAR(actual.x, expected.x, 1e-9);
+        EXPECT_NEAR(actual.y, expected.y, 1e-9);
+    };
+    const auto label = texts.textOp({"1.000", {80, 30}, style, ChartTextAlign::end, ChartTextBaseline::middle, 0});
+    ASSERT_TRUE(label);
+    expectPoint(label->transform.apply({size.width, size.height / 2}), {80, 30});
+    EXPECT_EQ(label->sourceId, std::optional<QString>("c"));
+
+    const auto turned = texts.textOp({"1.000", {80, 30}, style, ChartTextAlign::center, ChartTextBaseline::top, -45});
+    ASSERT_TRUE(turned);
+    expectPoint(turned->transform.apply({size.width / 2, 0}), {80, 30});
+    const Vec2 along = turned->transform.applyVector({1, 0});
+    EXPECT_NEAR(along.x, std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(along.y, -std::sqrt(0.5), 1e-9) << "the offset runs along the turned text";
+
+    EXPECT_FALSE(texts.textOp({"", {0, 0}, style}));
 }
 
 TEST(ChartBuilder, NumberSymbolsHookStartsPlain)
