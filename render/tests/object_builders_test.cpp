@@ -102,6 +102,55 @@ TEST(ShapeBuilder, TransparentPaintsGiveNoOpsButTransparentGradientsStay)
     }
 }
 
+TEST(ShapeBuilder, ShadedFacesAreFilledInOutlineOrderBeforeAnyStroke)
+{
+    Rig rig;
+    const auto deck = deckWith({shapeOf("bevel", {solid(0xFF0000), line(solid(0x000000))}, nullptr, "bevel")}, {"bevel"});
+    const auto outline = PresetGeometry("bevel").outline(100, 50);
+    std::vector<uint32_t> expected;
+    for (const auto& path : outline.paths)
+        if (path.fillMode != PathFillMode::none)
+            expected.push_back(shadeForFillMode(0xFFFF0000, path.fillMode));
+    ASSERT_GE(expected.size(), 2u);
+    ASSERT_NE(std::find(expected.begin(), expected.end(), 0xFF990000u), expected.end()) << "a darkened face";
+
+    const auto ops = rig.draw(deck, "bevel");
+    std::vector<uint32_t> fills;
+    size_t firstStroke = ops.size();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const DrawPath& path = ops[i]->as<DrawPath>();
+        if (path.fill) {
+            EXPECT_LT(i, firstStroke) << "every fill comes before any stroke";
+            EXPECT_FALSE(path.stroke);
+            fills.push_back(solidArgb(path));
+        } else {
+            firstStroke = std::min(firstStroke, i);
+        }
+    }
+    EXPECT_EQ(fills, expected);
+    EXPECT_LT(firstStroke, ops.size());
+}
+
+TEST(ShapeBuilder, AnEmptyPlaceholderDrawsItsLookButNotItsPrompt)
+{
+    using namespace real;
+    ObjectBase prompt = based("l1", kFrame, {solid(0x00FF00)});
+    prompt.placeholder = PlaceholderLink{PlaceholderRole::body, 1};
+    ObjectBase empty = based("s1", kFrame, {solid(0xFF0000)});
+    empty.placeholder = PlaceholderLink{PlaceholderRole::body, 1};
+    const auto deck = unchecked(
+        {root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1", {"prompt"}),
+         slide("s1", "l1", {"empty"}),
+         makeRef<ShapeObject>("prompt", prompt, PresetGeometry::make("rect"), TextBody::plain("Clique para editar")),
+         makeRef<ShapeObject>("empty", empty, PresetGeometry::make("rect"), TextBody::plain(""))});
+    Resolver resolver(deck);
+    ASSERT_TRUE(resolver.resolveObject("empty")->emptyPlaceholder);
+    Rig rig;
+    const auto ops = rig.draw(deck, "empty");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(solidArgb(ops[0]->as<DrawPath>()), 0xFFFF0000u);
+}
+
 TEST(SolidFillFor, ShadesColoursSkipsThemeStopsAndKeepsPictures)
 {
     const render::FillSpace space{{0, 0, 10, 10}};
