@@ -5,6 +5,7 @@
 #include "render/text/list_bullets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace pellavo::render {
@@ -83,7 +84,11 @@ size_t SlideTextLayouter::KeyHash::operator()(const ParaKey& k) const
                           k.context);
 }
 
-SlideTextLayouter::SlideTextLayouter(const FontRegistry& registry) : m_registry(registry) {}
+SlideTextLayouter::SlideTextLayouter(const FontRegistry& registry) : m_registry(registry)
+{
+    static std::atomic<uint64_t> next{1};
+    m_serial = next.fetch_add(1);
+}
 
 ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
 {

@@ -45,6 +45,12 @@ public:
     };
     [[nodiscard]] ParaLayoutRef paragraphLayout(const ParaKey& key);
 
+    // The registry whose revision empties the caches of this layouter and its users.
+    [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
+    // Unique within the process and never reused, unlike an address: caches of other
+    // classes that keep layouts per layouter key on it.
+    [[nodiscard]] uint64_t serial() const { return m_serial; }
+
     // Paragraph layouts built so far (cache misses), for tests and benchmarks.
     [[nodiscard]] int64_t builds() const { return m_builds; }
     [[nodiscard]] size_t cacheSize() const { return m_order.size(); }
@@ -56,6 +62,7 @@ private:
     using Order = std::list<std::pair<ParaKey, ParaLayoutRef>>;
 
     const FontRegistry& m_registry;
+    uint64_t m_serial;
     Order m_order; // least recently used first
     std::unordered_map<ParaKey, Order::iterator, KeyHash> m_index;
     int64_t m_fontRevision = -1;

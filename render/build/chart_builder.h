@@ -1,0 +1,69 @@
+// Charts: laid out with real text metrics from the slide text layouter and the
+// interface locale's number symbols, then drawn as one upright, clipped group (a
+// flipped chart turns with its frame but is never mirrored). The chart object's own
+// fill and line, when it sets any, are a frame behind the group.
+#pragma once
+
+#include "model/base/ref.h"
+#include "model/chart/chart_number_format.h"
+#include "model/chart/chart_scene.h"
+#include "model/chart/chart_text_measure.h"
+
+#include <QString>
+
+#include <functional>
+#include <unordered_map>
+
+namespace pellavo::model {
+struct ResolvedChart;
+} // namespace pellavo::model
+
+namespace pellavo::render {
+
+class BodyLayout;
+class DrawText;
+struct ObjectBuild;
+
+// Real text metrics for the chart layout, from the slide text layouter, and the
+// chart's texts as draw ops. Every text is laid out once per build, whether it was
+// measured, drawn or both.
+class ChartTextLayouts final : public model::ChartTextMeasure {
+public:
+    ChartTextLayouts(ObjectBuild& build, const model::ResolvedChart& chart);
+    ~ChartTextLayouts() override;
+
+    [[nodiscard]] model::ChartTextSize measure(const QString& text, const model::ChartTextStyle& style) const override;
+    // One unwrapped left-aligned paragraph in the chart's family, without insets.
+    [[nodiscard]] const std::shared_ptr<const BodyLayout>& layoutOf(const QString& text,
+                                                                    const model::ChartTextStyle& style) const;
+    // The text placed at its anchor: aligned, set on its baseline and turned about
+    // the anchor; none for an empty text or one that lays out to nothing.
+    [[nodiscard]] model::Ref<DrawText> textOp(const model::ChartText& item) const;
+
+    // The largest right edge among the layout's lines; 0 without lines.
+    [[nodiscard]] static double widest(const BodyLayout& layout);
+    // The content height, or 1.2 × the size when there is none.
+    [[nodiscard]] static double heightOf(const BodyLayout& layout, const model::ChartTextStyle& style);
+
+private:
+    ObjectBuild& m_build;
+    const model::ResolvedChart& m_chart;
+    mutable std::unordered_map<QString, std::shared_ptr<const BodyLayout>> m_layouts;
+};
+
+class ChartBuilder {
+public:
+    static void build(ObjectBuild& build);
+
+    // The symbols number labels are written with; "." and "," until start-up sets the
+    // interface locale's. Process-wide, read at every chart build.
+    static std::function<model::ChartNumberSymbols()> symbolsOf;
+};
+
+// A resolved chart laid out at a size in points; without a measure, the approximate
+// one.
+[[nodiscard]] model::ChartScene layoutChart(const model::ResolvedChart& chart, double width, double height,
+                                            const model::ChartTextMeasure* measure = nullptr,
+                                            const model::ChartNumberSymbols& symbols = {});
+
+} // namespace pellavo::render

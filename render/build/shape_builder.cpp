@@ -1,0 +1,143 @@
+#include "render/build/shape_builder.h"
+
+#include "model/geometry/path_command.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "render/build/object_build.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/line_end_ops.h"
+#include "render/drawlist/paints.h"
+#include "render/text/slide_text_layouter.h"
+
+namespace pellavo::render {
+
+namespace {
+
+// Open as soon as a subpath is left unclosed; a path of closed subpaths only never
+// gets arrow heads.
+bool isOpenPath(const model::PathData& path)
+{
+    bool inSubpath = false;
+    for (const model::PathCommandRef& command : path.commands()) {
+        switch (command->kind()) {
+        case model::PathCommandKind::moveTo:
+            if (inSubpath)
+                return true;
+            inSubpath = true;
+            break;
+        case model::PathCommandKind::closePath: inSubpath = false; break;
+        default: break;
+        }
+    }
+    return inSubpath;
+}
+
+} // namespace
+
+void ShapeBuilder::build(ObjectBuild& build)
+{
+    const model::ShapeOutline outline = Placement::outlineOf(build.placement, build.resolved);
+    std::vector<DrawOpRef> shapeOps = outlineOps(build, outline);
+    model::Ref<DrawText> text = textOf(build, outline.textBox);
+    const std::optional<DrawShadow> shadow = shadowOf(build.resolved->appearance);
+    if (!shadow) {
+        build.ops.insert(build.ops.end(), shapeOps.begin(), shapeOps.end());
+        if (text)
+            build.ops.push_back(text);
+        return;
+    }
+    if (!shapeOps.empty()) {
+        build.ops.push_back(
+            DrawGroup::make(build.objectId(), std::move(shapeOps), std::nullopt, 1.0, std::nullopt, shadow));
+        if (text)
+            build.ops.push_back(text);
+    } else if (text) {
+        // A text box without fill and line casts the shadow of its letters.
+        build.ops.push_back(DrawGroup::make(build.objectId(), std::vector<DrawOpRef>{text}, std::nullopt, 1.0,
+                                            std::nullopt, shadow));
+    }
+}
+
+std::vector<DrawOpRef> ShapeBuilder::outlineOps(const ObjectBuild& build, const model::ShapeOutline& outline)
+{
+    const model::ResolvedAppearance& appearance = build.resolved->appearance;
+    const model::Affine& transform = build.placement.transform;
+    const FillSpace space{model::Box{0, 0, build.placement.width, build.placement.height}, transform};
+    const std::optional<DrawStroke> stroke = Paints::strokeOf(appearance);
+    const QString& id = build.objectId();
+
+    std::vector<size_t> stroked;
+    for (size_t i = 0; i < outline.paths.size(); ++i)
+        if (outline.paths[i].stroke)
+            stroked.push_back(i);
+
+    std::vector<DrawOpRef> fills;
+    std::vector<DrawOpRef> strokes;
+    bool markers = false;
+    for (size_t i = 0; i < outline.paths.size(); ++i) {
+        const model::OutlinePath& source = outline.paths[i];
+        model::Ref<DrawFill> fill = solidFillFor(appearance.fill, space, source.fillMode, appearance.opacity);
+        model::PathData path = source.path.transform(transform);
+        if (fill)
+            fills.push_back(DrawPath::make(id, path, fill));
+        if (!source.stroke || !stroke)
+            continue;
+        if (!isOpenPath(path)) {
+            strokes.push_back(DrawPath::make(id, path, nullptr, stroke));
+            continue;
+        }
+        const model::ArrowHead start = i == stroked.front() ? appearance.headEnd : model::ArrowHead{};
+        const model::ArrowHead end = i == stroked.back() ? appearance.tailEnd : model::ArrowHead{};
+        auto [heads, shortened] = addLineEnds(path, *stroke, start, end, id);
+        // A filled open path keeps its full length so that fill and stroke meet.
+        strokes.push_back(DrawPath::make(id, fill ? path : shortened, nullptr, stroke));
+        markers = markers || !heads.empty();
+        strokes.insert(strokes.end(), heads.begin(), heads.end());
+    }
+
+    if (outline.paths.size() == 1 && fills.size() == 1 && strokes.size() == 1 && !markers) {
+        const DrawPath& filled = fills.front()->as<DrawPath>();
+        return {DrawPath::make(id, filled.path, filled.fill, stroke)};
+    }
+    fills.insert(fills.end(), strokes.begin(), strokes.end());
+    return fills;
+}
+
+model::Ref<DrawText> ShapeBuilder::textOf(const ObjectBuild& build, const model::Box& textBox)
+{
+    const model::ResolvedObject& resolved = *build.resolved;
+    if (!resolved.body || resolved.emptyPlaceholder)
+        return nullptr;
+    const auto& fieldText = build.fieldText;
+    const model::Ref<model::ResolvedBody> body = model::ResolvedBody::fillFields(
+        resolved.body, [&fieldText](model::FieldKind kind) -> std::optional<QString> {
+            if (!fieldText)
+                return std::nullopt;
+            return fieldText(kind);
+        });
+    const auto [box, t] = Placement::boxFrame(build.placement, textBox);
+    const std::optional<model::Affine> v = verticalTextTransform(body->props.vertical, box.width, box.height);
+    const BodyLayoutRef layout = v ? build.layouter.layoutBody(*body, box.height, box.width, build.context)
+                                   : build.layouter.layoutBody(*body, box.width, box.height, build.context);
+    if (!layout || layout->runs().empty())
+        return nullptr;
+    return DrawText::make(build.objectId(), layout->runs(), v ? t.multiply(*v) : t);
+}
+
+std::optional<model::Affine> ShapeBuilder::verticalTextTransform(model::TextVertical vertical, double width,
+                                                                 double height)
+{
+    switch (vertical) {
+    case model::TextVertical::rotated90:
+    case model::TextVertical::eastAsian:
+        // (x, y) -> (width − y, x)
+        return model::Affine{0, 1, -1, 0, width, 0};
+    case model::TextVertical::rotated270:
+        // (x, y) -> (y, height − x)
+        return model::Affine{0, -1, 1, 0, 0, height};
+    default: return std::nullopt;
+    }
+}
+
+} // namespace pellavo::render

@@ -1,0 +1,444 @@
+#include "render/slide/slide_renderer.h"
+
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/resolve/placeholder_text.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/text/text_body.h"
+#include "render/build/object_build.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr int kMaxParentSteps = 34;
+
+const OpList& emptyOps()
+{
+    static const OpList empty = std::make_shared<const std::vector<DrawOpRef>>();
+    return empty;
+}
+
+bool isContainer(const model::SlideObject& object)
+{
+    const model::ObjectType type = object.type();
+    return type == model::ObjectType::group || type == model::ObjectType::diagram;
+}
+
+bool anyDescendantIn(const model::Presentation& document, const model::Entity& container,
+                     const ExcludedIds& excluding, int depth = 0)
+{
+    if (depth > kMaxParentSteps)
+        return false;
+    for (const QString& childId : model::childIdsOf(container)) {
+        if (excluding.count(childId))
+            return true;
+        const model::EntityRef child = document[childId];
+        if (child && anyDescendantIn(document, *child, excluding, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+// The slide object under id, drawable (a slide object, not hidden); else null.
+const model::SlideObject* visibleObject(const model::Presentation& document, const QString& id,
+                                        model::EntityRef& holder)
+{
+    holder = document[id];
+    if (!holder)
+        return nullptr;
+    const model::SlideObject* object = model::slideObjectOf(*holder);
+    if (!object || object->base().hidden)
+        return nullptr;
+    return object;
+}
+
+// The first child of container whose placeholder role belongs to family.
+model::EntityRef placeholderOf(const model::Presentation& document, const model::Entity& container,
+                               model::PlaceholderFamily family)
+{
+    for (const QString& childId : model::childIdsOf(container)) {
+        const model::EntityRef child = document[childId];
+        const model::SlideObject* object = child ? model::slideObjectOf(*child) : nullptr;
+        if (object && object->base().placeholder && object->base().placeholder->family() == family)
+            return child;
+    }
+    return nullptr;
+}
+
+model::PathData rectPath(const model::Box& box)
+{
+    return model::PathData::polygon({{box.x, box.y},
+                                     {box.x + box.width, box.y},
+                                     {box.x + box.width, box.y + box.height},
+                                     {box.x, box.y + box.height}});
+}
+
+struct Background {
+    uint32_t argb = 0xFFFFFFFF;
+    DrawOpRef op;
+};
+
+Background backgroundOps(const model::Ref<model::Fill>& fill, const model::Box& box)
+{
+    if (!fill || fill->is<model::NoFill>())
+        return {};
+    if (fill->is<model::ColorFill>()) {
+        const auto& color = fill->as<model::ColorFill>().color;
+        if (color && color->isFixed())
+            return {color->as<model::FixedColor>().toArgb(), nullptr};
+    }
+    model::Ref<DrawFill> drawFill = solidFillFor(fill, FillSpace{box, model::Affine::identity});
+    if (!drawFill)
+        return {};
+    return {0xFFFFFFFF, DrawPath::make(QString(), rectPath(box), std::move(drawFill))};
+}
+
+QString pageKey(const QString& id, const ExcludedIds& excluding)
+{
+    if (excluding.empty())
+        return id;
+    QStringList ids(excluding.begin(), excluding.end());
+    return id + QLatin1Char('|') + ids.join(QLatin1Char(','));
+}
+
+} // namespace
+
+SlideRenderer::SlideRenderer(FieldValues fieldValues, SlideTextLayouter& layouter)
+    : m_fieldValues(std::move(fieldValues)), m_layouter(layouter),
+      m_resolveCache(std::make_shared<model::ResolveCache>())
+{
+}
+
+SlideRenderer::~SlideRenderer() = default;
+
+void SlideRenderer::fontCheck()
+{
+    const int64_t revision = m_layouter.registry().revision();
+    if (revision == m_fontRevision)
+        return;
+    if (m_fontRevision != -1) {
+        m_objectCache.clear();
+        m_slideOrder.clear();
+        m_slideIndex.clear();
+    }
+    m_fontRevision = revision;
+}
+
+SlideFields SlideRenderer::fieldsFor(const model::Presentation& document, const model::Slide& slide) const
+{
+    return SlideFields::of(document, slide, m_fieldValues);
+}
+
+DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, const QString& id,
+                                       const ExcludedIds& excluding)
+{
+    fontCheck();
+    model::Resolver resolver(document, m_resolveCache);
+    if (document.find<model::Layout>(id) || document.find<model::Master>(id))
+        return renderPage(document, resolver, id, excluding);
+    const model::Ref<model::Slide> slide = document.require<model::Slide>(id);
+    const SlideFields fields = fieldsFor(document, *slide);
+    const TextLayoutContext context = TextLayoutContext::forContainer(document, slide.get());
+    std::vector<OpList> lists;
+    model::EntityRef holder;
+
+    if (slide->showMasterObjects()) {
+        const model::Ref<model::Layout> layout = document.find<model::Layout>(slide->layoutId());
+        const model::Ref<model::Master> master = layout ? document.find<model::Master>(layout->masterId()) : nullptr;
+        std::vector<const model::Entity*> containers;
+        if (master && layout->showMasterObjects())
+            containers.push_back(master.get());
+        if (layout)
+            containers.push_back(layout.get());
+        for (const model::Entity* container : containers) {
+            for (const QString& childId : model::childIdsOf(*container)) {
+                const model::SlideObject* child = visibleObject(document, childId, holder);
+                if (!child || child->base().placeholder)
+                    continue;
+                lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
+            }
+        }
+        std::set<model::PlaceholderFamily> ownFamilies;
+        for (const QString& childId : slide->children()) {
+            const model::EntityRef child = document[childId];
+            const model::SlideObject* object = child ? model::slideObjectOf(*child) : nullptr;
+            if (object && object->base().placeholder)
+                ownFamilies.insert(object->base().placeholder->family());
+        }
+        const model::SlideFooter& footer = slide->footer();
+        const std::array<std::pair<model::PlaceholderFamily, bool>, 3> footerFamilies{{
+            {model::PlaceholderFamily::date, footer.showDate},
+            {model::PlaceholderFamily::footer, footer.showFooter},
+            {model::PlaceholderFamily::slideNumber, footer.showSlideNumber},
+        }};
+        for (const auto& [family, shown] : footerFamilies) {
+            if (!shown || ownFamilies.count(family))
+                continue;
+            model::EntityRef placeholder = layout ? placeholderOf(document, *layout, family) : nullptr;
+            if (!placeholder && master)
+                placeholder = placeholderOf(document, *master, family);
+            if (!placeholder)
+                continue;
+            const model::SlideObject* object = model::slideObjectOf(*placeholder);
+            if (object->base().hidden)
+                continue;
+            lists.push_back(objectOps(document, resolver, *object, &fields, excluding, context, family));
+        }
+    }
+    for (const QString& childId : slide->children()) {
+        const model::SlideObject* child = visibleObject(document, childId, holder);
+        if (!child)
+            continue;
+        lists.push_back(objectOps(document, resolver, *child, &fields, excluding, context));
+    }
+    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding);
+}
+
+DrawListRef SlideRenderer::renderPage(const model::Presentation& document, model::Resolver& resolver,
+                                      const QString& id, const ExcludedIds& excluding)
+{
+    const model::EntityRef page = document[id];
+    const TextLayoutContext context = TextLayoutContext::forContainer(document, page.get());
+    std::vector<OpList> lists;
+    model::EntityRef holder;
+    if (page->kind() == model::EntityKind::layout) {
+        const auto& layout = page->as<model::Layout>();
+        if (layout.showMasterObjects()) {
+            if (const auto master = document.find<model::Master>(layout.masterId())) {
+                for (const QString& childId : master->children()) {
+                    const model::SlideObject* child = visibleObject(document, childId, holder);
+                    if (!child || child->base().placeholder)
+                        continue;
+                    lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
+                }
+            }
+        }
+    }
+    for (const QString& childId : model::childIdsOf(*page)) {
+        const model::SlideObject* child = visibleObject(document, childId, holder);
+        if (!child)
+            continue;
+        lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
+    }
+    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding);
+}
+
+OpList SlideRenderer::objectOps(const model::Presentation& document, model::Resolver& resolver,
+                                const model::SlideObject& object, const SlideFields* fields,
+                                const ExcludedIds& excluding, const TextLayoutContext& context,
+                                std::optional<model::PlaceholderFamily> footerOf)
+{
+    const QString& id = object.id();
+    if (excluding.count(id))
+        return emptyOps();
+    const model::Ref<model::ResolvedObject> resolved = resolver.resolveObject(id);
+    const bool hasFieldRuns = resolved->body && resolved->body->hasFields();
+    const bool slideBound = footerOf || (fields && object.base().parentId != fields->slideId && hasFieldRuns);
+    const QString key = slideBound ? id + QLatin1Char('@') + fields->slideId : id;
+    const QString fieldsKey = fields && (hasFieldRuns || footerOf) ? fields->key : QString();
+
+    if (isContainer(object)) {
+        std::vector<OpList> childLists;
+        model::EntityRef holder;
+        for (const QString& childId : model::childIdsOf(object)) {
+            const model::SlideObject* child = visibleObject(document, childId, holder);
+            if (!child)
+                continue;
+            childLists.push_back(objectOps(document, resolver, *child, fields, excluding, context));
+        }
+        if (const auto it = m_objectCache.find(key);
+            it != m_objectCache.end() && it->second.resolved == resolved && it->second.childLists == childLists)
+            return it->second.ops;
+        std::vector<DrawOpRef> children;
+        for (const OpList& list : childLists)
+            children.insert(children.end(), list->begin(), list->end());
+        OpList ops = emptyOps();
+        if (!children.empty())
+            ops = std::make_shared<const std::vector<DrawOpRef>>(std::vector<DrawOpRef>{
+                DrawGroup::make(id, std::move(children), std::nullopt, resolved->appearance.opacity, std::nullopt,
+                                shadowOf(resolved->appearance))});
+        if (!excluding.empty() && anyDescendantIn(document, object, excluding))
+            return ops;
+        m_objectCache[key] = ObjectEntry{resolved, fieldsKey, context, ops, std::move(childLists)};
+        return ops;
+    }
+
+    if (const auto it = m_objectCache.find(key); it != m_objectCache.end() && it->second.resolved == resolved
+                                                 && it->second.fieldsKey == fieldsKey && it->second.context == context)
+        return it->second.ops;
+    ++m_buildCount;
+    model::Ref<model::ResolvedObject> toBuild = resolved;
+    if (footerOf && fields)
+        toBuild = model::withPlaceholderText(resolved, *footerOf, fields->context);
+    std::vector<DrawOpRef> ops;
+    ObjectBuild build{document,
+                      toBuild,
+                      Placement::of(document, *toBuild),
+                      m_layouter,
+                      fields ? fields->lookup : std::function<QString(model::FieldKind)>(),
+                      ops,
+                      context};
+    ObjectBuilders::builderFor(object.type())(build);
+    OpList list = std::make_shared<const std::vector<DrawOpRef>>(std::move(ops));
+    m_objectCache[key] = ObjectEntry{resolved, fieldsKey, context, list, {}};
+    return list;
+}
+
+DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const QString& id,
+                                      std::vector<OpList> lists, const model::Ref<model::Fill>& fill,
+                                      const ExcludedIds& excluding)
+{
+    const QString key = pageKey(id, excluding);
+    const model::SlideSize slideSize = document.require<model::DocumentRoot>(model::Presentation::rootId())->slideSize();
+    std::optional<SlideEntry> previous;
+    if (const auto it = m_slideIndex.find(key); it != m_slideIndex.end()) {
+        previous = std::move(it->second->second);
+        m_slideOrder.erase(it->second);
+        m_slideIndex.erase(it);
+    }
+    const bool sameBackground =
+        previous && model::fillEquals(previous->backgroundFill, fill) && previous->slideSize == slideSize;
+    const auto store = [&](SlideEntry entry) {
+        DrawListRef list = entry.drawList;
+        m_slideOrder.emplace_back(key, std::move(entry));
+        m_slideIndex[key] = std::prev(m_slideOrder.end());
+        while (m_slideOrder.size() > kSlideCacheCapacity) {
+            m_slideIndex.erase(m_slideOrder.front().first);
+            m_slideOrder.pop_front();
+        }
+        return list;
+    };
+    if (sameBackground && previous->lists == lists)
+        return store(std::move(*previous));
+
+    const model::Box box = slideSize.pointBox();
+    Background background;
+    if (sameBackground)
+        background = {previous->background, previous->backgroundOp};
+    else
+        background = backgroundOps(fill, box);
+    std::vector<DrawOpRef> ops;
+    if (background.op)
+        ops.push_back(background.op);
+    for (const OpList& list : lists)
+        ops.insert(ops.end(), list->begin(), list->end());
+    auto drawList = std::make_shared<const DrawList>(box, std::move(ops), background.argb, id);
+    return store(SlideEntry{std::move(lists), fill, background.op, background.argb, slideSize, std::move(drawList)});
+}
+
+model::Ref<model::Fill> SlideRenderer::backgroundFillOf(model::Resolver& resolver, const QString& id)
+{
+    const model::Presentation& document = resolver.presentation();
+    std::vector<model::Ref<model::Fill>> chain;
+    model::Ref<model::Layout> layout;
+    model::Ref<model::Master> master = document.find<model::Master>(id);
+    if (const auto slide = document.find<model::Slide>(id)) {
+        chain.push_back(slide->background());
+        layout = document.find<model::Layout>(slide->layoutId());
+    } else {
+        layout = document.find<model::Layout>(id);
+    }
+    if (layout) {
+        chain.push_back(layout->background());
+        master = document.find<model::Master>(layout->masterId());
+    }
+    if (master)
+        chain.push_back(master->background());
+    for (const model::Ref<model::Fill>& fill : chain)
+        if (fill)
+            return resolver.resolutionForSlide(id).settleFill(fill);
+    return model::ColorFill::make(model::FixedColor::make(0xFFFFFF));
+}
+
+DrawListRef SlideRenderer::drawObject(const model::Presentation& document, const QString& objectId)
+{
+    fontCheck();
+    model::Resolver resolver(document, m_resolveCache);
+    const model::EntityRef entity = document[objectId];
+    const model::SlideObject* object = entity ? model::slideObjectOf(*entity) : nullptr;
+    if (!object) {
+        (void)document.require(model::EntityFilter::slideObject(), objectId);
+        throw std::logic_error("não há objeto com o identificador " + objectId.toStdString());
+    }
+    model::EntityRef top = entity;
+    for (int step = 0; step < kMaxParentSteps && top; ++step) {
+        const std::optional<QString> parent = model::parentIdOf(*top);
+        if (!parent)
+            break;
+        const model::EntityRef next = document[*parent];
+        if (!next)
+            break;
+        top = next;
+    }
+    std::optional<SlideFields> fields;
+    if (top && top->kind() == model::EntityKind::slide)
+        fields = fieldsFor(document, top->as<model::Slide>());
+    const bool containerAbove = top && top != entity;
+    const TextLayoutContext context = TextLayoutContext::forContainer(document, containerAbove ? top.get() : nullptr);
+    const OpList ops = objectOps(document, resolver, *object, fields ? &*fields : nullptr, {}, context);
+    const model::Box box = document.require<model::DocumentRoot>(model::Presentation::rootId())->slideSize().pointBox();
+    return std::make_shared<const DrawList>(box, *ops, 0, objectId);
+}
+
+NotesDrawing SlideRenderer::renderNotes(const model::Presentation& document, const QString& slideId,
+                                        const model::Box& frame)
+{
+    model::Resolver resolver(document);
+    const model::Ref<model::ResolvedBody> body = resolver.resolveNotes(slideId);
+    const model::Ref<model::Slide> slide = document.find<model::Slide>(slideId);
+    if (!body || !slide || !slide->notes() || slide->notes()->plainText().trimmed().isEmpty())
+        return {};
+    const BodyLayoutRef layout =
+        m_layouter.layoutBody(*body, frame.width, frame.height, TextLayoutContext::forPage(document, slideId));
+    NotesDrawing drawing;
+    drawing.overflow = layout->contentHeight() > frame.height + 0.5;
+    const DrawOpRef text =
+        DrawText::make(std::nullopt, layout->runs(), model::Affine::translation(frame.x, frame.y));
+    drawing.ops.push_back(DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{text}, std::nullopt, 1.0,
+                                          rectPath(frame)));
+    return drawing;
+}
+
+std::vector<DrawOpRef> noteRules(const std::vector<std::pair<model::Vec2, model::Vec2>>& segments)
+{
+    const DrawStroke rule{0.5, 0xFFC8C8C8, std::nullopt, DrawCap::butt, DrawJoin::miter, DrawStrokeAlign::center};
+    std::vector<DrawOpRef> ops;
+    ops.reserve(segments.size());
+    for (const auto& [from, to] : segments)
+        ops.push_back(DrawPath::make(QString(), model::PathData::line(from.x, from.y, to.x, to.y), nullptr, rule));
+    return ops;
+}
+
+ExportPreviewModel::ExportPreviewModel(SlideRenderer& renderer, model::Presentation document, QStringList slideIds)
+    : m_renderer(renderer), m_document(std::make_unique<model::Presentation>(std::move(document))),
+      m_slideIds(std::move(slideIds))
+{
+}
+
+ExportPreviewModel::~ExportPreviewModel() = default;
+
+DrawListRef ExportPreviewModel::listAt(int index)
+{
+    if (const auto it = m_lists.find(index); it != m_lists.end())
+        return it->second;
+    DrawListRef list = m_renderer.renderSlide(*m_document, m_slideIds.at(index));
+    m_lists.emplace(index, list);
+    return list;
+}
+
+} // namespace pellavo::render
