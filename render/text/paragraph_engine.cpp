@@ -1,6 +1,7 @@
 #include "render/text/paragraph_engine.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -43,6 +44,30 @@ QFont fontOf(const EngineStyle& style)
 }
 
 } // namespace
+
+ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
+{
+    QFont font = fontOf(style);
+    font.setUnderline(underline);
+    font.setStrikeOut(strike);
+    QTextLayout layout(text, font, const_cast<QPaintDevice*>(pointDevice()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kInfinite);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    ShapedLine out;
+    if (line.isValid())
+        out.glyphs = line.glyphRuns();
+    out.ascent = line.isValid() ? line.ascent() : 0;
+    return out;
+}
 
 ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl)
     : m_text(text)

@@ -7,6 +7,8 @@
 // breaks in the text are U+2028 (the caller maps its "\n" to it, keeping lengths).
 #pragma once
 
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 
 #include <Qt>
@@ -44,9 +46,21 @@ struct EngineLine {
     double baseline = 0;
 };
 
+// One run of text shaped on a single line, as drawn: its glyphs positioned with
+// the line's top-left corner at the origin, and the line's ascent above its baseline.
+struct ShapedLine {
+    QList<QGlyphRun> glyphs;
+    double ascent = 0;
+};
+
 class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
+
+    // text on one line of unlimited width in style, underlined and struck through as
+    // asked, with the same fonts and shaping the layout measured it with.
+    [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
+                                              bool strike);
 
     ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl);
     ~ParagraphEngine();
