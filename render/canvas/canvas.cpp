@@ -308,6 +308,8 @@ void Canvas::restore()
         tint.fillRect(image.rect(), colorOf(*paint.tint));
     }
     gaussianBlur(image, entry->sigma);
+    if (paint.colorMatrix && paint.colorMatrix->size() == 20)
+        image = colorMatrixApplied(image, *paint.colorMatrix);
     QPainter& parent = top();
     parent.save();
     parent.setWorldTransform(QTransform::fromScale(1 / entry->dpr, 1 / entry->dpr));

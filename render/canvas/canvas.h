@@ -39,6 +39,7 @@ struct LayerPaint {
     int alpha = 255;                 // the layer is drawn at alpha / 255
     std::optional<uint32_t> tint{};  // ARGB: every pixel becomes this colour times its own alpha
     double blurSigma = 0;            // in canvas units at saveLayer time; edges fade into transparency
+    std::optional<std::vector<double>> colorMatrix{}; // 4 x 5, as for drawImage; other lengths are ignored
 };
 
 // Recorded canvas calls. Replaying is cheap: paths, glyphs and images are shared,

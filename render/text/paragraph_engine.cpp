@@ -66,6 +66,7 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     if (line.isValid())
         out.glyphs = line.glyphRuns();
     out.ascent = line.isValid() ? line.ascent() : 0;
+    out.width = line.isValid() ? line.naturalTextWidth() : 0;
     return out;
 }
 

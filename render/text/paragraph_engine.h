@@ -51,6 +51,7 @@ struct EngineLine {
 struct ShapedLine {
     QList<QGlyphRun> glyphs;
     double ascent = 0;
+    double width = 0; // natural advance of the whole line
 };
 
 class ParagraphEngine {
