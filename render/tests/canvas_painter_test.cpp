@@ -110,6 +110,20 @@ TEST(CanvasPainter, GroupOpacityBlendsChildrenAsOneLayer)
     EXPECT_EQ(qAlpha(paint(*listOf({hidden})).pixel(20, 20)), 0);
 }
 
+TEST(CanvasPainter, GroupsTransformThenClipWithSoftEdges)
+{
+    // The clip is in the group's space: the diagonal cut of a triangle, scaled by 2.
+    const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{rectOp(0, 0, 50, 50, kRed)},
+                                       model::Affine::scale(2, 2), 1.0, PathData::polygon({{0, 0}, {50, 0}, {0, 50}}));
+    const QImage image = paint(*listOf({group}));
+    EXPECT_TRUE(near(image.pixel(10, 10), kRed, 0));
+    EXPECT_EQ(qAlpha(image.pixel(60, 60)), 0);
+    int partial = 0;
+    for (int x = 0; x < 100; ++x)
+        partial += qAlpha(image.pixel(x, 99 - x)) > 0 && qAlpha(image.pixel(x, 99 - x)) < 255;
+    EXPECT_GT(partial, 50); // the edge is anti-aliased
+}
+
 TEST(CanvasPainter, ShadowsAreTintedOffsetCopiesBlurredWithAGaussian)
 {
     const std::vector<DrawOpRef> square{rectOp(20, 20, 40, 40, kBlue)};

@@ -194,6 +194,17 @@ TEST(SlideRaster, JpegTilesMeetWithoutSeamAndFlattenOverWhite)
     EXPECT_NE(at(1), at(100));
 }
 
+TEST(SlideRaster, PageWithoutWidthIsScaledAsIfItWereAlmostNothingWide)
+{
+    // 1e-9 points across 10 pixels: a square of one point covers everything.
+    const DrawList page(model::Box{0, 0, 0, 10},
+                        {DrawPath::make(QString(), PathData::rect(0, 0, 1, 1), SolidFill::make(0xFFFF0000))}, 0,
+                        QStringLiteral("s"));
+    const QImage image = rasterise(page, DrawListPainter(), 10, 10).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(9, 9), 0xFFFF0000u);
+}
+
 TEST(SlideRaster, MissingPixelsAreReported)
 {
     try {
