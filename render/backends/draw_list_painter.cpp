@@ -1,5 +1,7 @@
 #include "render/backends/draw_list_painter.h"
 
+#include "render/backends/slide_pictures.h"
+
 #include "model/geometry/affine.h"
 #include "model/base/weak_memo.h"
 #include "model/geometry/box.h"
@@ -344,21 +346,29 @@ void DrawListPainter::paintGroup(Canvas& canvas, const DrawGroup& group, double 
     }
     if (group.clip)
         canvas.clipPath(*uiPathOf(*group.clip));
-    if (group.shadow && visible(group.shadow->argb)) {
+    const bool shadowed = group.shadow && visible(group.shadow->argb);
+    const bool faded = group.opacity < 1;
+    // Layers need only the pixels their children can cover; the margin keeps glyphs
+    // that overhang their advance (italics, large sizes) inside.
+    std::optional<QRectF> content;
+    if (shadowed || faded) {
+        const model::Box box = opsBounds(group.ops);
+        content = qtRect(box.inflate(4 + 0.1 * std::max(box.width, box.height)));
+    }
+    if (shadowed) {
         const DrawShadow& shadow = *group.shadow;
-        canvas.saveLayer(LayerPaint{255, shadow.argb, shadow.blur > 0 ? shadow.blur / 2 : 0});
-        canvas.translate(shadow.dx, shadow.dy);
-        paintOps(canvas, group.ops, pixelScale);
+        const LayerPaint paint{255, shadow.argb, shadow.blur > 0 ? shadow.blur / 2 : 0};
+        if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
+            canvas.translate(shadow.dx, shadow.dy);
+            paintOps(canvas, group.ops, pixelScale);
+        }
         canvas.restore();
     }
-    if (group.opacity < 1) {
+    if (faded) {
         // The children blend with each other first, then fade together.
-        const int alpha = opacityAlpha(group.opacity);
-        if (alpha > 0) {
-            canvas.saveLayer(LayerPaint{alpha});
+        if (canvas.saveLayer(LayerPaint{opacityAlpha(group.opacity)}, content))
             paintOps(canvas, group.ops, pixelScale);
-            canvas.restore();
-        }
+        canvas.restore();
     } else {
         paintOps(canvas, group.ops, pixelScale);
     }

@@ -138,25 +138,67 @@ void gaussianBlur(QImage& image, double sigma)
     const BlurPlan plan = planBlur(std::min(sigma, kMaxDeviceSigma));
     const int w = image.width();
     const int h = image.height();
-    Line line;
-    Line scratch;
-    line.resize(size_t(w) * 4);
-    scratch.resize(size_t(w) * 4);
+    const size_t rowBytes = size_t(w) * 4;
+    Line line(rowBytes);
+    Line scratch(rowBytes);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = image.scanLine(y);
-        std::copy(row, row + size_t(w) * 4, line.begin());
+        std::copy(row, row + rowBytes, line.begin());
         blurLine(line, scratch, w, plan);
         std::copy(line.begin(), line.end(), row);
     }
-    line.assign(size_t(h) * 4, 0);
-    scratch.assign(size_t(h) * 4, 0);
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y)
-            std::copy_n(image.constScanLine(y) + size_t(x) * 4, 4, line.begin() + size_t(y) * 4);
-        blurLine(line, scratch, h, plan);
-        for (int y = 0; y < h; ++y)
-            std::copy_n(line.begin() + size_t(y) * 4, 4, image.scanLine(y) + size_t(x) * 4);
+    // Down the columns, a whole row at a time, so memory is read in order.
+    std::vector<uint8_t> in(rowBytes * size_t(h));
+    std::vector<uint8_t> out(rowBytes * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(image.constScanLine(y), rowBytes, in.begin() + ptrdiff_t(rowBytes * size_t(y)));
+    const auto rowAt = [&](const std::vector<uint8_t>& v, int y) { return v.data() + rowBytes * size_t(y); };
+    if (!plan.kernel.empty()) {
+        const int radius = int(plan.kernel.size() / 2);
+        std::vector<float> acc(rowBytes);
+        for (int y = 0; y < h; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k) {
+                const float weight = plan.kernel[size_t(k - y + radius)];
+                const uint8_t* src = rowAt(in, k);
+                for (size_t i = 0; i < rowBytes; ++i)
+                    acc[i] += weight * float(src[i]);
+            }
+            uint8_t* dst = out.data() + rowBytes * size_t(y);
+            for (size_t i = 0; i < rowBytes; ++i)
+                dst[i] = uint8_t(std::clamp(std::lround(acc[i]), 0L, 255L));
+        }
+        std::swap(in, out);
+    } else {
+        std::vector<uint32_t> sum(rowBytes);
+        for (const auto& [lo, hi] : plan.boxes) {
+            const uint32_t width = uint32_t(lo + hi + 1);
+            std::fill(sum.begin(), sum.end(), 0u);
+            for (int k = 0; k < std::min(hi, h); ++k) {
+                const uint8_t* src = rowAt(in, k);
+                for (size_t i = 0; i < rowBytes; ++i)
+                    sum[i] += src[i];
+            }
+            for (int y = 0; y < h; ++y) {
+                if (y + hi < h) {
+                    const uint8_t* enter = rowAt(in, y + hi);
+                    for (size_t i = 0; i < rowBytes; ++i)
+                        sum[i] += enter[i];
+                }
+                if (y - lo - 1 >= 0) {
+                    const uint8_t* leave = rowAt(in, y - lo - 1);
+                    for (size_t i = 0; i < rowBytes; ++i)
+                        sum[i] -= leave[i];
+                }
+                uint8_t* dst = out.data() + rowBytes * size_t(y);
+                for (size_t i = 0; i < rowBytes; ++i)
+                    dst[i] = uint8_t((sum[i] + width / 2) / width);
+            }
+            std::swap(in, out);
+        }
     }
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rowAt(in, y), rowBytes, image.scanLine(y));
 }
 
 QImage colorMatrixApplied(const QImage& image, const std::vector<double>& m)
@@ -244,44 +286,51 @@ void Canvas::save()
     m_stack.push_back(std::make_unique<Layer>());
 }
 
-void Canvas::saveLayer(const LayerPaint& paint)
+bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds)
 {
     ++m_depth;
-    if (record([paint](Canvas& c) { c.saveLayer(paint); }))
-        return;
+    if (record([paint, bounds](Canvas& c) { c.saveLayer(paint, bounds); }))
+        return true;
     QPainter& parent = top();
     const auto [deviceRect, dpr] = deviceArea(parent);
     const QTransform toDevice = parent.transform() * QTransform::fromScale(dpr, dpr);
-    QRectF area = parent.hasClipping() ? toDevice.mapRect(parent.clipBoundingRect()) : QRectF(deviceRect);
-    area = area.intersected(QRectF(deviceRect));
+    QRectF visible = parent.hasClipping() ? toDevice.mapRect(parent.clipBoundingRect()) : QRectF(deviceRect);
+    visible = visible.intersected(QRectF(deviceRect));
     auto layer = std::make_unique<Layer>();
     layer->paint = paint;
     layer->dpr = dpr;
+    double pad = 0;
     if (paint.blurSigma > 0 && std::isfinite(paint.blurSigma)) {
         const double scale = std::sqrt(std::abs(toDevice.determinant()));
         layer->sigma = std::min(paint.blurSigma * scale, kMaxDeviceSigma);
         // Content up to three sigmas outside the visible area still blurs into it.
-        const double pad = std::ceil(3 * layer->sigma);
-        if (!area.isEmpty())
-            area.adjust(-pad, -pad, pad, pad);
+        pad = std::ceil(3 * layer->sigma);
+    }
+    QRectF area = visible.isEmpty() ? QRectF() : visible.adjusted(-pad, -pad, pad, pad);
+    if (bounds && !area.isEmpty()) {
+        const QRectF content = toDevice.mapRect(*bounds).adjusted(-1, -1, 1, 1); // anti-aliased edges
+        area = area.intersected(content.adjusted(-pad, -pad, pad, pad));
     }
     QRect pixels = area.toAlignedRect();
-    if (pixels.isEmpty())
-        pixels = QRect(0, 0, 1, 1); // nothing visible: draw into a scrap image and drop it
-    else
-        layer->origin = pixels.topLeft();
-    layer->image = std::make_unique<QImage>(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer->image->isNull()) {
-        layer->image = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
-        pixels = QRect();
+    if (!pixels.isEmpty()) {
+        layer->image = std::make_unique<QImage>(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        if (layer->image->isNull())
+            pixels = QRect();
     }
-    layer->image->fill(Qt::transparent);
-    if (pixels.isEmpty() || area.isEmpty())
+    const bool shows = !pixels.isEmpty() && paint.alpha > 0;
+    if (!shows) {
+        // Nothing can show: draw into a scrap pixel and drop it.
+        pixels = QRect(0, 0, 1, 1);
+        layer->image = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
         layer->paint.alpha = 0;
+    }
+    layer->origin = pixels.topLeft();
+    layer->image->fill(Qt::transparent);
     layer->painter = std::make_unique<QPainter>(layer->image.get());
     layer->painter->setRenderHints(parent.renderHints());
     layer->painter->setTransform(toDevice * QTransform::fromTranslate(-layer->origin.x(), -layer->origin.y()));
     m_stack.push_back(std::move(layer));
+    return shows;
 }
 
 void Canvas::restore()

@@ -70,8 +70,11 @@ public:
 
     void save();
     // A new transparent layer; what is drawn until the matching restore is composited
-    // onto what lies below through paint.
-    void saveLayer(const LayerPaint& paint);
+    // onto what lies below through paint. bounds (current units), when given, holds
+    // everything that will be drawn into the layer, so the layer needs no more pixels.
+    // False when nothing of the layer can show (the caller may skip its drawing; the
+    // restore is still due). Recording always answers true.
+    bool saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds = std::nullopt);
     // Ends the last save or layer; an unbalanced restore is ignored.
     void restore();
     // Depth of the save stack.
