@@ -384,7 +384,10 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawText& text) const
             continue;
         const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing};
         const ShapedLine line = ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike);
-        canvas.drawGlyphRuns(line.glyphs, QPointF(run.x, run.baselineY - line.ascent), run.argb);
+        const QPointF origin(run.x, run.baselineY - line.ascent);
+        canvas.drawGlyphRuns(line.glyphs, origin, run.argb);
+        for (const QRectF& bar : line.decorations)
+            canvas.fillRect(bar.translated(origin), run.argb);
     }
     canvas.restore();
 }

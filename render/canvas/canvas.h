@@ -98,7 +98,7 @@ public:
     void drawImage(const QImage& image, const QRectF& source, const QRectF& target, double opacity = 1,
                    const std::vector<double>* colorMatrix = nullptr);
     // Shaped glyphs placed with their layout positions relative to origin, in one
-    // colour; underline and strike-through flags of a run are drawn with it.
+    // colour.
     void drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb);
     void drawPicture(const std::shared_ptr<const CanvasPicture>& picture);
 

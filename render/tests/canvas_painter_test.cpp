@@ -278,7 +278,7 @@ TEST(CanvasPainter, TextRunsDrawTheirGlyphsOnTheirBaselineWithDecorations)
     EXPECT_LE(left, 20);
 
     // Decorations run across the spaces, where no glyph hides them.
-    run.text = QStringLiteral("H      H");
+    run.text = QStringLiteral("H          H");
     const QImage spaced = paint(*textList(run));
     DrawTextRun decorated = run;
     decorated.underline = true;
@@ -299,6 +299,37 @@ TEST(CanvasPainter, TextRunsDrawTheirGlyphsOnTheirBaselineWithDecorations)
     EXPECT_GT(rows.back(), 60);  // the underline below the baseline
     EXPECT_LT(rows.front(), 55); // the strike-through across the letters
     EXPECT_GT(rows.front(), 40);
+
+    // Under a scaling transform the bars stay under and across the text, nowhere else.
+    const QImage spacedTwice = paint(*textList(run), DrawListPainter(), 2);
+    const QImage linesTwice = paint(*textList(decorated), DrawListPainter(), 2);
+    int glyphLeft = 400;
+    int glyphRight = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (qAlpha(spacedTwice.pixel(x, y)) > 0) {
+                glyphLeft = std::min(glyphLeft, x);
+                glyphRight = std::max(glyphRight, x);
+            }
+    int stray = 0;
+    int strikeRows = 0;
+    int underlineRows = 0;
+    for (int y = 0; y < 200; ++y) {
+        int added = 0;
+        for (int x = 0; x < 400; ++x) {
+            const bool drawn = qAlpha(linesTwice.pixel(x, y)) > 128;
+            stray += drawn && (x < glyphLeft - 8 || x > glyphRight + 8); // side bearings
+            added += drawn && qAlpha(spacedTwice.pixel(x, y)) < 128;
+        }
+        if (added > 80) {
+            strikeRows += y > 80 && y < 110; // baseline at 120
+            underlineRows += y > 120 && y < 140;
+            EXPECT_TRUE((y > 80 && y < 110) || (y > 120 && y < 140)) << "bar row " << y;
+        }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_GE(strikeRows, 1);
+    EXPECT_GE(underlineRows, 1);
 
     DrawTextRun clear = run;
     clear.argb = 0x000000FF;

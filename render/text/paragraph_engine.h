@@ -9,6 +9,7 @@
 
 #include <QGlyphRun>
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <Qt>
@@ -46,12 +47,15 @@ struct EngineLine {
     double baseline = 0;
 };
 
-// One run of text shaped on a single line, as drawn: its glyphs positioned with
-// the line's top-left corner at the origin, and the line's ascent above its baseline.
+// One run of text shaped on a single line, as drawn: its glyphs positioned with the
+// line's top-left corner at the origin, the line's ascent above its baseline, and
+// the underline and strike-through bars it asked for, as rectangles in the same
+// space (the font's own positions and thickness).
 struct ShapedLine {
     QList<QGlyphRun> glyphs;
     double ascent = 0;
     double width = 0; // natural advance of the whole line
+    std::vector<QRectF> decorations;
 };
 
 class ParagraphEngine {
@@ -59,7 +63,8 @@ public:
     enum class Align { left, center, right, justify };
 
     // text on one line of unlimited width in style, underlined and struck through as
-    // asked, with the same fonts and shaping the layout measured it with.
+    // asked, with the same fonts and shaping the layout measured it with; the text
+    // starts at x = 0 in either direction.
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
                                               bool strike);
 
