@@ -122,7 +122,7 @@ void BM_StreamedPngAt9000(benchmark::State& state)
     ensureFonts();
     const auto list = busySlide();
     for (auto _ : state) {
-        auto file = SlideImageExport::renderFile(*list, SlideImageFormat::png, 9000, 5063, 0, DrawListPainter());
+        auto file = SlideImageExport::renderFile(*list, SlideImageFormat::png, 9000, 5063, 0);
         state.counters["bytes"] = double(file.get().bytes.size());
     }
 }

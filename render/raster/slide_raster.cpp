@@ -155,8 +155,9 @@ void writeTiledPng(const DrawList& list, const ByteSink& sink, const DrawListPai
 }
 
 std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, SlideImageFormat format, int width,
-                                                         int height, int quality, const DrawListPainter& painter)
+                                                         int height, int quality, const PictureResolver& resolver)
 {
+    const DrawListPainter painter(resolver);
     checkRasterSize(width, height);
     const bool tiled = isTiled(width, height);
     if (format == SlideImageFormat::png) {

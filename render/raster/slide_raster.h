@@ -8,6 +8,7 @@
 // buffer is made.
 #pragma once
 
+#include "render/backends/draw_list_painter.h"
 #include "render/raster/png_encoder.h"
 
 #include <QByteArray>
@@ -21,7 +22,6 @@ class QImage;
 namespace pellavo::render {
 
 class DrawList;
-class DrawListPainter;
 
 // Largest picture in pixels (width x height) the program makes or decodes.
 inline constexpr int64_t kPixelLimit = 100000000;
@@ -86,13 +86,14 @@ public:
         return width > kMaxTileSide || height > kMaxTileSide;
     }
 
-    // The list painted at width x height pixels and encoded. Pixels are made on the
+    // The list painted at width x height pixels, pictures from resolver (placeholders
+    // without one), and encoded. Pixels are made on the
     // calling thread (size errors and raster failures throw here); a JPEG is
     // flattened over white and encoded on a worker thread named "pellavo.jpeg", whose
     // failures arrive through the future. quality is used by JPEG only.
     [[nodiscard]] static std::future<SlideImageFile> renderFile(const DrawList& list, SlideImageFormat format,
                                                                 int width, int height, int quality,
-                                                                const DrawListPainter& painter);
+                                                                const PictureResolver& resolver = {});
 };
 
 } // namespace pellavo::render

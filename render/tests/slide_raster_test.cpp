@@ -114,14 +114,14 @@ TEST(SlideRaster, SizesAreCheckedInSixtyFourBitsAgainstThePixelLimit)
 
     const auto page = busyPage(100, 100);
     for (const SlideImageFormat format : {SlideImageFormat::png, SlideImageFormat::jpeg})
-        EXPECT_THROW((void)SlideImageExport::renderFile(*page, format, 10001, 10000, 90, DrawListPainter()),
+        EXPECT_THROW((void)SlideImageExport::renderFile(*page, format, 10001, 10000, 90),
                      ImageOverPixelLimit);
 }
 
 TEST(SlideRaster, WidePngIsStreamedInTilesAndBandsAndDecodesToTheSamePixels)
 {
     const auto page = busyPage(8193, 100);
-    const QByteArray png = SlideImageExport::renderFile(*page, SlideImageFormat::png, 8193, 100, 0, DrawListPainter())
+    const QByteArray png = SlideImageExport::renderFile(*page, SlideImageFormat::png, 8193, 100, 0)
                                .get()
                                .bytes;
     const auto chunks = chunksOf(png);
@@ -136,10 +136,8 @@ TEST(SlideRaster, WidePngIsStreamedInTilesAndBandsAndDecodesToTheSamePixels)
 
     // The same at half the width is small enough for the engine's own encoder.
     const auto small = busyPage(300, 150);
-    const QByteArray direct = SlideImageExport::renderFile(*small, SlideImageFormat::png, 300, 150, 0,
-                                                           DrawListPainter())
-                                  .get()
-                                  .bytes;
+    const QByteArray direct
+        = SlideImageExport::renderFile(*small, SlideImageFormat::png, 300, 150, 0).get().bytes;
     EXPECT_LE(maxDifference(decoded(direct),
                             rasterise(*small, DrawListPainter(), 300, 150).convertToFormat(QImage::Format_ARGB32)),
               0);
@@ -178,14 +176,14 @@ TEST(SlideRaster, JpegTilesMeetWithoutSeamAndFlattenOverWhite)
                          {DrawPath::make(QString(), PathData::rect(0, 0, 32, 32), SolidFill::make(0x80000000))}, 0,
                          QStringLiteral("s"));
     const QByteArray jpeg
-        = SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, 95, DrawListPainter()).get().bytes;
+        = SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, 95).get().bytes;
     const QImage image = decoded(jpeg);
     ASSERT_EQ(image.size(), QSize(64, 32));
     EXPECT_NEAR(qGreen(image.pixel(12, 16)), 127, 3);
     EXPECT_NEAR(qGreen(image.pixel(52, 16)), 255, 3);
 
     const auto at = [&](int quality) {
-        return SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, quality, DrawListPainter())
+        return SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, quality)
             .get()
             .bytes;
     };
@@ -203,6 +201,30 @@ TEST(SlideRaster, PageWithoutWidthIsScaledAsIfItWereAlmostNothingWide)
     const QImage image = rasterise(page, DrawListPainter(), 10, 10).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(image.pixel(0, 0), 0xFFFF0000u);
     EXPECT_EQ(image.pixel(9, 9), 0xFFFF0000u);
+}
+
+TEST(SlideRaster, ExportsShowTheResolversPictures)
+{
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("g");
+    spec.width = 20;
+    spec.height = 20;
+    const DrawList page(model::Box{0, 0, 40, 20}, {DrawImage::make(std::nullopt, spec)}, 0xFFFFFFFF,
+                        QStringLiteral("s"));
+    QImage green(4, 4, QImage::Format_ARGB32);
+    green.fill(0xFF00FF00);
+    double askedWidth = 0;
+    const PictureResolver resolver = [&](const QString& id, double w, double) {
+        askedWidth = w;
+        return id == u"g" ? green : QImage();
+    };
+    const QImage png = decoded(SlideImageExport::renderFile(page, SlideImageFormat::png, 80, 40, 0, resolver).get().bytes);
+    EXPECT_DOUBLE_EQ(askedWidth, 40); // 20 points at 2 pixels per point
+    EXPECT_EQ(png.pixel(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(png.pixel(60, 20), 0xFFFFFFFFu);
+    const QImage placeholder = decoded(SlideImageExport::renderFile(page, SlideImageFormat::png, 80, 40, 0).get().bytes);
+    EXPECT_LT(qRed(placeholder.pixel(20, 20)), 255); // grey over white
+    EXPECT_EQ(qRed(placeholder.pixel(20, 20)), qGreen(placeholder.pixel(20, 20)));
 }
 
 TEST(SlideRaster, MissingPixelsAreReported)
