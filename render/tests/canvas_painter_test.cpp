@@ -124,6 +124,27 @@ TEST(CanvasPainter, GroupsTransformThenClipWithSoftEdges)
     EXPECT_GT(partial, 50); // the edge is anti-aliased
 }
 
+TEST(CanvasPainter, LayersLandInPlaceOnHighDensityDevices)
+{
+    // A device of 2 pixels per logical unit, as a widget on a dense screen.
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    const auto faded = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{rectOp(10, 10, 40, 40, kRed)},
+                                       std::nullopt, 0.5, std::nullopt, DrawShadow{0xFF0000FF, 0, 50, 0});
+    {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        DrawListPainter().paintList(canvas, *listOf({faded}));
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(near(image.pixel(21, 21), qRgba(255, 0, 0, 128), 1));
+    EXPECT_TRUE(near(image.pixel(98, 98), qRgba(255, 0, 0, 128), 1));
+    EXPECT_EQ(qAlpha(image.pixel(18, 18)), 0);
+    EXPECT_TRUE(near(image.pixel(150, 50), kBlue, 0)); // the shadow, 50 units to the right
+    EXPECT_EQ(qAlpha(image.pixel(150, 102)), 0);
+}
+
 TEST(CanvasPainter, ShadowsAreTintedOffsetCopiesBlurredWithAGaussian)
 {
     const std::vector<DrawOpRef> square{rectOp(20, 20, 40, 40, kBlue)};
