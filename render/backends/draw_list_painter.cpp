@@ -1,16 +1,27 @@
 #include "render/backends/draw_list_painter.h"
 
+#include "render/backends/slide_pictures.h"
+
 #include "model/geometry/affine.h"
 #include "model/base/weak_memo.h"
 #include "model/geometry/box.h"
 #include "model/geometry/path_command.h"
 #include "model/geometry/path_data.h"
+#include "render/canvas/canvas.h"
 #include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/text/paragraph_engine.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QTransform>
 
@@ -24,6 +35,72 @@ namespace pellavo::render {
 namespace {
 
 constexpr double kMinLength = 1e-9;
+constexpr double kMinCrop = 1e-6;
+constexpr int kMaxDashEntries = 200000;
+// Curves are flattened this many times finer than a list unit before dashing.
+constexpr double kDashFlattening = 64;
+
+bool visible(uint32_t argb)
+{
+    return (argb >> 24) != 0;
+}
+
+QTransform qtTransform(const model::Affine& t)
+{
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+QRectF qtRect(const model::Box& box)
+{
+    return QRectF(box.x, box.y, box.width, box.height);
+}
+
+// Appends the part of polygon between distances from and to along it (cumulative
+// lengths in along), as one open subpath.
+void addPolylinePiece(QPainterPath& out, const QPolygonF& polygon, const std::vector<double>& along, double from,
+                      double to)
+{
+    const auto pointAt = [&](double distance, size_t& segment) {
+        segment = size_t(std::upper_bound(along.begin(), along.end(), distance) - along.begin());
+        segment = std::clamp<size_t>(segment, 1, along.size() - 1);
+        const double length = along[segment] - along[segment - 1];
+        const double t = length > 0 ? (distance - along[segment - 1]) / length : 0;
+        return polygon[qsizetype(segment - 1)] + (polygon[qsizetype(segment)] - polygon[qsizetype(segment - 1)]) * t;
+    };
+    size_t first = 0;
+    size_t last = 0;
+    out.moveTo(pointAt(from, first));
+    const QPointF end = pointAt(to, last);
+    for (size_t i = first; i < last; ++i)
+        out.lineTo(polygon[qsizetype(i)]);
+    out.lineTo(end);
+}
+
+Qt::PenCapStyle qtCap(DrawCap cap)
+{
+    switch (cap) {
+    case DrawCap::round: return Qt::RoundCap;
+    case DrawCap::square: return Qt::SquareCap;
+    case DrawCap::butt: break;
+    }
+    return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle qtJoin(DrawJoin join)
+{
+    switch (join) {
+    case DrawJoin::round: return Qt::RoundJoin;
+    case DrawJoin::bevel: return Qt::BevelJoin;
+    case DrawJoin::miter: break;
+    }
+    // A miter past the limit falls back to a bevel, as in SVG.
+    return Qt::SvgMiterJoin;
+}
+
+model::Affine boxTransform(const model::Box& box, double scale)
+{
+    return model::Affine::translation(box.x, box.y).multiply(model::Affine::scale(scale, scale));
+}
 
 // NaN would break the ordering the sort relies on; it sorts and clamps as 0.
 double positionOf(const GradientStop& stop)
@@ -179,6 +256,274 @@ std::shared_ptr<const QPainterPath> DrawListPainter::uiPathOf(const model::PathD
         }
         return std::shared_ptr<const QPainterPath>(std::move(out));
     });
+}
+
+int opacityAlpha(double opacity)
+{
+    if (std::isnan(opacity))
+        return 0;
+    return int(std::round(std::clamp(opacity, 0.0, 1.0) * 255));
+}
+
+QPainterPath dashedUiPath(const QPainterPath& path, const std::vector<double>& dashes)
+{
+    std::vector<double> entries;
+    for (const double d : dashes)
+        if (d > 0)
+            entries.push_back(d);
+    if (entries.size() < 2)
+        return path;
+    if (entries.size() % 2 == 1)
+        entries.insert(entries.end(), entries.begin(), entries.end());
+    QPainterPath out;
+    const QTransform finer = QTransform::fromScale(kDashFlattening, kDashFlattening);
+    const QTransform back = QTransform::fromScale(1 / kDashFlattening, 1 / kDashFlattening);
+    for (const QPolygonF& flat : path.toSubpathPolygons(finer)) {
+        const QPolygonF polygon = back.map(flat);
+        if (polygon.size() < 2)
+            continue;
+        std::vector<double> along(size_t(polygon.size()), 0.0);
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QPointF d = polygon[i] - polygon[i - 1];
+            along[size_t(i)] = along[size_t(i - 1)] + std::hypot(d.x(), d.y());
+        }
+        const double length = along.back();
+        if (!(length > 0))
+            continue;
+        double distance = 0;
+        for (int used = 0; distance < length && used < kMaxDashEntries; ++used) {
+            const double entry = entries[size_t(used) % entries.size()];
+            if (used % 2 == 0)
+                addPolylinePiece(out, polygon, along, distance, std::min(distance + entry, length));
+            distance += entry;
+        }
+    }
+    return out;
+}
+
+const DrawListPainter& DrawListPainter::previews()
+{
+    static const DrawListPainter painter;
+    return painter;
+}
+
+QImage DrawListPainter::resolve(const QString& assetId, double width, double height) const
+{
+    return m_resolver ? m_resolver(assetId, width, height) : QImage();
+}
+
+void DrawListPainter::paintList(Canvas& canvas, const DrawList& list, bool background, double pixelScale) const
+{
+    if (background && visible(list.background))
+        canvas.fillRect(qtRect(list.box), list.background);
+    paintOps(canvas, list.ops, pixelScale);
+}
+
+void DrawListPainter::paintOps(Canvas& canvas, const std::vector<DrawOpRef>& ops, double pixelScale) const
+{
+    for (const DrawOpRef& op : ops)
+        paintOp(canvas, op, pixelScale);
+}
+
+void DrawListPainter::paintOp(Canvas& canvas, const DrawOpRef& op, double pixelScale) const
+{
+    if (!op)
+        return;
+    switch (op->kind()) {
+    case DrawOp::Kind::path: paintPath(canvas, op, op->as<DrawPath>(), pixelScale); break;
+    case DrawOp::Kind::text: paintText(canvas, op->as<DrawText>()); break;
+    case DrawOp::Kind::image: paintImage(canvas, op->as<DrawImage>(), pixelScale); break;
+    case DrawOp::Kind::group: paintGroup(canvas, op->as<DrawGroup>(), pixelScale); break;
+    }
+}
+
+void DrawListPainter::paintGroup(Canvas& canvas, const DrawGroup& group, double pixelScale) const
+{
+    canvas.save();
+    if (group.transform) {
+        canvas.concat(*group.transform);
+        pixelScale *= group.transform->scaleFactor();
+    }
+    if (group.clip)
+        canvas.clipPath(*uiPathOf(*group.clip));
+    const bool shadowed = group.shadow && visible(group.shadow->argb);
+    const bool faded = group.opacity < 1;
+    // Layers need only the pixels their children can cover; the margin keeps glyphs
+    // that overhang their advance (italics, large sizes) inside.
+    std::optional<QRectF> content;
+    if (shadowed || faded) {
+        const model::Box box = opsBounds(group.ops);
+        content = qtRect(box.inflate(4 + 0.1 * std::max(box.width, box.height)));
+    }
+    if (shadowed) {
+        const DrawShadow& shadow = *group.shadow;
+        const LayerPaint paint{255, shadow.argb, shadow.blur > 0 ? shadow.blur / 2 : 0};
+        if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
+            canvas.translate(shadow.dx, shadow.dy);
+            paintOps(canvas, group.ops, pixelScale);
+        }
+        canvas.restore();
+    }
+    if (faded) {
+        // The children blend with each other first, then fade together.
+        if (canvas.saveLayer(LayerPaint{opacityAlpha(group.opacity)}, content))
+            paintOps(canvas, group.ops, pixelScale);
+        canvas.restore();
+    } else {
+        paintOps(canvas, group.ops, pixelScale);
+    }
+    canvas.restore();
+}
+
+void DrawListPainter::paintText(Canvas& canvas, const DrawText& text) const
+{
+    canvas.save();
+    canvas.concat(text.transform);
+    for (const DrawTextRun& run : text.runs) {
+        if (!visible(run.argb) || run.text.isEmpty())
+            continue;
+        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing};
+        const ShapedLine line = ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike);
+        const QPointF origin(run.x, run.baselineY - line.ascent);
+        canvas.drawGlyphRuns(line.glyphs, origin, run.argb);
+        for (const QRectF& bar : line.decorations)
+            canvas.fillRect(bar.translated(origin), run.argb);
+    }
+    canvas.restore();
+}
+
+void DrawListPainter::paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const
+{
+    const std::shared_ptr<const QPainterPath> uiPath = uiPathOf(path.path);
+    if (path.fill)
+        fillPath(canvas, *uiPath, path.path, *path.fill, pixelScale);
+    if (!path.stroke || !visible(path.stroke->argb))
+        return;
+    const DrawStroke& stroke = *path.stroke;
+    DrawStrokeAlign align = stroke.alignment;
+    if (!(stroke.width > 0) || !path.path.isClosed())
+        align = DrawStrokeAlign::center;
+    const double width = std::max(stroke.width, 0.0);
+    QPen pen(QColor::fromRgba(stroke.argb), align == DrawStrokeAlign::center ? width : 2 * width, Qt::SolidLine,
+             qtCap(stroke.cap), qtJoin(stroke.join));
+    // Qt measures the miter from the join point in pen widths, half the usual ratio
+    // of miter length to width: this is a limit of 6 in the usual sense.
+    pen.setMiterLimit(3.0);
+
+    std::shared_ptr<const QPainterPath> line = uiPath;
+    if (stroke.dashes && stroke.dashes->size() >= 2) {
+        static model::WeakMemo<DrawOp, std::shared_ptr<const QPainterPath>> dashed(QStringLiteral("dashed"));
+        line = dashed.get(op, [&](const DrawOp*) {
+            return std::shared_ptr<const QPainterPath>(
+                std::make_shared<QPainterPath>(dashedUiPath(*uiPath, *stroke.dashes)));
+        });
+    }
+    switch (align) {
+    case DrawStrokeAlign::center:
+        canvas.strokePath(*line, pen);
+        break;
+    case DrawStrokeAlign::inside:
+        canvas.save();
+        canvas.clipPath(*uiPath);
+        canvas.strokePath(*line, pen);
+        canvas.restore();
+        break;
+    case DrawStrokeAlign::outside: {
+        const double grow = 2 * width + 2;
+        QPainterPath outside;
+        outside.addRect(uiPath->boundingRect().adjusted(-grow, -grow, grow, grow));
+        outside.addPath(*uiPath);
+        outside.setFillRule(Qt::OddEvenFill);
+        canvas.save();
+        canvas.clipPath(outside);
+        canvas.strokePath(*line, pen);
+        canvas.restore();
+        break;
+    }
+    }
+}
+
+void DrawListPainter::fillPath(Canvas& canvas, const QPainterPath& uiPath, const model::PathData& path,
+                               const DrawFill& fill, double pixelScale) const
+{
+    switch (fill.kind()) {
+    case DrawFill::Kind::solid: {
+        const uint32_t argb = fill.as<SolidFill>().argb;
+        if (visible(argb))
+            canvas.fillPath(uiPath, QBrush(QColor::fromRgba(argb)));
+        return;
+    }
+    case DrawFill::Kind::linearGradient:
+    case DrawFill::Kind::radialGradient:
+        if (const auto paint = gradientPaint(fill, path.bounds().value_or(model::Box{})))
+            canvas.fillPath(uiPath, brushOf(*paint));
+        return;
+    case DrawFill::Kind::image:
+        fillPicture(canvas, uiPath, fill.as<ImageFill>(), pixelScale);
+        return;
+    }
+}
+
+void DrawListPainter::fillPicture(Canvas& canvas, const QPainterPath& uiPath, const ImageFill& fill,
+                                  double pixelScale) const
+{
+    const model::Box box = fill.space ? fill.space->box : model::Box{};
+    const model::Box area = fill.space ? box : [&] {
+        const QRectF r = uiPath.boundingRect();
+        return model::Box{r.x(), r.y(), r.width(), r.height()};
+    }();
+    const model::Affine space = fill.space ? fill.space->transform : model::Affine::identity;
+    const double s = space.scaleFactor();
+    const QImage picture = resolve(fill.assetId, pixelScale * s * area.width / std::max(fill.crop.width, kMinCrop),
+                                   pixelScale * s * area.height / std::max(fill.crop.height, kMinCrop));
+    canvas.save();
+    canvas.clipPath(uiPath);
+    if (picture.isNull()) {
+        canvas.fillPath(uiPath, QBrush(QColor::fromRgba(kPlaceholderArgb)));
+    } else if (fill.tile) {
+        const double tileScale = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
+        QBrush brush(picture);
+        brush.setTransform(qtTransform(space.multiply(boxTransform(area, tileScale))));
+        canvas.fillPath(uiPath, brush, opacityAlpha(fill.opacity) / 255.0);
+    } else {
+        if (!(space == model::Affine::identity))
+            canvas.concat(space);
+        drawCroppedImage(canvas, picture, fill.crop, qtRect(area), std::nullopt, fill.opacity);
+    }
+    canvas.restore();
+}
+
+void DrawListPainter::paintImage(Canvas& canvas, const DrawImage& image, double pixelScale) const
+{
+    canvas.save();
+    canvas.concat(image.transform);
+    const QRectF target(0, 0, image.width, image.height);
+    if (image.mask)
+        canvas.clipPath(*uiPathOf(*image.mask));
+    const double s = image.transform.scaleFactor();
+    const double wanted = image.width * pixelScale * s / std::max(image.crop.width, kMinCrop);
+    const double wantedHeight = image.height * pixelScale * s / std::max(image.crop.height, kMinCrop);
+    QImage picture = resolve(image.assetId, wanted, wantedHeight);
+    if (picture.isNull() && image.fallback)
+        picture = resolve(*image.fallback, wanted, wantedHeight);
+    if (picture.isNull())
+        canvas.fillRect(target, kPlaceholderArgb);
+    else
+        drawCroppedImage(canvas, picture, image.crop, target, image.colorMatrix, image.opacity);
+    canvas.restore();
+}
+
+void DrawListPainter::drawCroppedImage(Canvas& canvas, const QImage& picture, const model::ImageCrop& crop,
+                                       const QRectF& target, const std::optional<std::vector<double>>& colorMatrix,
+                                       double opacity)
+{
+    if (!(opacity > 0))
+        return;
+    const double w = picture.width();
+    const double h = picture.height();
+    const QRectF source(crop.left * w, crop.top * h, crop.width * w, crop.height * h);
+    const std::vector<double>* matrix = colorMatrix && colorMatrix->size() == 20 ? &*colorMatrix : nullptr;
+    canvas.drawImage(picture, source, target, opacityAlpha(opacity) / 255.0, matrix);
 }
 
 } // namespace pellavo::render

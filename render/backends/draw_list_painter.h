@@ -1,30 +1,94 @@
-// The canvas backend of draw lists.
+// The canvas backend of draw lists: paints a list's background and ops on a Canvas.
 //
-// So far it holds the pure parts of painting a fill: where a gradient runs for the
-// box it fills and how that becomes a Qt brush. The gradient geometry is worked out
-// into a GradientPaint first, so that it can be checked without drawing.
+// Groups go through canvas layers (opacity, shadows), text is drawn from the shaped
+// glyphs of each positioned run, paths from engine paths kept per command list, and
+// pictures come from the painter's resolver at the pixel size they will cover; a
+// painter without one, or a picture the resolver cannot give yet, shows a
+// translucent grey placeholder. Painting never waits for a picture.
+//
+// The gradient geometry is worked out into a GradientPaint first, so that it can be
+// checked without drawing.
 #pragma once
 
 #include "render/backends/gradient_paint.h"
+#include "render/drawlist/draw_op.h"
 
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QBrush;
 class QPainterPath;
+class QRectF;
 
 namespace pellavo::model {
 struct Affine;
 struct Box;
+struct ImageCrop;
 class PathData;
 } // namespace pellavo::model
 
 namespace pellavo::render {
 
+class Canvas;
 class DrawFill;
+class DrawImage;
+class DrawList;
+class DrawPath;
+class DrawText;
+class DrawGroup;
+class ImageFill;
+
+// (asset id, wanted width, wanted height in device pixels) to the decoded picture,
+// or a null image while it is not available.
+using PictureResolver = std::function<QImage(const QString& assetId, double width, double height)>;
+
+// The alpha byte of an opacity: clamped to 0..1, times 255, rounded half away from
+// zero (NaN gives 0).
+[[nodiscard]] int opacityAlpha(double opacity);
+
+// The dashed version of path: the entries above 0 in order, an odd count repeated
+// once, alternate dash and gap from the start of every contour (a closed contour
+// includes its closing side); fewer than two entries give the path itself. At most
+// 200000 entries per contour.
+[[nodiscard]] QPainterPath dashedUiPath(const QPainterPath& path, const std::vector<double>& dashes);
 
 class DrawListPainter {
 public:
+    // Drawn in place of a picture that cannot be shown.
+    static constexpr uint32_t kPlaceholderArgb = 0x1F808080;
+
+    DrawListPainter() = default;
+    explicit DrawListPainter(PictureResolver resolver) : m_resolver(std::move(resolver)) {}
+
+    // The painter without resolver that previews share.
+    [[nodiscard]] static const DrawListPainter& previews();
+
+    [[nodiscard]] bool hasResolver() const { return bool(m_resolver); }
+
+    // pixelScale is the device pixels per list unit where the list is drawn; it only
+    // decides the picture sizes asked for. The background fills the list's box when
+    // asked for and not fully transparent.
+    void paintList(Canvas& canvas, const DrawList& list, bool background = true, double pixelScale = 1) const;
+    void paintOps(Canvas& canvas, const std::vector<DrawOpRef>& ops, double pixelScale = 1) const;
+    void paintOp(Canvas& canvas, const DrawOpRef& op, double pixelScale) const;
+    void paintImage(Canvas& canvas, const DrawImage& image, double pixelScale) const;
+    // Fills uiPath, the engine path of path, with fill; gradients without their own
+    // box use the path's bounds (the empty box at the origin for a path without points).
+    void fillPath(Canvas& canvas, const QPainterPath& uiPath, const model::PathData& path, const DrawFill& fill,
+                  double pixelScale) const;
+    void fillPicture(Canvas& canvas, const QPainterPath& uiPath, const ImageFill& fill, double pixelScale) const;
+    // The crop of picture stretched over target at opacity (nothing at 0 or below),
+    // through the colour matrix when it has exactly 20 entries.
+    static void drawCroppedImage(Canvas& canvas, const QImage& picture, const model::ImageCrop& crop,
+                                 const QRectF& target, const std::optional<std::vector<double>>& colorMatrix,
+                                 double opacity);
+
     // The paint of a gradient fill over box, the bounds of the path being filled
     // (callers pass the empty box at the origin for a path without bounds):
     // - absent for a gradient without stops, and for any fill that is not a gradient;
@@ -53,6 +117,14 @@ public:
     // ("DrawListPainter.uiPath"), so one PathData always yields the same path object.
     // Never null.
     [[nodiscard]] static std::shared_ptr<const QPainterPath> uiPathOf(const model::PathData& path);
+
+private:
+    void paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const;
+    void paintText(Canvas& canvas, const DrawText& text) const;
+    void paintGroup(Canvas& canvas, const DrawGroup& group, double pixelScale) const;
+    [[nodiscard]] QImage resolve(const QString& assetId, double width, double height) const;
+
+    PictureResolver m_resolver;
 };
 
 } // namespace pellavo::render

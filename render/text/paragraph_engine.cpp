@@ -1,6 +1,8 @@
 #include "render/text/paragraph_engine.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -43,6 +45,51 @@ QFont fontOf(const EngineStyle& style)
 }
 
 } // namespace
+
+ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
+{
+    // Decorations are measured here and drawn by the caller: the engine's own glyph-run
+    // decorations land in the wrong place under a scaling transform.
+    const QFont font = fontOf(style);
+    QTextLayout layout(text, font, const_cast<QPaintDevice*>(pointDevice()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kInfinite);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    ShapedLine out;
+    if (!line.isValid())
+        return out;
+    const double left = line.naturalTextRect().left();
+    out.glyphs = line.glyphRuns();
+    if (left != 0) {
+        for (QGlyphRun& run : out.glyphs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions)
+                p.rx() -= left;
+            run.setPositions(positions);
+        }
+    }
+    out.ascent = line.ascent();
+    out.width = line.naturalTextWidth();
+    const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(pointDevice()));
+    const double thickness = std::max(metrics.lineWidth(), 1e-3);
+    const auto bar = [&](double centreBelowBaseline) {
+        out.decorations.emplace_back(0, out.ascent + centreBelowBaseline - thickness / 2, out.width, thickness);
+    };
+    if (underline)
+        bar(metrics.underlinePos());
+    if (strike)
+        bar(-metrics.strikeOutPos());
+    return out;
+}
 
 ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl)
     : m_text(text)

@@ -7,6 +7,9 @@
 // breaks in the text are U+2028 (the caller maps its "\n" to it, keeping lengths).
 #pragma once
 
+#include <QGlyphRun>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <Qt>
@@ -44,9 +47,26 @@ struct EngineLine {
     double baseline = 0;
 };
 
+// One run of text shaped on a single line, as drawn: its glyphs positioned with the
+// line's top-left corner at the origin, the line's ascent above its baseline, and
+// the underline and strike-through bars it asked for, as rectangles in the same
+// space (the font's own positions and thickness).
+struct ShapedLine {
+    QList<QGlyphRun> glyphs;
+    double ascent = 0;
+    double width = 0; // natural advance of the whole line
+    std::vector<QRectF> decorations;
+};
+
 class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
+
+    // text on one line of unlimited width in style, underlined and struck through as
+    // asked, with the same fonts and shaping the layout measured it with; the text
+    // starts at x = 0 in either direction.
+    [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
+                                              bool strike);
 
     ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl);
     ~ParagraphEngine();

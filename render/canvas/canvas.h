@@ -1,0 +1,127 @@
+// The drawing surface every draw-list backend on screen and in rasters paints on.
+//
+// A thin layer over QPainter that adds what QPainter lacks: layers composited as one
+// (group opacity, tinted and blurred shadows) on offscreen premultiplied images, a
+// 4 x 5 colour matrix for pictures, a real Gaussian blur, and recording: a canvas
+// made over a CanvasPicture keeps the calls instead of drawing them, and the
+// picture replays them on any canvas under that canvas's transform and clip.
+// save, saveLayer and restore share one stack, as transform and clip changes made
+// after saveLayer end with its restore.
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QBrush;
+class QGlyphRun;
+class QImage;
+class QPainter;
+class QPen;
+
+namespace pellavo::model {
+struct Affine;
+}
+
+namespace pellavo::render {
+
+class Canvas;
+
+// What a layer does to its content when it is composited back.
+struct LayerPaint {
+    int alpha = 255;                 // the layer is drawn at alpha / 255
+    std::optional<uint32_t> tint{};  // ARGB: every pixel becomes this colour times its own alpha
+    double blurSigma = 0;            // in canvas units at saveLayer time; edges fade into transparency
+    std::optional<std::vector<double>> colorMatrix{}; // 4 x 5, as for drawImage; other lengths are ignored
+};
+
+// Recorded canvas calls. Replaying is cheap: paths, glyphs and images are shared,
+// not copied. Immutable once the recording canvas is gone.
+class CanvasPicture {
+public:
+    // Plays the calls on canvas, inside a save/restore of its own.
+    void playback(Canvas& canvas) const;
+    [[nodiscard]] size_t commandCount() const { return m_commands.size(); }
+
+private:
+    friend class Canvas;
+    std::vector<std::function<void(Canvas&)>> m_commands;
+};
+
+class Canvas {
+public:
+    // Draws on painter (anti-aliased, smooth picture scaling); the painter's state is
+    // the canvas's starting state and is given back as it was by the destructor.
+    explicit Canvas(QPainter& painter);
+    // Records into picture.
+    explicit Canvas(CanvasPicture& picture);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    [[nodiscard]] bool isRecording() const { return m_picture != nullptr; }
+
+    void save();
+    // A new transparent layer; what is drawn until the matching restore is composited
+    // onto what lies below through paint. bounds (current units), when given, holds
+    // everything that will be drawn into the layer, so the layer needs no more pixels.
+    // False when nothing of the layer can show (the caller may skip its drawing; the
+    // restore is still due). Recording always answers true.
+    bool saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds = std::nullopt);
+    // Ends the last save or layer; an unbalanced restore is ignored.
+    void restore();
+    // Depth of the save stack.
+    [[nodiscard]] int saveCount() const { return m_depth; }
+
+    // Applies transform before the current one.
+    void concat(const model::Affine& transform);
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    // Intersects the clip with path (its own fill rule), anti-aliased.
+    void clipPath(const QPainterPath& path);
+    void clipRect(const QRectF& rect);
+
+    void fillRect(const QRectF& rect, uint32_t argb);
+    // Fills path with brush at opacity (0..1).
+    void fillPath(const QPainterPath& path, const QBrush& brush, double opacity = 1);
+    void strokePath(const QPainterPath& path, const QPen& pen);
+    // The part source of image (in its pixels) drawn over target, smoothly scaled, at
+    // opacity; with a 20-entry colour matrix each pixel's straight R, G, B, A become
+    // the rows' weighted sums plus offsets in 0..255 units, clamped.
+    void drawImage(const QImage& image, const QRectF& source, const QRectF& target, double opacity = 1,
+                   const std::vector<double>* colorMatrix = nullptr);
+    // Shaped glyphs placed with their layout positions relative to origin, in one
+    // colour.
+    void drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb);
+    void drawPicture(const std::shared_ptr<const CanvasPicture>& picture);
+
+private:
+    struct Layer;
+
+    QPainter& top();
+    template <class F>
+    bool record(F&& command);
+
+    QPainter* m_painter = nullptr;
+    CanvasPicture* m_picture = nullptr;
+    std::vector<std::unique_ptr<Layer>> m_stack; // one entry per save; layers hold their painter
+    int m_depth = 0;
+};
+
+// Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges
+// count as transparent. Small sigmas use the exact kernel, larger ones three box
+// passes of the standard widths, which stay within a few percent of it.
+void gaussianBlur(QImage& image, double sigma);
+
+// image with the 4 x 5 matrix applied to its straight RGBA (rows R, G, B, A; four
+// factors and an offset in 0..255 units each), as premultiplied ARGB32.
+[[nodiscard]] QImage colorMatrixApplied(const QImage& image, const std::vector<double>& matrix);
+
+} // namespace pellavo::render

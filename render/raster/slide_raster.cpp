@@ -1,0 +1,182 @@
+#include "render/raster/slide_raster.h"
+
+#include "render/backends/draw_list_painter.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_list.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr double kMinPageWidth = 1e-9;
+constexpr int64_t kBandBytes = 16777216;
+
+std::string overLimitText(int64_t width, int64_t height)
+{
+    return "imagem de " + std::to_string(width) + " × " + std::to_string(height) + " px, acima de 100 megapixels";
+}
+
+double scaleFor(const DrawList& list, double fullWidth)
+{
+    return fullWidth / std::max(list.box.width, kMinPageWidth);
+}
+
+// The list at scale, translated so that pixel (left, top) of the whole lands at 0.
+QImage paintRegion(const DrawList& list, const DrawListPainter& painter, int width, int height, double scale,
+                   double left, double top)
+{
+    checkRasterSize(width, height);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    QPainter qp(&image);
+    {
+        Canvas canvas(qp);
+        canvas.translate(-left, -top);
+        canvas.scale(scale, scale);
+        canvas.translate(-list.box.x, -list.box.y);
+        painter.paintList(canvas, list, true, scale);
+    }
+    qp.end();
+    return image;
+}
+
+void copyRows(const QByteArray& tile, int tileWidth, int rows, QByteArray& into, int intoWidth, int x, int y)
+{
+    const qsizetype rowBytes = qsizetype(tileWidth) * 4;
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(into.data() + ((qsizetype(y) + r) * intoWidth + x) * 4, tile.constData() + r * rowBytes,
+                    size_t(rowBytes));
+}
+
+SlideImageFile encodeJpeg(const QByteArray& rgba, int width, int height, int quality)
+{
+    pthread_setname_np(pthread_self(), "pellavo.jpeg");
+    SlideImageFile file{encodeJpegOverWhite(rgba, width, height, quality)};
+    if (file.bytes.isEmpty())
+        throw RasterStateError("o JPEG não saiu");
+    return file;
+}
+
+template <class T>
+std::future<T> ready(T value)
+{
+    std::promise<T> promise;
+    promise.set_value(std::move(value));
+    return promise.get_future();
+}
+
+} // namespace
+
+ImageOverPixelLimit::ImageOverPixelLimit(int64_t width, int64_t height)
+    : std::runtime_error(overLimitText(width, height)), width(width), height(height)
+{
+}
+
+void checkRasterSize(int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        throw std::invalid_argument("Invalid image dimensions.");
+    // Both sides fit in 32 bits, so the product cannot overflow 64.
+    if (width > kPixelLimit || height > kPixelLimit || width * height > kPixelLimit)
+        throw ImageOverPixelLimit(width, height);
+}
+
+int pngBandRows(int width)
+{
+    const int64_t rows = kBandBytes / (std::max<int64_t>(width, 1) * 4);
+    return int(std::clamp<int64_t>(rows, 64, 2048));
+}
+
+QImage rasterise(const DrawList& list, const DrawListPainter& painter, int width, int height, int fullWidth,
+                 double left, double top)
+{
+    return paintRegion(list, painter, width, height, scaleFor(list, fullWidth > 0 ? fullWidth : width), left, top);
+}
+
+QByteArray rgbaOf(const QImage& image)
+{
+    if (image.isNull())
+        throw RasterStateError("os pixels não saíram");
+    const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
+    if (straight.isNull())
+        throw RasterStateError("os pixels não saíram");
+    const qsizetype rowBytes = qsizetype(straight.width()) * 4;
+    QByteArray out(rowBytes * straight.height(), Qt::Uninitialized);
+    for (int y = 0; y < straight.height(); ++y)
+        std::memcpy(out.data() + y * rowBytes, straight.constScanLine(y), size_t(rowBytes));
+    return out;
+}
+
+QByteArray rasterTiles(const DrawList& list, const DrawListPainter& painter, int width, int height)
+{
+    checkRasterSize(width, height);
+    QByteArray out(qsizetype(width) * height * 4, Qt::Uninitialized);
+    const double scale = scaleFor(list, width);
+    for (int y = 0; y < height; y += kMaxTileSide) {
+        for (int x = 0; x < width; x += kMaxTileSide) {
+            const int tw = std::min(kMaxTileSide, width - x);
+            const int th = std::min(kMaxTileSide, height - y);
+            const QByteArray tile = rgbaOf(paintRegion(list, painter, tw, th, scale, x, y));
+            copyRows(tile, tw, th, out, width, x, y);
+        }
+    }
+    return out;
+}
+
+void writeTiledPng(const DrawList& list, const ByteSink& sink, const DrawListPainter& painter, const PngPlan& plan)
+{
+    checkRasterSize(plan.width, plan.height);
+    PngEncoder encoder(sink, plan.width, plan.height);
+    const int bandRows = pngBandRows(plan.width);
+    for (int y = 0; y < plan.height; y += bandRows) {
+        const int rows = std::min(bandRows, plan.height - y);
+        QByteArray band(qsizetype(plan.width) * rows * 4, Qt::Uninitialized);
+        for (int x = 0; x < plan.width; x += kPngTileWidth) {
+            const int tw = std::min(kPngTileWidth, plan.width - x);
+            const QImage tile = paintRegion(list, painter, tw, rows, plan.scale, x, y);
+            if (tile.isNull())
+                throw RasterStateError("o ladrilho não virou pixels");
+            copyRows(rgbaOf(tile), tw, rows, band, plan.width, x, 0);
+        }
+        encoder.addRows(band);
+    }
+    encoder.finish();
+}
+
+std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, SlideImageFormat format, int width,
+                                                         int height, int quality, const PictureResolver& resolver)
+{
+    const DrawListPainter painter(resolver);
+    checkRasterSize(width, height);
+    const bool tiled = isTiled(width, height);
+    if (format == SlideImageFormat::png) {
+        if (tiled) {
+            PngBytes bytes;
+            writeTiledPng(list, bytes.sink(), painter, PngPlan{width, height, scaleFor(list, width)});
+            return ready(SlideImageFile{bytes.takeBytes()});
+        }
+        const QImage image = rasterise(list, painter, width, height);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
+            throw RasterStateError("o PNG não saiu");
+        return ready(SlideImageFile{std::move(png)});
+    }
+    QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
+                              : rgbaOf(rasterise(list, painter, width, height));
+    return std::async(std::launch::async, encodeJpeg, std::move(pixels), width, height, quality);
+}
+
+} // namespace pellavo::render

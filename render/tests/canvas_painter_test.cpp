@@ -1,0 +1,478 @@
+#include "render/backends/draw_list_painter.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/raster/slide_raster.h"
+#include "render/tests/gui_app.h"
+
+#include "model/geometry/affine.h"
+#include "model/geometry/path_data.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace canvas_painter_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+using model::PathData;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+DrawOpRef rectOp(double x, double y, double w, double h, uint32_t argb)
+{
+    return DrawPath::make(QString(), PathData::rect(x, y, w, h), SolidFill::make(argb));
+}
+
+std::shared_ptr<const DrawList> listOf(std::vector<DrawOpRef> ops, uint32_t background = 0, double width = 100,
+                                       double height = 100)
+{
+    return std::make_shared<const DrawList>(model::Box{0, 0, width, height}, std::move(ops), background,
+                                            QStringLiteral("s"));
+}
+
+// The list at one pixel per unit (or at scale), straight ARGB.
+QImage paint(const DrawList& list, const DrawListPainter& painter = DrawListPainter(), double scale = 1)
+{
+    return rasterise(list, painter, int(std::lround(list.box.width * scale)),
+                     int(std::lround(list.box.height * scale)))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A picture of one colour per quadrant (red, green / blue, white), straight ARGB.
+QImage quadrants(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, y < side / 2 ? (x < side / 2 ? 0xFFFF0000 : 0xFF00FF00)
+                                              : (x < side / 2 ? 0xFF0000FF : 0xFFFFFFFF));
+    return image;
+}
+
+::testing::AssertionResult near(QRgb actual, QRgb expected, int tolerance = 2)
+{
+    const int d = std::max({std::abs(qRed(actual) - qRed(expected)), std::abs(qGreen(actual) - qGreen(expected)),
+                            std::abs(qBlue(actual) - qBlue(expected)), std::abs(qAlpha(actual) - qAlpha(expected))});
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not 0x" << expected;
+}
+
+double normalCdf(double x)
+{
+    return 0.5 * (1 + std::erf(x / std::sqrt(2.0)));
+}
+
+} // namespace
+
+TEST(CanvasPainter, BackgroundOnlyWhenAskedAndNotTransparent)
+{
+    EXPECT_EQ(qAlpha(paint(*listOf({}, 0x00FFFFFF)).pixel(50, 50)), 0);
+    EXPECT_TRUE(near(paint(*listOf({}, 0xFF102030)).pixel(50, 50), 0xFF102030, 0));
+
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        DrawListPainter().paintList(canvas, *listOf({rectOp(10, 10, 10, 10, kBlue)}, 0xFF102030), false);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(50, 50)), 0);
+    EXPECT_TRUE(near(image.pixel(15, 15), kBlue, 0));
+}
+
+TEST(CanvasPainter, GroupOpacityBlendsChildrenAsOneLayer)
+{
+    const auto group = DrawGroup::make(std::nullopt,
+                                       std::vector<DrawOpRef>{rectOp(10, 10, 40, 40, kRed), rectOp(30, 30, 40, 40, kRed)},
+                                       std::nullopt, 0.5);
+    const QImage image = paint(*listOf({group}));
+    // The overlap is as faint as either square alone: the squares meet inside the
+    // layer before it fades, instead of fading one over the other.
+    EXPECT_TRUE(near(image.pixel(20, 20), qRgba(255, 0, 0, 128), 1));
+    EXPECT_TRUE(near(image.pixel(40, 40), qRgba(255, 0, 0, 128), 1));
+
+    const auto hidden = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{rectOp(10, 10, 40, 40, kRed)},
+                                        std::nullopt, 0.0);
+    EXPECT_EQ(qAlpha(paint(*listOf({hidden})).pixel(20, 20)), 0);
+}
+
+TEST(CanvasPainter, GroupsTransformThenClipWithSoftEdges)
+{
+    // The clip is in the group's space: the diagonal cut of a triangle, scaled by 2.
+    const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{rectOp(0, 0, 50, 50, kRed)},
+                                       model::Affine::scale(2, 2), 1.0, PathData::polygon({{0, 0}, {50, 0}, {0, 50}}));
+    const QImage image = paint(*listOf({group}));
+    EXPECT_TRUE(near(image.pixel(10, 10), kRed, 0));
+    EXPECT_EQ(qAlpha(image.pixel(60, 60)), 0);
+    int partial = 0;
+    for (int x = 0; x < 100; ++x)
+        partial += qAlpha(image.pixel(x, 99 - x)) > 0 && qAlpha(image.pixel(x, 99 - x)) < 255;
+    EXPECT_GT(partial, 50); // the edge is anti-aliased
+}
+
+TEST(CanvasPainter, LayersLandInPlaceOnHighDensityDevices)
+{
+    // A device of 2 pixels per logical unit, as a widget on a dense screen.
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    const auto faded = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{rectOp(10, 10, 40, 40, kRed)},
+                                       std::nullopt, 0.5, std::nullopt, DrawShadow{0xFF0000FF, 0, 50, 0});
+    {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        DrawListPainter().paintList(canvas, *listOf({faded}));
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(near(image.pixel(21, 21), qRgba(255, 0, 0, 128), 1));
+    EXPECT_TRUE(near(image.pixel(98, 98), qRgba(255, 0, 0, 128), 1));
+    EXPECT_EQ(qAlpha(image.pixel(18, 18)), 0);
+    EXPECT_TRUE(near(image.pixel(150, 50), kBlue, 0)); // the shadow, 50 units to the right
+    EXPECT_EQ(qAlpha(image.pixel(150, 102)), 0);
+}
+
+TEST(CanvasPainter, ShadowsAreTintedOffsetCopiesBlurredWithAGaussian)
+{
+    const std::vector<DrawOpRef> square{rectOp(20, 20, 40, 40, kBlue)};
+    // blur 0: a sharp copy moved by (dx, dy) under the children.
+    const auto sharp = DrawGroup::make(std::nullopt, square, std::nullopt, 1.0, std::nullopt,
+                                       DrawShadow{0xFF00FF00, 0, 10, 15});
+    const QImage sharpImage = paint(*listOf({sharp}));
+    EXPECT_TRUE(near(sharpImage.pixel(65, 70), 0xFF00FF00, 0));
+    EXPECT_TRUE(near(sharpImage.pixel(40, 40), kBlue, 0));
+    EXPECT_EQ(qAlpha(sharpImage.pixel(65, 20)), 0);
+    EXPECT_EQ(qAlpha(sharpImage.pixel(29, 75)), 0);
+
+    const auto invisible = DrawGroup::make(std::nullopt, square, std::nullopt, 1.0, std::nullopt,
+                                           DrawShadow{0x0000FF00, 4, 10, 15});
+    EXPECT_EQ(paint(*listOf({invisible})), paint(*listOf(square)));
+
+    // blur 8 is a Gaussian of sigma 4; at scale 2, 8 device pixels. Across the shadow's
+    // right edge (x = 250 device pixels) alpha follows the normal distribution.
+    const auto big = std::vector<DrawOpRef>{rectOp(10, 10, 80, 80, kBlue)};
+    const auto soft = DrawGroup::make(std::nullopt, big, std::nullopt, 1.0, std::nullopt,
+                                      DrawShadow{0xFF000000, 8, 35, 0});
+    const QImage softImage = paint(*listOf({soft}, 0, 200, 100), DrawListPainter(), 2);
+    for (const double d : {-16.0, -8.0, 0.0, 8.0, 16.0}) {
+        const double expected = 255 * (1 - normalCdf(d / 8));
+        const int x = int(250 + d);
+        EXPECT_NEAR(qAlpha(softImage.pixel(x, 100)), expected, 255 * 0.03) << "at " << d;
+    }
+}
+
+TEST(CanvasPainter, GaussianBlurSpreadsAnImpulseAsTheNormalCurve)
+{
+    for (const double sigma : {1.0, 6.0}) {
+        QImage image(101, 101, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // A bar one pixel wide: the blur across it is the one-dimensional kernel.
+        for (int y = 0; y < 101; ++y)
+            image.setPixel(50, y, 0xFFFFFFFF);
+        gaussianBlur(image, sigma);
+        double total = 0;
+        for (int x = 0; x < 101; ++x) {
+            const double expected = 255 * std::exp(-(x - 50) * (x - 50) / (2 * sigma * sigma))
+                / (sigma * std::sqrt(2 * 3.141592653589793));
+            EXPECT_NEAR(qAlpha(image.pixel(x, 50)), expected, 2 + expected * 0.06) << sigma << " at " << x;
+            total += qAlpha(image.pixel(x, 50));
+        }
+        EXPECT_NEAR(total, 255, 10);
+    }
+}
+
+TEST(CanvasPainter, StrokeAlignmentKeepsToItsSideOfClosedPaths)
+{
+    const auto stroked = [](const PathData& path, DrawStrokeAlign align) {
+        DrawStroke stroke;
+        stroke.width = 6;
+        stroke.argb = kRed;
+        stroke.alignment = align;
+        return paint(*listOf({DrawPath::make(QString(), path, nullptr, stroke)}));
+    };
+    const PathData square = PathData::rect(30, 30, 40, 40);
+    const QImage outside = stroked(square, DrawStrokeAlign::outside);
+    EXPECT_EQ(qAlpha(outside.pixel(31, 50)), 0);
+    EXPECT_TRUE(near(outside.pixel(26, 50), kRed, 0));
+    EXPECT_EQ(qAlpha(outside.pixel(23, 50)), 0);
+
+    const QImage inside = stroked(square, DrawStrokeAlign::inside);
+    EXPECT_EQ(qAlpha(inside.pixel(28, 50)), 0);
+    EXPECT_TRUE(near(inside.pixel(33, 50), kRed, 0));
+    EXPECT_EQ(qAlpha(inside.pixel(37, 50)), 0);
+
+    const QImage centred = stroked(square, DrawStrokeAlign::center);
+    EXPECT_TRUE(near(centred.pixel(28, 50), kRed, 0));
+    EXPECT_TRUE(near(centred.pixel(31, 50), kRed, 0));
+
+    // An open path is stroked centred whatever its alignment.
+    EXPECT_EQ(stroked(PathData::line(10, 50, 90, 50), DrawStrokeAlign::outside),
+              stroked(PathData::line(10, 50, 90, 50), DrawStrokeAlign::center));
+}
+
+TEST(CanvasPainter, DashesAlternateFromEachContourStart)
+{
+    QPainterPath line;
+    line.moveTo(0, 0);
+    line.lineTo(30, 0);
+    // Each piece of the dashed path as (start x, end x).
+    const auto pieces = [](const QPainterPath& path) {
+        std::vector<std::pair<double, double>> out;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo())
+                out.emplace_back(e.x, e.x);
+            else
+                out.back().second = e.x;
+        }
+        return out;
+    };
+    for (const std::vector<double>& solid : {std::vector<double>{0, 3}, std::vector<double>{4}})
+        EXPECT_EQ(dashedUiPath(line, solid), line);
+
+    const std::vector<std::pair<double, double>> expected{{0, 5}, {7, 8}, {13, 15}, {16, 21}, {23, 24}, {29, 30}};
+    const auto got = pieces(dashedUiPath(line, {5, 2, 1}));
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(got[i].second, expected[i].second, 1e-9) << i;
+    }
+
+    // A closed square dashes its closing side too, from the start of the contour.
+    QPainterPath square;
+    square.addRect(0, 0, 10, 10);
+    const QPainterPath dashed = dashedUiPath(square, {30, 5});
+    ASSERT_GE(dashed.elementCount(), 2);
+    const QPainterPath::Element from = dashed.elementAt(dashed.elementCount() - 2);
+    const QPainterPath::Element to = dashed.elementAt(dashed.elementCount() - 1);
+    EXPECT_TRUE(from.isMoveTo()); // the last dash runs up the closing side, (0, 5) to (0, 0)
+    EXPECT_NEAR(from.x, 0, 1e-9);
+    EXPECT_NEAR(from.y, 5, 1e-9);
+    EXPECT_NEAR(to.x, 0, 1e-9);
+    EXPECT_NEAR(to.y, 0, 1e-9);
+
+    // Tiny dashes stop after 200000 entries per contour: 100000 dashes.
+    EXPECT_EQ(pieces(dashedUiPath(line, {1e-6, 1e-6})).size(), 100000u);
+}
+
+TEST(CanvasPainter, TextRunsDrawTheirGlyphsOnTheirBaselineWithDecorations)
+{
+    gui_app::loadedRegistry();
+    const auto textList = [](DrawTextRun run) {
+        return listOf({DrawText::make(std::nullopt, {std::move(run)}, model::Affine::translation(10, 0))}, 0, 200,
+                      100);
+    };
+    DrawTextRun run;
+    run.text = QStringLiteral("HHHH");
+    run.x = 5;
+    run.baselineY = 60;
+    run.family = QStringLiteral("Pellavo Inter regular");
+    run.size = 30;
+    run.argb = kBlue;
+    const QImage plain = paint(*textList(run));
+    int top = 100;
+    int bottom = -1;
+    int left = 200;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qAlpha(plain.pixel(x, y)) > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+            }
+    EXPECT_EQ(bottom, 59);             // "H" sits on the baseline
+    EXPECT_NEAR(top, 60 - 22, 2);      // Inter's capitals are about 0.73 em tall
+    EXPECT_GE(left, 15);               // run x plus the text transform, plus the side bearing
+    EXPECT_LE(left, 20);
+
+    // Decorations run across the spaces, where no glyph hides them.
+    run.text = QStringLiteral("H          H");
+    const QImage spaced = paint(*textList(run));
+    DrawTextRun decorated = run;
+    decorated.underline = true;
+    decorated.strike = true;
+    const QImage lines = paint(*textList(decorated));
+    std::vector<int> rows;
+    for (int y = 0; y < 100; ++y) {
+        int added = 0;
+        for (int x = 0; x < 200; ++x)
+            if (qAlpha(lines.pixel(x, y)) > 128 && qAlpha(spaced.pixel(x, y)) < 128) {
+                EXPECT_EQ(qRgb(qRed(lines.pixel(x, y)), 0, qBlue(lines.pixel(x, y))), qRgb(0, 0, 255));
+                ++added;
+            }
+        if (added > 40)
+            rows.push_back(y);
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(rows.back(), 60);  // the underline below the baseline
+    EXPECT_LT(rows.front(), 55); // the strike-through across the letters
+    EXPECT_GT(rows.front(), 40);
+
+    // Under a scaling transform the bars stay under and across the text, nowhere else.
+    const QImage spacedTwice = paint(*textList(run), DrawListPainter(), 2);
+    const QImage linesTwice = paint(*textList(decorated), DrawListPainter(), 2);
+    int glyphLeft = 400;
+    int glyphRight = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (qAlpha(spacedTwice.pixel(x, y)) > 0) {
+                glyphLeft = std::min(glyphLeft, x);
+                glyphRight = std::max(glyphRight, x);
+            }
+    int stray = 0;
+    int strikeRows = 0;
+    int underlineRows = 0;
+    for (int y = 0; y < 200; ++y) {
+        int added = 0;
+        for (int x = 0; x < 400; ++x) {
+            const bool drawn = qAlpha(linesTwice.pixel(x, y)) > 128;
+            stray += drawn && (x < glyphLeft - 8 || x > glyphRight + 8); // side bearings
+            added += drawn && qAlpha(spacedTwice.pixel(x, y)) < 128;
+        }
+        if (added > 80) {
+            strikeRows += y > 80 && y < 110; // baseline at 120
+            underlineRows += y > 120 && y < 140;
+            EXPECT_TRUE((y > 80 && y < 110) || (y > 120 && y < 140)) << "bar row " << y;
+        }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_GE(strikeRows, 1);
+    EXPECT_GE(underlineRows, 1);
+
+    DrawTextRun clear = run;
+    clear.argb = 0x000000FF;
+    DrawTextRun empty = run;
+    empty.text.clear();
+    empty.underline = true;
+    EXPECT_EQ(paint(*textList(clear)), paint(*listOf({}, 0, 200, 100)));
+    EXPECT_EQ(paint(*textList(empty)), paint(*listOf({}, 0, 200, 100)));
+}
+
+TEST(CanvasPainter, PicturesWithoutResolverArePlaceholdersAndOtherFillsStillDraw)
+{
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("a");
+    spec.width = 30;
+    spec.height = 20;
+    spec.transform = model::Affine::translation(5, 5);
+    spec.opacity = 0; // a missing picture shows its placeholder even so
+    const auto image = DrawImage::make(std::nullopt, spec);
+    const auto pictureFill = DrawPath::make(
+        QString(), PathData::rect(50, 50, 20, 20), ImageFill::make(QStringLiteral("b"), {}, false, 0.75, 1));
+    const auto gradient = DrawPath::make(
+        QString(), PathData::rect(0, 80, 100, 20), LinearGradientFill::make({{0, kRed}, {1, kBlue}}, 0));
+    const QImage out = paint(*listOf({image, pictureFill, gradient}));
+    // Compared after the premultiplied round trip, which moves grey 128 at alpha 31.
+    EXPECT_TRUE(near(out.pixel(20, 15), DrawListPainter::kPlaceholderArgb, 5));
+    EXPECT_TRUE(near(out.pixel(60, 60), DrawListPainter::kPlaceholderArgb, 5));
+    EXPECT_EQ(qAlpha(out.pixel(40, 40)), 0);
+    EXPECT_GT(qRed(out.pixel(5, 90)), 200);
+    EXPECT_GT(qBlue(out.pixel(95, 90)), 200);
+}
+
+TEST(CanvasPainter, PicturesComeFromTheResolverAtTheirDevicePixelSize)
+{
+    struct Ask {
+        QString id;
+        double width;
+        double height;
+    };
+    std::vector<Ask> asked;
+    const QImage picture = quadrants(8);
+    const DrawListPainter painter([&](const QString& id, double w, double h) {
+        asked.push_back({id, w, h});
+        return id == u"there" ? picture : QImage();
+    });
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("missing");
+    spec.fallback = QStringLiteral("there");
+    spec.width = 20;
+    spec.height = 10;
+    spec.crop = model::ImageCrop{0, 0, 0.5, 0.5}; // the red quadrant only
+    spec.transform = model::Affine::translation(2, 3);
+    const auto image = DrawImage::make(std::nullopt, spec);
+    const auto scaled = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{image}, model::Affine::scale(2, 2));
+    const QImage out = paint(*listOf({scaled}), painter, 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].id, u"missing");
+    EXPECT_EQ(asked[1].id, u"there");
+    // 20 x 10 units, doubled by the group, half the picture shown: 80 x 40 pixels asked.
+    EXPECT_DOUBLE_EQ(asked[1].width, 80);
+    EXPECT_DOUBLE_EQ(asked[1].height, 40);
+    EXPECT_TRUE(near(out.pixel(20, 10), kRed, 0));
+    EXPECT_TRUE(near(out.pixel(24, 16), kRed, 0));
+
+    // A zero-width crop asks for the largest decoding; opacity 0 draws nothing.
+    asked.clear();
+    spec.crop = model::ImageCrop{0, 0, 0, 1};
+    spec.opacity = 0;
+    const QImage none = paint(*listOf({DrawImage::make(std::nullopt, spec)}), painter);
+    EXPECT_DOUBLE_EQ(asked.at(0).width, 20 / 1e-6);
+    EXPECT_EQ(qAlpha(none.pixel(10, 8)), 0);
+}
+
+TEST(CanvasPainter, ColourMatrixAppliesOnlyWithTwentyEntries)
+{
+    QImage solidRed(4, 4, QImage::Format_ARGB32);
+    solidRed.fill(kRed);
+    const DrawListPainter painter([&](const QString&, double, double) { return solidRed; });
+    // Red and blue swapped; the green row adds 0.2 of full scale.
+    std::vector<double> swap{0, 0, 1, 0, 0, 0, 1, 0, 0, 51, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    const auto drawn = [&](std::vector<double> matrix) {
+        DrawImageSpec spec;
+        spec.assetId = QStringLiteral("p");
+        spec.width = 10;
+        spec.height = 10;
+        spec.colorMatrix = std::move(matrix);
+        return paint(*listOf({DrawImage::make(std::nullopt, spec)}, 0, 10, 10), painter).pixel(5, 5);
+    };
+    EXPECT_TRUE(near(drawn(swap), qRgba(0, 51, 255, 255), 1));
+    std::vector<double> shorter(swap.begin(), swap.end() - 1);
+    std::vector<double> longer = swap;
+    longer.push_back(0);
+    EXPECT_TRUE(near(drawn(shorter), kRed, 0));
+    EXPECT_TRUE(near(drawn(longer), kRed, 0));
+}
+
+TEST(CanvasPainter, TiledPictureFillRepeatsEverySeventyTwoUnitsForNinetySixPixels)
+{
+    const QImage picture = quadrants(96);
+    const DrawListPainter painter([&](const QString&, double, double) { return picture; });
+    const auto fill = ImageFill::make(QStringLiteral("t"), {}, true, 0.75, 1,
+                                      FillSpace{model::Box{10, 10, 200, 200}, model::Affine::identity});
+    const QImage out = paint(*listOf({DrawPath::make(QString(), PathData::rect(0, 0, 200, 200), fill)}, 0, 200, 200),
+                             painter);
+    EXPECT_EQ(qAlpha(out.pixel(5, 5)), 255); // the tiles cover the path before the box's origin too
+    for (const auto& [x, y, argb] : {std::tuple{20, 20, kRed}, std::tuple{20 + 72, 20, kRed},
+                                     std::tuple{20, 20 + 72, kRed}, std::tuple{60, 20, 0xFF00FF00u},
+                                     std::tuple{20, 60, kBlue}, std::tuple{60 + 72, 60 + 72, 0xFFFFFFFFu}})
+        EXPECT_TRUE(near(out.pixel(x, y), argb, 0)) << x << "," << y;
+}
+
+TEST(CanvasPainter, StretchedPictureFillCoversItsSpaceClippedToThePath)
+{
+    const QImage picture = quadrants(10);
+    const DrawListPainter painter([&](const QString&, double, double) { return picture; });
+    const auto fill = ImageFill::make(QStringLiteral("s"), {}, false, 0.75, 1,
+                                      FillSpace{model::Box{0, 0, 40, 40}, model::Affine::translation(10, 10)});
+    const auto circle = DrawPath::make(QString(), PathData::rect(10, 10, 40, 20), fill);
+    const QImage out = paint(*listOf({circle}), painter);
+    EXPECT_TRUE(near(out.pixel(15, 15), kRed, 0));
+    EXPECT_TRUE(near(out.pixel(45, 15), 0xFF00FF00, 0));
+    EXPECT_EQ(qAlpha(out.pixel(15, 40)), 0); // the blue quadrant lies outside the path
+}
+
+} // namespace canvas_painter_test

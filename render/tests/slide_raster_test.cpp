@@ -1,0 +1,240 @@
+#include "render/raster/slide_raster.h"
+
+#include "render/backends/draw_list_painter.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+
+#include "model/geometry/path_data.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace slide_raster_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+using model::PathData;
+
+namespace {
+
+uint32_t be32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData() + at);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// (type, data length) of every chunk after the signature.
+std::vector<std::pair<QByteArray, qsizetype>> chunksOf(const QByteArray& png)
+{
+    std::vector<std::pair<QByteArray, qsizetype>> out;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = be32(png, at);
+        out.emplace_back(png.mid(at + 4, 4), length);
+        at += length + 12;
+    }
+    return out;
+}
+
+QImage decoded(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(0);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A page with a gradient across it, a diagonal band and a translucent square, so
+// that tiles and bands have something to join.
+std::shared_ptr<const DrawList> busyPage(double width, double height)
+{
+    std::vector<DrawOpRef> ops;
+    ops.push_back(DrawPath::make(QString(), PathData::rect(0, 0, width, height),
+                                 LinearGradientFill::make({{0, 0xFFFF0000}, {1, 0xFF0000FF}}, 0)));
+    ops.push_back(DrawPath::make(QString(),
+                                 PathData::polygon({{0, height}, {width * 0.6, 0}, {width * 0.7, 0}, {width * 0.1, height}}),
+                                 SolidFill::make(0xC0FFFFFF)));
+    ops.push_back(DrawPath::make(QString(), PathData::rect(width * 0.2, height * 0.2, width * 0.3, height * 0.5),
+                                 SolidFill::make(0x6000FF00)));
+    return std::make_shared<const DrawList>(model::Box{0, 0, width, height}, std::move(ops), 0x00000000,
+                                            QStringLiteral("s"));
+}
+
+int maxDifference(const QImage& a, const QImage& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    int worst = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+TEST(SlideRaster, BandsHoldAboutSixteenMebibytesOfRows)
+{
+    const std::pair<int, int> cases[] = {{3000, 1398}, {100000, 64}, {500, 2048}, {8193, 511}, {1, 2048}};
+    for (const auto& [width, rows] : cases)
+        EXPECT_EQ(pngBandRows(width), rows) << width;
+    EXPECT_FALSE(SlideImageExport::isTiled(8192, 8192));
+    EXPECT_TRUE(SlideImageExport::isTiled(8193, 100));
+    EXPECT_TRUE(SlideImageExport::isTiled(100, 8193));
+}
+
+TEST(SlideRaster, SizesAreCheckedInSixtyFourBitsAgainstThePixelLimit)
+{
+    EXPECT_NO_THROW(checkRasterSize(10000, 10000));
+    try {
+        checkRasterSize(10001, 10000);
+        ADD_FAILURE() << "no refusal";
+    } catch (const ImageOverPixelLimit& e) {
+        EXPECT_EQ(e.width, 10001);
+        EXPECT_EQ(e.height, 10000);
+        EXPECT_STREQ(e.what(), "imagem de 10001 × 10000 px, acima de 100 megapixels");
+    }
+    // 65536 x 65536 x 4 is 0 in 32 bits; INT_MAX squared overflows 64-bit int only
+    // when multiplied by 4 carelessly.
+    EXPECT_THROW(checkRasterSize(65536, 65536), ImageOverPixelLimit);
+    EXPECT_THROW(checkRasterSize(INT_MAX, INT_MAX), ImageOverPixelLimit);
+    EXPECT_THROW(checkRasterSize(0, 10), std::invalid_argument);
+    EXPECT_THROW(checkRasterSize(10, -1), std::invalid_argument);
+
+    const auto page = busyPage(100, 100);
+    for (const SlideImageFormat format : {SlideImageFormat::png, SlideImageFormat::jpeg})
+        EXPECT_THROW((void)SlideImageExport::renderFile(*page, format, 10001, 10000, 90),
+                     ImageOverPixelLimit);
+}
+
+TEST(SlideRaster, WidePngIsStreamedInTilesAndBandsAndDecodesToTheSamePixels)
+{
+    const auto page = busyPage(8193, 100);
+    const QByteArray png = SlideImageExport::renderFile(*page, SlideImageFormat::png, 8193, 100, 0)
+                               .get()
+                               .bytes;
+    const auto chunks = chunksOf(png);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks.front().first, "IHDR");
+    EXPECT_EQ(chunks.back().first, "IEND");
+    for (const auto& [type, length] : chunks)
+        EXPECT_LE(length, 1048576) << type.constData();
+    // The whole image painted at once is the reference.
+    const QImage whole = rasterise(*page, DrawListPainter(), 8193, 100).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LE(maxDifference(decoded(png), whole), 1);
+
+    // The same at half the width is small enough for the engine's own encoder.
+    const auto small = busyPage(300, 150);
+    const QByteArray direct
+        = SlideImageExport::renderFile(*small, SlideImageFormat::png, 300, 150, 0).get().bytes;
+    EXPECT_LE(maxDifference(decoded(direct),
+                            rasterise(*small, DrawListPainter(), 300, 150).convertToFormat(QImage::Format_ARGB32)),
+              0);
+}
+
+TEST(SlideRaster, TiledPngPaintsOneTileAt2048ColumnsPerBand)
+{
+    // A picture over the whole page asks the resolver once per painted tile.
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("p");
+    spec.width = 3000;
+    spec.height = 3000;
+    std::vector<DrawOpRef> ops{DrawImage::make(std::nullopt, spec)};
+    const DrawList page(model::Box{0, 0, 3000, 3000}, ops, 0xFFFFFFFF, QStringLiteral("s"));
+    int asked = 0;
+    const DrawListPainter counting([&](const QString&, double, double) {
+        ++asked;
+        return QImage();
+    });
+    PngBytes bytes;
+    writeTiledPng(page, bytes.sink(), counting, PngPlan{3000, 3000, 1.0});
+    EXPECT_EQ(asked, 3 * 2); // bands of 1398 rows: 1398, 1398, 204; columns of 2048 and 952
+    const QImage image = decoded(bytes.takeBytes());
+    ASSERT_EQ(image.size(), QSize(3000, 3000));
+    EXPECT_EQ(image.pixel(2047, 1397), image.pixel(2048, 1398)); // the placeholder over white, seamless
+}
+
+TEST(SlideRaster, JpegTilesMeetWithoutSeamAndFlattenOverWhite)
+{
+    const auto page = busyPage(8200, 4);
+    const QByteArray tiled = rasterTiles(*page, DrawListPainter(), 8200, 4);
+    EXPECT_EQ(tiled, rgbaOf(rasterise(*page, DrawListPainter(), 8200, 4)));
+
+    // Half-transparent black on nothing: grey over white, white where nothing is.
+    const DrawList shade(model::Box{0, 0, 64, 32},
+                         {DrawPath::make(QString(), PathData::rect(0, 0, 32, 32), SolidFill::make(0x80000000))}, 0,
+                         QStringLiteral("s"));
+    const QByteArray jpeg
+        = SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, 95).get().bytes;
+    const QImage image = decoded(jpeg);
+    ASSERT_EQ(image.size(), QSize(64, 32));
+    EXPECT_NEAR(qGreen(image.pixel(12, 16)), 127, 3);
+    EXPECT_NEAR(qGreen(image.pixel(52, 16)), 255, 3);
+
+    const auto at = [&](int quality) {
+        return SlideImageExport::renderFile(shade, SlideImageFormat::jpeg, 64, 32, quality)
+            .get()
+            .bytes;
+    };
+    EXPECT_EQ(at(0), at(1));
+    EXPECT_EQ(at(150), at(100));
+    EXPECT_NE(at(1), at(100));
+}
+
+TEST(SlideRaster, PageWithoutWidthIsScaledAsIfItWereAlmostNothingWide)
+{
+    // 1e-9 points across 10 pixels: a square of one point covers everything.
+    const DrawList page(model::Box{0, 0, 0, 10},
+                        {DrawPath::make(QString(), PathData::rect(0, 0, 1, 1), SolidFill::make(0xFFFF0000))}, 0,
+                        QStringLiteral("s"));
+    const QImage image = rasterise(page, DrawListPainter(), 10, 10).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(9, 9), 0xFFFF0000u);
+}
+
+TEST(SlideRaster, ExportsShowTheResolversPictures)
+{
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("g");
+    spec.width = 20;
+    spec.height = 20;
+    const DrawList page(model::Box{0, 0, 40, 20}, {DrawImage::make(std::nullopt, spec)}, 0xFFFFFFFF,
+                        QStringLiteral("s"));
+    QImage green(4, 4, QImage::Format_ARGB32);
+    green.fill(0xFF00FF00);
+    double askedWidth = 0;
+    const PictureResolver resolver = [&](const QString& id, double w, double) {
+        askedWidth = w;
+        return id == u"g" ? green : QImage();
+    };
+    const QImage png = decoded(SlideImageExport::renderFile(page, SlideImageFormat::png, 80, 40, 0, resolver).get().bytes);
+    EXPECT_DOUBLE_EQ(askedWidth, 40); // 20 points at 2 pixels per point
+    EXPECT_EQ(png.pixel(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(png.pixel(60, 20), 0xFFFFFFFFu);
+    const QImage placeholder = decoded(SlideImageExport::renderFile(page, SlideImageFormat::png, 80, 40, 0).get().bytes);
+    EXPECT_LT(qRed(placeholder.pixel(20, 20)), 255); // grey over white
+    EXPECT_EQ(qRed(placeholder.pixel(20, 20)), qGreen(placeholder.pixel(20, 20)));
+}
+
+TEST(SlideRaster, MissingPixelsAreReported)
+{
+    try {
+        (void)rgbaOf(QImage());
+        ADD_FAILURE() << "no error";
+    } catch (const RasterStateError& e) {
+        EXPECT_STREQ(e.what(), "os pixels não saíram");
+    }
+}
+
+} // namespace slide_raster_test
