@@ -81,9 +81,10 @@ void check(const model::Presentation& deck, model::Resolver& resolver, const QSt
         ++tally.objects[kind];
         const bool drawn = sources.contains(id);
         tally.drawn[kind] += drawn ? 1 : 0;
-        if (mustDraw(deck, resolver, *object))
+        if (mustDraw(deck, resolver, *object)) {
             EXPECT_TRUE(drawn) << model::objectTypeName(object->type()).toStdString() << " " << id.toStdString()
                                << " was dropped";
+        }
         if (depth < 34)
             check(deck, resolver, model::childIdsOf(*object), sources, tally, depth + 1);
     }

@@ -93,9 +93,10 @@ TEST(ShapeBuilder, TransparentPaintsGiveNoOpsButTransparentGradientsStay)
         for (const DrawPath* path : opsOf<DrawPath>(rig.draw(deck, "r"))) {
             fills += path->fill ? 1 : 0;
             strokes += path->stroke ? 1 : 0;
-            if (path->fill && path->fill->is<render::LinearGradientFill>())
+            if (path->fill && path->fill->is<render::LinearGradientFill>()) {
                 for (const auto& stop : path->fill->as<render::LinearGradientFill>().stops)
                     EXPECT_EQ(stop.argb >> 24, 0u);
+            }
         }
         EXPECT_EQ(fills, c.fills);
         EXPECT_EQ(strokes, c.strokes);
@@ -640,9 +641,11 @@ TEST(ChartBuilder, UprightClippedGroupWithAnOptionalFrame)
     ASSERT_EQ(fadedOps.size(), 1u) << "an invisible frame draws nothing";
     const DrawGroup& fadedGroup = fadedOps[0]->as<DrawGroup>();
     EXPECT_EQ(fadedGroup.opacity, 0.5);
-    for (const DrawPath* path : opsOf<DrawPath>(fadedGroup.ops))
-        if (path->fill)
+    for (const DrawPath* path : opsOf<DrawPath>(fadedGroup.ops)) {
+        if (path->fill) {
             EXPECT_EQ(solidArgb(*path) >> 24, 0xFFu) << "chart colours keep their own alpha";
+        }
+    }
 
     EXPECT_TRUE(rig.draw(deck, "flat").empty());
 
