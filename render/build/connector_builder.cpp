@@ -14,19 +14,19 @@ namespace pellavo::render {
 
 namespace {
 
-bool isMediaItem(const model::Presentation& presentation, const QString& id)
+bool namesMediaItem(const model::Presentation& presentation, const QString& id)
 {
     const model::EntityRef entity = presentation[id];
     return entity && entity->kind() == model::EntityKind::mediaItem;
 }
 
-void drawMarker(ObjectBuild& build, const std::optional<QString>& pictureId)
+void drawMarkerOrPicture(ObjectBuild& build, const std::optional<QString>& pictureId)
 {
     const double w = build.placement.width;
     const double h = build.placement.height;
     const model::Affine& t = build.placement.transform;
     const QString& id = build.objectId();
-    if (pictureId && isMediaItem(build.presentation, *pictureId)) {
+    if (pictureId && namesMediaItem(build.presentation, *pictureId)) {
         DrawImageSpec spec;
         spec.assetId = *pictureId;
         spec.width = w;
@@ -68,20 +68,20 @@ void ConnectorBuilder::build(ObjectBuild& build)
 
 void MarkerBuilder::box(ObjectBuild& build)
 {
-    drawMarker(build, std::nullopt);
+    drawMarkerOrPicture(build, std::nullopt);
 }
 
 void MarkerBuilder::media(ObjectBuild& build)
 {
     const auto& object = *build.resolved->object;
-    drawMarker(build, object.kind() == model::EntityKind::mediaObject ? object.as<model::MediaObject>().posterId()
+    drawMarkerOrPicture(build, object.kind() == model::EntityKind::mediaObject ? object.as<model::MediaObject>().posterId()
                                                                         : std::nullopt);
 }
 
 void MarkerBuilder::preserved(ObjectBuild& build)
 {
     const auto& object = *build.resolved->object;
-    drawMarker(build, object.kind() == model::EntityKind::preservedObject
+    drawMarkerOrPicture(build, object.kind() == model::EntityKind::preservedObject
                           ? object.as<model::PreservedObject>().fallback()
                           : std::nullopt);
 }

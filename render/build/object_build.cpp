@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPointsPerEmuOb = 1.0 / 12700.0;
 
-uint8_t alphaByteOf(double alpha, double opacity)
+uint8_t builderAlphaByte(double alpha, double opacity)
 {
     const double a = std::clamp(alpha * opacity, 0.0, 1.0);
     return uint8_t(std::round(a * 255));
@@ -67,7 +67,7 @@ model::Ref<DrawFill> solidFillFor(const model::Ref<model::Fill>& fill, const Fil
             if (!stop.color || !stop.color->isFixed())
                 continue;
             const auto& color = stop.color->as<model::FixedColor>();
-            const uint32_t argb = uint32_t(alphaByteOf(color.alpha, opacity)) << 24 | uint32_t(color.rgb & 0xFFFFFF);
+            const uint32_t argb = uint32_t(builderAlphaByte(color.alpha, opacity)) << 24 | uint32_t(color.rgb & 0xFFFFFF);
             stops.push_back({std::clamp(stop.position, 0.0, 1.0), model::shadeForFillMode(argb, mode)});
         }
         if (stops.empty())
@@ -93,7 +93,7 @@ std::optional<DrawShadow> shadowOf(const model::ResolvedAppearance& appearance)
     const auto& shadow = appearance.shadow;
     if (!shadow || !shadow->visible || !shadow->color || !shadow->color->isFixed())
         return std::nullopt;
-    const uint8_t alpha = alphaByteOf(shadow->color->as<model::FixedColor>().alpha, appearance.opacity);
+    const uint8_t alpha = builderAlphaByte(shadow->color->as<model::FixedColor>().alpha, appearance.opacity);
     if (alpha == 0)
         return std::nullopt;
     const uint32_t rgb = uint32_t(shadow->color->as<model::FixedColor>().rgb & 0xFFFFFF);

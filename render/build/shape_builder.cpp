@@ -16,7 +16,7 @@ namespace {
 
 // Open as soon as a subpath is left unclosed; a path of closed subpaths only never
 // gets arrow heads.
-bool isOpenPath(const model::PathData& path)
+bool outlinePathIsOpen(const model::PathData& path)
 {
     bool inSubpath = false;
     for (const model::PathCommandRef& command : path.commands()) {
@@ -83,7 +83,7 @@ std::vector<DrawOpRef> ShapeBuilder::outlineOps(const ObjectBuild& build, const 
             fills.push_back(DrawPath::make(id, path, fill));
         if (!source.stroke || !stroke)
             continue;
-        if (!isOpenPath(path)) {
+        if (!outlinePathIsOpen(path)) {
             strokes.push_back(DrawPath::make(id, path, nullptr, stroke));
             continue;
         }

@@ -66,7 +66,7 @@ TableCaches& tableCaches()
 }
 
 std::function<std::optional<QString>(model::FieldKind)>
-optionalLookup(const std::function<QString(model::FieldKind)>& fieldText)
+tableFieldLookup(const std::function<QString(model::FieldKind)>& fieldText)
 {
     return [fieldText](model::FieldKind kind) -> std::optional<QString> {
         if (!fieldText)
@@ -75,7 +75,7 @@ optionalLookup(const std::function<QString(model::FieldKind)>& fieldText)
     };
 }
 
-model::PathData tableRect(const model::Box& box, const model::Affine& t)
+model::PathData tableCellRectPath(const model::Box& box, const model::Affine& t)
 {
     return model::PathData::polygon({{box.x, box.y},
                                      {box.x + box.width, box.y},
@@ -84,7 +84,7 @@ model::PathData tableRect(const model::Box& box, const model::Affine& t)
         .transform(t);
 }
 
-std::shared_ptr<const TableGeometry> makeGeometry(const ObjectBuild& build, const model::Ref<model::ResolvedTable>& table)
+std::shared_ptr<const TableGeometry> makeTableGeometry(const ObjectBuild& build, const model::Ref<model::ResolvedTable>& table)
 {
     const auto& object = build.resolved->object->as<model::TableObject>();
     const model::Ref<model::TableModel> normalized = object.model()->normalized();
@@ -145,7 +145,7 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
     for (size_t i = 0; i < r; ++i)
         rowHeights[i] = (i < model.rowHeights.size() ? double(model.rowHeights[i]) : 0.0) * sy;
 
-    const auto lookup = optionalLookup(fieldText);
+    const auto lookup = tableFieldLookup(fieldText);
     const auto& cells = table->cells;
     std::vector<model::Ref<model::ResolvedBody>> bodies;
     std::vector<double> cellWidths;
@@ -208,7 +208,7 @@ std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild&
     if (!table || build.resolved->object->kind() != model::EntityKind::tableObject || table->cells.empty())
         return nullptr;
     if (hasFields(table))
-        return makeGeometry(build, table);
+        return makeTableGeometry(build, table);
     const GeometryKey key{build.placement.width, build.placement.height, build.layouter.serial(),
                           build.layouter.registry().revision(), build.context};
     TableCaches& caches = tableCaches();
@@ -218,7 +218,7 @@ std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild&
             if (stored == key)
                 return geometry;
     }
-    std::shared_ptr<const TableGeometry> geometry = makeGeometry(build, table);
+    std::shared_ptr<const TableGeometry> geometry = makeTableGeometry(build, table);
     std::lock_guard lock(caches.mutex);
     auto& geometries = caches.entryFor(table).geometries;
     if (geometries.size() >= kGeometriesPerTable)
@@ -243,7 +243,7 @@ void TableBuilder::build(ObjectBuild& build)
         const model::Box box = geometry->cellBox(i);
         if (model::Ref<DrawFill> fill = solidFillFor(table.cells[i]->fill, FillSpace{box, t},
                                                      model::PathFillMode::norm, opacity))
-            build.ops.push_back(DrawPath::make(id, tableRect(box, t), std::move(fill)));
+            build.ops.push_back(DrawPath::make(id, tableCellRectPath(box, t), std::move(fill)));
     }
     for (size_t i = 0; i < table.cells.size(); ++i) {
         const BodyLayoutRef& layout = geometry->layouts[i];

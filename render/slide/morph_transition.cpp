@@ -10,7 +10,7 @@ namespace pellavo::render {
 namespace {
 
 // A side's own ops carried from its frame onto another.
-DrawOpRef movedGroup(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
+DrawOpRef morphMovedGroup(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
 {
     return DrawGroup::make(side.resolved->object->id(), ops,
                            model::MorphTransition::frameAffine(side.resolved->frame, frame));
@@ -48,7 +48,7 @@ void MorphTransition::drawSide(const MorphPlan& plan, std::vector<DrawOpRef>& ou
     }
     if (side.ops.empty())
         return;
-    addFaded(out, {movedGroup(side, side.ops, frame)}, opacity);
+    addFaded(out, {morphMovedGroup(side, side.ops, frame)}, opacity);
 }
 
 void MorphTransition::addFaded(std::vector<DrawOpRef>& out, const std::vector<DrawOpRef>& ops, double opacity)
@@ -68,13 +68,13 @@ void MorphTransition::drawTexts(const MorphPlan& plan, std::vector<DrawOpRef>& o
     (void)plan;
     if (textCarried) {
         if (!to.textOps.empty())
-            out.push_back(movedGroup(to, to.textOps, frame));
+            out.push_back(morphMovedGroup(to, to.textOps, frame));
         return;
     }
     if (!from.textOps.empty())
-        addFaded(out, {movedGroup(from, from.textOps, frame)}, 1 - t);
+        addFaded(out, {morphMovedGroup(from, from.textOps, frame)}, 1 - t);
     if (!to.textOps.empty())
-        addFaded(out, {movedGroup(to, to.textOps, frame)}, t);
+        addFaded(out, {morphMovedGroup(to, to.textOps, frame)}, t);
 }
 
 } // namespace pellavo::render

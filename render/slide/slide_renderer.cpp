@@ -25,37 +25,37 @@ namespace pellavo::render {
 
 namespace {
 
-constexpr int kMaxParentSteps = 34;
+constexpr int kMaxRendererParentSteps = 34;
 
-const OpList& emptyOps()
+const OpList& emptyOpList()
 {
     static const OpList empty = std::make_shared<const std::vector<DrawOpRef>>();
     return empty;
 }
 
-bool isContainer(const model::SlideObject& object)
+bool drawsOwnChildren(const model::SlideObject& object)
 {
     const model::ObjectType type = object.type();
     return type == model::ObjectType::group || type == model::ObjectType::diagram;
 }
 
-bool anyDescendantIn(const model::Presentation& document, const model::Entity& container,
+bool anyDescendantExcluded(const model::Presentation& document, const model::Entity& container,
                      const ExcludedIds& excluding, int depth = 0)
 {
-    if (depth > kMaxParentSteps)
+    if (depth > kMaxRendererParentSteps)
         return false;
     for (const QString& childId : model::childIdsOf(container)) {
         if (excluding.count(childId))
             return true;
         const model::EntityRef child = document[childId];
-        if (child && anyDescendantIn(document, *child, excluding, depth + 1))
+        if (child && anyDescendantExcluded(document, *child, excluding, depth + 1))
             return true;
     }
     return false;
 }
 
 // The slide object under id, drawable (a slide object, not hidden); else null.
-const model::SlideObject* visibleObject(const model::Presentation& document, const QString& id,
+const model::SlideObject* visibleSlideObject(const model::Presentation& document, const QString& id,
                                         model::EntityRef& holder)
 {
     holder = document[id];
@@ -68,7 +68,7 @@ const model::SlideObject* visibleObject(const model::Presentation& document, con
 }
 
 // The first child of container whose placeholder role belongs to family.
-model::EntityRef placeholderOf(const model::Presentation& document, const model::Entity& container,
+model::EntityRef footerPlaceholderOf(const model::Presentation& document, const model::Entity& container,
                                model::PlaceholderFamily family)
 {
     for (const QString& childId : model::childIdsOf(container)) {
@@ -80,7 +80,7 @@ model::EntityRef placeholderOf(const model::Presentation& document, const model:
     return nullptr;
 }
 
-model::PathData rectPath(const model::Box& box)
+model::PathData pageRectPath(const model::Box& box)
 {
     return model::PathData::polygon({{box.x, box.y},
                                      {box.x + box.width, box.y},
@@ -88,12 +88,12 @@ model::PathData rectPath(const model::Box& box)
                                      {box.x, box.y + box.height}});
 }
 
-struct Background {
+struct PageBackground {
     uint32_t argb = 0xFFFFFFFF;
     DrawOpRef op;
 };
 
-Background backgroundOps(const model::Ref<model::Fill>& fill, const model::Box& box)
+PageBackground pageBackgroundOps(const model::Ref<model::Fill>& fill, const model::Box& box)
 {
     if (!fill || fill->is<model::NoFill>())
         return {};
@@ -105,10 +105,10 @@ Background backgroundOps(const model::Ref<model::Fill>& fill, const model::Box& 
     model::Ref<DrawFill> drawFill = solidFillFor(fill, FillSpace{box, model::Affine::identity});
     if (!drawFill)
         return {};
-    return {0xFFFFFFFF, DrawPath::make(QString(), rectPath(box), std::move(drawFill))};
+    return {0xFFFFFFFF, DrawPath::make(QString(), pageRectPath(box), std::move(drawFill))};
 }
 
-QString pageKey(const QString& id, const ExcludedIds& excluding)
+QString slidePageKey(const QString& id, const ExcludedIds& excluding)
 {
     if (excluding.empty())
         return id;
@@ -167,7 +167,7 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
             containers.push_back(layout.get());
         for (const model::Entity* container : containers) {
             for (const QString& childId : model::childIdsOf(*container)) {
-                const model::SlideObject* child = visibleObject(document, childId, holder);
+                const model::SlideObject* child = visibleSlideObject(document, childId, holder);
                 if (!child || child->base().placeholder)
                     continue;
                 lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
@@ -189,9 +189,9 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
         for (const auto& [family, shown] : footerFamilies) {
             if (!shown || ownFamilies.count(family))
                 continue;
-            model::EntityRef placeholder = layout ? placeholderOf(document, *layout, family) : nullptr;
+            model::EntityRef placeholder = layout ? footerPlaceholderOf(document, *layout, family) : nullptr;
             if (!placeholder && master)
-                placeholder = placeholderOf(document, *master, family);
+                placeholder = footerPlaceholderOf(document, *master, family);
             if (!placeholder)
                 continue;
             const model::SlideObject* object = model::slideObjectOf(*placeholder);
@@ -201,7 +201,7 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
         }
     }
     for (const QString& childId : slide->children()) {
-        const model::SlideObject* child = visibleObject(document, childId, holder);
+        const model::SlideObject* child = visibleSlideObject(document, childId, holder);
         if (!child)
             continue;
         lists.push_back(objectOps(document, resolver, *child, &fields, excluding, context));
@@ -221,7 +221,7 @@ DrawListRef SlideRenderer::renderPage(const model::Presentation& document, model
         if (layout.showMasterObjects()) {
             if (const auto master = document.find<model::Master>(layout.masterId())) {
                 for (const QString& childId : master->children()) {
-                    const model::SlideObject* child = visibleObject(document, childId, holder);
+                    const model::SlideObject* child = visibleSlideObject(document, childId, holder);
                     if (!child || child->base().placeholder)
                         continue;
                     lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
@@ -230,7 +230,7 @@ DrawListRef SlideRenderer::renderPage(const model::Presentation& document, model
         }
     }
     for (const QString& childId : model::childIdsOf(*page)) {
-        const model::SlideObject* child = visibleObject(document, childId, holder);
+        const model::SlideObject* child = visibleSlideObject(document, childId, holder);
         if (!child)
             continue;
         lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
@@ -245,18 +245,18 @@ OpList SlideRenderer::objectOps(const model::Presentation& document, model::Reso
 {
     const QString& id = object.id();
     if (excluding.count(id))
-        return emptyOps();
+        return emptyOpList();
     const model::Ref<model::ResolvedObject> resolved = resolver.resolveObject(id);
     const bool hasFieldRuns = resolved->body && resolved->body->hasFields();
     const bool slideBound = footerOf || (fields && object.base().parentId != fields->slideId && hasFieldRuns);
     const QString key = slideBound ? id + QLatin1Char('@') + fields->slideId : id;
     const QString fieldsKey = fields && (hasFieldRuns || footerOf) ? fields->key : QString();
 
-    if (isContainer(object)) {
+    if (drawsOwnChildren(object)) {
         std::vector<OpList> childLists;
         model::EntityRef holder;
         for (const QString& childId : model::childIdsOf(object)) {
-            const model::SlideObject* child = visibleObject(document, childId, holder);
+            const model::SlideObject* child = visibleSlideObject(document, childId, holder);
             if (!child)
                 continue;
             childLists.push_back(objectOps(document, resolver, *child, fields, excluding, context));
@@ -267,12 +267,12 @@ OpList SlideRenderer::objectOps(const model::Presentation& document, model::Reso
         std::vector<DrawOpRef> children;
         for (const OpList& list : childLists)
             children.insert(children.end(), list->begin(), list->end());
-        OpList ops = emptyOps();
+        OpList ops = emptyOpList();
         if (!children.empty())
             ops = std::make_shared<const std::vector<DrawOpRef>>(std::vector<DrawOpRef>{
                 DrawGroup::make(id, std::move(children), std::nullopt, resolved->appearance.opacity, std::nullopt,
                                 shadowOf(resolved->appearance))});
-        if (!excluding.empty() && anyDescendantIn(document, object, excluding))
+        if (!excluding.empty() && anyDescendantExcluded(document, object, excluding))
             return ops;
         m_objectCache[key] = ObjectEntry{resolved, fieldsKey, context, ops, std::move(childLists)};
         return ops;
@@ -303,7 +303,7 @@ DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const
                                       std::vector<OpList> lists, const model::Ref<model::Fill>& fill,
                                       const ExcludedIds& excluding)
 {
-    const QString key = pageKey(id, excluding);
+    const QString key = slidePageKey(id, excluding);
     const model::SlideSize slideSize = document.require<model::DocumentRoot>(model::Presentation::rootId())->slideSize();
     std::optional<SlideEntry> previous;
     if (const auto it = m_slideIndex.find(key); it != m_slideIndex.end()) {
@@ -327,11 +327,11 @@ DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const
         return store(std::move(*previous));
 
     const model::Box box = slideSize.pointBox();
-    Background background;
+    PageBackground background;
     if (sameBackground)
         background = {previous->background, previous->backgroundOp};
     else
-        background = backgroundOps(fill, box);
+        background = pageBackgroundOps(fill, box);
     std::vector<DrawOpRef> ops;
     if (background.op)
         ops.push_back(background.op);
@@ -376,7 +376,7 @@ DrawListRef SlideRenderer::drawObject(const model::Presentation& document, const
         throw std::logic_error("não há objeto com o identificador " + objectId.toStdString());
     }
     model::EntityRef top = entity;
-    for (int step = 0; step < kMaxParentSteps && top; ++step) {
+    for (int step = 0; step < kMaxRendererParentSteps && top; ++step) {
         const std::optional<QString> parent = model::parentIdOf(*top);
         if (!parent)
             break;
@@ -410,7 +410,7 @@ NotesDrawing SlideRenderer::renderNotes(const model::Presentation& document, con
     const DrawOpRef text =
         DrawText::make(std::nullopt, layout->runs(), model::Affine::translation(frame.x, frame.y));
     drawing.ops.push_back(DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{text}, std::nullopt, 1.0,
-                                          rectPath(frame)));
+                                          pageRectPath(frame)));
     return drawing;
 }
 

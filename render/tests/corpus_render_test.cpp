@@ -1,6 +1,6 @@
-// Every slide of the shared PPTX corpus renders, and no object that has something
-// to show is missing from its slide's draw list. The corpus is not part of the
-// project: the test skips when it is absent.
+// Every slide of the shared PPTX and ODP corpora renders, and no object that has
+// something to show is missing from its slide's draw list. The corpora are not part
+// of the project: the tests skip when they are absent.
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
@@ -81,19 +81,17 @@ void check(const model::Presentation& deck, model::Resolver& resolver, const QSt
         ++tally.objects[kind];
         const bool drawn = sources.contains(id);
         tally.drawn[kind] += drawn ? 1 : 0;
-        if (mustDraw(deck, resolver, *object))
+        if (mustDraw(deck, resolver, *object)) {
             EXPECT_TRUE(drawn) << model::objectTypeName(object->type()).toStdString() << " " << id.toStdString()
                                << " was dropped";
+        }
         if (depth < 34)
             check(deck, resolver, model::childIdsOf(*object), sources, tally, depth + 1);
     }
 }
 
-TEST(CorpusRender, EverySlideRendersWithNoObjectDropped)
+void renderCorpus(const QStringList& files)
 {
-    const QStringList files = formats::testing::pptxCorpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PPTX corpus at " PELLAVO_SHARED_DATA "/pptx-corpus";
     formats::installFormatCodecs();
     render::SlideTextLayouter layouter(gui_app::loadedRegistry());
     Tally tally;
@@ -131,6 +129,22 @@ TEST(CorpusRender, EverySlideRendersWithNoObjectDropped)
         std::cout << " " << model::objectTypeName(model::ObjectType(kind)).toStdString() << " "
                   << tally.drawn[kind] << "/" << tally.objects[kind];
     std::cout << " (drawn/visible)\n";
+}
+
+TEST(CorpusRender, EveryPptxSlideRendersWithNoObjectDropped)
+{
+    const QStringList files = formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus at " PELLAVO_SHARED_DATA "/pptx-corpus";
+    renderCorpus(files);
+}
+
+TEST(CorpusRender, EveryOdpSlideRendersWithNoObjectDropped)
+{
+    const QStringList files = formats::testing::odpCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no ODP corpus at " PELLAVO_SHARED_DATA "/odp-corpus";
+    renderCorpus(files);
 }
 
 } // namespace corpus_render_test

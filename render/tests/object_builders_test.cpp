@@ -93,9 +93,10 @@ TEST(ShapeBuilder, TransparentPaintsGiveNoOpsButTransparentGradientsStay)
         for (const DrawPath* path : opsOf<DrawPath>(rig.draw(deck, "r"))) {
             fills += path->fill ? 1 : 0;
             strokes += path->stroke ? 1 : 0;
-            if (path->fill && path->fill->is<render::LinearGradientFill>())
+            if (path->fill && path->fill->is<render::LinearGradientFill>()) {
                 for (const auto& stop : path->fill->as<render::LinearGradientFill>().stops)
                     EXPECT_EQ(stop.argb >> 24, 0u);
+            }
         }
         EXPECT_EQ(fills, c.fills);
         EXPECT_EQ(strokes, c.strokes);
@@ -395,6 +396,27 @@ TEST(ConnectorBuilder, PresetFromKindAndAdjustsAndNeverFilled)
     }
 }
 
+TEST(ConnectorBuilder, AnElbowGetsBothHeadsOnItsOpenPath)
+{
+    Rig rig;
+    const ArrowHead triangle{ArrowType::triangle};
+    const auto deck = deckWith({makeRef<ConnectorObject>(
+                                   "c", based("s1", kFrame, {NoFill::instance(), line(solid(0), 25400, triangle, triangle)}),
+                                   ConnectorKind::elbow)},
+                               {"c"});
+    const auto ops = rig.draw(deck, "c");
+    ASSERT_EQ(ops.size(), 3u) << "the line, then the head at its start and the head at its end";
+    const DrawPath& stroke = ops[0]->as<DrawPath>();
+    EXPECT_TRUE(stroke.stroke);
+    const Box& line = *stroke.pathBounds();
+    EXPECT_GT(line.x, 10 + 1e-3) << "pulled back at the start";
+    EXPECT_LT(line.x + line.width, 110 - 1e-3) << "pulled back at the end";
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_TRUE(ops[i]->as<DrawPath>().fill) << "closed heads are filled with the line colour";
+        EXPECT_EQ(ops[i]->as<DrawPath>().sourceId, std::optional<QString>("c"));
+    }
+}
+
 TEST(ConnectorBuilder, ShadowGroupsAVisibleLineAndDropsAnInvisibleOne)
 {
     Rig rig;
@@ -568,6 +590,20 @@ TEST(TableBuilder, EqualNeighbourBordersMergeAndSolidOnesGetSquareCaps)
     EXPECT_EQ(solidArgb(rig.ops[0]->as<DrawPath>()), 0x14808080u);
 }
 
+TEST(TableBuilder, AFlippedTableKeepsItsTextReadableInTheMirroredCell)
+{
+    BuildRig rig;
+    const auto deck = deckWith(
+        {tableOf("t", {{cell("esquerda"), cell("")}}, EmuFrame(127000, 254000, 1270000, 635000, 0, true, false))}, {"t"});
+    render::ObjectBuild build = rig.buildOf(deck, "t");
+    render::TableBuilder::build(build);
+    const auto texts = opsOf<DrawText>(rig.ops);
+    ASSERT_EQ(texts.size(), 1u);
+    const Affine& t = texts[0]->transform;
+    EXPECT_GT(t.a * t.d - t.b * t.c, 0) << "never mirrored";
+    EXPECT_EQ(t.apply({0, 0}), (Vec2{60, 20})) << "the first cell's text sits in the right half";
+}
+
 TEST(TableBuilder, GeometriesAreKeptPerSizeUpToFive)
 {
     BuildRig rig;
@@ -640,9 +676,11 @@ TEST(ChartBuilder, UprightClippedGroupWithAnOptionalFrame)
     ASSERT_EQ(fadedOps.size(), 1u) << "an invisible frame draws nothing";
     const DrawGroup& fadedGroup = fadedOps[0]->as<DrawGroup>();
     EXPECT_EQ(fadedGroup.opacity, 0.5);
-    for (const DrawPath* path : opsOf<DrawPath>(fadedGroup.ops))
-        if (path->fill)
+    for (const DrawPath* path : opsOf<DrawPath>(fadedGroup.ops)) {
+        if (path->fill) {
             EXPECT_EQ(solidArgb(*path) >> 24, 0xFFu) << "chart colours keep their own alpha";
+        }
+    }
 
     EXPECT_TRUE(rig.draw(deck, "flat").empty());
 
