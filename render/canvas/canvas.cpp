@@ -132,6 +132,8 @@ void blurLine(Line& line, Line& scratch, int n, const BlurPlan& plan)
 std::pair<QRect, double> deviceArea(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
+    if (!device)
+        return {QRect(), 1.0}; // a painter that is not painting: nothing can show
     const double dpr = device->devicePixelRatio();
     if (device->devType() == QInternal::Image) {
         const auto* image = static_cast<const QImage*>(device);
