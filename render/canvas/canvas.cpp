@@ -29,11 +29,24 @@ QColor colorOf(uint32_t argb)
 // One line of 4-byte pixels, gathered so both directions share the passes.
 using Line = std::vector<uint8_t>;
 
+// x / width rounded to nearest, by a multiply: exact while x stays below
+// 256 * width and width below 4096, which the sigma cap keeps.
+struct Divider {
+    explicit Divider(uint32_t width)
+        : half(width / 2), inverse((uint64_t(1) << 32) / width + ((uint64_t(1) << 32) % width != 0))
+    {
+    }
+    [[nodiscard]] uint8_t operator()(uint32_t sum) const { return uint8_t((uint64_t(sum + half) * inverse) >> 32); }
+    uint32_t half;
+    uint64_t inverse;
+};
+
 // A box of lo pixels before and hi after each pixel (lo + hi + 1 wide), zeros beyond
 // the ends.
 void boxPass(const Line& in, Line& out, int n, int lo, int hi)
 {
     const int width = lo + hi + 1;
+    const Divider divide{uint32_t(width)};
     uint32_t sum[4] = {0, 0, 0, 0};
     // The window of pixel i is [i - lo, i + hi]; start with that of pixel -1.
     for (int j = 0; j < std::min(hi, n); ++j)
@@ -47,7 +60,7 @@ void boxPass(const Line& in, Line& out, int n, int lo, int hi)
                 sum[c] += in[size_t(enter) * 4 + c];
             if (leave >= 0)
                 sum[c] -= in[size_t(leave) * 4 + c];
-            out[size_t(i) * 4 + c] = uint8_t((sum[c] + uint32_t(width) / 2) / uint32_t(width));
+            out[size_t(i) * 4 + c] = divide(sum[c]);
         }
     }
 }
@@ -119,6 +132,8 @@ void blurLine(Line& line, Line& scratch, int n, const BlurPlan& plan)
 std::pair<QRect, double> deviceArea(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
+    if (!device)
+        return {QRect(), 1.0}; // a painter that is not painting: nothing can show
     const double dpr = device->devicePixelRatio();
     if (device->devType() == QInternal::Image) {
         const auto* image = static_cast<const QImage*>(device);
@@ -172,7 +187,7 @@ void gaussianBlur(QImage& image, double sigma)
     } else {
         std::vector<uint32_t> sum(rowBytes);
         for (const auto& [lo, hi] : plan.boxes) {
-            const uint32_t width = uint32_t(lo + hi + 1);
+            const Divider divide{uint32_t(lo + hi + 1)};
             std::fill(sum.begin(), sum.end(), 0u);
             for (int k = 0; k < std::min(hi, h); ++k) {
                 const uint8_t* src = rowAt(in, k);
@@ -192,7 +207,7 @@ void gaussianBlur(QImage& image, double sigma)
                 }
                 uint8_t* dst = out.data() + rowBytes * size_t(y);
                 for (size_t i = 0; i < rowBytes; ++i)
-                    dst[i] = uint8_t((sum[i] + width / 2) / width);
+                    dst[i] = divide(sum[i]);
             }
             std::swap(in, out);
         }

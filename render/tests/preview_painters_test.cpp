@@ -5,6 +5,9 @@
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 #include "render/tests/gui_app.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/body_layout.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -198,6 +201,29 @@ TEST(PreviewPainters, IconIsStrokedAtTheCanvasScale)
     EXPECT_EQ(qAlpha(image.pixel(16, 18)), 0);
     EXPECT_GT(qAlpha(image.pixel(2, 16)), 0);   // the round cap before x = 2.67
     EXPECT_EQ(qAlpha(image.pixel(33, 16)), 0);  // nothing past 24 * 32 / 24 + cap
+}
+
+TEST(PreviewPainters, BodyTextIsPaintedFromTheLayoutThroughItsTransform)
+{
+    using namespace text_fixture;
+    SlideTextLayouter layouter(gui_app::loadedRegistry());
+    const auto layout = layouter.layoutBody(body({paragraph({run(QStringLiteral("Texto"))})}), 150, 40);
+    ASSERT_FALSE(layout->runs().empty());
+    const QImage at = painted(BodyTextPainter(layout, model::Affine::identity), QSize(200, 60));
+    const QImage moved = painted(BodyTextPainter(layout, model::Affine::translation(10, 5)), QSize(200, 60));
+    int inked = 0;
+    for (int y = 0; y < 55; ++y)
+        for (int x = 0; x < 190; ++x) {
+            inked += qAlpha(at.pixel(x, y)) > 0;
+            ASSERT_EQ(at.pixel(x, y), moved.pixel(x + 10, y + 5)) << x << "," << y;
+        }
+    EXPECT_GT(inked, 100);
+    const QImage none = painted(BodyTextPainter(nullptr, model::Affine::identity), QSize(200, 60));
+    EXPECT_EQ(none, painted(BodyTextPainter(layouter.layoutBody(body({}), 150, 40), model::Affine::identity),
+                            QSize(200, 60)));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(qAlpha(none.pixel(x, y)), 0);
 }
 
 } // namespace preview_painters_test
