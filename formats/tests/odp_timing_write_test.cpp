@@ -8,6 +8,8 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
+#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/write/pptx_generator.h"
 #include "formats/timing/odp_timing_writer.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
@@ -167,21 +169,24 @@ const QByteArray kMp4 = QByteArray::fromHex("0000001C6674797069736F6D00000200697
     + QByteArray::fromHex("000000086D646174");
 
 // Slide s1 holding o1 (paragraph keys 1 to 3), o2, a group g1 of g1a and
-// g1b, a picture and a clip that starts on a click.
+// g1b (paragraph key 1), and unless left out a picture and a clip that
+// starts on a click.
 Deck deckWith(std::vector<Effect> effects, std::optional<DeckTransition> transition = std::nullopt,
-              MediaStart clipStart = MediaStart::onClick)
+              MediaStart clipStart = MediaStart::onClick, bool withMedia = true)
 {
     Deck d;
     const QString s1 = QStringLiteral("s1");
     d.entities.push_back(makeRef<Slide>(
         s1, QStringLiteral("l1"), QString(), false, nullptr, std::nullopt, true,
-        QStringList{"o1", "o2", "g1", "pic", "clip"}, nullptr,
+        withMedia ? QStringList{"o1", "o2", "g1", "pic", "clip"} : QStringList{"o1", "o2", "g1"}, nullptr,
         makeRef<AnimationTimeline>(AnimationTimeline{std::move(effects), {}}), std::move(transition), SlideFooter{}));
     d.entities.push_back(real::shape(QStringLiteral("o1"), s1, real::textWithKeys({1, 2, 3})));
     d.entities.push_back(real::shape(QStringLiteral("o2"), s1));
     d.entities.push_back(real::group(QStringLiteral("g1"), s1, {QStringLiteral("g1a"), QStringLiteral("g1b")}));
     d.entities.push_back(real::shape(QStringLiteral("g1a"), QStringLiteral("g1")));
     d.entities.push_back(real::shape(QStringLiteral("g1b"), QStringLiteral("g1"), real::textWithKeys({1})));
+    if (!withMedia)
+        return d;
     const QByteArray png = OdpGenerator::solidPng(16, 0x3366cc);
     d.entities.push_back(makeRef<MediaItem>(QStringLiteral("png"), MediaKind::image, QStringLiteral("image/png"),
                                             png.size(), QString(),
@@ -850,6 +855,68 @@ TEST(OdpTimingRoundTrip, GeneratorReportsWhatItCannotWrite)
     EXPECT_TRUE(none.slide->timeline()->effects.empty());
     // The clip's click is the page's only timing.
     EXPECT_EQ(none.content.count(QStringLiteral("presentation:preset-class=")), 1);
+}
+
+// Effects of every class and trigger, by paragraph too, read from a PPTX
+// package and written to ODP read back as they were read from PPTX.
+TEST(OdpTimingRoundTrip, EffectsReadFromPptxKeepEverythingInOdp)
+{
+    const auto recipe = [](EffectClass effectClass, const char* kind, const char* id, EffectTarget target,
+                           EffectTrigger trigger, int delayMs = 0) {
+        Effect e = recipeEffect(effectClass, kind, QString::fromLatin1(id), target, trigger);
+        e.delayMs = delayMs;
+        return e;
+    };
+    Effect flyIn = recipe(EffectClass::entrance, "fly", "a", EffectTarget{"o1", 1, 1}, EffectTrigger::onClick);
+    flyIn.params = {{QStringLiteral("direction"), QStringLiteral("topRight")}};
+    const Deck deck = deckWith(
+        {flyIn, recipe(EffectClass::entrance, "fly", "b", EffectTarget{"o1", 2, 2}, EffectTrigger::afterPrevious),
+         recipe(EffectClass::emphasis, "spin", "c", EffectTarget{"o2"}, EffectTrigger::withPrevious, 300),
+         recipe(EffectClass::motionPath, "line", "d", EffectTarget{"g1a"}, EffectTrigger::onClick),
+         recipe(EffectClass::exit, "wipe", "e", EffectTarget{"g1b", 1, 1}, EffectTrigger::afterPrevious, 1000),
+         recipe(EffectClass::exit, "fade", "f", EffectTarget{"o1"}, EffectTrigger::onClick)},
+        std::nullopt, MediaStart::onClick, false);
+    const auto noMedia = [](const MediaItem&) -> std::optional<QByteArray> { return std::nullopt; };
+    const auto read = [](const CodecGenerated& generated, auto reader) {
+        MemoryByteSink sink;
+        ZipWriter::write(generated.entries, sink);
+        Package package = pellavo::formats::testing::openPackage(sink.takeBytes());
+        return reader(package).presentation;
+    };
+    const CodecGenerated pptx = PptxGenerator(deck.presentation(), noMedia, std::nullopt).generate();
+    const Presentation fromPptx = read(pptx, [](Package& p) { return PptxReader::read(p); });
+    const CodecGenerated odp = OdpGenerator::generate(fromPptx, noMedia);
+    EXPECT_TRUE(odp.losses.empty());
+    const Presentation fromOdp = read(odp, [](Package& p) { return OdpReader::read(p); });
+
+    const auto effectsOf = [](const Presentation& p) { return p.slides().at(0)->timeline()->effects; };
+    const auto objectsOf = [](const Presentation& p) {
+        QStringList ids;
+        for (const auto& object : p.objectsUnder(*p.slides().at(0)))
+            ids.append(object->id());
+        return ids;
+    };
+    const std::vector<Effect> viaPptx = effectsOf(fromPptx);
+    const std::vector<Effect> viaOdp = effectsOf(fromOdp);
+    ASSERT_EQ(viaPptx.size(), 6u);
+    ASSERT_EQ(viaOdp.size(), viaPptx.size());
+    const QStringList pptxObjects = objectsOf(fromPptx);
+    const QStringList odpObjects = objectsOf(fromOdp);
+    ASSERT_EQ(pptxObjects.size(), odpObjects.size());
+    for (size_t i = 0; i < viaOdp.size(); ++i) {
+        Effect expected = viaPptx[i];
+        expected.id = viaOdp[i].id;
+        expected.target.objectId = odpObjects.value(pptxObjects.indexOf(expected.target.objectId));
+        EXPECT_EQ(viaOdp[i], expected) << expected.toString().toStdString() << " read as "
+                                       << viaOdp[i].toString().toStdString();
+        // What the PPTX road kept of the deck's own effect.
+        const Effect& written = deck.presentation().slides().at(0)->timeline()->effects.at(i);
+        EXPECT_EQ(viaPptx[i].preset, written.preset);
+        EXPECT_EQ(viaPptx[i].trigger, written.trigger);
+        EXPECT_EQ(viaPptx[i].delayMs, written.delayMs);
+        EXPECT_EQ(viaPptx[i].durationMs, written.durationMs);
+        EXPECT_EQ(viaPptx[i].target.firstParagraphKey, written.target.firstParagraphKey);
+    }
 }
 
 } // namespace odp_timing_write_test
