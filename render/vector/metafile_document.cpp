@@ -23,11 +23,17 @@ bool sameClips(const ClipList& a, const ClipList& b)
 
 void SvgDocument::addElement(const QString& element, const ClipList& clips)
 {
+    if (QString* body = beginElement(clips))
+        *body += element;
+}
+
+QString* SvgDocument::beginElement(const ClipList& clips)
+{
     if (isFull())
-        return;
+        return nullptr;
     openClips(clips);
-    m_body += element;
     ++m_elementCount;
+    return &m_body;
 }
 
 bool SvgDocument::isFull() const
