@@ -1,11 +1,15 @@
 // The timing of one slide of 200 effects through the file formats: written
 // as a PPTX timing tree, read back, saved in place with one delay changed,
-// and an ODP page of 200 effects read. Each should stay under 5 ms.
+// written as ODP animation nodes, and an ODP page of 200 effects read. Each
+// should stay under 5 ms.
+#include "formats/odp/odf_names.h"
 #include "formats/odp/odp_anchors.h"
+#include "formats/odp/odp_xml.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/timing/odp_timing.h"
+#include "formats/timing/odp_timing_writer.h"
 #include "formats/timing/pptx_timing.h"
 #include "formats/timing/pptx_timing_reader.h"
 #include "formats/timing/pptx_timing_writer.h"
@@ -22,6 +26,7 @@
 
 #include <QHash>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -147,6 +152,32 @@ void BM_PptxTimingPatch200(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PptxTimingPatch200)->Unit(benchmark::kMillisecond);
+
+// The page's objects are fresh elements without ids each time, so that every
+// run gives them ids as a new package does.
+void BM_OdpTimingWrite200(benchmark::State& state)
+{
+    const Deck& d = deck();
+    const Slide& slide = *d.presentation.slide(d.slideId);
+    for (auto _ : state) {
+        state.PauseTiming();
+        OdfNames names;
+        std::vector<XElementPtr> shapes;
+        std::map<QString, XElement*> elements;
+        for (const QString& id : slide.children()) {
+            shapes.push_back(names.element(kOdfDrawNs, u"custom-shape"));
+            elements[id] = shapes.back().get();
+        }
+        state.ResumeTiming();
+        int lost = 0;
+        XElementPtr root = OdpTimingHooks::write(slide, elements, [&lost](const Effect&) { ++lost; }, names,
+                                                 d.presentation);
+        if (!root || lost)
+            state.SkipWithError("effects lost on the way");
+        benchmark::DoNotOptimize(root.get());
+    }
+}
+BENCHMARK(BM_OdpTimingWrite200)->Unit(benchmark::kMillisecond);
 
 // An ODP page of 200 fades in, each on a shape of its own.
 void BM_OdpTimingRead200(benchmark::State& state)

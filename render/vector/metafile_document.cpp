@@ -2,21 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 namespace pellavo::render::metafile {
 
 namespace {
-
-// The power of two at which a long double's last significand bit is worth 1.
-constexpr long double unitsBias()
-{
-    long double bias = 1;
-    for (int i = 1; i < std::numeric_limits<long double>::digits; ++i)
-        bias *= 2;
-    return bias;
-}
-constexpr long double kUnitsBias = unitsBias();
 
 bool sameClips(const ClipList& a, const ClipList& b)
 {
@@ -33,11 +23,17 @@ bool sameClips(const ClipList& a, const ClipList& b)
 
 void SvgDocument::addElement(const QString& element, const ClipList& clips)
 {
+    if (QString* body = beginElement(clips))
+        *body += element;
+}
+
+QString* SvgDocument::beginElement(const ClipList& clips)
+{
     if (isFull())
-        return;
+        return nullptr;
     openClips(clips);
-    m_body += element;
     ++m_elementCount;
+    return &m_body;
 }
 
 bool SvgDocument::isFull() const
@@ -103,34 +99,55 @@ void appendNumber(QString& out, double value)
         out += QLatin1Char('0');
         return;
     }
-    char buffer[400];
-    char* end = buffer;
-    if (std::abs(value) < 1e15) {
-        // Exact: a 53-bit mantissa times 100 fits the 64 bits of long double, so
-        // rounding to the nearest (ties to even) gives what to_chars gives.
-        // Adding kUnitsBias leaves the sum no bits below the units, so the
-        // addition itself rounds to the nearest integer, and taking it off
-        // again is exact: nearbyint's result without the cost of switching the
-        // floating-point environment on every number.
-        const long double scaled = std::fabs(static_cast<long double>(value) * 100);
-        uint64_t magnitude = static_cast<uint64_t>((scaled + kUnitsBias) - kUnitsBias);
-        if (std::signbit(value))
-            *end++ = '-';
-        const auto whole = std::to_chars(end, buffer + sizeof buffer, magnitude / 100);
-        end = whole.ptr;
-        magnitude %= 100;
-        *end++ = '.';
-        *end++ = char('0' + magnitude / 10);
-        *end++ = char('0' + magnitude % 10);
-    } else {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+    if (!(std::abs(value) < 1e15)) {
+        char buffer[400];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+        // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
+        while (end > buffer && end[-1] == '0')
+            --end;
+        if (end > buffer && end[-1] == '.')
+            --end;
+        out += QLatin1String(buffer, end - buffer);
+        return;
     }
-    // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
-    while (end > buffer && end[-1] == '0')
-        --end;
-    if (end > buffer && end[-1] == '.')
-        --end;
-    out += QLatin1String(buffer, end - buffer);
+    // The cents, rounded to the nearest with ties to even as to_chars does,
+    // in integers: the value is m × 2^e exactly, m below 2^53, so m × 100
+    // fits 64 bits and the bits shifted out decide the rounding. Below 1e15
+    // e is negative.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7FF);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    int shift = 1074; // subnormal
+    if (biased != 0) {
+        mantissa |= uint64_t(1) << 52;
+        shift = 1075 - biased;
+    }
+    const uint64_t scaled = mantissa * 100;
+    uint64_t cents = 0;
+    if (shift < 64) {
+        cents = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (cents & 1)))
+            ++cents;
+    }
+    char16_t text[32];
+    char16_t* end = text;
+    if (std::signbit(value))
+        *end++ = u'-';
+    char digits[24];
+    const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, cents / 100).ptr;
+    for (const char* d = digits; d != digitsEnd; ++d)
+        *end++ = char16_t(*d);
+    const int fraction = int(cents % 100);
+    if (fraction != 0) {
+        *end++ = u'.';
+        *end++ = char16_t(u'0' + fraction / 10);
+        if (fraction % 10 != 0)
+            *end++ = char16_t(u'0' + fraction % 10);
+    }
+    out.append(reinterpret_cast<const QChar*>(text), end - text);
 }
 
 QString numberText(double value)

@@ -25,6 +25,9 @@ public:
 
     // Dropped without a word once the document is full.
     void addElement(const QString& element, const ClipList& clips);
+    // The body to append one whole element to, its clip groups opened; null
+    // once the document is full.
+    [[nodiscard]] QString* beginElement(const ClipList& clips);
     [[nodiscard]] bool isFull() const;
     // Closes the open clip groups and gives the whole document.
     [[nodiscard]] QString finish();

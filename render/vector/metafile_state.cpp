@@ -75,7 +75,12 @@ void Player::restoreState(int n)
 
 void Player::appendPoint(QString& out, double x, double y) const
 {
-    const QPointF p = mapPoint(x, y);
+    appendMapped(out, deviceTransform(), x, y);
+}
+
+void Player::appendMapped(QString& out, const Affine& t, double x, double y)
+{
+    const QPointF p = t.map(x, y);
     appendNumber(out, p.x());
     out += QLatin1Char(' ');
     appendNumber(out, p.y());
@@ -113,9 +118,10 @@ QString Player::polylinePath(const std::vector<QPointF>& points, bool closed) co
     if (points.empty())
         return out;
     out.reserve(qsizetype(points.size()) * 12 + 2);
+    const Affine t = deviceTransform();
     for (size_t i = 0; i < points.size(); ++i) {
         out += QLatin1Char(i == 0 ? 'M' : 'L');
-        appendPoint(out, points[i].x(), points[i].y());
+        appendMapped(out, t, points[i].x(), points[i].y());
     }
     if (closed)
         out += QLatin1Char('Z');
@@ -126,11 +132,12 @@ QString Player::bezierPath(const std::vector<QPointF>& points, bool continuing) 
 {
     QString out;
     size_t next = 0;
+    const Affine t = deviceTransform();
     if (!continuing) {
         if (points.empty())
             return out;
         out += QLatin1Char('M');
-        appendPoint(out, points[0].x(), points[0].y());
+        appendMapped(out, t, points[0].x(), points[0].y());
         next = 1;
     }
     for (; next + 3 <= points.size(); next += 3) {
@@ -138,7 +145,7 @@ QString Player::bezierPath(const std::vector<QPointF>& points, bool continuing) 
         for (size_t k = 0; k < 3; ++k) {
             if (k > 0)
                 out += QLatin1Char(' ');
-            appendPoint(out, points[next + k].x(), points[next + k].y());
+            appendMapped(out, t, points[next + k].x(), points[next + k].y());
         }
     }
     return out;
@@ -173,18 +180,19 @@ QString Player::arcPath(QPointF start, QPointF end, bool move, const RectF& box,
     const double step = sweep / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     QString out;
+    const Affine t = deviceTransform();
     out += QLatin1Char(move ? 'M' : 'L');
-    appendPoint(out, cx + rx * std::cos(startAngle), cy + ry * std::sin(startAngle));
+    appendMapped(out, t, cx + rx * std::cos(startAngle), cy + ry * std::sin(startAngle));
     for (int i = 0; i < segments; ++i) {
         const double t1 = startAngle + step * i;
         const double t2 = startAngle + step * (i + 1);
         const double c1 = std::cos(t1), s1 = std::sin(t1), c2 = std::cos(t2), s2 = std::sin(t2);
         out += QLatin1Char('C');
-        appendPoint(out, cx + rx * c1 - k * rx * s1, cy + ry * s1 + k * ry * c1);
+        appendMapped(out, t, cx + rx * c1 - k * rx * s1, cy + ry * s1 + k * ry * c1);
         out += QLatin1Char(' ');
-        appendPoint(out, cx + rx * c2 + k * rx * s2, cy + ry * s2 - k * ry * c2);
+        appendMapped(out, t, cx + rx * c2 + k * rx * s2, cy + ry * s2 - k * ry * c2);
         out += QLatin1Char(' ');
-        appendPoint(out, cx + rx * c2, cy + ry * s2);
+        appendMapped(out, t, cx + rx * c2, cy + ry * s2);
     }
     return out;
 }
@@ -225,18 +233,19 @@ void Player::drawPath(const QString& path, bool filled)
     }
     if ((m_state.pen.style & 15) == Pen::nullStyle && (!filled || m_state.brush.style == Brush::null))
         return;
-    QString element;
-    element.reserve(path.size() + 120);
-    element += QLatin1String("<path d=\"");
-    element += path;
-    element += QLatin1Char('"');
+    // Written straight into the document: paths are most of a drawing.
+    QString* element = m_doc.beginElement(m_state.clips);
+    if (!element)
+        return;
+    *element += QLatin1String("<path d=\"");
+    *element += path;
+    *element += QLatin1Char('"');
     if (filled)
-        appendFillAttributes(element);
+        appendFillAttributes(*element);
     else
-        element += QLatin1String(" fill=\"none\"");
-    appendStrokeAttributes(element, path);
-    element += QLatin1String("/>");
-    m_doc.addElement(element, m_state.clips);
+        *element += QLatin1String(" fill=\"none\"");
+    appendStrokeAttributes(*element, path);
+    *element += QLatin1String("/>");
 }
 
 void Player::appendFillAttributes(QString& out) const

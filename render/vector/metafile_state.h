@@ -170,6 +170,8 @@ public:
 
 protected:
     void appendPoint(QString& out, double x, double y) const;
+    // appendPoint with the device transform worked out once for a whole path.
+    static void appendMapped(QString& out, const Affine& t, double x, double y);
     void setClips(std::vector<QString> clips);
 
     QByteArrayView m_bytes;

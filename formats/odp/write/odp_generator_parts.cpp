@@ -7,6 +7,7 @@
 #include "formats/odp/odp_media_timing.h"
 #include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
+#include "formats/timing/odp_timing_writer.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
@@ -850,9 +851,11 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
             objectMap[object->id()] = element.get();
             children.push_back(element);
         }
-    // Slide animation is not written yet: a page with effects reports it.
-    if (!slide.timeline()->effects.empty())
-        losses.push_back(CodecLoss{QStringLiteral("animation"), slide.id(), std::nullopt});
+    if (XElementPtr timing = OdpTimingHooks::write(
+            slide, objectMap,
+            [&](const model::Effect&) { losses.push_back(CodecLoss{QStringLiteral("animation"), slide.id(), std::nullopt}); },
+            names, document))
+        children.push_back(std::move(timing));
     for (size_t i = mark; i < losses.size(); ++i)
         if (!losses[i].slideId)
             losses[i].slideId = slide.id();
