@@ -24,6 +24,15 @@ QByteArray pdfNumber(double value)
     return text;
 }
 
+QByteArray pdfExactNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("0");
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return QByteArray(buf, r.ptr - buf);
+}
+
 QByteArray pdfInteger(qint64 value)
 {
     char buf[24];
