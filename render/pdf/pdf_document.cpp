@@ -332,7 +332,7 @@ QByteArray PdfDocument::shading(PdfResources& resources, bool radial, const std:
             functions += ' ' + segment(ramp[i], ramp[i + 1]);
             encode += " 0 1";
             if (i > 0)
-                bounds += ' ' + pdfExactNumber(ramp[i].position);
+                bounds += ' ' + pdfFineNumber(ramp[i].position);
         }
         function = "<< /FunctionType 3 /Domain [0 1] /Functions [" + functions + " ] /Bounds [" + bounds
                    + " ] /Encode [" + encode + " ] >>";
