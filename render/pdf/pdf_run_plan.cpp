@@ -135,6 +135,8 @@ public:
     [[nodiscard]] double baseline() const { return m_baseline; }
     // Paints the line with its top left at the origin.
     virtual void draw(QPainter& painter) const = 0;
+    // Whether [s, e) is shaped with a glyph the face lacks.
+    [[nodiscard]] virtual bool lacksGlyphs(int s, int e) const = 0;
 
 protected:
     explicit RunShape(const QString& text) : m_points(codePointsOf(text)), m_edges(m_points.size())
@@ -221,6 +223,7 @@ public:
             const double x0 = pen;
             for (; i < count && int(infos[i].cluster) == cluster; ++i) {
                 m_glyphs.push_back(infos[i].codepoint);
+                m_clusters.push_back(cluster);
                 m_positions.emplace_back(pen + positions[i].x_offset * k, -positions[i].y_offset * k);
                 pen += positions[i].x_advance * k;
             }
@@ -274,11 +277,20 @@ public:
         painter.drawGlyphRun(QPointF(0, 0), glyphs);
     }
 
+    [[nodiscard]] bool lacksGlyphs(int s, int e) const override
+    {
+        for (size_t i = 0; i < m_glyphs.size(); ++i)
+            if (m_glyphs[i] == 0 && m_clusters[i] >= s && m_clusters[i] < e)
+                return true;
+        return false;
+    }
+
 private:
     const HbFace& m_face;
     double m_size;
     uint32_t m_argb;
     std::vector<uint32_t> m_glyphs;
+    std::vector<int> m_clusters; // per glyph
     std::vector<std::pair<double, double>> m_positions; // from the line's top left
 };
 
@@ -306,12 +318,16 @@ public:
                           metrics.horizontalAdvance(run.text.left(m_points[i].end))};
     }
 
-    void draw(QPainter& painter) const override
+    void draw(QPainter& painter) const override { drawText(painter, 0, m_baseline, m_run.text); }
+    // Part of the run from x on the baseline y; the engine finds fallback faces for
+    // what the font lacks.
+    void drawText(QPainter& painter, double x, double y, const QString& text) const
     {
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgba(m_run.argb));
-        painter.drawText(QPointF(0, m_baseline), m_run.text);
+        painter.drawText(QPointF(x, y), text);
     }
+    [[nodiscard]] bool lacksGlyphs(int, int) const override { return false; }
 
 private:
     const DrawTextRun& m_run;
@@ -351,7 +367,14 @@ std::optional<PdfRasterPatch> rasterRange(const DrawTextRun& run, const RunShape
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.scale(density, density);
         painter.translate(m - left, m);
-        shape.draw(painter);
+        if (shape.lacksGlyphs(s, e)) {
+            // The face has no glyph here: the engine draws the stretch in a fallback
+            // face, as the screen does.
+            const EngineRunShape engine(run);
+            engine.drawText(painter, left, shape.baseline(), run.text.mid(s, e - s));
+        } else {
+            shape.draw(painter);
+        }
     }
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     PdfRasterPatch patch;
