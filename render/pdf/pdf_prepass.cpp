@@ -467,9 +467,11 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     const auto decoded = decodeBounded(bytes, limit);
     if (!decoded)
         return std::nullopt;
-    const auto kept = m_decoded.find(id);
-    if (kept == m_decoded.end() || kept->second.width() < decoded->width())
-        m_decoded[id] = *decoded;
+    // Shadows need the pixels again: a picture already kept for them is replaced by a
+    // larger decode. Others are decoded for shadows only when one asks.
+    if (const auto kept = m_decoded.find(id);
+        kept != m_decoded.end() && kept->second && kept->second->width() < decoded->width())
+        kept->second = *decoded;
     const auto natural = imagePixelSize(bytes).value_or(std::pair<int, int>(decoded->width(), decoded->height()));
     const bool hasMatrix = matrix && matrix->size() == 20;
     if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
@@ -520,10 +522,7 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(density, density);
         painter.translate(-box.x + shadow.dx, -box.y + shadow.dy);
-        m_painter(painter, group.ops, [this](const QString& id) -> const QImage* {
-            const auto it = m_decoded.find(id);
-            return it == m_decoded.end() ? nullptr : &it->second;
-        });
+        m_painter(painter, group.ops, [this](const QString& id) { return decodedPicture(id); });
     }
     const uint32_t alpha = shadow.argb >> 24;
     std::vector<float> coverage(size_t(w) * h);
@@ -563,6 +562,19 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         p[3] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
     }
     return patch;
+}
+
+const QImage* PdfPrepass::decodedPicture(const QString& id)
+{
+    auto it = m_decoded.find(id);
+    if (it == m_decoded.end()) {
+        std::optional<QImage> decoded;
+        if (!m_failed.count(id) && m_pictures)
+            if (const auto bytes = m_pictures(id))
+                decoded = decodeBounded(*bytes, 4096);
+        it = m_decoded.emplace(id, std::move(decoded)).first;
+    }
+    return it->second ? &*it->second : nullptr;
 }
 
 void PdfPrepass::dispose()

@@ -119,6 +119,8 @@ public:
     void dispose();
 
 private:
+    [[nodiscard]] const QImage* decodedPicture(const QString& id);
+
     bool m_grayscale;
     PdfPictureSource m_pictures;
     PdfImageQuality m_quality;
@@ -126,7 +128,8 @@ private:
     PdfOpsPainter m_painter;
     std::map<QString, QByteArray> m_fonts;
     std::map<QString, PdfImagePlan> m_plans;
-    std::map<QString, QImage> m_decoded;
+    // Pictures decoded for painting shadows, by id (none: could not be had).
+    std::map<QString, std::optional<QImage>> m_decoded;
     std::set<QString> m_failed;
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;

@@ -261,4 +261,30 @@ TEST(PdfPrepass, ShadowPatchesByBlur)
     EXPECT_THROW((void)prepass.shadowPatch(*picture(QStringLiteral("p"), 1, 1), 1), PdfPrepassError);
 }
 
+TEST(PdfPrepass, ShadowOfAPictureFollowsItsAlpha)
+{
+    gui_app::ensureGuiApp();
+    QImage half(20, 10, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x)
+            half.setPixelColor(x, y, Qt::blue);
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("half")] = encoded(half, "png");
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::screen, FontRegistry::shared());
+    const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("half"), 20, 10)},
+                                       std::nullopt, 1.0, std::nullopt, DrawShadow{0xFF000000, 0, 0, 0});
+    const PdfPrepared prepared = prepass.prepare({group});
+    ASSERT_EQ(prepared.shadowPatches.size(), 1u);
+    const auto& patch = prepared.shadowPatches[0];
+    ASSERT_TRUE(patch);
+    // The picture's box (0, 0, 20, 10) grown by 1: row 24 is mid-height.
+    const auto alphaAt = [&](double x) {
+        return uint8_t(patch->pixels[(24 * patch->pixelWidth + int((x + 1) * 4)) * 4 + 3]);
+    };
+    EXPECT_EQ(alphaAt(4), 0) << "transparent half";
+    EXPECT_EQ(alphaAt(15), 255) << "opaque half";
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("half")).encoding, PdfImageEncoding::rgba);
+}
+
 } // namespace pdf_prepass_test
