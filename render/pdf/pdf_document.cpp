@@ -411,7 +411,8 @@ std::optional<JpegFrame> jpegFrame(const QByteArray& jpeg)
             frame.height = (byte(pos + 5) << 8) | byte(pos + 6);
             frame.width = (byte(pos + 7) << 8) | byte(pos + 8);
             frame.components = byte(pos + 9);
-            if (frame.width <= 0 || frame.height <= 0
+            // PDF viewers decode 8-bit samples in 1, 3 or 4 components only.
+            if (byte(pos + 4) != 8 || frame.width <= 0 || frame.height <= 0
                 || (frame.components != 1 && frame.components != 3 && frame.components != 4))
                 return std::nullopt;
             return frame;
@@ -422,6 +423,11 @@ std::optional<JpegFrame> jpegFrame(const QByteArray& jpeg)
 }
 
 } // namespace
+
+bool PdfDocument::canEmbedJpeg(const QByteArray& jpeg)
+{
+    return jpegFrame(jpeg).has_value();
+}
 
 PdfImage PdfDocument::addJpegImage(const QByteArray& jpeg)
 {

@@ -200,6 +200,9 @@ public:
     // A JPEG file as it is; size and components from its frame header. Throws
     // std::invalid_argument when it has none.
     [[nodiscard]] PdfImage addJpegImage(const QByteArray& jpeg);
+    // Whether addJpegImage takes the file: a frame header of 8-bit samples in 1, 3 or
+    // 4 components.
+    [[nodiscard]] static bool canEmbedJpeg(const QByteArray& jpeg);
     // A top-level outline item that shows the page at its top left.
     void addOutlineItem(const QString& title, const PdfPage& page);
     // A named destination to the page's top left; false when the name is taken.

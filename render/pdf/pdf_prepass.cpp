@@ -6,6 +6,7 @@
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
+#include "render/pdf/pdf_document.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -475,7 +476,7 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     const auto natural = imagePixelSize(bytes).value_or(std::pair<int, int>(decoded->width(), decoded->height()));
     const bool hasMatrix = matrix && matrix->size() == 20;
     if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
-        && jpegUpright(bytes))
+        && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
     QByteArray rgba = straightRgba(*decoded);

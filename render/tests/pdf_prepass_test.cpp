@@ -4,6 +4,7 @@
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
 #include "render/fonts/font_registry.h"
+#include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/tests/gui_app.h"
 
@@ -167,6 +168,37 @@ TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
     EXPECT_EQ(swapped.encoding, PdfImageEncoding::rgba);
     EXPECT_GT(uint8_t(swapped.bytes[0]), 200);
     EXPECT_LT(uint8_t(swapped.bytes[2]), 50);
+}
+
+TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
+{
+    gui_app::ensureGuiApp();
+    const QByteArray upright = encoded(filled(40, 30, QColor(200, 100, 0)), "jpeg");
+    // The same file behind an orientation tag that turns it a quarter.
+    QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"
+                    "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00",
+                    36);
+    const QByteArray turned = upright.left(2) + exif + upright.mid(2);
+    // Twelve-bit samples, which PDF viewers cannot show.
+    QByteArray deep = upright;
+    const qsizetype sof = deep.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    deep[sof + 4] = 12;
+    EXPECT_TRUE(PdfDocument::canEmbedJpeg(upright));
+    EXPECT_FALSE(PdfDocument::canEmbedJpeg(deep));
+
+    Pictures pictures;
+    pictures.bytes = {{QStringLiteral("upright"), upright}, {QStringLiteral("turned"), turned},
+                      {QStringLiteral("deep"), deep}};
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::original, FontRegistry::shared());
+    (void)prepass.prepare({picture(QStringLiteral("upright"), 40, 30), picture(QStringLiteral("turned"), 30, 40),
+                           picture(QStringLiteral("deep"), 40, 30)});
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("upright")).encoding, PdfImageEncoding::jpegFile);
+    const PdfImagePlan& decoded = prepass.imagePlans().at(QStringLiteral("turned"));
+    EXPECT_EQ(decoded.encoding, PdfImageEncoding::rgba);
+    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(30, 40)) << "turned upright";
+    const auto deepPlan = prepass.imagePlans().find(QStringLiteral("deep"));
+    EXPECT_TRUE(deepPlan == prepass.imagePlans().end() || deepPlan->second.encoding != PdfImageEncoding::jpegFile);
 }
 
 TEST(PdfPrepass, FailedPicturesAreAskedOnceAndCountedOnce)
