@@ -139,6 +139,11 @@ TEST(PdfPictures, TiledFillUsesNaturalSizeAndStopsAt400Tiles)
     EXPECT_EQ(w.streams.count("72 0 0 -36 "), 4);
     const Written big = writeSlides({{tiled(100000, 100)}}, images);
     EXPECT_EQ(big.streams.count("72 0 0 -36 "), 400);
+    // A fill with its own scale tiles at it.
+    const auto half = DrawPath::make({}, PathData::rect(0, 0, 96, 24),
+                                     ImageFill::make(QStringLiteral("t"), ImageCrop::whole(), true, 0.5, 1,
+                                                     FillSpace{Box{0, 0, 96, 24}}));
+    EXPECT_EQ(writeSlides({{half}}, images).streams.count("48 0 0 -24 "), 2);
 }
 
 TEST(PdfPictures, EncodingsAsPlanned)
