@@ -443,7 +443,8 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
         left = right;
     }
 
-    if (!kept.empty() && hbFace && run.text.contains(QRegularExpression(QStringLiteral("[ftT]")))) {
+    static const QRegularExpression ligatureLetters(QStringLiteral("[ftT]"));
+    if (!kept.empty() && hbFace && run.text.contains(ligatureLetters)) {
         const HbRunShape natural(*hbFace, run, false);
         std::vector<double> widths;
         for (const auto& [s, e] : keptRanges) {
