@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace pellavo::render {
@@ -44,6 +45,16 @@ QByteArray linkAnnotation(const PdfRect& r, const QByteArray& action)
 QByteArray pdfDate(const QDateTime& when)
 {
     return pdfByteString("D:" + when.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + 'Z');
+}
+
+QByteArray formGroup(PdfFormGroup group)
+{
+    switch (group) {
+    case PdfFormGroup::none: return {};
+    case PdfFormGroup::transparency: return " /Group << /Type /Group /S /Transparency >>";
+    case PdfFormGroup::luminosity: return " /Group << /Type /Group /S /Transparency /CS /DeviceGray >>";
+    }
+    return {};
 }
 
 QByteArray paddedOffset(qint64 offset)
@@ -110,6 +121,33 @@ void PdfContent::lineWidth(double w)
     m_bytes += "w\n";
 }
 
+void PdfContent::miterLimit(double limit)
+{
+    operands({limit});
+    m_bytes += "M\n";
+}
+
+void PdfContent::lineJoin(int join)
+{
+    m_bytes += pdfInteger(join) + " j\n";
+}
+
+void PdfContent::lineCap(int cap)
+{
+    m_bytes += pdfInteger(cap) + " J\n";
+}
+
+void PdfContent::dash(const std::vector<double>& lengths, double phase)
+{
+    m_bytes += '[';
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (i > 0)
+            m_bytes += ' ';
+        m_bytes += pdfNumber(lengths[i]);
+    }
+    m_bytes += "] " + pdfNumber(phase) + " d\n";
+}
+
 void PdfContent::fillRgb(double r, double g, double b)
 {
     operands({r, g, b});
@@ -147,6 +185,11 @@ QByteArray PdfResources::dictionary() const
 QByteArray PdfFormObject::resourceName() const
 {
     return "/X" + pdfInteger(m_objectNumber);
+}
+
+QByteArray PdfImage::resourceName() const
+{
+    return "/Im" + pdfInteger(objectNumber);
 }
 
 void PdfPage::addForm(const PdfFormObject& form)
@@ -234,10 +277,170 @@ PdfPage& PdfDocument::addPage(double width, double height)
     return *m_pages.back();
 }
 
-std::shared_ptr<PdfFormObject> PdfDocument::createForm(double x0, double y0, double x1, double y1)
+std::shared_ptr<PdfFormObject> PdfDocument::createForm(double x0, double y0, double x1, double y1,
+                                                       PdfFormGroup group)
 {
-    m_forms.push_back(std::make_shared<PdfFormObject>(reserve(), x0, y0, x1, y1));
+    m_forms.push_back(std::make_shared<PdfFormObject>(reserve(), x0, y0, x1, y1, group));
     return m_forms.back();
+}
+
+QByteArray PdfDocument::opacityState(PdfResources& resources, std::optional<double> fill,
+                                     std::optional<double> stroke)
+{
+    const auto clamp01 = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; };
+    const std::pair<double, double> key{fill ? clamp01(*fill) : -1.0, stroke ? clamp01(*stroke) : -1.0};
+    auto it = m_opacityStates.find(key);
+    if (it == m_opacityStates.end()) {
+        QByteArray body("<< /Type /ExtGState");
+        if (key.first >= 0)
+            body += " /ca " + pdfNumber(key.first);
+        if (key.second >= 0)
+            body += " /CA " + pdfNumber(key.second);
+        it = m_opacityStates.emplace(key, addObject(body + " >>")).first;
+    }
+    const QByteArray name = "/GS" + pdfInteger(it->second);
+    resources.add("ExtGState", name, it->second);
+    return name;
+}
+
+QByteArray PdfDocument::softMaskState(PdfResources& resources, const PdfFormObject& mask)
+{
+    const int object = addObject("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G "
+                                 + pdfRef(mask.objectNumber()) + " >> >>");
+    const QByteArray name = "/GS" + pdfInteger(object);
+    resources.add("ExtGState", name, object);
+    return name;
+}
+
+QByteArray PdfDocument::shading(PdfResources& resources, bool radial, const std::vector<double>& coords,
+                                const std::vector<PdfRampStop>& ramp)
+{
+    if (ramp.size() < 2)
+        throw std::invalid_argument("rampa PDF com menos de duas cores");
+    const auto rgb = [](const PdfRampStop& s) {
+        return '[' + pdfNumber(s.r) + ' ' + pdfNumber(s.g) + ' ' + pdfNumber(s.b) + ']';
+    };
+    const auto segment = [&](const PdfRampStop& a, const PdfRampStop& b) {
+        return "<< /FunctionType 2 /Domain [0 1] /C0 " + rgb(a) + " /C1 " + rgb(b) + " /N 1 >>";
+    };
+    QByteArray function;
+    if (ramp.size() == 2) {
+        function = segment(ramp[0], ramp[1]);
+    } else {
+        QByteArray functions, bounds, encode;
+        for (size_t i = 0; i + 1 < ramp.size(); ++i) {
+            functions += ' ' + segment(ramp[i], ramp[i + 1]);
+            encode += " 0 1";
+            if (i > 0)
+                bounds += ' ' + pdfFineNumber(ramp[i].position);
+        }
+        function = "<< /FunctionType 3 /Domain [0 1] /Functions [" + functions + " ] /Bounds [" + bounds
+                   + " ] /Encode [" + encode + " ] >>";
+    }
+    QByteArray coordText;
+    for (const double c : coords)
+        coordText += ' ' + pdfNumber(c);
+    const int object = addObject("<< /ShadingType " + QByteArray(radial ? "3" : "2")
+                                 + " /ColorSpace /DeviceRGB /Coords [" + coordText + " ] /Function " + function
+                                 + " /Extend [true true] >>");
+    const QByteArray name = "/Sh" + pdfInteger(object);
+    resources.add("Shading", name, object);
+    return name;
+}
+
+PdfImage PdfDocument::addRgbaImage(int width, int height, const QByteArray& rgba)
+{
+    if (width <= 0 || height <= 0 || rgba.size() != qsizetype(width) * height * 4)
+        throw std::invalid_argument("pixels RGBA com tamanho errado");
+    const qsizetype pixels = qsizetype(width) * height;
+    QByteArray rgb(pixels * 3, Qt::Uninitialized);
+    QByteArray alpha(pixels, Qt::Uninitialized);
+    bool opaque = true;
+    const char* in = rgba.constData();
+    for (qsizetype i = 0; i < pixels; ++i) {
+        rgb[i * 3] = in[i * 4];
+        rgb[i * 3 + 1] = in[i * 4 + 1];
+        rgb[i * 3 + 2] = in[i * 4 + 2];
+        alpha[i] = in[i * 4 + 3];
+        opaque = opaque && uint8_t(in[i * 4 + 3]) == 255;
+    }
+    const QByteArray size = " /Width " + pdfInteger(width) + " /Height " + pdfInteger(height);
+    QByteArray dictionary = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    if (!opaque) {
+        const int mask = addStream("/Type /XObject /Subtype /Image" + size
+                                       + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                   alpha);
+        dictionary += " /SMask " + pdfRef(mask);
+    }
+    return PdfImage{addStream(dictionary, rgb), width, height};
+}
+
+namespace {
+
+struct JpegFrame {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool adobe = false; // an Adobe marker: CMYK data is stored inverted
+};
+
+std::optional<JpegFrame> jpegFrame(const QByteArray& jpeg)
+{
+    const auto byte = [&jpeg](qsizetype i) { return uint8_t(jpeg[i]); };
+    if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return std::nullopt;
+    JpegFrame frame;
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size()) {
+        if (byte(pos) != 0xFF)
+            return std::nullopt;
+        const uint8_t marker = byte(pos + 1);
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        const int length = (byte(pos + 2) << 8) | byte(pos + 3);
+        if (length < 2)
+            return std::nullopt;
+        if (marker == 0xEE && pos + 9 <= jpeg.size() && jpeg.mid(pos + 4, 5) == "Adobe")
+            frame.adobe = true;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (pos + 10 > jpeg.size())
+                return std::nullopt;
+            frame.height = (byte(pos + 5) << 8) | byte(pos + 6);
+            frame.width = (byte(pos + 7) << 8) | byte(pos + 8);
+            frame.components = byte(pos + 9);
+            // PDF viewers decode 8-bit samples in 1, 3 or 4 components only.
+            if (byte(pos + 4) != 8 || frame.width <= 0 || frame.height <= 0
+                || (frame.components != 1 && frame.components != 3 && frame.components != 4))
+                return std::nullopt;
+            return frame;
+        }
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool PdfDocument::canEmbedJpeg(const QByteArray& jpeg)
+{
+    return jpegFrame(jpeg).has_value();
+}
+
+PdfImage PdfDocument::addJpegImage(const QByteArray& jpeg)
+{
+    const auto frame = jpegFrame(jpeg);
+    if (!frame)
+        throw std::invalid_argument("JPEG sem cabeçalho de quadro");
+    QByteArray dictionary = "/Type /XObject /Subtype /Image /Width " + pdfInteger(frame->width) + " /Height "
+                            + pdfInteger(frame->height) + " /BitsPerComponent 8 /ColorSpace ";
+    dictionary += frame->components == 1 ? "/DeviceGray" : frame->components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
+    if (frame->components == 4 && frame->adobe)
+        dictionary += " /Decode [1 0 1 0 1 0 1 0]";
+    dictionary += " /Filter /DCTDecode";
+    return PdfImage{addStream(dictionary, jpeg, false), frame->width, frame->height};
 }
 
 void PdfDocument::addOutlineItem(const QString& title, const PdfPage& page)
@@ -287,7 +490,7 @@ QByteArray PdfDocument::save() const
         const double* b = form->bbox();
         objects[size_t(form->objectNumber() - 1)]
             = streamObject("/Type /XObject /Subtype /Form /BBox " + pdfArray({b[0], b[1], b[2], b[3]})
-                               + " /Resources " + form->resources().dictionary(),
+                               + formGroup(form->group()) + " /Resources " + form->resources().dictionary(),
                            form->content().bytes(), true);
     }
 

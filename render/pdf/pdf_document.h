@@ -31,6 +31,13 @@ public:
     // Intersects the clip with the current path and ends the path without painting.
     void clip(bool evenOdd = false) { m_bytes += evenOdd ? "W* n\n" : "W n\n"; }
     void lineWidth(double w);
+    void miterLimit(double limit);
+    void lineJoin(int join);
+    void lineCap(int cap);
+    void dash(const std::vector<double>& lengths, double phase);
+    // Selects a graphics state by its resource name.
+    void state(const QByteArray& resourceName) { m_bytes += resourceName + " gs\n"; }
+    void paintShading(const QByteArray& resourceName) { m_bytes += resourceName + " sh\n"; }
     // Channels from 0 to 1.
     void fillRgb(double r, double g, double b);
     void strokeRgb(double r, double g, double b);
@@ -57,28 +64,61 @@ private:
     std::map<QByteArray, std::map<QByteArray, int>> m_entries;
 };
 
+// Whatever content is drawn into: a page or a form, each with its own stream and
+// resources.
+class PdfTarget {
+public:
+    virtual ~PdfTarget() = default;
+    [[nodiscard]] virtual PdfContent& graphics() = 0;
+    [[nodiscard]] virtual PdfResources& resources() = 0;
+};
+
+// How a form composites: inline, as one transparency group (so an opacity applies to
+// the whole), or as a grey group whose luminosity is a soft mask.
+enum class PdfFormGroup : uint8_t { none, transparency, luminosity };
+
 // A reusable form XObject with its bounding box; drawn by name in the resources of
 // whatever places it.
-class PdfFormObject {
+class PdfFormObject final : public PdfTarget {
 public:
-    PdfFormObject(int objectNumber, double x0, double y0, double x1, double y1)
-        : m_objectNumber(objectNumber), m_bbox{x0, y0, x1, y1}
+    PdfFormObject(int objectNumber, double x0, double y0, double x1, double y1,
+                  PdfFormGroup group = PdfFormGroup::none)
+        : m_objectNumber(objectNumber), m_bbox{x0, y0, x1, y1}, m_group(group)
     {
     }
     [[nodiscard]] int objectNumber() const { return m_objectNumber; }
     // "/X" and the object number: the name every target registers the form under.
     [[nodiscard]] QByteArray resourceName() const;
-    [[nodiscard]] PdfContent& graphics() { return m_content; }
-    [[nodiscard]] PdfResources& resources() { return m_resources; }
+    [[nodiscard]] PdfContent& graphics() override { return m_content; }
+    [[nodiscard]] PdfResources& resources() override { return m_resources; }
     [[nodiscard]] const double* bbox() const { return m_bbox; }
+    [[nodiscard]] PdfFormGroup group() const { return m_group; }
     [[nodiscard]] const PdfContent& content() const { return m_content; }
     [[nodiscard]] const PdfResources& resources() const { return m_resources; }
 
 private:
     int m_objectNumber;
     double m_bbox[4];
+    PdfFormGroup m_group;
     PdfContent m_content;
     PdfResources m_resources;
+};
+
+// An embedded picture: drawn into the unit square of the current space, top row at
+// y = 1 (PDF's image space), by the name "/Im" and its object number.
+struct PdfImage {
+    int objectNumber = 0;
+    int width = 0;
+    int height = 0;
+    [[nodiscard]] QByteArray resourceName() const;
+};
+
+// A colour ramp: positions strictly ascending from 0 to 1, RGB channels 0 to 1.
+struct PdfRampStop {
+    double position = 0;
+    double r = 0;
+    double g = 0;
+    double b = 0;
 };
 
 // A link rectangle in default (y-up) page space.
@@ -89,7 +129,7 @@ struct PdfRect {
     double height = 0;
 };
 
-class PdfPage {
+class PdfPage final : public PdfTarget {
 public:
     PdfPage(int objectNumber, double width, double height)
         : m_objectNumber(objectNumber), m_width(width), m_height(height)
@@ -98,8 +138,8 @@ public:
     [[nodiscard]] int objectNumber() const { return m_objectNumber; }
     [[nodiscard]] double width() const { return m_width; }
     [[nodiscard]] double height() const { return m_height; }
-    [[nodiscard]] PdfContent& graphics() { return m_content; }
-    [[nodiscard]] PdfResources& resources() { return m_resources; }
+    [[nodiscard]] PdfContent& graphics() override { return m_content; }
+    [[nodiscard]] PdfResources& resources() override { return m_resources; }
     [[nodiscard]] const PdfContent& content() const { return m_content; }
     [[nodiscard]] const PdfResources& resources() const { return m_resources; }
 
@@ -140,7 +180,29 @@ public:
 
     // Pages are kept in the order made.
     [[nodiscard]] PdfPage& addPage(double width, double height);
-    [[nodiscard]] std::shared_ptr<PdfFormObject> createForm(double x0, double y0, double x1, double y1);
+    [[nodiscard]] std::shared_ptr<PdfFormObject> createForm(double x0, double y0, double x1, double y1,
+                                                            PdfFormGroup group = PdfFormGroup::none);
+    // A graphics state with the given opacities (one object per pair), registered in
+    // the resources; answers its resource name.
+    [[nodiscard]] QByteArray opacityState(PdfResources& resources, std::optional<double> fill,
+                                          std::optional<double> stroke);
+    // A graphics state whose soft mask is the luminosity of the form, registered in
+    // the resources; answers its resource name.
+    [[nodiscard]] QByteArray softMaskState(PdfResources& resources, const PdfFormObject& mask);
+    // An axial (coords x0 y0 x1 y1) or radial (cx cy r0 cx cy r1) shading over the
+    // ramp, extended at both ends, registered in the resources; answers its name.
+    [[nodiscard]] QByteArray shading(PdfResources& resources, bool radial, const std::vector<double>& coords,
+                                     const std::vector<PdfRampStop>& ramp);
+    // 8-bit RGB from straight RGBA pixels, with the alpha as a grey soft mask when any
+    // pixel is not opaque. Throws std::invalid_argument when the bytes do not hold
+    // width × height pixels.
+    [[nodiscard]] PdfImage addRgbaImage(int width, int height, const QByteArray& rgba);
+    // A JPEG file as it is; size and components from its frame header. Throws
+    // std::invalid_argument when it has none.
+    [[nodiscard]] PdfImage addJpegImage(const QByteArray& jpeg);
+    // Whether addJpegImage takes the file: a frame header of 8-bit samples in 1, 3 or
+    // 4 components.
+    [[nodiscard]] static bool canEmbedJpeg(const QByteArray& jpeg);
     // A top-level outline item that shows the page at its top left.
     void addOutlineItem(const QString& title, const PdfPage& page);
     // A named destination to the page's top left; false when the name is taken.
@@ -161,6 +223,7 @@ private:
     std::vector<std::shared_ptr<PdfFormObject>> m_forms;
     std::vector<Outline> m_outline;
     std::map<QByteArray, int> m_destinations; // name bytes to page object
+    std::map<std::pair<double, double>, int> m_opacityStates; // (fill, stroke), -1 for none
     std::optional<QByteArray> m_info;
 };
 

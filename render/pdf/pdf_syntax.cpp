@@ -24,6 +24,20 @@ QByteArray pdfNumber(double value)
     return text;
 }
 
+QByteArray pdfFineNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("0");
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    QByteArray text(buf, r.ptr - buf);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArrayLiteral("0") : text;
+}
+
 QByteArray pdfInteger(qint64 value)
 {
     char buf[24];

@@ -10,6 +10,9 @@ namespace pellavo::render {
 // the infinities and anything that rounds to zero. Never an exponent.
 [[nodiscard]] QByteArray pdfNumber(double value);
 [[nodiscard]] QByteArray pdfInteger(qint64 value);
+// Six decimals at most, for values where three are too few (the bounds of colour
+// ramps, whose stops may lie 0.00001 apart).
+[[nodiscard]] QByteArray pdfFineNumber(double value);
 // "/" and the name's UTF-8 bytes, with delimiters, '#', blanks and bytes outside
 // the printable ASCII range written as #xx.
 [[nodiscard]] QByteArray pdfName(const QString& name);

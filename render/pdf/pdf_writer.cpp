@@ -1,13 +1,26 @@
 #include "render/pdf/pdf_writer.h"
 
+#include "model/geometry/path_command.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
 #include "render/pdf/pdf_document.h"
+#include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_syntax.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 namespace pellavo::render {
@@ -59,19 +72,114 @@ std::optional<PdfLinkTarget> pdfLinkTarget(const model::LinkAction& action, int 
 
 namespace {
 
-void strokeRgbOf(PdfContent& g, uint32_t argb)
+using model::Affine;
+using model::Box;
+using model::PathData;
+using model::Vec2;
+
+struct WriterLink {
+    Box box; // slide coordinates
+    model::LinkAction action;
+};
+
+// Where ops are being drawn: the target, the plans of those ops, the link list of
+// the slide (none on page drawings) and how far the plans have been consumed.
+struct DrawCtx {
+    PdfTarget* target = nullptr;
+    const PdfPrepared* prepared = nullptr;
+    std::vector<WriterLink>* links = nullptr;
+    int runIndex = 0;
+    int patchIndex = 0;
+
+    [[nodiscard]] PdfContent& g() const { return target->graphics(); }
+};
+
+void writePath(PdfContent& g, const PathData& path)
 {
-    g.strokeRgb(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0);
+    for (const auto& command : path.commands()) {
+        switch (command->kind()) {
+        case model::PathCommandKind::moveTo: {
+            const Vec2 p = command->as<model::MoveTo>().point;
+            g.moveTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::lineTo: {
+            const Vec2 p = command->as<model::LineTo>().point;
+            g.lineTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::cubicTo: {
+            const auto& c = command->as<model::CubicTo>();
+            g.curveTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
+            break;
+        }
+        case model::PathCommandKind::closePath: g.closePath(); break;
+        }
+    }
 }
 
-void fillRgbOf(PdfContent& g, uint32_t argb)
+void concat(PdfContent& g, const Affine& t)
 {
-    g.fillRgb(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0);
+    g.transform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+uint32_t alphaOf(uint32_t argb)
+{
+    return argb >> 24;
+}
+
+// The image goes into the unit square; its top row lands at y.
+void placeImage(PdfContent& g, const PdfImage& image, double x, double y, double w, double h)
+{
+    g.save();
+    g.transform(w, 0, 0, -h, x, y + h);
+    g.drawXObject(image.resourceName());
+    g.restore();
+}
+
+// The crop window of the picture fills the box; the clip in force hides the rest.
+void placeCropped(PdfContent& g, const PdfImage& image, const model::ImageCrop& crop, double x, double y, double w,
+                  double h)
+{
+    const double cw = std::max(crop.width, 1e-6);
+    const double ch = std::max(crop.height, 1e-6);
+    placeImage(g, image, x - crop.left * w / cw, y - crop.top * h / ch, w / cw, h / ch);
+}
+
+QByteArray encodeJpeg(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(std::clamp(quality, 1, 100));
+    if (!writer.write(image))
+        throw std::runtime_error("codificação JPEG falhou: " + writer.errorString().toStdString());
+    return bytes;
+}
+
+// Text runs and visible group shadows among ops, at any depth.
+std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
+{
+    int runs = 0;
+    int shadows = 0;
+    walkOps(ops, [&](const DrawOp& op) {
+        if (op.is<DrawText>())
+            runs += int(op.as<DrawText>().runs.size());
+        else if (op.is<DrawGroup>()) {
+            const auto& shadow = op.as<DrawGroup>().shadow;
+            if (shadow && alphaOf(shadow->argb) != 0)
+                ++shadows;
+        }
+        return true;
+    });
+    return {runs, shadows};
 }
 
 class PdfJobWriter {
 public:
-    PdfJobWriter(PdfDocument& document, const PdfJob& job) : m_document(document), m_job(job)
+    PdfJobWriter(PdfDocument& document, const PdfJob& job, PdfWriteReport& report)
+        : m_document(document), m_job(job), m_report(report)
     {
         for (const auto& slide : job.slides)
             m_slideIds.push_back(slide.id);
@@ -83,13 +191,23 @@ public:
         // Top-left origin, y down, for the whole page: never restored.
         page.graphics().transform(1, 0, 0, -1, 0, spec.height);
         for (const auto& part : spec.parts) {
-            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part))
+            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
                 placeSlide(page, spec, *placed);
-            else
-                page.graphics().raw(std::get<PdfPageDrawing>(part).content);
+            } else {
+                const auto& drawing = std::get<PdfPageDrawing>(part);
+                DrawCtx ctx{&page, &drawing.prepared, nullptr};
+                drawOps(ctx, drawing.ops, Affine::identity);
+            }
         }
         if (spec.outlineTitle)
             m_document.addOutlineItem(*spec.outlineTitle, page);
+    }
+
+    // The fonts' subsets can only be cut once every glyph has been written.
+    void finishFonts()
+    {
+        for (auto& [family, font] : m_fonts)
+            font->finish();
     }
 
 private:
@@ -102,25 +220,31 @@ private:
 
     PdfFormObject& slideForm(int index)
     {
-        if (m_forms.empty())
+        if (m_forms.empty()) {
             m_forms.resize(m_job.slides.size());
+            m_links.resize(m_job.slides.size());
+        }
         auto& form = m_forms[size_t(index)];
         if (form)
             return *form;
         const PdfSlide& slide = slideAt(index);
-        const model::Box& s = slide.box;
+        if (!slide.drawList)
+            throw std::invalid_argument("slide sem lista de desenho");
+        const DrawList& list = *slide.drawList;
+        const Box& s = list.box;
         form = m_document.createForm(0, 0, s.width, s.height);
         PdfContent& g = form->graphics();
         g.transform(1, 0, 0, -1, -s.x, s.height + s.y);
         g.save();
         g.rect(s.x, s.y, s.width, s.height);
         g.clip();
-        if (slide.background > 0xFFFFFF) {
-            fillRgbOf(g, slide.background);
+        if (list.background > 0xFFFFFF) {
+            fillColor(g, list.background);
             g.rect(s.x, s.y, s.width, s.height);
             g.fill();
         }
-        g.raw(slide.content);
+        DrawCtx ctx{form.get(), &slide.prepared, &m_links[size_t(index)]};
+        drawOps(ctx, list.ops, Affine::identity);
         g.restore();
         return *form;
     }
@@ -129,8 +253,8 @@ private:
     {
         const PdfSlide& slide = slideAt(placed.slideIndex);
         PdfFormObject& form = slideForm(placed.slideIndex);
-        const model::Box& t = placed.box;
-        const model::Box& s = slide.box;
+        const Box& t = placed.box;
+        const Box& s = slide.drawList->box;
         const double sx = t.width / std::max(s.width, 1e-9);
         const double sy = t.height / std::max(s.height, 1e-9);
 
@@ -143,7 +267,7 @@ private:
 
         if (placed.frameColor) {
             g.save();
-            strokeRgbOf(g, *placed.frameColor);
+            strokeColor(g, *placed.frameColor);
             g.lineWidth(0.5);
             g.rect(t.x, t.y, t.width, t.height);
             g.stroke();
@@ -154,8 +278,8 @@ private:
             m_document.addNamedDestination(slideDestination(slide.id), page);
 
         const double h = spec.height;
-        for (const auto& link : slide.links) {
-            const model::Box& l = link.box;
+        for (const auto& link : m_links[size_t(placed.slideIndex)]) {
+            const Box& l = link.box;
             const PdfRect rect{(l.x - s.x) * sx + t.x, h - ((l.y - s.y) * sy + t.y) - l.height * sy, l.width * sx,
                                l.height * sy};
             const auto target = pdfLinkTarget(link.action, placed.slideIndex, m_slideIds);
@@ -168,11 +292,521 @@ private:
         }
     }
 
+    // ---- colours and opacity
+
+    [[nodiscard]] std::array<double, 3> color(uint32_t argb) const
+    {
+        const double r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        if (m_job.grayscale) {
+            const double grey = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+            return {grey, grey, grey};
+        }
+        return {r / 255, g / 255, b / 255};
+    }
+
+    void fillColor(PdfContent& g, uint32_t argb) const
+    {
+        const auto c = color(argb);
+        g.fillRgb(c[0], c[1], c[2]);
+    }
+
+    void strokeColor(PdfContent& g, uint32_t argb) const
+    {
+        const auto c = color(argb);
+        g.strokeRgb(c[0], c[1], c[2]);
+    }
+
+    void setOpacity(DrawCtx& ctx, std::optional<double> fill, std::optional<double> stroke)
+    {
+        if (fill && !(*fill < 1))
+            fill.reset();
+        if (stroke && !(*stroke < 1))
+            stroke.reset();
+        if (!fill && !stroke)
+            return;
+        ctx.g().state(m_document.opacityState(ctx.target->resources(), fill, stroke));
+    }
+
+    // ---- ops
+
+    void drawOps(DrawCtx& ctx, const std::vector<DrawOpRef>& ops, const Affine& world)
+    {
+        for (const auto& op : ops) {
+            switch (op->kind()) {
+            case DrawOp::Kind::path: drawPath(ctx, op->as<DrawPath>()); break;
+            case DrawOp::Kind::text: drawText(ctx, op->as<DrawText>(), world); break;
+            case DrawOp::Kind::image: drawImage(ctx, op->as<DrawImage>()); break;
+            case DrawOp::Kind::group: drawGroup(ctx, op->as<DrawGroup>(), world); break;
+            }
+        }
+    }
+
+    void drawGroup(DrawCtx& ctx, const DrawGroup& group, const Affine& world)
+    {
+        PdfContent& g = ctx.g();
+        g.save();
+        Affine w = world;
+        if (group.transform) {
+            concat(g, *group.transform);
+            w = world.multiply(*group.transform);
+        }
+        if (group.clip) {
+            writePath(g, *group.clip);
+            g.clip();
+        }
+        if (group.shadow && alphaOf(group.shadow->argb) != 0)
+            nextShadow(ctx);
+        const double o = group.opacity;
+        if (!(o < 1)) {
+            drawOps(ctx, group.ops, w);
+        } else if (o > 0) {
+            opacityGroup(ctx, group, w);
+        } else {
+            // Nothing shows, but the plans made for what is inside stay in step.
+            const auto [runs, shadows] = plannedWithin(group.ops);
+            ctx.runIndex += runs;
+            ctx.patchIndex += shadows;
+        }
+        g.restore();
+    }
+
+    void opacityGroup(DrawCtx& ctx, const DrawGroup& group, const Affine& world)
+    {
+        std::optional<Box> bounds;
+        for (const auto& child : group.ops)
+            bounds = bounds ? bounds->unionWith(child->bounds()) : child->bounds();
+        const Box b = bounds.value_or(Box{0, 0, 1, 1}).inflate(2);
+        const auto form = m_document.createForm(b.x, b.y, b.x + b.width, b.y + b.height, PdfFormGroup::transparency);
+        DrawCtx sub{form.get(), ctx.prepared, ctx.links, ctx.runIndex, ctx.patchIndex};
+        drawOps(sub, group.ops, world);
+        ctx.runIndex = sub.runIndex;
+        ctx.patchIndex = sub.patchIndex;
+        ctx.target->resources().add("XObject", form->resourceName(), form->objectNumber());
+        ctx.g().state(m_document.opacityState(ctx.target->resources(), group.opacity, group.opacity));
+        ctx.g().drawXObject(form->resourceName());
+    }
+
+    void drawPath(DrawCtx& ctx, const DrawPath& op)
+    {
+        if (op.fill) {
+            switch (op.fill->kind()) {
+            case DrawFill::Kind::solid: {
+                const uint32_t argb = op.fill->as<SolidFill>().argb;
+                if (alphaOf(argb) == 0)
+                    break;
+                PdfContent& g = ctx.g();
+                g.save();
+                setOpacity(ctx, alphaOf(argb) / 255.0, std::nullopt);
+                fillColor(g, argb);
+                writePath(g, op.path);
+                g.fill();
+                g.restore();
+                break;
+            }
+            case DrawFill::Kind::image: fillImage(ctx, op, op.fill->as<ImageFill>()); break;
+            case DrawFill::Kind::linearGradient: {
+                const auto& fill = op.fill->as<LinearGradientFill>();
+                fillGradient(ctx, op, fill.stops, fill.space, fill.angle, std::nullopt);
+                break;
+            }
+            case DrawFill::Kind::radialGradient: {
+                const auto& fill = op.fill->as<RadialGradientFill>();
+                fillGradient(ctx, op, fill.stops, fill.space, 0, Vec2{fill.centerX, fill.centerY});
+                break;
+            }
+            }
+        }
+        if (op.stroke && alphaOf(op.stroke->argb) != 0)
+            strokePath(ctx, op, *op.stroke);
+    }
+
+    // radialCenter: none for a linear gradient at `angle` degrees.
+    void fillGradient(DrawCtx& ctx, const DrawPath& op, std::vector<GradientStop> stops,
+                      const std::optional<FillSpace>& space, double angle, std::optional<Vec2> radialCenter)
+    {
+        if (stops.empty())
+            return;
+        std::stable_sort(stops.begin(), stops.end(),
+                         [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
+        double sum = 0;
+        for (const auto& stop : stops)
+            sum += alphaOf(stop.argb) / 255.0;
+        const double mean = sum / double(stops.size());
+        if (std::any_of(stops.begin(), stops.end(),
+                        [mean](const GradientStop& s) { return std::abs(alphaOf(s.argb) / 255.0 - mean) > 0.01; }))
+            ++m_report.flattenedGradientAlpha;
+        if (!(mean > 0))
+            return;
+
+        PdfContent& g = ctx.g();
+        g.save();
+        writePath(g, op.path);
+        g.clip();
+        setOpacity(ctx, mean, std::nullopt);
+        if (stops.size() == 1) {
+            fillColor(g, stops.front().argb);
+            writePath(g, op.path);
+            g.fill();
+            g.restore();
+            return;
+        }
+        Box box;
+        if (space) {
+            box = space->box;
+            if (!(space->transform == Affine::identity))
+                concat(g, space->transform);
+        } else {
+            box = op.path.bounds().value_or(Box{});
+        }
+        std::vector<PdfRampStop> ramp;
+        double previous = 0;
+        for (size_t i = 0; i < stops.size(); ++i) {
+            double p = std::clamp(std::isfinite(stops[i].position) ? stops[i].position : 0.0, 0.0, 1.0);
+            if (i > 0)
+                p = std::clamp(std::max(p, previous + 1e-5), 0.0, 1.0);
+            previous = p;
+            const auto c = color(stops[i].argb);
+            // The ramp covers 0 to 1: the end colours hold beyond the outer stops;
+            // stops pushed together at 1 keep the first of them.
+            if (i == 0 && p > 0)
+                ramp.push_back({0, c[0], c[1], c[2]});
+            if (!ramp.empty() && p <= ramp.back().position)
+                continue;
+            ramp.push_back({p, c[0], c[1], c[2]});
+        }
+        if (ramp.back().position < 1)
+            ramp.push_back({1, ramp.back().r, ramp.back().g, ramp.back().b});
+        if (ramp.size() == 1) // every stop at 1: one colour
+            ramp.insert(ramp.begin(), PdfRampStop{0, ramp[0].r, ramp[0].g, ramp[0].b});
+        QByteArray shading;
+        if (radialCenter) {
+            const Vec2 c{box.x + box.width * radialCenter->x, box.y + box.height * radialCenter->y};
+            double r = 0;
+            for (const Vec2 corner : box.corners())
+                r = std::max(r, std::hypot(corner.x - c.x, corner.y - c.y));
+            r = std::max(r, 1e-6);
+            shading = m_document.shading(ctx.target->resources(), true, {c.x, c.y, 0, c.x, c.y, r}, ramp);
+        } else {
+            const double theta = angle * M_PI / 180;
+            const Vec2 dir{std::cos(theta), std::sin(theta)};
+            const Vec2 c = box.center();
+            const double half
+                = std::max((box.width * std::abs(dir.x) + box.height * std::abs(dir.y)) / 2, 1e-9);
+            shading = m_document.shading(ctx.target->resources(), false,
+                                         {c.x - half * dir.x, c.y - half * dir.y, c.x + half * dir.x,
+                                          c.y + half * dir.y},
+                                         ramp);
+        }
+        g.paintShading(shading);
+        g.restore();
+    }
+
+    void strokePath(DrawCtx& ctx, const DrawPath& op, const DrawStroke& stroke)
+    {
+        const double s = stroke.width;
+        DrawStrokeAlign align = stroke.alignment;
+        if (!op.path.isClosed() || !(s > 0))
+            align = DrawStrokeAlign::center;
+        PdfContent& g = ctx.g();
+        g.save();
+        if (align == DrawStrokeAlign::inside) {
+            writePath(g, op.path);
+            g.clip();
+        } else if (align == DrawStrokeAlign::outside) {
+            const Box r = op.path.bounds().value_or(Box{}).inflate(s * 2 + 2);
+            g.rect(r.x, r.y, r.width, r.height);
+            writePath(g, op.path);
+            g.clip(true);
+        }
+        setOpacity(ctx, std::nullopt, alphaOf(stroke.argb) / 255.0);
+        strokeColor(g, stroke.argb);
+        g.lineWidth(align == DrawStrokeAlign::center ? s : s * 2);
+        g.miterLimit(10);
+        g.lineJoin(int(stroke.join));
+        g.lineCap(int(stroke.cap));
+        if (stroke.dashes && stroke.dashes->size() >= 2) {
+            std::vector<double> dashes;
+            for (const double d : *stroke.dashes)
+                dashes.push_back(d > 0 ? d : 0.0); // negatives, -0 and NaN become 0
+            // A dash array of zeros only is invalid PDF: such a line stays solid.
+            if (std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; }))
+                g.dash(dashes, 0);
+        }
+        writePath(g, op.path);
+        g.stroke();
+        g.restore();
+    }
+
+    // ---- pictures
+
+    struct EmbeddedImage {
+        PdfImage image;
+        const PdfImagePlan* plan;
+    };
+
+    std::optional<EmbeddedImage> image(const QString& key)
+    {
+        const auto planIt = m_job.images.find(key);
+        if (planIt == m_job.images.end())
+            return std::nullopt;
+        const PdfImagePlan& plan = planIt->second;
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            PdfImage embedded;
+            switch (plan.encoding) {
+            case PdfImageEncoding::jpegFile: embedded = m_document.addJpegImage(plan.bytes); break;
+            case PdfImageEncoding::rgbaAsJpeg: {
+                if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
+                    || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
+                    throw std::invalid_argument("plano de imagem com tamanho errado");
+                const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
+                                  plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
+                embedded = m_document.addJpegImage(
+                    encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_job.jpegQuality));
+                break;
+            }
+            case PdfImageEncoding::rgba:
+                embedded = m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
+                break;
+            }
+            it = m_images.emplace(key, embedded).first;
+        }
+        return EmbeddedImage{it->second, &plan};
+    }
+
+    void useImage(DrawCtx& ctx, const PdfImage& image)
+    {
+        ctx.target->resources().add("XObject", image.resourceName(), image.objectNumber);
+    }
+
+    void drawImage(DrawCtx& ctx, const DrawImage& op)
+    {
+        PdfContent& g = ctx.g();
+        g.save();
+        concat(g, op.transform);
+        const double o = op.opacity;
+        if (o > 0 || std::isnan(o)) {
+            if (op.mask)
+                writePath(g, *op.mask);
+            else
+                g.rect(0, 0, op.width, op.height);
+            g.clip();
+            auto found = image(imageKey(op.assetId, op.colorMatrix));
+            if (!found && op.fallback)
+                found = image(imageKey(*op.fallback, op.colorMatrix));
+            if (!found) {
+                ++m_report.missingImages;
+                fillColor(g, 0xFFE6E6E6);
+                g.rect(0, 0, op.width, op.height);
+                g.fill();
+            } else {
+                if (o < 1)
+                    setOpacity(ctx, o, o);
+                useImage(ctx, found->image);
+                placeCropped(g, found->image, op.crop, 0, 0, op.width, op.height);
+            }
+        }
+        g.restore();
+    }
+
+    void fillImage(DrawCtx& ctx, const DrawPath& op, const ImageFill& fill)
+    {
+        PdfContent& g = ctx.g();
+        g.save();
+        writePath(g, op.path);
+        g.clip();
+        const auto found = image(imageKey(fill.assetId, std::nullopt));
+        if (!found) {
+            ++m_report.missingImages;
+            fillColor(g, 0xFFE0E0E0);
+            writePath(g, op.path);
+            g.fill();
+            g.restore();
+            return;
+        }
+        if (fill.opacity < 1)
+            setOpacity(ctx, fill.opacity, fill.opacity);
+        const FillSpace space = fill.space.value_or(FillSpace{op.path.bounds().value_or(Box{})});
+        if (!(space.transform == Affine::identity))
+            concat(g, space.transform);
+        const Box& b = space.box;
+        useImage(ctx, found->image);
+        if (fill.tile) {
+            // Tiles at the fill's own points per source pixel, as the screen draws
+            // them; 96 pixels an inch when the fill gives none.
+            const double perPixel = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
+            const double tw = std::max(found->plan->naturalWidth * perPixel, 0.001);
+            const double th = std::max(found->plan->naturalHeight * perPixel, 0.001);
+            const Box area = op.path.bounds().value_or(b);
+            const double k0 = std::floor((area.x - b.x) / tw), k1 = std::ceil((area.x + area.width - b.x) / tw);
+            const double i0 = std::floor((area.y - b.y) / th), i1 = std::ceil((area.y + area.height - b.y) / th);
+            int drawn = 0;
+            for (double i = i0; i < i1 && drawn < kMaxTiles; ++i)
+                for (double k = k0; k < k1 && drawn < kMaxTiles; ++k, ++drawn)
+                    placeImage(g, found->image, b.x + k * tw, b.y + i * th, tw, th);
+        } else {
+            placeCropped(g, found->image, fill.crop, b.x, b.y, b.width, b.height);
+        }
+        g.restore();
+    }
+
+    void nextShadow(DrawCtx& ctx)
+    {
+        const int i = ctx.patchIndex++;
+        if (i >= int(ctx.prepared->shadowPatches.size()))
+            return;
+        const auto& patch = ctx.prepared->shadowPatches[size_t(i)];
+        if (!patch)
+            return;
+        ++m_report.shadows;
+        drawPatch(ctx, *patch);
+    }
+
+    void drawPatch(DrawCtx& ctx, const PdfRasterPatch& patch)
+    {
+        if (patch.pixelWidth <= 0 || patch.pixelHeight <= 0)
+            return;
+        if (patch.color) {
+            drawMaskedPatch(ctx, patch);
+            return;
+        }
+        const PdfImage embedded = m_document.addRgbaImage(patch.pixelWidth, patch.pixelHeight, patch.pixels);
+        useImage(ctx, embedded);
+        placeImage(ctx.g(), embedded, patch.x, patch.y, patch.width, patch.height);
+    }
+
+    void drawMaskedPatch(DrawCtx& ctx, const PdfRasterPatch& patch)
+    {
+        if (patch.pixels.size() != qsizetype(patch.pixelWidth) * patch.pixelHeight)
+            throw std::invalid_argument("máscara de sombra com tamanho errado");
+        const QImage grey(reinterpret_cast<const uchar*>(patch.pixels.constData()), patch.pixelWidth,
+                          patch.pixelHeight, patch.pixelWidth, QImage::Format_Grayscale8);
+        const PdfImage coverage = m_document.addJpegImage(encodeJpeg(grey, 90));
+        const double x = patch.x, y = patch.y, w = patch.width, h = patch.height;
+        const auto mask = m_document.createForm(std::min(x, x + w), std::min(y, y + h), std::max(x, x + w),
+                                                std::max(y, y + h), PdfFormGroup::luminosity);
+        mask->resources().add("XObject", coverage.resourceName(), coverage.objectNumber);
+        placeImage(mask->graphics(), coverage, x, y, w, h);
+
+        PdfContent& g = ctx.g();
+        g.save();
+        g.state(m_document.softMaskState(ctx.target->resources(), *mask));
+        fillColor(g, *patch.color);
+        g.rect(x, y, w, h);
+        g.fill();
+        g.restore();
+    }
+
+    // ---- text
+
+    const PdfRunPlan& nextPlan(DrawCtx& ctx)
+    {
+        static const PdfRunPlan empty;
+        const int i = ctx.runIndex++;
+        return i < int(ctx.prepared->runPlans.size()) ? ctx.prepared->runPlans[size_t(i)] : empty;
+    }
+
+    void drawText(DrawCtx& ctx, const DrawText& op, const Affine& world)
+    {
+        PdfContent& g = ctx.g();
+        g.save();
+        concat(g, op.transform);
+        const Affine w = world.multiply(op.transform);
+        for (const auto& run : op.runs) {
+            const PdfRunPlan& plan = nextPlan(ctx);
+            const uint32_t alpha = alphaOf(run.argb);
+            if (alpha == 0)
+                continue;
+            if (plan.family && !plan.codePoints.empty() && m_job.fonts.count(*plan.family)) {
+                showRun(ctx, run, plan, *plan.family);
+                ++m_report.textRuns;
+            }
+            for (const auto& patch : plan.patches) {
+                ++m_report.imageRuns;
+                drawPatch(ctx, patch);
+            }
+            if (run.underline || run.strike) {
+                g.raw("q ");
+                if (alpha < 255)
+                    g.state(m_document.opacityState(ctx.target->resources(), alpha / 255.0, std::nullopt));
+                fillColor(g, run.argb);
+                const double t = std::max(run.size * 0.06, 0.5);
+                if (run.underline)
+                    g.rect(run.x, run.baselineY + run.size * 0.1, run.width, t);
+                if (run.strike)
+                    g.rect(run.x, run.baselineY - run.size * 0.3, run.width, t);
+                g.raw("f ");
+                g.raw("Q ");
+            }
+            if (run.link && ctx.links && run.width > 0) {
+                const Box box{run.x, run.baselineY - run.ascent, run.width, run.ascent + run.descent};
+                const auto corners = box.corners();
+                std::array<Vec2, 4> mapped;
+                for (size_t i = 0; i < 4; ++i)
+                    mapped[i] = w.apply(corners[i]);
+                if (const auto around = Box::around(std::span<const Vec2>(mapped)))
+                    ctx.links->push_back({*around, *run.link});
+            }
+        }
+        g.restore();
+    }
+
+    PdfTrueTypeFont& fontFor(const QString& family)
+    {
+        auto it = m_fonts.find(family);
+        if (it == m_fonts.end())
+            it = m_fonts.emplace(family, std::make_unique<PdfTrueTypeFont>(m_document, m_job.fonts.at(family))).first;
+        return *it->second;
+    }
+
+    void showRun(DrawCtx& ctx, const DrawTextRun& run, const PdfRunPlan& plan, const QString& family)
+    {
+        PdfTrueTypeFont& font = fontFor(family);
+        if (!(run.size > 0))
+            return;
+        const auto& p = plan.positions;
+        if (p.size() < plan.codePoints.size() + 1)
+            throw std::invalid_argument("plano de texto sem posições");
+        PdfContent& g = ctx.g();
+        g.save();
+        setOpacity(ctx, alphaOf(run.argb) / 255.0, std::nullopt);
+        fillColor(g, run.argb);
+        ctx.target->resources().add("Font", font.resourceName(), font.objectNumber());
+        QByteArray text = "BT " + font.resourceName() + ' ' + pdfNumber(run.size) + " Tf 1 0 0 -1 "
+                          + pdfNumber(run.x + p[0]) + ' ' + pdfNumber(run.baselineY) + " Tm [";
+        double c = p[0];
+        for (size_t i = 0; i < plan.codePoints.size(); ++i) {
+            const uint32_t cp = plan.codePoints[i] == 0xA0 ? 0x20 : plan.codePoints[i];
+            const double d = p[i] - c;
+            if (std::abs(d) > 1e-4) {
+                text += ' ' + pdfNumber(-d * 1000 / run.size) + ' ';
+                c = p[i];
+            }
+            // A glyph the face lacks is not written (the prepass rasterised it);
+            // a space it lacks is left to the next position adjustment rather
+            // than shown as the missing-glyph box.
+            const auto glyph = font.glyphFor(cp);
+            if (!glyph)
+                continue;
+            text += font.encode(*glyph, cp);
+            c += std::trunc(font.advance(*glyph) * 1000) * run.size / 1000;
+        }
+        text += "]TJ ET ";
+        g.raw(text);
+        g.restore();
+    }
+
+    static constexpr int kMaxTiles = 400;
+
     PdfDocument& m_document;
     const PdfJob& m_job;
+    PdfWriteReport& m_report;
     std::vector<QString> m_slideIds;
     std::vector<std::shared_ptr<PdfFormObject>> m_forms;
-    std::map<int, int> m_firstPages; // slide index to page object
+    std::vector<std::vector<WriterLink>> m_links; // per slide, in slide coordinates
+    std::map<int, int> m_firstPages;              // slide index to page object
+    std::map<QString, std::unique_ptr<PdfTrueTypeFont>> m_fonts;
+    std::map<QString, PdfImage> m_images;
 };
 
 } // namespace
@@ -181,7 +815,7 @@ QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onPr
 {
     PdfDocument document;
     document.setInfo(job.title, job.author);
-    PdfJobWriter writer(document, job);
+    PdfJobWriter writer(document, job, report);
     const int total = int(job.pages.size());
     for (int i = 0; i < total; ++i) {
         writer.writePage(job.pages[size_t(i)]);
@@ -189,6 +823,7 @@ QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onPr
         if (onProgress)
             onProgress(i + 1, total);
     }
+    writer.finishFonts();
     return document.save();
 }
 

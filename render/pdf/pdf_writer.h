@@ -2,18 +2,22 @@
 // in boxes or carry drawing of their own, the document information, a flat
 // outline, a named destination per slide and link annotations.
 //
-// Slides and page drawings arrive here as finished content streams in their own
-// y-down point space, using no named resources.
+// Everything that needs a text engine, a picture decoder or a canvas was settled by
+// the prepass: the writer only reads the job, so it runs on a worker thread.
 #pragma once
 
 #include "model/entity/link_action.h"
 #include "model/geometry/box.h"
+#include "render/drawlist/draw_list.h"
+#include "render/pdf/pdf_prepared.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -34,17 +38,10 @@ struct PdfWriteReport {
     [[nodiscard]] QByteArray toJson() const;
 };
 
-// A hyperlinked run: its box in the slide's coordinates and what it links to.
-struct PdfLinkSpot {
-    model::Box box;
-    model::LinkAction action;
-};
-
+// One slide of the job: drawn once into a form, placed wherever pages ask.
 struct PdfSlide {
-    model::Box box;             // the slide's page box, points
-    uint32_t background = 0;    // ARGB; an alpha of 0 paints nothing
-    QByteArray content;         // operators in slide coordinates (y down)
-    std::vector<PdfLinkSpot> links;
+    std::shared_ptr<const DrawList> drawList;
+    PdfPrepared prepared; // of the draw list's ops
     QString title;
     QString id;
 };
@@ -55,8 +52,10 @@ struct PdfPlacedSlide {
     std::optional<uint32_t> frameColor{};   // ARGB of a thin frame around the slide
 };
 
+// Drawing of the page itself (notes, rule lines), in page points, y down.
 struct PdfPageDrawing {
-    QByteArray content; // operators in page coordinates (y down)
+    std::vector<DrawOpRef> ops;
+    PdfPrepared prepared;
 };
 
 using PdfPagePart = std::variant<PdfPlacedSlide, PdfPageDrawing>;
@@ -71,8 +70,12 @@ struct PdfPageSpec {
 struct PdfJob {
     std::vector<PdfSlide> slides;
     std::vector<PdfPageSpec> pages;
+    std::map<QString, QByteArray> fonts;      // engine family name to its font file
+    std::map<QString, PdfImagePlan> images;   // imageKey to its plan
     QString title;
     QString author;
+    bool grayscale = false;
+    int jpegQuality = 88; // 1 to 100
 };
 
 // "slide-" and the slide's id.
@@ -92,7 +95,7 @@ struct PdfLinkTarget {
                                                          const std::vector<QString>& slideIds);
 
 // The whole file. onProgress(done, total) is called after each page. Throws on a
-// slide index outside the job.
+// slide index outside the job; a picture the job lacks is a grey box, counted.
 [[nodiscard]] QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onProgress,
                                   PdfWriteReport& report);
 

@@ -1,13 +1,9 @@
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_syntax.h"
 #include "render/pdf/pdf_writer.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <zlib.h>
+#include "render/tests/pdf_test_support.h"
 
 #include <cmath>
 #include <limits>
@@ -23,106 +19,39 @@ using pellavo::model::RelativeSlideLink;
 using pellavo::model::SlideLink;
 using pellavo::model::UrlLink;
 
+using namespace pdf_test_support;
+
 namespace {
 
-const QString kQpdf = QStringLiteral("/usr/bin/qpdf");
+struct Spot {
+    Box box;
+    LinkAction action;
+};
 
-// qpdf --check on the bytes: its output when it fails, empty when it passes,
-// none when qpdf is not installed.
-std::optional<QString> qpdfProblems(const QByteArray& pdf)
+// A blue rectangle on a blue-grey page, and one linked run per spot (its box is the
+// run's box; the run has no plan, so only its link shows in the file).
+PdfSlide slideOf(const QString& id, const std::vector<Spot>& links = {}, Box box = Box{0, 0, 960, 540})
 {
-    if (!QFile::exists(kQpdf))
-        return std::nullopt;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
-    QProcess qpdf;
-    qpdf.start(kQpdf, {QStringLiteral("--check"), path});
-    qpdf.waitForFinished(60000);
-    const QString output = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
-    // qpdf exits with 3 on warnings: only a clean 0 passes.
-    if (qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0)
-        return QString();
-    return output.isEmpty() ? QStringLiteral("qpdf failed") : output;
-}
-
-QByteArray inflateStream(const QByteArray& data)
-{
-    z_stream s{};
-    EXPECT_EQ(inflateInit(&s), Z_OK);
-    QByteArray out;
-    std::vector<Bytef> buf(1 << 16);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    s.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        s.next_out = buf.data();
-        s.avail_out = uInt(buf.size());
-        rc = inflate(&s, Z_NO_FLUSH);
-        out.append(reinterpret_cast<const char*>(buf.data()), qsizetype(buf.size() - s.avail_out));
+    std::vector<DrawOpRef> ops{DrawPath::make({}, pellavo::model::PathData::rect(100, 100, 200, 50),
+                                              SolidFill::make(0xFF0000FF))};
+    std::vector<DrawTextRun> runs;
+    for (const auto& spot : links) {
+        DrawTextRun run;
+        run.text = QStringLiteral("ligação");
+        run.x = spot.box.x;
+        run.baselineY = spot.box.y + spot.box.height * 0.8;
+        run.ascent = spot.box.height * 0.8;
+        run.descent = spot.box.height * 0.2;
+        run.width = spot.box.width;
+        run.size = 12;
+        run.argb = 0xFF000000;
+        run.link = spot.action;
+        runs.push_back(run);
     }
-    EXPECT_EQ(rc, Z_STREAM_END);
-    inflateEnd(&s);
-    return out;
-}
-
-// The body of object n, streams inflated.
-QByteArray objectBody(const QByteArray& pdf, int n)
-{
-    const QByteArray head = '\n' + QByteArray::number(n) + " 0 obj\n";
-    const qsizetype start = pdf.indexOf(head);
-    if (start < 0)
-        return {};
-    const qsizetype from = start + head.size();
-    const qsizetype end = pdf.indexOf("\nendobj\n", from);
-    QByteArray body = pdf.mid(from, end - from);
-    const qsizetype streamAt = body.indexOf(">>\nstream\n");
-    if (streamAt >= 0 && body.contains("/FlateDecode")) {
-        const qsizetype dataAt = streamAt + 10;
-        const qsizetype dataEnd = body.lastIndexOf("\nendstream");
-        body = body.left(dataAt) + inflateStream(body.mid(dataAt, dataEnd - dataAt));
-    }
-    return body;
-}
-
-std::vector<int> refsIn(const QByteArray& text)
-{
-    std::vector<int> out;
-    static const QRegularExpression ref(QStringLiteral("(\\d+) 0 R"));
-    for (auto it = ref.globalMatch(QString::fromLatin1(text)); it.hasNext();)
-        out.push_back(it.next().captured(1).toInt());
-    return out;
-}
-
-// The page objects in order, from the page tree.
-std::vector<int> pagesOf(const QByteArray& pdf)
-{
-    static const QRegularExpression kids(QStringLiteral("/Kids \\[([^\\]]*)\\]"));
-    const auto m = kids.match(QString::fromLatin1(pdf));
-    return m.hasMatch() ? refsIn(m.captured(1).toLatin1()) : std::vector<int>{};
-}
-
-// The inflated content stream of a page.
-QByteArray contentsOf(const QByteArray& pdf, int page)
-{
-    const QByteArray body = objectBody(pdf, page);
-    const auto refs = refsIn(body.mid(body.indexOf("/Contents")));
-    if (refs.empty())
-        return {};
-    const QByteArray stream = objectBody(pdf, refs.front());
-    return stream.mid(stream.indexOf(">>\nstream\n") + 10);
-}
-
-PdfSlide slideOf(const QString& id, std::vector<PdfLinkSpot> links = {})
-{
+    if (!runs.empty())
+        ops.push_back(DrawText::make(std::nullopt, runs, pellavo::model::Affine::identity));
     PdfSlide s;
-    s.box = Box{0, 0, 960, 540};
-    s.background = 0xFF336699;
-    s.content = "0 0 1 rg\n100 100 200 50 re\nf\n";
-    s.links = std::move(links);
+    s.drawList = std::make_shared<DrawList>(box, ops, 0xFF336699, id);
     s.title = id;
     s.id = id;
     return s;
@@ -231,7 +160,8 @@ TEST(PdfWriter, DeckWithRepeatedSlidesOutlinesAndLinks)
     // Page 4 is a handout page: the first slide again, framed, and rule lines.
     PdfPageSpec handout{612, 792, {}, std::nullopt};
     handout.parts.push_back(PdfPlacedSlide{0, Box{36, 36, 480, 270}, 0xFFB0B0B0});
-    handout.parts.push_back(PdfPageDrawing{"0 0 0 RG\n36 400 m\n576 400 l\nS\n"});
+    handout.parts.push_back(PdfPageDrawing{{DrawPath::make({}, pellavo::model::PathData::line(36, 400, 576, 400),
+                                                           nullptr, DrawStroke{1, 0xFF000000})}});
     handout.parts.push_back(PdfPlacedSlide{1, Box{36, 420, 480, 270}});
     job.pages = {slidePage(0, QStringLiteral("Um (1)")), slidePage(1), slidePage(1, QStringLiteral("Dois")),
                  handout};
@@ -292,8 +222,7 @@ TEST(PdfWriter, DeckWithRepeatedSlidesOutlinesAndLinks)
 TEST(PdfWriter, SlideFormClipsPaintsBackgroundAndGuardsZeroWidth)
 {
     PdfJob job;
-    job.slides = {slideOf(QStringLiteral("z"))};
-    job.slides[0].box = Box{10, 20, 0, 100};
+    job.slides = {slideOf(QStringLiteral("z"), {}, Box{10, 20, 0, 100})};
     job.pages = {PdfPageSpec{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}}};
     PdfWriteReport report;
     const QByteArray pdf = writePdf(job, {}, report);
@@ -309,6 +238,9 @@ TEST(PdfWriter, SlideFormClipsPaintsBackgroundAndGuardsZeroWidth)
     PdfJob bad = job;
     bad.pages[0].parts = {PdfPlacedSlide{3, Box{}}};
     EXPECT_THROW((void)writePdf(bad, {}, report), std::out_of_range);
+    bad.slides[0].drawList.reset();
+    bad.pages[0].parts = {PdfPlacedSlide{0, Box{}}};
+    EXPECT_THROW((void)writePdf(bad, {}, report), std::invalid_argument);
 }
 
 TEST(PdfDocument, ReservedObjectsAndStreamsPassQpdf)

@@ -1,0 +1,55 @@
+// A TrueType face embedded as a subset: a Type 0 font with Identity-H encoding over a
+// CIDFontType2 whose CIDs are the face's own glyph ids, with widths and a ToUnicode
+// map for the glyphs that were written. The subset is cut when the document is
+// finished, so that every page and form shares one font object per face.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace pellavo::render {
+
+class PdfDocument;
+
+class PdfTrueTypeFont {
+public:
+    // Throws std::invalid_argument when the bytes hold no TrueType face.
+    PdfTrueTypeFont(PdfDocument& document, QByteArray bytes);
+    ~PdfTrueTypeFont();
+    PdfTrueTypeFont(const PdfTrueTypeFont&) = delete;
+    PdfTrueTypeFont& operator=(const PdfTrueTypeFont&) = delete;
+
+    [[nodiscard]] int objectNumber() const { return m_objectNumber; }
+    // "/F" and the object number.
+    [[nodiscard]] QByteArray resourceName() const;
+    // The glyph the face's character map gives the code point; none for glyph 0.
+    [[nodiscard]] std::optional<uint32_t> glyphFor(uint32_t codePoint) const;
+    // The glyph's advance width in em.
+    [[nodiscard]] double advance(uint32_t glyph) const;
+    // The glyph as a two-byte hex string code; remembers it for the subset, the
+    // widths and the Unicode map (as codePoint).
+    [[nodiscard]] QByteArray encode(uint32_t glyph, uint32_t codePoint);
+    // Cuts the subset and writes the font's objects. Once, after all drawing.
+    void finish();
+
+    // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
+    // keep outlines, every glyph keeps its id. Throws std::runtime_error on failure.
+    [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs);
+
+private:
+    struct Face;
+    PdfDocument& m_document;
+    QByteArray m_bytes;
+    std::unique_ptr<Face> m_face;
+    int m_objectNumber;
+    std::map<uint32_t, uint32_t> m_used; // glyph to code point
+    mutable std::unordered_map<uint32_t, std::optional<uint32_t>> m_glyphs;
+    bool m_finished = false;
+};
+
+} // namespace pellavo::render

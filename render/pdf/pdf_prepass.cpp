@@ -1,0 +1,586 @@
+#include "render/pdf/pdf_prepass.h"
+
+#include "model/geometry/path_command.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/pdf/pdf_document.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace pellavo::render {
+
+using model::Affine;
+using model::Box;
+
+QString toString(PdfImageEncoding encoding)
+{
+    switch (encoding) {
+    case PdfImageEncoding::rgba: return QStringLiteral("PdfImageEncoding.rgba");
+    case PdfImageEncoding::rgbaAsJpeg: return QStringLiteral("PdfImageEncoding.rgbaAsJpeg");
+    case PdfImageEncoding::jpegFile: return QStringLiteral("PdfImageEncoding.jpegFile");
+    }
+    return {};
+}
+
+QString imageKey(const QString& pictureId, const std::optional<std::vector<double>>& colorMatrix)
+{
+    if (!colorMatrix || colorMatrix->size() != 20)
+        return pictureId;
+    QString key = pictureId + u'#';
+    for (size_t i = 0; i < 20; ++i) {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, (*colorMatrix)[i], std::chars_format::fixed, 4);
+        if (i > 0)
+            key += u',';
+        key += QLatin1String(buf, int(r.ptr - buf));
+    }
+    return key;
+}
+
+std::optional<int> resolutionOf(PdfImageQuality quality)
+{
+    switch (quality) {
+    case PdfImageQuality::screen: return 96;
+    case PdfImageQuality::dpi150: return 150;
+    case PdfImageQuality::dpi300: return 300;
+    case PdfImageQuality::original: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void walkOps(const std::vector<DrawOpRef>& ops, const Affine& world, const PdfWalk& walk)
+{
+    for (const auto& op : ops) {
+        switch (op->kind()) {
+        case DrawOp::Kind::path: {
+            const auto& path = op->as<DrawPath>();
+            if (!walk.onImage || !path.fill || !path.fill->is<ImageFill>())
+                break;
+            const auto& fill = path.fill->as<ImageFill>();
+            const FillSpace space = fill.space.value_or(FillSpace{path.path.bounds().value_or(Box{})});
+            const double s = world.multiply(space.transform).scaleFactor();
+            walk.onImage(fill.assetId, std::nullopt, space.box.width * s / std::max(fill.crop.width, 1e-6),
+                         space.box.height * s / std::max(fill.crop.height, 1e-6));
+            break;
+        }
+        case DrawOp::Kind::text: {
+            if (!walk.onRun)
+                break;
+            const auto& text = op->as<DrawText>();
+            const Affine t = world.multiply(text.transform);
+            for (const auto& run : text.runs)
+                walk.onRun(text, run, t);
+            break;
+        }
+        case DrawOp::Kind::image: {
+            if (!walk.onImage)
+                break;
+            const auto& image = op->as<DrawImage>();
+            const double s = world.multiply(image.transform).scaleFactor();
+            const double w = image.width * s / std::max(image.crop.width, 1e-6);
+            const double h = image.height * s / std::max(image.crop.height, 1e-6);
+            walk.onImage(image.assetId, image.colorMatrix, w, h);
+            if (image.fallback)
+                walk.onImage(*image.fallback, image.colorMatrix, w, h);
+            break;
+        }
+        case DrawOp::Kind::group: {
+            const auto& group = op->as<DrawGroup>();
+            const Affine t = group.transform ? world.multiply(*group.transform) : world;
+            if (group.shadow && (group.shadow->argb >> 24) != 0 && walk.onShadow)
+                walk.onShadow(group, t);
+            walkOps(group.ops, t, walk);
+            break;
+        }
+        }
+    }
+}
+
+bool isJpeg(const QByteArray& bytes)
+{
+    return bytes.size() > 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8 && uint8_t(bytes[2]) == 0xFF;
+}
+
+std::optional<std::pair<int, int>> imagePixelSize(const QByteArray& bytes)
+{
+    const auto at = [&bytes](qsizetype i) { return uint32_t(uint8_t(bytes[i])); };
+    const auto be16 = [&](qsizetype i) { return (at(i) << 8) | at(i + 1); };
+    if (bytes.size() > 24 && at(0) == 0x89 && at(1) == 0x50) {
+        const auto be32 = [&](qsizetype i) { return (be16(i) << 16) | be16(i + 2); };
+        return std::pair<int, int>(int(be32(16)), int(be32(20)));
+    }
+    if (!isJpeg(bytes))
+        return std::nullopt;
+    qsizetype pos = 2;
+    while (pos + 9 < bytes.size()) {
+        if (at(pos) != 0xFF)
+            return std::nullopt;
+        const uint32_t m = at(pos + 1);
+        const bool sof = (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB)
+                         || (m >= 0xCD && m <= 0xCF);
+        if (sof)
+            return std::pair<int, int>(int(be16(pos + 7)), int(be16(pos + 5)));
+        pos += be16(pos + 2) + 2;
+    }
+    return std::nullopt;
+}
+
+void toGrey(QByteArray& rgba)
+{
+    char* p = rgba.data();
+    for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
+        const double v = 0.2126 * uint8_t(p[i]) + 0.7152 * uint8_t(p[i + 1]) + 0.0722 * uint8_t(p[i + 2]);
+        const char grey = char(std::clamp(std::round(v), 0.0, 255.0));
+        p[i] = p[i + 1] = p[i + 2] = grey;
+    }
+}
+
+namespace {
+
+constexpr double kMaxRasterPixels = 6'000'000;
+
+// The decoder, bounded on the long side; none when the bytes do not decode.
+std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > longSide) {
+        const double k = double(longSide) / std::max(size.width(), size.height());
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
+                                   std::max(1, int(std::lround(size.height() * k)))));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// PDF viewers ignore a JPEG's orientation tag: only an upright file passes through.
+bool jpegUpright(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+QByteArray straightRgba(const QImage& image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray out;
+    out.reserve(qsizetype(rgba.width()) * rgba.height() * 4);
+    for (int y = 0; y < rgba.height(); ++y)
+        out.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(rgba.width()) * 4);
+    return out;
+}
+
+// 4 rows of 5 over straight RGBA; offsets in 0..255 units.
+void applyColorMatrix(QByteArray& rgba, const std::vector<double>& m)
+{
+    char* p = rgba.data();
+    for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
+        const double in[4] = {double(uint8_t(p[i])), double(uint8_t(p[i + 1])), double(uint8_t(p[i + 2])),
+                              double(uint8_t(p[i + 3]))};
+        for (int row = 0; row < 4; ++row) {
+            const double* r = &m[size_t(row) * 5];
+            const double v = r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4];
+            p[i + row] = char(std::clamp(std::round(std::isfinite(v) ? v : 0.0), 0.0, 255.0));
+        }
+    }
+}
+
+// A canvas at 72 dots per inch, so one point is one unit before the painter's scale.
+QImage blankRaster(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
+}
+
+// Gaussian blur of one byte a pixel, zero beyond the edges.
+void blurCoverage(std::vector<float>& a, int w, int h, double sigma)
+{
+    if (!(sigma > 0.01))
+        return;
+    const int radius = std::max(1, int(std::ceil(sigma * 3)));
+    std::vector<float> kernel(size_t(radius) * 2 + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+        sum += kernel[size_t(i + radius)];
+    }
+    for (auto& k : kernel)
+        k = float(k / sum);
+    std::vector<float> tmp(a.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float v = 0;
+            for (int i = std::max(-radius, -x); i <= std::min(radius, w - 1 - x); ++i)
+                v += a[size_t(y) * w + x + i] * kernel[size_t(i + radius)];
+            tmp[size_t(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float v = 0;
+            for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i)
+                v += tmp[size_t(y + i) * w + x] * kernel[size_t(i + radius)];
+            a[size_t(y) * w + x] = v;
+        }
+}
+
+QPainterPath painterPath(const model::PathData& path)
+{
+    QPainterPath out;
+    for (const auto& command : path.commands()) {
+        switch (command->kind()) {
+        case model::PathCommandKind::moveTo: {
+            const auto p = command->as<model::MoveTo>().point;
+            out.moveTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::lineTo: {
+            const auto p = command->as<model::LineTo>().point;
+            out.lineTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::cubicTo: {
+            const auto& c = command->as<model::CubicTo>();
+            out.cubicTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
+            break;
+        }
+        case model::PathCommandKind::closePath: out.closeSubpath(); break;
+        }
+    }
+    return out;
+}
+
+QTransform qtTransform(const Affine& t)
+{
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+QColor argbColor(uint32_t argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+// The opacity a fill covers with; its colour does not matter to a silhouette.
+double fillCoverage(const DrawFill& fill)
+{
+    const auto meanAlpha = [](const std::vector<GradientStop>& stops) {
+        double sum = 0;
+        for (const auto& s : stops)
+            sum += (s.argb >> 24) / 255.0;
+        return stops.empty() ? 0.0 : sum / double(stops.size());
+    };
+    switch (fill.kind()) {
+    case DrawFill::Kind::solid: return (fill.as<SolidFill>().argb >> 24) / 255.0;
+    case DrawFill::Kind::linearGradient: return meanAlpha(fill.as<LinearGradientFill>().stops);
+    case DrawFill::Kind::radialGradient: return meanAlpha(fill.as<RadialGradientFill>().stops);
+    case DrawFill::Kind::image: return fill.as<ImageFill>().opacity;
+    }
+    return 0;
+}
+
+} // namespace
+
+void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
+                      const std::function<const QImage*(const QString&)>& pictures)
+{
+    for (const auto& op : ops) {
+        painter.save();
+        switch (op->kind()) {
+        case DrawOp::Kind::path: {
+            const auto& path = op->as<DrawPath>();
+            const QPainterPath qpath = painterPath(path.path);
+            if (path.fill) {
+                const double a = fillCoverage(*path.fill);
+                if (a > 0)
+                    painter.fillPath(qpath, QColor(0, 0, 0, int(std::round(std::clamp(a, 0.0, 1.0) * 255))));
+            }
+            if (path.stroke && (path.stroke->argb >> 24) != 0) {
+                QPen pen(argbColor(path.stroke->argb));
+                pen.setWidthF(path.stroke->width);
+                pen.setCapStyle(path.stroke->cap == DrawCap::round    ? Qt::RoundCap
+                                : path.stroke->cap == DrawCap::square ? Qt::SquareCap
+                                                                      : Qt::FlatCap);
+                pen.setJoinStyle(path.stroke->join == DrawJoin::round   ? Qt::RoundJoin
+                                 : path.stroke->join == DrawJoin::bevel ? Qt::BevelJoin
+                                                                        : Qt::MiterJoin);
+                painter.strokePath(qpath, pen);
+            }
+            break;
+        }
+        case DrawOp::Kind::text: {
+            const auto& text = op->as<DrawText>();
+            painter.setTransform(qtTransform(text.transform), true);
+            for (const auto& run : text.runs) {
+                if (run.text.isEmpty() || (run.argb >> 24) == 0 || !(run.size > 0))
+                    continue;
+                QFont font(run.family);
+                font.setPointSizeF(run.size);
+                font.setBold(run.bold);
+                font.setItalic(run.italic);
+                painter.setFont(font);
+                painter.setPen(argbColor(run.argb));
+                painter.drawText(QPointF(run.x, run.baselineY), run.text);
+            }
+            break;
+        }
+        case DrawOp::Kind::image: {
+            const auto& image = op->as<DrawImage>();
+            if (!(image.opacity > 0))
+                break;
+            painter.setTransform(qtTransform(image.transform), true);
+            if (image.mask)
+                painter.setClipPath(painterPath(*image.mask), Qt::IntersectClip);
+            else
+                painter.setClipRect(QRectF(0, 0, image.width, image.height), Qt::IntersectClip);
+            painter.setOpacity(painter.opacity() * std::min(image.opacity, 1.0));
+            const QImage* picture = pictures ? pictures(image.assetId) : nullptr;
+            if (!picture && image.fallback && pictures)
+                picture = pictures(*image.fallback);
+            const double cw = std::max(image.crop.width, 1e-6), ch = std::max(image.crop.height, 1e-6);
+            const QRectF target(-image.crop.left * image.width / cw, -image.crop.top * image.height / ch,
+                                image.width / cw, image.height / ch);
+            if (picture)
+                painter.drawImage(target, *picture);
+            else
+                painter.fillRect(QRectF(0, 0, image.width, image.height), QColor(0xE6, 0xE6, 0xE6));
+            break;
+        }
+        case DrawOp::Kind::group: {
+            const auto& group = op->as<DrawGroup>();
+            if (group.transform)
+                painter.setTransform(qtTransform(*group.transform), true);
+            if (group.clip)
+                painter.setClipPath(painterPath(*group.clip), Qt::IntersectClip);
+            if (group.opacity < 1)
+                painter.setOpacity(painter.opacity() * std::max(group.opacity, 0.0));
+            paintOpsCoverage(painter, group.ops, pictures);
+            break;
+        }
+        }
+        painter.restore();
+    }
+}
+
+PdfPrepass::PdfPrepass(bool grayscale, PdfPictureSource pictures, PdfImageQuality quality,
+                       const FontRegistry& fonts, PdfOpsPainter painter)
+    : m_grayscale(grayscale), m_pictures(std::move(pictures)), m_quality(quality), m_registry(fonts),
+      m_painter(std::move(painter))
+{
+}
+
+PdfPrepass::~PdfPrepass() = default;
+
+PdfPrepared PdfPrepass::prepare(const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    planImages(ops, pageScale);
+    std::vector<std::pair<const DrawTextRun*, Affine>> runs;
+    std::vector<std::pair<const DrawGroup*, Affine>> shadows;
+    walkOps(ops, Affine::identity,
+            PdfWalk{{},
+                    [&](const DrawText&, const DrawTextRun& run, const Affine& t) { runs.emplace_back(&run, t); },
+                    [&](const DrawGroup& group, const Affine& t) { shadows.emplace_back(&group, t); }});
+    const auto scaleOf = [pageScale](const Affine& t) { return std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale; };
+    PdfPrepared prepared;
+    prepared.runPlans.reserve(runs.size());
+    for (const auto& [run, t] : runs)
+        prepared.runPlans.push_back(planRun(*run, scaleOf(t)));
+    for (const auto& [group, t] : shadows)
+        prepared.shadowPatches.push_back(shadowPatch(*group, scaleOf(t)));
+    return prepared;
+}
+
+void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    struct Need {
+        QString id;
+        std::optional<std::vector<double>> matrix;
+        double need;
+    };
+    std::vector<QString> order;
+    std::map<QString, Need> needs;
+    walkOps(ops, Affine::identity,
+            PdfWalk{[&](const QString& id, const std::optional<std::vector<double>>& matrix, double w, double h) {
+                        const QString key = imageKey(id, matrix);
+                        const double need = std::max(w, h) * pageScale;
+                        const auto it = needs.find(key);
+                        if (it == needs.end()) {
+                            order.push_back(key);
+                            needs.emplace(key, Need{id, matrix, need});
+                        } else if (need > it->second.need) {
+                            it->second.need = need;
+                        }
+                    },
+                    {},
+                    {}});
+    const auto dpi = resolutionOf(m_quality);
+    for (const QString& key : order) {
+        const Need& n = needs.at(key);
+        int limit = 4096;
+        if (dpi) {
+            const double wanted = std::ceil(n.need * *dpi / 72);
+            limit = std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
+        }
+        if (const auto it = m_plans.find(key); it != m_plans.end()) {
+            const PdfImagePlan& plan = it->second;
+            if (std::max(plan.pixelWidth, plan.pixelHeight)
+                >= std::min(limit, std::max(plan.naturalWidth, plan.naturalHeight)))
+                continue;
+        }
+        if (m_failed.count(n.id))
+            continue;
+        const auto bytes = m_pictures ? m_pictures(n.id) : std::nullopt;
+        if (!bytes) {
+            m_failed.insert(n.id);
+            continue;
+        }
+        auto plan = planImage(n.id, *bytes, n.matrix, limit);
+        if (!plan)
+            m_failed.insert(n.id);
+        else
+            m_plans[key] = std::move(*plan);
+    }
+}
+
+std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
+                                                  const std::optional<std::vector<double>>& matrix, int limit)
+{
+    const auto decoded = decodeBounded(bytes, limit);
+    if (!decoded)
+        return std::nullopt;
+    // Shadows need the pixels again: a picture already kept for them is replaced by a
+    // larger decode. Others are decoded for shadows only when one asks.
+    if (const auto kept = m_decoded.find(id);
+        kept != m_decoded.end() && kept->second && kept->second->width() < decoded->width())
+        kept->second = *decoded;
+    const auto natural = imagePixelSize(bytes).value_or(std::pair<int, int>(decoded->width(), decoded->height()));
+    const bool hasMatrix = matrix && matrix->size() == 20;
+    if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
+        && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
+        return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
+                            natural.second};
+    QByteArray rgba = straightRgba(*decoded);
+    if (rgba.isEmpty())
+        return std::nullopt;
+    if (hasMatrix)
+        applyColorMatrix(rgba, *matrix);
+    if (m_grayscale)
+        toGrey(rgba);
+    bool opaque = true;
+    for (qsizetype i = 3; i < rgba.size() && opaque; i += 4)
+        opaque = uint8_t(rgba[i]) == 255;
+    const PdfImageEncoding encoding
+        = !opaque || m_quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
+    return PdfImagePlan{rgba, decoded->width(), decoded->height(), encoding, natural.first, natural.second};
+}
+
+std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double scale)
+{
+    if (!op.is<DrawGroup>() || !op.as<DrawGroup>().shadow)
+        throw PdfPrepassError("sem sombra");
+    const auto& group = op.as<DrawGroup>();
+    const DrawShadow& shadow = *group.shadow;
+    std::optional<Box> bounds;
+    for (const auto& child : group.ops)
+        bounds = bounds ? bounds->unionWith(child->bounds()) : child->bounds();
+    if (!bounds)
+        return std::nullopt;
+    const double b = shadow.blur;
+    const Box box = bounds->shift({shadow.dx, shadow.dy}).inflate(2 * b + 1);
+    double density = b > 0 ? std::clamp(3 / std::max(b / 2 * scale, 1e-6), 0.5, 2.0) : 4.0;
+    density = std::max(density * scale, 0.05);
+    if (box.width * box.height * density * density > kMaxRasterPixels)
+        density = std::sqrt(kMaxRasterPixels / std::max(box.width * box.height, 1e-9));
+    const double pw = std::ceil(box.width * density), ph = std::ceil(box.height * density);
+    if (!(pw > 0) || !(ph > 0) || !std::isfinite(pw * ph))
+        return std::nullopt;
+    const int w = int(pw), h = int(ph);
+
+    QImage raster = blankRaster(w, h);
+    {
+        QPainter painter(&raster);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(density, density);
+        painter.translate(-box.x + shadow.dx, -box.y + shadow.dy);
+        m_painter(painter, group.ops, [this](const QString& id) { return decodedPicture(id); });
+    }
+    const uint32_t alpha = shadow.argb >> 24;
+    std::vector<float> coverage(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            coverage[size_t(y) * w + x] = float(qAlpha(line[x]) * alpha / 255.0);
+    }
+    PdfRasterPatch patch;
+    patch.pixelWidth = w;
+    patch.pixelHeight = h;
+    patch.x = box.x;
+    patch.y = box.y;
+    patch.width = box.width;
+    patch.height = box.height;
+    if (b > 0) {
+        blurCoverage(coverage, w, h, b / 2 * density);
+        patch.pixels.resize(qsizetype(w) * h);
+        for (size_t i = 0; i < coverage.size(); ++i)
+            patch.pixels[qsizetype(i)] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+        patch.color = shadow.argb | 0xFF000000u;
+        return patch;
+    }
+    // A sharp shadow: the colour seen through the silhouette, as straight RGBA.
+    uint32_t rgb = shadow.argb & 0xFFFFFF;
+    if (m_grayscale) {
+        const double v = 0.2126 * ((rgb >> 16) & 0xFF) + 0.7152 * ((rgb >> 8) & 0xFF) + 0.0722 * (rgb & 0xFF);
+        const uint32_t g = uint32_t(std::clamp(std::round(v), 0.0, 255.0));
+        rgb = (g << 16) | (g << 8) | g;
+    }
+    patch.pixels.resize(qsizetype(w) * h * 4);
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        char* p = patch.pixels.data() + i * 4;
+        p[0] = char((rgb >> 16) & 0xFF);
+        p[1] = char((rgb >> 8) & 0xFF);
+        p[2] = char(rgb & 0xFF);
+        p[3] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+    }
+    return patch;
+}
+
+const QImage* PdfPrepass::decodedPicture(const QString& id)
+{
+    auto it = m_decoded.find(id);
+    if (it == m_decoded.end()) {
+        std::optional<QImage> decoded;
+        if (!m_failed.count(id) && m_pictures)
+            if (const auto bytes = m_pictures(id))
+                decoded = decodeBounded(*bytes, 4096);
+        it = m_decoded.emplace(id, std::move(decoded)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+void PdfPrepass::dispose()
+{
+    m_decoded.clear();
+}
+
+} // namespace pellavo::render

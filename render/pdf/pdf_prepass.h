@@ -1,0 +1,138 @@
+// The PDF export's prepass, run on the interface thread where the picture decoder,
+// the font engine and the raster painter live: it plans every picture at the size
+// the export needs, rasterises group shadows, and plans every text run glyph by glyph
+// (with patches for whatever the embedded fonts cannot carry). Its results are plain
+// values that the writer consumes on a worker thread.
+#pragma once
+
+#include "model/geometry/affine.h"
+#include "render/drawlist/draw_op.h"
+#include "render/pdf/pdf_prepared.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QPainter;
+
+namespace pellavo::render {
+
+class DrawGroup;
+class DrawText;
+class FontRegistry;
+struct DrawTextRun;
+struct OpenTypeInfo;
+
+enum class PdfImageQuality : uint8_t { screen, dpi150, dpi300, original };
+
+// Dots per inch of a quality; none for original (pictures at their own size).
+[[nodiscard]] std::optional<int> resolutionOf(PdfImageQuality quality);
+
+// Why a face is not embedded.
+enum class PdfFontRefusal : uint8_t { notTrueType, restrictedLicense, noSubsetting, color, symbolCmap };
+
+// The first reason that applies, or none: the face may be embedded as a subset.
+[[nodiscard]] std::optional<PdfFontRefusal> pdfFontRefusal(const OpenTypeInfo& info);
+[[nodiscard]] bool pdfFontAcceptable(const OpenTypeInfo& info);
+
+// The bytes of a picture by its asset id; none when the session has none.
+using PdfPictureSource = std::function<std::optional<QByteArray>(const QString& assetId)>;
+
+// Paints ops (in their own point space) on a painter already scaled to pixels; the
+// pictures are the decoded ones by asset id (null when absent). Only the coverage
+// of what it paints is used: shadows take their colour from the shadow.
+using PdfOpsPainter = std::function<void(QPainter& painter, const std::vector<DrawOpRef>& ops,
+                                         const std::function<const QImage*(const QString&)>& pictures)>;
+
+// The default painter: paths, strokes, pictures, text and nested groups with their
+// transforms, clips and opacity.
+void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
+                      const std::function<const QImage*(const QString&)>& pictures);
+
+// The traversal the prepass and the writer agree on: ops in order, a group's shadow
+// before its children. Sizes given to onImage are the points at which the whole
+// source picture would be shown.
+struct PdfWalk {
+    std::function<void(const QString& id, const std::optional<std::vector<double>>& matrix, double width,
+                       double height)>
+        onImage;
+    std::function<void(const DrawText& op, const DrawTextRun& run, const model::Affine& world)> onRun;
+    std::function<void(const DrawGroup& group, const model::Affine& world)> onShadow;
+};
+void walkOps(const std::vector<DrawOpRef>& ops, const model::Affine& world, const PdfWalk& walk);
+
+// "sem sombra": a shadow asked of an op that has none.
+class PdfPrepassError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// True when the bytes start like a JPEG file.
+[[nodiscard]] bool isJpeg(const QByteArray& bytes);
+// Width and height from a PNG or JPEG header; none for anything else or a JPEG whose
+// markers end before a frame header.
+[[nodiscard]] std::optional<std::pair<int, int>> imagePixelSize(const QByteArray& bytes);
+// Straight RGBA to grey in place (Rec. 709 weights), alpha kept.
+void toGrey(QByteArray& rgba);
+
+// Ligature shares redistributed: where consecutive code points have equal touching
+// shares of positive width (one glyph split evenly) but natural widths that differ,
+// the shares are made proportional to the natural widths.
+void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights,
+                         const std::vector<double>& naturalWidths);
+
+class PdfPrepass {
+public:
+    PdfPrepass(bool grayscale, PdfPictureSource pictures, PdfImageQuality quality, const FontRegistry& fonts,
+               PdfOpsPainter painter = paintOpsCoverage);
+    ~PdfPrepass();
+    PdfPrepass(const PdfPrepass&) = delete;
+    PdfPrepass& operator=(const PdfPrepass&) = delete;
+
+    // The plans of one list of ops. pageScale: how much the ops are magnified on the
+    // page at most.
+    [[nodiscard]] PdfPrepared prepare(const std::vector<DrawOpRef>& ops, double pageScale = 1.0);
+
+    [[nodiscard]] PdfRunPlan planRun(const DrawTextRun& run, double scale);
+    // A DrawGroup with a shadow; throws PdfPrepassError for any other op.
+    [[nodiscard]] std::optional<PdfRasterPatch> shadowPatch(const DrawOp& op, double scale);
+    void planImages(const std::vector<DrawOpRef>& ops, double pageScale);
+    [[nodiscard]] std::optional<PdfImagePlan> planImage(const QString& id, const QByteArray& bytes,
+                                                        const std::optional<std::vector<double>>& matrix,
+                                                        int limit);
+
+    // Pictures that could not be had or decoded, each once.
+    [[nodiscard]] int missingImages() const { return int(m_failed.size()); }
+    [[nodiscard]] const std::map<QString, QByteArray>& fonts() const { return m_fonts; }
+    [[nodiscard]] const std::map<QString, PdfImagePlan>& imagePlans() const { return m_plans; }
+    // Families refused, in the order met.
+    [[nodiscard]] const std::vector<QString>& refusedFamilies() const { return m_refused; }
+    [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
+    // Releases the decoded pictures.
+    void dispose();
+
+private:
+    [[nodiscard]] const QImage* decodedPicture(const QString& id);
+
+    bool m_grayscale;
+    PdfPictureSource m_pictures;
+    PdfImageQuality m_quality;
+    const FontRegistry& m_registry;
+    PdfOpsPainter m_painter;
+    std::map<QString, QByteArray> m_fonts;
+    std::map<QString, PdfImagePlan> m_plans;
+    // Pictures decoded for painting shadows, by id (none: could not be had).
+    std::map<QString, std::optional<QImage>> m_decoded;
+    std::set<QString> m_failed;
+    int m_rasterisedRuns = 0;
+    std::vector<QString> m_refused;
+};
+
+} // namespace pellavo::render

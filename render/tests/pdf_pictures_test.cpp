@@ -1,0 +1,190 @@
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
+#include "render/pdf/pdf_writer.h"
+#include "render/tests/pdf_test_support.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+namespace pdf_pictures_test {
+
+using namespace pellavo::render;
+using namespace pdf_test_support;
+using pellavo::model::Affine;
+using pellavo::model::Box;
+using pellavo::model::ImageCrop;
+using pellavo::model::PathData;
+
+namespace {
+
+struct Written {
+    QByteArray pdf;
+    QByteArray streams;
+    PdfWriteReport report;
+};
+
+Written writeSlides(const std::vector<std::vector<DrawOpRef>>& slides, std::map<QString, PdfImagePlan> images,
+                    std::vector<PdfPrepared> prepared = {})
+{
+    PdfJob job;
+    for (size_t i = 0; i < slides.size(); ++i) {
+        PdfSlide slide;
+        slide.drawList = std::make_shared<DrawList>(Box{0, 0, 200, 100}, slides[i], 0, QString());
+        slide.prepared = i < prepared.size() ? prepared[i] : PdfPrepared{};
+        slide.id = QString::number(i);
+        job.slides.push_back(slide);
+        job.pages.push_back(PdfPageSpec{200, 100, {PdfPlacedSlide{int(i), Box{0, 0, 200, 100}}}});
+    }
+    job.images = std::move(images);
+    Written out;
+    out.pdf = writePdf(job, {}, out.report);
+    out.streams = allStreams(out.pdf);
+    expectQpdfClean(out.pdf);
+    return out;
+}
+
+PdfImagePlan rgbaPlan(int w, int h, uint8_t alpha = 255, int naturalW = 0, int naturalH = 0)
+{
+    QByteArray pixels;
+    for (int i = 0; i < w * h; ++i)
+        pixels += QByteArray::fromRawData("\x20\x40\x60", 3) + char(alpha);
+    return PdfImagePlan{pixels, w, h, alpha == 255 ? PdfImageEncoding::rgbaAsJpeg : PdfImageEncoding::rgba,
+                        naturalW ? naturalW : w, naturalH ? naturalH : h};
+}
+
+QByteArray jpegOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+DrawOpRef picture(const QString& id, DrawImageSpec spec = {})
+{
+    spec.assetId = id;
+    if (spec.width == 0) {
+        spec.width = 100;
+        spec.height = 50;
+    }
+    return DrawImage::make(std::nullopt, spec);
+}
+
+} // namespace
+
+TEST(PdfPictures, CropWindowFillsTheBox)
+{
+    DrawImageSpec spec;
+    spec.crop = ImageCrop{0.5, 0, 0.5, 1};
+    const Written w = writeSlides({{picture(QStringLiteral("p"), spec)}}, {{QStringLiteral("p"), rgbaPlan(4, 2)}});
+    EXPECT_TRUE(w.streams.contains("0 0 100 50 re\nW n\nq\n200 0 0 -50 -100 50 cm\n/Im")) << w.streams.toStdString();
+    EXPECT_EQ(w.report.missingImages, 0);
+}
+
+TEST(PdfPictures, MissingPicturesAreGreyBoxesAndFallbacksStandIn)
+{
+    DrawImageSpec both;
+    both.fallback = QStringLiteral("also-gone");
+    DrawImageSpec fallback;
+    fallback.fallback = QStringLiteral("there");
+    const auto fill = DrawPath::make({}, PathData::rect(0, 60, 10, 10),
+                                     ImageFill::make(QStringLiteral("gone"), ImageCrop::whole(), false, 1, 1));
+    const Written w = writeSlides({{picture(QStringLiteral("gone"), both), picture(QStringLiteral("gone"), fallback),
+                                    fill}},
+                                  {{QStringLiteral("there"), rgbaPlan(2, 2)}});
+    EXPECT_EQ(w.report.missingImages, 2) << "the op with neither picture and the fill";
+    EXPECT_TRUE(w.streams.contains("0.902 0.902 0.902 rg\n0 0 100 50 re\nf\n")) << "0xE6 for a picture op";
+    EXPECT_TRUE(w.streams.contains("0.878 0.878 0.878 rg\n0 60 m")) << "0xE0 for a picture fill";
+    EXPECT_EQ(w.pdf.count("/Subtype /Image"), 1) << "the fallback's picture is drawn";
+}
+
+TEST(PdfPictures, InvisiblePictureWritesOnlyItsTransform)
+{
+    DrawImageSpec spec;
+    spec.transform = Affine::translation(5, 7);
+    spec.opacity = 0;
+    const Written w = writeSlides({{picture(QStringLiteral("p"), spec)}}, {{QStringLiteral("p"), rgbaPlan(2, 2)}});
+    EXPECT_TRUE(w.streams.contains("q\n1 0 0 1 5 7 cm\nQ\n")) << w.streams.toStdString();
+    EXPECT_FALSE(w.pdf.contains("/Subtype /Image"));
+
+    spec.opacity = 0.25;
+    const Written faint = writeSlides({{picture(QStringLiteral("p"), spec)}}, {{QStringLiteral("p"), rgbaPlan(2, 2)}});
+    EXPECT_TRUE(faint.pdf.contains("/ca 0.25 /CA 0.25"));
+}
+
+TEST(PdfPictures, EachPictureIsEmbeddedOnceWhateverItsUses)
+{
+    const auto op = picture(QStringLiteral("p"));
+    const Written w = writeSlides({{op, op}, {op}, {op, op}}, {{QStringLiteral("p"), rgbaPlan(3, 3)}});
+    EXPECT_EQ(w.pdf.count("/Subtype /Image"), 1);
+    EXPECT_EQ(w.streams.count("/Im"), 5);
+}
+
+TEST(PdfPictures, TiledFillUsesNaturalSizeAndStopsAt400Tiles)
+{
+    const auto tiled = [](double w, double h) {
+        return DrawPath::make({}, PathData::rect(0, 0, w, h),
+                              ImageFill::make(QStringLiteral("t"), ImageCrop::whole(), true, 0.75, 1,
+                                              FillSpace{Box{0, 0, w, h}}));
+    };
+    const std::map<QString, PdfImagePlan> images{{QStringLiteral("t"), rgbaPlan(2, 1, 255, 96, 48)}};
+    const Written w = writeSlides({{tiled(144, 72)}}, images);
+    for (const char* at : {"72 0 0 -36 0 36 cm", "72 0 0 -36 72 36 cm", "72 0 0 -36 0 72 cm", "72 0 0 -36 72 72 cm"})
+        EXPECT_TRUE(w.streams.contains(at)) << at;
+    EXPECT_EQ(w.streams.count("72 0 0 -36 "), 4);
+    const Written big = writeSlides({{tiled(100000, 100)}}, images);
+    EXPECT_EQ(big.streams.count("72 0 0 -36 "), 400);
+    // A fill with its own scale tiles at it.
+    const auto half = DrawPath::make({}, PathData::rect(0, 0, 96, 24),
+                                     ImageFill::make(QStringLiteral("t"), ImageCrop::whole(), true, 0.5, 1,
+                                                     FillSpace{Box{0, 0, 96, 24}}));
+    EXPECT_EQ(writeSlides({{half}}, images).streams.count("48 0 0 -24 "), 2);
+}
+
+TEST(PdfPictures, EncodingsAsPlanned)
+{
+    QImage photo(8, 4, QImage::Format_RGB32);
+    photo.fill(QColor(10, 120, 200));
+    const QByteArray jpeg = jpegOf(photo);
+    const std::map<QString, PdfImagePlan> images{
+        {QStringLiteral("file"), PdfImagePlan{jpeg, 8, 4, PdfImageEncoding::jpegFile, 8, 4}},
+        {QStringLiteral("opaque"), rgbaPlan(3, 2)},
+        {QStringLiteral("clear"), rgbaPlan(3, 2, 100)},
+    };
+    const Written w = writeSlides(
+        {{picture(QStringLiteral("file")), picture(QStringLiteral("opaque")), picture(QStringLiteral("clear"))}},
+        images);
+    EXPECT_TRUE(w.pdf.contains(jpeg)) << "the file goes in unchanged";
+    EXPECT_TRUE(w.pdf.contains("/Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode"));
+    EXPECT_TRUE(w.pdf.contains("/Width 3 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode"))
+        << "opaque pixels re-encoded as JPEG";
+    EXPECT_EQ(w.pdf.count("/SMask"), 1) << "only the translucent picture keeps its alpha";
+    EXPECT_EQ(w.pdf.count("/Subtype /Image"), 4);
+}
+
+TEST(PdfPictures, ShadowPatches)
+{
+    const auto shadowed = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("x"))},
+                                          std::nullopt, 1.0, std::nullopt, DrawShadow{0x80203040, 4, 2, 2});
+    PdfPrepared prepared;
+    // An empty RGBA patch draws nothing; an alpha-only one is its colour through a mask.
+    prepared.shadowPatches = {PdfRasterPatch{{}, std::nullopt, 0, 10, 0, 0, 5, 5},
+                              PdfRasterPatch{QByteArray(6, char(200)), 0xFF203040u, 3, 2, 10, 20, 30, 20},
+                              std::nullopt};
+    const Written w = writeSlides({{shadowed, shadowed, shadowed, shadowed}}, {{QStringLiteral("x"), rgbaPlan(1, 1)}},
+                                  {prepared});
+    EXPECT_EQ(w.report.shadows, 2) << "patches that exist count, the empty entry and the one past the list do not";
+    EXPECT_TRUE(w.pdf.contains("/SMask << /Type /Mask /S /Luminosity /G "));
+    EXPECT_TRUE(w.pdf.contains("/BBox [10 20 40 40] /Group << /Type /Group /S /Transparency /CS /DeviceGray >>"));
+    EXPECT_TRUE(w.pdf.contains("/Width 3 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode"));
+    EXPECT_TRUE(w.streams.contains("30 0 0 -20 10 40 cm")) << "the coverage placed over the patch box";
+    EXPECT_TRUE(w.streams.contains(" gs\n0.125 0.188 0.251 rg\n10 20 30 20 re\nf\n"));
+    EXPECT_EQ(w.pdf.count("/Subtype /Image"), 2) << "the grey mask and the picture";
+}
+
+} // namespace pdf_pictures_test

@@ -1,0 +1,322 @@
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
+#include "render/pdf/pdf_document.h"
+#include "render/pdf/pdf_prepass.h"
+#include "render/tests/gui_app.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+namespace pdf_prepass_test {
+
+using namespace pellavo::render;
+using pellavo::model::Affine;
+using pellavo::model::Box;
+using pellavo::model::ImageCrop;
+using pellavo::model::PathData;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+QImage filled(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+DrawOpRef picture(const QString& id, double w, double h, std::optional<std::vector<double>> matrix = std::nullopt)
+{
+    DrawImageSpec spec;
+    spec.assetId = id;
+    spec.width = w;
+    spec.height = h;
+    spec.colorMatrix = std::move(matrix);
+    return DrawImage::make(std::nullopt, spec);
+}
+
+// A picture source over a fixed set, counting what it is asked.
+struct Pictures {
+    std::map<QString, QByteArray> bytes;
+    std::map<QString, int> asked;
+
+    PdfPictureSource source()
+    {
+        return [this](const QString& id) -> std::optional<QByteArray> {
+            ++asked[id];
+            const auto it = bytes.find(id);
+            return it == bytes.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+        };
+    }
+};
+
+} // namespace
+
+TEST(PdfPrepass, ImageKeys)
+{
+    std::vector<double> identity(20, 0.0);
+    identity[0] = identity[6] = identity[12] = identity[18] = 1;
+    EXPECT_EQ(imageKey(QStringLiteral("a"), std::nullopt), QStringLiteral("a"));
+    EXPECT_EQ(imageKey(QStringLiteral("a"), identity),
+              QStringLiteral("a#1.0000,0.0000,0.0000,0.0000,0.0000,0.0000,1.0000,0.0000,0.0000,0.0000,"
+                             "0.0000,0.0000,1.0000,0.0000,0.0000,0.0000,0.0000,0.0000,1.0000,0.0000"));
+    EXPECT_EQ(imageKey(QStringLiteral("a"), std::vector<double>(12, 0.5)), QStringLiteral("a"));
+    EXPECT_EQ(toString(PdfImageEncoding::rgbaAsJpeg), QStringLiteral("PdfImageEncoding.rgbaAsJpeg"));
+}
+
+TEST(PdfPrepass, PictureSizesFromHeaders)
+{
+    const QByteArray png = encoded(filled(300, 200, Qt::red), "png");
+    const QByteArray jpeg = encoded(filled(64, 48, Qt::red), "jpeg");
+    EXPECT_EQ(imagePixelSize(png), std::make_pair(300, 200));
+    EXPECT_EQ(imagePixelSize(jpeg), std::make_pair(64, 48));
+    EXPECT_TRUE(isJpeg(jpeg));
+    EXPECT_FALSE(isJpeg(png));
+    // Markers that run out before the frame header give no size.
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    EXPECT_EQ(imagePixelSize(jpeg.left(sof)), std::nullopt);
+    EXPECT_EQ(imagePixelSize(QByteArray("GIF89a\x01\x00\x01\x00", 10)), std::nullopt);
+
+    QByteArray pixels("\x33\x66\x99\x80\xFF\xFF\xFF\x00", 8);
+    toGrey(pixels);
+    EXPECT_EQ(pixels, QByteArray("\x5F\x5F\x5F\x80\xFF\xFF\xFF\x00", 8));
+}
+
+TEST(PdfPrepass, PlansPicturesAtTheSizeTheyAreShown)
+{
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("big")] = encoded(filled(1000, 500, Qt::blue), "png");
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+
+    (void)prepass.prepare({picture(QStringLiteral("big"), 5, 5)});
+    const PdfImagePlan small = prepass.imagePlans().at(QStringLiteral("big"));
+    EXPECT_EQ(std::max(small.pixelWidth, small.pixelHeight), 16) << "never below 16 pixels";
+    EXPECT_EQ(small.naturalWidth, 1000);
+    EXPECT_EQ(small.encoding, PdfImageEncoding::rgbaAsJpeg);
+
+    (void)prepass.prepare({picture(QStringLiteral("big"), 200, 100)});
+    const PdfImagePlan larger = prepass.imagePlans().at(QStringLiteral("big"));
+    EXPECT_EQ(larger.pixelWidth, 417) << "ceil(200 × 150 / 72)";
+    EXPECT_EQ(larger.pixelHeight, 209);
+    EXPECT_EQ(larger.bytes.size(), 417 * 209 * 4);
+
+    // A later, smaller use keeps the plan and does not fetch the picture again.
+    (void)prepass.prepare({picture(QStringLiteral("big"), 50, 25)}, 2.0);
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("big")).pixelWidth, 417);
+    EXPECT_EQ(pictures.asked[QStringLiteral("big")], 2);
+
+    // The page scale and the crop raise the need.
+    DrawImageSpec cropped;
+    cropped.assetId = QStringLiteral("big");
+    cropped.width = 100;
+    cropped.height = 50;
+    cropped.crop = ImageCrop{0, 0, 0.5, 0.5};
+    (void)prepass.prepare({DrawImage::make(std::nullopt, cropped)}, 1.5);
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("big")).pixelWidth, 625) << "ceil(100 / 0.5 × 1.5 × 150 / 72)";
+}
+
+TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
+{
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("clear")] = encoded(filled(20, 10, QColor(255, 0, 0, 100)), "png");
+    pictures.bytes[QStringLiteral("opaque")] = encoded(filled(20, 10, QColor(0, 255, 0)), "png");
+    pictures.bytes[QStringLiteral("photo")] = encoded(filled(40, 30, QColor(0, 0, 255)), "jpeg");
+    const auto planOf = [&](PdfImageQuality quality, bool grey, const QString& id,
+                            std::optional<std::vector<double>> matrix = std::nullopt) {
+        PdfPrepass prepass(grey, pictures.source(), quality, FontRegistry::shared());
+        (void)prepass.prepare({picture(id, 100, 50, matrix)});
+        return prepass.imagePlans().at(imageKey(id, matrix));
+    };
+    EXPECT_EQ(planOf(PdfImageQuality::dpi300, false, QStringLiteral("clear")).encoding, PdfImageEncoding::rgba);
+    EXPECT_EQ(planOf(PdfImageQuality::dpi300, false, QStringLiteral("opaque")).encoding, PdfImageEncoding::rgbaAsJpeg);
+    EXPECT_EQ(planOf(PdfImageQuality::original, false, QStringLiteral("opaque")).encoding, PdfImageEncoding::rgba);
+
+    const PdfImagePlan file = planOf(PdfImageQuality::original, false, QStringLiteral("photo"));
+    EXPECT_EQ(file.encoding, PdfImageEncoding::jpegFile);
+    EXPECT_EQ(file.bytes, pictures.bytes[QStringLiteral("photo")]);
+    EXPECT_EQ(std::make_pair(file.pixelWidth, file.pixelHeight), std::make_pair(40, 30));
+
+    const PdfImagePlan grey = planOf(PdfImageQuality::original, true, QStringLiteral("photo"));
+    EXPECT_EQ(grey.encoding, PdfImageEncoding::rgba) << "greyscale decodes even a JPEG";
+    ASSERT_EQ(grey.bytes.size(), 40 * 30 * 4);
+    EXPECT_EQ(grey.bytes[0], grey.bytes[1]);
+    EXPECT_EQ(grey.bytes[1], grey.bytes[2]);
+
+    // A colour matrix that swaps red and blue, applied to the pixels.
+    std::vector<double> swap(20, 0.0);
+    swap[2] = swap[6] = swap[10] = swap[18] = 1;
+    const PdfImagePlan swapped = planOf(PdfImageQuality::original, false, QStringLiteral("photo"), swap);
+    EXPECT_EQ(swapped.encoding, PdfImageEncoding::rgba);
+    EXPECT_GT(uint8_t(swapped.bytes[0]), 200);
+    EXPECT_LT(uint8_t(swapped.bytes[2]), 50);
+}
+
+TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
+{
+    gui_app::ensureGuiApp();
+    const QByteArray upright = encoded(filled(40, 30, QColor(200, 100, 0)), "jpeg");
+    // The same file behind an orientation tag that turns it a quarter.
+    QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "MM\x00\x2A\x00\x00\x00\x08"
+                    "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00",
+                    36);
+    const QByteArray turned = upright.left(2) + exif + upright.mid(2);
+    // Twelve-bit samples, which PDF viewers cannot show.
+    QByteArray deep = upright;
+    const qsizetype sof = deep.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    deep[sof + 4] = 12;
+    EXPECT_TRUE(PdfDocument::canEmbedJpeg(upright));
+    EXPECT_FALSE(PdfDocument::canEmbedJpeg(deep));
+
+    Pictures pictures;
+    pictures.bytes = {{QStringLiteral("upright"), upright}, {QStringLiteral("turned"), turned},
+                      {QStringLiteral("deep"), deep}};
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::original, FontRegistry::shared());
+    (void)prepass.prepare({picture(QStringLiteral("upright"), 40, 30), picture(QStringLiteral("turned"), 30, 40),
+                           picture(QStringLiteral("deep"), 40, 30)});
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("upright")).encoding, PdfImageEncoding::jpegFile);
+    const PdfImagePlan& decoded = prepass.imagePlans().at(QStringLiteral("turned"));
+    EXPECT_EQ(decoded.encoding, PdfImageEncoding::rgba);
+    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(30, 40)) << "turned upright";
+    const auto deepPlan = prepass.imagePlans().find(QStringLiteral("deep"));
+    EXPECT_TRUE(deepPlan == prepass.imagePlans().end() || deepPlan->second.encoding != PdfImageEncoding::jpegFile);
+}
+
+TEST(PdfPrepass, FailedPicturesAreAskedOnceAndCountedOnce)
+{
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("junk")] = QByteArray("not a picture");
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::screen, FontRegistry::shared());
+    DrawImageSpec spec;
+    spec.assetId = QStringLiteral("gone");
+    spec.fallback = QStringLiteral("junk");
+    spec.width = spec.height = 10;
+    const auto op = DrawImage::make(std::nullopt, spec);
+    (void)prepass.prepare({op});
+    (void)prepass.prepare({op, picture(QStringLiteral("gone"), 300, 300)});
+    EXPECT_EQ(pictures.asked[QStringLiteral("gone")], 1);
+    EXPECT_EQ(pictures.asked[QStringLiteral("junk")], 1);
+    EXPECT_EQ(prepass.missingImages(), 2);
+    EXPECT_TRUE(prepass.imagePlans().empty());
+}
+
+TEST(PdfPrepass, WalkVisitsShadowsBeforeChildrenWithTheirTransforms)
+{
+    const auto text = DrawText::make(std::nullopt, {DrawTextRun{QStringLiteral("a")}, DrawTextRun{QStringLiteral("b")}},
+                                     Affine::scale(2, 2));
+    const auto inner = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{text}, Affine::translation(5, 0), 1.0,
+                                       std::nullopt, DrawShadow{0xFF000000, 0, 1, 1});
+    const auto outer = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{inner, picture(QStringLiteral("p"), 10, 4)},
+                                       Affine::scale(3, 3), 1.0, std::nullopt, DrawShadow{0x00000000, 0, 1, 1});
+    const auto fill = DrawPath::make({}, PathData::rect(0, 0, 8, 8),
+                                     ImageFill::make(QStringLiteral("f"), ImageCrop{0, 0, 0.5, 1}, false, 1, 1,
+                                                     FillSpace{Box{0, 0, 20, 10}}));
+    std::vector<QString> seen;
+    walkOps({outer, fill}, Affine::identity,
+            PdfWalk{[&](const QString& id, const auto&, double w, double h) {
+                        seen.push_back(id + ' ' + QString::number(w) + 'x' + QString::number(h));
+                    },
+                    [&](const DrawText&, const DrawTextRun& run, const Affine& t) {
+                        seen.push_back(run.text + ' ' + QString::number(t.a) + ' ' + QString::number(t.tx));
+                    },
+                    [&](const DrawGroup&, const Affine& t) { seen.push_back("shadow " + QString::number(t.tx)); }});
+    EXPECT_EQ(seen, (std::vector<QString>{"shadow 15", "a 6 15", "b 6 15", "p 30x12", "f 40x10"}));
+}
+
+TEST(PdfPrepass, ShadowPatchesByBlur)
+{
+    gui_app::ensureGuiApp();
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, FontRegistry::shared());
+    const auto shadowed = [](double w, double h, double blur) {
+        return DrawGroup::make(std::nullopt,
+                               std::vector<DrawOpRef>{DrawPath::make({}, PathData::rect(0, 0, w, h),
+                                                                     SolidFill::make(0xFF000000))},
+                               std::nullopt, 1.0, std::nullopt, DrawShadow{0x80FF0000, blur, 3, 3});
+    };
+    // Sharp: RGBA at 4 pixels a point. The path's box (10 by 10) grows by a point of
+    // anti-aliasing and then by 1: 14 points.
+    const auto sharp = prepass.shadowPatch(*shadowed(10, 10, 0), 1);
+    ASSERT_TRUE(sharp);
+    EXPECT_FALSE(sharp->color);
+    EXPECT_EQ(sharp->pixelWidth, 56);
+    EXPECT_EQ(sharp->x, 1);
+    EXPECT_EQ(sharp->width, 14);
+    ASSERT_EQ(sharp->pixels.size(), 56 * 56 * 4);
+    const qsizetype middle = (28 * 56 + 28) * 4;
+    EXPECT_EQ(uint8_t(sharp->pixels[middle]), 255);
+    EXPECT_EQ(uint8_t(sharp->pixels[middle + 3]), 128) << "the shadow's own opacity";
+    EXPECT_EQ(uint8_t(sharp->pixels[3]), 0) << "outside the silhouette";
+
+    // Blurred: coverage only, at clamp(3 / 4, 0.5, 2) = 0.75 pixels a point.
+    const auto soft = prepass.shadowPatch(*shadowed(10, 10, 8), 1);
+    ASSERT_TRUE(soft);
+    EXPECT_EQ(soft->color, std::optional<uint32_t>(0xFFFF0000u));
+    EXPECT_EQ(soft->width, 12 + 2 * 17);
+    EXPECT_EQ(soft->pixelWidth, 35);
+    ASSERT_EQ(soft->pixels.size(), 35 * 35);
+    const uint8_t centre = uint8_t(soft->pixels[17 * 35 + 17]);
+    EXPECT_GT(centre, 30);
+    EXPECT_LT(centre, 129);
+    EXPECT_LT(uint8_t(soft->pixels[0]), centre) << "the blur fades outwards";
+
+    // A huge shadow is capped at six million pixels.
+    const auto huge = prepass.shadowPatch(*shadowed(3998, 2998, 0), 1);
+    ASSERT_TRUE(huge);
+    EXPECT_LE(double(huge->pixelWidth) * huge->pixelHeight, 6'010'000);
+    EXPECT_NEAR(huge->pixelWidth / huge->width, std::sqrt(6e6 / (4002.0 * 3002.0)), 0.001);
+
+    EXPECT_EQ(prepass.shadowPatch(*DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{}, std::nullopt, 1.0,
+                                                   std::nullopt, DrawShadow{0xFF000000, 0, 1, 1}),
+                                  1),
+              std::nullopt)
+        << "no children, no patch";
+    EXPECT_THROW((void)prepass.shadowPatch(*picture(QStringLiteral("p"), 1, 1), 1), PdfPrepassError);
+}
+
+TEST(PdfPrepass, ShadowOfAPictureFollowsItsAlpha)
+{
+    gui_app::ensureGuiApp();
+    QImage half(20, 10, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x)
+            half.setPixelColor(x, y, Qt::blue);
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("half")] = encoded(half, "png");
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::screen, FontRegistry::shared());
+    const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("half"), 20, 10)},
+                                       std::nullopt, 1.0, std::nullopt, DrawShadow{0xFF000000, 0, 0, 0});
+    const PdfPrepared prepared = prepass.prepare({group});
+    ASSERT_EQ(prepared.shadowPatches.size(), 1u);
+    const auto& patch = prepared.shadowPatches[0];
+    ASSERT_TRUE(patch);
+    // The picture's box (0, 0, 20, 10) grown by 1: row 24 is mid-height.
+    const auto alphaAt = [&](double x) {
+        return uint8_t(patch->pixels[(24 * patch->pixelWidth + int((x + 1) * 4)) * 4 + 3]);
+    };
+    EXPECT_EQ(alphaAt(4), 0) << "transparent half";
+    EXPECT_EQ(alphaAt(15), 255) << "opaque half";
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("half")).encoding, PdfImageEncoding::rgba);
+}
+
+} // namespace pdf_prepass_test

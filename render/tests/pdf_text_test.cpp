@@ -1,0 +1,359 @@
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/open_type_reader.h"
+#include "render/pdf/pdf_font.h"
+#include "render/pdf/pdf_prepass.h"
+#include "render/pdf/pdf_syntax.h"
+#include "render/pdf/pdf_writer.h"
+#include "render/tests/gui_app.h"
+#include "render/tests/pdf_test_support.h"
+
+#include <cmath>
+
+namespace pdf_text_test {
+
+using namespace pellavo::render;
+using namespace pdf_test_support;
+using pellavo::model::Affine;
+using pellavo::model::Box;
+using pellavo::model::UrlLink;
+
+namespace {
+
+const LoadedFontFace& builtIn(const QString& family)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const LoadedFontFace* face = registry.loadedFace(registry.match(family, false, false));
+    EXPECT_NE(face, nullptr) << family.toStdString();
+    return *face;
+}
+
+DrawTextRun runOf(const QString& text, const QString& family, double size = 10)
+{
+    DrawTextRun run;
+    run.text = text;
+    run.x = 20;
+    run.baselineY = 40;
+    run.size = size;
+    run.ascent = size * 0.9;
+    run.descent = size * 0.2;
+    run.width = size * text.size() * 0.5;
+    run.family = family;
+    run.argb = 0xFF202020;
+    run.kern = true;
+    return run;
+}
+
+struct Written {
+    QByteArray pdf;
+    QByteArray streams;
+    PdfWriteReport report;
+};
+
+// One slide of the ops, planned by the prepass as the exporter would.
+Written exportOps(PdfPrepass& prepass, const std::vector<DrawOpRef>& ops, std::vector<DrawOpRef> pageOps = {})
+{
+    PdfJob job;
+    PdfSlide slide;
+    slide.drawList = std::make_shared<DrawList>(Box{0, 0, 400, 200}, ops, 0xFFFFFFFF, QString());
+    slide.prepared = prepass.prepare(ops);
+    slide.id = QStringLiteral("s1");
+    job.slides = {slide};
+    PdfPageSpec page{400, 300, {PdfPlacedSlide{0, Box{0, 0, 400, 200}}}};
+    if (!pageOps.empty())
+        page.parts.push_back(PdfPageDrawing{pageOps, prepass.prepare(pageOps)});
+    job.pages = {page};
+    job.fonts = prepass.fonts();
+    Written out;
+    out.pdf = writePdf(job, {}, out.report);
+    out.streams = allStreams(out.pdf);
+    expectQpdfClean(out.pdf);
+    return out;
+}
+
+// A registry holding one face of Liberation Sans under `name`, with the face facts
+// changed as a test needs (the engine still gets the real face).
+std::unique_ptr<FontRegistry> registryWith(const QString& name, const std::function<void(OpenTypeInfo&)>& change)
+{
+    const LoadedFontFace& base = builtIn(QStringLiteral("Liberation Sans"));
+    OpenTypeInfo info = base.info;
+    change(info);
+    FontFamilyRef family;
+    family.name = name;
+    family.faces = {{FontFaceStyle::regular, QStringLiteral("/test/") + name + QStringLiteral(".ttf#0")}};
+    auto registry = std::make_unique<FontRegistry>();
+    EXPECT_TRUE(registry->registerSystemFamily(pellavo::model::makeRef<FontFamilyRef>(family),
+                                               {{FontFaceStyle::regular, {base.bytes, info}}}, {}));
+    return registry;
+}
+
+} // namespace
+
+TEST(PdfFontPolicy, RefusalsInOrder)
+{
+    const auto info = [](QStringList tables, uint16_t flags, bool covered = true) {
+        OpenTypeInfo i;
+        i.tables = std::move(tables);
+        i.embeddingFlags = flags;
+        if (covered)
+            i.coverage = CodePointCoverage({32}, {126});
+        return i;
+    };
+    const QStringList tt{QStringLiteral("glyf"), QStringLiteral("loca"), QStringLiteral("cmap")};
+    using R = PdfFontRefusal;
+    const std::pair<OpenTypeInfo, std::optional<R>> cases[] = {
+        {info({QStringLiteral("CFF "), QStringLiteral("cmap")}, 0), R::notTrueType},
+        {info({QStringLiteral("glyf")}, 0), R::notTrueType},
+        {info(tt, 0x0002), R::restrictedLicense},
+        {info(tt, 0x0004), std::nullopt},
+        {info(tt, 0x0008), std::nullopt},
+        {info(tt, 0x0100), R::noSubsetting},
+        {info(tt, 0x0200), R::noSubsetting},
+        {info(tt + QStringList{QStringLiteral("COLR")}, 0), R::color},
+        {info(tt + QStringList{QStringLiteral("SVG ")}, 0), R::color},
+        {info(tt + QStringList{QStringLiteral("COLR")}, 0x0002), R::restrictedLicense},
+        {info(tt, 0, false), R::symbolCmap},
+        {info(tt, 0), std::nullopt},
+    };
+    for (const auto& [i, refusal] : cases) {
+        EXPECT_EQ(pdfFontRefusal(i), refusal) << i.tables.join(',').toStdString() << ' ' << i.embeddingFlags;
+        EXPECT_EQ(pdfFontAcceptable(i), !refusal.has_value());
+    }
+}
+
+TEST(PdfRunPlans, LigatureSharesFollowNaturalWidths)
+{
+    std::vector<double> lefts{0, 5}, rights{5, 10};
+    spreadLigatureEdges(lefts, rights, {3, 2.5});
+    EXPECT_NEAR(lefts[0], 0, 1e-9);
+    EXPECT_NEAR(rights[0], 5.4545, 1e-4);
+    EXPECT_NEAR(lefts[1], 5.4545, 1e-4);
+    EXPECT_NEAR(rights[1], 10, 1e-9);
+
+    // Monospaced letters: equal natural widths keep their edges; so do shares that
+    // do not touch.
+    std::vector<double> l2{0, 6}, r2{6, 12};
+    spreadLigatureEdges(l2, r2, {6, 6.02});
+    EXPECT_EQ(l2, (std::vector<double>{0, 6}));
+    std::vector<double> l3{0, 5.5}, r3{5, 10.5};
+    spreadLigatureEdges(l3, r3, {3, 2});
+    EXPECT_EQ(r3, (std::vector<double>{5, 10.5}));
+}
+
+TEST(PdfRunPlans, TextWhereTheFontCarriesItPatchesElsewhere)
+{
+    const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, gui_app::loadedRegistry());
+
+    // Letters stay text; an emoji beyond the BMP is one patch of both its units.
+    const PdfRunPlan emoji = prepass.planRun(runOf(QString::fromUtf8("a😀b"), sans.runtimeFamily), 1);
+    ASSERT_EQ(emoji.family, std::optional<QString>(sans.runtimeFamily));
+    EXPECT_EQ(emoji.codePoints, (std::vector<uint32_t>{'a', 'b'}));
+    ASSERT_EQ(emoji.positions.size(), 3u);
+    EXPECT_EQ(emoji.positions[0], 0);
+    EXPECT_GT(emoji.positions[1], emoji.positions[0] + 4) << "b stands after the emoji's place";
+    ASSERT_EQ(emoji.patches.size(), 1u);
+    const PdfRasterPatch& patch = emoji.patches[0];
+    // A 10-point run's raster has a 2-point margin and 4 pixels a point.
+    EXPECT_NEAR(patch.x + patch.width, 20 + emoji.positions[1] + 2, 1e-9) << "ends 2 points after the emoji";
+    EXPECT_GT(patch.width, 4 + 3);
+    EXPECT_LT(patch.y, 40 - 2 - 5) << "2 points above the line's top";
+    EXPECT_EQ(patch.pixelWidth, int(std::ceil(patch.width * 4)));
+    EXPECT_EQ(patch.pixels.size(), qsizetype(patch.pixelWidth) * patch.pixelHeight * 4);
+    EXPECT_FALSE(patch.color);
+    EXPECT_EQ(prepass.rasterisedRuns(), 1);
+
+    // A combining accent goes with its base letter; spaces, no-break spaces and
+    // covered letters stay text, an uncovered letter is rasterised.
+    const PdfRunPlan accent = prepass.planRun(runOf(QString::fromUtf8("xe\u0301y \u00A0z\u4E2D"), sans.runtimeFamily), 1);
+    EXPECT_EQ(accent.codePoints, (std::vector<uint32_t>{'x', 'y', ' ', 0xA0, 'z'}));
+    EXPECT_EQ(accent.patches.size(), 2u);
+    EXPECT_EQ(prepass.rasterisedRuns(), 2);
+    EXPECT_EQ(prepass.fonts().size(), 1u);
+    EXPECT_EQ(prepass.fonts().at(sans.runtimeFamily), sans.bytes);
+
+    // Positions are the shaper's: kerning moves V towards A.
+    DrawTextRun av = runOf(QStringLiteral("AV"), sans.runtimeFamily, 100);
+    const PdfRunPlan kerned = prepass.planRun(av, 1);
+    av.kern = false;
+    const PdfRunPlan plain = prepass.planRun(av, 1);
+    EXPECT_LT(kerned.positions[1], plain.positions[1] - 1);
+    EXPECT_NEAR(plain.positions[1], 100 * 1366.0 / 2048, 0.01) << "A's own advance";
+
+    // A transparent run plans nothing and touches nothing.
+    DrawTextRun hidden = runOf(QStringLiteral("x😀"), QStringLiteral("Pellavo Nada regular"));
+    hidden.argb = 0x00FFFFFF;
+    EXPECT_EQ(prepass.planRun(hidden, 1), PdfRunPlan{});
+    EXPECT_EQ(prepass.rasterisedRuns(), 2);
+    EXPECT_TRUE(prepass.refusedFamilies().empty());
+
+    // A family nobody has is rasterised whole, and not listed as refused.
+    const PdfRunPlan unknown = prepass.planRun(runOf(QStringLiteral("ab"), QStringLiteral("Pellavo Nada regular")), 2);
+    EXPECT_FALSE(unknown.family);
+    ASSERT_EQ(unknown.patches.size(), 1u);
+    EXPECT_EQ(unknown.patches[0].pixelWidth, int(std::ceil(unknown.patches[0].width * 8))) << "twice the scale";
+    EXPECT_TRUE(prepass.refusedFamilies().empty());
+}
+
+TEST(PdfRunPlans, RefusedFacesAreRasterisedAndListedOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OpenTypeInfo&)> change;
+    };
+    const Case cases[] = {
+        {"Restrita", [](OpenTypeInfo& i) { i.embeddingFlags = 0x0002; }},
+        {"Inteira", [](OpenTypeInfo& i) { i.embeddingFlags = 0x0100; }},
+        {"Colorida", [](OpenTypeInfo& i) { i.tables.append(QStringLiteral("COLR")); }},
+        {"Contornos", [](OpenTypeInfo& i) { i.tables.removeAll(QStringLiteral("glyf")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto registry = registryWith(QString::fromLatin1(c.name), c.change);
+        const QString family = QStringLiteral("Pellavo ") + QString::fromLatin1(c.name) + QStringLiteral(" regular");
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, *registry);
+        DrawTextRun red = runOf(QStringLiteral("Oi mundo"), family, 20);
+        red.argb = 0xFFE00000;
+        const auto text = DrawText::make(std::nullopt, {red, red}, Affine::identity);
+        const Written w = exportOps(prepass, {text});
+        EXPECT_EQ(prepass.refusedFamilies(), std::vector<QString>{family});
+        EXPECT_TRUE(prepass.fonts().empty());
+        EXPECT_EQ(w.report.textRuns, 0);
+        EXPECT_EQ(w.report.imageRuns, 2);
+        EXPECT_FALSE(w.pdf.contains("/FontFile2"));
+        // The patch carries the run's colour.
+        const PdfRunPlan plan = prepass.planRun(red, 1);
+        ASSERT_EQ(plan.patches.size(), 1u);
+        bool reddish = false;
+        const QByteArray& px = plan.patches[0].pixels;
+        for (qsizetype i = 0; i + 3 < px.size() && !reddish; i += 4)
+            reddish = uint8_t(px[i + 3]) == 255 && uint8_t(px[i]) > 200 && uint8_t(px[i + 1]) < 40;
+        EXPECT_TRUE(reddish);
+    }
+}
+
+TEST(PdfTextRuns, EmbeddedSubsetWithSearchableText)
+{
+    const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, gui_app::loadedRegistry());
+    DrawTextRun first = runOf(QString::fromUtf8("Olá, mundo"), sans.runtimeFamily, 24);
+    DrawTextRun second = runOf(QString::fromUtf8("Exportação final"), sans.runtimeFamily, 24);
+    second.baselineY = 100;
+    second.underline = true;
+    const auto text = DrawText::make(std::nullopt, {first, second}, Affine::identity);
+    const Written w = exportOps(prepass, {text});
+
+    EXPECT_EQ(w.report.textRuns, 2);
+    EXPECT_EQ(w.report.imageRuns, 0);
+    EXPECT_TRUE(w.pdf.contains("/Subtype /Type0"));
+    EXPECT_TRUE(w.pdf.contains("/Encoding /Identity-H"));
+    EXPECT_TRUE(w.pdf.contains("/Subtype /CIDFontType2"));
+    EXPECT_TRUE(w.pdf.contains("/CIDToGIDMap /Identity"));
+    EXPECT_TRUE(w.pdf.contains("+LiberationSans"));
+    EXPECT_EQ(w.pdf.count("/FontFile2"), 1) << "one font object for both runs";
+    static const QRegularExpression length1(QStringLiteral("/Length1 (\\d+)"));
+    const auto m = length1.match(QString::fromLatin1(w.pdf));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_LT(m.captured(1).toLongLong(), sans.bytes.size() / 4) << "a subset, not the whole face";
+    EXPECT_TRUE(w.streams.contains("beginbfchar")) << "the Unicode map";
+    EXPECT_TRUE(w.streams.contains("<00E1>")) << "á in the Unicode map";
+    EXPECT_TRUE(w.streams.contains(" Tf 1 0 0 -1 20 40 Tm ["));
+    EXPECT_TRUE(w.streams.contains("]TJ ET "));
+    // Underline: a 1.44-point bar 2.4 points below the baseline.
+    EXPECT_TRUE(w.streams.contains("q 0.125 0.125 0.125 rg\n20 102.4 192 1.44 re\nf Q ")) << w.streams.toStdString();
+
+    if (const auto text = pdfText(w.pdf)) {
+        const QString flat = text->simplified();
+        EXPECT_TRUE(flat.contains(QString::fromUtf8("Olá, mundo"))) << flat.toStdString();
+        EXPECT_TRUE(flat.contains(QString::fromUtf8("Exportação final"))) << flat.toStdString();
+        EXPECT_LT(flat.indexOf(QStringLiteral("Olá")), flat.indexOf(QStringLiteral("Exportação")));
+    } else {
+        std::cout << "pdftotext is not installed: the text was not read back\n";
+    }
+}
+
+TEST(PdfTextRuns, AdjustmentsOnlyWhereThePlanLeavesTheFontsAdvance)
+{
+    // Liberation Mono's advance is 1229/2048 em: 6 points at size 10.
+    const LoadedFontFace& mono = builtIn(QStringLiteral("Liberation Mono"));
+    const auto write = [&](std::vector<double> positions, std::vector<uint32_t> codePoints) {
+        PdfRunPlan plan;
+        plan.family = mono.runtimeFamily;
+        plan.codePoints = std::move(codePoints);
+        plan.positions = std::move(positions);
+        PdfJob job;
+        PdfSlide slide;
+        const auto op = DrawText::make(std::nullopt, {runOf(QStringLiteral("ab"), mono.runtimeFamily)}, Affine::identity);
+        slide.drawList = std::make_shared<DrawList>(Box{0, 0, 100, 100}, std::vector<DrawOpRef>{op}, 0, QString());
+        slide.prepared.runPlans = {plan};
+        job.slides = {slide};
+        job.pages = {PdfPageSpec{100, 100, {PdfPlacedSlide{0, Box{0, 0, 100, 100}}}}};
+        job.fonts[mono.runtimeFamily] = mono.bytes;
+        PdfWriteReport report;
+        const QByteArray pdf = writePdf(job, {}, report);
+        expectQpdfClean(pdf);
+        const QByteArray streams = allStreams(pdf);
+        const qsizetype from = streams.indexOf(" Tm [");
+        return streams.mid(from + 5, streams.indexOf("]TJ", from) - from - 5);
+    };
+    static const QRegularExpression twoGlyphs(QStringLiteral("^<[0-9A-F]{4}><[0-9A-F]{4}>$"));
+    EXPECT_TRUE(twoGlyphs.match(QString::fromLatin1(write({0, 6, 12}, {'a', 'b'}))).hasMatch());
+    static const QRegularExpression adjusted(QStringLiteral("^<[0-9A-F]{4}> -50 <[0-9A-F]{4}>$"));
+    const QByteArray moved = write({0, 6.5, 12.5}, {'a', 'b'});
+    EXPECT_TRUE(adjusted.match(QString::fromLatin1(moved)).hasMatch()) << moved.toStdString();
+    EXPECT_EQ(write({0, 6}, {0xA0}), write({0, 6}, {' '})) << "a no-break space is written as a space";
+}
+
+TEST(PdfTextRuns, DecorationsAndLinks)
+{
+    PdfJob job;
+    DrawTextRun small = runOf(QStringLiteral("a"), QStringLiteral("x"), 5);
+    small.x = 0;
+    small.baselineY = 10;
+    small.width = 10;
+    small.underline = true;
+    small.argb = 0x80000000;
+    DrawTextRun big = runOf(QStringLiteral("b"), QStringLiteral("x"), 20);
+    big.x = 0;
+    big.baselineY = 50;
+    big.width = 30;
+    big.ascent = 10;
+    big.descent = 0;
+    big.underline = big.strike = true;
+    big.link = UrlLink{QStringLiteral("https://example.com/")};
+    const auto rotated = DrawGroup::make(std::nullopt,
+                                         std::vector<DrawOpRef>{DrawText::make(std::nullopt, {small, big},
+                                                                               Affine::identity)},
+                                         Affine::translation(100, 0).multiply(Affine::rotation(M_PI / 2)));
+    PdfSlide slide;
+    slide.drawList = std::make_shared<DrawList>(Box{0, 0, 200, 100}, std::vector<DrawOpRef>{rotated}, 0, QString());
+    job.slides = {slide};
+    // The same linked run on the page itself gives no link.
+    job.pages = {PdfPageSpec{200, 300,
+                             {PdfPlacedSlide{0, Box{0, 0, 200, 100}},
+                              PdfPageDrawing{{DrawText::make(std::nullopt, {big}, Affine::identity)}}}}};
+    PdfWriteReport report;
+    const QByteArray pdf = writePdf(job, {}, report);
+    expectQpdfClean(pdf);
+    const QByteArray streams = allStreams(pdf);
+    EXPECT_TRUE(streams.contains(" gs\n0 0 0 rg\n0 10.5 10 0.5 re\nf Q ")) << streams.toStdString();
+    EXPECT_TRUE(streams.contains("q 0.125 0.125 0.125 rg\n0 52 30 1.2 re\n0 44 30 1.2 re\nf Q "));
+    EXPECT_EQ(report.textRuns, 0) << "no plans: nothing as text";
+    // The run box (0, 40, 30, 10) turned a quarter about the origin and moved 100
+    // right spans x 50..60, y 0..30; on the 300-point page that is y 270..300.
+    EXPECT_EQ(pdf.count("/Subtype /Link"), 1);
+    EXPECT_TRUE(pdf.contains("/Rect [50 270 60 300]")) << pdf.toStdString();
+}
+
+TEST(PdfTextRuns, FontSubsetIsSmallAndReadable)
+{
+    const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
+    const QByteArray subset = PdfTrueTypeFont::subset(sans.bytes, {{36, 'A'}, {68, 'a'}});
+    EXPECT_LT(subset.size(), sans.bytes.size() / 4);
+    const OpenTypeInfo info = OpenTypeReader(subset).read();
+    EXPECT_TRUE(info.tables.contains(QStringLiteral("glyf")));
+    EXPECT_FALSE(info.tables.contains(QStringLiteral("GSUB")));
+}
+
+} // namespace pdf_text_test
