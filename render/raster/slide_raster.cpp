@@ -59,7 +59,7 @@ void copyRows(const QByteArray& tile, int tileWidth, int rows, QByteArray& into,
                     size_t(rowBytes));
 }
 
-SlideImageFile encodeJpeg(const QByteArray& rgba, int width, int height, int quality)
+SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int quality)
 {
     pthread_setname_np(pthread_self(), "pellavo.jpeg");
     SlideImageFile file{encodeJpegOverWhite(rgba, width, height, quality)};
@@ -176,7 +176,7 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
     }
     QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
                               : rgbaOf(rasterise(list, painter, width, height));
-    return std::async(std::launch::async, encodeJpeg, std::move(pixels), width, height, quality);
+    return std::async(std::launch::async, encodeJpegFile, std::move(pixels), width, height, quality);
 }
 
 } // namespace pellavo::render
