@@ -47,6 +47,9 @@ struct SvgXmlNode {
     std::vector<SvgXmlNamespace> namespaces;
     std::vector<SvgXmlAttribute> attributes;
     std::vector<std::unique_ptr<SvgXmlNode>> children;
+    // Root only: the text read, whose characters values and texts without
+    // references share (Qt copies them the moment one is changed).
+    QString source;
 
     [[nodiscard]] bool isElement() const { return kind == Kind::element; }
     [[nodiscard]] QStringView localName() const { return svgLocalName(name); }
@@ -75,6 +78,9 @@ struct SvgXml {
     // Reads `text` as one XML document: well-formed, namespace-well-formed, one root
     // element, no document type declaration and no entity reference that needs one.
     // Text outside the root is dropped. Null root when the text is not such XML.
+    // Attribute values and texts may share the characters of `text` rather than
+    // copy them; the root keeps them alive, so a value copied out of the tree must
+    // be copied deeply (QString(value.constData(), value.size())) to outlive it.
     [[nodiscard]] static SvgXmlRead read(const QString& text, int64_t maxElements, int maxDepth);
 
     // The element and everything below it as XML text. Ampersand, less-than and
