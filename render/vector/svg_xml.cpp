@@ -141,9 +141,8 @@ bool xmlNameChar(char16_t c)
            (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
 }
 
-// A name by the XML 1.0 rules, without colons unless `colons`. The stream reader
-// is lenient with the characters of names; what it lets through must still read
-// as XML everywhere else.
+// A name by the XML 1.0 rules, without colons unless `colons`. The tokenizer takes
+// everything up to a delimiter as a name; this decides whether it is one.
 bool xmlNameOk(QStringView name, bool colons = false)
 {
     const qsizetype n = name.size();

@@ -1,7 +1,8 @@
 // A small mutable XML tree for cleaning outside SVG pictures.
 //
-// SVG text is untrusted: it is read with Qt's stream reader (namespaces resolved,
-// no DTD, no entity of its own) into this tree, cleaned in place and written back.
+// SVG text is untrusted: it is read by a tokenizer of our own (one pass, an explicit
+// stack, namespaces resolved and checked, no DTD, only the predefined entities and
+// character references) into this tree, cleaned in place and written back.
 // The reader counts elements and depth as it goes and stops building once a limit is
 // passed, so an oversized or absurdly deep document never becomes a tree; it still
 // reads to the end, because a document that is not XML at all is refused as such
