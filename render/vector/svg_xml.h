@@ -65,7 +65,7 @@ struct SvgXmlNode {
 };
 
 // The outcome of reading one document. `root` is set whenever the text is XML;
-// past a limit it holds the document's root element and nothing below it.
+// past a limit it holds the root element and what was built before the limit.
 struct SvgXmlRead {
     enum class Limit : uint8_t { none, tooManyElements, tooDeep };
 
