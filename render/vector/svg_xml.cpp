@@ -819,6 +819,8 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
 QString SvgXml::write(const SvgXmlNode& element)
 {
     QString out;
+    // A cleaned picture is rarely much longer than the text it was read from.
+    out.reserve(element.source.size() + 64);
     writeNode(element, out);
     return out;
 }
