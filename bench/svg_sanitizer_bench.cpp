@@ -3,6 +3,7 @@
 // sanitiser removes (scripts, event attributes, external references), in a
 // mix typical of exported drawings. Goal: under 20 ms.
 #include "render/vector/svg_sanitizer.h"
+#include "render/vector/svg_xml.h"
 
 #include <QByteArray>
 
@@ -47,6 +48,18 @@ void BM_SanitizeMegabyteSvg(benchmark::State& state)
     state.counters["outputUnits"] = double(output);
 }
 BENCHMARK(BM_SanitizeMegabyteSvg)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+// The reading alone (text to tree), the part of the above that parses.
+void BM_ReadMegabyteSvgTree(benchmark::State& state)
+{
+    const QString text = QString::fromUtf8(megabyteSvg());
+    for (auto _ : state) {
+        const auto read = pellavo::render::SvgXml::read(text, pellavo::render::SvgSanitizer::kMaxElements,
+                                                        pellavo::render::SvgSanitizer::kMaxDepth);
+        benchmark::DoNotOptimize(read.root.get());
+    }
+}
+BENCHMARK(BM_ReadMegabyteSvgTree)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 } // namespace
 

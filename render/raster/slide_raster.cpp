@@ -20,11 +20,6 @@ namespace {
 constexpr double kMinPageWidth = 1e-9;
 constexpr int64_t kBandBytes = 16777216;
 
-std::string overLimitText(int64_t width, int64_t height)
-{
-    return "imagem de " + std::to_string(width) + " × " + std::to_string(height) + " px, acima de 100 megapixels";
-}
-
 double scaleFor(const DrawList& list, double fullWidth)
 {
     return fullWidth / std::max(list.box.width, kMinPageWidth);
@@ -77,11 +72,6 @@ std::future<T> ready(T value)
 }
 
 } // namespace
-
-ImageOverPixelLimit::ImageOverPixelLimit(int64_t width, int64_t height)
-    : std::runtime_error(overLimitText(width, height)), width(width), height(height)
-{
-}
 
 void checkRasterSize(int64_t width, int64_t height)
 {

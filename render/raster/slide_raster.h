@@ -9,6 +9,7 @@
 #pragma once
 
 #include "render/backends/draw_list_painter.h"
+#include "render/raster/pixel_limit.h"
 #include "render/raster/png_encoder.h"
 
 #include <QByteArray>
@@ -23,20 +24,10 @@ namespace pellavo::render {
 
 class DrawList;
 
-// Largest picture in pixels (width x height) the program makes or decodes.
-inline constexpr int64_t kPixelLimit = 100000000;
 // Largest side painted as one image.
 inline constexpr int kMaxTileSide = 8192;
 // Widest tile of a streamed PNG band.
 inline constexpr int kPngTileWidth = 2048;
-
-// A picture of more pixels than kPixelLimit: "imagem de W × H px, acima de 100 megapixels".
-class ImageOverPixelLimit : public std::runtime_error {
-public:
-    ImageOverPixelLimit(int64_t width, int64_t height);
-    const int64_t width;
-    const int64_t height;
-};
 
 // A raster that did not come out: "o PNG não saiu", "os pixels não saíram",
 // "o ladrilho não virou pixels", "o JPEG não saiu".

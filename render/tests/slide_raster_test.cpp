@@ -101,8 +101,8 @@ TEST(SlideRaster, SizesAreCheckedInSixtyFourBitsAgainstThePixelLimit)
         checkRasterSize(10001, 10000);
         ADD_FAILURE() << "no refusal";
     } catch (const ImageOverPixelLimit& e) {
-        EXPECT_EQ(e.width, 10001);
-        EXPECT_EQ(e.height, 10000);
+        EXPECT_EQ(e.width(), 10001);
+        EXPECT_EQ(e.height(), 10000);
         EXPECT_STREQ(e.what(), "imagem de 10001 × 10000 px, acima de 100 megapixels");
     }
     // 65536 x 65536 x 4 is 0 in 32 bits; INT_MAX squared overflows 64-bit int only

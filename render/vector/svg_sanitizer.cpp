@@ -70,8 +70,23 @@ SvgDoctype findDoctype(const QString& text)
         }
         return closeEnd;
     };
+    // Every declaration starts with "<!", which has no letters: a search for the
+    // character finds the candidates, and the keyword is compared only there.
+    bool doctypeSeen = false;
+    bool entitySeen = false;
     qsizetype i = 0;
-    while ((i = text.indexOf(keyword, i, Qt::CaseInsensitive)) >= 0) {
+    while ((i = text.indexOf(u'<', i)) >= 0) {
+        const QStringView here = QStringView(text).mid(i);
+        if (here.size() < 2 || here[1] != u'!') {
+            ++i;
+            continue;
+        }
+        entitySeen = entitySeen || here.startsWith(u"<!ENTITY");
+        if (!here.startsWith(keyword, Qt::CaseInsensitive)) {
+            ++i;
+            continue;
+        }
+        doctypeSeen = true;
         qsizetype j = i + keyword.size();
         while (j < n && text[j] != u'>' && text[j] != u'[')
             ++j;
@@ -83,7 +98,7 @@ SvgDoctype findDoctype(const QString& text)
             return SvgDoctype{true, -1, -1};
         ++i;
     }
-    if (text.contains(keyword, Qt::CaseInsensitive) || text.contains(u"<!ENTITY"))
+    if (doctypeSeen || entitySeen)
         return SvgDoctype{true, -1, -1};
     return SvgDoctype{};
 }
@@ -159,6 +174,22 @@ bool lowerEquals(QStringView text, QStringView lower)
     return text.size() == lower.size() && lowerStartsWith(text, lower);
 }
 
+// Whether the text holds "url(" in any case, or a backslash that could spell it.
+// Most attribute values hold neither; one pass without searching for a string.
+bool mayHoldUrl(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\\')
+            return true;
+        if ((c | 0x20) == u'u' && i + 3 < n && (text[i + 1].unicode() | 0x20) == u'r' &&
+            (text[i + 2].unicode() | 0x20) == u'l' && text[i + 3] == u'(')
+            return true;
+    }
+    return false;
+}
+
 // The event and url() rules shared by the root and every element below it.
 void cleanAttributes(SvgXmlNode& element, bool isRoot)
 {
@@ -170,8 +201,7 @@ void cleanAttributes(SvgXmlNode& element, bool isRoot)
             it = attributes.erase(it);
             continue;
         }
-        if ((isRoot || !href) &&
-            (it->value.contains(u"url(", Qt::CaseInsensitive) || it->value.contains(u'\\'))) {
+        if ((isRoot || !href) && mayHoldUrl(it->value)) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)
                 it->value = std::move(rewritten);

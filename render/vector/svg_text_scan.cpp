@@ -236,8 +236,15 @@ std::vector<SvgDashDeclaration> SvgTextScan::dashDeclarations(QStringView text)
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (true) {
-        const qsizetype at = text.indexOf(keyword, i, Qt::CaseInsensitive);
-        if (at < 0)
+        // Case-insensitive as Qt folds case: only "s", "S" and the long s (U+017F)
+        // fold to the keyword's first letter, so the comparison starts only there.
+        qsizetype at = i;
+        for (; at < n; ++at) {
+            const char16_t c = text[at].unicode();
+            if (((c | 0x20) == u's' || c == 0x017F) && text.mid(at).startsWith(keyword, Qt::CaseInsensitive))
+                break;
+        }
+        if (at >= n)
             break;
         const qsizetype colon = skipSpace(text, at + keyword.size());
         if (colon >= n || text[colon] != u':') {

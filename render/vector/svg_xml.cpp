@@ -1,14 +1,30 @@
 #include "render/vector/svg_xml.h"
 
-#include <QXmlStreamReader>
 
+#include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pellavo::render {
 
+namespace {
+
+// Names are short: a plain loop beats a library search here.
+qsizetype svgColonIndex(QStringView name)
+{
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (name[i] == u':')
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QStringView svgLocalName(QStringView qualifiedName)
 {
-    const qsizetype colon = qualifiedName.indexOf(u':');
+    const qsizetype colon = svgColonIndex(qualifiedName);
     return colon > 0 ? qualifiedName.mid(colon + 1) : qualifiedName;
 }
 
@@ -72,13 +88,22 @@ public:
     {
         if (text.isEmpty())
             return QString();
-        if (const auto found = m_names.find(text); found != m_names.end())
-            return *found;
-        return *m_names.insert(text.toString()).first;
+        // A document uses a few names over and over: a small table of recent ones
+        // answers most lookups without hashing the name.
+        const size_t slot =
+            (size_t(text.size()) * 31 + size_t(text.front().unicode()) * 7 + text.back().unicode()) % kRecent;
+        QString& recent = m_recent[slot];
+        if (QStringView(recent) == text)
+            return recent;
+        const auto found = m_names.find(text);
+        recent = found != m_names.end() ? *found : *m_names.insert(text.toString()).first;
+        return recent;
     }
 
 private:
+    static constexpr size_t kRecent = 64;
     std::unordered_set<QString, SvgViewHash, SvgViewEqual> m_names;
+    std::array<QString, kRecent> m_recent;
 };
 
 // Characters XML 1.0 allows anywhere in a document.
@@ -116,9 +141,8 @@ bool xmlNameChar(char16_t c)
            (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
 }
 
-// A name by the XML 1.0 rules, without colons unless `colons`. The stream reader
-// is lenient with the characters of names; what it lets through must still read
-// as XML everywhere else.
+// A name by the XML 1.0 rules, without colons unless `colons`. The tokenizer takes
+// everything up to a delimiter as a name; this decides whether it is one.
 bool xmlNameOk(QStringView name, bool colons = false)
 {
     const qsizetype n = name.size();
@@ -126,6 +150,14 @@ bool xmlNameOk(QStringView name, bool colons = false)
         return false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = name[i].unicode();
+        if (c < 0x80) {
+            // The common case: letters, digits and the few punctuation marks names allow.
+            const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+            const bool other = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+            if (c == u':' ? !colons : !(letter || (i > 0 && other)))
+                return false;
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDB7F && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
             ++i; // U+10000 to U+EFFFF
             continue;
@@ -139,7 +171,7 @@ bool xmlNameOk(QStringView name, bool colons = false)
 // "prefix:local" or "local", each part a name without colons.
 bool xmlQualifiedNameOk(QStringView name)
 {
-    const qsizetype colon = name.indexOf(u':');
+    const qsizetype colon = svgColonIndex(name);
     return colon < 0 ? xmlNameOk(name) : xmlNameOk(name.left(colon)) && xmlNameOk(name.mid(colon + 1));
 }
 
@@ -240,117 +272,555 @@ QString SvgXmlNode::deepText() const
     return out;
 }
 
+namespace {
+
+constexpr QStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+constexpr QStringView kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
+
+bool isXmlSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Ends a name: white space or one of the characters markup puts after a name.
+bool endsName(char16_t c)
+{
+    return isXmlSpace(c) || c == u'=' || c == u'/' || c == u'>' || c == u'<' || c == u'?' || c == u'"' ||
+           c == u'\'' || c == u'&' || c == u';';
+}
+
+// Thrown inside the reader only: the text is not XML.
+struct SvgNotXml {};
+
+// One pass over the text with an explicit stack; no recursion, no DTD, only the
+// five predefined entities and character references. Namespaces are checked as
+// XML Namespaces 1.0 asks. Past a limit it keeps reading, building nothing, so
+// that malformed text is still refused as such.
+class SvgTokenizer {
+public:
+    SvgTokenizer(const QString& text, int64_t maxElements, int maxDepth)
+        : m_source(text), m_p(reinterpret_cast<const char16_t*>(text.constData())), m_n(text.size()),
+          m_maxElements(maxElements), m_maxDepth(maxDepth)
+    {
+    }
+
+    SvgXmlRead run()
+    {
+        if (at(u"<?xml") && m_n > 5 && (isXmlSpace(m_p[5]) || m_p[5] == u'?'))
+            xmlDeclaration();
+        bool rootDone = false;
+        while (m_i < m_n) {
+            if (m_p[m_i] != u'<') {
+                const qsizetype start = m_i;
+                while (m_i < m_n && m_p[m_i] != u'<')
+                    ++m_i;
+                if (m_frames.empty()) {
+                    for (qsizetype k = start; k < m_i; ++k) {
+                        if (!isXmlSpace(m_p[k]))
+                            throw SvgNotXml{};
+                    }
+                } else {
+                    text(start, m_i);
+                }
+                continue;
+            }
+            if (at(u"<!--")) {
+                comment();
+            } else if (at(u"<![CDATA[")) {
+                if (m_frames.empty())
+                    throw SvgNotXml{};
+                cdata();
+            } else if (at(u"<?")) {
+                instruction();
+            } else if (at(u"</")) {
+                endTag();
+                if (m_frames.empty())
+                    rootDone = true;
+            } else if (at(u"<!")) {
+                throw SvgNotXml{}; // a document type declaration, or nothing XML knows
+            } else {
+                if (m_frames.empty() && (rootDone || m_result.root))
+                    throw SvgNotXml{}; // a second root
+                startTag();
+                if (m_frames.empty())
+                    rootDone = true;
+            }
+        }
+        if (!rootDone || !m_frames.empty() || !m_result.root)
+            throw SvgNotXml{};
+        return std::move(m_result);
+    }
+
+private:
+    struct Binding {
+        QStringView prefix;
+        QString uri;
+    };
+    struct Frame {
+        QStringView name;
+        size_t bindings; // m_bindings' size before the element's declarations
+        SvgXmlNode* node; // null while not building
+    };
+    struct RawAttribute {
+        QStringView name;
+        QStringView prefix; // empty when unprefixed
+        QStringView local;
+        QString value;
+    };
+
+    [[nodiscard]] bool at(QStringView literal) const
+    {
+        return m_n - m_i >= literal.size() &&
+               std::equal(literal.begin(), literal.end(), m_p + m_i,
+                          [](QChar a, char16_t b) { return a.unicode() == b; });
+    }
+
+    void skipSpace()
+    {
+        while (m_i < m_n && isXmlSpace(m_p[m_i]))
+            ++m_i;
+    }
+
+    // The index of `literal` from m_i on; throws when it is missing.
+    qsizetype find(QStringView literal) const
+    {
+        const qsizetype found = QStringView(m_p, m_n).indexOf(literal, m_i);
+        if (found < 0)
+            throw SvgNotXml{};
+        return found;
+    }
+
+    QStringView name()
+    {
+        const qsizetype start = m_i;
+        while (m_i < m_n && !endsName(m_p[m_i]))
+            ++m_i;
+        return QStringView(m_p + start, m_i - start);
+    }
+
+    void xmlDeclaration()
+    {
+        const qsizetype close = find(u"?>");
+        const QStringView body = QStringView(m_p + 5, close - 5).trimmed();
+        if (!body.startsWith(u"version"))
+            throw SvgNotXml{};
+        m_i = close + 2;
+    }
+
+    void comment()
+    {
+        const qsizetype start = m_i + 4;
+        m_i = start;
+        const qsizetype dashes = find(u"--");
+        if (dashes + 2 >= m_n || m_p[dashes + 2] != u'>')
+            throw SvgNotXml{}; // "--" inside a comment, or "--->"
+        append(SvgXmlNode::Kind::comment, QString(), QString(reinterpret_cast<const QChar*>(m_p + start), dashes - start));
+        m_i = dashes + 3;
+    }
+
+    void cdata()
+    {
+        const qsizetype start = m_i + 9;
+        m_i = start;
+        const qsizetype close = find(u"]]>");
+        append(SvgXmlNode::Kind::cdata, QString(), normalisedLines(start, close));
+        m_i = close + 3;
+    }
+
+    void instruction()
+    {
+        m_i += 2;
+        const QStringView target = name();
+        if (!xmlNameOk(target, true) || target.compare(u"xml", Qt::CaseInsensitive) == 0)
+            throw SvgNotXml{};
+        if (m_i < m_n && !isXmlSpace(m_p[m_i]) && !at(u"?>"))
+            throw SvgNotXml{};
+        skipSpace();
+        const qsizetype close = find(u"?>");
+        if (m_frames.empty()) {
+            m_i = close + 2;
+            return;
+        }
+        append(SvgXmlNode::Kind::instruction, m_names.get(target), normalisedLines(m_i, close));
+        m_i = close + 2;
+    }
+
+    // Text with "\r\n" and a lone "\r" as "\n", as XML reads line ends.
+    QString normalisedLines(qsizetype start, qsizetype end) const
+    {
+        const QStringView raw(m_p + start, end - start);
+        if (!raw.contains(u'\r'))
+            return raw.toString();
+        QString out;
+        out.reserve(raw.size());
+        for (qsizetype k = 0; k < raw.size(); ++k) {
+            const QChar c = raw[k];
+            if (c == u'\r') {
+                out += u'\n';
+                if (k + 1 < raw.size() && raw[k + 1] == u'\n')
+                    ++k;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    // Appends the character of the reference starting at `amp` ("&...;"); answers
+    // the index after it.
+    qsizetype reference(qsizetype amp, qsizetype end, QString& out) const
+    {
+        qsizetype semi = amp + 1;
+        while (semi < end && semi - amp <= 12 && m_p[semi] != u';')
+            ++semi;
+        if (semi >= end || m_p[semi] != u';')
+            throw SvgNotXml{};
+        const QStringView body(m_p + amp + 1, semi - amp - 1);
+        char32_t c = 0;
+        if (body == u"lt")
+            c = u'<';
+        else if (body == u"gt")
+            c = u'>';
+        else if (body == u"amp")
+            c = u'&';
+        else if (body == u"quot")
+            c = u'"';
+        else if (body == u"apos")
+            c = u'\'';
+        else if (body.size() >= 2 && body[0] == u'#') {
+            const bool hex = body[1] == u'x';
+            const QStringView digits = body.mid(hex ? 2 : 1);
+            if (digits.isEmpty())
+                throw SvgNotXml{};
+            uint32_t value = 0;
+            for (const QChar d : digits) {
+                const char16_t u = d.unicode();
+                uint32_t digit;
+                if (u >= u'0' && u <= u'9')
+                    digit = u - u'0';
+                else if (hex && u >= u'a' && u <= u'f')
+                    digit = u - u'a' + 10;
+                else if (hex && u >= u'A' && u <= u'F')
+                    digit = u - u'A' + 10;
+                else
+                    throw SvgNotXml{};
+                value = value * (hex ? 16 : 10) + digit;
+                if (value > 0x10FFFF)
+                    throw SvgNotXml{};
+            }
+            const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+                                 (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+            if (!allowed)
+                throw SvgNotXml{};
+            c = value;
+        } else {
+            throw SvgNotXml{}; // an entity only a document type could declare
+        }
+        if (c > 0xFFFF) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(char16_t(c));
+        }
+        return semi + 1;
+    }
+
+    void text(qsizetype start, qsizetype end)
+    {
+        const QStringView raw(m_p + start, end - start);
+        if (raw.contains(u"]]>"))
+            throw SvgNotXml{};
+        const bool plain = !raw.contains(u'&') && !raw.contains(u'\r');
+        if (plain) {
+            append(SvgXmlNode::Kind::text, QString(),
+                   QString::fromRawData(reinterpret_cast<const QChar*>(raw.data()), raw.size()));
+            return;
+        }
+        QString out;
+        out.reserve(raw.size());
+        for (qsizetype k = start; k < end;) {
+            const char16_t c = m_p[k];
+            if (c == u'&') {
+                k = reference(k, end, out);
+            } else if (c == u'\r') {
+                out += u'\n';
+                k += (k + 1 < end && m_p[k + 1] == u'\n') ? 2 : 1;
+            } else {
+                out += QChar(c);
+                ++k;
+            }
+        }
+        append(SvgXmlNode::Kind::text, QString(), std::move(out));
+    }
+
+    // An attribute value between quotes; white space characters become spaces
+    // ("\r\n" one space), references are decoded.
+    QString attributeValue()
+    {
+        if (m_i >= m_n || (m_p[m_i] != u'"' && m_p[m_i] != u'\''))
+            throw SvgNotXml{};
+        const char16_t quote = m_p[m_i];
+        const qsizetype start = ++m_i;
+        bool plain = true;
+        while (m_i < m_n && m_p[m_i] != quote) {
+            const char16_t c = m_p[m_i];
+            if (c == u'<')
+                throw SvgNotXml{};
+            if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r')
+                plain = false;
+            ++m_i;
+        }
+        if (m_i >= m_n)
+            throw SvgNotXml{};
+        const qsizetype end = m_i++;
+        if (plain)
+            return QString::fromRawData(reinterpret_cast<const QChar*>(m_p + start), end - start);
+        QString out;
+        out.reserve(end - start);
+        for (qsizetype k = start; k < end;) {
+            const char16_t c = m_p[k];
+            if (c == u'&') {
+                k = reference(k, end, out);
+            } else if (c == u'\t' || c == u'\n' || c == u'\r') {
+                out += u' ';
+                k += (c == u'\r' && k + 1 < end && m_p[k + 1] == u'\n') ? 2 : 1;
+            } else {
+                out += QChar(c);
+                ++k;
+            }
+        }
+        return out;
+    }
+
+    const QString* resolve(QStringView prefix) const
+    {
+        if (prefix == u"xml")
+            return &m_xmlNamespace;
+        const auto it = m_scopes.find(prefix);
+        if (it == m_scopes.end() || it->second.empty())
+            return nullptr;
+        return &m_bindings[it->second.back()].uri;
+    }
+
+    void startTag()
+    {
+        ++m_i;
+        const QStringView tag = name();
+        if (!xmlQualifiedNameOk(tag))
+            throw SvgNotXml{};
+        m_attributes.clear();
+        const size_t bindingsBefore = m_bindings.size();
+        size_t declarations = 0;
+        bool selfClosing = false;
+        for (;;) {
+            const qsizetype before = m_i;
+            skipSpace();
+            if (m_i >= m_n)
+                throw SvgNotXml{};
+            if (m_p[m_i] == u'>') {
+                ++m_i;
+                break;
+            }
+            if (at(u"/>")) {
+                m_i += 2;
+                selfClosing = true;
+                break;
+            }
+            if (m_i == before)
+                throw SvgNotXml{}; // attributes are separated by white space
+            const QStringView attributeName = name();
+            if (!xmlQualifiedNameOk(attributeName))
+                throw SvgNotXml{};
+            skipSpace();
+            if (m_i >= m_n || m_p[m_i] != u'=')
+                throw SvgNotXml{};
+            ++m_i;
+            skipSpace();
+            QString value = attributeValue();
+            const qsizetype colon = svgColonIndex(attributeName);
+            const QStringView prefix = colon < 0 ? QStringView() : attributeName.left(colon);
+            const QStringView local = colon < 0 ? attributeName : attributeName.mid(colon + 1);
+            if (colon < 0 && local == u"xmlns") {
+                declare(QStringView(), std::move(value), bindingsBefore);
+                ++declarations;
+                continue;
+            }
+            if (prefix == u"xmlns") {
+                declare(local, std::move(value), bindingsBefore);
+                ++declarations;
+                continue;
+            }
+            m_attributes.push_back(RawAttribute{attributeName, prefix, local, std::move(value)});
+        }
+
+        // Names resolve once every declaration of the element is known.
+        const qsizetype colon = svgColonIndex(tag);
+        const QStringView elementPrefix = colon < 0 ? QStringView() : tag.left(colon);
+        if (elementPrefix == u"xmlns")
+            throw SvgNotXml{};
+        const QString* elementUri = resolve(elementPrefix);
+        if (!elementUri && !elementPrefix.isEmpty())
+            throw SvgNotXml{};
+        m_resolved.clear();
+        // Few attributes are compared pairwise; many through sets, so that no
+        // element costs the square of its attributes.
+        const bool many = m_attributes.size() > 16;
+        if (many) {
+            m_seenNames.clear();
+            m_seenExpanded.clear();
+        }
+        for (const RawAttribute& a : m_attributes) {
+            const QString* uri = nullptr;
+            if (!a.prefix.isEmpty()) {
+                uri = resolve(a.prefix);
+                if (!uri || uri->isEmpty())
+                    throw SvgNotXml{};
+            }
+            if (many) {
+                if (!m_seenNames.insert(a.name).second)
+                    throw SvgNotXml{};
+                if (uri && !m_seenExpanded.insert(*uri + QChar(u' ') + a.local.toString()).second)
+                    throw SvgNotXml{};
+            } else {
+                for (size_t k = 0; k < m_resolved.size(); ++k) {
+                    const RawAttribute& b = m_attributes[k];
+                    if (b.name == a.name)
+                        throw SvgNotXml{};
+                    // The same namespace and local name under two prefixes.
+                    if (uri && m_resolved[k] && *m_resolved[k] == *uri && b.local == a.local)
+                        throw SvgNotXml{};
+                }
+            }
+            m_resolved.push_back(uri);
+        }
+
+        ++m_depth;
+        ++m_elements;
+        if (m_building && m_result.limit == SvgXmlRead::Limit::none && m_elements > 1) {
+            if (m_elements > m_maxElements)
+                m_result.limit = SvgXmlRead::Limit::tooManyElements;
+            else if (m_depth > m_maxDepth)
+                m_result.limit = SvgXmlRead::Limit::tooDeep;
+            if (m_result.limit != SvgXmlRead::Limit::none)
+                m_building = false;
+        }
+
+        SvgXmlNode* raw = nullptr;
+        if (m_building) {
+            auto node = std::make_unique<SvgXmlNode>();
+            node->name = m_names.get(tag);
+            node->namespaceUri = elementUri ? m_names.get(*elementUri) : QString();
+            node->namespaces.reserve(declarations);
+            for (size_t k = bindingsBefore; k < m_bindings.size(); ++k)
+                node->namespaces.push_back(SvgXmlNamespace{m_bindings[k].prefix.toString(), m_bindings[k].uri});
+            node->attributes.reserve(m_attributes.size());
+            for (size_t k = 0; k < m_attributes.size(); ++k) {
+                RawAttribute& a = m_attributes[k];
+                node->attributes.push_back(SvgXmlAttribute{m_names.get(a.name),
+                                                           m_resolved[k] ? m_names.get(*m_resolved[k]) : QString(),
+                                                           std::move(a.value)});
+            }
+            raw = node.get();
+            if (m_frames.empty()) {
+                node->source = m_source;
+                m_result.root = std::move(node);
+            }
+            else
+                m_frames.back().node->children.push_back(std::move(node));
+        }
+        m_frames.push_back(Frame{tag, bindingsBefore, raw});
+        if (selfClosing)
+            close();
+    }
+
+    void declare(QStringView prefix, QString uri, size_t bindingsBefore)
+    {
+        if (!prefix.isEmpty() && !xmlNameOk(prefix))
+            throw SvgNotXml{};
+        std::vector<size_t>& scope = m_scopes[prefix];
+        if (!scope.empty() && scope.back() >= bindingsBefore)
+            throw SvgNotXml{}; // one prefix declared twice on an element
+        if (prefix == u"xmlns" || uri == kXmlnsNamespace)
+            throw SvgNotXml{};
+        if ((prefix == u"xml") != (uri == kXmlNamespace))
+            throw SvgNotXml{};
+        if (!prefix.isEmpty() && uri.isEmpty())
+            throw SvgNotXml{}; // a prefix cannot be undeclared
+        scope.push_back(m_bindings.size());
+        m_bindings.push_back(Binding{prefix, std::move(uri)});
+    }
+
+    void endTag()
+    {
+        m_i += 2;
+        const QStringView tag = name();
+        skipSpace();
+        if (m_i >= m_n || m_p[m_i] != u'>' || m_frames.empty() || m_frames.back().name != tag)
+            throw SvgNotXml{};
+        ++m_i;
+        close();
+    }
+
+    void close()
+    {
+        const size_t keep = m_frames.back().bindings;
+        for (size_t k = keep; k < m_bindings.size(); ++k)
+            m_scopes[m_bindings[k].prefix].pop_back();
+        m_bindings.resize(keep);
+        m_frames.pop_back();
+        --m_depth;
+    }
+
+    void append(SvgXmlNode::Kind kind, QString nodeName, QString data)
+    {
+        if (!m_building || m_frames.empty())
+            return;
+        auto node = std::make_unique<SvgXmlNode>();
+        node->kind = kind;
+        node->name = std::move(nodeName);
+        node->text = std::move(data);
+        m_frames.back().node->children.push_back(std::move(node));
+    }
+
+    const QString m_source; // shares the caller's characters, which plain values point into
+    const char16_t* m_p;
+    qsizetype m_n;
+    qsizetype m_i = 0;
+    int64_t m_maxElements;
+    int m_maxDepth;
+    SvgXmlRead m_result;
+    SvgNamePool m_names;
+    std::vector<Frame> m_frames;
+    const QString m_xmlNamespace = kXmlNamespace.toString();
+    std::vector<Binding> m_bindings;
+    std::unordered_map<QStringView, std::vector<size_t>, SvgViewHash, SvgViewEqual> m_scopes;
+    std::unordered_set<QStringView, SvgViewHash, SvgViewEqual> m_seenNames;
+    std::unordered_set<QString> m_seenExpanded;
+    std::vector<RawAttribute> m_attributes;
+    std::vector<const QString*> m_resolved;
+    bool m_building = true;
+    int64_t m_depth = -1; // of the current element below the root
+    int64_t m_elements = 0;
+};
+
+} // namespace
+
 SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
 {
     if (!xmlTextOk(text))
         return SvgXmlRead{};
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(true);
-
-    SvgXmlRead result;
-    SvgNamePool names;
-    // The open elements while the tree is still being built; empty afterwards.
-    std::vector<SvgXmlNode*> open;
-    bool building = true;
-    int64_t depth = -1; // of the current element below the root
-    int64_t elements = 0;
-
-    auto append = [&](SvgXmlNode::Kind kind, QString name, QString data) {
-        if (!building || open.empty())
-            return;
-        auto node = std::make_unique<SvgXmlNode>();
-        node->kind = kind;
-        node->name = std::move(name);
-        node->text = std::move(data);
-        open.back()->children.push_back(std::move(node));
-    };
-
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (!xmlQualifiedNameOk(reader.qualifiedName()))
-                return SvgXmlRead{};
-            // Held const: iterating a non-const copy would detach it from the
-            // reader's list and copy every attribute.
-            const QXmlStreamAttributes attributes = reader.attributes();
-            for (const QXmlStreamAttribute& a : attributes) {
-                if (!xmlQualifiedNameOk(a.qualifiedName()))
-                    return SvgXmlRead{};
-            }
-            const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
-            for (qsizetype i = 0; i < declarations.size(); ++i) {
-                const QStringView prefix = declarations[i].prefix();
-                if (!prefix.isEmpty() && !xmlNameOk(prefix))
-                    return SvgXmlRead{};
-                // The stream reader lets one prefix be declared twice on an element.
-                for (qsizetype j = 0; j < i; ++j) {
-                    if (declarations[j].prefix() == prefix)
-                        return SvgXmlRead{};
-                }
-            }
-            ++depth;
-            ++elements;
-            if (building && result.limit == SvgXmlRead::Limit::none && elements > 1) {
-                if (elements > maxElements)
-                    result.limit = SvgXmlRead::Limit::tooManyElements;
-                else if (depth > maxDepth)
-                    result.limit = SvgXmlRead::Limit::tooDeep;
-                if (result.limit != SvgXmlRead::Limit::none) {
-                    building = false;
-                    open.clear();
-                }
-            }
-            if (!building)
-                break;
-            auto node = std::make_unique<SvgXmlNode>();
-            node->name = names.get(reader.qualifiedName());
-            node->namespaceUri = names.get(reader.namespaceUri());
-            for (const QXmlStreamNamespaceDeclaration& d : declarations)
-                node->namespaces.push_back(SvgXmlNamespace{d.prefix().toString(), d.namespaceUri().toString()});
-            node->attributes.reserve(size_t(attributes.size()));
-            for (const QXmlStreamAttribute& a : attributes)
-                node->attributes.push_back(SvgXmlAttribute{names.get(a.qualifiedName()), names.get(a.namespaceUri()),
-                                                           a.value().toString()});
-            SvgXmlNode* raw = node.get();
-            if (open.empty())
-                result.root = std::move(node);
-            else
-                open.back()->children.push_back(std::move(node));
-            open.push_back(raw);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            if (building && !open.empty())
-                open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            append(reader.isCDATA() ? SvgXmlNode::Kind::cdata : SvgXmlNode::Kind::text, QString(),
-                   reader.text().toString());
-            break;
-        case QXmlStreamReader::Comment: append(SvgXmlNode::Kind::comment, QString(), reader.text().toString()); break;
-        case QXmlStreamReader::ProcessingInstruction:
-            if (!xmlNameOk(reader.processingInstructionTarget(), true))
-                return SvgXmlRead{};
-            append(SvgXmlNode::Kind::instruction, reader.processingInstructionTarget().toString(),
-                   reader.processingInstructionData().toString());
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            // A declaration the caller did not take out, or an entity only one could
-            // define: neither is accepted.
-            return SvgXmlRead{};
-        default: break;
-        }
-    }
-    if (reader.hasError() || !result.root)
+    try {
+        return SvgTokenizer(text, maxElements, maxDepth).run();
+    } catch (const SvgNotXml&) {
         return SvgXmlRead{};
-    return result;
+    }
 }
 
 QString SvgXml::write(const SvgXmlNode& element)
 {
     QString out;
+    // A cleaned picture is rarely much longer than the text it was read from.
+    out.reserve(element.source.size() + 64);
     writeNode(element, out);
     return out;
 }

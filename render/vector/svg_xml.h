@@ -1,7 +1,8 @@
 // A small mutable XML tree for cleaning outside SVG pictures.
 //
-// SVG text is untrusted: it is read with Qt's stream reader (namespaces resolved,
-// no DTD, no entity of its own) into this tree, cleaned in place and written back.
+// SVG text is untrusted: it is read by a tokenizer of our own (one pass, an explicit
+// stack, namespaces resolved and checked, no DTD, only the predefined entities and
+// character references) into this tree, cleaned in place and written back.
 // The reader counts elements and depth as it goes and stops building once a limit is
 // passed, so an oversized or absurdly deep document never becomes a tree; it still
 // reads to the end, because a document that is not XML at all is refused as such
@@ -47,6 +48,9 @@ struct SvgXmlNode {
     std::vector<SvgXmlNamespace> namespaces;
     std::vector<SvgXmlAttribute> attributes;
     std::vector<std::unique_ptr<SvgXmlNode>> children;
+    // Root only: the text read, whose characters values and texts without
+    // references share (Qt copies them the moment one is changed).
+    QString source;
 
     [[nodiscard]] bool isElement() const { return kind == Kind::element; }
     [[nodiscard]] QStringView localName() const { return svgLocalName(name); }
@@ -61,7 +65,7 @@ struct SvgXmlNode {
 };
 
 // The outcome of reading one document. `root` is set whenever the text is XML;
-// past a limit it holds the document's root element and nothing below it.
+// past a limit it holds the root element and what was built before the limit.
 struct SvgXmlRead {
     enum class Limit : uint8_t { none, tooManyElements, tooDeep };
 
@@ -75,6 +79,9 @@ struct SvgXml {
     // Reads `text` as one XML document: well-formed, namespace-well-formed, one root
     // element, no document type declaration and no entity reference that needs one.
     // Text outside the root is dropped. Null root when the text is not such XML.
+    // Attribute values and texts may share the characters of `text` rather than
+    // copy them; the root keeps them alive, so a value copied out of the tree must
+    // be copied deeply (QString(value.constData(), value.size())) to outlive it.
     [[nodiscard]] static SvgXmlRead read(const QString& text, int64_t maxElements, int maxDepth);
 
     // The element and everything below it as XML text. Ampersand, less-than and

@@ -1,0 +1,58 @@
+// The frame scheduler that interface-thread background work is timed by.
+//
+// A frame runs in three phases: the one-off frame-start callbacks registered for it,
+// then the persistent callbacks, then the post-frame callbacks queued for it. Whoever
+// paints (the editor canvas, the slide panel, the stage) calls runFrame around its
+// paint; work that needs a frame asks for one with requestFrame, which by default
+// runs one on the event loop 16 ms later unless one runs sooner. Tests replace the
+// requester and call runFrame themselves. Interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace pellavo::render {
+
+class FrameClock {
+public:
+    using Callback = std::function<void()>;
+
+    FrameClock();
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+    // The process's clock.
+    [[nodiscard]] static FrameClock& shared();
+
+    // Runs at the start of the next frame only; answers an id for cancelFrameStart.
+    int addFrameStartCallback(Callback callback);
+    void cancelFrameStart(int id);
+    // Runs in every frame from now on; never removed.
+    void addPersistentCallback(Callback callback);
+    // Runs once at the end of the next frame.
+    void addPostFrameCallback(Callback callback);
+
+    // Asks for a frame; several requests before it runs give one frame.
+    void requestFrame();
+    // Replaces how a frame is asked for (none restores the event-loop timer).
+    void setFrameRequester(std::function<void()> requester);
+
+    // One frame. Callbacks added while a phase runs wait for the next frame.
+    void runFrame();
+
+    [[nodiscard]] int64_t framesRun() const { return m_framesRun; }
+    [[nodiscard]] bool frameRequested() const { return m_requested; }
+
+private:
+    std::map<int, Callback> m_frameStart;
+    std::vector<Callback> m_persistent;
+    std::vector<Callback> m_postFrame;
+    std::function<void()> m_requester;
+    int m_nextId = 1;
+    bool m_requested = false;
+    int64_t m_framesRun = 0;
+};
+
+} // namespace pellavo::render

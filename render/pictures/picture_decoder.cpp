@@ -1,0 +1,244 @@
+#include "render/pictures/picture_decoder.h"
+
+#include "render/fonts/font_registry.h"
+#include "render/vector/metafile_svg.h"
+#include "render/vector/svg_sanitizer.h"
+
+#include "model/media/image_format.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+#include <QtDebug>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace pellavo::render {
+
+namespace {
+
+// Qt's own cap on one image allocation, raised so that every picture within the
+// pixel limit decodes at four bytes a pixel.
+constexpr int kDecodeAllocationMiB = int((PictureDecoder::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
+
+QThreadPool& pictureWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setObjectName(QStringLiteral("pellavo.pictures"));
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+void runOnWorker(std::function<void()> work)
+{
+    pictureWorkers().start(QRunnable::create(std::move(work)));
+}
+
+// Runs `step` on the interface thread when `context` still exists then.
+void postBack(const QPointer<QObject>& context, std::function<void()> step)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [context, step = std::move(step)] {
+            if (context)
+                step();
+        },
+        Qt::QueuedConnection);
+}
+
+QString quotedFamily(QString name)
+{
+    name.remove(QLatin1Char('\''));
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+void rasterizeOnWorker(QByteArray svg, int side, QPointer<QObject> context, std::function<void(PictureResult)> done)
+{
+    runOnWorker([svg = std::move(svg), side, context, done = std::move(done)]() mutable {
+        auto result = std::make_shared<PictureResult>();
+        try {
+            result->image = PictureDecoder::rasterizeSvg(svg, side);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+        postBack(context, [done = std::move(done), result] { done(std::move(*result)); });
+    });
+}
+
+} // namespace
+
+PictureFormatUnsupported::PictureFormatUnsupported(const QString& formatName)
+    : m_what((QStringLiteral("imagem fora dos formatos lidos (") + formatName + QLatin1Char(')')).toStdString())
+{
+}
+
+PictureCodecError::PictureCodecError(const QString& reason) : m_what(reason.toStdString()) {}
+
+QSize PictureDecoder::rasterTargetSize(int width, int height, int side)
+{
+    if (std::max(width, height) <= side)
+        return {width, height};
+    // The longer side becomes `side`; the other follows the proportion.
+    if (width < height)
+        return {std::max(1, int(std::round(double(width) * side / height))), side};
+    return {side, std::max(1, int(std::round(double(height) * side / width)))};
+}
+
+QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
+{
+    const char* format = nullptr;
+    const model::ImageFormat detected = model::ImageFormats::detect(bytes);
+    switch (detected) {
+    case model::ImageFormat::jpeg: format = "jpeg"; break;
+    case model::ImageFormat::png: format = "png"; break;
+    case model::ImageFormat::gif: format = "gif"; break;
+    case model::ImageFormat::bmp: format = "bmp"; break;
+    case model::ImageFormat::webp: format = "webp"; break;
+    default: throw PictureFormatUnsupported(model::imageFormatName(detected));
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(kDecodeAllocationMiB);
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty())
+        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader.errorString());
+    if (int64_t(natural.width()) * natural.height() > kMaxPixels)
+        throw ImageOverPixelLimit(natural.width(), natural.height());
+    const QSize target = rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
+    if (target != natural)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw PictureCodecError(reader.errorString());
+    return image;
+}
+
+QByteArray PictureDecoder::metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts)
+{
+    return MetafileSvg::resolveFonts(MetafileSvg::toSvg(bytes), fonts).toUtf8();
+}
+
+QImage PictureDecoder::decode(const QByteArray& bytes, int side, const FontMapping& fonts)
+{
+    switch (model::ImageFormats::detect(bytes)) {
+    case model::ImageFormat::svg: return rasterizeSvg(bytes, side);
+    case model::ImageFormat::emf:
+    case model::ImageFormat::wmf: return rasterizeSvg(metafileToSvgBytes(bytes, fonts), side);
+    default: return decodeRaster(bytes, side);
+    }
+}
+
+PictureDecoder::FontMapping PictureDecoder::registryFonts()
+{
+    return [](const QString& family, bool bold, bool italic) {
+        const FontRegistry& registry = FontRegistry::shared();
+        const FontMatch match = registry.match(family, bold, italic);
+        return quotedFamily(FontRegistry::runtimeFamily(*match.family, match.style)) + QStringLiteral(", ") +
+               quotedFamily(match.family->name);
+    };
+}
+
+QString PictureDecoder::errorTypeName(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
+    const std::type_info* type = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        type = &typeid(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type->name());
+    std::free(demangled);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons >= 0 ? name.mid(colons + 2) : name;
+}
+
+void decodePicture(QByteArray bytes, int side, QObject* context, std::function<void(PictureResult)> done)
+{
+    QPointer<QObject> guard(context);
+    side = std::max(1, side);
+    const model::ImageFormat format = model::ImageFormats::detect(bytes);
+    if (format != model::ImageFormat::emf && format != model::ImageFormat::wmf) {
+        runOnWorker([bytes = std::move(bytes), side, format, guard, done = std::move(done)]() mutable {
+            auto result = std::make_shared<PictureResult>();
+            try {
+                result->image = format == model::ImageFormat::svg ? PictureDecoder::rasterizeSvg(bytes, side)
+                                                                  : PictureDecoder::decodeRaster(bytes, side);
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+            postBack(guard, [done = std::move(done), result] { done(std::move(*result)); });
+        });
+        return;
+    }
+    // Metafiles: convert on a worker, map the fonts here, draw on a worker again.
+    runOnWorker([bytes = std::move(bytes), side, guard, done = std::move(done)]() mutable {
+        auto svg = std::make_shared<QString>();
+        std::exception_ptr error;
+        try {
+            *svg = MetafileSvg::toSvg(bytes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        postBack(guard, [svg, error, side, guard, done = std::move(done)]() mutable {
+            if (error) {
+                done(PictureResult{QImage(), error});
+                return;
+            }
+            QByteArray text;
+            try {
+                text = MetafileSvg::resolveFonts(*svg, PictureDecoder::registryFonts()).toUtf8();
+            } catch (...) {
+                done(PictureResult{QImage(), std::current_exception()});
+                return;
+            }
+            rasterizeOnWorker(std::move(text), side, guard, std::move(done));
+        });
+    });
+}
+
+void decodePictureCapped(QByteArray bytes, int maxSide, QObject* context,
+                         std::function<void(std::optional<QImage>)> done)
+{
+    decodePicture(std::move(bytes), std::min(maxSide, PictureDecoder::kCappedSide), context,
+                  [done = std::move(done)](PictureResult result) {
+                      if (!result.error) {
+                          done(std::move(result.image));
+                          return;
+                      }
+                      try {
+                          std::rethrow_exception(result.error);
+                      } catch (const ImageOverPixelLimit&) {
+                          qDebug().noquote() << QStringLiteral("imagens: não decodificou (acima do teto de dimensões)");
+                      } catch (...) {
+                          qDebug().noquote() << QStringLiteral("imagens: não decodificou (") +
+                                                    PictureDecoder::errorTypeName(result.error) + QLatin1Char(')');
+                      }
+                      done(std::nullopt);
+                  });
+}
+
+} // namespace pellavo::render

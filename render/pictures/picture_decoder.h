@@ -1,0 +1,103 @@
+// Picture bytes turned into a decoded image no longer on its long side than asked.
+//
+// The format comes from the leading bytes. Raster formats are decoded by Qt's image
+// reader directly at the target size; SVG is sanitised and drawn by librsvg to fill
+// the side (at most 4096 pixels); WMF and EMF become SVG first. A raster picture
+// whose header declares more than 100 megapixels is refused before anything is
+// decoded.
+//
+// The synchronous calls run on any thread. The asynchronous ones never decode on the
+// calling thread: the work runs on the picture workers and the answer comes back as a
+// queued call on the context object's thread, and never once that object is gone.
+// Metafile text is matched to fonts on the context's thread, because the font
+// registry belongs to the interface thread.
+#pragma once
+
+#include "render/raster/pixel_limit.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QObject;
+
+namespace pellavo::render {
+
+// Bytes of a format that is not decoded (heif, other).
+class PictureFormatUnsupported : public std::exception {
+public:
+    explicit PictureFormatUnsupported(const QString& formatName);
+    // "imagem fora dos formatos lidos (heif)"
+    [[nodiscard]] QString toString() const { return QString::fromStdString(m_what); }
+    [[nodiscard]] const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+// The image reader or the SVG renderer could not make an image of the bytes.
+class PictureCodecError : public std::exception {
+public:
+    explicit PictureCodecError(const QString& reason);
+    [[nodiscard]] const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+// The outcome of an asynchronous decode: an image, or the error it raised.
+struct PictureResult {
+    QImage image;
+    std::exception_ptr error;
+};
+
+class PictureDecoder {
+public:
+    static constexpr int64_t kMaxPixels = 100000000;
+    static constexpr int kMaxVectorSide = 4096;
+    static constexpr int kCappedSide = 4096;
+
+    // Answers the face for (family, bold, italic) in metafile text.
+    using FontMapping = std::function<QString(const QString& family, bool bold, bool italic)>;
+
+    // The size a raster picture of w × h is decoded at for `side`: unchanged when it
+    // fits, else `side` on the longer side and the other in proportion (at least 1).
+    [[nodiscard]] static QSize rasterTargetSize(int width, int height, int side);
+
+    // Decodes a JPEG, PNG, GIF, BMP or WebP picture (the first frame of an animated
+    // one) at rasterTargetSize. Throws ImageOverPixelLimit, PictureFormatUnsupported
+    // or PictureCodecError.
+    [[nodiscard]] static QImage decodeRaster(const QByteArray& bytes, int side);
+    // Sanitises and draws an SVG picture at min(side, 4096) on its longer side,
+    // enlarging a smaller one. Throws SvgRefused or PictureCodecError.
+    [[nodiscard]] static QImage rasterizeSvg(const QByteArray& bytes, int side);
+    // The SVG text of a WMF or EMF picture with its fonts mapped. Throws MetafileRefused.
+    [[nodiscard]] static QByteArray metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts);
+    // Any accepted picture, synchronously (metafile fonts through `fonts`).
+    [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, const FontMapping& fonts);
+
+    // The mapping of the shared font registry: the engine family of the matched face,
+    // followed by the matched family's own name for renderers that do not see the
+    // engine's faces. Interface thread only.
+    [[nodiscard]] static FontMapping registryFonts();
+
+    // The short type name of an error, as debug messages print it ("SvgRefused").
+    [[nodiscard]] static QString errorTypeName(const std::exception_ptr& error);
+};
+
+// Decodes on the picture workers and answers on `context`'s thread. `side` >= 1.
+void decodePicture(QByteArray bytes, int side, QObject* context, std::function<void(PictureResult)> done);
+
+// decodePicture at min(maxSide, 4096), answering no image on any failure after
+// printing why ("imagens: não decodificou (...)").
+void decodePictureCapped(QByteArray bytes, int maxSide, QObject* context,
+                         std::function<void(std::optional<QImage>)> done);
+
+} // namespace pellavo::render

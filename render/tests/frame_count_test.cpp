@@ -1,0 +1,106 @@
+#include "render/frames/frame_clock.h"
+#include "render/frames/frame_count.h"
+
+#include "render/tests/gui_app.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace frame_count_test {
+
+using namespace pellavo::render;
+
+TEST(FrameClock, RunsFrameStartThenPersistentThenPostFrameCallbacks)
+{
+    FrameClock clock;
+    std::vector<std::string> order;
+    clock.addPersistentCallback([&] { order.push_back("persistent"); });
+    clock.addPostFrameCallback([&] {
+        order.push_back("post");
+        // Added during a frame: waits for the next one.
+        clock.addPostFrameCallback([&] { order.push_back("post2"); });
+        clock.addFrameStartCallback([&] { order.push_back("start2"); });
+    });
+    clock.addFrameStartCallback([&] { order.push_back("start"); });
+    const int cancelled = clock.addFrameStartCallback([&] { order.push_back("cancelled"); });
+    clock.cancelFrameStart(cancelled);
+
+    clock.runFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"start", "persistent", "post"}));
+    order.clear();
+    clock.runFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"start2", "persistent", "post2"}));
+    order.clear();
+    clock.runFrame();
+    EXPECT_EQ(order, (std::vector<std::string>{"persistent"}));
+    EXPECT_EQ(clock.framesRun(), 3);
+}
+
+TEST(FrameClock, RequestsCoalesceIntoOneFrame)
+{
+    FrameClock clock;
+    int asked = 0;
+    clock.setFrameRequester([&] { ++asked; });
+    clock.requestFrame();
+    clock.requestFrame();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(clock.frameRequested());
+    clock.runFrame();
+    EXPECT_FALSE(clock.frameRequested());
+    clock.requestFrame();
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(FrameClock, WithoutARequesterTheEventLoopRunsTheFrame)
+{
+    gui_app::ensureGuiApp();
+    FrameClock clock;
+    int posts = 0;
+    clock.addPostFrameCallback([&] { ++posts; });
+    clock.requestFrame();
+    clock.requestFrame();
+    EXPECT_EQ(clock.framesRun(), 0); // never inside the request
+    QElapsedTimer timer;
+    timer.start();
+    while (clock.framesRun() == 0 && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(clock.framesRun(), 1);
+    EXPECT_EQ(posts, 1);
+}
+
+TEST(FrameCount, EnsuringTwiceCountsEachFrameOnce)
+{
+    FrameCount::ensure();
+    FrameCount::ensure();
+    FrameClock& clock = FrameClock::shared();
+    int64_t atStart = -1;
+    int64_t atEnd = -1;
+    clock.addFrameStartCallback([&] { atStart = FrameCount::now(); });
+    clock.addPostFrameCallback([&] { atEnd = FrameCount::now(); });
+    const int64_t before = FrameCount::now();
+    clock.runFrame();
+    EXPECT_EQ(FrameCount::now(), before + 1);
+    // The start and the end of one frame see values one apart.
+    EXPECT_EQ(atStart, before);
+    EXPECT_EQ(atEnd, before + 1);
+    clock.runFrame();
+    EXPECT_EQ(FrameCount::now(), before + 2);
+}
+
+TEST(BackgroundSlices, BusyInTheFrameOfTheWorkAndTheNextOne)
+{
+    FrameClock& clock = FrameClock::shared();
+    for (int i = 0; i < 3; ++i)
+        clock.runFrame();
+    EXPECT_TRUE(BackgroundSlices::idle());
+    BackgroundSlices::markBusy();
+    EXPECT_FALSE(BackgroundSlices::idle());
+    clock.runFrame();
+    EXPECT_FALSE(BackgroundSlices::idle());
+    clock.runFrame();
+    EXPECT_TRUE(BackgroundSlices::idle());
+}
+
+} // namespace frame_count_test

@@ -1,0 +1,144 @@
+#include "render/vector/svg_xml.h"
+
+#include "render/tests/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+namespace svg_xml_test {
+
+using namespace pellavo::render;
+
+namespace {
+
+SvgXmlRead readText(const QString& text)
+{
+    return SvgXml::read(text, 1000, 100);
+}
+
+QString roundTrip(const QString& text)
+{
+    const SvgXmlRead read = readText(text);
+    return read.root ? SvgXml::write(*read.root) : QStringLiteral("refused");
+}
+
+} // namespace
+
+TEST(SvgXml, RefusesWhatIsNotNamespaceWellFormedXml)
+{
+    const char* const refused[] = {
+        "",
+        "just text",
+        "<a>",
+        "<a></b>",
+        "<a/><b/>",                               // two roots
+        "<a/>tail",                               // text after the root
+        "lead<a/>",
+        "<a x='1' x='2'/>",                       // duplicate attribute
+        "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", // one expanded name twice
+        "<a x='<'/>",
+        "<a x='1'y='2'/>",                        // no space between attributes
+        "<a x=1/>",
+        "<a>&unknown;</a>",
+        "<a>& b</a>",
+        "<a>&#0;</a>",                            // a character XML does not allow
+        "<a>&#xD800;</a>",
+        "<a>&#x110000;</a>",
+        "<a>]]></a>",
+        "<a><!-- a -- b --></a>",
+        "<a><!-- a ---></a>",
+        "<p:a/>",                                 // undeclared prefix
+        "<a p:x='1'/>",
+        "<a xmlns:p=''/>",                        // a prefix cannot be undeclared
+        "<a xmlns:xmlns='u'/>",
+        "<a xmlns:xml='u'/>",
+        "<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>",
+        "<a xmlns='http://www.w3.org/2000/xmlns/'/>",
+        "<a xmlns:p='u' xmlns:p='v'/>",
+        "<xmlns:a/>",
+        "<a:b:c xmlns:a='u'/>",
+        "<1a/>",
+        "<a 1x='2'/>",
+        "<a><?xml version='1.0'?></a>",          // the declaration only at the start
+        " <?xml version='1.0'?><a/>",
+        "<!DOCTYPE a><a/>",
+        "<a><![CDATA[x]]</a>",
+        "<![CDATA[x]]><a/>",
+        "<a>\x01</a>",
+    };
+    for (const char* text : refused)
+        EXPECT_EQ(roundTrip(QString::fromUtf8(text)), QStringLiteral("refused")) << text;
+}
+
+TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"<?xml version='1.0' encoding='UTF-8'?>\n<!-- c --><a/>\n<?pi x?>", "<a/>"},
+        {"<a x='&lt;&amp;&#65;&#x42;&quot;'>&gt;&apos;&#x1F600;</a>", "<a x=\"&lt;&amp;AB&quot;\">&gt;'\U0001F600</a>"},
+        // White space in values becomes spaces, one for "\r\n"; references keep theirs.
+        {"<a x='1\t2\r\n3\n4&#10;'/>", "<a x=\"1 2 3 4&#10;\"/>"},
+        {"<a>1\r\n2\r3</a>", "<a>1\n2\n3</a>"},
+        {"<a><![CDATA[<&>]]></a>", "<a><![CDATA[<&>]]></a>"},
+        {"<a><!--c--><?t d?></a>", "<a><!--c--><?t d?></a>"},
+        {"<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b/></p:a >",
+         "<p:a xmlns:p=\"u\" xmlns=\"d\" p:x=\"1\" y=\"2\"><b/></p:a>"},
+        {"<a xml:space='preserve'/>", "<a xml:space=\"preserve\"/>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundTrip(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
+
+    const SvgXmlRead read = readText(QStringLiteral("<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b xmlns=''/><c/></p:a>"));
+    ASSERT_TRUE(read.root);
+    EXPECT_EQ(read.root->namespaceUri, QStringLiteral("u"));
+    ASSERT_EQ(read.root->attributes.size(), 2u);
+    EXPECT_EQ(read.root->attributes[0].namespaceUri, QStringLiteral("u"));
+    EXPECT_TRUE(read.root->attributes[1].namespaceUri.isEmpty()); // unprefixed attributes have none
+    EXPECT_TRUE(read.root->children[0]->namespaceUri.isEmpty());
+    EXPECT_EQ(read.root->children[1]->namespaceUri, QStringLiteral("d"));
+}
+
+TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
+{
+    QString many = QStringLiteral("<a xmlns:p='u' xmlns:q='u'");
+    for (int i = 0; i < 40; ++i)
+        many += QStringLiteral(" x%1='%1'").arg(i);
+    const QString ok = many + QStringLiteral("/>");
+    const SvgXmlRead read = readText(ok);
+    ASSERT_TRUE(read.root);
+    EXPECT_EQ(read.root->attributes.size(), 40u);
+    EXPECT_EQ(roundTrip(many + QStringLiteral(" x7='again'/>")), QStringLiteral("refused"));
+    EXPECT_EQ(roundTrip(many + QStringLiteral(" p:y='1' q:y='2'/>")), QStringLiteral("refused"));
+}
+
+TEST(SvgXml, LimitsStopTheTreeButNotTheCheck)
+{
+    const QString wide = QStringLiteral("<a><b/><b/><b/></a>");
+    SvgXmlRead read = SvgXml::read(wide, 3, 100);
+    ASSERT_TRUE(read.root);
+    EXPECT_EQ(read.limit, SvgXmlRead::Limit::tooManyElements);
+    EXPECT_EQ(read.root->children.size(), 2u); // nothing past the limit is built
+    EXPECT_EQ(SvgXml::read(wide, 4, 100).limit, SvgXmlRead::Limit::none);
+
+    const QString deep = QStringLiteral("<a><b><c/></b></a>");
+    EXPECT_EQ(SvgXml::read(deep, 100, 1).limit, SvgXmlRead::Limit::tooDeep);
+    EXPECT_EQ(SvgXml::read(deep, 100, 2).limit, SvgXmlRead::Limit::none);
+    // Past a limit the rest is still read: broken text is refused as such.
+    EXPECT_FALSE(SvgXml::read(QStringLiteral("<a><b/><b/><b/></c>"), 3, 100).root);
+}
+
+TEST(SvgXml, TheTreeOutlivesTheTextItWasReadFrom)
+{
+    std::unique_ptr<SvgXmlNode> root;
+    {
+        QString text = QStringLiteral("<a x='value'>text</a>");
+        root = SvgXml::read(text, 10, 10).root;
+        text.fill(u'z'); // the caller changes its own string
+    }
+    ASSERT_TRUE(root);
+    EXPECT_EQ(*root->attribute(u"x"), QStringLiteral("value"));
+    EXPECT_EQ(root->deepText(), QStringLiteral("text"));
+}
+
+} // namespace svg_xml_test
