@@ -397,6 +397,7 @@ std::unique_ptr<OdpWriteScope> OdpGenerator::State::scopeFor(AutoStylePool& pool
     scope->pool = &pool;
     scope->styles = styleWriter.get();
     scope->fieldRoot = fragmentRoot.get();
+    scope->embedded = &embedded;
     scope->namedStyle = [this](const QString& styleId) -> std::optional<OdpWriteScope::StyleRef> {
         const auto found = namedStyleNames.find(styleId);
         return found == namedStyleNames.end() ? std::nullopt : std::optional<OdpWriteScope::StyleRef>(found->second);
@@ -563,6 +564,11 @@ CodecGenerated OdpGenerator::build()
             type = media->mimeType;
         entries.emplace_back(NewEntry{path, bytes, true, std::nullopt});
         manifestEntries.push_back({path, type, false});
+    }
+    for (const OdpCollectedParts::Entry& part : s.embedded.entries()) {
+        if (part.bytes)
+            entries.emplace_back(NewEntry{part.path, *part.bytes, false, std::nullopt});
+        manifestEntries.push_back({part.path, part.mediaType, !part.bytes});
     }
     entries.emplace_back(NewEntry{QStringLiteral("META-INF/manifest.xml"), manifest(manifestEntries), false, std::nullopt});
     return CodecGenerated{std::move(entries), s.losses};
