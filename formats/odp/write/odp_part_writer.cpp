@@ -606,7 +606,10 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
         shape.base().placeholder && m_scope->classStyle && m_scope->classStyle(shape).has_value();
     std::vector<XNodePtr> textNodes;
     if (shape.text() && body && !shape.text()->paragraphs().empty())
-        textNodes = paragraphs(*shape.text(), *body, !(classStyled && !inSlide));
+        textNodes = paragraphs(*shape.text(), *body, !(classStyled && !inSlide),
+                               inSlide && shape.base().placeholder && !classStyled
+                                   ? inheritedLevels(*resolved, shape).get()
+                                   : nullptr);
     OdfNames::Attributes attrs = baseAttributes(shape, styleName, family, inSlide);
     attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
     const OdfNames::Attributes frameAttrs = frameAttributes(frame);

@@ -112,8 +112,15 @@ public:
     [[nodiscard]] std::optional<QString> styleNameOf(StyleSpec& spec);
 
     // Text.
+    // inherited: levels a slide placeholder without a class style takes from
+    // its layout and master, merged under each paragraph's own level style.
     [[nodiscard]] std::vector<XNodePtr> paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
-                                                   bool flattenLevels = true);
+                                                   bool flattenLevels = true,
+                                                   const model::TextLevels* inherited = nullptr);
+    // The nine levels a slide placeholder inherits beyond what any other object
+    // of its slide gets anyway.
+    [[nodiscard]] model::Ref<model::TextLevels> inheritedLevels(const model::ResolvedObject& resolved,
+                                                                const model::SlideObject& object);
     [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph);
     [[nodiscard]] std::vector<XNodePtr> lists(std::vector<ParagraphPlacement> placements);
     void plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace);
