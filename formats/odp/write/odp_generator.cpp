@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 
 #include <zlib.h>
@@ -145,6 +146,18 @@ QByteArray OdpGenerator::pngChunk(const char type[4], const QByteArray& data)
 
 QByteArray OdpGenerator::solidPng(int height, uint32_t rgb)
 {
+    // Most decks share a handful of slide shapes and background colours, and
+    // deflating the rows is the dearest step of a small package: keep the last
+    // few pictures made.
+    static std::mutex mutex;
+    static std::vector<std::pair<std::pair<int, uint32_t>, QByteArray>> made;
+    const std::pair<int, uint32_t> key{height, rgb & 0xFFFFFF};
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [k, png] : made)
+            if (k == key)
+                return png;
+    }
     constexpr int width = 256;
     QByteArray raw;
     raw.reserve(qsizetype(height) * (1 + 3 * width));
@@ -169,6 +182,10 @@ QByteArray OdpGenerator::solidPng(int height, uint32_t rgb)
     png += pngChunk("IHDR", header);
     png += pngChunk("IDAT", packed);
     png += pngChunk("IEND", QByteArray());
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (made.size() >= 16)
+        made.erase(made.begin());
+    made.emplace_back(key, png);
     return png;
 }
 

@@ -384,7 +384,8 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
     const model::Entity& container = page.layout ? static_cast<const model::Entity&>(*page.layout)
                                                   : static_cast<const model::Entity&>(*page.master);
     const auto& map = classMap(page);
-    const auto placeholdersFor = [&](const QString& cls) {
+    std::map<QString, std::vector<model::Ref<model::SlideObject>>> holdersMemo;
+    const auto findPlaceholders = [&](const QString& cls) {
         std::vector<model::Ref<model::SlideObject>> out;
         for (const auto& object : document.placeholderObjects(container)) {
             const auto found = map.find(object->id());
@@ -410,6 +411,12 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
                 }
         }
         return out;
+    };
+    const auto placeholdersFor = [&](const QString& cls) -> const std::vector<model::Ref<model::SlideObject>>& {
+        auto found = holdersMemo.find(cls);
+        if (found == holdersMemo.end())
+            found = holdersMemo.emplace(cls, findPlaceholders(cls)).first;
+        return found->second;
     };
     const auto chainOf = [this](std::optional<QString> id) {
         std::vector<model::Ref<model::NamedStyle>> out;
@@ -452,13 +459,21 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
             result = model::TextLevelStyle::inherit(result, *levels->styleAt(level));
         return result;
     };
-    const auto baseSpec = [&](const QString& name, const QString& cls, std::optional<QString> parent) {
-        // A presentation style of the document under this very name is the page's own.
-        for (const auto& [id, entry] : namedStyleNames)
-            if (entry.first == name && entry.second == u"presentation")
-                if (const auto style = document.find<model::NamedStyle>(id))
-                    return namedStyleSpec(*style, std::move(parent));
-        StyleSpec spec(QStringLiteral("presentation"), std::move(parent));
+    // The generated part of a class's styles is the same for all its levels:
+    // made once, copied for each.
+    std::map<QString, StyleSpec> baseMemo;
+    const auto copySpec = [](const StyleSpec& from, std::optional<QString> parent) {
+        StyleSpec out = from;
+        out.parent = std::move(parent);
+        for (StyleGroup& group : out.groups)
+            for (XElementPtr& child : group.children)
+                child = child->copy();
+        for (XElementPtr& extra : out.extras)
+            extra = extra->copy();
+        return out;
+    };
+    const auto generatedSpec = [&](const QString& cls) {
+        StyleSpec spec(QStringLiteral("presentation"));
         model::Ref<model::AppearanceProps> look = model::AppearanceProps::empty();
         model::Ref<model::BodyProps> body = model::BodyProps::empty();
         for (const auto& holder : placeholdersFor(cls)) {
@@ -480,6 +495,17 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
         spec.group(u"graphic-properties", names)
             .set(names.drawName(u"textarea-horizontal-align"), QStringLiteral("justify"));
         return spec;
+    };
+    const auto baseSpec = [&](const QString& name, const QString& cls, std::optional<QString> parent) {
+        // A presentation style of the document under this very name is the page's own.
+        for (const auto& [id, entry] : namedStyleNames)
+            if (entry.first == name && entry.second == u"presentation")
+                if (const auto style = document.find<model::NamedStyle>(id))
+                    return namedStyleSpec(*style, std::move(parent));
+        auto found = baseMemo.find(cls);
+        if (found == baseMemo.end())
+            found = baseMemo.emplace(cls, generatedSpec(cls)).first;
+        return copySpec(found->second, std::move(parent));
     };
     const auto writeText = [this](StyleSpec& spec, const model::TextLevelStyle& level, bool list) {
         const model::ParagraphProps& p = *level.paragraph;
