@@ -6,6 +6,7 @@
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odp_embedded.h"
 #include "formats/odp/odf_units.h"
+#include "formats/odp/write/odp_frame_writer.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "model/base/text_form.h"
 #include "model/document/slide.h"
@@ -155,28 +156,7 @@ QString pwSvgPath(const model::PathData& path)
 // The frame's corner points after flips and rotation, in slide EMU.
 std::array<int64_t, 4> pwLineEnds(const model::EmuFrame& frame)
 {
-    double x1 = double(frame.x());
-    double x2 = double(frame.x() + frame.width());
-    double y1 = double(frame.y());
-    double y2 = double(frame.y() + frame.height());
-    if (frame.flipH())
-        std::swap(x1, x2);
-    if (frame.flipV())
-        std::swap(y1, y2);
-    if (frame.rotation() != 0) {
-        const double cx = frame.x() + frame.width() / 2.0;
-        const double cy = frame.y() + frame.height() / 2.0;
-        const double r = frame.rotation() * std::numbers::pi / 180.0;
-        const auto turn = [&](double& x, double& y) {
-            const double dx = x - cx;
-            const double dy = y - cy;
-            x = cx + dx * std::cos(r) - dy * std::sin(r);
-            y = cy + dx * std::sin(r) + dy * std::cos(r);
-        };
-        turn(x1, y1);
-        turn(x2, y2);
-    }
-    return {int64_t(std::round(x1)), int64_t(std::round(y1)), int64_t(std::round(x2)), int64_t(std::round(y2))};
+    return OdpFrameWriter::lineEnds(frame);
 }
 
 // Maps a point of the object's box to the slide: flips, then rotation about the centre.
