@@ -802,7 +802,9 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
 
     const int rows = chartRowCount(next);
     axis(*plotArea, u"x", previous ? &previous->categoryAxis : nullptr, next.categoryAxis, fresh, typeChanged,
-         next.type == ChartType::scatter ? std::nullopt : std::optional<QString>(chartRange(0, rows)));
+         // With no data row a range would run backwards over the header row
+         // and read back as categories that were never there.
+         next.type == ChartType::scatter || rows == 0 ? std::nullopt : std::optional<QString>(chartRange(0, rows)));
     axis(*plotArea, u"y", previous ? &previous->valueAxis : nullptr, next.valueAxis, fresh, typeChanged, std::nullopt);
     series(*plotArea, previous, next, typeChanged, rows);
 

@@ -343,6 +343,12 @@ TEST(OdpChartObjects, KindsAndSettingsReadBackAsTheSameModel)
         m.dataLabels.position = DataLabelPosition::outsideEnd;
         cases.emplace_back("scatter", m);
     }
+    {
+        // No category and no series: no data row, so no categories range.
+        ChartModel m;
+        m.title = QStringLiteral("Empty");
+        cases.emplace_back("empty", m);
+    }
     for (const auto& [name, model] : cases) {
         SCOPED_TRACE(name);
         const auto files =
