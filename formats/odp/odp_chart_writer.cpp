@@ -6,6 +6,7 @@
 #include "formats/odp/odp_charts.h"
 #include "formats/xml/xml_part.h"
 #include "model/chart/chart_model.h"
+#include "model/base/text_form.h"
 #include "model/chart/chart_number_format.h"
 
 #include <algorithm>
@@ -681,8 +682,17 @@ void OdpChartWriter::table(const model::ChartModel& next, int rows)
         QString shown;
         if (value) {
             shown = model::ChartNumbers::plain(*value);
+            // The plain text keeps ten decimals; the value itself must read
+            // back as the very same number.
+            QString exact = shown;
+            double back = 0;
+            if (!model::parseDouble(exact, back) || back != *value) {
+                char buffer[64];
+                const auto result = std::to_chars(buffer, buffer + sizeof buffer, *value);
+                exact = QString::fromLatin1(buffer, int(result.ptr - buffer));
+            }
             attrs.emplace_back(n.qualify(kOdfOfficeNs, u"value-type"), QStringLiteral("float"));
-            attrs.emplace_back(n.qualify(kOdfOfficeNs, u"value"), shown);
+            attrs.emplace_back(n.qualify(kOdfOfficeNs, u"value"), exact);
         } else if (text) {
             shown = *text;
             attrs.emplace_back(n.qualify(kOdfOfficeNs, u"value-type"), QStringLiteral("string"));

@@ -56,7 +56,8 @@ ChartModel columnChart()
     ChartModel m;
     m.type = ChartType::column;
     m.categories = {QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("East")};
-    m.series = {seriesOf(QStringLiteral("2024"), {1.5, 2, 3}), seriesOf(QStringLiteral("2025"), {4, std::nullopt, 6})};
+    m.series = {seriesOf(QStringLiteral("2024"), {1.0 / 3, 2, 3}),
+                seriesOf(QStringLiteral("2025"), {4, std::nullopt, 6})};
     m.title = QStringLiteral("Sales");
     m.legendVisible = true;
     m.legendPosition = LegendPosition::right;
@@ -233,6 +234,10 @@ TEST(OdpChartObjects, FreshColumnChartLayout)
               QStringLiteral("2"));
     const auto rows = table->element(kOdfTableNs, u"table-rows")->elements(kOdfTableNs, u"table-row").toVector();
     ASSERT_EQ(rows.size(), 3u);
+    // A third shows ten decimals and keeps every digit in its value.
+    const XElement* third = rows[0]->elements(kOdfTableNs, u"table-cell").toVector().at(1);
+    EXPECT_EQ(third->attribute(kOdfOfficeNs, u"value"), QStringLiteral("0.3333333333333333"));
+    EXPECT_EQ(third->text(), QStringLiteral("0.3333333333"));
     // The absent second value of the second series is an empty cell.
     const auto cells = rows[1]->elements(kOdfTableNs, u"table-cell").toVector();
     ASSERT_EQ(cells.size(), 3u);
