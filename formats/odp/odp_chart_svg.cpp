@@ -14,12 +14,12 @@ namespace pellavo::formats {
 
 namespace {
 
-QString svgColorOf(const model::FixedColor& color)
+QString ocsColorOf(const model::FixedColor& color)
 {
     return OdfUnits::hexColor(uint32_t(color.rgb) & 0xFFFFFF);
 }
 
-void svgPoint(QString& out, model::Vec2 point, bool first)
+void ocsPoint(QString& out, model::Vec2 point, bool first)
 {
     if (!first)
         out += u' ';
@@ -87,18 +87,18 @@ QString svgPathData(const model::PathData& path)
         switch (command->kind()) {
         case model::PathCommandKind::moveTo:
             out += u'M';
-            svgPoint(out, command->as<model::MoveTo>().point, true);
+            ocsPoint(out, command->as<model::MoveTo>().point, true);
             break;
         case model::PathCommandKind::lineTo:
             out += u'L';
-            svgPoint(out, command->as<model::LineTo>().point, true);
+            ocsPoint(out, command->as<model::LineTo>().point, true);
             break;
         case model::PathCommandKind::cubicTo: {
             const auto& cubic = command->as<model::CubicTo>();
             out += u'C';
-            svgPoint(out, cubic.control1, true);
-            svgPoint(out, cubic.control2, false);
-            svgPoint(out, cubic.end, false);
+            ocsPoint(out, cubic.control1, true);
+            ocsPoint(out, cubic.control2, false);
+            ocsPoint(out, cubic.end, false);
             break;
         }
         case model::PathCommandKind::closePath: out += u'Z'; break;
@@ -123,12 +123,12 @@ QByteArray chartReplacementSvg(const model::ResolvedChart& chart, double width, 
     for (const model::ChartItem& item : scene.items) {
         if (const auto* shape = std::get_if<model::ChartShape>(&item)) {
             out += QStringLiteral("<path d=\"") + svgPathData(shape->path) + QStringLiteral("\" fill=\"");
-            out += shape->fill ? svgColorOf(*shape->fill) : QStringLiteral("none");
+            out += shape->fill ? ocsColorOf(*shape->fill) : QStringLiteral("none");
             out += u'"';
             if (shape->fill && shape->fill->alpha < 1)
                 out += QStringLiteral(" fill-opacity=\"") + svgNumber(shape->fill->alpha) + u'"';
             if (shape->stroke) {
-                out += QStringLiteral(" stroke=\"") + svgColorOf(*shape->stroke) + QStringLiteral("\" stroke-width=\"")
+                out += QStringLiteral(" stroke=\"") + ocsColorOf(*shape->stroke) + QStringLiteral("\" stroke-width=\"")
                     + svgNumber(shape->strokeWidth) + u'"';
                 if (shape->round)
                     out += QStringLiteral(" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
@@ -145,7 +145,7 @@ QByteArray chartReplacementSvg(const model::ResolvedChart& chart, double width, 
             out += QStringLiteral("<text x=\"") + svgNumber(text->at.x) + QStringLiteral("\" y=\"")
                 + svgNumber(text->at.y + shift) + QStringLiteral("\" font-family=\"") + family
                 + QStringLiteral("\" font-size=\"") + svgNumber(size) + QStringLiteral("\" fill=\"")
-                + svgColorOf(text->style.color) + QStringLiteral("\" text-anchor=\"") + anchor + u'"';
+                + ocsColorOf(text->style.color) + QStringLiteral("\" text-anchor=\"") + anchor + u'"';
             if (text->rotation != 0)
                 out += QStringLiteral(" transform=\"rotate(") + svgNumber(text->rotation) + u' ' + svgNumber(text->at.x)
                     + u' ' + svgNumber(text->at.y) + QStringLiteral(")\"");

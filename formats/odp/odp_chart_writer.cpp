@@ -21,10 +21,10 @@ using model::ChartType;
 
 namespace {
 
-inline const QString kOdfDr3dNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0");
+const QString kOcwDr3dNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0");
 
 // The namespaces every part of a chart object declares, in this order.
-QString chartDeclarations()
+QString ocwDeclarations()
 {
     static const std::pair<const char*, const char*> table[] = {
         {"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
@@ -51,24 +51,24 @@ QString chartDeclarations()
     return out;
 }
 
-const QString kChartXmlHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+const QString kOcwXmlHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
 
 // The prefix declared for an attribute whose namespace has none in scope.
-QString chartPrefixHint(const QString& namespaceUri)
+QString ocwPrefixHint(const QString& namespaceUri)
 {
     if (namespaceUri == kOdfChartNs)
         return QStringLiteral("chart");
     return OdfNames::standardPrefix(namespaceUri).value_or(QString());
 }
 
-struct ChartClass {
+struct OcwClass {
     QString chart;
     QString series;
     model::ChartGrouping grouping;
     bool vertical;
 };
 
-ChartClass chartClassOf(const model::ChartModel& model)
+OcwClass ocwClassOf(const model::ChartModel& model)
 {
     switch (model.type) {
     case ChartType::column: return {QStringLiteral("chart:bar"), QStringLiteral("chart:bar"), model.grouping, false};
@@ -85,12 +85,12 @@ ChartClass chartClassOf(const model::ChartModel& model)
     return {QStringLiteral("chart:bar"), QStringLiteral("chart:bar"), model.grouping, false};
 }
 
-bool isPieLike(ChartType type)
+bool ocwPieLike(ChartType type)
 {
     return type == ChartType::pie || type == ChartType::doughnut;
 }
 
-int chartRowCount(const model::ChartModel& model)
+int ocwRowCount(const model::ChartModel& model)
 {
     size_t rows = model.categories.size();
     for (const model::ChartSeries& series : model.series) {
@@ -101,7 +101,7 @@ int chartRowCount(const model::ChartModel& model)
     return int(std::min<size_t>(rows, size_t(INT32_MAX - 2)));
 }
 
-QString chartColumnLetters(int64_t index)
+QString ocwColumnLetters(int64_t index)
 {
     QString letters;
     for (int64_t n = index + 1; n > 0; n = (n - 1) / 26)
@@ -109,52 +109,52 @@ QString chartColumnLetters(int64_t index)
     return letters;
 }
 
-QString chartRange(int64_t column, int rows)
+QString ocwRange(int64_t column, int rows)
 {
-    const QString letters = chartColumnLetters(column);
+    const QString letters = ocwColumnLetters(column);
     return QStringLiteral("local-table.$") + letters + QStringLiteral("$2:.$") + letters + u'$'
         + QString::number(int64_t(rows) + 1);
 }
 
-QString chartHeaderCell(int64_t column)
+QString ocwHeaderCell(int64_t column)
 {
-    return QStringLiteral("local-table.$") + chartColumnLetters(column) + QStringLiteral("$1");
+    return QStringLiteral("local-table.$") + ocwColumnLetters(column) + QStringLiteral("$1");
 }
 
 // Two decimals, then trailing zeros and a trailing point cut: 8.1, 4.95, 12.
-QString chartPt(double value)
+QString ocwPt(double value)
 {
     return svgNumber(value);
 }
 
-QString chartHex(const model::Ref<model::FixedColor>& color)
+QString ocwHex(const model::Ref<model::FixedColor>& color)
 {
     return OdfUnits::hexColor(color ? uint32_t(color->rgb) & 0xFFFFFF : 0);
 }
 
-QString trimmedTitle(const std::optional<QString>& title)
+QString ocwTrimmedTitle(const std::optional<QString>& title)
 {
     return title ? title->trimmed() : QString();
 }
 
-const std::vector<QStringView>& chartLevelOrder()
+const std::vector<QStringView>& ocwChartOrder()
 {
     static const std::vector<QStringView> order{u"title", u"subtitle", u"footer", u"legend", u"plot-area"};
     return order;
 }
 
-const std::vector<QStringView>& axisLevelOrder()
+const std::vector<QStringView>& ocwAxisOrder()
 {
     static const std::vector<QStringView> order{u"title", u"categories", u"grid"};
     return order;
 }
 
-bool chartValuesEqual(const std::optional<model::ChartValues>& a, const std::optional<model::ChartValues>& b)
+bool ocwValuesEqual(const std::optional<model::ChartValues>& a, const std::optional<model::ChartValues>& b)
 {
     return a == b;
 }
 
-bool pointColorsEqual(const std::optional<model::ChartPointColors>& a, const std::optional<model::ChartPointColors>& b)
+bool ocwPointColorsEqual(const std::optional<model::ChartPointColors>& a, const std::optional<model::ChartPointColors>& b)
 {
     if (a.has_value() != b.has_value())
         return false;
@@ -219,7 +219,7 @@ XElementPtr OdpChartWriter::make(const QString& namespaceUri, QStringView localN
 
 void OdpChartWriter::set(XElement& element, const QString& namespaceUri, QStringView localName, const QString& value)
 {
-    element.setAttribute(namespaceUri, localName, value, chartPrefixHint(namespaceUri));
+    element.setAttribute(namespaceUri, localName, value, ocwPrefixHint(namespaceUri));
 }
 
 void OdpChartWriter::unset(XElement& element, const QString& namespaceUri, QStringView localName)
@@ -227,7 +227,7 @@ void OdpChartWriter::unset(XElement& element, const QString& namespaceUri, QStri
     if (element.removeAttribute(namespaceUri, localName))
         return;
     // Copied styles and elements built in memory carry qualified names only.
-    if (element.findMemoryAttribute(namespaceUri, localName, chartPrefixHint(namespaceUri)))
+    if (element.findMemoryAttribute(namespaceUri, localName, ocwPrefixHint(namespaceUri)))
         element.removeAttribute(QStringView(), localName);
 }
 
@@ -349,12 +349,12 @@ void OdpChartWriter::property(XElement& style, QStringView propertiesName, const
 
 void OdpChartWriter::textProperties(XElement& style, double size)
 {
-    const QString text = chartPt(size) + QStringLiteral("pt");
+    const QString text = ocwPt(size) + QStringLiteral("pt");
     XElement& props = properties(style, u"text-properties");
     set(props, kOdfFoNs, u"font-size", text);
     set(props, kOdfStyleNs, u"font-size-asian", text);
     set(props, kOdfStyleNs, u"font-size-complex", text);
-    set(props, kOdfFoNs, u"color", chartHex(m_resolved.textColor));
+    set(props, kOdfFoNs, u"color", ocwHex(m_resolved.textColor));
     set(props, kOdfFoNs, u"font-family", m_resolved.fontFamily);
 }
 
@@ -422,7 +422,7 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         const XNodeList& children = plotArea.childNodes();
         for (size_t i = 0; i < children.size(); ++i)
             if (const XElement* child = children[i]->tryAs<XElement>())
-                if (child->isNamed(kOdfChartNs, u"axis") || child->namespaceUri() == kOdfDr3dNs)
+                if (child->isNamed(kOdfChartNs, u"axis") || child->namespaceUri() == kOcwDr3dNs)
                     index = i + 1;
         plotArea.insert(index, made);
         set(*element, kOdfChartNs, u"dimension", dimension.toString());
@@ -431,7 +431,7 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         property(style, u"chart-properties", kOdfChartNs, u"display-label", QStringLiteral("true"));
         property(style, u"chart-properties", kOdfChartNs, u"logarithmic", QStringLiteral("false"));
         property(style, u"chart-properties", kOdfChartNs, u"reverse-direction", QStringLiteral("false"));
-        property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", chartHex(m_resolved.axisColor));
+        property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", ocwHex(m_resolved.axisColor));
         textProperties(style, 12 * k());
         created = true;
     }
@@ -441,7 +441,7 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
             if (!range) {
                 XElementPtr made = make(kOdfChartNs, u"categories");
                 range = made.get();
-                insertOrdered(*element, made, axisLevelOrder());
+                insertOrdered(*element, made, ocwAxisOrder());
             }
             set(*range, kOdfTableNs, u"cell-range-address", *categories);
         } else if (XElement* range = element->element(kOdfChartNs, u"categories")) {
@@ -452,9 +452,9 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
     if (!whole && *previous == next)
         return;
     if (whole || previous->title != next.title) {
-        const QString text = trimmedTitle(next.title);
+        const QString text = ocwTrimmedTitle(next.title);
         if (!text.isEmpty())
-            title(*element, text, axisLevelOrder(), 13 * k());
+            title(*element, text, ocwAxisOrder(), 13 * k());
         else if (XElement* old = element->element(kOdfChartNs, u"title"))
             element->remove(*old);
     }
@@ -480,9 +480,9 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         } else if (major.empty()) {
             XElementPtr made = make(kOdfChartNs, u"grid");
             XElement& grid = *made;
-            insertOrdered(*element, made, axisLevelOrder());
+            insertOrdered(*element, made, ocwAxisOrder());
             set(grid, kOdfChartNs, u"class", QStringLiteral("major"));
-            property(styleOf(grid), u"graphic-properties", kOdfSvgNs, u"stroke-color", chartHex(m_resolved.gridColor));
+            property(styleOf(grid), u"graphic-properties", kOdfSvgNs, u"stroke-color", ocwHex(m_resolved.gridColor));
         }
     }
 }
@@ -493,8 +493,8 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
     const std::vector<XElement*> existing = childrenNamed(plotArea, kOdfChartNs, u"series");
     const bool fresh = previous == nullptr;
     const bool labelsChanged = fresh || typeChanged || !(previous->dataLabels == next.dataLabels);
-    const ChartClass classes = chartClassOf(next);
-    const bool pieLike = isPieLike(next.type);
+    const OcwClass classes = ocwClassOf(next);
+    const bool pieLike = ocwPieLike(next.type);
     for (size_t i = 0; i < next.series.size(); ++i) {
         const model::ChartSeries& item = next.series[i];
         const model::ChartSeries* old = previous && i < previous->series.size() ? &previous->series[i] : nullptr;
@@ -531,17 +531,17 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
             (void)styleOf(*element, copyFrom);
             created = true;
         }
-        set(*element, kOdfChartNs, u"values-cell-range-address", chartRange(int64_t(i) + 1, rows));
-        set(*element, kOdfChartNs, u"label-cell-address", chartHeaderCell(int64_t(i) + 1));
+        set(*element, kOdfChartNs, u"values-cell-range-address", ocwRange(int64_t(i) + 1, rows));
+        set(*element, kOdfChartNs, u"label-cell-address", ocwHeaderCell(int64_t(i) + 1));
         set(*element, kOdfChartNs, u"class", classes.series);
         if (next.type == ChartType::scatter) {
             if (XElement* domain = element->element(kOdfChartNs, u"domain")) {
-                set(*domain, kOdfTableNs, u"cell-range-address", chartRange(0, rows));
+                set(*domain, kOdfTableNs, u"cell-range-address", ocwRange(0, rows));
             } else {
                 XElementPtr made = make(kOdfChartNs, u"domain");
                 XElement& placed = *made;
                 element->insert(0, made);
-                set(placed, kOdfTableNs, u"cell-range-address", chartRange(0, rows));
+                set(placed, kOdfTableNs, u"cell-range-address", ocwRange(0, rows));
             }
         } else {
             for (XElement* domain : childrenNamed(*element, kOdfChartNs, u"domain"))
@@ -551,7 +551,7 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
         if (created || !old || !model::colorEquals(old->color, item.color) || typeChanged) {
             XElement& style = styleOf(*element);
             const QString color =
-                chartHex(i < m_resolved.seriesColors.size() ? m_resolved.seriesColors[i] : model::Ref<model::FixedColor>());
+                ocwHex(i < m_resolved.seriesColors.size() ? m_resolved.seriesColors[i] : model::Ref<model::FixedColor>());
             property(style, u"graphic-properties", kOdfDrawNs, u"fill-color", color);
             property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", color);
             if (next.type == ChartType::line) {
@@ -563,7 +563,7 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
                          pieLike ? QStringLiteral("solid") : QStringLiteral("none"));
                 if (pieLike)
                     property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color",
-                             chartHex(m_resolved.backgroundColor));
+                             ocwHex(m_resolved.backgroundColor));
             }
             const QString token = colorToken(item.color);
             if (!token.isEmpty())
@@ -598,7 +598,7 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
         }
 
         if (created || !old || old->values.size() != item.values.size() || typeChanged
-            || !pointColorsEqual(old->pointColors, item.pointColors))
+            || !ocwPointColorsEqual(old->pointColors, item.pointColors))
             dataPoints(*element, item, pieLike, i);
     }
     for (size_t i = next.series.size(); i < existing.size(); ++i)
@@ -645,7 +645,7 @@ void OdpChartWriter::dataPoints(XElement& element, const model::ChartSeries& ser
             const model::Ref<model::FixedColor> fill =
                 k < colors.size() ? colors[k]
                                   : (index < m_resolved.seriesColors.size() ? m_resolved.seriesColors[index] : nullptr);
-            property(style, u"graphic-properties", kOdfDrawNs, u"fill-color", chartHex(fill));
+            property(style, u"graphic-properties", kOdfDrawNs, u"fill-color", ocwHex(fill));
             if (series.pointColors) {
                 const QString token = colorToken(k < series.pointColors->size() ? (*series.pointColors)[k] : nullptr);
                 if (!token.isEmpty())
@@ -751,7 +751,7 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
 {
     const bool fresh = previous == nullptr;
     const bool typeChanged = fresh || previous->type != next.type;
-    const ChartClass classes = chartClassOf(next);
+    const OcwClass classes = ocwClassOf(next);
     XElement& chartElement = chart();
 
     if (fresh || resized) {
@@ -762,9 +762,9 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
         set(chartElement, kOdfChartNs, u"class", classes.chart);
 
     if (fresh || previous->title != next.title) {
-        const QString text = trimmedTitle(next.title);
+        const QString text = ocwTrimmedTitle(next.title);
         if (!text.isEmpty())
-            title(chartElement, text, chartLevelOrder(), 18 * k());
+            title(chartElement, text, ocwChartOrder(), 18 * k());
         else if (XElement* old = chartElement.element(kOdfChartNs, u"title"))
             chartElement.remove(*old);
     }
@@ -776,7 +776,7 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
             if (!legend) {
                 XElementPtr made = make(kOdfChartNs, u"legend");
                 legend = made.get();
-                insertOrdered(chartElement, made, chartLevelOrder());
+                insertOrdered(chartElement, made, ocwChartOrder());
                 XElement& style = styleOf(*legend);
                 textProperties(style, 12 * k());
                 property(style, u"graphic-properties", kOdfDrawNs, u"stroke", QStringLiteral("none"));
@@ -797,7 +797,7 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
     XElement* plotArea = chartElement.element(kOdfChartNs, u"plot-area");
     if (!plotArea)
         throw std::runtime_error("chart content without chart:plot-area");
-    if (typeChanged || chartClassOf(*previous).grouping != classes.grouping) {
+    if (typeChanged || ocwClassOf(*previous).grouping != classes.grouping) {
         XElement& style = styleOf(*plotArea);
         const auto flag = [](bool on) { return on ? std::optional<QString>(QStringLiteral("true")) : std::nullopt; };
         property(style, u"chart-properties", kOdfChartNs, u"stacked",
@@ -810,11 +810,11 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
                 unset(*plotArea, kOdfSvgNs, QStringView(name));
     }
 
-    const int rows = chartRowCount(next);
+    const int rows = ocwRowCount(next);
     axis(*plotArea, u"x", previous ? &previous->categoryAxis : nullptr, next.categoryAxis, fresh, typeChanged,
          // With no data row a range would run backwards over the header row
          // and read back as categories that were never there.
-         next.type == ChartType::scatter || rows == 0 ? std::nullopt : std::optional<QString>(chartRange(0, rows)));
+         next.type == ChartType::scatter || rows == 0 ? std::nullopt : std::optional<QString>(ocwRange(0, rows)));
     axis(*plotArea, u"y", previous ? &previous->valueAxis : nullptr, next.valueAxis, fresh, typeChanged, std::nullopt);
     series(*plotArea, previous, next, typeChanged, rows);
 
@@ -841,7 +841,7 @@ bool OdpChartWriter::sameData(const model::ChartModel& previous, const model::Ch
     for (size_t i = 0; i < next.series.size(); ++i) {
         const model::ChartSeries& a = previous.series[i];
         const model::ChartSeries& b = next.series[i];
-        if (a.name != b.name || a.values != b.values || !chartValuesEqual(a.xValues, b.xValues))
+        if (a.name != b.name || a.values != b.values || !ocwValuesEqual(a.xValues, b.xValues))
             return false;
     }
     return true;
@@ -869,9 +869,9 @@ std::vector<std::pair<QString, QByteArray>> OdpCharts::objectFiles(const model::
                                                                    const model::ResolvedChart& resolved, int64_t width,
                                                                    int64_t height)
 {
-    const QString declarations = chartDeclarations();
+    const QString declarations = ocwDeclarations();
     const QString content =
-        kChartXmlHead + QStringLiteral("<office:document-content ") + declarations
+        kOcwXmlHead + QStringLiteral("<office:document-content ") + declarations
         + QStringLiteral(" office:version=\"1.3\"><office:automatic-styles>"
                          "<style:style style:name=\"sch0\" style:family=\"chart\"><style:graphic-properties "
                          "draw:stroke=\"none\" draw:fill=\"none\"/></style:style>"
@@ -891,11 +891,11 @@ std::vector<std::pair<QString, QByteArray>> OdpCharts::objectFiles(const model::
     std::vector<std::pair<QString, QByteArray>> files;
     files.emplace_back(QStringLiteral("content.xml"), part.bytes());
     files.emplace_back(QStringLiteral("styles.xml"),
-                       (kChartXmlHead + QStringLiteral("<office:document-styles ") + declarations
+                       (kOcwXmlHead + QStringLiteral("<office:document-styles ") + declarations
                         + QStringLiteral(" office:version=\"1.3\"><office:styles/></office:document-styles>"))
                            .toUtf8());
     files.emplace_back(QStringLiteral("meta.xml"),
-                       (kChartXmlHead + QStringLiteral("<office:document-meta ") + declarations
+                       (kOcwXmlHead + QStringLiteral("<office:document-meta ") + declarations
                         + QStringLiteral(" office:version=\"1.3\"><office:meta><meta:generator>Pellavo/0.1 "
                                          "(Quorvane)</meta:generator></office:meta></office:document-meta>"))
                            .toUtf8());
