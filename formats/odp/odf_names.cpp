@@ -19,6 +19,11 @@ std::optional<QString> OdfNames::standardPrefix(QStringView namespaceUri)
 
 QString OdfNames::prefixFor(const QString& namespaceUri)
 {
+    // Callers pass the shared namespace constants: the same text, found by
+    // identity before it is compared.
+    for (const auto& [uri, prefix] : m_prefixes)
+        if (uri.constData() == namespaceUri.constData() && uri.size() == namespaceUri.size())
+            return prefix;
     for (const auto& [uri, prefix] : m_prefixes)
         if (uri == namespaceUri)
             return prefix;
@@ -40,7 +45,13 @@ QString OdfNames::prefixFor(const QString& namespaceUri)
 
 QString OdfNames::qualify(const QString& namespaceUri, QStringView localName)
 {
-    return prefixFor(namespaceUri) + u':' + localName.toString();
+    const QString prefix = prefixFor(namespaceUri);
+    QString out;
+    out.reserve(prefix.size() + 1 + localName.size());
+    out += prefix;
+    out += u':';
+    out += localName;
+    return out;
 }
 
 XElementPtr OdfNames::element(const QString& namespaceUri, QStringView localName, Attributes attributes,

@@ -19,11 +19,21 @@
 #include <QString>
 #include <QStringView>
 
+#include <QByteArray>
+
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+struct ResolvedChart;
+} // namespace pellavo::model
 
 namespace pellavo::formats {
 
+class OdfNames;
 class XElement;
 
 // A cell address whose row part is 0 ("A0") points before the table's first
@@ -49,6 +59,13 @@ public:
     // colour role followed by kind:value adjustments ("accent2 lumMod:75000").
     // Outer nothing: not a colour text; a null colour: "auto".
     [[nodiscard]] static std::optional<model::Ref<model::ColorValue>> colorText(QStringView text);
+
+    // The parts of a new chart object, in order: "content.xml", "styles.xml",
+    // "meta.xml"; the frame size in EMU sets the chart's size and text scale.
+    [[nodiscard]] static std::vector<std::pair<QString, QByteArray>> objectFiles(
+        const model::ChartModel& chart, const model::ResolvedChart& resolved, int64_t width, int64_t height);
+    // The link attributes of a draw:object or draw:image pointing into the package.
+    [[nodiscard]] static std::vector<std::pair<QString, QString>> link(OdfNames& names, const QString& href);
 };
 
 // Frame operations used when a changed chart is written back into its package.

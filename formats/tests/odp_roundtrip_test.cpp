@@ -9,6 +9,7 @@
 #include "formats/pptx/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/slide_object.h"
@@ -38,6 +39,8 @@ struct SlideFacts {
     int objects = 0;
     std::vector<QString> texts;
     std::vector<QString> frames; // text forms, for readable failures
+    // Axis number formats have no place in a chart object; they are left out.
+    std::vector<model::ChartModel> charts;
     bool operator==(const SlideFacts&) const = default;
 };
 
@@ -65,6 +68,12 @@ std::vector<SlideFacts> factsOf(const model::Presentation& presentation, const s
             if (object->base().frame && !lineLike && object->base().parentId == slide->id() &&
                 object->base().frame->rotation() == 0)
                 facts.frames.push_back(object->base().frame->toString());
+            if (object->kind() == model::EntityKind::chartObject) {
+                model::ChartModel chart = *static_cast<const model::ChartObject&>(*object).model();
+                chart.categoryAxis.numberFormat.reset();
+                chart.valueAxis.numberFormat.reset();
+                facts.charts.push_back(std::move(chart));
+            }
             // A placeholder without a body reads back with an empty one.
             if (const auto text = object->text(); text && !text->plainText().isEmpty())
                 facts.texts.push_back(text->plainText());
@@ -143,8 +152,7 @@ TEST(OdpRoundTrip, CorpusDecksKeepWhatIsWritten)
         EXPECT_EQ(code, 0) << linted.toStdString();
 
         // Objects the save reported as not written at all.
-        static const std::set<QString> notWritten{QStringLiteral("imageWithoutBytes"), QStringLiteral("media"),
-                                                  QStringLiteral("chart")};
+        static const std::set<QString> notWritten{QStringLiteral("imageWithoutBytes"), QStringLiteral("media")};
         std::set<QString> lost;
         for (const auto& loss : *written.losses)
             if (loss.entityId && notWritten.count(loss.kind))
@@ -170,6 +178,10 @@ TEST(OdpRoundTrip, CorpusDecksKeepWhatIsWritten)
             EXPECT_EQ(after[s].objects, before[s].objects) << "slide " << s + 1;
             EXPECT_EQ(after[s].texts, before[s].texts) << "slide " << s + 1;
             EXPECT_EQ(after[s].frames, before[s].frames) << "slide " << s + 1;
+            ASSERT_EQ(after[s].charts.size(), before[s].charts.size()) << "slide " << s + 1;
+            for (size_t c = 0; c < before[s].charts.size(); ++c)
+                EXPECT_TRUE(after[s].charts[c] == before[s].charts[c])
+                    << "slide " << s + 1 << ": " << before[s].charts[c].toString().toStdString();
         }
         EXPECT_EQ(themeColorsOf(reread.presentation), themeColorsOf(original));
         ++compared;

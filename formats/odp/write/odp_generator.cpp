@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 
 #include <zlib.h>
@@ -145,6 +146,18 @@ QByteArray OdpGenerator::pngChunk(const char type[4], const QByteArray& data)
 
 QByteArray OdpGenerator::solidPng(int height, uint32_t rgb)
 {
+    // Most decks share a handful of slide shapes and background colours, and
+    // deflating the rows is the dearest step of a small package: keep the last
+    // few pictures made.
+    static std::mutex mutex;
+    static std::vector<std::pair<std::pair<int, uint32_t>, QByteArray>> made;
+    const std::pair<int, uint32_t> key{height, rgb & 0xFFFFFF};
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [k, png] : made)
+            if (k == key)
+                return png;
+    }
     constexpr int width = 256;
     QByteArray raw;
     raw.reserve(qsizetype(height) * (1 + 3 * width));
@@ -169,6 +182,10 @@ QByteArray OdpGenerator::solidPng(int height, uint32_t rgb)
     png += pngChunk("IHDR", header);
     png += pngChunk("IDAT", packed);
     png += pngChunk("IEND", QByteArray());
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (made.size() >= 16)
+        made.erase(made.begin());
+    made.emplace_back(key, png);
     return png;
 }
 
@@ -397,6 +414,7 @@ std::unique_ptr<OdpWriteScope> OdpGenerator::State::scopeFor(AutoStylePool& pool
     scope->pool = &pool;
     scope->styles = styleWriter.get();
     scope->fieldRoot = fragmentRoot.get();
+    scope->embedded = &embedded;
     scope->namedStyle = [this](const QString& styleId) -> std::optional<OdpWriteScope::StyleRef> {
         const auto found = namedStyleNames.find(styleId);
         return found == namedStyleNames.end() ? std::nullopt : std::optional<OdpWriteScope::StyleRef>(found->second);
@@ -563,6 +581,11 @@ CodecGenerated OdpGenerator::build()
             type = media->mimeType;
         entries.emplace_back(NewEntry{path, bytes, true, std::nullopt});
         manifestEntries.push_back({path, type, false});
+    }
+    for (const OdpCollectedParts::Entry& part : s.embedded.entries()) {
+        if (part.bytes)
+            entries.emplace_back(NewEntry{part.path, *part.bytes, false, std::nullopt});
+        manifestEntries.push_back({part.path, part.mediaType, !part.bytes});
     }
     entries.emplace_back(NewEntry{QStringLiteral("META-INF/manifest.xml"), manifest(manifestEntries), false, std::nullopt});
     return CodecGenerated{std::move(entries), s.losses};

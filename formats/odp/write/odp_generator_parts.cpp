@@ -233,6 +233,26 @@ const std::map<QString, QString>& OdpGenerator::State::classMap(const OdpMasterP
     return classMaps.emplace(page.name, std::move(map)).first->second;
 }
 
+model::Ref<model::TextLevelStyle> OdpGenerator::State::baselineLevel()
+{
+    const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults();
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+    model::ParagraphProps paragraph;
+    paragraph.alignment = model::ParagraphAlign::left;
+    paragraph.spaceBefore = model::TextSpacing::ofPoints(0);
+    paragraph.spaceAfter = model::TextSpacing::ofPoints(0);
+    paragraph.lineSpacing = model::TextSpacing::ofPercent(100000);
+    paragraph.marginLeft = 0;
+    paragraph.marginRight = 0;
+    paragraph.indent = 0;
+    paragraph.bullet = model::Bullet(model::NoBullet{});
+    paragraph.bulletSize = 100000;
+    paragraph.rtl = false;
+    return model::TextLevelStyle::inherit(defaults.levels->defaultLevel,
+                                          model::TextLevelStyle{model::makeRef<model::ParagraphProps>(paragraph), format->run});
+}
+
 void OdpGenerator::State::officeStyles_()
 {
     const auto masters = document.masters();
@@ -241,20 +261,7 @@ void OdpGenerator::State::officeStyles_()
     const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults();
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
 
-    model::ParagraphProps baseParagraph;
-    baseParagraph.alignment = model::ParagraphAlign::left;
-    baseParagraph.spaceBefore = model::TextSpacing::ofPoints(0);
-    baseParagraph.spaceAfter = model::TextSpacing::ofPoints(0);
-    baseParagraph.lineSpacing = model::TextSpacing::ofPercent(100000);
-    baseParagraph.marginLeft = 0;
-    baseParagraph.marginRight = 0;
-    baseParagraph.indent = 0;
-    baseParagraph.bullet = model::Bullet(model::NoBullet{});
-    baseParagraph.bulletSize = 100000;
-    baseParagraph.rtl = false;
-    const model::Ref<model::TextLevelStyle> baseline = model::TextLevelStyle::inherit(
-        defaults.levels->defaultLevel,
-        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(baseParagraph), format->run});
+    const model::Ref<model::TextLevelStyle> baseline = baselineLevel();
 
     model::AppearanceProps look = *model::AppearanceProps::inherit(defaults.appearance, format->appearance);
     look.opacity.reset();
@@ -345,21 +352,27 @@ void OdpGenerator::State::officeStyles_()
                 pageClass = pageClass || name == page.name + u'-' + QString::fromUtf16(cls);
         if (pageClass)
             continue;
-        std::optional<QString> parent;
-        if (standardWritten && family == u"graphic")
-            parent = QStringLiteral("standard");
-        if (style->parentId())
-            if (const auto found = namedStyleNames.find(*style->parentId()); found != namedStyleNames.end())
-                parent = found->second.first;
-        StyleSpec spec(family, parent);
-        styleWriter->appearance(spec, model::AppearanceProps(), *style->appearance());
-        styleWriter->bodyProperties(spec, model::BodyProps(), *style->body());
-        const model::ParagraphProps& p = *style->paragraph();
-        styleWriter->paragraphProperties(spec, model::ParagraphProps(), p, style->run()->size, p.indent, p.marginLeft,
-                                         p.marginLeft || p.indent);
-        styleWriter->textProperties(spec, model::RunProps(), *style->run());
+        StyleSpec spec = namedStyleSpec(*style, std::nullopt);
         officeStyles->append(spec.toElement(name, names, style->displayName()));
     }
+}
+
+StyleSpec OdpGenerator::State::namedStyleSpec(const model::NamedStyle& style, std::optional<QString> parent)
+{
+    const QString family = namedStyleNames.at(style.id()).second;
+    if (standardWritten && family == u"graphic")
+        parent = QStringLiteral("standard");
+    if (style.parentId())
+        if (const auto found = namedStyleNames.find(*style.parentId()); found != namedStyleNames.end())
+            parent = found->second.first;
+    StyleSpec spec(family, parent);
+    styleWriter->appearance(spec, model::AppearanceProps(), *style.appearance());
+    styleWriter->bodyProperties(spec, model::BodyProps(), *style.body());
+    const model::ParagraphProps& p = *style.paragraph();
+    styleWriter->paragraphProperties(spec, model::ParagraphProps(), p, style.run()->size, p.indent, p.marginLeft,
+                                     p.marginLeft || p.indent);
+    styleWriter->textProperties(spec, model::RunProps(), *style.run());
+    return spec;
 }
 
 void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
@@ -372,7 +385,8 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
     const model::Entity& container = page.layout ? static_cast<const model::Entity&>(*page.layout)
                                                   : static_cast<const model::Entity&>(*page.master);
     const auto& map = classMap(page);
-    const auto placeholdersFor = [&](const QString& cls) {
+    std::map<QString, std::vector<model::Ref<model::SlideObject>>> holdersMemo;
+    const auto findPlaceholders = [&](const QString& cls) {
         std::vector<model::Ref<model::SlideObject>> out;
         for (const auto& object : document.placeholderObjects(container)) {
             const auto found = map.find(object->id());
@@ -398,6 +412,12 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
                 }
         }
         return out;
+    };
+    const auto placeholdersFor = [&](const QString& cls) -> const std::vector<model::Ref<model::SlideObject>>& {
+        auto found = holdersMemo.find(cls);
+        if (found == holdersMemo.end())
+            found = holdersMemo.emplace(cls, findPlaceholders(cls)).first;
+        return found->second;
     };
     const auto chainOf = [this](std::optional<QString> id) {
         std::vector<model::Ref<model::NamedStyle>> out;
@@ -440,8 +460,21 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
             result = model::TextLevelStyle::inherit(result, *levels->styleAt(level));
         return result;
     };
-    const auto baseSpec = [&](const QString& name, const QString& cls, std::optional<QString> parent) {
-        StyleSpec spec(QStringLiteral("presentation"), std::move(parent));
+    // The generated part of a class's styles is the same for all its levels:
+    // made once, copied for each.
+    std::map<QString, StyleSpec> baseMemo;
+    const auto copySpec = [](const StyleSpec& from, std::optional<QString> parent) {
+        StyleSpec out = from;
+        out.parent = std::move(parent);
+        for (StyleGroup& group : out.groups)
+            for (XElementPtr& child : group.children)
+                child = child->copy();
+        for (XElementPtr& extra : out.extras)
+            extra = extra->copy();
+        return out;
+    };
+    const auto generatedSpec = [&](const QString& cls) {
+        StyleSpec spec(QStringLiteral("presentation"));
         model::Ref<model::AppearanceProps> look = model::AppearanceProps::empty();
         model::Ref<model::BodyProps> body = model::BodyProps::empty();
         for (const auto& holder : placeholdersFor(cls)) {
@@ -462,8 +495,18 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
         styleWriter->bodyProperties(spec, model::BodyProps(), *body);
         spec.group(u"graphic-properties", names)
             .set(names.drawName(u"textarea-horizontal-align"), QStringLiteral("justify"));
-        Q_UNUSED(name);
         return spec;
+    };
+    const auto baseSpec = [&](const QString& name, const QString& cls, std::optional<QString> parent) {
+        // A presentation style of the document under this very name is the page's own.
+        for (const auto& [id, entry] : namedStyleNames)
+            if (entry.first == name && entry.second == u"presentation")
+                if (const auto style = document.find<model::NamedStyle>(id))
+                    return namedStyleSpec(*style, std::move(parent));
+        auto found = baseMemo.find(cls);
+        if (found == baseMemo.end())
+            found = baseMemo.emplace(cls, generatedSpec(cls)).first;
+        return copySpec(found->second, std::move(parent));
     };
     const auto writeText = [this](StyleSpec& spec, const model::TextLevelStyle& level, bool list) {
         const model::ParagraphProps& p = *level.paragraph;
@@ -490,6 +533,55 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
     std::vector<model::Ref<model::TextLevelStyle>> levels;
     for (int i = 0; i < 9; ++i)
         levels.push_back(levelStyle(QStringLiteral("outline"), i));
+    // Each outline style inherits from the one above it, so a property that one
+    // level sets and another leaves open would leak downwards: the open ones take
+    // the baseline's value instead.
+    {
+        model::Ref<model::ParagraphProps> anyParagraphRef = model::ParagraphProps::empty();
+        model::Ref<model::RunProps> anyRunRef = model::RunProps::empty();
+        for (const auto& level : levels) {
+            if (level->isEmpty())
+                continue;
+            anyParagraphRef = model::ParagraphProps::inherit(anyParagraphRef, *level->paragraph);
+            anyRunRef = model::RunProps::inherit(anyRunRef, *level->run);
+        }
+        const model::ParagraphProps& anyParagraph = *anyParagraphRef;
+        const model::RunProps& anyRun = *anyRunRef;
+        const model::Ref<model::TextLevelStyle> base = baselineLevel();
+        const model::ParagraphProps& bp = *base->paragraph;
+        const model::RunProps& br = *base->run;
+        for (auto& level : levels) {
+            model::ParagraphProps p = *level->paragraph;
+            model::RunProps r = *level->run;
+            const auto fill = [](auto& field, const auto& any, const auto& from) {
+                if (!field && any)
+                    field = from;
+            };
+            fill(p.alignment, anyParagraph.alignment, bp.alignment);
+            fill(p.spaceBefore, anyParagraph.spaceBefore, bp.spaceBefore);
+            fill(p.spaceAfter, anyParagraph.spaceAfter, bp.spaceAfter);
+            fill(p.lineSpacing, anyParagraph.lineSpacing, bp.lineSpacing);
+            fill(p.marginLeft, anyParagraph.marginLeft, bp.marginLeft);
+            fill(p.marginRight, anyParagraph.marginRight, bp.marginRight);
+            fill(p.indent, anyParagraph.indent, bp.indent);
+            fill(p.bullet, anyParagraph.bullet, bp.bullet);
+            fill(p.bulletSize, anyParagraph.bulletSize, bp.bulletSize);
+            fill(p.rtl, anyParagraph.rtl, bp.rtl);
+            fill(r.latinFont, anyRun.latinFont, br.latinFont);
+            fill(r.size, anyRun.size, br.size);
+            fill(r.bold, anyRun.bold, br.bold);
+            fill(r.italic, anyRun.italic, br.italic);
+            fill(r.underline, anyRun.underline, br.underline);
+            fill(r.strike, anyRun.strike, br.strike);
+            fill(r.color, anyRun.color, br.color);
+            fill(r.baseline, anyRun.baseline, br.baseline);
+            fill(r.kerning, anyRun.kerning, br.kerning);
+            fill(r.letterSpacing, anyRun.letterSpacing, br.letterSpacing);
+            fill(r.caps, anyRun.caps, br.caps);
+            level = model::makeRef<model::TextLevelStyle>(model::makeRef<model::ParagraphProps>(std::move(p)),
+                                                          model::makeRef<model::RunProps>(std::move(r)));
+        }
+    }
     std::vector<StyleSpec> specs;
     std::vector<XNodePtr> listLevels;
     OdpPartWriter* none = nullptr;

@@ -3,6 +3,7 @@
 
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
+#include "formats/odp/odp_embedded.h"
 #include "formats/odp/odp_named_defs.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/odp/write/odp_part_writer.h"
@@ -18,6 +19,7 @@
 namespace pellavo::model {
 class DeckTheme;
 class Layout;
+class NamedStyle;
 class Slide;
 struct TextLevelStyle;
 } // namespace pellavo::model
@@ -54,6 +56,7 @@ struct OdpGenerator::State {
     std::map<QString, std::map<QString, QString>> classMaps;
     bool standardWritten = false;
     std::map<QString, QString> xmlIds;
+    OdpCollectedParts embedded;
 
     model::Ref<model::DeckTheme> theme;
     model::ThemeColors themeColors = model::ThemeColors::office();
@@ -79,6 +82,9 @@ struct OdpGenerator::State {
     // styles.xml
     void officeStyles_();
     void presentationStyles(const OdpMasterPageInfo& page);
+    // The text level every default, standard and presentation style starts from.
+    model::Ref<model::TextLevelStyle> baselineLevel();
+    StyleSpec namedStyleSpec(const model::NamedStyle& style, std::optional<QString> parent);
     const std::map<QString, QString>& classMap(const OdpMasterPageInfo& page);
     std::optional<QString> classStyleOf(const model::SlideObject& object);
     std::optional<std::pair<QString, QString>> classTarget(const model::SlideObject& object);

@@ -2,7 +2,11 @@
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/diagram_annotation.h"
+#include "formats/odp/odp_chart_svg.h"
+#include "formats/odp/odp_charts.h"
+#include "formats/odp/odp_embedded.h"
 #include "formats/odp/odf_units.h"
+#include "formats/odp/write/odp_frame_writer.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "model/base/text_form.h"
 #include "model/document/slide.h"
@@ -13,6 +17,7 @@
 #include "model/geometry/path_data.h"
 #include "model/media/media_format.h"
 #include "model/media/media_item.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/media_object.h"
@@ -21,6 +26,7 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_chart.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/shapes/preset_shapes.h"
@@ -150,28 +156,7 @@ QString pwSvgPath(const model::PathData& path)
 // The frame's corner points after flips and rotation, in slide EMU.
 std::array<int64_t, 4> pwLineEnds(const model::EmuFrame& frame)
 {
-    double x1 = double(frame.x());
-    double x2 = double(frame.x() + frame.width());
-    double y1 = double(frame.y());
-    double y2 = double(frame.y() + frame.height());
-    if (frame.flipH())
-        std::swap(x1, x2);
-    if (frame.flipV())
-        std::swap(y1, y2);
-    if (frame.rotation() != 0) {
-        const double cx = frame.x() + frame.width() / 2.0;
-        const double cy = frame.y() + frame.height() / 2.0;
-        const double r = frame.rotation() * std::numbers::pi / 180.0;
-        const auto turn = [&](double& x, double& y) {
-            const double dx = x - cx;
-            const double dy = y - cy;
-            x = cx + dx * std::cos(r) - dy * std::sin(r);
-            y = cy + dx * std::sin(r) + dy * std::cos(r);
-        };
-        turn(x1, y1);
-        turn(x2, y2);
-    }
-    return {int64_t(std::round(x1)), int64_t(std::round(y1)), int64_t(std::round(x2)), int64_t(std::round(y2))};
+    return OdpFrameWriter::lineEnds(frame);
 }
 
 // Maps a point of the object's box to the slide: flips, then rotation about the centre.
@@ -465,8 +450,11 @@ XElementPtr OdpPartWriter::object(const model::SlideObject& object, const ImageI
         return nullptr;
     case model::EntityKind::tableObject: return tableFrame(object, frameOf(object), inSlide, ownerAttributes);
     case model::EntityKind::chartObject:
-        m_scope->loss(QStringLiteral("chart"), object.id());
-        return nullptr;
+        if (!m_scope->embedded) {
+            m_scope->loss(QStringLiteral("chart"), object.id());
+            return nullptr;
+        }
+        return chartFrame(static_cast<const model::ChartObject&>(object), frameOf(object), inSlide, ownerAttributes);
     case model::EntityKind::mediaObject: return media(object, frameOf(object), inSlide, ownerAttributes);
     case model::EntityKind::diagramObject: return group(object, imageInfo, owner);
     default: return nullptr;
@@ -598,7 +586,10 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
         shape.base().placeholder && m_scope->classStyle && m_scope->classStyle(shape).has_value();
     std::vector<XNodePtr> textNodes;
     if (shape.text() && body && !shape.text()->paragraphs().empty())
-        textNodes = paragraphs(*shape.text(), *body, !(classStyled && !inSlide));
+        textNodes = paragraphs(*shape.text(), *body, !(classStyled && !inSlide),
+                               inSlide && shape.base().placeholder && !classStyled
+                                   ? inheritedLevels(*resolved, shape).get()
+                                   : nullptr);
     OdfNames::Attributes attrs = baseAttributes(shape, styleName, family, inSlide);
     attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
     const OdfNames::Attributes frameAttrs = frameAttributes(frame);
@@ -818,6 +809,51 @@ XElementPtr OdpPartWriter::media(const model::SlideObject& object, const model::
         frameAttributes(model::EmuFrame(frame.x(), frame.y(), frame.width(), frame.height(), frame.rotation()));
     attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
     for (XNodePtr& node : descAndListeners(object))
+        children.push_back(std::move(node));
+    return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
+}
+
+std::vector<XNodePtr> OdpPartWriter::chartContent(const model::ChartObject& chart, int64_t width, int64_t height)
+{
+    OdfNames& n = *m_scope->names;
+    std::optional<model::ResolvedChart> resolved;
+    try {
+        if (m_scope->resolver)
+            if (const auto object = m_scope->resolver->resolveObject(chart.id()))
+                if (const auto found = object->chart())
+                    resolved = *found;
+    } catch (const std::exception&) {
+        // Falls back to the chart's own model below.
+    }
+    if (!resolved)
+        resolved = model::ResolvedChart::standalone(chart.model());
+    OdpEmbeddedSink& sink = *m_scope->embedded;
+    const QString name = sink.newObjectName();
+    sink.add(name + u'/', QStringLiteral("application/vnd.oasis.opendocument.chart"), std::nullopt);
+    for (auto& [part, bytes] : OdpCharts::objectFiles(*chart.model(), *resolved, width, height))
+        sink.add(name + u'/' + part, QStringLiteral("text/xml"), std::move(bytes));
+    sink.add(QStringLiteral("ObjectReplacements/") + name, QStringLiteral("image/svg+xml"),
+             chartReplacementSvg(*resolved, double(width) / 12700.0, double(height) / 12700.0));
+    std::vector<XNodePtr> out;
+    out.push_back(n.element(kOdfDrawNs, u"object", OdpCharts::link(n, QStringLiteral("./") + name)));
+    out.push_back(n.element(kOdfDrawNs, u"image", OdpCharts::link(n, QStringLiteral("./ObjectReplacements/") + name)));
+    return out;
+}
+
+XElementPtr OdpPartWriter::chartFrame(const model::ChartObject& chart, const model::EmuFrame& frame, bool inSlide,
+                                      const OdfNames::Attributes& ownerAttributes)
+{
+    OdfNames& n = *m_scope->names;
+    std::vector<XNodePtr> children = chartContent(chart, frame.width(), frame.height());
+    StyleSpec spec = graphicStyle(chart);
+    const QString family = spec.family;
+    const auto styleName = styleNameOf(spec);
+    OdfNames::Attributes attrs = baseAttributes(chart, styleName, family, inSlide);
+    attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
+    const OdfNames::Attributes frameAttrs =
+        frameAttributes(model::EmuFrame(frame.x(), frame.y(), frame.width(), frame.height(), frame.rotation()));
+    attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
+    for (XNodePtr& node : descAndListeners(chart))
         children.push_back(std::move(node));
     return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 namespace pellavo::model {
+class ChartObject;
 class EmuFrame;
 class ImageObject;
 class Resolver;
@@ -41,6 +42,7 @@ struct TextLevels;
 
 namespace pellavo::formats {
 
+class OdpEmbeddedSink;
 class OdpStyleWriter;
 
 // Natural size of a picture in EMU.
@@ -65,6 +67,8 @@ struct OdpWriteScope {
     std::function<std::optional<QString>(const model::SlideObject&)> classStyle;
     std::function<QString(const model::SlideObject&)> presentationClass;
     std::function<std::optional<QString>(const QString& mediaId)> mediaHref;
+    // Where chart objects and their pictures go; charts are not written without one.
+    OdpEmbeddedSink* embedded = nullptr;
     std::function<std::optional<QString>(const QString& slideId)> slideHref;
     std::optional<QString> defaultGraphicParent;
     QString layer = QStringLiteral("layout");
@@ -108,8 +112,15 @@ public:
     [[nodiscard]] std::optional<QString> styleNameOf(StyleSpec& spec);
 
     // Text.
+    // inherited: levels a slide placeholder without a class style takes from
+    // its layout and master, merged under each paragraph's own level style.
     [[nodiscard]] std::vector<XNodePtr> paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
-                                                   bool flattenLevels = true);
+                                                   bool flattenLevels = true,
+                                                   const model::TextLevels* inherited = nullptr);
+    // The nine levels a slide placeholder inherits beyond what any other object
+    // of its slide gets anyway.
+    [[nodiscard]] model::Ref<model::TextLevels> inheritedLevels(const model::ResolvedObject& resolved,
+                                                                const model::SlideObject& object);
     [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph);
     [[nodiscard]] std::vector<XNodePtr> lists(std::vector<ParagraphPlacement> placements);
     void plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace);
@@ -119,6 +130,10 @@ public:
     // svg:d of path data; draw:enhanced-path of an outline.
     [[nodiscard]] static QString enhancedPathOf(const std::vector<std::pair<bool, bool>>& flags,
                                                 const std::vector<QString>& paths);
+
+    // draw:object and draw:image of a chart, after its object folder, parts and
+    // replacement picture went to the scope's sink.
+    [[nodiscard]] std::vector<XNodePtr> chartContent(const model::ChartObject& chart, int64_t width, int64_t height);
 
     // pellavo:diagram-frame: x y width height rotation(1/60000 degree) flipH flipV.
     [[nodiscard]] static QString diagramFrameText(const model::EmuFrame& frame);
@@ -145,6 +160,8 @@ private:
                       const ImageInfoLookup& imageInfo, const OdfNames::Attributes& ownerAttributes);
     XElementPtr media(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                       const OdfNames::Attributes& ownerAttributes);
+    XElementPtr chartFrame(const model::ChartObject& chart, const model::EmuFrame& frame, bool inSlide,
+                           const OdfNames::Attributes& ownerAttributes);
     XElementPtr tableFrame(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                            const OdfNames::Attributes& ownerAttributes);
     XElementPtr connector(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,

@@ -4,7 +4,11 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/write/odp_style_writer.h"
+#include "model/document/document_root.h"
+#include "model/objects/master.h"
 #include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/theme/named_style.h"
 #include "model/style/color.h"
 #include "model/text/text_levels.h"
 
@@ -210,8 +214,130 @@ XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagr
     return n.element(kOdfTextNs, local, std::move(attrs), {std::move(properties), std::move(textProps)});
 }
 
+namespace {
+
+// The fields of explicit whose value is set and differs from implicit's.
+model::ParagraphProps twParagraphBeyond(const model::ParagraphProps& explicitProps,
+                                        const model::ParagraphProps& implicitProps)
+{
+    model::ParagraphProps out;
+    const auto keep = [](auto& field, const auto& mine, const auto& theirs) {
+        if (mine && !(theirs && *mine == *theirs))
+            field = mine;
+    };
+    keep(out.alignment, explicitProps.alignment, implicitProps.alignment);
+    keep(out.spaceBefore, explicitProps.spaceBefore, implicitProps.spaceBefore);
+    keep(out.spaceAfter, explicitProps.spaceAfter, implicitProps.spaceAfter);
+    keep(out.lineSpacing, explicitProps.lineSpacing, implicitProps.lineSpacing);
+    keep(out.marginLeft, explicitProps.marginLeft, implicitProps.marginLeft);
+    keep(out.marginRight, explicitProps.marginRight, implicitProps.marginRight);
+    keep(out.indent, explicitProps.indent, implicitProps.indent);
+    keep(out.bullet, explicitProps.bullet, implicitProps.bullet);
+    keep(out.bulletSize, explicitProps.bulletSize, implicitProps.bulletSize);
+    keep(out.bulletFont, explicitProps.bulletFont, implicitProps.bulletFont);
+    keep(out.rtl, explicitProps.rtl, implicitProps.rtl);
+    if (explicitProps.bulletColor && !model::colorEquals(explicitProps.bulletColor, implicitProps.bulletColor))
+        out.bulletColor = explicitProps.bulletColor;
+    return out;
+}
+
+model::RunProps twRunBeyond(const model::RunProps& explicitProps, const model::RunProps& implicitProps)
+{
+    model::RunProps out;
+    const auto keep = [](auto& field, const auto& mine, const auto& theirs) {
+        if (mine && !(theirs && *mine == *theirs))
+            field = mine;
+    };
+    keep(out.latinFont, explicitProps.latinFont, implicitProps.latinFont);
+    keep(out.eastAsianFont, explicitProps.eastAsianFont, implicitProps.eastAsianFont);
+    keep(out.complexFont, explicitProps.complexFont, implicitProps.complexFont);
+    keep(out.size, explicitProps.size, implicitProps.size);
+    keep(out.bold, explicitProps.bold, implicitProps.bold);
+    keep(out.italic, explicitProps.italic, implicitProps.italic);
+    keep(out.underline, explicitProps.underline, implicitProps.underline);
+    keep(out.strike, explicitProps.strike, implicitProps.strike);
+    keep(out.baseline, explicitProps.baseline, implicitProps.baseline);
+    keep(out.lang, explicitProps.lang, implicitProps.lang);
+    keep(out.kerning, explicitProps.kerning, implicitProps.kerning);
+    keep(out.letterSpacing, explicitProps.letterSpacing, implicitProps.letterSpacing);
+    keep(out.caps, explicitProps.caps, implicitProps.caps);
+    if (explicitProps.color && !model::colorEquals(explicitProps.color, implicitProps.color))
+        out.color = explicitProps.color;
+    return out;
+}
+
+} // namespace
+
+model::Ref<model::TextLevels> OdpPartWriter::inheritedLevels(const model::ResolvedObject& resolved,
+                                                             const model::SlideObject& object)
+{
+    const model::Presentation& document = m_scope->document;
+    model::Ref<model::Master> master;
+    if (const model::EntityRef owner = document.ownerOf(object.id()))
+        master = document.masterFor(*owner);
+    const model::TextStyleRole role = model::textStyleRoleOf(object.base().placeholder);
+    const auto masterLevel = [&master](model::TextStyleRole key, int level) {
+        const model::Ref<model::TextLevels> levels = master ? master->textStylesFor(key) : nullptr;
+        return levels ? levels->styleAt(level) : model::TextLevelStyle::empty();
+    };
+    // A named-style chain as one level style, nearer styles winning.
+    const auto named = [&document](std::optional<QString> id) {
+        model::Ref<model::TextLevelStyle> out = model::TextLevelStyle::empty();
+        for (int step = 0; id && step < 64; ++step) {
+            const auto style = document.find<model::NamedStyle>(*id);
+            if (!style)
+                break;
+            const model::TextLevelStyle own{style->paragraph(), style->run()};
+            if (!own.isEmpty())
+                out = model::TextLevelStyle::inherit(out, own);
+            id = style->parentId();
+        }
+        return out;
+    };
+    const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults();
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+    model::ParagraphProps baseParagraph;
+    baseParagraph.alignment = model::ParagraphAlign::left;
+    baseParagraph.spaceBefore = model::TextSpacing::ofPoints(0);
+    baseParagraph.spaceAfter = model::TextSpacing::ofPoints(0);
+    baseParagraph.lineSpacing = model::TextSpacing::ofPercent(100000);
+    baseParagraph.marginLeft = 0;
+    baseParagraph.marginRight = 0;
+    baseParagraph.indent = 0;
+    baseParagraph.bullet = model::Bullet(model::NoBullet{});
+    baseParagraph.bulletSize = 100000;
+    baseParagraph.rtl = false;
+    const model::TextLevelStyle base{model::makeRef<model::ParagraphProps>(baseParagraph), format->run};
+    const model::Ref<model::TextLevelStyle> ownNamed = named(object.base().styleId);
+
+    model::TextLevels out;
+    for (int i = 0; i < 9; ++i) {
+        model::Ref<model::TextLevelStyle> explicitLevel = model::TextLevelStyle::empty();
+        for (const auto& from : resolved.inheritsFrom) {
+            if (const auto text = from->text()) {
+                const auto level = text->listStyle->styleAt(i);
+                if (!level->isEmpty())
+                    explicitLevel = model::TextLevelStyle::inherit(explicitLevel, *level);
+            }
+            const auto chain = named(from->base().styleId);
+            if (!chain->isEmpty())
+                explicitLevel = model::TextLevelStyle::inherit(explicitLevel, *chain);
+        }
+        explicitLevel = model::TextLevelStyle::inherit(explicitLevel, *masterLevel(role, i));
+        model::Ref<model::TextLevelStyle> implicitLevel =
+            model::TextLevelStyle::inherit(ownNamed, *masterLevel(model::TextStyleRole::other, i));
+        implicitLevel = model::TextLevelStyle::inherit(implicitLevel, *defaults.levels->styleAt(i));
+        implicitLevel = model::TextLevelStyle::inherit(implicitLevel, base);
+        out.levels.push_back(model::makeRef<model::TextLevelStyle>(
+            model::makeRef<model::ParagraphProps>(twParagraphBeyond(*explicitLevel->paragraph, *implicitLevel->paragraph)),
+            model::makeRef<model::RunProps>(twRunBeyond(*explicitLevel->run, *implicitLevel->run))));
+    }
+    return model::makeRef<model::TextLevels>(std::move(out));
+}
+
 std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
-                                                bool flattenLevels)
+                                                bool flattenLevels, const model::TextLevels* inherited)
 {
     OdfNames& n = *m_scope->names;
     std::vector<ParagraphPlacement> placements;
@@ -250,7 +376,10 @@ std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, con
         model::ParagraphProps levelParagraph;
         model::Ref<model::RunProps> levelRun = model::RunProps::empty();
         if (flattenLevels) {
-            const auto levelStyle = body.listStyle->styleAt(attrs.level);
+            auto levelStyle = body.listStyle->styleAt(attrs.level);
+            if (inherited)
+                if (const auto from = inherited->styleAt(attrs.level); !from->isEmpty())
+                    levelStyle = model::TextLevelStyle::inherit(levelStyle, *from);
             const model::ParagraphProps& lp = *levelStyle->paragraph;
             levelParagraph.alignment = lp.alignment;
             levelParagraph.spaceBefore = lp.spaceBefore;
