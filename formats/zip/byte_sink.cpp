@@ -34,7 +34,7 @@ QByteArray MemoryByteSink::takeBytes()
 namespace {
 
 // Pieces below this are gathered; the gathered bytes go out at this size.
-constexpr qsizetype kGatherLimit = 256 * 1024;
+constexpr qsizetype kGatherLimit = 64 * 1024;
 
 } // namespace
 
