@@ -575,7 +575,11 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
     const ByteSource& src = *m_data->source;
     if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
         reject(PackageProblem::corrupted, e.name);
-    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize);
+    // The header comes with the name the central record gives when that fits:
+    // one read instead of two for every entry of every scan.
+    const int64_t centralName = e.rawName.size();
+    const bool withName = !sumExceeds(e.localHeaderOffset, kLocalHeaderSize, centralName, e.dataLimit);
+    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
     if (u32(header, 0) != kLocalSignature)
         reject(PackageProblem::corrupted, e.name);
     const int64_t nameLength = u16(header, 26);
@@ -583,7 +587,9 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
     const int64_t dataStart = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
     if (sumExceeds(dataStart, e.compressedSize, 0, e.dataLimit))
         reject(PackageProblem::corrupted, e.name);
-    if (src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+    const bool nameRead = withName && nameLength == centralName;
+    if (nameRead ? QByteArrayView(header).sliced(kLocalHeaderSize, nameLength) != e.rawName
+                 : src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
         reject(PackageProblem::nameMismatch, e.name);
     return checkLocalFields(e, header, dataStart);
 }
