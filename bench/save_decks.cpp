@@ -14,8 +14,10 @@
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
 // reason, how it was saved ("generated" or "patched"), the slide count, the
-// milliseconds of the save (opening not included), and the bytes written.
-// A summary line follows with the totals and the peak resident memory.
+// milliseconds of the save (opening not included), the bytes written, and the
+// processor milliseconds of the save (every thread of the process: a loaded
+// machine stretches the first figure, not this one). A summary line follows
+// with the totals and the peak resident memory.
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"
@@ -39,12 +41,20 @@
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <time.h>
 
 using namespace pellavo;
 
 namespace {
 
 enum class Edit { none, move, text, deleteSlide };
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 QString oneLine(QString text)
 {
@@ -152,6 +162,7 @@ int main(int argc, char** argv)
     int failed = 0;
     int files = 0;
     double totalMs = 0;
+    double totalCpuMs = 0;
     for (; i < argc; ++i, ++files) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const QFileInfo input(path);
@@ -162,6 +173,7 @@ int main(int argc, char** argv)
         int64_t slides = 0;
         int64_t bytes = 0;
         double ms = 0;
+        double cpuMs = 0;
         bool patched = false;
         try {
             const bool inPlace = mode == u"patch";
@@ -190,6 +202,7 @@ int main(int argc, char** argv)
             slides = int64_t(current.slides().size());
             const model::PresentationDiff diff = diffBetween(opened.presentation, current);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = processCpuMs();
             std::optional<formats::SaveResult> result;
             if (inPlace) {
                 try {
@@ -203,6 +216,7 @@ int main(int argc, char** argv)
             if (!result)
                 result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            cpuMs = processCpuMs() - cpuStart;
             bytes = QFileInfo(result->path).size();
             status = QStringLiteral("ok");
             ++saved;
@@ -211,15 +225,16 @@ int main(int argc, char** argv)
             ++failed;
         }
         totalMs += ms;
+        totalCpuMs += cpuMs;
         actor.reset();
-        std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(),
+        std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\t%.1f\n", argv[i], status.toUtf8().constData(),
                     patched ? "patched" : "generated", static_cast<long long>(slides), ms,
-                    static_cast<long long>(bytes));
+                    static_cast<long long>(bytes), cpuMs);
         std::fflush(stdout);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("summary\t%d ok, %d errors\t%d files\t%.1f ms total\t%.1f ms mean\tpeak %ld KiB\n", saved, failed,
-                files, totalMs, files ? totalMs / files : 0.0, usage.ru_maxrss);
+    std::printf("summary\t%d ok, %d errors\t%d files\t%.1f ms total\t%.1f ms mean\tpeak %ld KiB\t%.1f cpu ms total\n",
+                saved, failed, files, totalMs, files ? totalMs / files : 0.0, usage.ru_maxrss, totalCpuMs);
     return failed == 0 ? 0 : 1;
 }

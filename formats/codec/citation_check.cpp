@@ -39,6 +39,24 @@ QString asciiLower(const QString& s)
     return asciiLowerCase(s);
 }
 
+// asciiLower(name).endsWith(".rels") without making the lower-case copy: the
+// check walks every entry of the package.
+bool citationEndsWithRels(QStringView name)
+{
+    static constexpr char16_t kSuffix[] = u".rels";
+    if (name.size() < 5)
+        return false;
+    const QStringView tail = name.last(5);
+    for (qsizetype i = 0; i < 5; ++i) {
+        char16_t c = tail[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != kSuffix[i])
+            return false;
+    }
+    return true;
+}
+
 // Messages of `after` not among those of `before`, each once.
 void reportNew(const QStringList& after, const QStringList& before, QStringList& out)
 {
@@ -311,26 +329,25 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
     }
 
     // Relationship targets.
-    QStringList relsParts;
-    for (const ZipEntry& entry : package.index().entries())
-        if (!edit.removes(entry.name))
-            relsParts.append(entry.name);
-    for (const auto& a : edit.added())
-        relsParts.append(a.name);
-    for (const QString& rels : relsParts) {
-        if (!asciiLower(rels).endsWith(QLatin1String(".rels")))
-            continue;
+    const auto checkRels = [&](const QString& rels) {
+        if (!citationEndsWithRels(rels))
+            return;
         if (!removesAny && !s.hasNewBytes(rels)) {
             const auto source = sourceOfRels(rels);
             const auto sourceActual = source ? s.after.actual(*source) : std::nullopt;
             if (!sourceActual || !s.hasNewBytes(*sourceActual))
-                continue;
+                return;
         }
         const auto after = s.bytesAfter(rels);
         if (!after)
-            continue;
+            return;
         reportNew(targetCitations(rels, after, s.after), targetCitations(rels, s.bytesBefore(rels), s.before), out);
-    }
+    };
+    for (const ZipEntry& entry : package.index().entries())
+        if (!edit.removes(entry.name))
+            checkRels(entry.name);
+    for (const auto& a : edit.added())
+        checkRels(a.name);
 
     // Relationship ids of rewritten and added XML parts.
     for (const QString& part : s.newOrder) {

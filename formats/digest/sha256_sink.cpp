@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -15,7 +16,9 @@ namespace pellavo::formats {
 
 namespace {
 
-constexpr size_t kReadChunk = 1048576;
+// Small enough to come from the heap already mapped: a fresh megabyte costs
+// a page fault per 4 KiB, more than digesting it.
+constexpr size_t kReadChunk = 65536;
 
 class BuiltInSha256 final : public Sha256Sink {
 public:
@@ -113,9 +116,9 @@ QString sha256OfFile(const QString& path)
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), native.toStdString());
-    std::vector<char> buffer(kReadChunk);
+    const std::unique_ptr<char[]> buffer(new char[kReadChunk]);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.get(), kReadChunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -125,7 +128,7 @@ QString sha256OfFile(const QString& path)
         }
         if (got == 0)
             break;
-        sink->add(QByteArrayView(buffer.data(), qsizetype(got)));
+        sink->add(QByteArrayView(buffer.get(), qsizetype(got)));
     }
     ::close(fd);
     return sink->hexDigest();

@@ -396,8 +396,10 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         const int half = int(entries.size() / 2);
         try {
             written = ZipWriter::write(entries, sink, [&](int count) {
-                if (count == half)
+                if (count == half) {
+                    sink.flush(); // the midway point finds the first half in the file
                     at({SaveStep::writeTemporary, true});
+                }
             });
         } catch (...) {
             ::close(fd);

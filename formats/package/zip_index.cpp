@@ -545,21 +545,12 @@ const std::vector<PackageIssue>& ZipIndex::issues() const
     return m_data->issues;
 }
 
-int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
+namespace {
+
+// The checks of a local header after its name: flags, method, CRC and sizes
+// against the central record. Returns the offset of the data.
+int64_t checkLocalFields(const ZipEntry& e, QByteArrayView header, int64_t dataStart)
 {
-    const ByteSource& src = *m_data->source;
-    if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
-        reject(PackageProblem::corrupted, e.name);
-    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize);
-    if (u32(header, 0) != kLocalSignature)
-        reject(PackageProblem::corrupted, e.name);
-    const int64_t nameLength = u16(header, 26);
-    const int64_t extraLength = u16(header, 28);
-    const int64_t dataStart = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
-    if (sumExceeds(dataStart, e.compressedSize, 0, e.dataLimit))
-        reject(PackageProblem::corrupted, e.name);
-    if (src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
-        reject(PackageProblem::nameMismatch, e.name);
     const uint16_t flags = u16(header, 6);
     if (flags & kFlagEncrypted)
         reject(PackageProblem::encrypted, e.name);
@@ -575,6 +566,32 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
         || (localUncompressed != 0xFFFFFFFF && localUncompressed != e.uncompressedSize))
         reject(PackageProblem::sizeMismatch, e.name);
     return dataStart;
+}
+
+} // namespace
+
+int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
+{
+    const ByteSource& src = *m_data->source;
+    if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
+        reject(PackageProblem::corrupted, e.name);
+    // The header comes with the name the central record gives when that fits:
+    // one read instead of two for every entry of every scan.
+    const int64_t centralName = e.rawName.size();
+    const bool withName = !sumExceeds(e.localHeaderOffset, kLocalHeaderSize, centralName, e.dataLimit);
+    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
+    if (u32(header, 0) != kLocalSignature)
+        reject(PackageProblem::corrupted, e.name);
+    const int64_t nameLength = u16(header, 26);
+    const int64_t extraLength = u16(header, 28);
+    const int64_t dataStart = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
+    if (sumExceeds(dataStart, e.compressedSize, 0, e.dataLimit))
+        reject(PackageProblem::corrupted, e.name);
+    const bool nameRead = withName && nameLength == centralName;
+    if (nameRead ? QByteArrayView(header).sliced(kLocalHeaderSize, nameLength) != e.rawName
+                 : src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+        reject(PackageProblem::nameMismatch, e.name);
+    return checkLocalFields(e, header, dataStart);
 }
 
 QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes) const
@@ -648,8 +665,25 @@ QByteArray ZipIndex::readHead(const ZipEntry& e, int64_t count, const FormatLimi
 
 void ZipIndex::streamRaw(const ZipEntry& e, const std::function<void(QByteArrayView)>& chunk) const
 {
-    const int64_t dataStart = checkLocalHeader(e);
     const ByteSource& src = *m_data->source;
+    // A small entry of a file comes in one read with its header and name (a
+    // package copied whole has thousands of them); a header with an extra
+    // field, or one that does not fit, takes the checks below.
+    const int64_t nameLength = e.rawName.size();
+    const int64_t dataOffset = kLocalHeaderSize + nameLength;
+    if (!src.isInMemory() && e.compressedSize <= kChunk
+        && !sumExceeds(e.localHeaderOffset, dataOffset, e.compressedSize, e.dataLimit)) {
+        const QByteArray block = src.read(e.localHeaderOffset, dataOffset + e.compressedSize);
+        if (u32(block, 0) == kLocalSignature && u16(block, 26) == nameLength && u16(block, 28) == 0) {
+            if (QByteArrayView(block).sliced(kLocalHeaderSize, nameLength) != e.rawName)
+                reject(PackageProblem::nameMismatch, e.name);
+            checkLocalFields(e, block, e.localHeaderOffset + dataOffset);
+            if (e.compressedSize > 0)
+                chunk(QByteArrayView(block).sliced(dataOffset, e.compressedSize));
+            return;
+        }
+    }
+    const int64_t dataStart = checkLocalHeader(e);
     if (e.compressedSize == 0)
         return;
     if (src.isInMemory()) {

@@ -15,10 +15,12 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,62 +36,114 @@ class XElement;
 class XNode;
 
 // A map that keeps its entries in insertion order; a key put again keeps its
-// place and takes the new value.
+// place and takes the new value. Copies share their entries until one of them
+// changes (the anchors of the next save start as the last save's), so a copy
+// costs nothing and the first change copies once.
 template <class V>
 class OrderedTextMap {
+    struct Data {
+        std::vector<std::pair<QString, V>> entries;
+        QHash<QString, size_t> index;
+    };
+
 public:
+    OrderedTextMap() = default;
+    OrderedTextMap(const OrderedTextMap&) requires std::is_copy_constructible_v<V> = default;
+    OrderedTextMap& operator=(const OrderedTextMap&) requires std::is_copy_constructible_v<V> = default;
+    OrderedTextMap(OrderedTextMap&&) noexcept = default;
+    OrderedTextMap& operator=(OrderedTextMap&&) noexcept = default;
+
     void put(const QString& key, V value)
     {
-        const auto found = m_index.constFind(key);
-        if (found != m_index.cend()) {
-            m_entries[*found].second = std::move(value);
+        Data& data = own();
+        const auto found = data.index.constFind(key);
+        if (found != data.index.cend()) {
+            data.entries[*found].second = std::move(value);
             return;
         }
-        m_index.insert(key, m_entries.size());
-        m_entries.emplace_back(key, std::move(value));
+        data.index.insert(key, data.entries.size());
+        data.entries.emplace_back(key, std::move(value));
     }
     // Puts the value only when the key is new; answers whether it did.
     bool putIfAbsent(const QString& key, V value)
     {
-        if (m_index.contains(key))
+        if (contains(key))
             return false;
         put(key, std::move(value));
         return true;
     }
     [[nodiscard]] const V* find(QStringView key) const
     {
-        const auto found = m_index.constFind(key.toString());
-        return found == m_index.cend() ? nullptr : &m_entries[*found].second;
+        if (!m_data)
+            return nullptr;
+        const auto found = m_data->index.constFind(key.toString());
+        return found == m_data->index.cend() ? nullptr : &m_data->entries[*found].second;
     }
+    // A value that may be changed: a shared map is copied first.
     [[nodiscard]] V* find(QStringView key)
     {
-        const auto found = m_index.constFind(key.toString());
-        return found == m_index.cend() ? nullptr : &m_entries[*found].second;
+        if (!std::as_const(*this).find(key))
+            return nullptr;
+        Data& data = own();
+        return &data.entries[*data.index.constFind(key.toString())].second;
     }
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
     // Removes the key's entry (the others keep their order); false when absent.
     bool erase(QStringView key)
     {
-        const auto found = m_index.constFind(key.toString());
-        if (found == m_index.cend())
+        if (!contains(key))
             return false;
-        const size_t at = *found;
-        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-        m_index.remove(key.toString());
-        for (auto& index : m_index) {
+        Data& data = own();
+        const QString text = key.toString();
+        const size_t at = data.index.value(text);
+        data.entries.erase(data.entries.begin() + static_cast<std::ptrdiff_t>(at));
+        data.index.remove(text);
+        for (auto& index : data.index) {
             if (index > at)
                 --index;
         }
         return true;
     }
-    [[nodiscard]] size_t size() const { return m_entries.size(); }
-    [[nodiscard]] bool empty() const { return m_entries.empty(); }
-    [[nodiscard]] auto begin() const { return m_entries.begin(); }
-    [[nodiscard]] auto end() const { return m_entries.end(); }
+    // Removes every entry whose key passes the test in one pass (the others
+    // keep their order); answers how many went.
+    template <class Test>
+    size_t eraseIf(Test test)
+    {
+        if (!m_data || std::none_of(m_data->entries.begin(), m_data->entries.end(),
+                                    [&test](const auto& entry) { return test(entry.first); }))
+            return 0;
+        Data& data = own();
+        const size_t before = data.entries.size();
+        std::erase_if(data.entries, [&test](const auto& entry) { return test(entry.first); });
+        data.index.clear();
+        data.index.reserve(qsizetype(data.entries.size()));
+        for (size_t i = 0; i < data.entries.size(); ++i)
+            data.index.insert(data.entries[i].first, i);
+        return before - data.entries.size();
+    }
+    [[nodiscard]] size_t size() const { return m_data ? m_data->entries.size() : 0; }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] auto begin() const { return m_data ? m_data->entries.cbegin() : emptyEntries().cbegin(); }
+    [[nodiscard]] auto end() const { return m_data ? m_data->entries.cend() : emptyEntries().cend(); }
 
 private:
-    std::vector<std::pair<QString, V>> m_entries;
-    QHash<QString, size_t> m_index;
+    static const std::vector<std::pair<QString, V>>& emptyEntries()
+    {
+        static const std::vector<std::pair<QString, V>> none;
+        return none;
+    }
+    Data& own()
+    {
+        if (!m_data) {
+            m_data = std::make_shared<Data>();
+        } else if (m_data.use_count() > 1) {
+            if constexpr (std::is_copy_constructible_v<V>)
+                m_data = std::make_shared<Data>(*m_data);
+        }
+        return *m_data;
+    }
+
+    std::shared_ptr<Data> m_data;
 };
 
 // A slide a save removed, kept so that a later save that finds the slide

@@ -8,6 +8,7 @@
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
+#include "model/base/sha256.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
@@ -623,6 +624,47 @@ TEST(PptxPatchAdds, PicturesWithNewMediaGetOneStoredEntryPerMediaId)
     ASSERT_EQ(objects.size(), 3U);
     for (const auto& object : objects)
         EXPECT_TRUE(object->is<model::ImageObject>());
+}
+
+// An item pasted from another deck names an entry of that deck: a package
+// entry of the same name serves it only when its bytes are the item's.
+TEST(PptxPatchAdds, AnEntryOfTheSameNameIsReusedOnlyForTheSameBytes)
+{
+    const QByteArray png = formats::MediaPosterPlaceholder::png();
+    const QByteArray other = formats::MediaPosterPlaceholder::speakerPng();
+    struct Case {
+        const char* name;
+        QByteArray itemBytes;
+        QString itemDigest;
+        QString entry; // the entry the picture's relationship must name
+    };
+    const Case cases[] = {
+        {"same bytes", png, QString(), QStringLiteral("ppt/media/image1.png")},
+        {"other bytes", other, QString(), QStringLiteral("ppt/media/image2.png")},
+        {"same digest", other, pellavo::model::sha256Hex(png), QStringLiteral("ppt/media/image1.png")},
+        {"other digest", png, pellavo::model::sha256Hex(other), QStringLiteral("ppt/media/image2.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PptxPackageFixture fixture(1);
+        fixture.put(QStringLiteral("ppt/media/image1.png"), png);
+        Opened opened(fixture.bytes());
+        const auto pasted = model::makeRef<model::MediaItem>(
+            QStringLiteral("m1"), model::MediaKind::image, QStringLiteral("image/png"), c.itemBytes.size(),
+            c.itemDigest, model::MediaSource{model::MediaSourceKind::package, QStringLiteral("ppt/media/image1.png")});
+        Saver saver(opened);
+        saver.mediaBytes = [&c](const model::MediaItem&) { return std::optional<QByteArray>(c.itemBytes); };
+        saver.save(withNewSlide(opened, {real::picture(QStringLiteral("p1"), QStringLiteral("n"), QStringLiteral("m1")),
+                                         pasted}));
+        const QString rels = entryText(*saver.package, QStringLiteral("ppt/slides/_rels/slide2.xml.rels"));
+        EXPECT_EQ(rels.count(QStringLiteral("Target=\"../media/")), 1) << qPrintable(rels);
+        EXPECT_TRUE(rels.contains(QStringLiteral("Target=\"../") + c.entry.mid(4) + u'"')) << qPrintable(rels);
+        EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/image1.png")), png);
+        const bool added = c.entry.endsWith(QStringLiteral("image2.png"));
+        EXPECT_EQ(saver.package->contains(QStringLiteral("ppt/media/image2.png")), added);
+        if (added)
+            EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/image2.png")), c.itemBytes);
+    }
 }
 
 TEST(PptxPatchAdds, ClipsOnANewSlideStoreTheirMediaAndOnePlaceholderPoster)

@@ -218,6 +218,31 @@ TEST(PptxPatchCharts, AMovedChartKeepsItsPartAndWorkbook)
     EXPECT_TRUE(edit.addedNames().isEmpty());
 }
 
+// A deleted chart takes its part, the part's relationships and its workbook
+// along; the slide loses its relationship to it and nothing else.
+TEST(PptxPatchCharts, ADeletedChartTakesItsPartsAlong)
+{
+    PptxOpenedDeck opened(chartFixture().bytes());
+    const Ref<ChartObject> chart = chartOf(opened.presentation());
+    const auto slide = opened.presentation().slides().front();
+    QStringList children = slide->children();
+    children.removeAll(chart->id());
+    const model::Presentation current =
+        edited(opened.presentation(), {slide->copyWith({.children = children})}, {chart->id()});
+    PptxPatcher patcher = opened.patcher(current);
+    const PackageEdit edit = patcher.patch();
+    Package saved = formats::testing::openPackage(formats::testing::committedPackage(edit));
+    for (const QString& gone : {kChart, QStringLiteral("ppt/charts/_rels/chart1.xml.rels"), kWorkbook})
+        EXPECT_FALSE(saved.contains(gone)) << qPrintable(gone);
+    const QString slideRels = QString::fromUtf8(saved.readBytes(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")));
+    EXPECT_FALSE(slideRels.contains(kChartType)) << qPrintable(slideRels);
+    EXPECT_FALSE(QString::fromUtf8(saved.readBytes(QStringLiteral("[Content_Types].xml"))).contains(kChart));
+    EXPECT_FALSE(QString::fromUtf8(saved.readBytes(kSlide)).contains(QStringLiteral("graphicFrame")));
+    EXPECT_TRUE(patcher.report().removed.count(kChart));
+    EXPECT_TRUE(patcher.report().removed.count(kWorkbook));
+    EXPECT_TRUE(PptxReader::read(saved).presentation.slides().front()->children().isEmpty());
+}
+
 TEST(PptxPatchCharts, AValueEditRewritesTheSeriesDataAndReplacesTheWorkbook)
 {
     struct Case {

@@ -28,8 +28,9 @@ const QString kSlide = QStringLiteral("ppt/slides/slide1.xml");
 const QString kOleType =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject");
 
-// One slide holding an embedded object with a preview picture.
-QByteArray oleDeck()
+// One slide holding an embedded object with a preview picture; with a legacy
+// drawing of that text when one is given.
+QByteArray oleDeck(const QByteArray& legacyDrawing = {})
 {
     PptxPackageFixture fixture(0);
     const QByteArray frame =
@@ -50,6 +51,11 @@ QByteArray oleDeck()
     fixture.put(QStringLiteral("ppt/media/image1.png"), "PNG BYTES");
     fixture.relate(slide, kOleType, QStringLiteral("ppt/embeddings/oleObject1.bin"), QStringLiteral("rId5"));
     fixture.relate(slide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rId6"));
+    if (!legacyDrawing.isEmpty()) {
+        fixture.put(QStringLiteral("ppt/drawings/vmlDrawing1.vml"), legacyDrawing);
+        fixture.relate(slide, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"),
+                       QStringLiteral("ppt/drawings/vmlDrawing1.vml"), QStringLiteral("rId7"));
+    }
     (void)fixture.addSlide();
     return fixture.bytes();
 }
@@ -117,6 +123,38 @@ TEST(PptxPatchFragments, AnEmbeddedObjectMovedToAnotherSlideRefusesWithItsKind)
     } catch (const PptxPatchUnsupported& refusal) {
         EXPECT_EQ(refusal.entityId(), kept.id());
         EXPECT_EQ(refusal.reason(), QStringLiteral("preserved.") + kept.preservedKind());
+    }
+}
+
+// Removing an embedded object takes its legacy drawing along only when the
+// drawing served nothing else.
+TEST(PptxPatchFragments, ARemovedEmbeddedObjectTakesALegacyDrawingThatOnlyItUsed)
+{
+    struct Case {
+        const char* name;
+        QByteArray drawing;
+        bool drawingStays;
+    };
+    const Case cases[] = {
+        {"only the removed object", "<xml><v:shape id=\"_x0000_s1025\"/></xml>", false},
+        {"single quotes", "<xml><v:shape id='_x0000_s1025'/></xml>", false},
+        {"another object's shape", "<xml><v:shape id=\"_x0000_s2049\"/></xml>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PptxOpenedDeck opened(oleDeck(c.drawing));
+        const model::Presentation& base = opened.presentation();
+        const auto slide = base.slides().front();
+        const auto objects = base.objectsOf(*slide);
+        ASSERT_EQ(objects.size(), 1U);
+        const model::Presentation current =
+            formats::testing::edited(base, {slide->copyWith({.children = QStringList{}})}, {objects.front()->id()});
+        PptxPatcher patcher = opened.patcher(current);
+        Package saved = formats::testing::openPackage(formats::testing::committedPackage(patcher.patch()));
+        EXPECT_EQ(saved.contains(QStringLiteral("ppt/drawings/vmlDrawing1.vml")), c.drawingStays);
+        const QString rels = QString::fromUtf8(saved.readBytes(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")));
+        EXPECT_EQ(rels.contains(QStringLiteral("vmlDrawing1.vml")), c.drawingStays) << qPrintable(rels);
+        EXPECT_FALSE(saved.contains(QStringLiteral("ppt/embeddings/oleObject1.bin")));
     }
 }
 

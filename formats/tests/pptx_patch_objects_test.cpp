@@ -679,6 +679,17 @@ TEST(PptxPatchObjects, LinesShadowsCornersAndPictureOpacityEditTheShapePropertie
          {"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill>",
           "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 15000\"/></a:avLst></a:prstGeom>"
           "<a:solidFill>"}},
+        {"a rounded corner of the whole shorter side", "Box", [](AppearanceProps& a) { a.cornerRadius = 3000; },
+         {"<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill>",
+          "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 50000\"/></a:avLst></a:prstGeom>"
+          "<a:solidFill>"}},
+        {"a line wider than the file holds", "Box",
+         [](AppearanceProps& a) {
+             StrokeProps stroke;
+             stroke.width = 30000000;
+             a.stroke = makeRef<StrokeProps>(stroke);
+         },
+         {"</a:solidFill><a:extLst>", "</a:solidFill><a:ln w=\"20116800\"/><a:extLst>"}},
         {"a picture's opacity", "Photo", [](AppearanceProps& a) { a.opacity = 0.25; },
          {"<a:lum bright=\"10000\"/>", "<a:alphaModFix amt=\"25000\"/><a:lum bright=\"10000\"/>"}},
     };
@@ -773,6 +784,22 @@ TEST(PptxPatchObjects, APlaceholderMovedIntoAGroupIsWrittenWholeWithItsResolvedL
     EXPECT_FALSE(xml.contains("<p:ph")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("<a:off x=\"1\" y=\"1\"/>")) << xml.toStdString();
     EXPECT_TRUE(xml.contains("Heading")) << xml.toStdString();
+}
+
+// Only a shape can follow its placeholder into a group (written whole with its
+// resolved look); any other placeholder has no form there.
+TEST(PptxPatchObjects, APicturePlaceholderMovedIntoAGroupRefuses)
+{
+    QByteArray placeholder = kPhoto;
+    placeholder.replace("<p:nvPr/></p:nvPicPr>", "<p:nvPr><p:ph type=\"pic\" idx=\"1\"/></p:nvPr></p:nvPicPr>");
+    Patched deck(placeholder + kPair, {});
+    const QString photoId = deck.idOf("Photo");
+    const QString pairId = deck.idOf("Pair");
+    ASSERT_TRUE(deck.current().object(photoId)->base().placeholder);
+    deck.edit("Photo", [&](const SlideObject& o) { return withBase(o, [&](ObjectBase& b) { b.parentId = pairId; }); });
+    const auto pair = deck.current().object(pairId);
+    deck.put(pair->as<GroupObject>().withChildren(QStringList(pair->as<GroupObject>().children()) << photoId));
+    EXPECT_EQ(deck.refusal(), QStringLiteral("links.placeholderInGroup"));
 }
 
 // A paragraph "abcd" whose two runs hold a foreign element between them.

@@ -195,6 +195,55 @@ TEST(PptxPatcher, SecondSaveStartsFromTheAnchorsOfTheFirst)
     ASSERT_EQ(finalRead.presentation.slides().size(), 2U);
 }
 
+// The next save's anchors start as copies of the last ones: a copy shares
+// the entries, and whatever changes one of them (a put, an erase, a value
+// changed through find) leaves the other as it was.
+TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
+{
+    const auto keys = [](const OrderedTextMap<QString>& map) {
+        QStringList out;
+        for (const auto& [key, value] : map)
+            out.append(key + u'=' + value);
+        return out;
+    };
+    OrderedTextMap<QString> base;
+    for (const char* key : {"a", "b", "c", "d"})
+        base.put(QString::fromLatin1(key), QString::fromLatin1(key).toUpper());
+    const QStringList original{"a=A", "b=B", "c=C", "d=D"};
+
+    struct Case {
+        const char* name;
+        std::function<void(OrderedTextMap<QString>&)> change;
+        QStringList copy;
+    };
+    const Case cases[] = {
+        {"put again keeps the place", [](auto& m) { m.put(QStringLiteral("b"), QStringLiteral("x")); },
+         {"a=A", "b=x", "c=C", "d=D"}},
+        {"a new key goes last", [](auto& m) { m.put(QStringLiteral("e"), QStringLiteral("E")); },
+         {"a=A", "b=B", "c=C", "d=D", "e=E"}},
+        {"a value changed through find", [](auto& m) { *m.find(u"c") = QStringLiteral("y"); },
+         {"a=A", "b=B", "c=y", "d=D"}},
+        {"erase", [](auto& m) { EXPECT_TRUE(m.erase(u"a")); }, {"b=B", "c=C", "d=D"}},
+        {"erase in one pass",
+         [](auto& m) { EXPECT_EQ(m.eraseIf([](const QString& k) { return k == u"b" || k == u"d"; }), 2U); },
+         {"a=A", "c=C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedTextMap<QString> copy = base;
+        c.change(copy);
+        EXPECT_EQ(keys(copy), c.copy);
+        EXPECT_EQ(keys(base), original);
+        for (const QString& entry : c.copy)
+            EXPECT_EQ(*copy.find(entry.left(1)), entry.mid(2));
+        EXPECT_EQ(copy.size(), size_t(c.copy.size()));
+    }
+    OrderedTextMap<QString> empty;
+    EXPECT_EQ(empty.eraseIf([](const QString&) { return true; }), 0U);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.begin(), empty.end());
+}
+
 TEST(PptxPatcher, RetiredSlidesStayWithinTheirBudgetNewestFirst)
 {
     const auto retired = [](int mib) {
@@ -606,6 +655,56 @@ TEST(PptxPatchMasters, AddedAndDeletedLayoutsGainAndLoseTheirParts)
     EXPECT_EQ(quote->name(), QStringLiteral("Quote"));
     EXPECT_EQ(quote->role(), model::LayoutRole::titleOnly);
     EXPECT_FALSE(quote->showMasterObjects());
+}
+
+// Layout ids start at 2147483648 however small the ids in use are, and go
+// above every master or layout id in use.
+TEST(PptxPatchMasters, NewLayoutIdsStartAtTheBottomOfTheirRange)
+{
+    struct Case {
+        const char* name;
+        QByteArray masterId;
+        QByteArray layoutIds[2];
+        QString firstNew;
+    };
+    const Case cases[] = {
+        {"small ids in use", "100", {"200", "201"}, QStringLiteral("2147483648")},
+        {"ids of the range in use", "2147483648", {"2147483649", "2147483660"}, QStringLiteral("2147483661")},
+        {"a master id above the layouts", "2147483900", {"2147483649", "2147483650"}, QStringLiteral("2147483901")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = twoLayouts().files();
+        for (auto& file : files) {
+            if (file.name == PptxPackageFixture::kPresentation)
+                file.bytes.replace("<p:sldMasterId id=\"2147483648\"", "<p:sldMasterId id=\"" + c.masterId + '"');
+            if (file.name == PptxPackageFixture::kMaster) {
+                file.bytes.replace("<p:sldLayoutId id=\"2147483700\"", "<p:sldLayoutId id=\"" + c.layoutIds[0] + '"');
+                file.bytes.replace("<p:sldLayoutId id=\"2147483701\"", "<p:sldLayoutId id=\"" + c.layoutIds[1] + '"');
+            }
+        }
+        Opened opened(formats::testing::packageBytes(files));
+        const model::Presentation& base = opened.presentation();
+        const auto master = onlyMaster(base);
+        ASSERT_EQ(master->layoutIds().size(), 2);
+        const auto added = model::makeRef<model::Layout>(QStringLiteral("lay-new"), master->id(), QStringLiteral("Quote"),
+                                                         model::LayoutRole::titleOnly, nullptr, std::nullopt, false);
+        const model::Presentation current = model::Presentation::fromEntities([&] {
+            std::vector<model::EntityRef> entities{added};
+            for (const model::EntityRef& entity : base.entities())
+                entities.push_back(entity->id() == master->id()
+                                       ? model::EntityRef(master->copyWith(
+                                             {.layoutIds = QStringList(master->layoutIds()) << added->id()}))
+                                       : entity);
+            return entities;
+        }());
+        PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+        Package reopened = formats::testing::openPackage(committed(patcher.patch()));
+        const QString masterXml = entryText(reopened, PptxPackageFixture::kMaster);
+        EXPECT_TRUE(masterXml.contains(QStringLiteral("<p:sldLayoutId id=\"") + c.firstNew + u'"'))
+            << qPrintable(masterXml);
+        EXPECT_EQ(masterXml.count(QStringLiteral("<p:sldLayoutId ")), 3);
+    }
 }
 
 TEST(PptxPatchMasters, NamesKindsColourMapsAndTextStylesInPlace)
@@ -1280,6 +1379,35 @@ TEST(PptxAppProperties, ANewSlideWithoutTitleTakesTheStoredUntitledTextOrNothing
 }
 
 // ---------------------------------------------------------------- the save through the codec and the worker
+
+// A new master (with its layout, on the deck's theme) is the one change of
+// the document's masters without an in-place form, and the refusal names it
+// whatever else changed beside it.
+TEST(PptxPatcher, ANewMasterRefusesNamingTheMaster)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    const model::Presentation& base = opened.presentation();
+    const auto master = base.masters().front();
+    const auto newMaster = model::makeRef<model::Master>(QStringLiteral("master-new"), QStringLiteral("Second"),
+                                                         master->themeId(), model::ColorMap{}, nullptr, QStringList{},
+                                                         QStringList{QStringLiteral("layout-new")});
+    const auto newLayout = model::makeRef<model::Layout>(QStringLiteral("layout-new"), newMaster->id());
+    const auto root = rootOf(base);
+    std::vector<model::EntityRef> entities{newMaster, newLayout};
+    for (const model::EntityRef& entity : base.entities())
+        entities.push_back(entity->id() == root->id()
+                               ? model::EntityRef(root->copyWith(
+                                     {.masterIds = QStringList(root->masterIds()) << newMaster->id()}))
+                               : entity);
+    const model::Presentation current = model::Presentation::fromEntities(entities);
+    PptxPatcher patcher = opened.patcher(current, diffOf(base, current));
+    try {
+        (void)patcher.patch();
+        ADD_FAILURE() << "patched";
+    } catch (const PptxPatchUnsupported& refusal) {
+        EXPECT_EQ(refusal.entityId(), newMaster->id());
+    }
+}
 
 TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
 {

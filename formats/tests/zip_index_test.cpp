@@ -6,6 +6,9 @@
 
 #include "model/base/sha256.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -592,6 +595,74 @@ TEST(ZipIndex, StreamRawHandsOutTheStoredBytes)
     calls = 0;
     index.streamRaw(index.entries()[1], [&](QByteArrayView) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+// Streaming from a file takes header, name and data of a small entry in one
+// read; what it hands out and what it refuses are those of the checks made
+// piece by piece (headers with an extra field, descriptors, a file changed
+// under the index).
+TEST(ZipIndex, StreamRawFromAFileGivesTheStoredBytesAndKeepsItsChecks)
+{
+    ZipFixture zip;
+    zip.entries.push_back(FixtureEntry::stored("ppt/a.xml", "alpha"));
+    zip.entries.push_back(FixtureEntry::deflated("ppt/b.xml", noise(5000, 4)));
+    zip.entries.push_back(FixtureEntry::stored("empty", ""));
+    FixtureEntry extra = FixtureEntry::stored("ppt/c.xml", "gamma");
+    extra.zip64 = true;
+    zip.entries.push_back(extra);
+    FixtureEntry described = FixtureEntry::deflated("ppt/d.xml", noise(700, 5));
+    described.dataDescriptor = true;
+    zip.entries.push_back(described);
+    const QByteArray bytes = zip.build();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.zip"));
+    const auto writeFile = [&path](const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    writeFile(bytes);
+    const ZipIndex inMemory = scanBytes(bytes);
+    const auto source = FileByteSource::open(path);
+    const ZipIndex fromFile = ZipIndex::scan(source);
+    const auto streamed = [](const ZipIndex& index, const ZipEntry& entry) {
+        QByteArray out;
+        index.streamRaw(entry, [&out](QByteArrayView piece) { out += piece; });
+        return out;
+    };
+    ASSERT_EQ(fromFile.entries().size(), inMemory.entries().size());
+    for (size_t i = 0; i < fromFile.entries().size(); ++i)
+        EXPECT_EQ(streamed(fromFile, fromFile.entries()[i]), streamed(inMemory, inMemory.entries()[i]))
+            << qPrintable(fromFile.entries()[i].name);
+
+    // The same file changed after it was indexed: each change is refused.
+    struct Change {
+        const char* what;
+        qsizetype at; // from the local header of the first entry
+        char byte;
+        PackageProblem problem;
+    };
+    const Change changes[] = {
+        {"signature", 0, 'X', PackageProblem::corrupted},
+        {"name", 30 + 4, 'z', PackageProblem::nameMismatch},
+        {"method", 8, 8, PackageProblem::corrupted},
+        {"flags", 6, 1, PackageProblem::encrypted},
+        {"CRC", 14, 0x55, PackageProblem::crcMismatch},
+    };
+    const int64_t first = fromFile.entries()[0].localHeaderOffset;
+    for (const Change& c : changes) {
+        QByteArray changed = bytes;
+        changed[first + c.at] = c.byte;
+        writeFile(changed);
+        try {
+            (void)streamed(fromFile, fromFile.entries()[0]);
+            ADD_FAILURE() << c.what << " accepted";
+        } catch (const PackageRejected& e) {
+            EXPECT_EQ(e.problem(), c.problem) << c.what;
+        }
+    }
+    source->close();
 }
 
 // A memory source whose reads at or after an offset fail, once armed.

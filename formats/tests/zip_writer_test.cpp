@@ -202,6 +202,38 @@ TEST(ZipWriter, CopiedEntriesAreStreamedAsTheyLie)
     }
 }
 
+// The file sink gathers small pieces into larger writes: the file holds, in
+// order, exactly what a memory sink collects, and its digest is of those bytes.
+TEST(ZipWriter, AFileGetsTheBytesAMemorySinkGets)
+{
+    std::vector<PlannedEntry> entries;
+    for (int i = 0; i < 3000; ++i) // many pieces below the gathering size, then one above it
+        entries.push_back(newEntry(QStringLiteral("ppt/slides/slide%1.xml").arg(i), QByteArray(40 + i % 90, 'a' + i % 26)));
+    QByteArray large(600 * 1024, Qt::Uninitialized);
+    uint32_t x = 7;
+    for (char& c : large) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    entries.push_back(newEntry(QStringLiteral("ppt/media/image1.bin"), large, true));
+    entries.push_back(newEntry(QStringLiteral("last.xml"), "<x/>"));
+    const QByteArray expected = writeToMemory(entries);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.zip"));
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    FileByteSink sink(fd);
+    (void)ZipWriter::write(entries, sink);
+    ::close(fd);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(written.size(), sink.position());
+    EXPECT_TRUE(written == expected);
+    EXPECT_EQ(sink.digest(), pellavo::model::sha256Hex(expected));
+}
+
 TEST(ZipWriter, CopyingFromAFileStreamsLargeEntriesInPieces)
 {
     // 3 MiB of incompressible bytes, stored: more than one streamed piece

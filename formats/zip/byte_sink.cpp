@@ -31,11 +31,45 @@ QByteArray MemoryByteSink::takeBytes()
     return out;
 }
 
+namespace {
+
+// Pieces below this are gathered; the gathered bytes go out at this size.
+constexpr qsizetype kGatherLimit = 64 * 1024;
+
+} // namespace
+
 FileByteSink::FileByteSink(int fd) : m_fd(fd), m_sha(newSha256()) {}
 
 FileByteSink::~FileByteSink() = default;
 
 void FileByteSink::addView(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_sha->add(bytes);
+    m_written += bytes.size();
+    if (m_pending.size() + bytes.size() <= kGatherLimit) {
+        if (m_pending.capacity() < kGatherLimit)
+            m_pending.reserve(kGatherLimit);
+        m_pending.append(bytes);
+        return;
+    }
+    flush();
+    if (bytes.size() < kGatherLimit)
+        m_pending.append(bytes);
+    else
+        writeAll(bytes);
+}
+
+void FileByteSink::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    writeAll(m_pending);
+    m_pending.resize(0); // keeps the room for the next pieces
+}
+
+void FileByteSink::writeAll(QByteArrayView bytes)
 {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -49,8 +83,6 @@ void FileByteSink::addView(QByteArrayView bytes)
         p += done;
         left -= done;
     }
-    m_sha->add(bytes);
-    m_written += bytes.size();
 }
 
 QString FileByteSink::digest()

@@ -25,6 +25,9 @@ public:
     virtual void addView(QByteArrayView bytes) { add(bytes.toByteArray()); }
     // Bytes appended so far; every offset written into an archive is one.
     [[nodiscard]] virtual int64_t position() const = 0;
+    // Hands on whatever the sink still holds back; the zip writer calls it
+    // once the archive is complete.
+    virtual void flush() {}
 };
 
 // Collects the bytes in memory; appended arrays are kept as they are (shared,
@@ -42,8 +45,10 @@ private:
 };
 
 // Writes to an open file descriptor at its current position, digesting what
-// it writes. The sink never closes the descriptor: its owner does. Write
-// errors throw std::system_error.
+// it writes. Small pieces (an archive has two or more per entry) are gathered
+// into one write; flush() writes what is gathered, and must come before the
+// owner closes the descriptor (ZipWriter::write does it). The sink never
+// closes the descriptor: its owner does. Write errors throw std::system_error.
 class FileByteSink final : public ByteSink {
 public:
     explicit FileByteSink(int fd);
@@ -52,15 +57,19 @@ public:
     void add(const QByteArray& bytes) override { addView(bytes); }
     void addView(QByteArrayView bytes) override;
     [[nodiscard]] int64_t position() const override { return m_written; }
+    void flush() override;
     // The SHA-256 of every byte written through the sink; the first call ends
     // the digest, later calls return the same text.
     [[nodiscard]] QString digest();
 
 private:
+    void writeAll(QByteArrayView bytes);
+
     int m_fd;
     std::unique_ptr<Sha256Sink> m_sha;
     int64_t m_written = 0;
     std::optional<QString> m_digest;
+    QByteArray m_pending; // gathered, not yet written
 };
 
 } // namespace pellavo::formats

@@ -259,6 +259,7 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     put16(end, 0);
     sink.add(central);
     sink.add(end);
+    sink.flush();
     return written;
 }
 

@@ -5,12 +5,14 @@
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_xml.h"
 #include "model/document/presentation.h"
+#include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
 #include "formats/xml/xml_tree.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pellavo::formats {
@@ -227,7 +229,21 @@ bool PptxAppProperties::patch(XElement& root, const model::Presentation& baselin
 
 void PptxPatcher::patchAppProperties()
 {
-    if (!PptxAppProperties::changed(m_baseline, m_current))
+    // The counts and titles follow the slide list, the slides and their title
+    // placeholders only: a change that touches none of them leaves the part
+    // alone without walking every slide of the deck.
+    const auto isTitle = [](const model::EntityRef& entity) {
+        if (!entity || !model::isSlideObjectKind(entity->kind()))
+            return false;
+        const auto& placeholder = static_cast<const model::SlideObject&>(*entity).base().placeholder;
+        return placeholder && placeholder->family() == model::PlaceholderFamily::title;
+    };
+    const bool mayChange = std::any_of(m_diff.entries().begin(), m_diff.entries().end(), [&](const auto& entry) {
+        const model::EntityRef& entity = entry.after ? entry.after : entry.before;
+        return entry.id == model::Presentation::rootId() || entity->kind() == model::EntityKind::slide
+            || isTitle(entry.before) || isTitle(entry.after);
+    });
+    if (!mayChange || !PptxAppProperties::changed(m_baseline, m_current))
         return;
     std::optional<QString> part;
     for (const OpcRelationship& relationship : m_package.opc()->relationships(std::nullopt)) {

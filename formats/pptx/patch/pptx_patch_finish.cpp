@@ -6,6 +6,9 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace pellavo::formats {
 
 namespace {
@@ -77,16 +80,14 @@ void PptxPatcher::finish()
         m_report.added.insert(name);
     }
 
+    // The next anchors start as copies of the last ones (shared until
+    // changed), so their cost follows what the patch touched, not the deck.
     const PptxAnchors& base = *m_baselineAnchors;
     auto next = std::make_shared<PptxAnchors>();
-    for (const auto& [name, part] : base.parts) {
-        if (isRemoved(name))
-            continue;
-        const auto* open = m_parts.find(name);
-        next->parts.put(name, open ? std::shared_ptr<const XmlPart>(*open) : part);
-    }
+    next->parts = base.parts;
+    next->parts.eraseIf([this](const QString& name) { return isRemoved(name); });
     for (const auto& [name, part] : m_parts) {
-        if (!isRemoved(name) && !base.parts.contains(name))
+        if (!isRemoved(name))
             next->parts.put(name, part);
     }
     for (const auto& [name, part] : reread) {
@@ -111,42 +112,64 @@ void PptxPatcher::finish()
     }
     trimRetiredSlides(next->retiredSlides);
 
-    for (const auto& [id, element] : base.elements) {
-        if (!m_removedIds.count(id) && !m_newElements.contains(id))
-            next->elements.put(id, workingOf(element));
-    }
+    // Elements of the parts this patch opened move over to the working trees;
+    // the rest stay where they are.
+    const auto remap = [this](auto& map) {
+        if (m_working.empty())
+            return;
+        for (const auto& [key, element] : std::as_const(map)) {
+            if (const auto found = m_working.find(element); found != m_working.end() && found->second != element)
+                map.put(key, found->second);
+        }
+    };
+    next->elements = base.elements;
+    if (!m_removedIds.empty() || !m_newElements.empty())
+        next->elements.eraseIf(
+            [this](const QString& id) { return m_removedIds.count(id) != 0 || m_newElements.contains(id); });
+    remap(next->elements);
     for (const auto& [id, element] : m_newElements)
         next->elements.put(id, movedOf(element.get()));
-    for (const auto& [id, part] : base.partOf) {
-        if (!m_removedIds.count(id))
-            next->partOf.put(id, part);
-    }
+    next->partOf = base.partOf;
+    if (!m_removedIds.empty())
+        next->partOf.eraseIf([this](const QString& id) { return m_removedIds.count(id) != 0; });
     for (const auto& [id, part] : m_newPartOf)
         next->partOf.put(id, part);
-    for (const auto& [slideId, part] : base.notesParts) {
-        if (!m_removedIds.count(slideId) && !isRemoved(part))
-            next->notesParts.put(slideId, part);
-    }
+    next->notesParts = base.notesParts;
+    if (!m_removedIds.empty() || !m_removedParts.empty())
+        next->notesParts.eraseIf([this, &base](const QString& slideId) {
+            return m_removedIds.count(slideId) != 0 || isRemoved(*base.notesParts.find(slideId));
+        });
     for (const auto& [slideId, part] : m_newNotes)
         next->notesParts.put(slideId, part);
 
     const auto stale = [this](const QString& textId) {
         return m_staleText.count(textId) || m_removedIds.count(finishTextOwner(textId));
     };
-    for (const auto& [textId, body] : base.textBodies) {
-        if (!stale(textId) && !m_newBodies.contains(textId))
-            next->textBodies.put(textId, workingOf(body));
-    }
+    const bool anyStale = !m_staleText.empty() || !m_removedIds.empty();
+    next->textBodies = base.textBodies;
+    if (anyStale || !m_newBodies.empty())
+        next->textBodies.eraseIf(
+            [&](const QString& textId) { return stale(textId) || m_newBodies.contains(textId); });
+    remap(next->textBodies);
     for (const auto& [textId, body] : m_newBodies)
         next->textBodies.put(textId, movedOf(body.get()));
-    for (const auto& [textId, paragraphs] : base.paragraphs) {
-        if (stale(textId) || m_newParagraphs.contains(textId))
-            continue;
-        std::vector<std::pair<int, const XElement*>> kept;
-        kept.reserve(paragraphs.size());
-        for (const auto& [key, element] : paragraphs)
-            kept.emplace_back(key, workingOf(element));
-        next->paragraphs.put(textId, std::move(kept));
+    next->paragraphs = base.paragraphs;
+    if (anyStale || !m_newParagraphs.empty())
+        next->paragraphs.eraseIf(
+            [&](const QString& textId) { return stale(textId) || m_newParagraphs.contains(textId); });
+    if (!m_working.empty()) {
+        for (const auto& [textId, paragraphs] : base.paragraphs) {
+            // The paragraphs of a body lie in one part: the first tells
+            // whether the patch opened it.
+            if (paragraphs.empty() || workingOf(paragraphs.front().second) == paragraphs.front().second
+                || !next->paragraphs.contains(textId))
+                continue;
+            std::vector<std::pair<int, const XElement*>> kept;
+            kept.reserve(paragraphs.size());
+            for (const auto& [key, element] : paragraphs)
+                kept.emplace_back(key, workingOf(element));
+            next->paragraphs.put(textId, std::move(kept));
+        }
     }
     for (const auto& [textId, paragraphs] : m_newParagraphs) {
         std::vector<std::pair<int, const XElement*>> kept;
@@ -155,12 +178,11 @@ void PptxPatcher::finish()
             kept.emplace_back(key, movedOf(element.get()));
         next->paragraphs.put(textId, std::move(kept));
     }
-    for (const auto& [mediaId, entry] : base.mediaEntries)
-        next->mediaEntries.put(mediaId, entry);
+    next->mediaEntries = base.mediaEntries;
     for (const auto& [mediaId, entry] : m_newMedia)
         next->mediaEntries.put(mediaId, entry);
-    for (const auto& [styleId, element] : base.styles)
-        next->styles.put(styleId, workingOf(element));
+    next->styles = base.styles;
+    remap(next->styles);
 
     next->presentationPart = base.presentationPart;
     next->viewPropsPart = base.viewPropsPart;

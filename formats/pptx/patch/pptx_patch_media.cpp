@@ -12,6 +12,7 @@
 #include "formats/pptx/write/pptx_relations.h"
 #include "formats/pptx/write/pptx_write.h"
 #include "model/document/presentation.h"
+#include "model/base/sha256.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
 #include "model/style/fill.h"
@@ -54,18 +55,31 @@ std::optional<QString> PptxPatcher::mediaEntryOf(const QString& mediaId)
     const model::Ref<model::MediaItem> item = m_current.find<model::MediaItem>(mediaId);
     if (!item)
         return std::nullopt;
+    std::optional<QByteArray> bytes;
     if (item->source().kind == model::MediaSourceKind::package) {
         const ZipEntry* entry = m_package.entry(item->source().path);
         if (entry && !isRemoved(entry->name)) {
-            m_newMedia.put(mediaId, entry->name);
-            return entry->name;
+            // An item new to this package (pasted from another deck) may name
+            // an entry of the same name holding other bytes: the entry serves
+            // only when its content is the item's.
+            QString digest = item->digest();
+            if (digest.isEmpty() && m_mediaBytes) {
+                bytes = m_mediaBytes(*item);
+                if (bytes && !bytes->isEmpty())
+                    digest = model::sha256Hex(*bytes);
+            }
+            if (digest.isEmpty() || digest == model::sha256Hex(m_package.readBytes(entry->name))) {
+                m_newMedia.put(mediaId, entry->name);
+                return entry->name;
+            }
         }
     }
     if (!m_mediaBytes)
         return std::nullopt;
     if (!m_edit)
         throw std::logic_error("PptxPatcher: guardar multimédia só dentro de patch()");
-    const std::optional<QByteArray> bytes = m_mediaBytes(*item);
+    if (!bytes)
+        bytes = m_mediaBytes(*item);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     const std::optional<PptxMediaName> naming = PptxGenerator::mediaPartName(*item, *bytes);

@@ -72,6 +72,12 @@ PackageEdit PptxPatcher::patch()
     const auto removed = [](const model::EntityDiff* d) { return !d->after; };
     const auto changed = [](const model::EntityDiff* d) { return d->before && d->after; };
 
+    // A new master has no in-place form: it is named before its layouts or
+    // its theme come up.
+    for (const model::EntityDiff* entry : others) {
+        if (added(entry) && kindOfDiff(*entry) == model::EntityKind::master)
+            refuse(entry->id, model::facetName(model::Facet::existence));
+    }
     for (const model::EntityDiff* entry : others)
         patchOther(*entry);
     for (size_t i = 0; i < m_relistMasters.size(); ++i)
