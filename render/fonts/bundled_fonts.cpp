@@ -6,6 +6,17 @@
 
 #include <stdexcept>
 
+// The built-in fonts live in a resource object of the render library's archive: naming its
+// initialiser here links it in, and the first read registers it.
+static void registerFontResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(pellavo_fonts);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace pellavo::render {
 
 namespace {
@@ -139,6 +150,7 @@ FontFamilyHandle BundledFonts::fallbackFor(FontCategory category)
 
 QByteArray AssetFontSource::load(const QString& name) const
 {
+    registerFontResources();
     QFile file(QStringLiteral(":/") + prefix + name);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(("missing font asset " + prefix + name).toStdString());
