@@ -69,11 +69,15 @@ void BM_LayoutTwelveBulletedParagraphs(benchmark::State& state)
         render::SlideTextLayouter warm(r);
         benchmark::DoNotOptimize(warm.layoutBody(body, 600, 400)->runs());
     }
+    int64_t builds = 0;
     for (auto _ : state) {
         render::SlideTextLayouter layouter(r);
         const auto layout = layouter.layoutBody(body, 600, 400);
         benchmark::DoNotOptimize(layout->runs().size());
+        builds = layouter.builds();
     }
+    // Paragraph layouts one cold layout builds: the shrink-to-fit search measures the body more than once.
+    state.counters["paragraphBuilds"] = double(builds);
 }
 BENCHMARK(BM_LayoutTwelveBulletedParagraphs)->Unit(benchmark::kMicrosecond);
 

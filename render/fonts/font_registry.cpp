@@ -2,6 +2,7 @@
 
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
+#include "render/fonts/font_file_cache.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -124,7 +125,12 @@ bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtim
         problem = QStringLiteral("sem aplicação gráfica");
     } else {
         try {
-            const int id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, runtimeFamily));
+            // From a file where the cache can hold one, so that the SVG renderer can
+            // open the face the font configuration then lists.
+            const QByteArray renamed = renameFontFace(bytes, runtimeFamily);
+            const QString path = FontFileCache::shared().place(renamed);
+            const int id = path.isEmpty() ? QFontDatabase::addApplicationFontFromData(renamed)
+                                          : QFontDatabase::addApplicationFont(path);
             if (id < 0)
                 problem = QStringLiteral("o motor recusou a fonte");
             else if (!QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily))

@@ -1,4 +1,5 @@
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
@@ -6,6 +7,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +207,32 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     ASSERT_EQ(registry.loadProblems().size(), 1);
     EXPECT_TRUE(registry.loadProblems().front().startsWith(QStringLiteral("Pellavo Quebrada regular: ")));
     EXPECT_EQ(registry.revision(), 0);
+}
+
+TEST(FontFileCache, KeepsOneFilePerContentAndAnswersEmptyWhenItCannotWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const FontFileCache cache(dir.path() + QStringLiteral("/fonts"));
+    const QByteArray a("face bytes A");
+    const QString path = cache.place(a);
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), a);
+    EXPECT_EQ(QFileInfo(cache.folder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // The same bytes find the same file; other bytes get another.
+    EXPECT_EQ(cache.place(a), path);
+    EXPECT_NE(cache.place(QByteArray("face bytes B")), path);
+    // A file cut short under the final name is not taken for the face.
+    ASSERT_TRUE(QFile::resize(path, 3));
+    EXPECT_EQ(cache.place(a), path);
+    EXPECT_EQ(QFileInfo(path).size(), a.size());
+    // A folder that cannot be made: the caller falls back to memory.
+    QFile blocker(dir.path() + QStringLiteral("/blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(FontFileCache(blocker.fileName() + QStringLiteral("/fonts")).place(a).isEmpty());
 }
 
 TEST(BundledFontLicensesTest, OneEntryPerFamilyWithHeadingAndText)

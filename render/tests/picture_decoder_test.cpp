@@ -281,6 +281,30 @@ TEST(PictureDecoder, RegistryFontsNameTheEngineFaceThenItsFamily)
     EXPECT_EQ(mapped, QStringLiteral("'Pellavo Carlito bold', 'Carlito'"));
 }
 
+TEST(PictureDecoder, SvgTextInABuiltInFaceDrawsItsGlyphs)
+{
+    // The SVG renderer finds faces through the system font configuration: a face the
+    // program registered must be one it can open, or every glyph comes out as the
+    // same missing-glyph box.
+    gui_app::loadedRegistry();
+    const QString family = PictureDecoder::registryFonts()(QStringLiteral("Calibri"), false, false);
+    const auto ink = [&family](const char* text) {
+        const QString body = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40">)"
+                                            R"(<text x="0" y="30" font-family="%1" font-size="30">%2</text></svg>)")
+                                 .arg(family.toHtmlEscaped(), QString::fromLatin1(text));
+        const QImage image = PictureDecoder::decode(body.toUtf8(), 200, PictureDecoder::registryFonts());
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).alpha() > 128;
+        return count;
+    };
+    const int thin = ink("iiii");
+    const int wide = ink("MMMM");
+    EXPECT_GT(thin, 0);
+    EXPECT_GT(wide, 2 * thin) << "i and M drew alike: the face did not load";
+}
+
 TEST(PictureDecoder, AnswersLaterOnTheContextsThreadAndNeverToAGoneContext)
 {
     gui_app::ensureGuiApp();
