@@ -16,7 +16,7 @@ FontFileCache& FontFileCache::shared()
     // No cache location (no home folder): an empty folder, so faces load from memory.
     static FontFileCache cache([] {
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        return base.isEmpty() ? QString() : base + QStringLiteral("/pellavo/fonts");
+        return base.isEmpty() ? QString() : base + QStringLiteral("/pellavo/faces");
     }());
     return cache;
 }

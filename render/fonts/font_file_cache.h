@@ -7,7 +7,7 @@
 // it, drawing every glyph as a missing-glyph box. A face registered from a file of
 // this cache is usable by both.
 //
-// Files live in the user's cache folder under "fonts", named by the SHA-256 of
+// Files live in the user's cache folder under "pellavo/faces", named by the SHA-256 of
 // their bytes, so a face is written once and found again by later runs; a file is
 // written to a temporary name and renamed into place, so a crash never leaves a
 // partial face under a final name.
