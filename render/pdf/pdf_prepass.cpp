@@ -455,11 +455,25 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             continue;
         }
         auto plan = planImage(n.id, *bytes, n.matrix, limit);
-        if (!plan)
+        if (!plan) {
             m_failed.insert(n.id);
-        else
+        } else {
             m_plans[key] = std::move(*plan);
+            m_untaken.insert(key);
+        }
     }
+}
+
+std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
+{
+    std::map<QString, PdfImagePlan> out;
+    for (const QString& key : m_untaken) {
+        PdfImagePlan& kept = m_plans.at(key);
+        out.emplace(key, kept);
+        kept.bytes = QByteArray();
+    }
+    m_untaken.clear();
+    return out;
 }
 
 std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
