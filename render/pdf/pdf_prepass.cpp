@@ -214,10 +214,28 @@ QImage blankRaster(int width, int height)
     return image;
 }
 
-// Gaussian blur of one byte a pixel, zero beyond the edges.
+// out[x] += in[x] * k over n pixels; eight at a time, as the compiler packs them
+// into vector registers.
+void addScaledRow(float* out, const float* in, float k, size_t n)
+{
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        float lane[8];
+        for (size_t j = 0; j < 8; ++j)
+            lane[j] = out[x + j] + in[x + j] * k;
+        for (size_t j = 0; j < 8; ++j)
+            out[x + j] = lane[j];
+    }
+    for (; x < n; ++x)
+        out[x] += in[x] * k;
+}
+
+// Gaussian blur of one byte a pixel, zero beyond the edges. Both passes add whole
+// rows of shifted pixels, tap by tap, so that the inner loops run over contiguous
+// memory without bounds checks; each pixel still sums its taps in kernel order.
 void blurCoverage(std::vector<float>& a, int w, int h, double sigma)
 {
-    if (!(sigma > 0.01))
+    if (!(sigma > 0.01) || w <= 0 || h <= 0)
         return;
     const int radius = std::max(1, int(std::ceil(sigma * 3)));
     std::vector<float> kernel(size_t(radius) * 2 + 1);
@@ -228,21 +246,33 @@ void blurCoverage(std::vector<float>& a, int w, int h, double sigma)
     }
     for (auto& k : kernel)
         k = float(k / sum);
+    const auto uw = size_t(w);
     std::vector<float> tmp(a.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = std::max(-radius, -x); i <= std::min(radius, w - 1 - x); ++i)
-                v += a[size_t(y) * w + x + i] * kernel[size_t(i + radius)];
-            tmp[size_t(y) * w + x] = v;
+    std::vector<float> padded(uw + size_t(radius) * 2, 0.0f);
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(a.data() + size_t(y) * uw, uw, padded.data() + radius);
+        float* out = tmp.data() + size_t(y) * uw;
+        for (size_t i = 0; i < kernel.size(); ++i) {
+            const float k = kernel[i];
+            const float* in = padded.data() + i;
+            addScaledRow(out, in, k, uw);
         }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i)
-                v += tmp[size_t(y + i) * w + x] * kernel[size_t(i + radius)];
-            a[size_t(y) * w + x] = v;
+    }
+    for (int y = 0; y < h; ++y) {
+        float* out = a.data() + size_t(y) * uw;
+        std::fill_n(out, uw, 0.0f);
+        for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i) {
+            const float k = kernel[size_t(i + radius)];
+            const float* in = tmp.data() + size_t(y + i) * uw;
+            addScaledRow(out, in, k, uw);
         }
+    }
+}
+
+// A coverage value as a byte: rounded half up (it is never negative), within 0..255.
+char coverageByte(float value)
+{
+    return char(int(std::clamp(double(value), 0.0, 255.0) + 0.5));
 }
 
 QPainterPath painterPath(const model::PathData& path)
@@ -557,7 +587,7 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         blurCoverage(coverage, w, h, b / 2 * density);
         patch.pixels.resize(qsizetype(w) * h);
         for (size_t i = 0; i < coverage.size(); ++i)
-            patch.pixels[qsizetype(i)] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+            patch.pixels[qsizetype(i)] = coverageByte(coverage[i]);
         patch.color = shadow.argb | 0xFF000000u;
         return patch;
     }
@@ -574,7 +604,7 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         p[0] = char((rgb >> 16) & 0xFF);
         p[1] = char((rgb >> 8) & 0xFF);
         p[2] = char(rgb & 0xFF);
-        p[3] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+        p[3] = coverageByte(coverage[i]);
     }
     return patch;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@ namespace pellavo::render {
 class DrawGroup;
 class DrawText;
 class FontRegistry;
+class PdfShapingFace;
 struct DrawTextRun;
 struct OpenTypeInfo;
 
@@ -138,6 +140,7 @@ private:
     std::set<QString> m_failed;
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;
+    std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
 };
 
 } // namespace pellavo::render
