@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <QUrl>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +68,17 @@ QByteArray paddedOffset(qint64 offset)
 
 QByteArray pdfDeflate(const QByteArray& data)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 6)
-        != Z_OK)
-        throw std::runtime_error("zlib falhou");
+    // One compressor per thread: it is costly to make and not to be shared.
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+    if (!compressor)
+        throw std::runtime_error("compressor deflate indisponível");
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()));
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    const size_t size
+        = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()), out.data(), bound);
+    if (size == 0)
+        throw std::runtime_error("compressão deflate falhou");
     out.truncate(qsizetype(size));
     return out;
 }
