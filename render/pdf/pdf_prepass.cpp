@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -570,11 +571,16 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         m_painter(painter, group.ops, [this](const QString& id) { return decodedPicture(id); });
     }
     const uint32_t alpha = shadow.argb >> 24;
+    // The shadow's coverage of each of the 256 alpha levels, worked out once.
+    std::array<float, 256> levels{};
+    for (uint32_t a = 0; a < 256; ++a)
+        levels[a] = float(a * alpha / 255.0);
     std::vector<float> coverage(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+        float* row = coverage.data() + size_t(y) * w;
         for (int x = 0; x < w; ++x)
-            coverage[size_t(y) * w + x] = float(qAlpha(line[x]) * alpha / 255.0);
+            row[x] = levels[qAlpha(line[x])];
     }
     PdfRasterPatch patch;
     patch.pixelWidth = w;
@@ -586,8 +592,9 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     if (b > 0) {
         blurCoverage(coverage, w, h, b / 2 * density);
         patch.pixels.resize(qsizetype(w) * h);
+        char* out = patch.pixels.data();
         for (size_t i = 0; i < coverage.size(); ++i)
-            patch.pixels[qsizetype(i)] = coverageByte(coverage[i]);
+            out[i] = coverageByte(coverage[i]);
         patch.color = shadow.argb | 0xFF000000u;
         return patch;
     }
@@ -599,8 +606,9 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         rgb = (g << 16) | (g << 8) | g;
     }
     patch.pixels.resize(qsizetype(w) * h * 4);
+    char* out = patch.pixels.data();
     for (size_t i = 0; i < coverage.size(); ++i) {
-        char* p = patch.pixels.data() + i * 4;
+        char* p = out + i * 4;
         p[0] = char((rgb >> 16) & 0xFF);
         p[1] = char((rgb >> 8) & 0xFF);
         p[2] = char(rgb & 0xFF);
