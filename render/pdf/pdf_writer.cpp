@@ -580,33 +580,32 @@ private:
     // uses refer to the written object until a newer plan comes.
     std::optional<EmbeddedImage> image(const QString& key)
     {
-        auto it = m_images.find(key);
         const auto planIt = m_pendingImages.find(key);
-        if (planIt == m_pendingImages.end())
-            return it == m_images.end() ? std::nullopt : std::optional(it->second);
-        {
+        if (planIt != m_pendingImages.end()) {
             const PdfImagePlan& plan = planIt->second;
-            PdfImage embedded;
-            switch (plan.encoding) {
-            case PdfImageEncoding::jpegFile: embedded = m_document.addJpegImage(plan.bytes); break;
-            case PdfImageEncoding::rgbaAsJpeg: {
-                if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
-                    || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
-                    throw std::invalid_argument("plano de imagem com tamanho errado");
-                const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
-                                  plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
-                embedded = m_document.addJpegImage(
-                    encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_settings.jpegQuality));
-                break;
-            }
-            case PdfImageEncoding::rgba:
-                embedded = m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
-                break;
-            }
-            m_images.insert_or_assign(key, EmbeddedImage{embedded, plan.naturalWidth, plan.naturalHeight});
+            m_images.insert_or_assign(key, EmbeddedImage{embed(plan), plan.naturalWidth, plan.naturalHeight});
+            m_pendingImages.erase(planIt);
         }
-        m_pendingImages.erase(planIt);
-        return m_images.at(key);
+        const auto it = m_images.find(key);
+        return it == m_images.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    PdfImage embed(const PdfImagePlan& plan)
+    {
+        switch (plan.encoding) {
+        case PdfImageEncoding::jpegFile: return m_document.addJpegImage(plan.bytes);
+        case PdfImageEncoding::rgbaAsJpeg: {
+            if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
+                || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
+                throw std::invalid_argument("plano de imagem com tamanho errado");
+            const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
+                              plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
+            return m_document.addJpegImage(
+                encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_settings.jpegQuality));
+        }
+        case PdfImageEncoding::rgba: break;
+        }
+        return m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
     }
 
     void useImage(DrawCtx& ctx, const PdfImage& image)
