@@ -147,14 +147,18 @@ Exported exportDeck(Target target, int width, const QString& outDir, const QStri
             pages.push_back(std::move(page));
             ++number;
         }
-        const render::PdfJob job = render::stagePdfJob(prepass, slides, pages, QFileInfo(path).completeBaseName(),
-                                                       {}, false);
+        // Page by page into the file, as the export streams.
+        QFile file(base + QStringLiteral(".pdf"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("could not write " + file.fileName().toStdString());
         render::PdfWriteReport report;
-        const QByteArray pdf = render::writePdf(job, {}, report);
-        if (!writeFile(base + QStringLiteral(".pdf"), pdf))
-            throw std::runtime_error("could not write " + (base + QStringLiteral(".pdf")).toStdString());
+        (void)render::streamPdfExport(prepass, slides, pages,
+                                      render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88},
+                                      report, &file);
+        if (!file.flush())
+            throw std::runtime_error("could not write " + file.fileName().toStdString());
         out.pages = number;
-        out.bytes = pdf.size();
+        out.bytes = file.size();
         return out;
     }
 

@@ -2,9 +2,10 @@
 
 #include "render/pdf/pdf_syntax.h"
 
+#include <QIODevice>
 #include <QUrl>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +68,17 @@ QByteArray paddedOffset(qint64 offset)
 
 QByteArray pdfDeflate(const QByteArray& data)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 6)
-        != Z_OK)
-        throw std::runtime_error("zlib falhou");
+    // One compressor per thread: it is costly to make and not to be shared.
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+    if (!compressor)
+        throw std::runtime_error("compressor deflate indisponível");
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()));
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    const size_t size
+        = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()), out.data(), bound);
+    if (size == 0)
+        throw std::runtime_error("compressão deflate falhou");
     out.truncate(qsizetype(size));
     return out;
 }
@@ -211,8 +217,38 @@ void PdfPage::addNamedLink(const PdfRect& rect, const QString& destination)
     m_annotations.push_back(linkAnnotation(rect, "<< /S /GoTo /D " + pdfByteString(destination.toUtf8()) + " >>"));
 }
 
-PdfDocument::PdfDocument() = default;
+PdfDocument::PdfDocument(QIODevice* out) : m_out(out)
+{
+    write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+}
+
 PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::write(const QByteArray& bytes)
+{
+    if (m_out) {
+        if (m_out->write(bytes) != bytes.size())
+            throw std::runtime_error("escrita do PDF falhou: " + m_out->errorString().toStdString());
+    } else {
+        m_memory += bytes;
+    }
+    m_size += bytes.size();
+}
+
+void PdfDocument::openObject(int objectNumber)
+{
+    if (objectNumber < 1 || objectNumber > int(m_offsets.size()))
+        throw std::out_of_range("objeto PDF desconhecido");
+    if (m_offsets[size_t(objectNumber - 1)] >= 0)
+        throw std::logic_error("objeto PDF escrito duas vezes");
+    m_offsets[size_t(objectNumber - 1)] = m_size;
+    write(pdfInteger(objectNumber) + " 0 obj\n");
+}
+
+void PdfDocument::closeObject()
+{
+    write("\nendobj\n");
+}
 
 void PdfDocument::setInfo(const QString& title, const QString& author, std::optional<QDateTime> creationDate)
 {
@@ -229,52 +265,98 @@ void PdfDocument::setInfo(const QString& title, const QString& author, std::opti
 
 int PdfDocument::reserve()
 {
-    m_objects.emplace_back();
-    return int(m_objects.size());
+    m_offsets.push_back(-1);
+    return int(m_offsets.size());
 }
 
-void PdfDocument::setObject(int objectNumber, QByteArray body)
+void PdfDocument::setObject(int objectNumber, const QByteArray& body)
 {
-    if (objectNumber < 1 || objectNumber > int(m_objects.size()))
-        throw std::out_of_range("objeto PDF desconhecido");
-    m_objects[size_t(objectNumber - 1)] = std::move(body);
+    openObject(objectNumber);
+    write(body);
+    closeObject();
 }
 
-int PdfDocument::addObject(QByteArray body)
+int PdfDocument::addObject(const QByteArray& body)
 {
     const int number = reserve();
-    setObject(number, std::move(body));
+    setObject(number, body);
     return number;
 }
 
-namespace {
-
-QByteArray streamObject(const QByteArray& dictionary, const QByteArray& data, bool compress)
+void PdfDocument::writeStream(int objectNumber, const QByteArray& dictionary, const QByteArray& data, bool compress)
 {
     const QByteArray payload = compress ? pdfDeflate(data) : data;
-    QByteArray body("<<");
+    QByteArray head("<<");
     if (!dictionary.isEmpty())
-        body += ' ' + dictionary;
-    body += " /Length " + pdfInteger(payload.size());
+        head += ' ' + dictionary;
+    head += " /Length " + pdfInteger(payload.size());
     if (compress)
-        body += " /Filter /FlateDecode";
-    body += " >>\nstream\n";
-    body += payload;
-    body += "\nendstream";
-    return body;
+        head += " /Filter /FlateDecode";
+    head += " >>\nstream\n";
+    openObject(objectNumber);
+    write(head);
+    write(payload);
+    write("\nendstream");
+    closeObject();
 }
-
-} // namespace
 
 int PdfDocument::addStream(const QByteArray& dictionary, const QByteArray& data, bool compress)
 {
-    return addObject(streamObject(dictionary, data, compress));
+    const int number = reserve();
+    writeStream(number, dictionary, data, compress);
+    return number;
+}
+
+int PdfDocument::pagesNode()
+{
+    if (m_pagesNode == 0)
+        m_pagesNode = reserve();
+    return m_pagesNode;
 }
 
 PdfPage& PdfDocument::addPage(double width, double height)
 {
+    (void)pagesNode();
     m_pages.push_back(std::make_unique<PdfPage>(reserve(), width, height));
     return *m_pages.back();
+}
+
+void PdfDocument::finishPage(PdfPage& page)
+{
+    if (page.m_written)
+        throw std::logic_error("página PDF escrita duas vezes");
+    page.m_written = true;
+    const int contents = reserve();
+    writeStream(contents, {}, page.m_content.bytes(), true);
+    QByteArray body = "<< /Type /Page /Parent " + pdfRef(pagesNode()) + " /MediaBox "
+                      + pdfArray({0, 0, page.width(), page.height()}) + " /Resources "
+                      + page.m_resources.dictionary() + " /Contents " + pdfRef(contents);
+    if (!page.m_annotations.empty()) {
+        body += " /Annots [";
+        for (const auto& annotation : page.m_annotations)
+            body += ' ' + pdfRef(addObject(annotation));
+        body += " ]";
+    }
+    setObject(page.objectNumber(), body + " >>");
+    page.m_content = PdfContent();
+    page.m_resources = PdfResources();
+    page.m_annotations = {};
+}
+
+void PdfDocument::finishForm(PdfFormObject& form)
+{
+    if (form.m_written)
+        throw std::logic_error("formulário PDF escrito duas vezes");
+    form.m_written = true;
+    const double* b = form.bbox();
+    writeStream(form.objectNumber(),
+                "/Type /XObject /Subtype /Form /BBox " + pdfArray({b[0], b[1], b[2], b[3]}) + formGroup(form.group())
+                    + " /Resources " + form.m_resources.dictionary(),
+                form.m_content.bytes(), true);
+    form.m_content = PdfContent();
+    form.m_resources = PdfResources();
+    // The document lets go of it; whoever places it keeps what they need.
+    std::erase_if(m_forms, [&form](const auto& held) { return held.get() == &form; });
 }
 
 std::shared_ptr<PdfFormObject> PdfDocument::createForm(double x0, double y0, double x1, double y1,
@@ -453,62 +535,39 @@ bool PdfDocument::addNamedDestination(const QString& name, const PdfPage& page)
     return m_destinations.emplace(name.toUtf8(), page.objectNumber()).second;
 }
 
-QByteArray PdfDocument::save() const
+QByteArray PdfDocument::finish()
 {
-    // Everything that depends on the finished pages is numbered after the objects
-    // made so far, on a copy, so that saving twice gives the same file.
-    std::vector<std::optional<QByteArray>> objects = m_objects;
-    auto add = [&objects](QByteArray body) {
-        objects.emplace_back(std::move(body));
-        return int(objects.size());
-    };
-    auto reserveHere = [&objects] {
-        objects.emplace_back();
-        return int(objects.size());
-    };
+    if (m_finished)
+        return m_memory;
+    for (const auto& page : m_pages)
+        if (!page->m_written)
+            finishPage(*page);
+    while (!m_forms.empty())
+        finishForm(*m_forms.front());
 
-    const int pagesNode = reserveHere();
     QByteArray kids;
-    for (const auto& page : m_pages) {
-        const int contents = add(streamObject({}, page->content().bytes(), true));
-        QByteArray body = "<< /Type /Page /Parent " + pdfRef(pagesNode) + " /MediaBox "
-                          + pdfArray({0, 0, page->width(), page->height()}) + " /Resources "
-                          + page->resources().dictionary() + " /Contents " + pdfRef(contents);
-        if (!page->annotations().empty()) {
-            body += " /Annots [";
-            for (const auto& annotation : page->annotations())
-                body += ' ' + pdfRef(add(annotation));
-            body += " ]";
-        }
-        objects[size_t(page->objectNumber() - 1)] = body + " >>";
+    for (const auto& page : m_pages)
         kids += ' ' + pdfRef(page->objectNumber());
-    }
-    objects[size_t(pagesNode - 1)] = "<< /Type /Pages /Kids [" + kids + " ] /Count "
-                                     + pdfInteger(qint64(m_pages.size())) + " >>";
+    setObject(pagesNode(), "<< /Type /Pages /Kids [" + kids + " ] /Count " + pdfInteger(qint64(m_pages.size()))
+                               + " >>");
 
-    for (const auto& form : m_forms) {
-        const double* b = form->bbox();
-        objects[size_t(form->objectNumber() - 1)]
-            = streamObject("/Type /XObject /Subtype /Form /BBox " + pdfArray({b[0], b[1], b[2], b[3]})
-                               + formGroup(form->group()) + " /Resources " + form->resources().dictionary(),
-                           form->content().bytes(), true);
-    }
-
-    QByteArray catalog = "<< /Type /Catalog /Pages " + pdfRef(pagesNode);
+    QByteArray catalog = "<< /Type /Catalog /Pages " + pdfRef(pagesNode());
     if (!m_outline.empty()) {
-        const int root = reserveHere();
-        const int first = int(objects.size()) + 1;
+        const int root = reserve();
         const int count = int(m_outline.size());
+        std::vector<int> items(static_cast<size_t>(count));
+        for (auto& item : items)
+            item = reserve();
         for (int i = 0; i < count; ++i) {
             QByteArray item = "<< /Title " + pdfTextString(m_outline[size_t(i)].title) + " /Parent " + pdfRef(root);
             if (i > 0)
-                item += " /Prev " + pdfRef(first + i - 1);
+                item += " /Prev " + pdfRef(items[size_t(i - 1)]);
             if (i + 1 < count)
-                item += " /Next " + pdfRef(first + i + 1);
-            add(item + " /Dest " + topLeftDestination(m_outline[size_t(i)].page) + " >>");
+                item += " /Next " + pdfRef(items[size_t(i + 1)]);
+            setObject(items[size_t(i)], item + " /Dest " + topLeftDestination(m_outline[size_t(i)].page) + " >>");
         }
-        objects[size_t(root - 1)] = "<< /Type /Outlines /First " + pdfRef(first) + " /Last "
-                                    + pdfRef(first + count - 1) + " /Count " + pdfInteger(count) + " >>";
+        setObject(root, "<< /Type /Outlines /First " + pdfRef(items.front()) + " /Last " + pdfRef(items.back())
+                            + " /Count " + pdfInteger(count) + " >>");
         catalog += " /Outlines " + pdfRef(root);
     }
     if (!m_destinations.empty()) {
@@ -516,30 +575,26 @@ QByteArray PdfDocument::save() const
         QByteArray names = "<< /Names [";
         for (const auto& [name, page] : m_destinations)
             names += ' ' + pdfByteString(name) + ' ' + topLeftDestination(page);
-        catalog += " /Names << /Dests " + pdfRef(add(names + " ] >>")) + " >>";
+        catalog += " /Names << /Dests " + pdfRef(addObject(names + " ] >>")) + " >>";
     }
-    const int root = add(catalog + " >>");
-    const int info = m_info ? add(*m_info) : 0; // 0: no information dictionary
+    const int root = addObject(catalog + " >>");
+    const int info = m_info ? addObject(*m_info) : 0; // 0: no information dictionary
+    for (size_t i = 0; i < m_offsets.size(); ++i)
+        if (m_offsets[i] < 0)
+            setObject(int(i + 1), "null");
 
-    QByteArray out;
-    out.reserve(65536);
-    out += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<qint64> offsets(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets[i] = out.size();
-        out += pdfInteger(qint64(i + 1)) + " 0 obj\n";
-        out += objects[i] ? *objects[i] : QByteArrayLiteral("null");
-        out += "\nendobj\n";
-    }
-    const qint64 xref = out.size();
-    out += "xref\n0 " + pdfInteger(qint64(objects.size() + 1)) + "\n0000000000 65535 f\r\n";
-    for (const qint64 offset : offsets)
-        out += paddedOffset(offset) + " 00000 n\r\n";
-    out += "trailer\n<< /Size " + pdfInteger(qint64(objects.size() + 1)) + " /Root " + pdfRef(root);
+    const qint64 xref = m_size;
+    QByteArray table = "xref\n0 " + pdfInteger(qint64(m_offsets.size() + 1)) + "\n0000000000 65535 f\r\n";
+    table.reserve(table.size() + qsizetype(m_offsets.size()) * 20 + 128);
+    for (const qint64 offset : m_offsets)
+        table += paddedOffset(offset) + " 00000 n\r\n";
+    table += "trailer\n<< /Size " + pdfInteger(qint64(m_offsets.size() + 1)) + " /Root " + pdfRef(root);
     if (info > 0)
-        out += " /Info " + pdfRef(info);
-    out += " >>\nstartxref\n" + pdfInteger(xref) + "\n%%EOF\n";
-    return out;
+        table += " /Info " + pdfRef(info);
+    table += " >>\nstartxref\n" + pdfInteger(xref) + "\n%%EOF\n";
+    write(table);
+    m_finished = true;
+    return m_memory;
 }
 
 } // namespace pellavo::render

@@ -2,6 +2,11 @@
 // their own compressed content streams and resources, link annotations, a flat
 // outline, named destinations and a document information dictionary, written
 // out with a classic cross-reference table.
+//
+// The file is written as it is made: an object goes out as soon as its body is
+// known, a page or form when it is declared finished, so that a long document never
+// holds more than the pages and forms still being drawn. Objects may come in any
+// order; the cross-reference table at the end finds them.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace pellavo::render {
 
@@ -97,11 +104,13 @@ public:
     [[nodiscard]] const PdfResources& resources() const { return m_resources; }
 
 private:
+    friend class PdfDocument;
     int m_objectNumber;
     double m_bbox[4];
     PdfFormGroup m_group;
     PdfContent m_content;
     PdfResources m_resources;
+    bool m_written = false;
 };
 
 // An embedded picture: drawn into the unit square of the current space, top row at
@@ -150,17 +159,22 @@ public:
     [[nodiscard]] const std::vector<QByteArray>& annotations() const { return m_annotations; }
 
 private:
+    friend class PdfDocument;
     int m_objectNumber;
     double m_width;
     double m_height;
     PdfContent m_content;
     PdfResources m_resources;
     std::vector<QByteArray> m_annotations;
+    bool m_written = false;
 };
 
 class PdfDocument {
 public:
-    PdfDocument();
+    // Writes to `out` (opened for writing, owned and closed by the caller) or, without
+    // one, into memory for finish to answer. Throws std::runtime_error when the device
+    // refuses bytes.
+    explicit PdfDocument(QIODevice* out = nullptr);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -173,8 +187,9 @@ public:
     // Numbers an object whose body comes later (setObject); a number never given a
     // body is written as null.
     [[nodiscard]] int reserve();
-    void setObject(int objectNumber, QByteArray body);
-    [[nodiscard]] int addObject(QByteArray body);
+    // Writes the body at once; throws std::logic_error for an object already written.
+    void setObject(int objectNumber, const QByteArray& body);
+    [[nodiscard]] int addObject(const QByteArray& body);
     // A stream object; dictionary holds the entries other than /Length and /Filter.
     [[nodiscard]] int addStream(const QByteArray& dictionary, const QByteArray& data, bool compress = true);
 
@@ -182,6 +197,11 @@ public:
     [[nodiscard]] PdfPage& addPage(double width, double height);
     [[nodiscard]] std::shared_ptr<PdfFormObject> createForm(double x0, double y0, double x1, double y1,
                                                             PdfFormGroup group = PdfFormGroup::none);
+    // Writes the page (content, annotations, dictionary) or the form and releases its
+    // content: nothing is drawn on it afterwards. Once each; finish writes whatever
+    // was not finished.
+    void finishPage(PdfPage& page);
+    void finishForm(PdfFormObject& form);
     // A graphics state with the given opacities (one object per pair), registered in
     // the resources; answers its resource name.
     [[nodiscard]] QByteArray opacityState(PdfResources& resources, std::optional<double> fill,
@@ -209,8 +229,13 @@ public:
     bool addNamedDestination(const QString& name, const PdfPage& page);
 
     [[nodiscard]] int pageCount() const { return int(m_pages.size()); }
-    // The whole file.
-    [[nodiscard]] QByteArray save() const;
+    // Bytes of the file written so far.
+    [[nodiscard]] qint64 size() const { return m_size; }
+    // Writes what remains (unfinished pages and forms, page tree, outline, names,
+    // catalogue, information, cross-reference table) and answers the whole file when
+    // written into memory, nothing when written to a device. Later calls answer the
+    // same without writing.
+    QByteArray finish();
 
 private:
     struct Outline {
@@ -218,7 +243,19 @@ private:
         int page;
     };
 
-    std::vector<std::optional<QByteArray>> m_objects; // index: object number - 1
+    void write(const QByteArray& bytes);
+    // The object's header and trailer around bytes written piecewise.
+    void openObject(int objectNumber);
+    void closeObject();
+    void writeStream(int objectNumber, const QByteArray& dictionary, const QByteArray& data, bool compress);
+    [[nodiscard]] int pagesNode();
+
+    QIODevice* m_out;
+    QByteArray m_memory;
+    qint64 m_size = 0;
+    bool m_finished = false;
+    std::vector<qint64> m_offsets; // index: object number - 1; -1 until written
+    int m_pagesNode = 0;
     std::vector<std::unique_ptr<PdfPage>> m_pages;
     std::vector<std::shared_ptr<PdfFormObject>> m_forms;
     std::vector<Outline> m_outline;

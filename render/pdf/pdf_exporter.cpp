@@ -31,13 +31,10 @@ QString typeNameOf(const std::type_info& type)
                : out;
 }
 
-} // namespace
-
-PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
-                   const std::vector<PdfExportPage>& pages, const QString& title, const QString& author,
-                   bool grayscale, int jpegQuality)
+// How much each slide is magnified at most wherever it is placed; 1 where nothing
+// says. Throws std::out_of_range for a placement of a slide not in the list.
+std::vector<double> placementScales(const std::vector<PdfExportSlide>& slides, const std::vector<PdfExportPage>& pages)
 {
-    // How much each slide is magnified at most wherever it is placed.
     std::vector<double> scales(slides.size(), 0.0);
     for (const auto& page : pages)
         for (const auto& part : page.parts)
@@ -49,16 +46,29 @@ PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slide
                     scales[size_t(placed->slideIndex)] = std::max(scales[size_t(placed->slideIndex)],
                                                                   placed->box.width / list->box.width);
             }
+    for (double& scale : scales)
+        if (!(scale > 0) || !std::isfinite(scale))
+            scale = 1.0;
+    return scales;
+}
 
+PdfSlide preparedSlide(PdfPrepass& prepass, const PdfExportSlide& slide, double scale)
+{
+    if (!slide.drawList)
+        throw std::invalid_argument("slide sem lista de desenho");
+    return PdfSlide{slide.drawList, prepass.prepare(slide.drawList->ops, scale), slide.title, slide.id};
+}
+
+} // namespace
+
+PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
+                   const std::vector<PdfExportPage>& pages, const QString& title, const QString& author,
+                   bool grayscale, int jpegQuality)
+{
+    const std::vector<double> scales = placementScales(slides, pages);
     PdfJob job;
-    for (size_t i = 0; i < slides.size(); ++i) {
-        const auto& slide = slides[i];
-        if (!slide.drawList)
-            throw std::invalid_argument("slide sem lista de desenho");
-        const double scale = scales[i] > 0 && std::isfinite(scales[i]) ? scales[i] : 1.0;
-        job.slides.push_back(PdfSlide{slide.drawList, prepass.prepare(slide.drawList->ops, scale), slide.title,
-                                      slide.id});
-    }
+    for (size_t i = 0; i < slides.size(); ++i)
+        job.slides.push_back(preparedSlide(prepass, slides[i], scales[i]));
     for (const auto& page : pages) {
         PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
         for (const auto& part : page.parts) {
@@ -78,6 +88,48 @@ PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slide
     job.grayscale = grayscale;
     job.jpegQuality = std::clamp(jpegQuality, 1, 100);
     return job;
+}
+
+QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
+                           const std::vector<PdfExportPage>& pages, const PdfWriteSettings& settings,
+                           PdfWriteReport& report, QIODevice* out, const std::function<void(int, int)>& onProgress)
+{
+    const std::vector<double> scales = placementScales(slides, pages);
+    std::vector<QString> ids;
+    ids.reserve(slides.size());
+    for (const auto& slide : slides)
+        ids.push_back(slide.id);
+    PdfStreamWriter writer(settings, std::move(ids), report, out);
+    std::vector<bool> prepared(slides.size(), false);
+    const int total = int(pages.size());
+    for (int p = 0; p < total; ++p) {
+        const PdfExportPage& page = pages[size_t(p)];
+        PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
+        for (const auto& part : page.parts) {
+            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
+                const auto index = size_t(placed->slideIndex);
+                if (!prepared[index]) {
+                    prepared[index] = true;
+                    writer.addSlide(placed->slideIndex, preparedSlide(prepass, slides[index], scales[index]));
+                }
+                spec.parts.emplace_back(*placed);
+            } else {
+                const auto& ops = std::get<std::vector<DrawOpRef>>(part);
+                spec.parts.emplace_back(PdfPageDrawing{ops, prepass.prepare(ops)});
+            }
+        }
+        for (const auto& [family, bytes] : prepass.fonts())
+            if (!writer.hasFont(family))
+                writer.addFont(family, bytes);
+        for (auto& [key, plan] : prepass.takeImagePlans())
+            writer.addImage(key, std::move(plan));
+        writer.writePage(spec);
+        // Pictures decoded for this page's shadows are decoded again if a later page asks.
+        prepass.dispose();
+        if (onProgress)
+            onProgress(p + 1, total);
+    }
+    return writer.finish();
 }
 
 std::vector<PdfExportMessage> pdfJobMessages(const PdfJob& job)

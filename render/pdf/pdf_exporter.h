@@ -18,6 +18,7 @@
 #include <thread>
 #include <variant>
 
+class QIODevice;
 class QObject;
 
 namespace pellavo::render {
@@ -44,6 +45,17 @@ struct PdfExportPage {
 [[nodiscard]] PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
                                  const std::vector<PdfExportPage>& pages, const QString& title,
                                  const QString& author, bool grayscale, int jpegQuality = 88);
+
+// The export as a stream, for a file that need not wait for the whole job: a slide is
+// prepared when the first page that places it comes, each page is written as soon
+// as its parts are prepared, and the prepass's fonts and new picture plans are
+// handed to the writer page by page, so that no more than a page's pictures are
+// held decoded. Answers the file when `out` is null. onProgress(done, total) after
+// each page. Interface thread; throws what the prepass and the writer throw.
+QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
+                           const std::vector<PdfExportPage>& pages, const PdfWriteSettings& settings,
+                           PdfWriteReport& report, QIODevice* out = nullptr,
+                           const std::function<void(int, int)>& onProgress = {});
 
 // Messages to the worker, in this order: fonts, images, slides, pages, then go.
 struct PdfFontMessage {

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -214,10 +215,28 @@ QImage blankRaster(int width, int height)
     return image;
 }
 
-// Gaussian blur of one byte a pixel, zero beyond the edges.
+// out[x] += in[x] * k over n pixels; eight at a time, as the compiler packs them
+// into vector registers.
+void addScaledRow(float* out, const float* in, float k, size_t n)
+{
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        float lane[8];
+        for (size_t j = 0; j < 8; ++j)
+            lane[j] = out[x + j] + in[x + j] * k;
+        for (size_t j = 0; j < 8; ++j)
+            out[x + j] = lane[j];
+    }
+    for (; x < n; ++x)
+        out[x] += in[x] * k;
+}
+
+// Gaussian blur of one byte a pixel, zero beyond the edges. Both passes add whole
+// rows of shifted pixels, tap by tap, so that the inner loops run over contiguous
+// memory without bounds checks; each pixel still sums its taps in kernel order.
 void blurCoverage(std::vector<float>& a, int w, int h, double sigma)
 {
-    if (!(sigma > 0.01))
+    if (!(sigma > 0.01) || w <= 0 || h <= 0)
         return;
     const int radius = std::max(1, int(std::ceil(sigma * 3)));
     std::vector<float> kernel(size_t(radius) * 2 + 1);
@@ -228,21 +247,33 @@ void blurCoverage(std::vector<float>& a, int w, int h, double sigma)
     }
     for (auto& k : kernel)
         k = float(k / sum);
+    const auto uw = size_t(w);
     std::vector<float> tmp(a.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = std::max(-radius, -x); i <= std::min(radius, w - 1 - x); ++i)
-                v += a[size_t(y) * w + x + i] * kernel[size_t(i + radius)];
-            tmp[size_t(y) * w + x] = v;
+    std::vector<float> padded(uw + size_t(radius) * 2, 0.0f);
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(a.data() + size_t(y) * uw, uw, padded.data() + radius);
+        float* out = tmp.data() + size_t(y) * uw;
+        for (size_t i = 0; i < kernel.size(); ++i) {
+            const float k = kernel[i];
+            const float* in = padded.data() + i;
+            addScaledRow(out, in, k, uw);
         }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i)
-                v += tmp[size_t(y + i) * w + x] * kernel[size_t(i + radius)];
-            a[size_t(y) * w + x] = v;
+    }
+    for (int y = 0; y < h; ++y) {
+        float* out = a.data() + size_t(y) * uw;
+        std::fill_n(out, uw, 0.0f);
+        for (int i = std::max(-radius, -y); i <= std::min(radius, h - 1 - y); ++i) {
+            const float k = kernel[size_t(i + radius)];
+            const float* in = tmp.data() + size_t(y + i) * uw;
+            addScaledRow(out, in, k, uw);
         }
+    }
+}
+
+// A coverage value as a byte: rounded half up (it is never negative), within 0..255.
+char coverageByte(float value)
+{
+    return char(int(std::clamp(double(value), 0.0, 255.0) + 0.5));
 }
 
 QPainterPath painterPath(const model::PathData& path)
@@ -455,11 +486,25 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             continue;
         }
         auto plan = planImage(n.id, *bytes, n.matrix, limit);
-        if (!plan)
+        if (!plan) {
             m_failed.insert(n.id);
-        else
+        } else {
             m_plans[key] = std::move(*plan);
+            m_untaken.insert(key);
+        }
     }
+}
+
+std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
+{
+    std::map<QString, PdfImagePlan> out;
+    for (const QString& key : m_untaken) {
+        PdfImagePlan& kept = m_plans.at(key);
+        out.emplace(key, kept);
+        kept.bytes = QByteArray();
+    }
+    m_untaken.clear();
+    return out;
 }
 
 std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
@@ -526,11 +571,16 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         m_painter(painter, group.ops, [this](const QString& id) { return decodedPicture(id); });
     }
     const uint32_t alpha = shadow.argb >> 24;
+    // The shadow's coverage of each of the 256 alpha levels, worked out once.
+    std::array<float, 256> levels{};
+    for (uint32_t a = 0; a < 256; ++a)
+        levels[a] = float(a * alpha / 255.0);
     std::vector<float> coverage(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+        float* row = coverage.data() + size_t(y) * w;
         for (int x = 0; x < w; ++x)
-            coverage[size_t(y) * w + x] = float(qAlpha(line[x]) * alpha / 255.0);
+            row[x] = levels[qAlpha(line[x])];
     }
     PdfRasterPatch patch;
     patch.pixelWidth = w;
@@ -542,8 +592,9 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     if (b > 0) {
         blurCoverage(coverage, w, h, b / 2 * density);
         patch.pixels.resize(qsizetype(w) * h);
+        char* out = patch.pixels.data();
         for (size_t i = 0; i < coverage.size(); ++i)
-            patch.pixels[qsizetype(i)] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+            out[i] = coverageByte(coverage[i]);
         patch.color = shadow.argb | 0xFF000000u;
         return patch;
     }
@@ -555,12 +606,13 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
         rgb = (g << 16) | (g << 8) | g;
     }
     patch.pixels.resize(qsizetype(w) * h * 4);
+    char* out = patch.pixels.data();
     for (size_t i = 0; i < coverage.size(); ++i) {
-        char* p = patch.pixels.data() + i * 4;
+        char* p = out + i * 4;
         p[0] = char((rgb >> 16) & 0xFF);
         p[1] = char((rgb >> 8) & 0xFF);
         p[2] = char(rgb & 0xFF);
-        p[3] = char(std::clamp(std::lround(coverage[i]), 0L, 255L));
+        p[3] = coverageByte(coverage[i]);
     }
     return patch;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@ namespace pellavo::render {
 class DrawGroup;
 class DrawText;
 class FontRegistry;
+class PdfShapingFace;
 struct DrawTextRun;
 struct OpenTypeInfo;
 
@@ -112,6 +114,10 @@ public:
     [[nodiscard]] int missingImages() const { return int(m_failed.size()); }
     [[nodiscard]] const std::map<QString, QByteArray>& fonts() const { return m_fonts; }
     [[nodiscard]] const std::map<QString, PdfImagePlan>& imagePlans() const { return m_plans; }
+    // The plans made since the last take, with their bytes. The prepass keeps only
+    // their sizes, so that a later need of more pixels plans the picture again and
+    // a smaller need plans nothing.
+    [[nodiscard]] std::map<QString, PdfImagePlan> takeImagePlans();
     // Families refused, in the order met.
     [[nodiscard]] const std::vector<QString>& refusedFamilies() const { return m_refused; }
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
@@ -128,11 +134,13 @@ private:
     PdfOpsPainter m_painter;
     std::map<QString, QByteArray> m_fonts;
     std::map<QString, PdfImagePlan> m_plans;
+    std::set<QString> m_untaken; // keys of m_plans made since the last take
     // Pictures decoded for painting shadows, by id (none: could not be had).
     std::map<QString, std::optional<QImage>> m_decoded;
     std::set<QString> m_failed;
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;
+    std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
 };
 
 } // namespace pellavo::render

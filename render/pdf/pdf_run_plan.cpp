@@ -156,9 +156,13 @@ protected:
     double m_baseline = 0;
 };
 
-class HbFace {
+} // namespace
+
+// A face ready for shaping, kept by the prepass for all the runs in its family: its
+// tables and shape plans are made once.
+class PdfShapingFace {
 public:
-    explicit HbFace(const QByteArray& bytes) : m_bytes(bytes)
+    explicit PdfShapingFace(const QByteArray& bytes) : m_bytes(bytes)
     {
         m_blob = hb_blob_create(m_bytes.constData(), unsigned(m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                 nullptr);
@@ -167,14 +171,14 @@ public:
         m_font = hb_font_create(m_face);
         hb_font_set_scale(m_font, m_upem, m_upem);
     }
-    ~HbFace()
+    ~PdfShapingFace()
     {
         hb_font_destroy(m_font);
         hb_face_destroy(m_face);
         hb_blob_destroy(m_blob);
     }
-    HbFace(const HbFace&) = delete;
-    HbFace& operator=(const HbFace&) = delete;
+    PdfShapingFace(const PdfShapingFace&) = delete;
+    PdfShapingFace& operator=(const PdfShapingFace&) = delete;
 
     [[nodiscard]] hb_font_t* font() const { return m_font; }
     [[nodiscard]] int upem() const { return m_upem; }
@@ -188,11 +192,13 @@ private:
     int m_upem = 1000;
 };
 
+namespace {
+
 // Shaped with HarfBuzz on the face's bytes, with the run's kerning, ligatures and
 // letter spacing; a ligature's width is shared evenly by the code points it covers.
 class HbRunShape final : public RunShape {
 public:
-    HbRunShape(const HbFace& face, const DrawTextRun& run, bool ligatures)
+    HbRunShape(const PdfShapingFace& face, const DrawTextRun& run, bool ligatures)
         : RunShape(run.text), m_face(face), m_size(run.size), m_argb(run.argb)
     {
         const double k = run.size / face.upem();
@@ -286,7 +292,7 @@ public:
     }
 
 private:
-    const HbFace& m_face;
+    const PdfShapingFace& m_face;
     double m_size;
     uint32_t m_argb;
     std::vector<uint32_t> m_glyphs;
@@ -403,7 +409,13 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
     if (face && !acceptable && std::find(m_refused.begin(), m_refused.end(), run.family) == m_refused.end())
         m_refused.push_back(run.family);
 
-    std::unique_ptr<HbFace> hbFace = face ? std::make_unique<HbFace>(face->bytes) : nullptr;
+    const PdfShapingFace* hbFace = nullptr;
+    if (face) {
+        auto& kept = m_shapingFaces[run.family];
+        if (!kept || !kept->bytes().isSharedWith(face->bytes))
+            kept = std::make_shared<PdfShapingFace>(face->bytes);
+        hbFace = kept.get();
+    }
     std::unique_ptr<RunShape> shape;
     if (hbFace)
         shape = std::make_unique<HbRunShape>(*hbFace, run, true);

@@ -176,13 +176,39 @@ std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
     return {runs, shadows};
 }
 
-class PdfJobWriter {
+// A slide as the writer holds it: its drawing and plans until its form is made.
+struct WriterSlide {
+    std::shared_ptr<const DrawList> drawList;
+    PdfPrepared prepared;
+    Box box;
+    QString id;
+};
+
+} // namespace
+
+class PdfStreamWriter::State {
 public:
-    PdfJobWriter(PdfDocument& document, const PdfJob& job, PdfWriteReport& report)
-        : m_document(document), m_job(job), m_report(report)
+    State(const PdfWriteSettings& settings, std::vector<QString> slideIds, PdfWriteReport& report, QIODevice* out)
+        : m_document(out), m_settings(settings), m_report(report), m_slideIds(std::move(slideIds)),
+          m_slides(m_slideIds.size()), m_forms(m_slideIds.size()), m_links(m_slideIds.size())
     {
-        for (const auto& slide : job.slides)
-            m_slideIds.push_back(slide.id);
+        m_settings.jpegQuality = std::clamp(m_settings.jpegQuality, 1, 100);
+        m_document.setInfo(m_settings.title, m_settings.author);
+    }
+
+    void addFont(const QString& family, const QByteArray& bytes) { m_fontFiles.emplace(family, bytes); }
+    [[nodiscard]] bool hasFont(const QString& family) const { return m_fontFiles.count(family) > 0; }
+    void addImage(const QString& key, PdfImagePlan plan) { m_pendingImages[key] = std::move(plan); }
+
+    void addSlide(int index, PdfSlide slide)
+    {
+        if (index < 0 || index >= int(m_slides.size()))
+            throw std::out_of_range("slide fora do trabalho PDF");
+        auto& held = m_slides[size_t(index)];
+        held.box = slide.drawList ? slide.drawList->box : Box{};
+        held.drawList = std::move(slide.drawList);
+        held.prepared = std::move(slide.prepared);
+        held.id = std::move(slide.id);
     }
 
     void writePage(const PdfPageSpec& spec)
@@ -201,33 +227,35 @@ public:
         }
         if (spec.outlineTitle)
             m_document.addOutlineItem(*spec.outlineTitle, page);
+        m_document.finishPage(page);
+        ++m_report.pages;
     }
 
-    // The fonts' subsets can only be cut once every glyph has been written.
-    void finishFonts()
+    QByteArray finish()
     {
+        // The fonts' subsets can only be cut once every glyph has been written.
         for (auto& [family, font] : m_fonts)
             font->finish();
+        m_fonts.clear();
+        return m_document.finish();
     }
 
 private:
-    const PdfSlide& slideAt(int index) const
+    WriterSlide& slideAt(int index)
     {
-        if (index < 0 || index >= int(m_job.slides.size()))
+        if (index < 0 || index >= int(m_slides.size()))
             throw std::out_of_range("slide fora do trabalho PDF");
-        return m_job.slides[size_t(index)];
+        return m_slides[size_t(index)];
     }
 
+    // Made on the slide's first placement and written at once; the slide's drawing
+    // and plans are let go then.
     PdfFormObject& slideForm(int index)
     {
-        if (m_forms.empty()) {
-            m_forms.resize(m_job.slides.size());
-            m_links.resize(m_job.slides.size());
-        }
+        WriterSlide& slide = slideAt(index);
         auto& form = m_forms[size_t(index)];
         if (form)
             return *form;
-        const PdfSlide& slide = slideAt(index);
         if (!slide.drawList)
             throw std::invalid_argument("slide sem lista de desenho");
         const DrawList& list = *slide.drawList;
@@ -246,15 +274,18 @@ private:
         DrawCtx ctx{form.get(), &slide.prepared, &m_links[size_t(index)]};
         drawOps(ctx, list.ops, Affine::identity);
         g.restore();
+        m_document.finishForm(*form);
+        slide.drawList.reset();
+        slide.prepared = PdfPrepared();
         return *form;
     }
 
     void placeSlide(PdfPage& page, const PdfPageSpec& spec, const PdfPlacedSlide& placed)
     {
-        const PdfSlide& slide = slideAt(placed.slideIndex);
         PdfFormObject& form = slideForm(placed.slideIndex);
+        const WriterSlide& slide = slideAt(placed.slideIndex);
         const Box& t = placed.box;
-        const Box& s = slide.drawList->box;
+        const Box& s = slide.box;
         const double sx = t.width / std::max(s.width, 1e-9);
         const double sy = t.height / std::max(s.height, 1e-9);
 
@@ -297,7 +328,7 @@ private:
     [[nodiscard]] std::array<double, 3> color(uint32_t argb) const
     {
         const double r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-        if (m_job.grayscale) {
+        if (m_settings.grayscale) {
             const double grey = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
             return {grey, grey, grey};
         }
@@ -541,37 +572,40 @@ private:
 
     struct EmbeddedImage {
         PdfImage image;
-        const PdfImagePlan* plan;
+        int naturalWidth = 0;
+        int naturalHeight = 0;
     };
 
+    // A picture is written on first use, from its plan, which is then let go: later
+    // uses refer to the written object until a newer plan comes.
     std::optional<EmbeddedImage> image(const QString& key)
     {
-        const auto planIt = m_job.images.find(key);
-        if (planIt == m_job.images.end())
-            return std::nullopt;
-        const PdfImagePlan& plan = planIt->second;
-        auto it = m_images.find(key);
-        if (it == m_images.end()) {
-            PdfImage embedded;
-            switch (plan.encoding) {
-            case PdfImageEncoding::jpegFile: embedded = m_document.addJpegImage(plan.bytes); break;
-            case PdfImageEncoding::rgbaAsJpeg: {
-                if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
-                    || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
-                    throw std::invalid_argument("plano de imagem com tamanho errado");
-                const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
-                                  plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
-                embedded = m_document.addJpegImage(
-                    encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_job.jpegQuality));
-                break;
-            }
-            case PdfImageEncoding::rgba:
-                embedded = m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
-                break;
-            }
-            it = m_images.emplace(key, embedded).first;
+        const auto planIt = m_pendingImages.find(key);
+        if (planIt != m_pendingImages.end()) {
+            const PdfImagePlan& plan = planIt->second;
+            m_images.insert_or_assign(key, EmbeddedImage{embed(plan), plan.naturalWidth, plan.naturalHeight});
+            m_pendingImages.erase(planIt);
         }
-        return EmbeddedImage{it->second, &plan};
+        const auto it = m_images.find(key);
+        return it == m_images.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    PdfImage embed(const PdfImagePlan& plan)
+    {
+        switch (plan.encoding) {
+        case PdfImageEncoding::jpegFile: return m_document.addJpegImage(plan.bytes);
+        case PdfImageEncoding::rgbaAsJpeg: {
+            if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
+                || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
+                throw std::invalid_argument("plano de imagem com tamanho errado");
+            const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
+                              plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
+            return m_document.addJpegImage(
+                encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_settings.jpegQuality));
+        }
+        case PdfImageEncoding::rgba: break;
+        }
+        return m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
     }
 
     void useImage(DrawCtx& ctx, const PdfImage& image)
@@ -635,8 +669,8 @@ private:
             // Tiles at the fill's own points per source pixel, as the screen draws
             // them; 96 pixels an inch when the fill gives none.
             const double perPixel = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
-            const double tw = std::max(found->plan->naturalWidth * perPixel, 0.001);
-            const double th = std::max(found->plan->naturalHeight * perPixel, 0.001);
+            const double tw = std::max(found->naturalWidth * perPixel, 0.001);
+            const double th = std::max(found->naturalHeight * perPixel, 0.001);
             const Box area = op.path.bounds().value_or(b);
             const double k0 = std::floor((area.x - b.x) / tw), k1 = std::ceil((area.x + area.width - b.x) / tw);
             const double i0 = std::floor((area.y - b.y) / th), i1 = std::ceil((area.y + area.height - b.y) / th);
@@ -687,6 +721,7 @@ private:
                                                 std::max(y, y + h), PdfFormGroup::luminosity);
         mask->resources().add("XObject", coverage.resourceName(), coverage.objectNumber);
         placeImage(mask->graphics(), coverage, x, y, w, h);
+        m_document.finishForm(*mask);
 
         PdfContent& g = ctx.g();
         g.save();
@@ -717,7 +752,7 @@ private:
             const uint32_t alpha = alphaOf(run.argb);
             if (alpha == 0)
                 continue;
-            if (plan.family && !plan.codePoints.empty() && m_job.fonts.count(*plan.family)) {
+            if (plan.family && !plan.codePoints.empty() && m_fontFiles.count(*plan.family)) {
                 showRun(ctx, run, plan, *plan.family);
                 ++m_report.textRuns;
             }
@@ -755,7 +790,7 @@ private:
     {
         auto it = m_fonts.find(family);
         if (it == m_fonts.end())
-            it = m_fonts.emplace(family, std::make_unique<PdfTrueTypeFont>(m_document, m_job.fonts.at(family))).first;
+            it = m_fonts.emplace(family, std::make_unique<PdfTrueTypeFont>(m_document, m_fontFiles.at(family))).first;
         return *it->second;
     }
 
@@ -798,33 +833,79 @@ private:
 
     static constexpr int kMaxTiles = 400;
 
-    PdfDocument& m_document;
-    const PdfJob& m_job;
+    PdfDocument m_document;
+    PdfWriteSettings m_settings;
     PdfWriteReport& m_report;
     std::vector<QString> m_slideIds;
+    std::vector<WriterSlide> m_slides;
     std::vector<std::shared_ptr<PdfFormObject>> m_forms;
     std::vector<std::vector<WriterLink>> m_links; // per slide, in slide coordinates
     std::map<int, int> m_firstPages;              // slide index to page object
+    std::map<QString, QByteArray> m_fontFiles;
     std::map<QString, std::unique_ptr<PdfTrueTypeFont>> m_fonts;
-    std::map<QString, PdfImage> m_images;
+    std::map<QString, PdfImagePlan> m_pendingImages; // plans not written yet
+    std::map<QString, EmbeddedImage> m_images;
 };
 
-} // namespace
+PdfStreamWriter::PdfStreamWriter(const PdfWriteSettings& settings, std::vector<QString> slideIds,
+                                 PdfWriteReport& report, QIODevice* out)
+    : m_state(std::make_unique<State>(settings, std::move(slideIds), report, out))
+{
+}
+
+PdfStreamWriter::~PdfStreamWriter() = default;
+
+void PdfStreamWriter::addFont(const QString& family, const QByteArray& bytes)
+{
+    m_state->addFont(family, bytes);
+}
+
+bool PdfStreamWriter::hasFont(const QString& family) const
+{
+    return m_state->hasFont(family);
+}
+
+void PdfStreamWriter::addImage(const QString& key, PdfImagePlan plan)
+{
+    m_state->addImage(key, std::move(plan));
+}
+
+void PdfStreamWriter::addSlide(int index, PdfSlide slide)
+{
+    m_state->addSlide(index, std::move(slide));
+}
+
+void PdfStreamWriter::writePage(const PdfPageSpec& spec)
+{
+    m_state->writePage(spec);
+}
+
+QByteArray PdfStreamWriter::finish()
+{
+    return m_state->finish();
+}
 
 QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onProgress, PdfWriteReport& report)
 {
-    PdfDocument document;
-    document.setInfo(job.title, job.author);
-    PdfJobWriter writer(document, job, report);
+    std::vector<QString> ids;
+    ids.reserve(job.slides.size());
+    for (const auto& slide : job.slides)
+        ids.push_back(slide.id);
+    PdfStreamWriter writer(PdfWriteSettings{job.title, job.author, job.grayscale, job.jpegQuality}, std::move(ids),
+                           report);
+    for (const auto& [family, bytes] : job.fonts)
+        writer.addFont(family, bytes);
+    for (const auto& [key, plan] : job.images)
+        writer.addImage(key, plan);
+    for (size_t i = 0; i < job.slides.size(); ++i)
+        writer.addSlide(int(i), job.slides[i]);
     const int total = int(job.pages.size());
     for (int i = 0; i < total; ++i) {
         writer.writePage(job.pages[size_t(i)]);
-        ++report.pages;
         if (onProgress)
             onProgress(i + 1, total);
     }
-    writer.finishFonts();
-    return document.save();
+    return writer.finish();
 }
 
 } // namespace pellavo::render

@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+class QIODevice;
+
 namespace pellavo::render {
 
 // What one write did, counted as the drawing goes.
@@ -76,6 +78,51 @@ struct PdfJob {
     QString author;
     bool grayscale = false;
     int jpegQuality = 88; // 1 to 100
+};
+
+// What a write puts in the file besides the pages.
+struct PdfWriteSettings {
+    QString title;
+    QString author;
+    bool grayscale = false;
+    int jpegQuality = 88; // 1 to 100
+};
+
+// Writes a PDF page by page. A page goes out as soon as it is written; a slide's form
+// on the slide's first placement, with the pictures it is the first to use (each
+// picture once: later pages refer to it). Picture pixels, a slide's drawing and its
+// plans are let go once written, so memory stays that of the page at hand; only the
+// fonts last to the end, where their subsets are cut.
+class PdfStreamWriter {
+public:
+    // slideIds: every slide of the document in order (pages place slides by index,
+    // links go to slides by id). Without `out` the file is kept in memory.
+    PdfStreamWriter(const PdfWriteSettings& settings, std::vector<QString> slideIds, PdfWriteReport& report,
+                    QIODevice* out = nullptr);
+    ~PdfStreamWriter();
+    PdfStreamWriter(const PdfStreamWriter&) = delete;
+    PdfStreamWriter& operator=(const PdfStreamWriter&) = delete;
+
+    // A family's font file; the first one given stays.
+    void addFont(const QString& family, const QByteArray& bytes);
+    [[nodiscard]] bool hasFont(const QString& family) const;
+    // A picture's plan for the pages written from now on; a plan for a key already
+    // written makes a new picture that later uses show.
+    void addImage(const QString& key, PdfImagePlan plan);
+    // The slide at an index of slideIds, before the first page that places it.
+    // Throws std::out_of_range for an index outside them.
+    void addSlide(int index, PdfSlide slide);
+    // Throws std::out_of_range for a slide index outside the document and
+    // std::invalid_argument for a slide placed without a drawing; a picture without
+    // a plan is a grey box, counted.
+    void writePage(const PdfPageSpec& spec);
+    // Cuts the font subsets and writes the rest of the file; answers the whole file
+    // when it was kept in memory.
+    QByteArray finish();
+
+private:
+    class State;
+    std::unique_ptr<State> m_state;
 };
 
 // "slide-" and the slide's id.

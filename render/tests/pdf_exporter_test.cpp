@@ -2,6 +2,7 @@
 #include "render/drawlist/draw_path.h"
 #include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_exporter.h"
+#include "render/pdf/pdf_syntax.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/pdf_test_support.h"
 
@@ -93,6 +94,73 @@ TEST(PdfExport, StagingPlansSlidesAtTheirLargestPlacement)
 
     PdfExportPage bad{10, 10, {PdfPlacedSlide{7, Box{}}}};
     EXPECT_THROW((void)stagePdfJob(prepass, slides, {bad}, {}, {}, false), std::out_of_range);
+}
+
+TEST(PdfExport, StreamingWritesEachPageAsSoonAsItIsPrepared)
+{
+    gui_app::ensureGuiApp();
+    int reads = 0;
+    PdfPrepass prepass(
+        false,
+        [&reads](const QString&) {
+            ++reads;
+            return std::optional<QByteArray>(pngOf(1000, 500));
+        },
+        PdfImageQuality::dpi150, FontRegistry::shared());
+    const std::vector<PdfExportSlide> slides{slideWithPicture(QStringLiteral("a")), slideWithPicture(QStringLiteral("b")),
+                                             slideWithPicture(QStringLiteral("c"))};
+    // Both slides show the one picture: b at twice the size, so it needs more pixels
+    // than a had; c (never placed) is never prepared.
+    const std::vector<PdfExportPage> pages{
+        PdfExportPage{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}, QStringLiteral("um")},
+        PdfExportPage{400, 200, {PdfPlacedSlide{1, Box{0, 0, 400, 200}}}, QStringLiteral("dois")},
+        PdfExportPage{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}, QStringLiteral("três")},
+    };
+
+    QByteArray file;
+    QBuffer device(&file);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    std::vector<qint64> sizes;
+    PdfWriteReport report;
+    const QByteArray answered = streamPdfExport(
+        prepass, slides, pages, PdfWriteSettings{QStringLiteral("Fluxo"), {}, false, 88}, report, &device,
+        [&](int done, int total) {
+            EXPECT_EQ(total, 3);
+            EXPECT_EQ(done, int(sizes.size()) + 1);
+            sizes.push_back(file.size());
+        });
+    EXPECT_TRUE(answered.isEmpty());
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_LT(sizes[0], sizes[1]);
+    EXPECT_LT(sizes[1], sizes[2]);
+    EXPECT_EQ(report.pages, 3);
+    EXPECT_EQ(report.missingImages, 0);
+    EXPECT_EQ(pagesOf(file).size(), 3u);
+    // The picture at 150 pixels for a, again at 300 for b; the third page reuses a's form.
+    EXPECT_EQ(file.count("/Subtype /Image"), 2);
+    EXPECT_EQ(file.count("/Width 150 "), 1);
+    EXPECT_EQ(file.count("/Width 300 "), 1);
+    EXPECT_EQ(reads, 2);
+    // The prepass keeps the plan's size only.
+    const PdfImagePlan& kept = prepass.imagePlans().at(QStringLiteral("pic"));
+    EXPECT_EQ(kept.pixelWidth, 300);
+    EXPECT_TRUE(kept.bytes.isEmpty());
+    EXPECT_TRUE(file.contains("/Title " + pdfTextString(QStringLiteral("Fluxo"))));
+    expectQpdfClean(file);
+
+    // In memory, the same export answers the file; a bad placement fails before writing.
+    PdfPrepass again(false, [](const QString&) { return std::optional<QByteArray>(pngOf(1000, 500)); },
+                     PdfImageQuality::dpi150, FontRegistry::shared());
+    PdfWriteReport second;
+    const QByteArray inMemory = streamPdfExport(again, slides, pages, {}, second);
+    EXPECT_EQ(pagesOf(inMemory).size(), 3u);
+    expectQpdfClean(inMemory);
+    QByteArray untouched;
+    QBuffer unused(&untouched);
+    ASSERT_TRUE(unused.open(QIODevice::WriteOnly));
+    const PdfExportPage bad{10, 10, {PdfPlacedSlide{7, Box{}}}};
+    EXPECT_THROW((void)streamPdfExport(again, slides, {bad}, {}, second, &unused), std::out_of_range);
+    EXPECT_TRUE(untouched.isEmpty());
 }
 
 TEST(PdfExport, WorkerWritesTheJobWithProgress)

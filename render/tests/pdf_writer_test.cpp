@@ -1,9 +1,12 @@
+#include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_syntax.h"
 #include "render/pdf/pdf_writer.h"
 #include "render/tests/pdf_test_support.h"
+
+#include <QBuffer>
 
 #include <cmath>
 #include <limits>
@@ -253,8 +256,8 @@ TEST(PdfDocument, ReservedObjectsAndStreamsPassQpdf)
     page.graphics().rect(10, 10, 20, 20);
     page.graphics().fill();
     EXPECT_LT(unused, raw);
-    const QByteArray pdf = doc.save();
-    EXPECT_EQ(doc.save(), pdf) << "saving twice gives the same file";
+    const QByteArray pdf = doc.finish();
+    EXPECT_EQ(doc.finish(), pdf) << "finishing again answers the same file";
     EXPECT_TRUE(pdf.contains(QByteArray::number(unused) + " 0 obj\nnull\nendobj"));
     EXPECT_TRUE(contentsOf(pdf, page.objectNumber()).contains("1 0 0 rg\n10 10 20 20 re\nf\n"));
     if (const auto problems = qpdfProblems(pdf)) {
@@ -262,6 +265,93 @@ TEST(PdfDocument, ReservedObjectsAndStreamsPassQpdf)
         // The check itself can fail: a shifted object breaks the cross-reference table.
         EXPECT_FALSE(qpdfProblems(QByteArray(pdf).insert(20, "  "))->isEmpty());
     }
+}
+
+TEST(PdfDocument, WritesPagesAndFormsToTheDeviceWhenFinished)
+{
+    QByteArray file;
+    QBuffer device(&file);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    PdfDocument doc(&device);
+    PdfPage& first = doc.addPage(100, 100);
+    first.graphics().rect(1, 2, 3, 4);
+    first.graphics().fill();
+    doc.finishPage(first);
+    // The page is in the file already, and the document holds no more of it.
+    EXPECT_TRUE(contentsOf(file, first.objectNumber()).contains("1 2 3 4 re\nf\n"));
+    EXPECT_TRUE(first.content().bytes().isEmpty());
+    EXPECT_THROW(doc.finishPage(first), std::logic_error);
+    EXPECT_THROW(doc.setObject(first.objectNumber(), "null"), std::logic_error);
+
+    const auto form = doc.createForm(0, 0, 10, 10);
+    form->graphics().rect(5, 6, 7, 8);
+    doc.finishForm(*form);
+    EXPECT_TRUE(objectBody(file, form->objectNumber()).contains("5 6 7 8 re"));
+    EXPECT_THROW(doc.finishForm(*form), std::logic_error);
+
+    // What was never finished is written at the end, in page order.
+    PdfPage& second = doc.addPage(100, 50);
+    second.addForm(*form);
+    second.graphics().drawXObject(form->resourceName());
+    EXPECT_TRUE(doc.finish().isEmpty()) << "the file is on the device";
+    EXPECT_EQ(doc.size(), file.size());
+    EXPECT_EQ(pagesOf(file), (std::vector<int>{first.objectNumber(), second.objectNumber()}));
+    EXPECT_TRUE(contentsOf(file, second.objectNumber()).contains(form->resourceName() + " Do"));
+    expectQpdfClean(file);
+}
+
+TEST(PdfStreamWriter, WritesEachPictureOnceAndLetsGoOfPlansAndSlides)
+{
+    DrawImageSpec shown;
+    shown.assetId = QStringLiteral("a");
+    shown.width = 50;
+    shown.height = 50;
+    const std::vector<DrawOpRef> ops{DrawImage::make(std::nullopt, shown)};
+    const auto slide = [&](const QString& id) {
+        return PdfSlide{std::make_shared<DrawList>(Box{0, 0, 100, 100}, ops, 0xFFFFFFFF, id), {}, id, id};
+    };
+    const auto opaque = [](int side) {
+        return PdfImagePlan{QByteArray(side * side * 4, '\xFF'), side, side, PdfImageEncoding::rgba, side, side};
+    };
+    const auto page = [](int slideIndex) {
+        return PdfPageSpec{100, 100, {PdfPlacedSlide{slideIndex, Box{0, 0, 100, 100}}}};
+    };
+
+    QByteArray file;
+    QBuffer device(&file);
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    PdfWriteReport report;
+    PdfStreamWriter writer({}, {QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}, report, &device);
+    const PdfImagePlan first = opaque(2);
+    writer.addImage(QStringLiteral("a"), first);
+    const PdfSlide s0 = slide(QStringLiteral("s0"));
+    writer.addSlide(0, s0);
+    writer.addSlide(1, slide(QStringLiteral("s1")));
+    writer.addSlide(2, slide(QStringLiteral("s2")));
+    EXPECT_THROW(writer.addSlide(3, slide(QStringLiteral("s3"))), std::out_of_range);
+
+    writer.writePage(page(0));
+    EXPECT_TRUE(first.bytes.isDetached()) << "the writer let go of the pixels it wrote";
+    EXPECT_EQ(s0.drawList.use_count(), 1) << "and of the slide it drew";
+    EXPECT_EQ(file.count("/Subtype /Image"), 1);
+    const qint64 afterFirst = file.size();
+    writer.writePage(page(1));
+    EXPECT_GT(file.size(), afterFirst) << "each page is written as it comes";
+    EXPECT_EQ(file.count("/Subtype /Image"), 1) << "the second slide refers to the written picture";
+
+    // A newer plan of the same picture is written anew for the pages after it.
+    writer.addImage(QStringLiteral("a"), opaque(4));
+    writer.writePage(page(2));
+    writer.writePage(page(0));
+    EXPECT_EQ(file.count("/Subtype /Image"), 2);
+    EXPECT_EQ(file.count("/Width 4 "), 1);
+    EXPECT_EQ(file.count("/Subtype /Form"), 3) << "a slide placed again reuses its form";
+
+    (void)writer.finish();
+    EXPECT_EQ(report.pages, 4);
+    EXPECT_EQ(report.missingImages, 0);
+    EXPECT_EQ(pagesOf(file).size(), 4u);
+    expectQpdfClean(file);
 }
 
 } // namespace pdf_writer_test
