@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class Master;
@@ -64,5 +65,21 @@ private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+} // namespace pellavo::formats
+
+namespace pellavo::model {
+class Layout;
+class SlideObject;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+// The master's objects a layout page repeats: none when the layout hides the
+// master's objects; else those without a placeholder link, and the
+// placeholders other than body and title whose family the layout has none of.
+[[nodiscard]] std::vector<model::Ref<model::SlideObject>> odpSharedMasterObjects(const model::Presentation& document,
+                                                                                 const model::Layout& layout,
+                                                                                 const model::Master& master);
 
 } // namespace pellavo::formats

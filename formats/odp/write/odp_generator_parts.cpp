@@ -642,21 +642,30 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
 
 // --- Master pages ---
 
-std::vector<model::Ref<model::SlideObject>> OdpGenerator::State::sharedMasterObjects(const OdpMasterPageInfo& page)
+std::vector<model::Ref<model::SlideObject>> odpSharedMasterObjects(const model::Presentation& document,
+                                                                   const model::Layout& layout,
+                                                                   const model::Master& master)
 {
     std::vector<model::Ref<model::SlideObject>> out;
-    if (!page.layout || !page.layout->showMasterObjects())
+    if (!layout.showMasterObjects())
         return out;
     std::set<model::PlaceholderFamily> families;
-    for (const auto& object : document.placeholderObjects(*page.layout))
+    for (const auto& object : document.placeholderObjects(layout))
         families.insert(object->base().placeholder->family());
-    for (const auto& object : document.objectsOf(*page.master)) {
+    for (const auto& object : document.objectsOf(master)) {
         const auto& link = object->base().placeholder;
         if (!link || (link->family() != model::PlaceholderFamily::body &&
                       link->family() != model::PlaceholderFamily::title && !families.count(link->family())))
             out.push_back(object);
     }
     return out;
+}
+
+std::vector<model::Ref<model::SlideObject>> OdpGenerator::State::sharedMasterObjects(const OdpMasterPageInfo& page)
+{
+    if (!page.layout)
+        return {};
+    return odpSharedMasterObjects(document, *page.layout, *page.master);
 }
 
 XElementPtr OdpGenerator::State::themeElement(const model::Master& master)
