@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,10 +21,14 @@
 
 namespace pellavo::model {
 class Master;
+enum class PlaceholderRole : uint8_t;
 struct SlideGuide;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
+
+// The presentation:class of a placeholder role ("title", "outline", "page-number" ...).
+[[nodiscard]] QString presentationClassForRole(model::PlaceholderRole role);
 
 class OdpGenerator {
 public:
