@@ -75,10 +75,18 @@ private:
 
 namespace pellavo::model {
 class Layout;
+class Slide;
 class SlideObject;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
+
+class OdfNames;
+class StyleGroup;
+
+// The drawing-page properties every new page carries: background and master
+// objects shown or not, the footer flags, and visibility for a hidden slide.
+void odpPageVisibility(StyleGroup& group, OdfNames& names, const model::Slide& slide);
 
 // The master's objects a layout page repeats: none when the layout hides the
 // master's objects; else those without a placeholder link, and the
