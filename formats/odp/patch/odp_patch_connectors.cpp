@@ -113,9 +113,13 @@ void OdpPatcher::patchConnectorKind(const model::ConnectorObject& before, const 
     // The new element wears the line's own styles: what the writer pooled for it is not used.
     releaseTree(*made, poolOf(element));
     OdfNames& names = *writer.scope().names;
+    const QString drawPrefix = names.prefixFor(kOdfDrawNs);
     for (const QStringView local : {u"style-name", u"text-style-name", u"layer", u"z-index"}) {
-        const QString qualified = names.drawName(local);
-        made->putAttr(qualified, element.odfAttr(kOdfDrawNs, local));
+        // The new element is made in memory: its attributes carry no namespace yet.
+        if (const auto value = element.odfAttr(kOdfDrawNs, local))
+            made->setAttribute(kOdfDrawNs, local, *value, drawPrefix);
+        else
+            made->removeAttribute(QStringView(), local);
     }
     const size_t at = *parent->indexOf(element);
     XElementPtr old(&element);
