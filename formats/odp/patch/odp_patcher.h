@@ -196,7 +196,7 @@ private:
     // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
     void setUp();
     std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
-                                             const QString& layer);
+                                             const QString& layer, OdpStyleWriter& styles);
     // The scope of an entity's part: styles.xml for objects of layouts and
     // masters (refused "styles.xml" without it), content.xml otherwise.
     OdpWriteScope& scopeFor(const QString& entityId);
@@ -213,6 +213,8 @@ private:
     model::Ref<model::SlideObject> spell(const model::SlideObject& object);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
+    // The style:name of the master page of a slide, layout or master.
+    std::optional<QString> masterPageOf(const model::Entity& entity) const;
     XmlPart& manifestPart();
     XmlPart* settingsPart();
     const std::set<QString>& mediaRefs();
@@ -298,7 +300,6 @@ private:
     void fixPlaceholderClasses();
     // (presentation style name, presentation class) of the matching layout or master placeholder.
     std::optional<std::pair<QString, QString>> inheritedClass(const model::SlideObject& object);
-    std::optional<QString> masterPageOf(const model::Entity& entity) const;
 
     // --- Removal, notes and page timing (odp_patch_removal.cpp)
     void removeElement(const QString& entityId);
@@ -371,7 +372,8 @@ private:
     std::unique_ptr<OdfNames> m_ownSn; // null without styles.xml
     OdfNames* m_sn = nullptr;          // m_ownSn, else m_cn
     std::unique_ptr<OdpNamedDefs> m_defs;
-    std::unique_ptr<OdpStyleWriter> m_styleWriter;
+    std::unique_ptr<OdpStyleWriter> m_styleWriter;       // content.xml
+    std::unique_ptr<OdpStyleWriter> m_stylesStyleWriter; // styles.xml
     std::unique_ptr<AutoStylePool> m_contentPool;
     std::unique_ptr<AutoStylePool> m_stylesPool; // null without styles.xml
     std::unique_ptr<OdpWriteScope> m_contentScope;
