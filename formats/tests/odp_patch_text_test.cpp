@@ -437,3 +437,59 @@ TEST(OdpPatchConnectors, KindChangesAndMovedTargetsKeepTheirGluedEnds)
 }
 
 } // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPages, ChangedSlidesKeepOnePageStyleAndTheirFooterDeclarations)
+{
+    const QByteArray pages =
+        "<presentation:footer-decl presentation:name=\"ftr1\">Old</presentation:footer-decl>"
+        "<draw:page draw:name=\"One\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\" "
+        "presentation:use-footer-name=\"ftr1\"/>";
+    const QByteArray styles =
+        "<style:style style:name=\"dp1\" style:family=\"drawing-page\"><style:drawing-page-properties "
+        "presentation:background-visible=\"true\" presentation:display-footer=\"true\" loext:kept=\"1\"/></style:style>";
+    struct Case {
+        const char* name;
+        std::function<Ref<Slide>(const Slide&)> edit;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        {"hidden", [](const Slide& s) { return s.copyWith({.hidden = true}); },
+         // A new style carrying the old one's properties and the visibility.
+         {QStringLiteral("presentation:background-visible=\"true\" presentation:display-footer=\"true\" loext:kept=\"1\" "
+                         "presentation:visibility=\"hidden\"")},
+         {QStringLiteral("style:name=\"dp1\"")}},
+        {"renamed to nothing", [](const Slide& s) { return s.copyWith({.name = QString()}); },
+         {QStringLiteral("<draw:page draw:style-name=\"dp1\"")},
+         {QStringLiteral("draw:name=\"One\"")}},
+        {"a new footer text",
+         [](const Slide& s) {
+             SlideFooter footer = s.footer();
+             footer.footerText = QStringLiteral("New");
+             return s.copyWith({.footer = footer});
+         },
+         {QStringLiteral("<presentation:footer-decl presentation:name=\"ftr1\">Old</presentation:footer-decl>"
+                         "<presentation:footer-decl presentation:name=\"ftr2\">New</presentation:footer-decl><draw:page"),
+          QStringLiteral("presentation:use-footer-name=\"ftr2\"")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(handPackage(pages, styles));
+        const QByteArray saved = opened.save(edited(opened.presentation(), {c.edit(*opened.slide(0))}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        for (const QString& text : c.present)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(content.contains(text)) << text.toStdString();
+        Opened reopened(saved);
+        const Ref<Slide> want = c.edit(*opened.slide(0));
+        EXPECT_EQ(reopened.slide(0)->hidden(), want->hidden());
+        EXPECT_EQ(reopened.slide(0)->name(), want->name());
+        EXPECT_EQ(reopened.slide(0)->footer().footerText, want->footer().footerText);
+    }
+}
+
+} // namespace odp_patch_text_test
