@@ -16,6 +16,8 @@
 #include "model/media/media_source.h"
 #include "model/objects/media_object.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/tests/real_deck.h"
 #include "model/text/text_body.h"
@@ -490,6 +492,40 @@ TEST(OdpPatchPages, ChangedSlidesKeepOnePageStyleAndTheirFooterDeclarations)
         EXPECT_EQ(reopened.slide(0)->name(), want->name());
         EXPECT_EQ(reopened.slide(0)->footer().footerText, want->footer().footerText);
     }
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPlaceholders, ALayoutChangeMovesPlaceholdersToTheNewMasterPagesStylesAndFrames)
+{
+    const QByteArray masters =
+        "<style:master-page style:name=\"A\"><draw:frame presentation:class=\"title\" presentation:style-name=\"A-title\" "
+        "svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"20cm\" svg:height=\"2cm\"><draw:text-box/></draw:frame></style:master-page>"
+        "<style:master-page style:name=\"B\"><draw:frame presentation:class=\"title\" presentation:style-name=\"B-title\" "
+        "svg:x=\"1cm\" svg:y=\"10cm\" svg:width=\"20cm\" svg:height=\"2cm\"><draw:text-box/></draw:frame></style:master-page>";
+    const QByteArray common = "<style:style style:name=\"A-title\" style:family=\"presentation\"/>"
+                              "<style:style style:name=\"B-title\" style:family=\"presentation\"/>";
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"A\"><draw:frame presentation:class=\"title\" "
+        "presentation:style-name=\"A-title\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"20cm\" svg:height=\"2cm\">"
+        "<draw:text-box><text:p>Hi</text:p></draw:text-box></draw:frame></draw:page>";
+    Opened opened(packageBytes(odpPackage(odpContent(pages), odpStyles(masters, common))));
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    ASSERT_EQ(root->masterIds().size(), 2);
+    const auto master = opened.presentation().find<Master>(root->masterIds().at(1));
+    const auto layouts = opened.presentation().layoutsOf(*master);
+    ASSERT_FALSE(layouts.empty());
+    const QString content = entryText(
+        opened.save(edited(opened.presentation(), {opened.slide(0)->copyWith({.layoutId = layouts.front()->id()})})),
+        QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(u"draw:master-page-name=\"B\"")) << content.toStdString();
+    // The title takes its frame from its placeholder (the file gives the same
+    // one), so it follows the new layout's title down the page.
+    EXPECT_TRUE(content.contains(u"presentation:class=\"title\" presentation:style-name=\"B-title\" svg:x=\"1cm\" svg:y=\"10cm\""))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(u"A-title"));
 }
 
 } // namespace odp_patch_text_test
