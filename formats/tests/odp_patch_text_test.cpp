@@ -529,3 +529,34 @@ TEST(OdpPatchPlaceholders, ALayoutChangeMovesPlaceholdersToTheNewMasterPagesStyl
 }
 
 } // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPages, AMovedMasterDecorationIsCopiedAnewOntoItsLayoutPages)
+{
+    const QString s1 = QStringLiteral("s1");
+    std::vector<EntityRef> entities{
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}, {QStringLiteral("deco")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::shape(QStringLiteral("deco"), QStringLiteral("m1")),
+        real::root({s1}, {QStringLiteral("m1")}),
+        real::slide(s1, QStringLiteral("l1"))};
+    const QByteArray package = generatedPackage(Presentation::fromEntities(entities));
+    const QString before = entryText(package, QStringLiteral("styles.xml"));
+    const qsizetype copies = before.count(u"pellavo:owner=\"master\"");
+    ASSERT_GT(copies, 0) << before.toStdString();
+    Opened opened(package);
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    const auto master = opened.presentation().find<Master>(root->masterIds().at(0));
+    const Ref<SlideObject> deco = opened.presentation().objectsOf(*master).at(0);
+    const QByteArray saved =
+        opened.save(edited(opened.presentation(), {deco->withFrame(EmuFrame(3600000, 0, 914400, 914400))}));
+    const QString styles = entryText(saved, QStringLiteral("styles.xml"));
+    EXPECT_EQ(styles.count(u"pellavo:owner=\"master\""), copies);
+    // The master's own element and every copy stand at 10 cm now.
+    EXPECT_EQ(styles.count(u"svg:x=\"10cm\""), copies + 1) << styles.toStdString();
+    EXPECT_EQ(entryText(saved, QStringLiteral("meta.xml")), entryText(package, QStringLiteral("meta.xml")));
+}
+
+} // namespace odp_patch_text_test
