@@ -1,5 +1,6 @@
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_units.h"
 #include "formats/odp/odp_chart_svg.h"
 #include "formats/odp/odp_chart_writer.h"
 #include "formats/odp/odp_charts.h"

@@ -35,10 +35,14 @@ struct EffectRepeat;
 namespace pellavo::formats {
 
 class OdfNames;
+class OdpAnchors;
+class OdpTargetIndex;
 class XElement;
+class XNode;
 template <class T>
 class XPtr;
 using XElementPtr = XPtr<XElement>;
+using XNodePtr = XPtr<XNode>;
 
 // An effect ODP cannot carry in this part: its target has no element here.
 class OdpTimingUnsupported : public std::exception {
@@ -131,6 +135,26 @@ public:
     // Whether the effect can only be written with less than it holds.
     [[nodiscard]] bool writtenWithLoss(const model::Effect& effect) const;
 
+    // --- Saving in place ---
+
+    // Rewrites the page's main sequence from old to now: the file's nodes of
+    // effects changed only in timing stay (retimed), the others are written
+    // anew. anchored tells whether an object id has an element in the part.
+    // Throws OdpTimingUnsupported when the sequence holds effects the program
+    // only keeps, or does not match old's anchored effects one to one.
+    void patch(XElement& page, const model::AnimationTimeline& old, const model::AnimationTimeline& now,
+               const OdpElementTargets& targets, const OdpTargetIndex& index,
+               const std::function<bool(const QString&)>& anchored);
+    // Runs rewrite with the page's media calls lifted out, then puts them back:
+    // a call that started with the slide at the start of the first automatic
+    // group, one that waited for a click as a new last click group.
+    static void keepMediaCalls(XElement& page, OdfNames& names, const std::function<void()>& rewrite);
+    // Removes node, then every anim:par without node type it leaves empty.
+    static void detachPruning(XNode& node);
+    static void insertAutomaticCall(XElement& page, OdfNames& names, XElementPtr call);
+    // anim:par with smil:begin = begin and smil:fill "hold" around children.
+    [[nodiscard]] static XElementPtr mediaGroup(OdfNames& names, const QString& begin, std::vector<XNodePtr> children);
+
 private:
     // Sets an attribute of an element, keeping the name it already has.
     void put(XElement& element, const QString& namespaceUri, QStringView localName,
@@ -152,6 +176,14 @@ struct OdpTimingHooks {
     // element at the object's place among the group's children.
     [[nodiscard]] static XElement* elementOf(const model::Presentation& presentation,
                                              const std::map<QString, XElement*>& elements, const QString& objectId);
+    // Where the patcher calls in for a page whose timeline changed: targets
+    // are the anchors' elements and paragraphs, new ids come from freshId and
+    // the index is the given one or a new one over the anchors. An effect the
+    // rewrite cannot carry calls onUnsupported; other errors pass.
+    static void patch(XElement& page, const model::AnimationTimeline& old, const model::AnimationTimeline& now,
+                      const OdpAnchors& anchors, OdfNames& names, const std::function<void()>& onUnsupported,
+                      const model::Presentation& presentation, const std::function<QString(const QString&)>& freshId,
+                      const OdpTargetIndex* index = nullptr);
 };
 
 } // namespace pellavo::formats

@@ -393,6 +393,8 @@ private:
     std::set<QString> m_rewritten;
     std::map<QString, QString> m_freshIds;   // model id -> fresh element id
     std::map<QString, QString> m_addedPages; // slide id -> draw:name of a page added here
+    // The drawing-page style last written for a page in this patch.
+    std::unordered_map<const XElement*, std::shared_ptr<StyleSpec>> m_pendingPageStyles;
     std::set<QString> m_removedPageNames;
     // Elements written by this patch, kept alive while they wait for their place.
     std::vector<XElementPtr> m_written;

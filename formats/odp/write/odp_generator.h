@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class Master;
@@ -69,5 +70,29 @@ private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+} // namespace pellavo::formats
+
+namespace pellavo::model {
+class Layout;
+class Slide;
+class SlideObject;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class OdfNames;
+class StyleGroup;
+
+// The drawing-page properties every new page carries: background and master
+// objects shown or not, the footer flags, and visibility for a hidden slide.
+void odpPageVisibility(StyleGroup& group, OdfNames& names, const model::Slide& slide);
+
+// The master's objects a layout page repeats: none when the layout hides the
+// master's objects; else those without a placeholder link, and the
+// placeholders other than body and title whose family the layout has none of.
+[[nodiscard]] std::vector<model::Ref<model::SlideObject>> odpSharedMasterObjects(const model::Presentation& document,
+                                                                                 const model::Layout& layout,
+                                                                                 const model::Master& master);
 
 } // namespace pellavo::formats

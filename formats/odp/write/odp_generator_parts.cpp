@@ -643,21 +643,43 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
 
 // --- Master pages ---
 
-std::vector<model::Ref<model::SlideObject>> OdpGenerator::State::sharedMasterObjects(const OdpMasterPageInfo& page)
+void odpPageVisibility(StyleGroup& group, OdfNames& names, const model::Slide& slide)
+{
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    const model::SlideFooter& footer = slide.footer();
+    group.set(names.presentationName(u"background-visible"), QStringLiteral("true"));
+    group.set(names.presentationName(u"background-objects-visible"), flag(slide.showMasterObjects()));
+    group.set(names.presentationName(u"display-footer"), flag(footer.showFooter));
+    group.set(names.presentationName(u"display-page-number"), flag(footer.showSlideNumber));
+    group.set(names.presentationName(u"display-date-time"), flag(footer.showDate));
+    if (slide.hidden())
+        group.set(names.presentationName(u"visibility"), QStringLiteral("hidden"));
+}
+
+std::vector<model::Ref<model::SlideObject>> odpSharedMasterObjects(const model::Presentation& document,
+                                                                   const model::Layout& layout,
+                                                                   const model::Master& master)
 {
     std::vector<model::Ref<model::SlideObject>> out;
-    if (!page.layout || !page.layout->showMasterObjects())
+    if (!layout.showMasterObjects())
         return out;
     std::set<model::PlaceholderFamily> families;
-    for (const auto& object : document.placeholderObjects(*page.layout))
+    for (const auto& object : document.placeholderObjects(layout))
         families.insert(object->base().placeholder->family());
-    for (const auto& object : document.objectsOf(*page.master)) {
+    for (const auto& object : document.objectsOf(master)) {
         const auto& link = object->base().placeholder;
         if (!link || (link->family() != model::PlaceholderFamily::body &&
                       link->family() != model::PlaceholderFamily::title && !families.count(link->family())))
             out.push_back(object);
     }
     return out;
+}
+
+std::vector<model::Ref<model::SlideObject>> OdpGenerator::State::sharedMasterObjects(const OdpMasterPageInfo& page)
+{
+    if (!page.layout)
+        return {};
+    return odpSharedMasterObjects(document, *page.layout, *page.master);
 }
 
 XElementPtr OdpGenerator::State::themeElement(const model::Master& master)
@@ -878,15 +900,8 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     useTheme(master.get(), &slide);
     StyleSpec spec(QStringLiteral("drawing-page"));
     StyleGroup& group = spec.group(u"drawing-page-properties", names);
-    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     const model::SlideFooter& footer = slide.footer();
-    group.set(names.presentationName(u"background-visible"), QStringLiteral("true"));
-    group.set(names.presentationName(u"background-objects-visible"), flag(slide.showMasterObjects()));
-    group.set(names.presentationName(u"display-footer"), flag(footer.showFooter));
-    group.set(names.presentationName(u"display-page-number"), flag(footer.showSlideNumber));
-    group.set(names.presentationName(u"display-date-time"), flag(footer.showDate));
-    if (slide.hidden())
-        group.set(names.presentationName(u"visibility"), QStringLiteral("hidden"));
+    odpPageVisibility(group, names, slide);
     if (slide.background()) {
         styleWriter->fill(group, slide.background());
         if (slide.background()->is<model::PictureFill>() &&

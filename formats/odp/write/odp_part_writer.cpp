@@ -888,6 +888,49 @@ XElementPtr OdpPartWriter::chartFrame(const model::ChartObject& chart, const mod
     return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
 }
 
+std::pair<int, std::optional<int>> OdpPartWriter::gluePointOf(const model::ConnectorEnd& e)
+{
+    // The standard glue points of ODF are the middles of the four edges of
+    // the unflipped frame; the nearest one stands for the site, and the
+    // site itself is kept when a reader would map that glue point elsewhere.
+    int glue = e.site;
+    std::optional<int> site = std::nullopt;
+    const auto target = m_scope->document.find(model::EntityFilter::slideObject(), e.objectId);
+    if (target) {
+        const auto resolvedTarget = m_scope->resolver->resolveObject(e.objectId);
+        const model::EmuFrame tf = frameOf(static_cast<const model::SlideObject&>(*target));
+        const auto& sites = resolvedTarget->outline().sites;
+        if (e.site >= 0 && size_t(e.site) < sites.size()) {
+            const double w = double(tf.width());
+            const double h = double(tf.height());
+            const model::Vec2 glues[4] = {pwPlace(tf, {w / 2, 0}, false), pwPlace(tf, {w, h / 2}, false),
+                                          pwPlace(tf, {w / 2, h}, false), pwPlace(tf, {0, h / 2}, false)};
+            const auto nearest = [](model::Vec2 p, const auto& points, size_t count) {
+                size_t best = 0;
+                double bestDistance = INFINITY;
+                for (size_t i = 0; i < count; ++i) {
+                    const model::Vec2 q = points(i);
+                    const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = i;
+                    }
+                }
+                return best;
+            };
+            const model::Vec2 position = pwPlace(tf, sites[size_t(e.site)].position, true);
+            glue = int(nearest(position, [&](size_t i) { return glues[i]; }, 4));
+            const size_t back = nearest(glues[glue], [&](size_t i) { return pwPlace(tf, sites[i].position, true); },
+                                        sites.size());
+            if (back != size_t(e.site))
+                site = e.site;
+        } else {
+            glue = e.site;
+        }
+    }
+    return {glue, site};
+}
+
 XElementPtr OdpPartWriter::connector(const model::SlideObject& object, const model::EmuFrame& frame, bool,
                                      const OdfNames::Attributes& ownerAttributes)
 {
@@ -917,44 +960,7 @@ XElementPtr OdpPartWriter::connector(const model::SlideObject& object, const mod
         attrs.emplace_back(n.svgName(u"viewBox"),
                            QStringLiteral("0 0 ") + QString::number(side(x1, x2)) + u' ' + QString::number(side(y1, y2)));
         const auto end = [&](const QString& name, const model::ConnectorEnd& e) {
-            // The standard glue points of ODF are the middles of the four edges of
-            // the unflipped frame; the nearest one stands for the site, and the
-            // site itself is kept when a reader would map that glue point elsewhere.
-            int glue = e.site;
-            std::optional<int> site = std::nullopt;
-            const auto target = m_scope->document.find(model::EntityFilter::slideObject(), e.objectId);
-            if (target) {
-                const auto resolvedTarget = m_scope->resolver->resolveObject(e.objectId);
-                const model::EmuFrame tf = frameOf(static_cast<const model::SlideObject&>(*target));
-                const auto& sites = resolvedTarget->outline().sites;
-                if (e.site >= 0 && size_t(e.site) < sites.size()) {
-                    const double w = double(tf.width());
-                    const double h = double(tf.height());
-                    const model::Vec2 glues[4] = {pwPlace(tf, {w / 2, 0}, false), pwPlace(tf, {w, h / 2}, false),
-                                                  pwPlace(tf, {w / 2, h}, false), pwPlace(tf, {0, h / 2}, false)};
-                    const auto nearest = [](model::Vec2 p, const auto& points, size_t count) {
-                        size_t best = 0;
-                        double bestDistance = INFINITY;
-                        for (size_t i = 0; i < count; ++i) {
-                            const model::Vec2 q = points(i);
-                            const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
-                            if (d < bestDistance) {
-                                bestDistance = d;
-                                best = i;
-                            }
-                        }
-                        return best;
-                    };
-                    const model::Vec2 position = pwPlace(tf, sites[size_t(e.site)].position, true);
-                    glue = int(nearest(position, [&](size_t i) { return glues[i]; }, 4));
-                    const size_t back = nearest(glues[glue], [&](size_t i) { return pwPlace(tf, sites[i].position, true); },
-                                                sites.size());
-                    if (back != size_t(e.site))
-                        site = e.site;
-                } else {
-                    glue = e.site;
-                }
-            }
+            const auto [glue, site] = gluePointOf(e);
             attrs.emplace_back(n.drawName(name + QStringLiteral("-shape")), m_scope->elementId(e.objectId));
             attrs.emplace_back(n.drawName(name + QStringLiteral("-glue-point")), QString::number(glue));
             if (site)

@@ -26,6 +26,7 @@
 
 namespace pellavo::model {
 class ChartObject;
+struct ConnectorEnd;
 class EmuFrame;
 class ImageObject;
 struct ImageCrop;
@@ -95,6 +96,25 @@ struct ParagraphPlacement {
     std::optional<QString> listStyle;
 };
 
+// Saving in place reuses the spans a paragraph already holds. attributes:
+// the attribute list of an existing span whose character properties equal
+// the run's (an empty list: no span), or none. base: a style to derive the
+// run's style from, with the character properties it holds, or none.
+struct OdpRunSpans {
+    std::function<std::optional<OdfNames::Attributes>(const model::RunProps&)> attributes;
+    std::function<std::optional<std::pair<StyleSpec, model::Ref<model::RunProps>>>(const model::RunProps&)> base;
+};
+
+// How one paragraph is to be listed and styled.
+struct OdpParagraphListing {
+    bool inList = false;
+    bool hasBullet = false;
+    std::optional<QString> listStyle;
+    std::optional<int64_t> rawMargin;
+    std::optional<int64_t> rawIndent;
+    bool writeMargins = false;
+};
+
 class OdpPartWriter {
 public:
     explicit OdpPartWriter(OdpWriteScope& scope) : m_scope(&scope) {}
@@ -129,7 +149,20 @@ public:
     // of its slide gets anyway.
     [[nodiscard]] model::Ref<model::TextLevels> inheritedLevels(const model::ResolvedObject& resolved,
                                                                 const model::SlideObject& object);
-    [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph);
+    [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph, const OdpRunSpans* spans = nullptr);
+    // The list placement of a paragraph, its list style pooled as written
+    // anew (keepListStyle: sit in that list style, writing no margins).
+    [[nodiscard]] OdpParagraphListing listing(const model::Paragraph& paragraph, const model::ResolvedParagraph& resolved,
+                                              const std::optional<QString>& keepListStyle = std::nullopt);
+    // The paragraph style of a paragraph into spec, written against before
+    // (paragraph properties against its props, character properties against
+    // its run defaults); levelStyle null for none. Gives the name the
+    // paragraph element carries.
+    [[nodiscard]] std::optional<QString> paragraphStyle(StyleSpec& spec, const model::Paragraph& paragraph,
+                                                        const model::ResolvedParagraph& resolved,
+                                                        const OdpParagraphListing& listing,
+                                                        const model::TextLevelStyle* levelStyle,
+                                                        const model::ParagraphAttrs& before);
     [[nodiscard]] std::vector<XNodePtr> lists(std::vector<ParagraphPlacement> placements);
     void plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace);
 
@@ -153,6 +186,10 @@ public:
     [[nodiscard]] static std::pair<int, bool> volumeToDecibels(double volume);
     // Whether VolumeDB and Mute read back give the very same volume.
     [[nodiscard]] static bool volumeIsExact(double volume);
+
+    // The ODF glue point of a connector end and, when that glue point alone
+    // would be read back as another site, the site itself.
+    [[nodiscard]] std::pair<int, std::optional<int>> gluePointOf(const model::ConnectorEnd& end);
 
     // Tables.
     [[nodiscard]] static QString borderText(const model::StrokeProps& stroke, std::optional<uint32_t> color);

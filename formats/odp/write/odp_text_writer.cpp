@@ -98,7 +98,7 @@ XElementPtr OdpPartWriter::fieldElement(const model::Paragraph& paragraph, size_
     return nullptr;
 }
 
-std::vector<XNodePtr> OdpPartWriter::runs(const model::Paragraph& paragraph)
+std::vector<XNodePtr> OdpPartWriter::runs(const model::Paragraph& paragraph, const OdpRunSpans* spans)
 {
     OdfNames& n = *m_scope->names;
     std::vector<XNodePtr> out;
@@ -143,9 +143,19 @@ std::vector<XNodePtr> OdpPartWriter::runs(const model::Paragraph& paragraph)
             content.clear();
             content.push_back(std::move(a));
         }
-        if (twHasCharacterProps(props)) {
-            StyleSpec spec(QStringLiteral("text"));
-            m_scope->styles->textProperties(spec, model::RunProps(), props);
+        std::optional<OdfNames::Attributes> kept;
+        if (spans && spans->attributes)
+            kept = spans->attributes(props);
+        if (kept) {
+            if (!kept->empty()) {
+                XElementPtr span = n.element(kOdfTextNs, u"span", std::move(*kept), std::move(content));
+                content.clear();
+                content.push_back(std::move(span));
+            }
+        } else if (twHasCharacterProps(props)) {
+            auto based = spans && spans->base ? spans->base(props) : std::nullopt;
+            StyleSpec spec = based ? std::move(based->first) : StyleSpec(QStringLiteral("text"));
+            m_scope->styles->textProperties(spec, based ? *based->second : model::RunProps(), props);
             if (!spec.isEmpty()) {
                 const QString name = m_scope->pool->nameFor(spec);
                 XElementPtr span = n.element(kOdfTextNs, u"span", {{n.textName(u"style-name"), name}}, std::move(content));
@@ -336,6 +346,91 @@ model::Ref<model::TextLevels> OdpPartWriter::inheritedLevels(const model::Resolv
     return model::makeRef<model::TextLevels>(std::move(out));
 }
 
+OdpParagraphListing OdpPartWriter::listing(const model::Paragraph& paragraph, const model::ResolvedParagraph& resolved,
+                                           const std::optional<QString>& keepListStyle)
+{
+    OdfNames& n = *m_scope->names;
+    const model::ResolvedParagraphProps& r = *resolved.props;
+    const model::ParagraphAttrs& attrs = *paragraph.props;
+    const model::ParagraphProps& own = *attrs.props;
+    OdpParagraphListing out;
+    out.hasBullet = !r.bullet.is<model::NoBullet>();
+    out.inList = out.hasBullet || attrs.level > 0;
+    if (out.inList) {
+        if (keepListStyle) {
+            out.listStyle = keepListStyle;
+            return out;
+        }
+        out.listStyle = m_scope->pool->listStyleName([&](const QString& name) {
+            OdfNames::Attributes listAttrs;
+            if (!name.isEmpty())
+                listAttrs.emplace_back(n.styleName(u"name"), name);
+            return n.element(kOdfTextNs, u"list-style", std::move(listAttrs),
+                             {listLevelStyle(attrs.level + 1, resolved, paragraph, out.hasBullet)});
+        });
+        out.rawMargin = 0;
+        out.rawIndent = out.hasBullet && r.indent < 1 ? 0 : r.indent;
+        out.writeMargins = true;
+    } else {
+        out.writeMargins = own.marginLeft || own.indent || r.marginLeft != 0 || r.indent != 0;
+        if (out.writeMargins) {
+            out.rawMargin = r.marginLeft;
+            out.rawIndent = r.indent;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> OdpPartWriter::paragraphStyle(StyleSpec& spec, const model::Paragraph& paragraph,
+                                                     const model::ResolvedParagraph& resolved,
+                                                     const OdpParagraphListing& listing,
+                                                     const model::TextLevelStyle* levelStyle,
+                                                     const model::ParagraphAttrs& before)
+{
+    const model::ResolvedParagraphProps& r = *resolved.props;
+    const model::ParagraphAttrs& attrs = *paragraph.props;
+    const model::ParagraphProps& own = *attrs.props;
+    model::ParagraphProps levelParagraph;
+    model::Ref<model::RunProps> levelRun = model::RunProps::empty();
+    if (levelStyle) {
+        const model::ParagraphProps& lp = *levelStyle->paragraph;
+        levelParagraph.alignment = lp.alignment;
+        levelParagraph.spaceBefore = lp.spaceBefore;
+        levelParagraph.spaceAfter = lp.spaceAfter;
+        levelParagraph.lineSpacing = lp.lineSpacing;
+        levelParagraph.marginRight = lp.marginRight;
+        levelParagraph.rtl = lp.rtl;
+        levelRun = levelStyle->run;
+        if (!own.spaceBefore && !levelParagraph.spaceBefore && r.spaceBefore.isPercent())
+            levelParagraph.spaceBefore = r.spaceBefore;
+        if (!own.spaceAfter && !levelParagraph.spaceAfter && r.spaceAfter.isPercent())
+            levelParagraph.spaceAfter = r.spaceAfter;
+    }
+    const int fontSize = resolved.runs.empty() ? resolved.endProps->size : resolved.runs.front()->props->size;
+    if (attrs.styleId != before.styleId) {
+        spec.parent.reset();
+        if (attrs.styleId && m_scope->namedStyle)
+            if (const auto named = m_scope->namedStyle(*attrs.styleId))
+                spec.parent = named->first;
+    }
+    // List formatting lives in the list style, never in the paragraph style.
+    const auto withoutList = [](model::ParagraphProps value) {
+        value.marginLeft.reset();
+        value.indent.reset();
+        value.bullet.reset();
+        value.bulletColor = nullptr;
+        value.bulletSize.reset();
+        value.bulletFont.reset();
+        return value;
+    };
+    const model::ParagraphProps value = withoutList(*model::ParagraphProps::inherit(attrs.props, levelParagraph));
+    const model::ParagraphProps baseline = withoutList(*before.props);
+    m_scope->styles->paragraphProperties(spec, baseline, value, fontSize, listing.rawIndent, listing.rawMargin,
+                                         listing.writeMargins);
+    m_scope->styles->textProperties(spec, *before.runDefaults, *model::RunProps::inherit(attrs.runDefaults, *levelRun));
+    return spec.isEmpty() ? spec.parent : std::optional<QString>(m_scope->pool->nameFor(spec));
+}
+
 std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, const model::ResolvedBody& resolved,
                                                 bool flattenLevels, const model::TextLevels* inherited)
 {
@@ -346,74 +441,24 @@ std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, con
         const model::Paragraph& paragraph = *paragraphList[i];
         const model::Ref<model::ResolvedParagraph>& rp =
             i < resolved.paragraphs.size() ? resolved.paragraphs[i] : resolved.paragraphs.back();
-        const model::ResolvedParagraphProps& r = *rp->props;
         const model::ParagraphAttrs& attrs = *paragraph.props;
-        const model::ParagraphProps& own = *attrs.props;
-        const bool hasBullet = !r.bullet.is<model::NoBullet>();
-        const bool inList = hasBullet || attrs.level > 0;
-        std::optional<QString> listStyle;
-        std::optional<int64_t> rawMargin;
-        std::optional<int64_t> rawIndent;
-        bool writeMargins = false;
-        if (inList) {
-            listStyle = m_scope->pool->listStyleName([&](const QString& name) {
-                OdfNames::Attributes listAttrs;
-                if (!name.isEmpty())
-                    listAttrs.emplace_back(n.styleName(u"name"), name);
-                return n.element(kOdfTextNs, u"list-style", std::move(listAttrs),
-                                 {listLevelStyle(attrs.level + 1, *rp, paragraph, hasBullet)});
-            });
-            rawMargin = 0;
-            rawIndent = hasBullet && r.indent < 1 ? 0 : r.indent;
-            writeMargins = true;
-        } else {
-            writeMargins = own.marginLeft || own.indent || r.marginLeft != 0 || r.indent != 0;
-            if (writeMargins) {
-                rawMargin = r.marginLeft;
-                rawIndent = r.indent;
-            }
-        }
-        model::ParagraphProps levelParagraph;
-        model::Ref<model::RunProps> levelRun = model::RunProps::empty();
+        const OdpParagraphListing placement = listing(paragraph, *rp);
+        model::Ref<model::TextLevelStyle> levelStyle;
         if (flattenLevels) {
-            auto levelStyle = body.listStyle->styleAt(attrs.level);
+            levelStyle = body.listStyle->styleAt(attrs.level);
             if (inherited)
                 if (const auto from = inherited->styleAt(attrs.level); !from->isEmpty())
                     levelStyle = model::TextLevelStyle::inherit(levelStyle, *from);
-            const model::ParagraphProps& lp = *levelStyle->paragraph;
-            levelParagraph.alignment = lp.alignment;
-            levelParagraph.spaceBefore = lp.spaceBefore;
-            levelParagraph.spaceAfter = lp.spaceAfter;
-            levelParagraph.lineSpacing = lp.lineSpacing;
-            levelParagraph.marginRight = lp.marginRight;
-            levelParagraph.rtl = lp.rtl;
-            levelRun = levelStyle->run;
-            if (!own.spaceBefore && !levelParagraph.spaceBefore && r.spaceBefore.isPercent())
-                levelParagraph.spaceBefore = r.spaceBefore;
-            if (!own.spaceAfter && !levelParagraph.spaceAfter && r.spaceAfter.isPercent())
-                levelParagraph.spaceAfter = r.spaceAfter;
         }
-        const int fontSize = rp->runs.empty() ? rp->endProps->size : rp->runs.front()->props->size;
         StyleSpec spec(QStringLiteral("paragraph"));
-        if (attrs.styleId && m_scope->namedStyle)
-            if (const auto named = m_scope->namedStyle(*attrs.styleId))
-                spec.parent = named->first;
-        model::ParagraphProps value = *model::ParagraphProps::inherit(attrs.props, levelParagraph);
-        value.marginLeft.reset();
-        value.indent.reset();
-        value.bullet.reset();
-        value.bulletColor = nullptr;
-        value.bulletSize.reset();
-        value.bulletFont.reset();
-        m_scope->styles->paragraphProperties(spec, model::ParagraphProps(), value, fontSize, rawIndent, rawMargin,
-                                             writeMargins);
-        m_scope->styles->textProperties(spec, model::RunProps(), *model::RunProps::inherit(attrs.runDefaults, *levelRun));
-        const std::optional<QString> name = spec.isEmpty() ? spec.parent : std::optional<QString>(m_scope->pool->nameFor(spec));
+        const std::optional<QString> name =
+            paragraphStyle(spec, paragraph, *rp, placement, levelStyle.get(), *model::ParagraphAttrs::defaults());
         OdfNames::Attributes pAttrs;
         if (name)
             pAttrs.emplace_back(n.textName(u"style-name"), *name);
         placements.push_back(ParagraphPlacement{n.element(kOdfTextNs, u"p", std::move(pAttrs), runs(paragraph)),
-                                                attrs.level, inList, hasBullet, listStyle});
+                                                attrs.level, placement.inList, placement.hasBullet,
+                                                placement.listStyle});
     }
     return lists(std::move(placements));
 }

@@ -1,0 +1,562 @@
+// Saving ODP text, notes, pages and page timing in place: what an edit
+// changes and, as much, what it leaves byte for byte.
+#include "formats/odp/patch/odp_patcher.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/write/odp_generator.h"
+#include "formats/package/package.h"
+#include "formats/tests/odp_deck_fixture.h"
+#include "formats/tests/pptx_patch_fixture.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+#include "model/animation/animation_timeline.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/media/media_source.h"
+#include "model/objects/media_object.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/shape_object.h"
+#include "model/tests/real_deck.h"
+#include "model/text/text_body.h"
+
+#include <gtest/gtest.h>
+
+namespace odp_patch_text_test {
+
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+const QByteArray kMasterPages =
+    "<style:master-page style:name=\"Default\" draw:style-name=\"dp0\"/>";
+
+// A package opened and read as the document worker holds it.
+struct Opened {
+    Package package;
+    OdpDocument document;
+
+    explicit Opened(const QByteArray& bytes) : package(openPackage(bytes)), document(OdpReader::read(package)) {}
+    [[nodiscard]] const Presentation& presentation() const { return document.presentation; }
+    [[nodiscard]] Ref<Slide> slide(int index) const { return presentation().slides().at(size_t(index)); }
+    [[nodiscard]] Ref<SlideObject> object(int slide, int index) const
+    {
+        return presentation().objectsOf(*this->slide(slide)).at(size_t(index));
+    }
+
+    // The package the patch to edited makes.
+    [[nodiscard]] QByteArray save(const Presentation& edited, OdpPatchReport* report = nullptr)
+    {
+        OdpPatcher patcher(package, document.anchors, presentation(), edited, diffOf(presentation(), edited), {});
+        const PackageEdit edit = patcher.patch();
+        if (report)
+            *report = patcher.report();
+        return committedPackage(edit);
+    }
+};
+
+QByteArray handPackage(const QByteArray& pages, const QByteArray& automaticStyles = {})
+{
+    return packageBytes(odpPackage(odpContent(pages, automaticStyles), odpStyles(kMasterPages)));
+}
+
+QByteArray generatedPackage(const Presentation& presentation, const QByteArray& media = {})
+{
+    const CodecGenerated generated = OdpGenerator::generate(presentation, [&media](const MediaItem&) {
+        return media.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(media);
+    });
+    MemoryByteSink sink;
+    ZipWriter::write(generated.entries, sink);
+    return sink.takeBytes();
+}
+
+QString entryText(const QByteArray& packageBytes, const QString& name)
+{
+    Package package = openPackage(packageBytes);
+    return QString::fromUtf8(package.readBytes(name));
+}
+
+// One slide with three paragraphs in a text box: formatted spans, ids, a
+// title and an element the editor does not model.
+const QByteArray kThreeParagraphs =
+    "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+    "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"10cm\" svg:height=\"5cm\"><draw:text-box>"
+    "<text:p text:style-name=\"P1\" xml:id=\"a1\"><text:span text:style-name=\"T1\">Alpha</text:span> one</text:p>"
+    "<text:p text:style-name=\"P1\">Beta <text:span text:style-name=\"T1\" xml:id=\"x1\" text:id=\"t9\">bold</text:span></text:p>"
+    "<text:p xml:id=\"c1\">Gamma <text:span text:style-name=\"T2\">big</text:span></text:p>"
+    "</draw:text-box><svg:title>Box</svg:title></draw:frame></draw:page>";
+const QByteArray kThreeStyles =
+    "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0.1cm\"/></style:style>"
+    "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+    "<style:style style:name=\"T2\" style:family=\"text\"><style:text-properties fo:font-size=\"20pt\" "
+    "fo:color=\"#c00000\" style:text-outline=\"false\" fo:font-family=\"'Liberation Serif'\"/></style:style>";
+
+const char* const kFirst =
+    "<text:p text:style-name=\"P1\" xml:id=\"a1\"><text:span text:style-name=\"T1\">Alpha</text:span> one</text:p>";
+const char* const kThird = "<text:p xml:id=\"c1\">Gamma <text:span text:style-name=\"T2\">big</text:span></text:p>";
+
+Presentation withBody(const Opened& opened, const Ref<TextBody>& body)
+{
+    const auto& shape = opened.object(0, 0)->as<ShapeObject>();
+    return edited(opened.presentation(), {shape.withText(body)});
+}
+
+} // namespace
+
+TEST(OdpPatchText, TypingInOneParagraphChangesOnlyThatParagraph)
+{
+    Opened opened(handPackage(kThreeParagraphs, kThreeStyles));
+    const Ref<TextBody> body = opened.object(0, 0)->text();
+    ASSERT_EQ(body->plainText().left(19), QStringLiteral("Alpha one\nBeta bold"));
+    OdpPatchReport report;
+    const QByteArray saved = opened.save(withBody(opened, TextBody::replaceText(body, 19, 19, QStringLiteral("er"))), &report);
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    EXPECT_EQ(report.written, std::set<QString>{QStringLiteral("content.xml")});
+    EXPECT_TRUE(content.contains(QLatin1String(kFirst)));
+    EXPECT_TRUE(content.contains(QLatin1String(kThird)));
+    // The typed run keeps the span it was read from, ids and all.
+    EXPECT_TRUE(content.contains(
+        u"<text:p text:style-name=\"P1\">Beta <text:span text:style-name=\"T1\" xml:id=\"x1\" text:id=\"t9\">bolder</text:span></text:p>"))
+        << content.toStdString();
+    EXPECT_TRUE(content.contains(u"<svg:title>Box</svg:title>"));
+    EXPECT_EQ(OdpReader::read(*std::make_unique<Package>(openPackage(saved))).presentation.slides().size(), 1u);
+}
+
+TEST(OdpPatchText, SpansAreReusedByExactOrCloseMatch)
+{
+    const QString second = QStringLiteral(
+        "<text:p text:style-name=\"P1\">Beta <text:span text:style-name=\"T1\" xml:id=\"x1\" text:id=\"t9\">bold</text:span></text:p>");
+    struct Case {
+        const char* name;
+        size_t paragraph;
+        // The paragraph's new runs from its read ones.
+        std::function<Paragraph::RunList(const Paragraph&)> runs;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        {"a span copied to two runs gives its ids to the first copy only", 1,
+         [](const Paragraph& p) {
+             const Ref<RunProps> bold = p.runs.at(1)->props;
+             return Paragraph::RunList{TextRun::make(QStringLiteral("A"), bold),
+                                       TextRun::make(QStringLiteral(" mid "), p.runs.at(0)->props),
+                                       TextRun::make(QStringLiteral("B"), bold)};
+         },
+         {QStringLiteral("<text:p text:style-name=\"P1\"><text:span text:style-name=\"T1\" xml:id=\"x1\" "
+                         "text:id=\"t9\">A</text:span> mid <text:span text:style-name=\"T1\">B</text:span></text:p>"),
+          QLatin1String(kThird)},
+         {}},
+        {"a run made bold derives its style from the span style nearest to it", 2,
+         [](const Paragraph& p) {
+             RunProps bolder = *p.runs.at(1)->props;
+             bolder.bold = true;
+             return Paragraph::RunList{p.runs.at(0), TextRun::make(QStringLiteral("big"), makeRef<RunProps>(bolder))};
+         },
+         // T2's look, the outline flag the model does not read included, and
+         // the weight; T2 itself is no longer used.
+         {QStringLiteral("style:text-outline=\"false\""), QStringLiteral("fo:font-weight=\"bold\""), second},
+         {QStringLiteral("style:name=\"T2\""), QLatin1String(kThird)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(handPackage(kThreeParagraphs, kThreeStyles));
+        const Ref<TextBody> body = opened.object(0, 0)->text();
+        auto paragraphs = body->paragraphs();
+        paragraphs[c.paragraph] = Paragraph::make(paragraphs[c.paragraph]->props, c.runs(*paragraphs[c.paragraph]));
+        const Ref<TextBody> changed = body->copyWith({.content = TextContent::make(paragraphs)});
+        const QByteArray saved = opened.save(withBody(opened, changed));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        EXPECT_TRUE(content.contains(QLatin1String(kFirst)));
+        for (const QString& text : c.present)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(content.contains(text)) << text.toStdString();
+        // Read back, the runs are the edited ones.
+        Opened reopened(saved);
+        const auto& read = *reopened.object(0, 0)->text()->paragraphs().at(c.paragraph);
+        const auto& wanted = *paragraphs[c.paragraph];
+        ASSERT_EQ(read.runs.size(), wanted.runs.size());
+        for (size_t i = 0; i < read.runs.size(); ++i) {
+            EXPECT_EQ(read.runs[i]->text, wanted.runs[i]->text);
+            EXPECT_EQ(*RunProps::fromOverrides(read.runs[i]->props), *RunProps::fromOverrides(wanted.runs[i]->props));
+        }
+    }
+}
+
+TEST(OdpPatchText, ParagraphCountChangesRelistAndRelease)
+{
+    Opened opened(handPackage(kThreeParagraphs, kThreeStyles));
+    const Ref<TextBody> body = opened.object(0, 0)->text();
+    // The third paragraph goes: its span style T2 goes with it; the others stay.
+    auto paragraphs = body->paragraphs();
+    paragraphs.pop_back();
+    const QString content = entryText(
+        opened.save(withBody(opened, body->copyWith({.content = TextContent::make(paragraphs)}))),
+        QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QLatin1String(kFirst)));
+    EXPECT_FALSE(content.contains(u"Gamma"));
+    EXPECT_FALSE(content.contains(u"style:name=\"T2\""));
+    EXPECT_TRUE(content.contains(u"style:name=\"T1\""));
+    EXPECT_TRUE(content.contains(u"<svg:title>Box</svg:title>"));
+}
+
+TEST(OdpPatchText, NotesPagesAreWrittenAndEdited)
+{
+    const QByteArray withoutNotes = "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"/>";
+    const QByteArray withNotes =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"><presentation:notes>"
+        "<draw:frame presentation:class=\"notes\" presentation:placeholder=\"true\" svg:x=\"1cm\" svg:y=\"2cm\" "
+        "svg:width=\"3cm\" svg:height=\"4cm\"><draw:text-box><text:p>Old words</text:p></draw:text-box></draw:frame>"
+        "</presentation:notes></draw:page>";
+    struct Case {
+        QByteArray page;
+        QString text;
+        std::vector<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {withoutNotes, QStringLiteral("Speak"),
+         {QStringLiteral("<presentation:notes><draw:frame draw:layer=\"layout\" svg:width=\"16.8cm\" svg:height=\"12.6cm\" "
+                         "svg:x=\"2.1cm\" svg:y=\"14.1cm\" presentation:class=\"notes\"><draw:text-box><text:p>Speak</text:p>")}},
+        {withNotes, QStringLiteral("New words"),
+         {QStringLiteral("<draw:frame presentation:class=\"notes\" svg:x=\"1cm\""),
+          QStringLiteral("<text:p>New words</text:p>")}},
+    };
+    for (const Case& c : cases) {
+        Opened opened(handPackage(c.page));
+        const Ref<Slide> slide = opened.slide(0);
+        const Presentation changed =
+            edited(opened.presentation(), {slide->withNotes(TextBody::plain(c.text))});
+        const QString content = entryText(opened.save(changed), QStringLiteral("content.xml"));
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        Opened reopened(opened.save(changed));
+        ASSERT_TRUE(reopened.slide(0)->notes());
+        EXPECT_EQ(reopened.slide(0)->notes()->plainText(), c.text);
+    }
+}
+
+TEST(OdpPatchPages, RemovedSlidesAndObjectsLeaveNothingBehind)
+{
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+        "<draw:custom-shape draw:style-name=\"gr1\" xml:id=\"s1\" draw:id=\"s1\" svg:x=\"0cm\" svg:y=\"0cm\" "
+        "svg:width=\"2cm\" svg:height=\"2cm\"><text:p>Go to <text:a xlink:href=\"#Two\">two</text:a></text:p>"
+        "<draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<draw:custom-shape draw:style-name=\"gr2\" xml:id=\"s2\" svg:x=\"3cm\" svg:y=\"0cm\" svg:width=\"2cm\" "
+        "svg:height=\"2cm\"><draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"
+        "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\" smil:fill=\"hold\" "
+        "presentation:node-type=\"on-click\" presentation:preset-class=\"entrance\" presentation:preset-id=\"ooo-entrance-appear\">"
+        "<anim:set smil:begin=\"0s\" smil:dur=\"0.001s\" smil:fill=\"hold\" smil:targetElement=\"s2\" "
+        "smil:attributeName=\"visibility\" smil:to=\"visible\"/></anim:par></anim:par></anim:par>"
+        "</anim:seq></anim:par></draw:page>"
+        "<draw:page draw:name=\"Two\" draw:master-page-name=\"Default\"/>";
+    const QByteArray styles =
+        "<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:fill-color=\"#00ff00\"/></style:style>"
+        "<style:style style:name=\"gr2\" style:family=\"graphic\"><style:graphic-properties draw:fill-color=\"#0000ff\"/></style:style>";
+    Opened opened(handPackage(pages, styles));
+    const Ref<Slide> first = opened.slide(0);
+    const Ref<SlideObject> second = opened.object(0, 1);
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    const Presentation changed = edited(
+        opened.presentation(),
+        {root->copyWith({.slideIds = QStringList{first->id()}}),
+         first->copyWith({.children = QStringList{opened.object(0, 0)->id()},
+                          .timeline = AnimationTimeline::empty()})},
+        {opened.slide(1)->id(), second->id()});
+    const QString content = entryText(opened.save(changed), QStringLiteral("content.xml"));
+    EXPECT_FALSE(content.contains(u"draw:name=\"Two\""));
+    EXPECT_FALSE(content.contains(u"xml:id=\"s2\""));
+    EXPECT_FALSE(content.contains(u"targetElement"));
+    EXPECT_FALSE(content.contains(u"style:name=\"gr2\""));
+    EXPECT_TRUE(content.contains(u"style:name=\"gr1\""));
+    EXPECT_TRUE(content.contains(u"<text:p>Go to two</text:p>")) << content.toStdString();
+}
+
+TEST(OdpPatchPages, AddedSlidesGetFreePageNamesInDeckOrder)
+{
+    Opened opened(handPackage("<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"/>"));
+    const Ref<Slide> first = opened.slide(0);
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    const Ref<Slide> a = first->copyWith({.children = QStringList{}, .id = QStringLiteral("new-a"),
+                                          .name = QStringLiteral("Intro"), .notes = nullptr});
+    const Ref<Slide> b = first->copyWith({.children = QStringList{}, .id = QStringLiteral("new-b"),
+                                          .name = QStringLiteral("Intro"), .notes = nullptr});
+    std::vector<EntityRef> entities;
+    for (const EntityRef& entity : opened.presentation().entities())
+        entities.push_back(entity);
+    std::erase_if(entities, [](const EntityRef& e) { return e->id() == DocumentRoot::rootId(); });
+    entities.push_back(root->copyWith({.slideIds = QStringList{QStringLiteral("new-b"), first->id(), QStringLiteral("new-a")}}));
+    entities.push_back(a);
+    entities.push_back(b);
+    const Presentation changed = Presentation::fromEntities(entities);
+    const QByteArray saved = opened.save(changed);
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    const qsizetype one = content.indexOf(u"draw:name=\"One\"");
+    const qsizetype introA = content.indexOf(u"draw:name=\"Intro\"");
+    const qsizetype introB = content.indexOf(u"draw:name=\"Intro 2\"");
+    ASSERT_GE(one, 0);
+    ASSERT_GE(introA, 0);
+    ASSERT_GE(introB, 0);
+    // Names follow the diff's order of the added slides; pages the deck's order.
+    Opened reopened(saved);
+    ASSERT_EQ(reopened.presentation().slides().size(), 3u);
+    EXPECT_EQ(reopened.slide(1)->name(), QStringLiteral("One"));
+    EXPECT_TRUE(reopened.slide(0)->name().startsWith(u"Intro"));
+    EXPECT_TRUE(reopened.slide(2)->name().startsWith(u"Intro"));
+    EXPECT_NE(reopened.slide(0)->name(), reopened.slide(2)->name());
+}
+
+TEST(OdpPatchPages, AnimationChangesRewriteTheTimingOfTheirPage)
+{
+    const QString s1 = QStringLiteral("s1");
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431")
+        + QByteArray::fromHex("000000086D646174");
+    struct Case {
+        const char* name;
+        std::function<std::vector<Effect>(std::vector<Effect>)> edit;
+        int effectNodes;
+        bool timingRoot;
+    };
+    const std::vector<Case> cases{
+        {"a delay changed", [](std::vector<Effect> e) { e[1].delayMs = 750; return e; }, 3, true},
+        {"an effect removed", [](std::vector<Effect> e) { e.erase(e.begin()); return e; }, 2, true},
+        {"every effect removed", [](std::vector<Effect>) { return std::vector<Effect>{}; }, 0, false},
+    };
+    // Without a clip, and with a clip started on a click or with the slide:
+    // the clip's call is no effect of the timeline and survives every rewrite.
+    for (const std::optional<MediaStart> clip : {std::optional<MediaStart>(), std::optional(MediaStart::onClick),
+                                                 std::optional(MediaStart::onEnter)}) {
+        QStringList children{QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")};
+        std::vector<EntityRef> entities{real::theme(QStringLiteral("t1")),
+                                        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+                                        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+                                        real::root({s1}, {QStringLiteral("m1")})};
+        for (const QString& id : children)
+            entities.push_back(real::shape(id, s1));
+        if (clip) {
+            children.append(QStringLiteral("clip"));
+            entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), MediaKind::video, QStringLiteral("video/mp4"),
+                                                  mp4.size(), QString(),
+                                                  MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+            entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(s1), QStringLiteral("mv"),
+                                                    std::nullopt, *clip));
+        }
+        entities.push_back(real::slide(s1, QStringLiteral("l1"), children,
+                                       {real::effect(QStringLiteral("e1"), QStringLiteral("o1")),
+                                        real::effect(QStringLiteral("e2"), QStringLiteral("o2")),
+                                        real::effect(QStringLiteral("e3"), QStringLiteral("o3"))}));
+        const QByteArray package = generatedPackage(Presentation::fromEntities(entities), mp4);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (clip ? " with a clip" : ""));
+            Opened opened(package);
+            const Ref<Slide> slide = opened.slide(0);
+            ASSERT_EQ(slide->timeline()->effects.size(), 3u);
+            const auto timeline = makeRef<AnimationTimeline>(AnimationTimeline{c.edit(slide->timeline()->effects), {}});
+            const QByteArray saved = opened.save(edited(opened.presentation(), {slide->copyWith({.timeline = timeline})}));
+            const QString content = entryText(saved, QStringLiteral("content.xml"));
+            EXPECT_EQ(content.count(u"presentation:preset-class=\"entrance\""), c.effectNodes);
+            EXPECT_EQ(content.count(u"presentation:preset-class=\"media-call\""), clip == MediaStart::onClick ? 1 : 0);
+            if (!clip) {
+                EXPECT_EQ(content.contains(u"timing-root"), c.timingRoot);
+            }
+            Opened reopened(saved);
+            const auto& effects = reopened.slide(0)->timeline()->effects;
+            ASSERT_EQ(effects.size(), timeline->effects.size());
+            for (size_t i = 0; i < effects.size(); ++i)
+                EXPECT_EQ(effects[i].delayMs, timeline->effects[i].delayMs);
+            if (clip) {
+                const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
+                ASSERT_EQ(objects.size(), 4u);
+                EXPECT_EQ(objects.back()->as<MediaObject>().start(), *clip);
+            }
+        }
+    }
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchConnectors, KindChangesAndMovedTargetsKeepTheirGluedEnds)
+{
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+        "<draw:custom-shape draw:id=\"a\" xml:id=\"a\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<draw:custom-shape draw:id=\"b\" xml:id=\"b\" svg:x=\"8cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<draw:connector draw:style-name=\"gr1\" draw:type=\"standard\" svg:x1=\"3cm\" svg:y1=\"2cm\" svg:x2=\"8cm\" "
+        "svg:y2=\"2cm\" draw:start-shape=\"a\" draw:start-glue-point=\"1\" draw:end-shape=\"b\" draw:end-glue-point=\"3\"/>"
+        "<draw:line draw:style-name=\"gr1\" draw:layer=\"layout\" svg:x1=\"1cm\" svg:y1=\"5cm\" svg:x2=\"6cm\" svg:y2=\"5cm\"/>"
+        "</draw:page>";
+    const QByteArray styles =
+        "<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties svg:stroke-color=\"#ff0000\"/></style:style>";
+    struct Case {
+        const char* name;
+        int object;
+        std::function<EntityRef(const SlideObject&)> edit;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        {"an elbow connector made curved", 2,
+         [](const SlideObject& o) { return o.as<ConnectorObject>().withKind(ConnectorKind::curved); },
+         {QStringLiteral("draw:type=\"curve\" svg:x1=\"3cm\" svg:y1=\"2cm\" svg:x2=\"8cm\" svg:y2=\"2cm\" "
+                         "draw:start-shape=\"a\" draw:start-glue-point=\"1\" draw:end-shape=\"b\" draw:end-glue-point=\"3\"")},
+         {QStringLiteral("draw:type=\"standard\"")}},
+        {"a plain line made an elbow connector", 3,
+         [](const SlideObject& o) { return o.as<ConnectorObject>().withKind(ConnectorKind::elbow); },
+         {QStringLiteral("draw:type=\"standard\""), QStringLiteral("draw:style-name=\"gr1\"")},
+         {QStringLiteral("<draw:line")}},
+        {"a glued shape moved along its edge", 1,
+         [](const SlideObject& o) {
+             const EmuFrame f = *o.base().frame;
+             return o.withFrame(EmuFrame(f.x() + 360000, f.y(), f.width(), f.height()));
+         },
+         {QStringLiteral("draw:end-shape=\"b\" draw:end-glue-point=\"3\"/>")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(handPackage(pages, styles));
+        const Ref<SlideObject> object = opened.object(0, c.object);
+        const QByteArray saved = opened.save(edited(opened.presentation(), {c.edit(*object)}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        for (const QString& text : c.present)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(content.contains(text)) << text.toStdString();
+        EXPECT_TRUE(content.contains(u"style:name=\"gr1\""));
+        Opened reopened(saved);
+        EXPECT_EQ(reopened.presentation().objectsOf(*reopened.slide(0)).size(), 4u);
+    }
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPages, ChangedSlidesKeepOnePageStyleAndTheirFooterDeclarations)
+{
+    const QByteArray pages =
+        "<presentation:footer-decl presentation:name=\"ftr1\">Old</presentation:footer-decl>"
+        "<draw:page draw:name=\"One\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\" "
+        "presentation:use-footer-name=\"ftr1\"/>";
+    const QByteArray styles =
+        "<style:style style:name=\"dp1\" style:family=\"drawing-page\"><style:drawing-page-properties "
+        "presentation:background-visible=\"true\" presentation:display-footer=\"true\" loext:kept=\"1\"/></style:style>";
+    struct Case {
+        const char* name;
+        std::function<Ref<Slide>(const Slide&)> edit;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        {"hidden", [](const Slide& s) { return s.copyWith({.hidden = true}); },
+         // A new style carrying the old one's properties and the visibility.
+         {QStringLiteral("presentation:background-visible=\"true\" presentation:display-footer=\"true\" loext:kept=\"1\" "
+                         "presentation:visibility=\"hidden\"")},
+         {QStringLiteral("style:name=\"dp1\"")}},
+        {"renamed to nothing", [](const Slide& s) { return s.copyWith({.name = QString()}); },
+         {QStringLiteral("<draw:page draw:style-name=\"dp1\"")},
+         {QStringLiteral("draw:name=\"One\"")}},
+        {"a new footer text",
+         [](const Slide& s) {
+             SlideFooter footer = s.footer();
+             footer.footerText = QStringLiteral("New");
+             return s.copyWith({.footer = footer});
+         },
+         {QStringLiteral("<presentation:footer-decl presentation:name=\"ftr1\">Old</presentation:footer-decl>"
+                         "<presentation:footer-decl presentation:name=\"ftr2\">New</presentation:footer-decl><draw:page"),
+          QStringLiteral("presentation:use-footer-name=\"ftr2\"")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(handPackage(pages, styles));
+        const QByteArray saved = opened.save(edited(opened.presentation(), {c.edit(*opened.slide(0))}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        for (const QString& text : c.present)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(content.contains(text)) << text.toStdString();
+        Opened reopened(saved);
+        const Ref<Slide> want = c.edit(*opened.slide(0));
+        EXPECT_EQ(reopened.slide(0)->hidden(), want->hidden());
+        EXPECT_EQ(reopened.slide(0)->name(), want->name());
+        EXPECT_EQ(reopened.slide(0)->footer().footerText, want->footer().footerText);
+    }
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPlaceholders, ALayoutChangeMovesPlaceholdersToTheNewMasterPagesStylesAndFrames)
+{
+    const QByteArray masters =
+        "<style:master-page style:name=\"A\"><draw:frame presentation:class=\"title\" presentation:style-name=\"A-title\" "
+        "svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"20cm\" svg:height=\"2cm\"><draw:text-box/></draw:frame></style:master-page>"
+        "<style:master-page style:name=\"B\"><draw:frame presentation:class=\"title\" presentation:style-name=\"B-title\" "
+        "svg:x=\"1cm\" svg:y=\"10cm\" svg:width=\"20cm\" svg:height=\"2cm\"><draw:text-box/></draw:frame></style:master-page>";
+    const QByteArray common = "<style:style style:name=\"A-title\" style:family=\"presentation\"/>"
+                              "<style:style style:name=\"B-title\" style:family=\"presentation\"/>";
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"A\"><draw:frame presentation:class=\"title\" "
+        "presentation:style-name=\"A-title\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"20cm\" svg:height=\"2cm\">"
+        "<draw:text-box><text:p>Hi</text:p></draw:text-box></draw:frame></draw:page>";
+    Opened opened(packageBytes(odpPackage(odpContent(pages), odpStyles(masters, common))));
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    ASSERT_EQ(root->masterIds().size(), 2);
+    const auto master = opened.presentation().find<Master>(root->masterIds().at(1));
+    const auto layouts = opened.presentation().layoutsOf(*master);
+    ASSERT_FALSE(layouts.empty());
+    const QString content = entryText(
+        opened.save(edited(opened.presentation(), {opened.slide(0)->copyWith({.layoutId = layouts.front()->id()})})),
+        QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(u"draw:master-page-name=\"B\"")) << content.toStdString();
+    // The title takes its frame from its placeholder (the file gives the same
+    // one), so it follows the new layout's title down the page.
+    EXPECT_TRUE(content.contains(u"presentation:class=\"title\" presentation:style-name=\"B-title\" svg:x=\"1cm\" svg:y=\"10cm\""))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(u"A-title"));
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+TEST(OdpPatchPages, AMovedMasterDecorationIsCopiedAnewOntoItsLayoutPages)
+{
+    const QString s1 = QStringLiteral("s1");
+    std::vector<EntityRef> entities{
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}, {QStringLiteral("deco")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::shape(QStringLiteral("deco"), QStringLiteral("m1")),
+        real::root({s1}, {QStringLiteral("m1")}),
+        real::slide(s1, QStringLiteral("l1"))};
+    const QByteArray package = generatedPackage(Presentation::fromEntities(entities));
+    const QString before = entryText(package, QStringLiteral("styles.xml"));
+    const qsizetype copies = before.count(u"pellavo:owner=\"master\"");
+    ASSERT_GT(copies, 0) << before.toStdString();
+    Opened opened(package);
+    const auto root = opened.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+    const auto master = opened.presentation().find<Master>(root->masterIds().at(0));
+    const Ref<SlideObject> deco = opened.presentation().objectsOf(*master).at(0);
+    const QByteArray saved =
+        opened.save(edited(opened.presentation(), {deco->withFrame(EmuFrame(3600000, 0, 914400, 914400))}));
+    const QString styles = entryText(saved, QStringLiteral("styles.xml"));
+    EXPECT_EQ(styles.count(u"pellavo:owner=\"master\""), copies);
+    // The master's own element and every copy stand at 10 cm now.
+    EXPECT_EQ(styles.count(u"svg:x=\"10cm\""), copies + 1) << styles.toStdString();
+    EXPECT_EQ(entryText(saved, QStringLiteral("meta.xml")), entryText(package, QStringLiteral("meta.xml")));
+}
+
+} // namespace odp_patch_text_test
