@@ -246,6 +246,14 @@ QString AutoStylePool::nameFor(StyleSpec& spec)
     return name;
 }
 
+void AutoStylePool::forget(const QString& family, const QString& name)
+{
+    const auto found = m_families.find(family);
+    if (found == m_families.end())
+        return;
+    std::erase_if(found->second, [&name](const auto& entry) { return entry.second == name; });
+}
+
 QString AutoStylePool::freshName(const QString& base)
 {
     auto next = m_nextNumber.find(base);

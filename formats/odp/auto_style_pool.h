@@ -77,6 +77,9 @@ public:
     // The builder makes a complete text:list-style carrying the given name.
     [[nodiscard]] QString listStyleName(const std::function<XElementPtr(const QString&)>& builder);
     [[nodiscard]] QString freshName(const QString& base);
+    // Forgets every spec of the family that was named `name` (its style left
+    // the container).
+    void forget(const QString& family, const QString& name);
     // The name base of a family ("gr", "P" ...; "st" for others), without "M".
     [[nodiscard]] static QString familyPrefix(QStringView family);
     // Element children as a key for list styles.

@@ -1,6 +1,7 @@
 #include "formats/odp/odp_codec.h"
 
 #include "formats/actor/actor_failure.h"
+#include "formats/odp/patch/odp_save.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
@@ -26,13 +27,10 @@ CodecDocument OdpCodec::read(Package& package, const CancelToken& token)
     return CodecDocument{std::move(document.presentation), std::move(document.anchors), std::move(inventory)};
 }
 
-CodecSave OdpCodec::patch(Package& /*package*/, const CodecDocument& document,
-                          const model::Presentation& /*presentation*/, const model::PresentationDiff& /*diff*/,
-                          const CancelToken& /*token*/, const MediaBytes& /*mediaBytes*/)
+CodecSave OdpCodec::patch(Package& package, const CodecDocument& document, const model::Presentation& presentation,
+                          const model::PresentationDiff& diff, const CancelToken& token, const MediaBytes& mediaBytes)
 {
-    if (!dynamic_cast<const OdpAnchors*>(document.anchors.get()))
-        throw ActorFailure(ActorErrorCode::internal);
-    throw ActorFailure::withDetail(ActorErrorCode::unsupported, QStringLiteral("odp"));
+    return patchOdpPackage(package, document, presentation, diff, token, mediaBytes);
 }
 
 CodecGenerated OdpCodec::generate(const model::Presentation& presentation, const CancelToken& token,

@@ -1,9 +1,9 @@
 // The ODP format as the document worker sees it.
 //
 // Reading goes through OdpReader; the document keeps the reader's anchors for
-// saving in place. Patching ODP is not available yet and refuses with
-// ActorFailure(unsupported), so that the session writes the whole package
-// instead, which OdpGenerator does.
+// saving in place (patchOdpPackage). A save that cannot be made in place
+// fails with ActorFailure(unsupported), so that the session writes the whole
+// package instead, which OdpGenerator does.
 #pragma once
 
 #include "formats/codec/document_codec.h"

@@ -90,8 +90,11 @@ std::optional<QString> OdpNamedDefs::define(QStringView localName, const QString
                                             std::vector<std::pair<QString, QString>> attributes,
                                             std::vector<XNodePtr> children)
 {
-    if (!m_styles)
+    if (!m_styles) {
+        if (missingStyles)
+            missingStyles();
         return std::nullopt;
+    }
     if (m_index.empty()) {
         for (const XNodePtr& node : m_styles->childNodes()) {
             const XElement* e = node->tryAs<XElement>();

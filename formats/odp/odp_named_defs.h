@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -50,6 +51,10 @@ public:
     std::optional<QString> fillImage(const QString& path);
     std::optional<QString> dash(const model::Dash& dash);
     std::optional<QString> marker(const model::ArrowHead& head);
+
+    // Called, when set, each time a definition is asked for without a styles
+    // element; it may throw, so that no caller writes a stand-in for it.
+    std::function<void()> missingStyles;
 
 private:
     XElement* m_styles;

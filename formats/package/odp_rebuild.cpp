@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <zlib.h>
+
 namespace pellavo::formats {
 
 namespace {
@@ -22,6 +24,15 @@ bool isEmbeddedObject(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^Object \\d+/"));
     return re.match(name).hasMatch();
+}
+
+// Whether the entry holds these bytes, by size and CRC-32 (no read).
+bool sameBytes(const ZipEntry& entry, const QByteArray& bytes)
+{
+    if (entry.uncompressedSize != bytes.size())
+        return false;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    return uint32_t(crc) == entry.crc32;
 }
 
 } // namespace
@@ -51,8 +62,12 @@ RebuiltEdit rebuildAsEdit(const Package& package, const MediaBytes& mediaBytes,
         written.insert(entry->name);
         if (entry->name == u"mimetype")
             continue;
-        if (package.contains(entry->name)) {
-            if (!startsWithAny(entry->name, {"Pictures/", "Thumbnails/", "Media/"}))
+        if (const ZipEntry* existing = package.entry(entry->name)) {
+            // Media and thumbnails already there stay byte for byte; a media
+            // path the generation gave other bytes gets them.
+            const bool kept = startsWithAny(entry->name, {"Thumbnails/"})
+                || (startsWithAny(entry->name, {"Pictures/", "Media/"}) && sameBytes(*existing, entry->bytes));
+            if (!kept)
                 edit.replace(entry->name, entry->bytes);
         } else {
             edit.add(entry->name, entry->bytes, entry->store);

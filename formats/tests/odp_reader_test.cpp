@@ -691,7 +691,7 @@ TEST(OdpReader, StyleNamesDecode)
         EXPECT_EQ(OdpReader::decodeStyleName(QString::fromLatin1(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-TEST(OdpCodec, ReadsThroughTheHandlerAndRefusesToPatch)
+TEST(OdpCodec, ReadsThroughTheHandlerAndSavesAnEmptyDiffAsNoEdit)
 {
     installFormatCodecs();
     const auto handler = pellavoCodecHandler();
@@ -707,11 +707,16 @@ TEST(OdpCodec, ReadsThroughTheHandlerAndRefusesToPatch)
     EXPECT_FALSE(codec.accepts(pptx));
     CodecDocument document = codec.read(package, token);
     EXPECT_TRUE(dynamic_cast<const OdpAnchors*>(document.anchors.get()));
+    const CodecSave saved = codec.patch(package, document, document.presentation, {}, token, {});
+    EXPECT_TRUE(saved.edit.isEmpty());
+    EXPECT_EQ(saved.document.anchors, document.anchors);
+    CodecDocument foreign = document;
+    foreign.anchors = nullptr;
     try {
-        (void)codec.patch(package, document, document.presentation, {}, token, {});
-        ADD_FAILURE() << "patched";
+        (void)codec.patch(package, foreign, document.presentation, {}, token, {});
+        ADD_FAILURE() << "patched without anchors";
     } catch (const ActorFailure& failure) {
-        EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
+        EXPECT_EQ(failure.code(), ActorErrorCode::internal);
     }
 
     CancelToken cancelled;

@@ -13,16 +13,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace pellavo::model {
 class Master;
+enum class PlaceholderRole : uint8_t;
 struct SlideGuide;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
+
+// The presentation:class of a placeholder role ("title", "outline", "page-number" ...).
+[[nodiscard]] QString presentationClassForRole(model::PlaceholderRole role);
 
 class OdpGenerator {
 public:

@@ -47,25 +47,6 @@ std::optional<QString> partsClassOfRole(model::PlaceholderRole role)
     }
 }
 
-QString partsPresentationClassForRole(model::PlaceholderRole role)
-{
-    switch (role) {
-    case model::PlaceholderRole::title:
-    case model::PlaceholderRole::centeredTitle: return QStringLiteral("title");
-    case model::PlaceholderRole::subtitle: return QStringLiteral("subtitle");
-    case model::PlaceholderRole::body: return QStringLiteral("outline");
-    case model::PlaceholderRole::picture: return QStringLiteral("graphic");
-    case model::PlaceholderRole::table: return QStringLiteral("table");
-    case model::PlaceholderRole::chart: return QStringLiteral("chart");
-    case model::PlaceholderRole::media:
-    case model::PlaceholderRole::object: return QStringLiteral("object");
-    case model::PlaceholderRole::footer: return QStringLiteral("footer");
-    case model::PlaceholderRole::date: return QStringLiteral("date-time");
-    case model::PlaceholderRole::slideNumber: return QStringLiteral("page-number");
-    }
-    return QStringLiteral("object");
-}
-
 std::optional<PartsJson> partsColorMap(const model::ColorMap& map, bool keepEmpty)
 {
     PartsJson out = PartsJson::object();
@@ -93,6 +74,26 @@ PartsJson partsFontSpec(const std::optional<model::ThemeFontSpec>& spec)
 }
 
 } // namespace
+
+QString presentationClassForRole(model::PlaceholderRole role)
+{
+    switch (role) {
+    case model::PlaceholderRole::title:
+    case model::PlaceholderRole::centeredTitle: return QStringLiteral("title");
+    case model::PlaceholderRole::subtitle: return QStringLiteral("subtitle");
+    case model::PlaceholderRole::body: return QStringLiteral("outline");
+    case model::PlaceholderRole::picture: return QStringLiteral("graphic");
+    case model::PlaceholderRole::table: return QStringLiteral("table");
+    case model::PlaceholderRole::chart: return QStringLiteral("chart");
+    case model::PlaceholderRole::media:
+    case model::PlaceholderRole::object: return QStringLiteral("object");
+    case model::PlaceholderRole::footer: return QStringLiteral("footer");
+    case model::PlaceholderRole::date: return QStringLiteral("date-time");
+    case model::PlaceholderRole::slideNumber: return QStringLiteral("page-number");
+    }
+    return QStringLiteral("object");
+}
+
 
 // --- Named and presentation styles ---
 
@@ -188,7 +189,7 @@ QString OdpGenerator::State::presentationClassOf(const model::SlideObject& objec
 {
     if (const auto target = classTarget(object))
         return target->second;
-    return partsPresentationClassForRole(object.base().placeholder->role);
+    return presentationClassForRole(object.base().placeholder->role);
 }
 
 const std::map<QString, QString>& OdpGenerator::State::classMap(const OdpMasterPageInfo& page)

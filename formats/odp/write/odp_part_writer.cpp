@@ -302,6 +302,45 @@ std::optional<QString> OdpPartWriter::styleNameOf(StyleSpec& spec)
     return m_scope->pool->nameFor(spec);
 }
 
+void OdpPartWriter::textAreaAlign(StyleSpec& spec, const model::SlideObject& object)
+{
+    // Where the text area sits across the frame.
+    OdfNames& n = *m_scope->names;
+    const QString name = n.drawName(u"textarea-horizontal-align");
+    const auto resolved = m_scope->resolver->resolveObject(object.id());
+    const auto& body = resolved->body;
+    if (body && !body->props.wrap) {
+        const auto align = body->paragraphs.empty() ? model::ParagraphAlign::left : body->paragraphs.front()->props->align;
+        spec.group(u"graphic-properties", n)
+            .set(name, align == model::ParagraphAlign::center  ? QStringLiteral("center")
+                       : align == model::ParagraphAlign::right ? QStringLiteral("right")
+                                                               : QStringLiteral("left"));
+    } else if (!object.base().placeholder) {
+        spec.group(u"graphic-properties", n).set(name, QStringLiteral("justify"));
+    } else if (StyleGroup* group = spec.groupNamed(u"graphic-properties")) {
+        group->set(name, std::nullopt);
+    }
+}
+
+QString OdpPartWriter::clipRectOf(const model::ImageCrop& crop, const ImageProbeInfo& info)
+{
+    const auto cm = [](double emu) { return OdfUnits::fixed(6, emu / 360000.0) + QStringLiteral("cm"); };
+    return QStringLiteral("rect(") + cm(crop.top * info.height) + QStringLiteral(", ")
+        + cm((1 - crop.left - crop.width) * info.width) + QStringLiteral(", ")
+        + cm((1 - crop.top - crop.height) * info.height) + QStringLiteral(", ") + cm(crop.left * info.width) + u')';
+}
+
+void OdpPartWriter::pictureAdjustments(StyleGroup& group, const model::ImageObject& picture)
+{
+    OdfNames& n = *m_scope->names;
+    group.set(n.drawName(u"luminance"),
+              picture.brightness() != 0 ? std::optional<QString>(OdfUnits::percentText(picture.brightness())) : std::nullopt);
+    group.set(n.drawName(u"contrast"),
+              picture.contrast() != 0 ? std::optional<QString>(OdfUnits::percentText(picture.contrast())) : std::nullopt);
+    group.set(n.drawName(u"color-mode"),
+              picture.grayscale() ? std::optional<QString>(QStringLiteral("greyscale")) : std::nullopt);
+}
+
 StyleSpec OdpPartWriter::graphicStyle(const model::SlideObject& object, bool asFrame,
                                       std::optional<ImageProbeInfo> image, const model::ImageObject* masked)
 {
@@ -328,20 +367,7 @@ StyleSpec OdpPartWriter::graphicStyle(const model::SlideObject& object, bool asF
             m_scope->loss(QStringLiteral("imageWithoutBytes"), object.id());
     if (const auto text = object.text()) {
         m_scope->styles->bodyProperties(spec, model::BodyProps(), *text->props, asFrame);
-        // Where the text area sits across the frame.
-        const QString name = n.drawName(u"textarea-horizontal-align");
-        const auto& body = resolved->body;
-        if (body && !body->props.wrap) {
-            const auto align = body->paragraphs.empty() ? model::ParagraphAlign::left : body->paragraphs.front()->props->align;
-            spec.group(u"graphic-properties", n)
-                .set(name, align == model::ParagraphAlign::center  ? QStringLiteral("center")
-                           : align == model::ParagraphAlign::right ? QStringLiteral("right")
-                                                                   : QStringLiteral("left"));
-        } else if (!base.placeholder) {
-            spec.group(u"graphic-properties", n).set(name, QStringLiteral("justify"));
-        } else if (StyleGroup* group = spec.groupNamed(u"graphic-properties")) {
-            group->set(name, std::nullopt);
-        }
+        textAreaAlign(spec, object);
     }
     if (!m_scope->partRoot)
         for (const model::ExtraItem& item : base.extras.items())
@@ -364,22 +390,13 @@ StyleSpec OdpPartWriter::graphicStyle(const model::SlideObject& object, bool asF
         const model::ImageCrop& crop = picture.crop();
         if (!(crop == model::ImageCrop::whole())) {
             if (info) {
-                const auto cm = [](double emu) { return OdfUnits::fixed(6, emu / 360000.0) + QStringLiteral("cm"); };
-                g.set(n.foName(u"clip"), QStringLiteral("rect(") + cm(crop.top * info->height) + QStringLiteral(", ") +
-                                             cm((1 - crop.left - crop.width) * info->width) + QStringLiteral(", ") +
-                                             cm((1 - crop.top - crop.height) * info->height) + QStringLiteral(", ") +
-                                             cm(crop.left * info->width) + u')');
+                g.set(n.foName(u"clip"), clipRectOf(crop, *info));
             } else {
                 // A crop cannot be measured without the picture's natural size.
                 m_scope->loss(QStringLiteral("crop"), picture.id());
             }
         }
-        g.set(n.drawName(u"luminance"),
-              picture.brightness() != 0 ? std::optional<QString>(OdfUnits::percentText(picture.brightness())) : std::nullopt);
-        g.set(n.drawName(u"contrast"),
-              picture.contrast() != 0 ? std::optional<QString>(OdfUnits::percentText(picture.contrast())) : std::nullopt);
-        g.set(n.drawName(u"color-mode"),
-              picture.grayscale() ? std::optional<QString>(QStringLiteral("greyscale")) : std::nullopt);
+        pictureAdjustments(g, picture);
     };
     if (isImage)
         pictureSettings(static_cast<const model::ImageObject&>(object), image, true);
@@ -538,6 +555,43 @@ XElementPtr OdpPartWriter::presetGeometry(const model::ShapeGeometry& geometry, 
     return n.element(kOdfDrawNs, u"enhanced-geometry", std::move(attrs));
 }
 
+XElementPtr OdpPartWriter::odfGeometry(const model::OdfGeometry& kept, const model::EmuFrame& frame)
+{
+    OdfNames& n = *m_scope->names;
+    OdfNames::Attributes g{{n.svgName(u"viewBox"), kept.viewBox()}};
+    if (kept.type())
+        g.emplace_back(n.drawName(u"type"), *kept.type());
+    if (!kept.modifiers().isEmpty())
+        g.emplace_back(n.drawName(u"modifiers"), kept.modifiers());
+    if (frame.flipH())
+        g.emplace_back(n.drawName(u"mirror-horizontal"), QStringLiteral("true"));
+    if (frame.flipV())
+        g.emplace_back(n.drawName(u"mirror-vertical"), QStringLiteral("true"));
+    if (kept.fields.stretchX)
+        g.emplace_back(n.drawName(u"path-stretchpoint-x"), QString::number(*kept.fields.stretchX));
+    if (kept.fields.stretchY)
+        g.emplace_back(n.drawName(u"path-stretchpoint-y"), QString::number(*kept.fields.stretchY));
+    if (kept.textAreas())
+        g.emplace_back(n.drawName(u"text-areas"), *kept.textAreas());
+    if (kept.gluePoints())
+        g.emplace_back(n.drawName(u"glue-points"), *kept.gluePoints());
+    g.emplace_back(n.drawName(u"enhanced-path"), kept.enhancedPath());
+    std::vector<XNodePtr> equations;
+    for (const auto& equation : kept.equations())
+        equations.push_back(n.element(kOdfDrawNs, u"equation",
+                                      {{n.drawName(u"name"), equation.name}, {n.drawName(u"formula"), equation.formula}}));
+    return n.element(kOdfDrawNs, u"enhanced-geometry", std::move(g), std::move(equations));
+}
+
+XElementPtr OdpPartWriter::enhancedGeometry(const model::ShapeGeometry& geometry, const model::EmuFrame& frame)
+{
+    switch (geometry.kind()) {
+    case model::ShapeGeometry::Kind::preset: return presetGeometry(geometry, frame);
+    case model::ShapeGeometry::Kind::odf: return odfGeometry(static_cast<const model::OdfGeometry&>(geometry), frame);
+    default: return nullptr;
+    }
+}
+
 XElementPtr OdpPartWriter::outlineGeometry(const model::SlideObject& object, const model::ShapeGeometry& geometry,
                                            const model::EmuFrame& frame, bool formulasLost)
 {
@@ -644,33 +698,9 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
     append(std::move(textNodes));
     switch (geometry.kind()) {
     case model::ShapeGeometry::Kind::preset: children.push_back(presetGeometry(geometry, frame)); break;
-    case model::ShapeGeometry::Kind::odf: {
-        const auto& kept = static_cast<const model::OdfGeometry&>(geometry);
-        OdfNames::Attributes g{{n.svgName(u"viewBox"), kept.viewBox()}};
-        if (kept.type())
-            g.emplace_back(n.drawName(u"type"), *kept.type());
-        if (!kept.modifiers().isEmpty())
-            g.emplace_back(n.drawName(u"modifiers"), kept.modifiers());
-        if (frame.flipH())
-            g.emplace_back(n.drawName(u"mirror-horizontal"), QStringLiteral("true"));
-        if (frame.flipV())
-            g.emplace_back(n.drawName(u"mirror-vertical"), QStringLiteral("true"));
-        if (kept.fields.stretchX)
-            g.emplace_back(n.drawName(u"path-stretchpoint-x"), QString::number(*kept.fields.stretchX));
-        if (kept.fields.stretchY)
-            g.emplace_back(n.drawName(u"path-stretchpoint-y"), QString::number(*kept.fields.stretchY));
-        if (kept.textAreas())
-            g.emplace_back(n.drawName(u"text-areas"), *kept.textAreas());
-        if (kept.gluePoints())
-            g.emplace_back(n.drawName(u"glue-points"), *kept.gluePoints());
-        g.emplace_back(n.drawName(u"enhanced-path"), kept.enhancedPath());
-        std::vector<XNodePtr> equations;
-        for (const auto& equation : kept.equations())
-            equations.push_back(n.element(kOdfDrawNs, u"equation",
-                                          {{n.drawName(u"name"), equation.name}, {n.drawName(u"formula"), equation.formula}}));
-        children.push_back(n.element(kOdfDrawNs, u"enhanced-geometry", std::move(g), std::move(equations)));
+    case model::ShapeGeometry::Kind::odf:
+        children.push_back(odfGeometry(static_cast<const model::OdfGeometry&>(geometry), frame));
         break;
-    }
     default:
         children.push_back(outlineGeometry(shape, geometry, frame, geometry.kind() != model::ShapeGeometry::Kind::path));
         break;

@@ -28,6 +28,8 @@ namespace pellavo::model {
 class ChartObject;
 class EmuFrame;
 class ImageObject;
+struct ImageCrop;
+class OdfGeometry;
 class Resolver;
 class ShapeGeometry;
 class ShapeObject;
@@ -111,6 +113,12 @@ public:
     [[nodiscard]] StyleSpec graphicStyle(const model::SlideObject& object, bool asFrame = false,
                                          std::optional<ImageProbeInfo> image = std::nullopt,
                                          const model::ImageObject* masked = nullptr);
+    // draw:textarea-horizontal-align of an object's text in the graphic properties.
+    void textAreaAlign(StyleSpec& spec, const model::SlideObject& object);
+    // fo:clip of a crop of a picture of that natural size.
+    [[nodiscard]] static QString clipRectOf(const model::ImageCrop& crop, const ImageProbeInfo& info);
+    // draw:luminance, draw:contrast and draw:color-mode of a picture.
+    void pictureAdjustments(StyleGroup& group, const model::ImageObject& picture);
     // The style name an element carries for a spec: the parent when empty.
     [[nodiscard]] std::optional<QString> styleNameOf(StyleSpec& spec);
 
@@ -127,6 +135,10 @@ public:
     [[nodiscard]] std::vector<XNodePtr> runs(const model::Paragraph& paragraph);
     [[nodiscard]] std::vector<XNodePtr> lists(std::vector<ParagraphPlacement> placements);
     void plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace);
+
+    // The draw:enhanced-geometry of a preset or a kept ODF geometry at a
+    // frame; null for other geometry kinds.
+    [[nodiscard]] XElementPtr enhancedGeometry(const model::ShapeGeometry& geometry, const model::EmuFrame& frame);
 
     // The draw:transform text of a rotated frame.
     [[nodiscard]] static QString transformText(const model::EmuFrame& frame);
@@ -188,6 +200,7 @@ private:
                           const OdfNames::Attributes& ownerAttributes);
     std::vector<XNodePtr> descAndListeners(const model::SlideObject& object);
     XElementPtr presetGeometry(const model::ShapeGeometry& geometry, const model::EmuFrame& frame);
+    XElementPtr odfGeometry(const model::OdfGeometry& kept, const model::EmuFrame& frame);
     XElementPtr outlineGeometry(const model::SlideObject& object, const model::ShapeGeometry& geometry,
                                 const model::EmuFrame& frame, bool formulasLost);
     XElementPtr listLevelStyle(int level, const model::ResolvedParagraph& resolved,

@@ -1,0 +1,388 @@
+// Fresh trees for one patch, the write scopes of content.xml and styles.xml,
+// and the callbacks through which the shared writers ask the package.
+#include "formats/odp/patch/odp_patcher.h"
+
+#include "formats/odp/auto_style_pool.h"
+#include "formats/odp/odf_names.h"
+#include "formats/odp/odf_style_sheet.h"
+#include "formats/odp/odp_named_defs.h"
+#include "formats/odp/odp_xml.h"
+#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/write/odp_generator.h"
+#include "formats/odp/write/odp_part_writer.h"
+#include "formats/odp/write/odp_style_writer.h"
+#include "formats/package/package.h"
+#include "formats/timing/odp_timing.h"
+#include "formats/xml/xml_part.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/slide_object.h"
+#include "model/resolve/resolver.h"
+#include "model/style/color_map.h"
+#include "model/style/color_math.h"
+#include "model/style/theme_colors.h"
+#include "model/text/font_ref.h"
+#include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
+
+#include <array>
+
+namespace pellavo::formats {
+
+namespace {
+
+const QString kOdpScopesForeignAnchors = QStringLiteral("as âncoras não são deste pacote");
+
+const XElement* odpScopesTranslate(const PptxAnchors::ElementPairs& pairs, const XElement* element)
+{
+    if (!element)
+        return nullptr;
+    const auto found = pairs.find(element);
+    if (found == pairs.end())
+        throw XmlStateError(kOdpScopesForeignAnchors.toStdString());
+    return found->second;
+}
+
+std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* source)
+{
+    if (!source)
+        return nullptr;
+    return std::make_shared<const XmlPart>(package.readXml(source->entryName()));
+}
+
+} // namespace
+
+std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
+{
+    const OdpAnchors& source = *m_sourceAnchors;
+    auto content = odpScopesRead(m_package, source.content.get());
+    auto styles = odpScopesRead(m_package, source.styles.get());
+    auto meta = odpScopesRead(m_package, source.meta.get());
+
+    PptxAnchors::ElementPairs pairs;
+    if (source.content->root() && content->root())
+        PptxAnchors::pairTrees(*source.content->root(), *content->root(), pairs);
+    if (styles && source.styles->root() && styles->root())
+        PptxAnchors::pairTrees(*source.styles->root(), *styles->root(), pairs);
+
+    auto sheet = std::make_shared<OdfStyleSheet>();
+    const XElement* contentRoot = content->root();
+    const XElement* stylesRoot = styles ? styles->root() : nullptr;
+    const auto child = [](const XElement* parent, QStringView name) {
+        return parent ? parent->element(kOdfOfficeNs, name) : nullptr;
+    };
+    sheet->loadFontFaces(child(stylesRoot, u"font-face-decls"));
+    sheet->loadFontFaces(child(contentRoot, u"font-face-decls"));
+    sheet->loadScope(child(stylesRoot, u"styles"), OdfStyleScope::named);
+    sheet->loadScope(child(stylesRoot, u"automatic-styles"), OdfStyleScope::stylesAuto);
+    sheet->loadScope(child(contentRoot, u"automatic-styles"), OdfStyleScope::contentAuto);
+
+    auto anchors = std::make_shared<OdpAnchors>(content, meta, sheet, styles);
+    anchors->inventory = source.inventory;
+    for (const auto& [id, element] : source.elements)
+        anchors->elements.put(id, odpScopesTranslate(pairs, element));
+    for (const auto& [id, element] : source.textContainers)
+        anchors->textContainers.put(id, odpScopesTranslate(pairs, element));
+    for (const auto& [id, paragraphs] : source.paragraphs) {
+        std::map<int, const XElement*> moved;
+        for (const auto& [key, element] : paragraphs)
+            moved.emplace(key, odpScopesTranslate(pairs, element));
+        anchors->paragraphs.put(id, std::move(moved));
+    }
+    for (const auto& [id, table] : source.tables) {
+        auto copy = std::make_shared<OdpTableAnchor>(*table);
+        copy->table = odpScopesTranslate(pairs, table->table);
+        for (const XElement*& row : copy->rows)
+            row = odpScopesTranslate(pairs, row);
+        for (auto& row : copy->cells)
+            for (const XElement*& cell : row)
+                cell = odpScopesTranslate(pairs, cell);
+        anchors->tables.put(id, std::move(copy));
+    }
+    anchors->mediaEntries = source.mediaEntries;
+    anchors->masterPageNames = source.masterPageNames;
+    anchors->retired = source.retired;
+    return anchors;
+}
+
+XElement& OdpPatcher::automaticStyles(XElement& root, OdfNames& names)
+{
+    if (XElement* found = root.element(kOdfOfficeNs, u"automatic-styles"))
+        return *found;
+    static const std::array<XName, 6> order{
+        XName{kOdfOfficeNs, QStringLiteral("scripts")},           XName{kOdfOfficeNs, QStringLiteral("font-face-decls")},
+        XName{kOdfOfficeNs, QStringLiteral("styles")},            XName{kOdfOfficeNs, QStringLiteral("automatic-styles")},
+        XName{kOdfOfficeNs, QStringLiteral("master-styles")},     XName{kOdfOfficeNs, QStringLiteral("body")},
+    };
+    XElementPtr made = names.element(kOdfOfficeNs, u"automatic-styles");
+    XElement& result = *made;
+    root.insertOrdered(std::move(made), order);
+    return result;
+}
+
+void OdpPatcher::setUp()
+{
+    m_anchors = rereadAnchors();
+    m_fileTargets = std::make_unique<OdpTargetIndex>(*m_anchors);
+    XElement& contentRoot = *m_anchors->content->root();
+    XElement* stylesRoot = m_anchors->styles ? m_anchors->styles->root() : nullptr;
+    m_cn = std::make_unique<OdfNames>(&contentRoot);
+    if (stylesRoot)
+        m_ownSn = std::make_unique<OdfNames>(stylesRoot);
+    m_sn = m_ownSn ? m_ownSn.get() : m_cn.get();
+    XElement* officeStyles = stylesRoot ? stylesRoot->element(kOdfOfficeNs, u"styles") : nullptr;
+    m_defs = std::make_unique<OdpNamedDefs>(officeStyles, *m_sn);
+    // A fill that needs a named definition has no place without office:styles;
+    // writing it as another kind of fill would change the look.
+    m_defs->missingStyles = [this] { unsupported(m_current, QStringLiteral("styles.xml")); };
+
+    std::set<QString> reserved;
+    const OdfStyleSheet& sheet = *m_anchors->sheet;
+    for (const auto* map : {&sheet.namedStyles(), &sheet.stylesAutoStyles(), &sheet.contentAutoStyles()})
+        for (const auto& [key, style] : *map)
+            if (!style.name.isEmpty())
+                reserved.insert(style.name);
+    m_contentPool = std::make_unique<AutoStylePool>(automaticStyles(contentRoot, *m_cn), *m_cn, false, reserved);
+    if (stylesRoot)
+        m_stylesPool = std::make_unique<AutoStylePool>(automaticStyles(*stylesRoot, *m_sn), *m_sn, true, reserved);
+
+    OdpStyleEnvironment environment;
+    environment.resolveColor = [this](const model::Ref<model::ColorValue>& color) {
+        return model::ColorMath::settle(color, *m_themeColors, *m_colorMap);
+    };
+    environment.slotOf = [this](model::ThemeColorRole role) { return m_colorMap->slotOf(role); };
+    environment.familyName = [this](const model::FontRef& font) -> std::optional<QString> {
+        if (const auto* named = font.find<model::NamedFont>())
+            return named->name;
+        if (const auto* themed = font.find<model::ThemeFont>()) {
+            if (!m_theme)
+                return QStringLiteral("Liberation Sans");
+            const auto& spec =
+                themed->slot == model::ThemeFontSlot::heading ? m_theme->headingFont() : m_theme->bodyFont();
+            return spec ? std::optional<QString>(spec->latin) : std::nullopt;
+        }
+        return std::nullopt;
+    };
+    environment.imageHref = [this](const QString& mediaId) -> std::optional<QString> {
+        const QString* path = m_anchors->mediaEntries.find(mediaId);
+        return path ? std::optional<QString>(*path) : std::nullopt;
+    };
+    m_styleWriter = std::make_unique<OdpStyleWriter>(*m_cn, *m_defs, std::move(environment));
+
+    m_contentScope = partScope(*m_cn, *m_contentPool, contentRoot, QStringLiteral("layout"));
+    m_contentWriter = std::make_unique<OdpPartWriter>(*m_contentScope);
+    if (stylesRoot) {
+        m_stylesScope = partScope(*m_sn, *m_stylesPool, *stylesRoot, QStringLiteral("backgroundobjects"));
+        m_stylesWriter = std::make_unique<OdpPartWriter>(*m_stylesScope);
+    }
+}
+
+std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
+                                                     const QString& layer)
+{
+    auto scope = std::make_unique<OdpWriteScope>(m_edited);
+    scope->names = &names;
+    scope->pool = &pool;
+    scope->styles = m_styleWriter.get();
+    scope->partRoot = &root;
+    scope->embedded = m_charts.get();
+    scope->namedStyle = [this](const QString& styleId) { return namedStyle(styleId); };
+    scope->classStyle = [this](const model::SlideObject& object) { return classStyle(object); };
+    scope->presentationClass = [this](const model::SlideObject& object) { return presentationClass(object); };
+    scope->mediaHref = [this](const QString& mediaId) -> std::optional<QString> {
+        const QString* path = m_anchors->mediaEntries.find(mediaId);
+        return path ? std::optional<QString>(*path) : std::nullopt;
+    };
+    scope->slideHref = [this](const QString& slideId) { return slideHref(slideId); };
+    scope->layer = layer;
+    scope->losses = &m_scopeLosses;
+    scope->xmlId = [this](const QString& modelId) { return xmlIdOf(modelId); };
+    return scope;
+}
+
+OdpWriteScope& OdpPatcher::scopeFor(const QString& entityId)
+{
+    if (!inStyles(entityId))
+        return *m_contentScope;
+    if (!m_stylesScope)
+        unsupported(entityId, QStringLiteral("styles.xml"));
+    return *m_stylesScope;
+}
+
+std::optional<std::pair<QString, QString>> OdpPatcher::namedStyle(const QString& styleId) const
+{
+    const model::Ref<model::NamedStyle> style = m_edited.find<model::NamedStyle>(styleId);
+    if (!style)
+        return std::nullopt;
+    QString family;
+    switch (style->family()) {
+    case model::StyleFamily::presentation: family = QStringLiteral("presentation"); break;
+    case model::StyleFamily::paragraph: family = QStringLiteral("paragraph"); break;
+    default: family = QStringLiteral("graphic"); break;
+    }
+    return std::make_pair(style->name(), family);
+}
+
+std::optional<QString> OdpPatcher::masterPageOf(const model::Entity& entity) const
+{
+    if (entity.is<model::Slide>()) {
+        if (const auto name = drawAttr(findElement(entity.id()), u"master-page-name"))
+            return name;
+        const auto layout = m_edited.layoutOf(entity.as<model::Slide>());
+        return layout ? masterPageOf(*layout) : std::nullopt;
+    }
+    if (const QString* name = m_anchors->masterPageNames.find(entity.id()))
+        return *name;
+    if (entity.is<model::Layout>())
+        if (const auto master = m_edited.masterOf(entity.as<model::Layout>()))
+            return masterPageOf(*master);
+    return std::nullopt;
+}
+
+std::optional<std::pair<QString, QString>> OdpPatcher::placeholderLookup(const model::SlideObject& object)
+{
+    const auto& link = object.base().placeholder;
+    const model::EntityRef owner = m_edited.ownerOf(object.id());
+    if (!link || !owner || !owner->is<model::Slide>())
+        return std::nullopt;
+    const auto& slide = owner->as<model::Slide>();
+    const auto pageName = masterPageOf(slide);
+    if (!pageName)
+        return std::nullopt;
+    const auto layout = m_edited.layoutOf(slide);
+    const auto master = layout ? m_edited.masterOf(*layout) : nullptr;
+    const auto linked = [&](const model::Entity* container, bool byIndex) -> model::Ref<model::SlideObject> {
+        if (!container)
+            return nullptr;
+        const auto candidates = m_edited.placeholderObjects(*container);
+        std::vector<model::PlaceholderLink> links;
+        for (const auto& candidate : candidates)
+            links.push_back(*candidate->base().placeholder);
+        const auto at = byIndex ? link->matchIndex(links) : link->matchRole(links);
+        return at ? candidates[*at] : nullptr;
+    };
+    model::Ref<model::SlideObject> target = linked(layout.get(), true);
+    if (!target)
+        target = linked(master.get(), false);
+    const auto roleStyle = [&](model::PlaceholderRole role) -> std::optional<QString> {
+        const model::PlaceholderFamily family = model::placeholderFamilyOf(role);
+        const QString suffix = family == model::PlaceholderFamily::title      ? QStringLiteral("title")
+                               : role == model::PlaceholderRole::subtitle ? QStringLiteral("subtitle")
+                                                                          : QStringLiteral("outline1");
+        const QString name = *pageName + u'-' + suffix;
+        return m_anchors->sheet->style(u"presentation", name) ? std::optional<QString>(name) : std::nullopt;
+    };
+    if (target) {
+        const XElement* element = findElement(target->id());
+        const auto cls = presentationAttr(element, u"class");
+        if (element && cls && m_anchors->isInStyles(*element)) {
+            const OdfStyle* style =
+                m_anchors->sheet->styleOf(u"presentation", presentationAttr(element, u"style-name"), false);
+            if (style && style->scope != OdfStyleScope::named)
+                style = m_anchors->sheet->style(u"presentation", style->parentName);
+            if (style && style->name.startsWith(*pageName + u'-'))
+                return std::make_pair(style->name, *cls);
+        }
+        if (const auto name = roleStyle(target->base().placeholder->role))
+            return std::make_pair(*name, presentationClassForRole(target->base().placeholder->role));
+    }
+    if (const auto name = roleStyle(link->role))
+        return std::make_pair(*name, presentationClassForRole(link->role));
+    return std::nullopt;
+}
+
+std::optional<QString> OdpPatcher::classStyle(const model::SlideObject& object)
+{
+    if (const auto found = placeholderLookup(object))
+        return found->first;
+    return std::nullopt;
+}
+
+QString OdpPatcher::presentationClass(const model::SlideObject& object)
+{
+    if (const auto found = placeholderLookup(object))
+        return found->second;
+    return object.base().placeholder ? presentationClassForRole(object.base().placeholder->role)
+                                     : QStringLiteral("object");
+}
+
+std::optional<QString> OdpPatcher::slideHref(const QString& slideId) const
+{
+    if (const auto added = m_addedPages.find(slideId); added != m_addedPages.end())
+        return u'#' + added->second;
+    if (const auto name = drawAttr(findElement(slideId), u"name"))
+        return u'#' + *name;
+    return std::nullopt;
+}
+
+QString OdpPatcher::xmlIdOf(const QString& modelId)
+{
+    XElement* element = findElement(modelId);
+    if (element) {
+        if (auto id = element->odfAttr(kOdfDrawNs, u"id"))
+            return *id;
+        if (auto id = element->odfAttr(kXmlNamespace, u"id"))
+            return *id;
+    }
+    auto remembered = m_freshIds.find(modelId);
+    if (remembered == m_freshIds.end())
+        remembered = m_freshIds.emplace(modelId, freshId(QStringLiteral("pellavo-") + modelId)).first;
+    if (element) {
+        element->setAttribute(kXmlNamespace, u"id", remembered->second, u"xml");
+        OdfNames& names = m_anchors->isInStyles(*element) ? *m_sn : *m_cn;
+        element->setAttribute(kOdfDrawNs, u"id", remembered->second, names.prefixFor(kOdfDrawNs));
+    }
+    return remembered->second;
+}
+
+bool OdpPatcher::hasTableTemplate(const QString& name) const
+{
+    const XElement* root = m_anchors->styles ? m_anchors->styles->root() : nullptr;
+    const XElement* styles = root ? root->element(kOdfOfficeNs, u"styles") : nullptr;
+    if (!styles)
+        return false;
+    for (const XElement* tmpl : styles->elements(kOdfTableNs, u"table-template")) {
+        const auto own = tmpl->odfAttr(kOdfTableNs, u"name");
+        if ((own ? own : tmpl->odfAttr(kOdfTextNs, u"style-name")) == name)
+            return true;
+    }
+    return false;
+}
+
+void OdpPatcher::useColorsOf(const model::Entity* entity)
+{
+    const model::Ref<model::Master> master = entity ? m_edited.masterFor(*entity) : nullptr;
+    m_theme = master ? m_edited.find<model::DeckTheme>(master->themeId()) : nullptr;
+    *m_themeColors = m_theme ? m_theme->colorsOrOffice() : model::ThemeColors::office();
+    *m_colorMap = entity ? m_edited.colorMapFor(*entity) : model::ColorMap();
+}
+
+XmlPart& OdpPatcher::manifestPart()
+{
+    if (!m_manifestPart)
+        m_manifestPart = std::make_shared<XmlPart>(m_package.readXml(u"META-INF/manifest.xml"));
+    return *m_manifestPart;
+}
+
+XmlPart* OdpPatcher::settingsPart()
+{
+    if (!m_settingsRead) {
+        m_settingsRead = true;
+        if (m_package.contains(u"settings.xml"))
+            m_settingsPart = std::make_shared<XmlPart>(m_package.readXml(u"settings.xml"));
+    }
+    return m_settingsPart.get();
+}
+
+const std::set<QString>& OdpPatcher::mediaRefs()
+{
+    if (!m_mediaRefs) {
+        const std::vector<QString> ids = m_edited.referencedMediaIds();
+        m_mediaRefs.emplace(ids.begin(), ids.end());
+    }
+    return *m_mediaRefs;
+}
+
+} // namespace pellavo::formats

@@ -1,0 +1,407 @@
+// Saving an ODP document back into the package it was read from.
+//
+// The anchors of the read (or of the last save) are never edited: the patch
+// reads content.xml, styles.xml and meta.xml afresh, carries every anchor over
+// to the fresh trees, and edits those. Each change of the diff goes to the
+// step of its entity kind and facet; only the elements, styles and entries an
+// edit touched change, and only parts whose tree changed are written back, in
+// their own encoding. A change without an exact in-place form throws
+// OdpPatchUnsupported at the first problem; nothing of the patch is written
+// then, and the caller saves the whole package anew instead.
+//
+// A patcher serves one save on the document worker's thread: construct it,
+// call patch() once, then take anchors() for the next save into the same file.
+//
+// The steps live in one source file per area: the walk and the write-back
+// (odp_patcher.cpp), fresh trees, scopes and their callbacks
+// (odp_patch_scopes.cpp), automatic styles (odp_patch_styles.cpp), object
+// styles (odp_patch_object_style.cpp), geometry and element kinds
+// (odp_patch_geometry.cpp), order, insertion and anchors (odp_patch_order.cpp),
+// package entries and the manifest (odp_patch_entries.cpp), text
+// (odp_patch_text.cpp), connectors (odp_patch_connectors.cpp), slide pages
+// (odp_patch_slides.cpp), placeholders (odp_patch_placeholders.cpp), removal,
+// notes and page timing (odp_patch_removal.cpp), master objects on layouts
+// (odp_patch_master_copies.cpp), tables (odp_patch_tables.cpp), media,
+// pictures and charts (odp_patch_media.cpp), themes and masters
+// (odp_patch_theme.cpp), named styles, defaults, settings and metadata
+// (odp_patch_document.cpp).
+#pragma once
+
+#include "formats/codec/document_codec.h"
+#include "formats/odp/odp_anchors.h"
+#include "formats/xml/xml_tree.h"
+#include "model/base/ref.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+class ChartObject;
+class ColorMap;
+class ConnectorObject;
+class DeckTheme;
+class DiagramObject;
+class DocumentRoot;
+class EmuFrame;
+class Entity;
+class Fill;
+class ImageObject;
+class Layout;
+class Master;
+class MediaItem;
+class MediaObject;
+class NamedStyle;
+class PreservedObject;
+class ShapeObject;
+class Slide;
+class SlideObject;
+class TableObject;
+class ThemeColors;
+struct ConnectorEnd;
+struct DocumentDefaults;
+struct DocumentMetadata;
+struct FormatDefaults;
+struct ResolvedBody;
+struct SlideGuide;
+struct SlideSize;
+struct TextBody;
+} // namespace pellavo::model
+
+namespace pellavo::formats {
+
+class AutoStylePool;
+class OdfNames;
+class OdpEmbeddedSink;
+class OdpNamedDefs;
+class OdpPartWriter;
+class OdpStyleWriter;
+class OdpTargetIndex;
+class Package;
+class StyleSpec;
+class XmlPart;
+struct ImageProbeInfo;
+struct OdpTableAnchor;
+struct OdpWriteScope;
+
+// The refusal of a change the patch cannot make in place: the id of the
+// entity ("doc" for document-wide parts, a package path for entries) and a
+// short reason (a facet name, an object type name, or a code such as
+// "anchor", "styles.xml", "preserved.retired").
+class OdpPatchUnsupported : public std::exception {
+public:
+    OdpPatchUnsupported(QString entityId, QString reason);
+    [[nodiscard]] const QString& entityId() const { return m_entityId; }
+    [[nodiscard]] const QString& reason() const { return m_reason; }
+    // "OdpPatchUnsupported(<reason>)"
+    [[nodiscard]] QString toString() const;
+    [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_entityId;
+    QString m_reason;
+    QByteArray m_what;
+};
+
+// What one patch wrote: the XML parts written back and the entries retired.
+struct OdpPatchReport {
+    std::set<QString> written;
+    std::set<QString> retired;
+};
+
+// The id of the first theme, master or layout that the diff adds or removes;
+// "doc" when there is none.
+[[nodiscard]] QString structuralChangeId(const model::PresentationDiff& diff);
+
+// Whether the diff adds or removes a theme, master or layout, or changes the
+// master order: changes that no patch makes in place.
+[[nodiscard]] bool needsRegeneration(const model::PresentationDiff& diff);
+
+// Package paths an element's subtree refers to through xlink:href (fragments,
+// URLs, absolute and parent paths excluded; "./" and one trailing "/" cut;
+// percent-decoded), each once, in the order first met.
+[[nodiscard]] std::vector<QString> packageRefsOf(const XElement* root);
+
+// Whether refs hold the path or one of its folder names (the text before a "/").
+[[nodiscard]] bool isReferencedPath(const QString& path, const std::set<QString>& refs);
+
+class OdpPatcher {
+public:
+    // Reads nothing until patch(); null anchors are std::invalid_argument.
+    OdpPatcher(Package& package, std::shared_ptr<const OdpAnchors> sourceAnchors, model::Presentation baseline,
+               model::Presentation edited, model::PresentationDiff diff, MediaBytes mediaBytes);
+    ~OdpPatcher();
+    OdpPatcher(const OdpPatcher&) = delete;
+    OdpPatcher& operator=(const OdpPatcher&) = delete;
+
+    // Runs the whole patch once and returns the package edit; a second call
+    // throws std::logic_error. Throws OdpPatchUnsupported for a change without
+    // an in-place form, XmlStateError "as âncoras não são deste pacote" for
+    // anchors of another package, PackageRejected for unreadable entries.
+    PackageEdit patch();
+
+    [[nodiscard]] Package& package() const { return m_package; }
+    [[nodiscard]] const OdpAnchors& sourceAnchors() const { return *m_sourceAnchors; }
+    [[nodiscard]] const model::Presentation& baseline() const { return m_baseline; }
+    [[nodiscard]] const model::Presentation& edited() const { return m_edited; }
+    [[nodiscard]] const model::PresentationDiff& diff() const { return m_diff; }
+    [[nodiscard]] const OdpPatchReport& report() const { return m_report; }
+    // The anchors for the next save: null until patch() returned; the source
+    // anchors themselves after an empty diff.
+    [[nodiscard]] std::shared_ptr<const OdpAnchors> anchors() const { return m_anchors; }
+
+    // Fresh trees of the package's parts with every source anchor carried
+    // over, a new style sheet over them, and media paths, master page names
+    // and retired entries copied.
+    [[nodiscard]] std::shared_ptr<OdpAnchors> rereadAnchors() const;
+    // The office:automatic-styles child of a part root, made in schema order when missing.
+    static XElement& automaticStyles(XElement& root, OdfNames& names);
+
+private:
+    using ObjectDiffs = std::vector<const model::EntityDiff*>;
+
+    // --- The walk and its checks (odp_patcher.cpp)
+    void patchObject(const model::EntityDiff& diff, std::vector<QString>& moved);
+    void patchObjectFacets(const model::EntityDiff& diff, XElement* element, OdpPartWriter& writer,
+                           std::vector<QString>& moved);
+    void patchEntity(const model::EntityDiff& diff);
+    void patchLayout(const model::EntityDiff& diff);
+    void patchDocumentRoot(const model::EntityDiff& diff);
+    void checkDetached();
+    // Refuses with the first loss a writer recorded while writing for the patch.
+    void refuseLosses(const QString& entityId);
+    void writeBack();
+    // The working element of an entity; refuses "anchor" when there is none.
+    XElement* elementOf(const QString& entityId);
+    // The working element of an entity, or null.
+    [[nodiscard]] XElement* findElement(const QString& entityId) const;
+    // An id not used as draw:id, xml:id or text:id in content.xml or styles.xml.
+    QString freshId(const QString& base);
+    bool foreignFile();
+    [[noreturn]] static void unsupported(const QString& entityId, const QString& reason);
+    // Adds the id once, keeping the order of first entry.
+    static void addMoved(std::vector<QString>& moved, const QString& id);
+    // Sets an attribute of the own namespace with the part's prefix for it.
+    void setOwnAttr(XElement& element, QStringView localName, const std::optional<QString>& value);
+
+    // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
+    void setUp();
+    std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
+                                             const QString& layer);
+    // The scope of an entity's part: styles.xml for objects of layouts and
+    // masters (refused "styles.xml" without it), content.xml otherwise.
+    OdpWriteScope& scopeFor(const QString& entityId);
+    std::optional<std::pair<QString, QString>> namedStyle(const QString& styleId) const;
+    // (presentation style, class) of a slide placeholder as its layout or
+    // master placeholder on the master page gives them.
+    std::optional<std::pair<QString, QString>> placeholderLookup(const model::SlideObject& object);
+    std::optional<QString> classStyle(const model::SlideObject& object);
+    QString presentationClass(const model::SlideObject& object);
+    std::optional<QString> slideHref(const QString& slideId) const;
+    QString xmlIdOf(const QString& modelId);
+    bool hasTableTemplate(const QString& name) const;
+    // The object with its inherited look written out when the package is foreign.
+    model::Ref<model::SlideObject> spell(const model::SlideObject& object);
+    // The theme context of an entity's master (none: the office colours).
+    void useColorsOf(const model::Entity* entity);
+    XmlPart& manifestPart();
+    XmlPart* settingsPart();
+    const std::set<QString>& mediaRefs();
+
+    // --- Automatic styles (odp_patch_styles.cpp)
+    AutoStylePool& poolOf(const XElement& element);
+    std::set<QString> preservedStyleNames() const;
+    void pruneReleased(AutoStylePool& pool, XElement& root, const std::set<QString>& kept);
+    void dropOrphanFillImages();
+    static void releaseStyle(AutoStylePool& pool, const QString& family, const std::optional<QString>& name);
+    // The automatic styles an element's own attributes name, released into the pool.
+    static void release(const XElement& element, AutoStylePool& pool);
+    static void releaseTree(const XElement& element, AutoStylePool& pool);
+
+    // --- Object styles (odp_patch_object_style.cpp)
+    void restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
+                       OdpPartWriter& writer);
+    void patchCornerRadius(XElement& element, const model::SlideObject& after);
+
+    // --- Geometry and element kinds (odp_patch_geometry.cpp)
+    bool needsRewrite(const model::SlideObject& before, const model::SlideObject& after, const XElement& element,
+                      OdpPartWriter& writer);
+    bool rewriteObject(const model::SlideObject& object, XElement& element, OdpPartWriter& writer);
+    bool keepsCustomShape(const model::ShapeObject& shape, const XElement& element) const;
+    bool rewritable(const XElement& element, const model::ShapeObject& shape);
+    void patchGeometry(const model::SlideObject& after, XElement& element, const model::SlideObject& before);
+    void patchShape(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                    OdpPartWriter& writer);
+    void rewriteImage(const model::ImageObject& picture, XElement& element, OdpPartWriter& writer);
+    void checkFlip(const model::SlideObject& object, const XElement& element, const model::EmuFrame& frame);
+    XElementPtr enhancedGeometryFor(OdpPartWriter& writer, const model::ShapeObject& shape);
+    void setDescription(XElement& element, const QString& text, OdfNames& names);
+    bool inStyles(const QString& entityId) const;
+
+    // --- Order, insertion and anchors (odp_patch_order.cpp)
+    OdpPartWriter& writerFor(const QString& entityId);
+    void anchorWritten(const model::SlideObject& object, XElement& element, std::vector<QString>* moved);
+    void orderChildren(const QString& containerId);
+    void restylePreserved(const model::SlideObject& object, OdpPartWriter& writer);
+    std::optional<ImageProbeInfo> imageInfo(const QString& mediaId);
+    std::optional<QString> mediaIdOf(const QString& path) const;
+
+    // --- Package entries and the manifest (odp_patch_entries.cpp)
+    void restoreRetired();
+    void retireUnreferenced();
+    void dropUnreferencedAdditions();
+    // The names the edited package will hold: the package's entries the edit
+    // keeps, plus those it adds.
+    std::set<QString> presentNames() const;
+    std::set<QString> currentRefs() const;
+
+    // --- Text (odp_patch_text.cpp)
+    void patchText(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                   OdpPartWriter& writer);
+    // relist: paragraph keys whose list placement is recomputed though unchanged.
+    void patchParagraphs(const QString& objectId, XElement& container, const model::TextBody* before,
+                         const model::TextBody& after, const model::ResolvedBody& resolved, OdpPartWriter& writer,
+                         AutoStylePool& pool, const std::set<int>& relist = {});
+    void relistInherited(const model::Slide& slide);
+    void anchorParagraphs(const QString& objectId, XElement& container, const model::TextBody& body);
+    void refusePictureBullets(const model::SlideObject& object);
+
+    // --- Connectors (odp_patch_connectors.cpp)
+    void patchConnectorKind(const model::ConnectorObject& before, const model::ConnectorObject& after,
+                            XElement& element, OdpPartWriter& writer);
+    void patchConnectorEnds(const model::ConnectorObject& before, const model::ConnectorObject& after,
+                            XElement& element, OdpPartWriter& writer);
+    void syncGluePoints();
+
+    // --- Slide pages (odp_patch_slides.cpp)
+    void patchSlide(const model::EntityDiff& diff, std::vector<QString>& moved);
+    void insertSlide(const model::Slide& slide);
+    void orderPages();
+    void patchTransition(XElement& page, const model::Slide& slide);
+    QString pageIdOf(XElement& page, const QString& slideId);
+    StyleSpec pageStyleSpec(const XElement& page, bool automatic);
+    void setPageStyle(XElement& page, StyleSpec& spec, AutoStylePool& pool, const std::optional<QString>& oldName);
+    StyleSpec copySpec(const StyleSpec& spec);
+    void useFooterDecls(XElement& presentation, XElement& page, const model::Slide& slide);
+
+    // --- Placeholders (odp_patch_placeholders.cpp)
+    void syncInheritedFrames();
+    void fixPlaceholderClasses();
+    // (presentation style name, presentation class) of the matching layout or master placeholder.
+    std::optional<std::pair<QString, QString>> inheritedClass(const model::SlideObject& object);
+    std::optional<QString> masterPageOf(const model::Entity& entity) const;
+
+    // --- Removal, notes and page timing (odp_patch_removal.cpp)
+    void removeElement(const QString& entityId);
+    void dropEffectsOn(XElement& page, const std::set<QString>& elementIds);
+    void forgetAnchorsIn(const XElement& element);
+    void rescueSurvivors(XElement& element);
+    void patchNotes(const model::Slide& slide, const model::TextBody* oldNotes);
+    void patchPageFill(XElement& page, const model::Ref<model::Fill>& fill, AutoStylePool& pool, OdfNames& names,
+                       OdpPartWriter& writer);
+    void patchPageTiming(const model::Slide& before, const model::Slide& after, XElement& page);
+    void dropLinksTo(const std::set<QString>& pageNames);
+    void rewriteMediaTiming(const ObjectDiffs& objectDiffs);
+
+    // --- Master objects on layout pages (odp_patch_master_copies.cpp)
+    void syncMasterCopies(const ObjectDiffs& objectDiffs, const ObjectDiffs& otherDiffs);
+
+    // --- Tables (odp_patch_tables.cpp)
+    void patchTable(const model::TableObject& before, const model::TableObject& after, XElement& frame,
+                    OdpPartWriter& writer);
+    void rewriteTable(const model::TableObject& after, XElement& frame, const OdpTableAnchor& anchor,
+                      OdpPartWriter& writer);
+    void anchorTable(const QString& tableId, XElement& frame);
+    void dropCellAnchors(const QString& tableId);
+    void dropFallbackImages(XElement& frame, AutoStylePool& pool);
+
+    // --- Media, pictures and charts (odp_patch_media.cpp)
+    void patchContent(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
+                      OdpPartWriter& writer);
+    void patchAction(const model::SlideObject& after, XElement& element, OdpPartWriter& writer);
+    void patchMedia(const model::MediaObject& before, const model::MediaObject& after, XElement& frame,
+                    OdpPartWriter& writer);
+    void patchChart(const model::ChartObject& before, const model::ChartObject& after, XElement& frame);
+    // The diagram annotation of a diagram's element set to its frame.
+    void patchDiagramFrame(XElement& element, const model::DiagramObject& diagram, const model::EmuFrame& frame,
+                           OdfNames& names);
+    // The package entry of a media item: the one it has, else a new one.
+    std::optional<QString> addMediaItem(const model::MediaItem& item);
+    QString addMediaEntry(const model::MediaItem& item, const QByteArray& bytes);
+
+    // --- Themes and masters (odp_patch_theme.cpp)
+    void patchTheme(const model::DeckTheme& before, const model::DeckTheme& after, const model::FacetSet& facets);
+    void addThemeElements(const model::DeckTheme& theme, XElement& stylesRoot);
+    void patchMaster(const model::Master& before, const model::Master& after, const model::FacetSet& facets);
+    void patchMasterTextStyles(const model::Master& before, const model::Master& after);
+    void replaceStyleProperties(XElement& style, StyleSpec& spec);
+    bool writeThemeFonts(const model::DeckTheme& after, const model::DeckTheme& before);
+
+    // --- Named styles, defaults, settings and metadata (odp_patch_document.cpp)
+    void patchNamedStyle(const model::NamedStyle& before, const model::NamedStyle& after,
+                         const model::FacetSet& facets);
+    void patchDefaults(const model::DocumentRoot& before, const model::DocumentRoot& after, const QString& id);
+    void patchSettings(const std::vector<model::SlideGuide>& guides);
+    void patchPageSize(const model::SlideSize& size);
+    void patchMetadata(const model::DocumentMetadata& before, const model::DocumentMetadata& after);
+
+    // Inputs.
+    Package& m_package;
+    std::shared_ptr<const OdpAnchors> m_sourceAnchors;
+    model::Presentation m_baseline;
+    model::Presentation m_edited;
+    model::PresentationDiff m_diff;
+    MediaBytes m_mediaBytes;
+    OdpPatchReport m_report;
+
+    // Working state, set once by patch().
+    std::shared_ptr<OdpAnchors> m_anchors;
+    std::optional<PackageEdit> m_edit;
+    std::unique_ptr<OdpTargetIndex> m_fileTargets;
+    std::unique_ptr<OdfNames> m_cn;
+    std::unique_ptr<OdfNames> m_ownSn; // null without styles.xml
+    OdfNames* m_sn = nullptr;          // m_ownSn, else m_cn
+    std::unique_ptr<OdpNamedDefs> m_defs;
+    std::unique_ptr<OdpStyleWriter> m_styleWriter;
+    std::unique_ptr<AutoStylePool> m_contentPool;
+    std::unique_ptr<AutoStylePool> m_stylesPool; // null without styles.xml
+    std::unique_ptr<OdpWriteScope> m_contentScope;
+    std::unique_ptr<OdpWriteScope> m_stylesScope;
+    std::unique_ptr<OdpPartWriter> m_contentWriter;
+    std::unique_ptr<OdpPartWriter> m_stylesWriter;
+    std::unique_ptr<OdpEmbeddedSink> m_charts;
+    std::vector<CodecLoss> m_scopeLosses; // what the part writers could not write
+
+    // Lazily filled state.
+    std::shared_ptr<XmlPart> m_manifestPart;
+    std::shared_ptr<XmlPart> m_settingsPart;
+    bool m_settingsRead = false;
+    std::optional<std::set<QString>> m_mediaRefs;
+    std::optional<std::set<QString>> m_takenIds;
+    std::optional<bool> m_foreignFile;
+    std::set<QString> m_rewritten;
+    std::map<QString, QString> m_freshIds;   // model id -> fresh element id
+    std::map<QString, QString> m_addedPages; // slide id -> draw:name of a page added here
+    std::set<QString> m_removedPageNames;
+    // Elements written by this patch, kept alive while they wait for their place.
+    std::vector<XElementPtr> m_written;
+    // The entity whose writing is under way: refusals raised from inside the
+    // shared writers name it.
+    QString m_current;
+
+    // The theme context colours resolve through.
+    model::Ref<model::DeckTheme> m_theme;
+    std::unique_ptr<model::ThemeColors> m_themeColors;
+    std::unique_ptr<model::ColorMap> m_colorMap;
+};
+
+} // namespace pellavo::formats
