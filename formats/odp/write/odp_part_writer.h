@@ -110,6 +110,9 @@ public:
                                                       const std::optional<QString>& styleName,
                                                       const QString& family, bool inSlide = false);
     [[nodiscard]] OdfNames::Attributes frameAttributes(const model::EmuFrame& frame);
+    // office:event-listeners of the object's click action; null without an
+    // action that can be written.
+    [[nodiscard]] XElementPtr eventListeners(const model::SlideObject& object);
     [[nodiscard]] StyleSpec graphicStyle(const model::SlideObject& object, bool asFrame = false,
                                          std::optional<ImageProbeInfo> image = std::nullopt,
                                          const model::ImageObject* masked = nullptr);
