@@ -172,26 +172,27 @@ void OdpPatcher::setUp()
         const QString* path = m_anchors->mediaEntries.find(mediaId);
         return path ? std::optional<QString>(*path) : std::nullopt;
     };
-    m_styleWriter = std::make_unique<OdpStyleWriter>(*m_cn, *m_defs, std::move(environment));
-
+    m_styleWriter = std::make_unique<OdpStyleWriter>(*m_cn, *m_defs, environment);
     m_charts = std::make_unique<OdpChartHost>(
         m_package, *m_edit, [this]() -> XmlPart& { return manifestPart(); },
         std::make_shared<model::Resolver>(m_edited));
-    m_contentScope = partScope(*m_cn, *m_contentPool, contentRoot, QStringLiteral("layout"));
+    m_contentScope = partScope(*m_cn, *m_contentPool, contentRoot, QStringLiteral("layout"), *m_styleWriter);
     m_contentWriter = std::make_unique<OdpPartWriter>(*m_contentScope);
     if (stylesRoot) {
-        m_stylesScope = partScope(*m_sn, *m_stylesPool, *stylesRoot, QStringLiteral("backgroundobjects"));
+        m_stylesStyleWriter = std::make_unique<OdpStyleWriter>(*m_sn, *m_defs, std::move(environment));
+        m_stylesScope = partScope(*m_sn, *m_stylesPool, *stylesRoot, QStringLiteral("backgroundobjects"),
+                                  *m_stylesStyleWriter);
         m_stylesWriter = std::make_unique<OdpPartWriter>(*m_stylesScope);
     }
 }
 
 std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
-                                                     const QString& layer)
+                                                     const QString& layer, OdpStyleWriter& styles)
 {
     auto scope = std::make_unique<OdpWriteScope>(m_edited);
     scope->names = &names;
     scope->pool = &pool;
-    scope->styles = m_styleWriter.get();
+    scope->styles = &styles;
     scope->partRoot = &root;
     scope->embedded = m_charts.get();
     scope->namedStyle = [this](const QString& styleId) { return namedStyle(styleId); };

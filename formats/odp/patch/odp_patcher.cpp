@@ -126,6 +126,11 @@ PackageEdit OdpPatcher::patch()
         m_anchors = std::const_pointer_cast<OdpAnchors>(m_sourceAnchors);
         return *m_edit;
     }
+    // A theme, master or layout added or removed has no in-place form; it is
+    // named before its neighbours' changes come up.
+    for (const model::EntityDiff& entry : m_diff.entries())
+        if ((!entry.before || !entry.after) && odpIsStructural(odpDiffKind(entry)))
+            unsupported(entry.id, model::facetName(model::Facet::existence));
     setUp();
 
     ObjectDiffs objects;
@@ -158,10 +163,18 @@ PackageEdit OdpPatcher::patch()
                     ids.append(media);
             for (const QString& id : ids) {
                 const model::Ref<model::MediaItem> item = m_edited.mediaItem(id);
-                if (item && !m_anchors->mediaEntries.find(id)) {
-                    m_current = entry->id;
-                    addMediaItem(*item);
+                if (!item || m_anchors->mediaEntries.find(id))
+                    continue;
+                // An item read from this package (and retired by an earlier
+                // save, say) goes back to its own entry.
+                const model::MediaSource& source = item->source();
+                if (source.kind == model::MediaSourceKind::package
+                    && (m_anchors->retired.find(source.path) || m_package.contains(source.path))) {
+                    m_anchors->mediaEntries.put(id, source.path);
+                    continue;
                 }
+                m_current = entry->id;
+                addMediaItem(*item);
             }
         }
     }

@@ -196,7 +196,7 @@ private:
     // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
     void setUp();
     std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
-                                             const QString& layer);
+                                             const QString& layer, OdpStyleWriter& styles);
     // The scope of an entity's part: styles.xml for objects of layouts and
     // masters (refused "styles.xml" without it), content.xml otherwise.
     OdpWriteScope& scopeFor(const QString& entityId);
@@ -371,7 +371,8 @@ private:
     std::unique_ptr<OdfNames> m_ownSn; // null without styles.xml
     OdfNames* m_sn = nullptr;          // m_ownSn, else m_cn
     std::unique_ptr<OdpNamedDefs> m_defs;
-    std::unique_ptr<OdpStyleWriter> m_styleWriter;
+    std::unique_ptr<OdpStyleWriter> m_styleWriter;       // content.xml
+    std::unique_ptr<OdpStyleWriter> m_stylesStyleWriter; // styles.xml
     std::unique_ptr<AutoStylePool> m_contentPool;
     std::unique_ptr<AutoStylePool> m_stylesPool; // null without styles.xml
     std::unique_ptr<OdpWriteScope> m_contentScope;

@@ -1,0 +1,542 @@
+// Saving ODP documents in place: what a patch writes, what it keeps byte for
+// byte, its automatic styles, its package entries, its refusals and the save
+// road a codec takes.
+#include "formats/actor/actor_failure.h"
+#include "formats/odp/patch/odp_patcher.h"
+#include "formats/odp/patch/odp_save.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/write/odp_generator.h"
+#include "formats/package/package.h"
+#include "formats/package/zip_index.h"
+#include "formats/tests/odp_deck_fixture.h"
+#include "formats/tests/pptx_patch_fixture.h"
+#include "formats/xml/xml_part.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/objects/shape_object.h"
+#include "model/style/appearance_props.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/tests/real_deck.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace odp_patcher_test {
+
+using namespace pellavo;
+using namespace pellavo::formats;
+using namespace pellavo::formats::testing;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+const QByteArray kPageLayout =
+    R"(<style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm"/></style:page-layout>)";
+const QByteArray kMasterPage = R"(<style:master-page style:name="Default" style:page-layout-name="PM1"/>)";
+
+QByteArray graphicStyle(const QByteArray& name, const QByteArray& properties, const QByteArray& attributes = {})
+{
+    return "<style:style style:name=\"" + name + "\" style:family=\"graphic\"" + attributes
+        + "><style:graphic-properties " + properties + "/></style:style>";
+}
+
+// Two rectangles on one page, styled gr1 and gr2.
+QByteArray twoRects(const QByteArray& firstName = {})
+{
+    const QByteArray name = firstName.isEmpty() ? QByteArray() : " draw:name=\"" + firstName + "\"";
+    return R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+           R"(<draw:rect draw:style-name="gr1")" + name + R"( draw:z-index="0" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"/>)"
+           R"(<draw:rect draw:style-name="gr2" draw:z-index="1" svg:x="6cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"/>)"
+           R"(</draw:page>)";
+}
+
+const QByteArray kTwoStyles = graphicStyle("gr1", R"(draw:fill="solid" draw:fill-color="#ff0000" draw:shadow-blur="0.1cm")")
+    + graphicStyle("gr2", R"(draw:fill="solid" draw:fill-color="#00ff00")");
+
+QByteArray stylesXml(const QByteArray& common = {}, const QByteArray& masterPages = kMasterPage)
+{
+    return odpStyles(masterPages, common, kPageLayout);
+}
+
+QByteArray zipped(const std::vector<PlannedEntry>& entries)
+{
+    MemoryByteSink sink;
+    ZipWriter::write(entries, sink);
+    return sink.takeBytes();
+}
+
+// A package opened and read, as the document worker holds it.
+struct Opened {
+    Package package;
+    OdpDocument document;
+
+    explicit Opened(const QByteArray& bytes) : package(openPackage(bytes)), document(OdpReader::read(package)) {}
+    explicit Opened(const FileSpecs& files) : Opened(packageBytes(files)) {}
+
+    [[nodiscard]] const model::Presentation& presentation() const { return document.presentation; }
+    [[nodiscard]] OdpPatcher patcher(const model::Presentation& current, MediaBytes bytes = {})
+    {
+        return OdpPatcher(package, document.anchors, document.presentation, current,
+                          diffOf(document.presentation, current), std::move(bytes));
+    }
+    // The objects of the first slide in child order.
+    [[nodiscard]] std::vector<model::Ref<model::SlideObject>> objects() const
+    {
+        return presentation().objectsOf(*presentation().slides().front());
+    }
+};
+
+model::Presentation moved(const model::Presentation& p, const model::SlideObject& object, int64_t dx)
+{
+    const model::EmuFrame frame = *object.base().frame;
+    return edited(p, {object.withFrame(frame.copyWith({.x = frame.x() + dx}))});
+}
+
+model::Presentation refilled(const model::Presentation& p, const model::SlideObject& object,
+                             model::Ref<model::Fill> fill)
+{
+    model::AppearanceProps look = *object.base().appearance;
+    look.fill = std::move(fill);
+    return edited(p, {object.withAppearance(std::make_shared<const model::AppearanceProps>(look))});
+}
+
+model::Ref<model::Fill> solid(int64_t rgb)
+{
+    return model::ColorFill::make(model::FixedColor::make(rgb));
+}
+
+// The text of a package entry after an edit, decoded as UTF-8.
+QString entryText(const QByteArray& package, const QString& name)
+{
+    return QString::fromUtf8(openPackage(package).readBytes(name));
+}
+
+// Every entry of `before` but the named ones is in `after` with the same
+// stored bytes (not deflated again).
+void expectUntouchedBut(const QByteArray& before, const QByteArray& after, const std::set<QString>& changed)
+{
+    const Package a = openPackage(before);
+    const Package b = openPackage(after);
+    for (const ZipEntry& entry : a.index().entries()) {
+        if (changed.count(entry.name))
+            continue;
+        const ZipEntry* other = b.entry(entry.name);
+        ASSERT_TRUE(other) << entry.name.toStdString();
+        EXPECT_EQ(other->compressedSize, entry.compressedSize) << entry.name.toStdString();
+        EXPECT_EQ(other->crc32, entry.crc32) << entry.name.toStdString();
+        EXPECT_EQ(b.readBytes(entry.name), a.readBytes(entry.name)) << entry.name.toStdString();
+    }
+}
+
+std::optional<OdpPatchUnsupported> refusalOf(OdpPatcher& patcher)
+{
+    try {
+        (void)patcher.patch();
+    } catch (const OdpPatchUnsupported& refusal) {
+        return refusal;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(OdpPatcher, EmptyDiffGivesAnEmptyEditAndTheSameAnchors)
+{
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));
+    OdpPatcher patcher = deck.patcher(deck.presentation());
+    const PackageEdit edit = patcher.patch();
+    EXPECT_TRUE(edit.isEmpty());
+    EXPECT_EQ(patcher.anchors().get(), deck.document.anchors.get());
+    EXPECT_TRUE(patcher.report().written.empty());
+    EXPECT_THROW((void)patcher.patch(), std::logic_error);
+}
+
+TEST(OdpPatcher, MovingOneShapeRewritesItsFrameInContentAlone)
+{
+    const FileSpecs files = odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml(),
+                                       odpMeta("<meta:generator>Other/1</meta:generator>"));
+    const QByteArray original = packageBytes(files);
+    Opened deck(original);
+    const auto objects = deck.objects();
+    ASSERT_EQ(objects.size(), 2U);
+    OdpPatcher patcher = deck.patcher(moved(deck.presentation(), *objects[0], 360000));
+    const QByteArray saved = committedPackage(patcher.patch());
+
+    EXPECT_EQ(patcher.report().written, std::set<QString>{QStringLiteral("content.xml")});
+    expectUntouchedBut(original, saved, {QStringLiteral("content.xml")});
+    // Only the moved rectangle's x changed; every other byte of the part stays.
+    QString expected = QString::fromUtf8(files[1].bytes);
+    expected.replace(expected.indexOf(QStringLiteral("svg:x=\"1cm\"")), 11, QStringLiteral("svg:x=\"2cm\""));
+    EXPECT_EQ(entryText(saved, QStringLiteral("content.xml")), expected);
+
+    Opened again(saved);
+    EXPECT_EQ(again.objects()[0]->base().frame->x(), objects[0]->base().frame->x() + 360000);
+    EXPECT_EQ(again.objects()[1]->base().frame, objects[1]->base().frame);
+}
+
+TEST(OdpPatcher, PartsKeepTheirEncoding)
+{
+    const QString text = QString::fromUtf8(odpContent(twoRects("caf\xc3\xa9"), kTwoStyles));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringConverter::Encoding encoding;
+        QByteArray head; // the saved part begins so
+    };
+    QString latin = text;
+    latin.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"ISO-8859-1\""));
+    QString wide = text;
+    wide.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+    QStringEncoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    const std::vector<Case> cases{
+        {"latin1", latin.toLatin1(), QStringConverter::Latin1, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+        {"utf16be", QByteArray(utf16(wide)), QStringConverter::Utf16BE, "\xFE\xFF"},
+    };
+    for (const Case& c : cases) {
+        Opened deck(odpPackage(c.bytes, stylesXml()));
+        const auto first = deck.objects()[0];
+        model::ObjectBase base = first->base();
+        base.name = QStringLiteral("€ café");
+        const model::Presentation named = edited(deck.presentation(), {first->withBase(base)});
+        OdpPatcher patcher = deck.patcher(moved(named, *named.object(first->id()), 360000));
+        const QByteArray part = openPackage(committedPackage(patcher.patch())).readBytes(u"content.xml");
+        EXPECT_TRUE(part.startsWith(c.head)) << c.name;
+        QStringDecoder decode(c.encoding);
+        const QString saved = decode(part);
+        EXPECT_FALSE(decode.hasError()) << c.name;
+        EXPECT_TRUE(saved.contains(QStringLiteral("svg:x=\"2cm\""))) << c.name;
+        if (c.encoding == QStringConverter::Latin1) {
+            // What Latin-1 cannot hold is written as a character reference.
+            EXPECT_TRUE(part.contains("draw:name=\"&#8364; caf\xE9\"")) << c.name;
+        } else {
+            EXPECT_TRUE(saved.contains(QStringLiteral("draw:name=\"€ café\""))) << c.name;
+        }
+    }
+}
+
+TEST(OdpPatcher, NewStylesAvoidEveryStyleNameOfThePackage)
+{
+    // gr3 is a common style of styles.xml: the next automatic name is gr4.
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles),
+                           stylesXml(graphicStyle("gr3", R"(draw:fill="none")"))));
+    const auto first = deck.objects()[0];
+    OdpPatcher patcher = deck.patcher(refilled(deck.presentation(), *first, solid(0x0000ff)));
+    const QByteArray saved = committedPackage(patcher.patch());
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("<draw:rect draw:style-name=\"gr4\""))) << content.toStdString();
+    // The new style carries what the editor does not model.
+    const qsizetype at = content.indexOf(QStringLiteral("style:name=\"gr4\""));
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(content.mid(at, 300).contains(QStringLiteral("draw:shadow-blur=\"0.1cm\"")));
+    EXPECT_TRUE(content.mid(at, 300).contains(QStringLiteral("#0000ff")));
+    // gr1 lost its only user and is gone; gr2 stays.
+    EXPECT_FALSE(content.contains(QStringLiteral("style:name=\"gr1\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("style:name=\"gr2\"")));
+    EXPECT_EQ(patcher.report().written, std::set<QString>{QStringLiteral("content.xml")});
+}
+
+TEST(OdpPatcher, ReleasedStylesArePrunedOnlyWhenNothingNamesThem)
+{
+    struct Case {
+        const char* name;
+        QByteArray moreStyles;  // beside gr1 and gr2 in content.xml
+        QByteArray masterPages; // of styles.xml
+        bool kept;
+    };
+    const QByteArray control = R"(<draw:control draw:control="c1" svg:x="0cm" svg:y="0cm" svg:width="1cm" svg:height="1cm" )";
+    const std::vector<Case> cases{
+        {"no other user", {}, kMasterPage, false},
+        {"parent of another style", graphicStyle("gr9", R"(draw:fill="none")", R"( style:parent-style-name="gr1")"),
+         kMasterPage, true},
+        {"named in kept markup, double quotes", {},
+         R"(<style:master-page style:name="Default" style:page-layout-name="PM1">)" + control
+             + R"(draw:style-name="gr1"/></style:master-page>)",
+         true},
+        {"named in kept markup, single quotes", {},
+         R"(<style:master-page style:name="Default" style:page-layout-name="PM1">)" + control
+             + R"(draw:style-name='gr1'/></style:master-page>)",
+         true},
+    };
+    for (const Case& c : cases) {
+        Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles + c.moreStyles), stylesXml({}, c.masterPages)));
+        const auto first = deck.objects()[0];
+        OdpPatcher patcher = deck.patcher(refilled(deck.presentation(), *first, solid(0x123456)));
+        const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+        EXPECT_FALSE(content.contains(QStringLiteral("<draw:rect draw:style-name=\"gr1\""))) << c.name;
+        EXPECT_EQ(content.contains(QStringLiteral("style:name=\"gr1\"")), c.kept) << c.name;
+    }
+}
+
+TEST(OdpPatcher, FillsThatNeedNamedDefinitionsRefuseWithoutOfficeStyles)
+{
+    const QByteArray png = OdpGenerator::solidPng(16, 0xff0000);
+    const QByteArray picture =
+        R"(<draw:frame svg:x="12cm" svg:y="1cm" svg:width="2cm" svg:height="2cm"><draw:image xlink:href="Pictures/a.png"/></draw:frame>)";
+    QByteArray pages = twoRects();
+    pages.insert(pages.indexOf("</draw:page>"), picture);
+    Opened deck(odpPackage(odpContent(pages, kTwoStyles), {}, {},
+                           {{QStringLiteral("Pictures/a.png"), png, false}}));
+    const auto objects = deck.objects();
+    ASSERT_EQ(objects.size(), 3U);
+    const auto& image = objects[2]->as<model::ImageObject>();
+    const std::vector<std::pair<const char*, model::Ref<model::Fill>>> cases{
+        {"gradient", model::GradientFill::make(model::GradientKind::linear,
+                                               {{0.0, model::FixedColor::make(0xff0000)},
+                                                {1.0, model::FixedColor::make(0x0000ff)}})},
+        {"picture", model::PictureFill::make(image.mediaId())},
+    };
+    for (const auto& [name, fill] : cases) {
+        OdpPatcher patcher = deck.patcher(refilled(deck.presentation(), *objects[0], fill));
+        const auto refusal = refusalOf(patcher);
+        ASSERT_TRUE(refusal) << name;
+        EXPECT_EQ(refusal->reason(), QStringLiteral("styles.xml")) << name;
+        EXPECT_EQ(refusal->entityId(), objects[0]->id()) << name;
+    }
+    // A plain colour needs no definition and is written.
+    OdpPatcher patcher = deck.patcher(refilled(deck.presentation(), *objects[0], solid(0x0000ff)));
+    EXPECT_EQ(patcher.patch().replacedNames(), QStringList{QStringLiteral("content.xml")});
+}
+
+TEST(OdpPatcher, RefusedFacetsNameTheObjectAndLeaveTheAnchorsAsTheyWere)
+{
+    const QByteArray original = packageBytes(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));
+    Opened deck(original);
+    const auto objects = deck.objects();
+    const model::Presentation after = moved(deck.presentation(), *objects[1], 360000);
+    const auto changed = diffOf(deck.presentation(), after).entries().front();
+    struct Case {
+        model::Facet facet;
+        const char* reason;
+    };
+    for (const Case& c : {Case{model::Facet::animation, "animation"}, Case{model::Facet::transition, "transition"},
+                          Case{model::Facet::extras, "extras"}}) {
+        model::EntityDiff diff = changed;
+        diff.facets.insert(c.facet);
+        OdpPatcher patcher(deck.package, deck.document.anchors, deck.presentation(), after,
+                           model::PresentationDiff({diff}), {});
+        const auto refusal = refusalOf(patcher);
+        ASSERT_TRUE(refusal) << c.reason;
+        EXPECT_EQ(refusal->reason(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(refusal->entityId(), objects[1]->id());
+        EXPECT_EQ(refusal->toString(), QStringLiteral("OdpPatchUnsupported(") + c.reason + u')');
+    }
+    // The geometry step ran on fresh trees: the anchors still describe the
+    // package, and the next save patches against them.
+    EXPECT_FALSE(deck.document.anchors->content->changed());
+    OdpPatcher patcher = deck.patcher(after);
+    const QByteArray saved = committedPackage(patcher.patch());
+    expectUntouchedBut(original, saved, {QStringLiteral("content.xml")});
+}
+
+TEST(OdpPatcher, ReplacedPictureFillRetiresItsEntryAndAnUndoBringsItBack)
+{
+    const QByteArray png = OdpGenerator::solidPng(16, 0x00ff00);
+    const QByteArray fillImage =
+        R"(<draw:fill-image draw:name="Bitmap_1" xlink:href="Pictures/a.png" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/>)";
+    const QByteArray styles = graphicStyle("gr1", R"(draw:fill="bitmap" draw:fill-image-name="Bitmap_1")")
+        + graphicStyle("gr2", R"(draw:fill="solid" draw:fill-color="#00ff00")");
+    FileSpecs files{{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation", false},
+                    {QStringLiteral("content.xml"), odpContent(twoRects(), styles)},
+                    {QStringLiteral("styles.xml"), stylesXml(fillImage)},
+                    {QStringLiteral("Pictures/a.png"), png, false},
+                    {QStringLiteral("META-INF/manifest.xml"),
+                     manifest("application/vnd.oasis.opendocument.presentation",
+                              R"(<manifest:file-entry manifest:full-path="Pictures/a.png" manifest:media-type="image/png"/>)")}};
+    Opened deck(files);
+    const auto first = deck.objects()[0];
+    ASSERT_TRUE(first->base().appearance->fill && first->base().appearance->fill->is<model::PictureFill>());
+    const model::Presentation painted = refilled(deck.presentation(), *first, solid(0x0000ff));
+
+    OdpPatcher save = deck.patcher(painted);
+    const QByteArray saved = committedPackage(save.patch());
+    EXPECT_EQ(save.report().retired, std::set<QString>{QStringLiteral("Pictures/a.png")});
+    EXPECT_EQ(save.report().written,
+              (std::set<QString>{QStringLiteral("META-INF/manifest.xml"), QStringLiteral("styles.xml"),
+                                 QStringLiteral("content.xml")}));
+    const Package afterSave = openPackage(saved);
+    EXPECT_FALSE(afterSave.contains(u"Pictures/a.png"));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("META-INF/manifest.xml")).contains(QStringLiteral("Pictures/a.png")));
+    EXPECT_FALSE(entryText(saved, QStringLiteral("styles.xml")).contains(QStringLiteral("fill-image")));
+    const auto* retired = save.anchors()->retired.find(u"Pictures/a.png");
+    ASSERT_TRUE(retired);
+    EXPECT_EQ(retired->first, QStringLiteral("image/png"));
+    EXPECT_EQ(retired->second, png); // kept, so the next save needs nobody's help
+
+    // Undo, then save into the package just written, against its anchors.
+    Package package = openPackage(saved);
+    OdpPatcher undo(package, save.anchors(), painted, deck.presentation(), diffOf(painted, deck.presentation()), {});
+    const QByteArray restored = committedPackage(undo.patch());
+    const Package back = openPackage(restored);
+    ASSERT_TRUE(back.contains(u"Pictures/a.png"));
+    EXPECT_EQ(back.readBytes(u"Pictures/a.png"), png);
+    EXPECT_TRUE(entryText(restored, QStringLiteral("META-INF/manifest.xml"))
+                    .contains(QStringLiteral(R"(manifest:full-path="Pictures/a.png" manifest:media-type="image/png")")));
+    EXPECT_FALSE(undo.anchors()->retired.find(u"Pictures/a.png"));
+    Opened reread(restored);
+    const auto& fill = reread.objects()[0]->base().appearance->fill;
+    ASSERT_TRUE(fill && fill->is<model::PictureFill>());
+}
+
+TEST(OdpPatcher, ReferencedPathsSkipWhatLeavesThePackage)
+{
+    const XElementPtr root = parseXmlFragment(QStringLiteral(
+        R"(<r xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:x="http://www.w3.org/1999/xlink">)"
+        R"(<a xlink:href="./Pictures/a%20b.png"/><a xlink:href="Object%201/"/><a x:href="Media/v.mp4"/>)"
+        R"(<a xlink:href="#page2"/><a xlink:href="http://example.org/x.png"/><a xlink:href="/abs.png"/>)"
+        R"(<a xlink:href="../up.png"/><a xlink:href="%2E%2E/up.png"/><a xlink:href="Pictures/%2E%2E/%2E%2E/up.png"/>)"
+        R"(<a xlink:href="x%3A/y.png"/><a xlink:href="Pictures/a%20b.png"/></r>)"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(packageRefsOf(root.get()),
+              (std::vector<QString>{QStringLiteral("Pictures/a b.png"), QStringLiteral("Object 1"),
+                                    QStringLiteral("Media/v.mp4")}));
+    const std::set<QString> refs{QStringLiteral("Object 1"), QStringLiteral("Pictures/a.png")};
+    struct Case {
+        const char* path;
+        bool referenced;
+    };
+    for (const Case& c : {Case{"Object 1/content.xml", true}, Case{"Object 1", true}, Case{"Pictures/a.png", true},
+                          Case{"Object 12/content.xml", false}, Case{"/Object 1/content.xml", false}})
+        EXPECT_EQ(isReferencedPath(QString::fromUtf8(c.path), refs), c.referenced) << c.path;
+}
+
+// ---------------------------------------------------------------- save road
+
+namespace {
+
+// A deck of the program's own: one master with one layout and one slide
+// holding a shape, generated and zipped.
+model::Presentation ownDeck()
+{
+    return real::unchecked({real::theme(QStringLiteral("t1")),
+                            real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+                            real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+                            real::slide(QStringLiteral("s1"), QStringLiteral("l1"), {QStringLiteral("o1")}),
+                            real::shape(QStringLiteral("o1"), QStringLiteral("s1")),
+                            real::root({QStringLiteral("s1")}, {QStringLiteral("m1")})});
+}
+
+model::Presentation withSecondLayout(const model::Presentation& p)
+{
+    const auto master = p.master(p.masters().front()->id());
+    QStringList layouts;
+    for (const auto& layout : p.layoutsOf(*master))
+        layouts.append(layout->id());
+    layouts.append(QStringLiteral("l9"));
+    std::vector<model::EntityRef> entities;
+    for (const auto& entity : p.entities())
+        entities.push_back(entity->id() == master->id() ? master->copyWith({.layoutIds = layouts}) : entity);
+    entities.push_back(real::layout(QStringLiteral("l9"), master->id()));
+    return model::Presentation::fromEntities(entities);
+}
+
+CodecDocument documentOf(const Opened& deck)
+{
+    return CodecDocument{deck.presentation(), deck.document.anchors, deck.document.anchors->inventory};
+}
+
+} // namespace
+
+TEST(OdpSave, AnAddedLayoutRegeneratesOwnPackagesAndRefusesForeignOnes)
+{
+    const CodecGenerated generated = OdpGenerator::generate(ownDeck(), {});
+    Opened own(zipped(generated.entries));
+    const model::Presentation added = withSecondLayout(own.presentation());
+    const model::PresentationDiff diff = diffOf(own.presentation(), added);
+    ASSERT_TRUE(needsRegeneration(diff));
+    EXPECT_EQ(structuralChangeId(diff), QStringLiteral("l9"));
+
+    OdpPatcher patcher = own.patcher(added);
+    const auto refusal = refusalOf(patcher);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->entityId(), QStringLiteral("l9"));
+    EXPECT_EQ(refusal->reason(), QStringLiteral("existence"));
+
+    CancelToken token;
+    EXPECT_FALSE(OdpRegeneration::refusalFor(own.package, *own.document.anchors));
+    const CodecSave save = patchOdpPackage(own.package, documentOf(own), added, diff, token, {});
+    ASSERT_TRUE(dynamic_cast<const OdpRegenerated*>(save.document.anchors.get()));
+    Opened regenerated(committedPackage(save.edit));
+    EXPECT_EQ(regenerated.presentation().layoutsOf(*regenerated.presentation().masters().front()).size(), 2U);
+
+    Opened foreign(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));
+    EXPECT_EQ(OdpRegeneration::refusalFor(foreign.package, *foreign.document.anchors),
+              OdpRegenerationRefusal::foreignGenerator);
+    const model::Presentation foreignAdded = withSecondLayout(foreign.presentation());
+    try {
+        (void)patchOdpPackage(foreign.package, documentOf(foreign), foreignAdded,
+                              diffOf(foreign.presentation(), foreignAdded), token, {});
+        ADD_FAILURE() << "a foreign package was regenerated";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
+        EXPECT_EQ(failure.detail(), QStringLiteral("l9"));
+    }
+}
+
+TEST(OdpSave, PatchesInPlaceAndNamesTheEntityOfARefusal)
+{
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));
+    const auto objects = deck.objects();
+    const model::Presentation after = moved(deck.presentation(), *objects[0], 360000);
+    CancelToken token;
+    const CodecSave save = patchOdpPackage(deck.package, documentOf(deck), after,
+                                           diffOf(deck.presentation(), after), token, {});
+    EXPECT_EQ(save.edit.replacedNames(), QStringList{QStringLiteral("content.xml")});
+    EXPECT_TRUE(dynamic_cast<const OdpAnchors*>(save.document.anchors.get()));
+    EXPECT_NE(save.document.anchors, deck.document.anchors);
+
+    model::EntityDiff diff = diffOf(deck.presentation(), after).entries().front();
+    diff.facets.insert(model::Facet::animation);
+    try {
+        (void)patchOdpPackage(deck.package, documentOf(deck), after, model::PresentationDiff({diff}), token, {});
+        ADD_FAILURE() << "an animation facet was patched";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
+        EXPECT_EQ(failure.detail(), objects[0]->id());
+    }
+    CancelToken cancelled;
+    cancelled.cancel();
+    try {
+        (void)patchOdpPackage(deck.package, documentOf(deck), after, diffOf(deck.presentation(), after), cancelled,
+                              {});
+        ADD_FAILURE() << "a cancelled save went on";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::cancelled);
+    }
+}
+
+TEST(OdpRegeneration, OwnEntriesAndRefusals)
+{
+    struct Case {
+        const char* name;
+        bool own;
+    };
+    for (const Case& c : {Case{"mimetype", true}, Case{"META-INF/manifest.xml", true}, Case{"Pictures/x.png", true},
+                          Case{"Media/v.mp4", true}, Case{"ObjectReplacements/Object 12", true},
+                          Case{"Object 12/content.xml", true}, Case{"Object12/content.xml", false},
+                          Case{"settings.xml", false}, Case{"Configurations2/", false}})
+        EXPECT_EQ(OdpRegeneration::isOwnEntry(QString::fromUtf8(c.name)), c.own) << c.name;
+    EXPECT_EQ(toString(OdpRegenerationRefusal::preservedContent),
+              QStringLiteral("OdpRegenerationRefusal.preservedContent"));
+
+    const CodecGenerated generated = OdpGenerator::generate(ownDeck(), {});
+    std::vector<PlannedEntry> withForeign = generated.entries;
+    NewEntry extra;
+    extra.name = QStringLiteral("Configurations2/accelerator/current.xml");
+    extra.bytes = "<a/>";
+    withForeign.insert(withForeign.end() - 1, PlannedEntry(extra));
+    Opened foreign(zipped(withForeign));
+    EXPECT_EQ(OdpRegeneration::refusalFor(foreign.package, *foreign.document.anchors),
+              OdpRegenerationRefusal::foreignEntries);
+}
+
+} // namespace odp_patcher_test
