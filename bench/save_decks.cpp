@@ -13,13 +13,16 @@
 // form, the whole package is generated into the copy instead.
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
-// reason, how it was saved ("generated" or "patched"), the slide count, the
+// reason, how it was saved ("patched" in place, "regenerated" from the
+// program's own ODP package for a structural change, else "generated" anew),
+// the slide count, the
 // milliseconds of the save (opening not included), the bytes written, and the
 // processor milliseconds of the save (every thread of the process: a loaded
 // machine stretches the first figure, not this one). A summary line follows
 // with the totals and the peak resident memory.
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
+#include "formats/odp/patch/odp_patcher.h"
 #include "formats/pptx/pptx_codec.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
@@ -174,7 +177,7 @@ int main(int argc, char** argv)
         int64_t bytes = 0;
         double ms = 0;
         double cpuMs = 0;
-        bool patched = false;
+        const char* road = "generated";
         try {
             const bool inPlace = mode == u"patch";
             if (inPlace) {
@@ -207,7 +210,8 @@ int main(int argc, char** argv)
             if (inPlace) {
                 try {
                     result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
-                    patched = true;
+                    // ODP writes structural changes anew over its own packages.
+                    road = targetFormat == u"odp" && formats::needsRegeneration(diff) ? "regenerated" : "patched";
                 } catch (const formats::ActorFailure& failure) {
                     if (failure.code() != formats::ActorErrorCode::unsupported)
                         throw;
@@ -228,7 +232,7 @@ int main(int argc, char** argv)
         totalCpuMs += cpuMs;
         actor.reset();
         std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\t%.1f\n", argv[i], status.toUtf8().constData(),
-                    patched ? "patched" : "generated", static_cast<long long>(slides), ms,
+                    road, static_cast<long long>(slides), ms,
                     static_cast<long long>(bytes), cpuMs);
         std::fflush(stdout);
     }

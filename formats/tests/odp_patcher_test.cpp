@@ -341,7 +341,10 @@ TEST(OdpPatcher, RefusedFacetsNameTheObjectAndLeaveTheAnchorsAsTheyWere)
 TEST(OdpPatcher, ReplacedPictureFillRetiresItsEntryAndAnUndoBringsItBack)
 {
     const QByteArray png = OdpGenerator::solidPng(16, 0x00ff00);
+    // An unused fill image naming a missing entry comes first: a reference
+    // that takes no retired entry must not end the search for the others.
     const QByteArray fillImage =
+        R"(<draw:fill-image draw:name="Unused" xlink:href="Pictures/gone.png"/>)"
         R"(<draw:fill-image draw:name="Bitmap_1" xlink:href="Pictures/a.png" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/>)";
     const QByteArray styles = graphicStyle("gr1", R"(draw:fill="bitmap" draw:fill-image-name="Bitmap_1")")
         + graphicStyle("gr2", R"(draw:fill="solid" draw:fill-color="#00ff00")");
@@ -366,7 +369,9 @@ TEST(OdpPatcher, ReplacedPictureFillRetiresItsEntryAndAnUndoBringsItBack)
     const Package afterSave = openPackage(saved);
     EXPECT_FALSE(afterSave.contains(u"Pictures/a.png"));
     EXPECT_FALSE(entryText(saved, QStringLiteral("META-INF/manifest.xml")).contains(QStringLiteral("Pictures/a.png")));
-    EXPECT_FALSE(entryText(saved, QStringLiteral("styles.xml")).contains(QStringLiteral("fill-image")));
+    const QString savedStyles = entryText(saved, QStringLiteral("styles.xml"));
+    EXPECT_FALSE(savedStyles.contains(QStringLiteral("Bitmap_1")));
+    EXPECT_TRUE(savedStyles.contains(QStringLiteral("draw:name=\"Unused\""))); // unused before the save too
     const auto* retired = save.anchors()->retired.find(u"Pictures/a.png");
     ASSERT_TRUE(retired);
     EXPECT_EQ(retired->first, QStringLiteral("image/png"));
@@ -407,6 +412,79 @@ TEST(OdpPatcher, ReferencedPathsSkipWhatLeavesThePackage)
     for (const Case& c : {Case{"Object 1/content.xml", true}, Case{"Object 1", true}, Case{"Pictures/a.png", true},
                           Case{"Object 12/content.xml", false}, Case{"/Object 1/content.xml", false}})
         EXPECT_EQ(isReferencedPath(QString::fromUtf8(c.path), refs), c.referenced) << c.path;
+}
+
+TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
+{
+    struct Case {
+        const char* name;
+        QByteArray extra; // attributes of the flipped rectangle
+        bool rewritten;
+    };
+    const std::vector<Case> cases{
+        {"plain", R"( draw:layer="layout")", true},
+        {"with a draw:id", R"( draw:id="keep")", false},
+        {"with a foreign attribute", R"( xmlns:x="urn:x" x:y="1")", false},
+    };
+    for (const Case& c : cases) {
+        QByteArray pages = twoRects();
+        pages.replace(R"(<draw:rect draw:style-name="gr1")", R"(<draw:rect draw:style-name="gr1")" + c.extra);
+        Opened deck(odpPackage(odpContent(pages, kTwoStyles), stylesXml()));
+        const auto first = deck.objects()[0];
+        const model::EmuFrame frame = *first->base().frame;
+        const model::Presentation flipped = edited(
+            deck.presentation(),
+            {first->withFrame(model::EmuFrame(frame.x(), frame.y(), frame.width(), frame.height(), 0, true))});
+        OdpPatcher patcher = deck.patcher(flipped);
+        if (!c.rewritten) {
+            const auto refusal = refusalOf(patcher);
+            ASSERT_TRUE(refusal) << c.name;
+            EXPECT_EQ(refusal->reason(), QStringLiteral("geometry.flip")) << c.name;
+            continue;
+        }
+        const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+        const qsizetype shape = content.indexOf(QStringLiteral("<draw:custom-shape"));
+        ASSERT_GE(shape, 0) << c.name;
+        EXPECT_LT(shape, content.indexOf(QStringLiteral("<draw:rect"))) << c.name; // in the old one's place
+        const QString element = content.mid(shape, content.indexOf(u'>', shape) - shape);
+        EXPECT_TRUE(element.contains(QStringLiteral("draw:layer=\"layout\""))) << c.name;
+        EXPECT_TRUE(element.contains(QStringLiteral("draw:z-index=\"0\""))) << c.name;
+        EXPECT_TRUE(content.contains(QStringLiteral("draw:mirror-horizontal=\"true\""))) << c.name;
+        Opened again(committedPackage(deck.patcher(flipped).patch()));
+        EXPECT_TRUE(again.objects()[0]->base().frame->flipH()) << c.name;
+    }
+}
+
+TEST(OdpPatcher, AddedShapeTakesItsPlaceAndTheOthersAreRenumbered)
+{
+    QByteArray pages = twoRects();
+    pages.insert(pages.indexOf("</draw:page>"), R"(<presentation:notes><draw:page-thumbnail/></presentation:notes>)");
+    Opened deck(odpPackage(odpContent(pages, kTwoStyles), stylesXml()));
+    const model::Presentation& p = deck.presentation();
+    const auto slide = p.slides().front();
+    QStringList children = slide->children();
+    children.insert(1, QStringLiteral("added"));
+    std::vector<model::EntityRef> entities;
+    for (const auto& entity : p.entities())
+        entities.push_back(entity->id() == slide->id() ? slide->withChildren(children) : entity);
+    entities.push_back(real::shape(QStringLiteral("added"), slide->id()));
+    const model::Presentation after = model::Presentation::fromEntities(entities);
+    OdpPatcher patcher = deck.patcher(after);
+    const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+    const qsizetype first = content.indexOf(QStringLiteral("<draw:rect draw:style-name=\"gr1\""));
+    const qsizetype added = content.lastIndexOf(u'<', content.indexOf(QStringLiteral("svg:x=\"0cm\"")));
+    const qsizetype second = content.indexOf(QStringLiteral("<draw:rect draw:style-name=\"gr2\""));
+    const qsizetype notes = content.indexOf(QStringLiteral("<presentation:notes"));
+    ASSERT_GE(added, 0) << content.toStdString();
+    EXPECT_LT(first, added);
+    EXPECT_LT(added, second);
+    EXPECT_LT(second, notes);
+    // The new element counts in the order but carries no z-index of its own.
+    EXPECT_TRUE(content.mid(second, 80).contains(QStringLiteral("draw:z-index=\"2\"")));
+    EXPECT_FALSE(content.mid(added, content.indexOf(u'>', added) - added).contains(QStringLiteral("z-index")));
+    Opened again(committedPackage(deck.patcher(after).patch()));
+    ASSERT_EQ(again.objects().size(), 3U);
+    EXPECT_EQ(again.objects()[1]->base().frame->width(), 914400);
 }
 
 // ---------------------------------------------------------------- save road

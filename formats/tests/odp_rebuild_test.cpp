@@ -18,7 +18,7 @@ FileSpecs odpWithMedia()
     FileSpecs files = odpDeck();
     files.insert(files.end() - 1, {{QStringLiteral("Pictures/kept.png"), "kept", false},
                                    {QStringLiteral("Pictures/old.png"), "old", false},
-                                   {QStringLiteral("Media/clip.mp4"), "clip", false},
+                                   {QStringLiteral("Pictures/other.png"), "other", false},
                                    {QStringLiteral("Object 1/"), {}, false},
                                    {QStringLiteral("Object 1/content.xml"), "<o/>"},
                                    {QStringLiteral("Object 2/"), {}, false},
@@ -52,7 +52,7 @@ TEST(OdpRebuild, GenerationBecomesAnEditThatKeepsPackagedMedia)
                      generated(QStringLiteral("content.xml"), "<new/>"),
                      generated(QStringLiteral("Pictures/kept.png"), "kept"),
                      generated(QStringLiteral("Pictures/new.png"), "new", true),
-                     generated(QStringLiteral("Media/clip.mp4"), "other clip"),
+                     generated(QStringLiteral("Pictures/other.png"), "changed"),
                      generated(QStringLiteral("Object 2/content.xml"), "<o2/>"),
                      generated(QStringLiteral("META-INF/manifest.xml"), "<m/>")};
         g.mediaPaths = {{QStringLiteral("m1"), QStringLiteral("Pictures/kept.png")}};
@@ -73,10 +73,10 @@ TEST(OdpRebuild, GenerationBecomesAnEditThatKeepsPackagedMedia)
     EXPECT_TRUE(result.losses.empty());
     EXPECT_EQ(result.mediaPaths.at(QStringLiteral("m1")), QStringLiteral("Pictures/kept.png"));
     const PackageEdit& edit = *result.edit;
-    // Identical media stay untouched; a media path given other bytes takes them.
+    // Identical pictures stay untouched; a picture path given other bytes takes them.
     EXPECT_EQ(edit.replacedNames(),
-              (QStringList{"content.xml", "Media/clip.mp4", "Object 2/content.xml", "META-INF/manifest.xml"}));
-    EXPECT_EQ(edit.bytesOf(u"Media/clip.mp4"), QByteArray("other clip"));
+              (QStringList{"content.xml", "Pictures/other.png", "Object 2/content.xml", "META-INF/manifest.xml"}));
+    EXPECT_EQ(edit.bytesOf(u"Pictures/other.png"), QByteArray("changed"));
     EXPECT_EQ(edit.addedNames(), QStringList{"Pictures/new.png"});
     EXPECT_TRUE(edit.added()[0].store);
     EXPECT_EQ(edit.removedNames(),

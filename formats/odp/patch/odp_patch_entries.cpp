@@ -57,6 +57,17 @@ std::optional<QString> odpEntriesFullPath(const XElement& entry)
     return entry.odfAttr(kOdpEntriesManifestNs, u"full-path");
 }
 
+// Drops the media ids whose entry is one of the paths.
+void odpEntriesForgetMedia(OrderedTextMap<QString>& mediaEntries, const std::set<QString>& paths)
+{
+    std::vector<QString> dropped;
+    for (const auto& [id, path] : mediaEntries)
+        if (paths.count(path))
+            dropped.push_back(id);
+    for (const QString& id : dropped)
+        mediaEntries.erase(id);
+}
+
 } // namespace
 
 std::vector<QString> packageRefsOf(const XElement* root)
@@ -274,12 +285,7 @@ void OdpPatcher::retireUnreferenced()
         }
     }
 
-    std::vector<QString> dropped;
-    for (const auto& [id, path] : m_anchors->mediaEntries)
-        if (retireSet.count(path))
-            dropped.push_back(id);
-    for (const QString& id : dropped)
-        m_anchors->mediaEntries.erase(id);
+    odpEntriesForgetMedia(m_anchors->mediaEntries, retireSet);
 }
 
 void OdpPatcher::dropUnreferencedAdditions()
@@ -321,12 +327,7 @@ void OdpPatcher::dropUnreferencedAdditions()
                 root.remove(*entry);
         }
     }
-    std::vector<QString> dropped;
-    for (const auto& [id, path] : m_anchors->mediaEntries)
-        if (unreferenced.count(path))
-            dropped.push_back(id);
-    for (const QString& id : dropped)
-        m_anchors->mediaEntries.erase(id);
+    odpEntriesForgetMedia(m_anchors->mediaEntries, unreferenced);
 }
 
 } // namespace pellavo::formats

@@ -48,11 +48,16 @@ const XElement* odpScopesTranslate(const PptxAnchors::ElementPairs& pairs, const
     return found->second;
 }
 
+// A fresh tree of the part the source anchors hold. Pairing elements by
+// position is only sound over the very bytes the anchored tree stands for.
 std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* source)
 {
     if (!source)
         return nullptr;
-    return std::make_shared<const XmlPart>(package.readXml(source->entryName()));
+    auto part = std::make_shared<const XmlPart>(package.readXml(source->entryName()));
+    if (part->sourceBytes() != source->bytes())
+        throw XmlStateError(kOdpScopesForeignAnchors.toStdString());
+    return part;
 }
 
 } // namespace

@@ -9,9 +9,13 @@
 
 namespace pellavo::formats {
 
-void OdpPatcher::patchSlide(const model::EntityDiff& diff, std::vector<QString>& /*moved*/)
+void OdpPatcher::patchSlide(const model::EntityDiff& diff, std::vector<QString>& moved)
 {
-    unsupported(diff.id, model::facetName(diff.facets.toList().front()));
+    for (const model::Facet facet : diff.facets.toList()) {
+        if (facet != model::Facet::children)
+            unsupported(diff.id, model::facetName(facet));
+        addMoved(moved, diff.id);
+    }
 }
 
 void OdpPatcher::insertSlide(const model::Slide& slide)

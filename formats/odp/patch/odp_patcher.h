@@ -213,6 +213,8 @@ private:
     model::Ref<model::SlideObject> spell(const model::SlideObject& object);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
+    // The style:name of the master page of a slide, layout or master.
+    std::optional<QString> masterPageOf(const model::Entity& entity) const;
     XmlPart& manifestPart();
     XmlPart* settingsPart();
     const std::set<QString>& mediaRefs();
@@ -298,7 +300,6 @@ private:
     void fixPlaceholderClasses();
     // (presentation style name, presentation class) of the matching layout or master placeholder.
     std::optional<std::pair<QString, QString>> inheritedClass(const model::SlideObject& object);
-    std::optional<QString> masterPageOf(const model::Entity& entity) const;
 
     // --- Removal, notes and page timing (odp_patch_removal.cpp)
     void removeElement(const QString& entityId);
