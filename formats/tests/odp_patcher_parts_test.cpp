@@ -25,7 +25,10 @@
 #include "model/table/table_cell_data.h"
 #include "model/table/table_model.h"
 #include "model/tests/real_deck.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
 #include "model/text/text_body.h"
+#include "model/text/text_levels.h"
 #include "model/theme/deck_theme.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +210,28 @@ TEST(OdpPatcherParts, TableRowInsertedInPlace)
     for (const TableModel::Row& row : table->model()->rows)
         texts << row.front()->body->plainText();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("a"), QStringLiteral("new"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST(OdpPatcherParts, MasterTitleStyleRewritesItsPresentationStyle)
+{
+    const Saved saved = saveWith([](const Presentation& p) {
+        const auto master = p.masters().front();
+        RunProps run;
+        run.size = 5000;
+        TextLevels levels;
+        levels.defaultLevel = makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), makeRef<RunProps>(run)});
+        MasterTextStyles styles = master->textStyles();
+        styles[TextStyleRole::title] = makeRef<TextLevels>(levels);
+        return edited(p, {master->copyWith({.textStyles = styles})});
+    });
+    EXPECT_TRUE(saved.report.written.count(QStringLiteral("styles.xml")));
+    Package package = openPackage(saved.bytes);
+    OdpDocument again = OdpReader::read(package);
+    const auto title = again.presentation.masters().front()->textStylesFor(TextStyleRole::title);
+    ASSERT_TRUE(title);
+    const auto level = title->levels.empty() ? title->defaultLevel
+                                             : TextLevelStyle::inherit(title->levels[0], *title->defaultLevel);
+    EXPECT_EQ(level->run->size, 5000);
 }
 
 } // namespace odp_patcher_parts_test

@@ -4,6 +4,12 @@
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odf_namespaces.h"
+#include "formats/odp/odf_style_sheet.h"
+#include "formats/odp/odf_units.h"
+#include "formats/odp/write/odp_style_writer.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
+#include "model/text/text_levels.h"
 #include "formats/odp/patch/odp_document_patch.h"
 #include "formats/odp/patch/odp_theme_patch.h"
 #include "formats/odp/read/odp_reader.h"
@@ -31,12 +37,29 @@ bool themeSameFills(const std::vector<model::Ref<model::Fill>>& a, const std::ve
         && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x == y || (x && y && *x == *y); });
 }
 
-const XElement* styleNamed(const XElement& parent, const QString& namespaceUri, QStringView local, const QString& name)
+// The master pages of the theme's masters and of their layouts, masters in
+// order, pages in document order.
+std::vector<XElement*> themePagesOf(const OdpAnchors& anchors, const model::Presentation& document,
+                                    const QString& themeId)
 {
-    for (const XElement* e : parent.elements(namespaceUri, local))
-        if (e->odfAttr(kOdfStyleNs, u"name") == name)
-            return e;
-    return nullptr;
+    std::vector<XElement*> pages;
+    const XElement* masterStyles = themeMasterStyles(anchors);
+    if (!masterStyles)
+        return pages;
+    for (const model::Ref<model::Master>& master : document.masters()) {
+        if (master->themeId() != themeId)
+            continue;
+        std::set<QString> names;
+        if (const QString* name = anchors.masterPageNames.find(master->id()))
+            names.insert(*name);
+        for (const model::Ref<model::Layout>& layout : document.layoutsOf(*master))
+            if (const QString* name = anchors.masterPageNames.find(layout->id()))
+                names.insert(*name);
+        for (XElement* page : masterStyles->elements(kOdfStyleNs, u"master-page"))
+            if (names.count(page->odfAttr(kOdfStyleNs, u"name").value_or(QString())))
+                pages.push_back(page);
+    }
+    return pages;
 }
 
 } // namespace
@@ -64,50 +87,18 @@ void OdpPatcher::patchTheme(const model::DeckTheme& before, const model::DeckThe
     const bool nameChanged = before.name() != after.name();
     if (colorsChanged || nameChanged)
         addThemeElements(after, *stylesRoot);
-    // The master pages of the theme's masters and of their layouts.
-    std::vector<XElement*> pages;
-    if (const XElement* masterStyles = themeMasterStyles(*m_anchors)) {
-        for (const model::Ref<model::Master>& master : m_edited.masters()) {
-            if (master->themeId() != after.id())
-                continue;
-            std::set<QString> names;
-            if (const QString* name = m_anchors->masterPageNames.find(master->id()))
-                names.insert(*name);
-            for (const model::Ref<model::Layout>& layout : m_edited.layoutsOf(*master))
-                if (const QString* name = m_anchors->masterPageNames.find(layout->id()))
-                    names.insert(*name);
-            for (XElement* page : masterStyles->elements(kOdfStyleNs, u"master-page"))
-                if (names.count(page->odfAttr(kOdfStyleNs, u"name").value_or(QString())))
-                    pages.push_back(page);
-        }
-    }
-    const bool found = OdpThemePatch::writeThemeElements(after, nameChanged, pages);
+    const bool found =
+        OdpThemePatch::writeThemeElements(after, nameChanged, themePagesOf(*m_anchors, m_edited, after.id()));
     if (!found && (colorsChanged || nameChanged))
         unsupported(after.id(), model::facetName(model::Facet::appearance));
     if (colorsChanged)
         OdpThemePatch::recolour(before.colorsOrOffice(), after.colorsOrOffice(), {contentRoot, stylesRoot});
 }
 
-void OdpPatcher::addThemeElements(const model::DeckTheme& theme, XElement& stylesRoot)
+// The pages are found through the anchors, which hold the same styles tree.
+void OdpPatcher::addThemeElements(const model::DeckTheme& theme, XElement& /*stylesRoot*/)
 {
-    const XElement* masterStyles = stylesRoot.element(kOdfOfficeNs, u"master-styles");
-    if (!masterStyles)
-        return;
-    std::vector<XElement*> pages;
-    for (const model::Ref<model::Master>& master : m_edited.masters()) {
-        if (master->themeId() != theme.id())
-            continue;
-        std::set<QString> names;
-        if (const QString* name = m_anchors->masterPageNames.find(master->id()))
-            names.insert(*name);
-        for (const model::Ref<model::Layout>& layout : m_edited.layoutsOf(*master))
-            if (const QString* name = m_anchors->masterPageNames.find(layout->id()))
-                names.insert(*name);
-        for (XElement* page : masterStyles->elements(kOdfStyleNs, u"master-page"))
-            if (names.count(page->odfAttr(kOdfStyleNs, u"name").value_or(QString())))
-                pages.push_back(page);
-    }
-    OdpThemePatch::addThemeElements(theme, pages, *m_sn);
+    OdpThemePatch::addThemeElements(theme, themePagesOf(*m_anchors, m_edited, theme.id()), *m_sn);
 }
 
 void OdpPatcher::patchMaster(const model::Master& before, const model::Master& after, const model::FacetSet& facets)
@@ -150,10 +141,94 @@ void OdpPatcher::patchMaster(const model::Master& before, const model::Master& a
 
 void OdpPatcher::patchMasterTextStyles(const model::Master& before, const model::Master& after)
 {
-    // The presentation styles of a master's text are not rewritten in place:
-    // the save writes the package anew.
-    (void)before;
-    unsupported(after.id(), model::facetName(model::Facet::text));
+    const QString* pageName = m_anchors->masterPageNames.find(after.id());
+    if (!pageName)
+        unsupported(after.id(), QStringLiteral("masterPage"));
+    useColorsOf(&after);
+    OdpStyleWriter& writer = m_stylesScope ? *m_stylesScope->styles : *m_styleWriter;
+    const OdfStyleSheet& sheet = *m_anchors->sheet;
+    const auto styleElement = [&](const QString& name) -> XElement* {
+        const OdfStyle* style = sheet.style(u"presentation", name);
+        if (!style)
+            unsupported(after.id(), QStringLiteral("classStyle"));
+        return const_cast<XElement*>(style->element);
+    };
+    const auto levelOf = [](const model::Ref<model::TextLevels>& levels, size_t i) -> model::Ref<model::TextLevelStyle> {
+        if (!levels)
+            return model::TextLevelStyle::empty();
+        if (i < levels->levels.size())
+            return model::TextLevelStyle::inherit(levels->levels[i], *levels->defaultLevel);
+        return levels->defaultLevel;
+    };
+    const auto differ = [](const model::Ref<model::TextLevelStyle>& a, const model::Ref<model::TextLevelStyle>& b) {
+        return a != b && !(*a->paragraph == *b->paragraph && *a->run == *b->run);
+    };
+    const auto write = [&](XElement& style, const model::TextLevelStyle& old, const model::TextLevelStyle& now,
+                           int64_t space, int64_t width) {
+        StyleSpec spec = StyleSpec::fromElement(style);
+        const model::ParagraphProps& p0 = *old.paragraph;
+        const model::ParagraphProps& p1 = *now.paragraph;
+        const bool margins = p0.marginLeft != p1.marginLeft || p0.indent != p1.indent;
+        writer.paragraphProperties(spec, p0, p1, std::nullopt,
+                                   p1.indent ? std::optional<int64_t>(*p1.indent + width) : std::nullopt,
+                                   p1.marginLeft ? std::optional<int64_t>(*p1.marginLeft - (space + width)) : std::nullopt,
+                                   margins);
+        writer.textProperties(spec, *old.run, *now.run);
+        replaceStyleProperties(style, spec);
+    };
+    const std::pair<model::TextStyleRole, const char*> roles[] = {
+        {model::TextStyleRole::title, "title"}, {model::TextStyleRole::subtitle, "subtitle"}, {model::TextStyleRole::notes, "notes"}};
+    for (const auto& [role, suffix] : roles) {
+        const auto old = levelOf(before.textStylesFor(role), 0);
+        const auto now = levelOf(after.textStylesFor(role), 0);
+        if (differ(old, now))
+            write(*styleElement(*pageName + u'-' + QLatin1String(suffix)), *old, *now, 0, 0);
+    }
+    const model::Ref<model::TextLevels> oldBody = before.textStylesFor(model::TextStyleRole::body);
+    const model::Ref<model::TextLevels> newBody = after.textStylesFor(model::TextStyleRole::body);
+    if (oldBody == newBody || (oldBody && newBody && *oldBody == *newBody))
+        return;
+    // The label room of each outline level, from the outline list style.
+    const XElement* listStyle = nullptr;
+    for (const OdfStyle* style = sheet.style(u"presentation", *pageName + QStringLiteral("-outline1"));
+         style && !listStyle;) {
+        if (const XElement* graphic = style->graphicProperties())
+            listStyle = graphic->element(kOdfTextNs, u"list-style");
+        style = style->parentName ? sheet.style(u"presentation", style->parentName) : nullptr;
+    }
+    const auto labelRoom = [listStyle](int level) -> std::pair<int64_t, int64_t> {
+        if (!listStyle)
+            return {0, 0};
+        for (const XNodePtr& node : listStyle->childNodes()) {
+            const XElement* e = node->tryAs<XElement>();
+            if (!e || e->odfAttr(kOdfTextNs, u"level") != QString::number(level + 1))
+                continue;
+            const XElement* properties = e->element(kOdfStyleNs, u"list-level-properties");
+            return {OdfUnits::emu(odfView(odfAttrOf(properties, kOdfTextNs, u"space-before"))).value_or(0),
+                    OdfUnits::emu(odfView(odfAttrOf(properties, kOdfTextNs, u"min-label-width"))).value_or(0)};
+        }
+        return {0, 0};
+    };
+    for (int i = 0; i < 9; ++i) {
+        const auto old = levelOf(oldBody, size_t(i));
+        const auto now = levelOf(newBody, size_t(i));
+        if (!differ(old, now))
+            continue;
+        XElement* style = styleElement(*pageName + QStringLiteral("-outline") + QString::number(i + 1));
+        const model::ParagraphProps& p0 = *old->paragraph;
+        const model::ParagraphProps& p1 = *now->paragraph;
+        const auto sameColor = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
+        if (p0.bullet != p1.bullet || !sameColor(p0.bulletColor, p1.bulletColor) || p0.bulletSize != p1.bulletSize
+            || p0.bulletFont != p1.bulletFont)
+            unsupported(after.id(), model::facetName(model::Facet::text));
+        // The next level's style inherits from this one: an unchanged next
+        // level would show the change too.
+        if (i < 8 && sheet.style(u"presentation", *pageName + QStringLiteral("-outline") + QString::number(i + 2))
+            && !differ(levelOf(oldBody, size_t(i + 1)), levelOf(newBody, size_t(i + 1))))
+            unsupported(after.id(), model::facetName(model::Facet::text));
+        const auto [space, width] = labelRoom(i);
+        write(*style, *old, *now, space, width);
+    }
 }
 
 void OdpPatcher::replaceStyleProperties(XElement& style, StyleSpec& spec)
