@@ -50,6 +50,18 @@ Ref<ColorValue> accentDarker()
     return ThemeColor::make(ThemeColorRole::accent1, {ColorAdjustment(ColorAdjustmentKind::lumMod, 75000)});
 }
 
+// Body levels of these sizes (1/100 pt).
+Ref<TextLevels> bodyLevels(const std::vector<int>& sizes)
+{
+    TextLevels levels;
+    for (const int size : sizes) {
+        RunProps run;
+        run.size = size;
+        levels.levels.push_back(makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), makeRef<RunProps>(run)}));
+    }
+    return makeRef<TextLevels>(std::move(levels));
+}
+
 // A generated deck: a shape filled with a darker accent 1, and a table.
 QByteArray generatedDeck()
 {
@@ -68,7 +80,8 @@ QByteArray generatedDeck()
         makeRef<DeckTheme>(QStringLiteral("t1"), QStringLiteral("Tema"), ThemeColors::office(), std::nullopt,
                            std::nullopt, std::nullopt, std::vector<Ref<Fill>>{}, 0),
         makeRef<Master>(QStringLiteral("m1"), QStringLiteral("Office"), QStringLiteral("t1"), ColorMap{}, nullptr,
-                        QStringList{}, QStringList{QStringLiteral("l1")}),
+                        QStringList{}, QStringList{QStringLiteral("l1")},
+                        MasterTextStyles{{TextStyleRole::body, bodyLevels({3200, 2800})}}),
         makeRef<Layout>(QStringLiteral("l1"), QStringLiteral("m1"), QString(), LayoutRole::other, nullptr,
                         std::nullopt, true, QStringList{}),
         makeRef<Slide>(QStringLiteral("s1"), QStringLiteral("l1"), QString(), false, nullptr, std::nullopt, true,
@@ -232,6 +245,33 @@ TEST(OdpPatcherParts, MasterTitleStyleRewritesItsPresentationStyle)
     const auto level = title->levels.empty() ? title->defaultLevel
                                              : TextLevelStyle::inherit(title->levels[0], *title->defaultLevel);
     EXPECT_EQ(level->run->size, 5000);
+}
+
+TEST(OdpPatcherParts, OutlineLevelChangeLeavesTheNextLevelAsItWas)
+{
+    std::optional<bool> secondBefore;
+    const Saved saved = saveWith([&secondBefore](const Presentation& p) {
+        const auto master = p.masters().front();
+        const Ref<TextLevels> body = master->textStylesFor(TextStyleRole::body);
+        secondBefore = body->styleAt(1)->run->bold;
+        TextLevels levels = *body;
+        if (levels.levels.empty())
+            levels.levels.push_back(TextLevelStyle::empty());
+        RunProps run = *levels.levels[0]->run;
+        run.bold = true;
+        levels.levels[0] = makeRef<TextLevelStyle>(TextLevelStyle{levels.levels[0]->paragraph, makeRef<RunProps>(run)});
+        MasterTextStyles styles = master->textStyles();
+        styles[TextStyleRole::body] = makeRef<TextLevels>(levels);
+        return edited(p, {master->copyWith({.textStyles = styles})});
+    });
+    EXPECT_NE(secondBefore, std::optional<bool>(true));
+    Package package = openPackage(saved.bytes);
+    OdpDocument again = OdpReader::read(package);
+    const auto body = again.presentation.masters().front()->textStylesFor(TextStyleRole::body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->styleAt(0)->run->bold, true);
+    EXPECT_NE(body->styleAt(1)->run->bold, std::optional<bool>(true));
+    EXPECT_EQ(body->styleAt(1)->run->size, 2800);
 }
 
 } // namespace odp_patcher_parts_test

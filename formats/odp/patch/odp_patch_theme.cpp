@@ -15,6 +15,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/xml/xml_part.h"
+#include "model/document/document_root.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/style/fill.h"
@@ -60,6 +61,80 @@ std::vector<XElement*> themePagesOf(const OdpAnchors& anchors, const model::Pres
                 pages.push_back(page);
     }
     return pages;
+}
+
+// The source's paragraph values where a and b differ (alignment, spacing,
+// right margin, direction); nothing where they agree.
+model::ParagraphProps themeChangedParagraph(const model::ParagraphProps& source, const model::ParagraphProps& a,
+                                            const model::ParagraphProps& b)
+{
+    model::ParagraphProps out;
+    if (a.alignment != b.alignment)
+        out.alignment = source.alignment;
+    if (a.spaceBefore != b.spaceBefore)
+        out.spaceBefore = source.spaceBefore;
+    if (a.spaceAfter != b.spaceAfter)
+        out.spaceAfter = source.spaceAfter;
+    if (a.lineSpacing != b.lineSpacing)
+        out.lineSpacing = source.lineSpacing;
+    if (a.marginRight != b.marginRight)
+        out.marginRight = source.marginRight;
+    if (a.rtl != b.rtl)
+        out.rtl = source.rtl;
+    return out;
+}
+
+// The source's character values where a and b differ; links, fields and
+// extras are not styles.
+model::RunProps themeChangedRun(const model::RunProps& source, const model::RunProps& a, const model::RunProps& b)
+{
+    model::RunProps out;
+    const auto take = [](auto& field, const auto& from, const auto& x, const auto& y) {
+        if (!(x == y))
+            field = from;
+    };
+    take(out.latinFont, source.latinFont, a.latinFont, b.latinFont);
+    take(out.eastAsianFont, source.eastAsianFont, a.eastAsianFont, b.eastAsianFont);
+    take(out.complexFont, source.complexFont, a.complexFont, b.complexFont);
+    take(out.size, source.size, a.size, b.size);
+    take(out.bold, source.bold, a.bold, b.bold);
+    take(out.italic, source.italic, a.italic, b.italic);
+    take(out.underline, source.underline, a.underline, b.underline);
+    take(out.strike, source.strike, a.strike, b.strike);
+    if (!(a.color == b.color || (a.color && b.color && *a.color == *b.color)))
+        out.color = source.color;
+    take(out.baseline, source.baseline, a.baseline, b.baseline);
+    take(out.lang, source.lang, a.lang, b.lang);
+    take(out.kerning, source.kerning, a.kerning, b.kerning);
+    take(out.letterSpacing, source.letterSpacing, a.letterSpacing, b.letterSpacing);
+    take(out.caps, source.caps, a.caps, b.caps);
+    return out;
+}
+
+// A level style completed with what every text of the document has anyway:
+// the document's default text level and a plain paragraph with the format's
+// character defaults.
+model::TextLevelStyle themeCompletedLevel(const model::Presentation& document,
+                                          const model::Ref<model::TextLevelStyle>& level, int index)
+{
+    model::ParagraphProps base;
+    base.alignment = model::ParagraphAlign::left;
+    base.spaceBefore = model::TextSpacing::ofPoints(0);
+    base.spaceAfter = model::TextSpacing::ofPoints(0);
+    base.lineSpacing = model::TextSpacing::ofPercent(100000);
+    base.marginLeft = 0;
+    base.marginRight = 0;
+    base.indent = 0;
+    base.bullet = model::Bullet(model::NoBullet{});
+    base.bulletSize = 100000;
+    base.rtl = false;
+    const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+    model::Ref<model::TextLevelStyle> defaults = model::makeRef<model::TextLevelStyle>(
+        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(base), format->run});
+    if (root)
+        defaults = model::TextLevelStyle::inherit(root->defaults().levels->styleAt(index), *defaults);
+    return *model::TextLevelStyle::inherit(level, *defaults);
 }
 
 } // namespace
@@ -222,10 +297,21 @@ void OdpPatcher::patchMasterTextStyles(const model::Master& before, const model:
             || p0.bulletFont != p1.bulletFont)
             unsupported(after.id(), model::facetName(model::Facet::text));
         // The next level's style inherits from this one: an unchanged next
-        // level would show the change too.
-        if (i < 8 && sheet.style(u"presentation", *pageName + QStringLiteral("-outline") + QString::number(i + 2))
-            && !differ(levelOf(oldBody, size_t(i + 1)), levelOf(newBody, size_t(i + 1))))
-            unsupported(after.id(), model::facetName(model::Facet::text));
+        // level keeps what it showed by holding the changed values itself.
+        const QString nextName = *pageName + QStringLiteral("-outline") + QString::number(i + 2);
+        if (i < 8 && sheet.style(u"presentation", nextName)
+            && !differ(levelOf(oldBody, size_t(i + 1)), levelOf(newBody, size_t(i + 1)))) {
+            XElement* next = styleElement(nextName);
+            const model::TextLevelStyle shown = themeCompletedLevel(m_edited, levelOf(newBody, size_t(i + 1)), i + 1);
+            StyleSpec pinned = StyleSpec::fromElement(*next);
+            const QString unchangedKey = pinned.canonicalKey();
+            writer.paragraphProperties(pinned, themeChangedParagraph(*now->paragraph, p0, p1),
+                                       themeChangedParagraph(*shown.paragraph, p0, p1));
+            writer.textProperties(pinned, themeChangedRun(*now->run, *old->run, *now->run),
+                                  themeChangedRun(*shown.run, *old->run, *now->run));
+            if (pinned.canonicalKey() != unchangedKey)
+                replaceStyleProperties(*next, pinned);
+        }
         const auto [space, width] = labelRoom(i);
         write(*style, *old, *now, space, width);
     }
