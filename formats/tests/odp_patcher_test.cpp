@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace odp_patcher_test {
 
 using namespace pellavo;
@@ -412,6 +414,48 @@ TEST(OdpPatcher, ReferencedPathsSkipWhatLeavesThePackage)
     for (const Case& c : {Case{"Object 1/content.xml", true}, Case{"Object 1", true}, Case{"Pictures/a.png", true},
                           Case{"Object 12/content.xml", false}, Case{"/Object 1/content.xml", false}})
         EXPECT_EQ(isReferencedPath(QString::fromUtf8(c.path), refs), c.referenced) << c.path;
+}
+
+TEST(OdpPatcher, NamingAndBehaviourAreWrittenOnTheElement)
+{
+    struct Case {
+        const char* name;
+        std::function<void(model::ObjectBase&)> edit;
+        const char* present; // in the first rectangle's markup after the save
+        const char* absent;
+        bool inStyle = false; // present in the rectangle's new automatic style instead
+    };
+    const std::vector<Case> cases{
+        {"hidden", [](model::ObjectBase& b) { b.hidden = true; }, "draw:display=\"none\"", nullptr},
+        {"renamed", [](model::ObjectBase& b) { b.name = QStringLiteral("Kuva"); }, "draw:name=\"Kuva\"", "Box"},
+        {"name cleared", [](model::ObjectBase& b) { b.name.clear(); }, nullptr, "draw:name"},
+        {"described", [](model::ObjectBase& b) { b.altText = QStringLiteral("Punainen"); },
+         "<svg:desc>Punainen</svg:desc>", nullptr},
+        {"decorative", [](model::ObjectBase& b) { b.decorative = true; }, "loext:decorative=\"true\"", nullptr},
+        {"locked", [](model::ObjectBase& b) { b.locked = true; }, "style:protect=\"position size\"", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Opened deck(odpPackage(odpContent(twoRects("Box"), kTwoStyles), stylesXml()));
+        const auto first = deck.objects()[0];
+        model::ObjectBase base = first->base();
+        c.edit(base);
+        OdpPatcher patcher = deck.patcher(edited(deck.presentation(), {first->withBase(base)}));
+        const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+        const qsizetype at = content.indexOf(QStringLiteral("<draw:rect"));
+        const QString firstElement = content.mid(at, content.indexOf(QStringLiteral("<draw:rect"), at + 1) - at);
+        if (c.present)
+            EXPECT_TRUE((c.inStyle ? content : firstElement).contains(QString::fromUtf8(c.present)))
+                << c.name << ": " << content.toStdString();
+        if (c.absent)
+            EXPECT_FALSE(firstElement.contains(QString::fromUtf8(c.absent))) << c.name;
+        Opened again(committedPackage(deck.patcher(edited(deck.presentation(), {first->withBase(base)})).patch()));
+        const model::ObjectBase& read = again.objects()[0]->base();
+        EXPECT_EQ(read.hidden, base.hidden) << c.name;
+        EXPECT_EQ(read.name, base.name) << c.name;
+        EXPECT_EQ(read.altText, base.altText) << c.name;
+        EXPECT_EQ(read.decorative, base.decorative) << c.name;
+        EXPECT_EQ(read.locked, base.locked) << c.name;
+    }
 }
 
 TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)

@@ -16,6 +16,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace pellavo::formats {
 
 namespace {
@@ -52,9 +54,13 @@ std::optional<QString> odpEntriesHref(const XElement& element)
     return std::nullopt;
 }
 
-std::optional<QString> odpEntriesFullPath(const XElement& entry)
+// Each file-entry of a manifest root (a snapshot, so the visit may remove
+// it) with its full path (the empty text without one).
+void odpEntriesEachFile(XElement& root, const std::function<void(XElement&, const QString&)>& visit)
 {
-    return entry.odfAttr(kOdpEntriesManifestNs, u"full-path");
+    for (const XNodePtr& node : root.children())
+        if (XElement* entry = node->tryAs<XElement>())
+            visit(*entry, entry->odfAttr(kOdpEntriesManifestNs, u"full-path").value_or(QString()));
 }
 
 // Drops the media ids whose entry is one of the paths.
@@ -260,14 +266,10 @@ void OdpPatcher::retireUnreferenced()
 
     if (m_manifestPart || m_package.contains(kOdpEntriesManifest)) {
         XElement& root = *manifestPart().root();
-        for (const XNodePtr& node : root.children()) {
-            XElement* entry = node->tryAs<XElement>();
-            if (!entry)
-                continue;
-            const QString full = odpEntriesFullPath(*entry).value_or(QString());
+        odpEntriesEachFile(root, [&](XElement& entry, const QString& full) {
             const bool folderEntry = full.endsWith(u'/') && full.size() > 1;
             const QString path = folderEntry ? full.left(full.size() - 1) : full;
-            const std::optional<QString> mediaType = entry->odfAttr(kOdpEntriesManifestNs, u"media-type");
+            const std::optional<QString> mediaType = entry.odfAttr(kOdpEntriesManifestNs, u"media-type");
             if (const auto* record = m_anchors->retired.find(path))
                 m_anchors->retired.put(path, {mediaType, record->second});
             if (goneSet.count(path) && folderEntry)
@@ -281,8 +283,8 @@ void OdpPatcher::retireUnreferenced()
                                     });
             }
             if (drop)
-                root.remove(*entry);
-        }
+                root.remove(entry);
+        });
     }
 
     odpEntriesForgetMedia(m_anchors->mediaEntries, retireSet);
@@ -309,11 +311,7 @@ void OdpPatcher::dropUnreferencedAdditions()
     if (m_manifestPart || m_package.contains(kOdpEntriesManifest)) {
         const std::set<QString> present = presentNames();
         XElement& root = *manifestPart().root();
-        for (const XNodePtr& node : root.children()) {
-            XElement* entry = node->tryAs<XElement>();
-            if (!entry)
-                continue;
-            const QString full = odpEntriesFullPath(*entry).value_or(QString());
+        odpEntriesEachFile(root, [&](XElement& entry, const QString& full) {
             bool drop = false;
             if (full.endsWith(u'/') && full.size() > 1) {
                 const QString& folder = full;
@@ -324,8 +322,8 @@ void OdpPatcher::dropUnreferencedAdditions()
                 drop = unreferenced.count(full) != 0;
             }
             if (drop)
-                root.remove(*entry);
-        }
+                root.remove(entry);
+        });
     }
     odpEntriesForgetMedia(m_anchors->mediaEntries, unreferenced);
 }

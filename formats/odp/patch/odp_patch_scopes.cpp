@@ -31,6 +31,7 @@
 #include "model/theme/named_style.h"
 
 #include <array>
+#include <unordered_set>
 
 namespace pellavo::formats {
 
@@ -46,6 +47,35 @@ const XElement* odpScopesTranslate(const PptxAnchors::ElementPairs& pairs, const
     if (found == pairs.end())
         throw XmlStateError(kOdpScopesForeignAnchors.toStdString());
     return found->second;
+}
+
+// Walks two trees of the same bytes side by side, element children paired by
+// position, and records the counterparts of the wanted elements.
+void odpScopesPair(const XElement& oldRoot, XElement& newRoot, const std::unordered_set<const XElement*>& wanted,
+                   PptxAnchors::ElementPairs& pairs)
+{
+    std::vector<std::pair<const XElement*, XElement*>> stack{{&oldRoot, &newRoot}};
+    while (!stack.empty()) {
+        const auto [from, to] = stack.back();
+        stack.pop_back();
+        if (wanted.count(from))
+            pairs.emplace(from, to);
+        const XNodeList& a = from->childNodes();
+        const XNodeList& b = to->childNodes();
+        size_t i = 0;
+        size_t k = 0;
+        while (true) {
+            while (i < a.size() && !a[i]->is<XElement>())
+                ++i;
+            while (k < b.size() && !b[k]->is<XElement>())
+                ++k;
+            if (i >= a.size() || k >= b.size())
+                break;
+            stack.emplace_back(&a[i]->as<XElement>(), &b[k]->as<XElement>());
+            ++i;
+            ++k;
+        }
+    }
 }
 
 // A fresh tree of the part the source anchors hold. Pairing elements by
@@ -69,11 +99,28 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
     auto styles = odpScopesRead(m_package, source.styles.get());
     auto meta = odpScopesRead(m_package, source.meta.get());
 
+    // Only anchored elements need their counterparts.
+    std::unordered_set<const XElement*> anchored;
+    anchored.reserve(source.elements.size() + source.textContainers.size() + 4 * source.paragraphs.size());
+    for (const auto& [id, element] : source.elements)
+        anchored.insert(element);
+    for (const auto& [id, element] : source.textContainers)
+        anchored.insert(element);
+    for (const auto& [id, paragraphs] : source.paragraphs)
+        for (const auto& [key, element] : paragraphs)
+            anchored.insert(element);
+    for (const auto& [id, table] : source.tables) {
+        anchored.insert(table->table);
+        anchored.insert(table->rows.begin(), table->rows.end());
+        for (const auto& row : table->cells)
+            anchored.insert(row.begin(), row.end());
+    }
     PptxAnchors::ElementPairs pairs;
+    pairs.reserve(anchored.size());
     if (source.content->root() && content->root())
-        PptxAnchors::pairTrees(*source.content->root(), *content->root(), pairs);
+        odpScopesPair(*source.content->root(), *content->root(), anchored, pairs);
     if (styles && source.styles->root() && styles->root())
-        PptxAnchors::pairTrees(*source.styles->root(), *styles->root(), pairs);
+        odpScopesPair(*source.styles->root(), *styles->root(), anchored, pairs);
 
     auto sheet = std::make_shared<OdfStyleSheet>();
     const XElement* contentRoot = content->root();

@@ -148,6 +148,13 @@ void OdpPatcher::dropOrphanFillImages()
     XElement* officeStyles = stylesRoot ? stylesRoot->element(kOdfOfficeNs, u"styles") : nullptr;
     if (!officeStyles)
         return;
+    const auto isFillImage = [](const XElement* e) {
+        return e && e->localName() == u"fill-image" && (e->namespaceUri() == kOdfDrawNs || e->namespaceUri().isEmpty());
+    };
+    const XNodeList& definitions = officeStyles->childNodes();
+    if (std::none_of(definitions.begin(), definitions.end(),
+                     [&](const XNodePtr& node) { return isFillImage(node->tryAs<XElement>()); }))
+        return; // nothing that could be dropped
     std::set<QString> before = odpStylesFillImageNames(m_sourceAnchors->content->root());
     if (m_sourceAnchors->styles)
         before.merge(odpStylesFillImageNames(m_sourceAnchors->styles->root()));
@@ -157,8 +164,7 @@ void OdpPatcher::dropOrphanFillImages()
     after.merge(odpStylesFillImageNames(stylesRoot));
     for (const XNodePtr& node : officeStyles->children()) {
         XElement* image = node->tryAs<XElement>();
-        if (!image || image->localName() != u"fill-image"
-            || !(image->namespaceUri() == kOdfDrawNs || image->namespaceUri().isEmpty()))
+        if (!isFillImage(image))
             continue;
         const auto name = image->odfAttr(kOdfDrawNs, u"name");
         if (name && before.count(*name) && !after.count(*name))
