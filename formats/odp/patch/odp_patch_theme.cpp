@@ -117,17 +117,7 @@ model::RunProps themeChangedRun(const model::RunProps& source, const model::RunP
 model::TextLevelStyle themeCompletedLevel(const model::Presentation& document,
                                           const model::Ref<model::TextLevelStyle>& level, int index)
 {
-    model::ParagraphProps base;
-    base.alignment = model::ParagraphAlign::left;
-    base.spaceBefore = model::TextSpacing::ofPoints(0);
-    base.spaceAfter = model::TextSpacing::ofPoints(0);
-    base.lineSpacing = model::TextSpacing::ofPercent(100000);
-    base.marginLeft = 0;
-    base.marginRight = 0;
-    base.indent = 0;
-    base.bullet = model::Bullet(model::NoBullet{});
-    base.bulletSize = 100000;
-    base.rtl = false;
+    const model::ParagraphProps base = OdpPartWriter::plainParagraph();
     const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     model::Ref<model::TextLevelStyle> defaults = model::makeRef<model::TextLevelStyle>(

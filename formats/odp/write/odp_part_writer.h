@@ -34,6 +34,7 @@ class Resolver;
 class ShapeGeometry;
 class ShapeObject;
 class SlideObject;
+struct ParagraphProps;
 class TableModel;
 class TableObject;
 struct ResolvedBody;
@@ -166,6 +167,9 @@ public:
     [[nodiscard]] QString rowStyle(int64_t height);
     [[nodiscard]] QString columnStyle(int64_t width);
     [[nodiscard]] model::Ref<model::TextLevelStyle> tableTextDefaults(const model::SlideObject& table);
+    // Left aligned, no spacing, single lines, no margins, indent or bullet,
+    // left to right: what a paragraph shows with nothing set.
+    [[nodiscard]] static model::ParagraphProps plainParagraph();
     // The model a table frame is written from: fitted to the frame,
     // normalised, its style baked into the cells.
     [[nodiscard]] static model::Ref<model::TableModel> tableModelFor(const model::TableObject& table,

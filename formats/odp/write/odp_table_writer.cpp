@@ -68,7 +68,7 @@ QString OdpPartWriter::columnStyle(int64_t width)
     return m_scope->pool->nameFor(spec);
 }
 
-model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
+model::ParagraphProps OdpPartWriter::plainParagraph()
 {
     model::ParagraphProps paragraph;
     paragraph.alignment = model::ParagraphAlign::left;
@@ -81,6 +81,12 @@ model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::
     paragraph.bullet = model::Bullet(model::NoBullet{});
     paragraph.bulletSize = 100000;
     paragraph.rtl = false;
+    return paragraph;
+}
+
+model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
+{
+    const model::ParagraphProps paragraph = plainParagraph();
     const auto root = m_scope->document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     model::Ref<model::TextLevelStyle> level = model::makeRef<model::TextLevelStyle>(
