@@ -12,6 +12,7 @@
 // one cell list), and a range to at most kMaxRangeCells cells.
 #pragma once
 
+#include "formats/odp/odp_embedded.h"
 #include "model/base/ref.h"
 #include "model/chart/chart_model.h"
 #include "model/style/color.h"
@@ -22,19 +23,27 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace pellavo::model {
+class ChartObject;
+class Resolver;
 struct ResolvedChart;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
 
 class OdfNames;
+class Package;
+class PackageEdit;
 class XElement;
+class XmlPart;
 
 // A cell address whose row part is 0 ("A0") points before the table's first
 // row. The chart-object read of a package turns it into "no chart".
@@ -68,9 +77,34 @@ public:
     [[nodiscard]] static std::vector<std::pair<QString, QString>> link(OdfNames& names, const QString& href);
 };
 
-// Frame operations used when a changed chart is written back into its package.
-class OdpChartHost {
+// The embedded-object sink of a patch, and the rewriting of chart objects
+// whose chart changed. New parts go into the patch's package edit at once and
+// into the manifest tree the patcher keeps (read through the getter on first
+// need, so every change lands in one tree). Lives as long as one patch.
+class OdpChartHost final : public OdpEmbeddedSink {
 public:
+    using ManifestGetter = std::function<XmlPart&()>;
+
+    // The resolver settles the chart's colours and texts for the edited
+    // presentation; without one a chart is drawn from its own model.
+    OdpChartHost(const Package& package, PackageEdit& edit, ManifestGetter manifest,
+                 std::shared_ptr<model::Resolver> resolver);
+    ~OdpChartHost() override;
+
+    // The lowest "Object n" that neither the package nor this patch uses.
+    [[nodiscard]] QString newObjectName() override;
+    // Adds the entry (bytes given) and a manifest:file-entry for the path.
+    // PackageRejected from the edit or the manifest read passes on.
+    void add(const QString& path, const QString& mediaType, std::optional<QByteArray> bytes) override;
+
+    // Rewrites the chart object the frame points at, and its replacement
+    // picture, when the model or the frame's size changed; nothing otherwise.
+    // XmlStateError "chartObject" (no usable draw:object reference) or
+    // "chartContent" (no content.xml in that object).
+    void update(const model::ChartObject& before, const model::ChartObject& after, XElement& frame);
+
+    [[nodiscard]] const std::set<QString>& added() const { return m_added; }
+
     // The object directory of a chart frame: its first draw:object's
     // xlink:href without a leading "./" and one trailing "/". Nothing for no
     // reference, an empty one, one with "://" or one starting with "/".
@@ -78,6 +112,13 @@ public:
     // The package path of the frame's replacement picture (first draw:image),
     // with the same refusals; only a leading "./" is removed.
     [[nodiscard]] static std::optional<QString> replacementOf(const XElement& frame);
+
+private:
+    const Package* m_package;
+    PackageEdit* m_edit;
+    ManifestGetter m_manifest;
+    std::shared_ptr<model::Resolver> m_resolver;
+    std::set<QString> m_added;
 };
 
 } // namespace pellavo::formats

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace pellavo::formats {
@@ -47,6 +48,19 @@ std::vector<model::SlideGuide> OdpGuides::parse(QStringView text, const model::S
         guides.push_back(model::SlideGuide{letter == u"V", hundredths * kGuideEmuPerHundredthMm});
     }
     return model::SlideGuide::keepValid(guides, slideSize.height, slideSize.width);
+}
+
+QString OdpGuides::encode(const std::vector<model::SlideGuide>& guides, QStringView previous)
+{
+    QString out;
+    for (const model::SlideGuide& guide : guides)
+        out += (guide.vertical ? u'V' : u'H')
+            + QString::number(int64_t(std::round(double(guide.position) / double(kGuideEmuPerHundredthMm))));
+    static const QRegularExpression point(QStringLiteral("P-?\\d+(?:,-?\\d+)?"));
+    auto matches = point.globalMatch(model::cutText(previous, kMaxTextLength));
+    while (matches.hasNext())
+        out += matches.next().capturedView(0);
+    return out;
 }
 
 std::vector<model::SlideGuide> OdpGuides::read(const XElement& settingsRoot, const model::SlideSize& slideSize)

@@ -1,6 +1,7 @@
 // Guides of ODP files: the snap lines of the drawing view in settings.xml.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <vector>
@@ -26,6 +27,10 @@ public:
     [[nodiscard]] static const XElement* snapLinesItem(const XElement& settingsRoot);
     // "V1000H2000P300,400": V and H lines in 1/100 mm; points are skipped.
     [[nodiscard]] static std::vector<model::SlideGuide> parse(QStringView text, const model::SlideSize& slideSize);
+    // The snap-line text of the guides: "V" or "H" and the position in 1/100
+    // mm per guide, then the point tokens ("P300,400") of previous, kept as
+    // they were since the model has no snap points.
+    [[nodiscard]] static QString encode(const std::vector<model::SlideGuide>& guides, QStringView previous);
 };
 
 } // namespace pellavo::formats

@@ -24,7 +24,7 @@ std::vector<XElement*> recordElements(const XmlPart* meta)
     if (!office)
         return out;
     for (XElement* e : office->elements(kMetaNamespace, u"user-defined"))
-        if (e->attribute(kMetaNamespace, u"name") == OdpMastersRecord::recordName)
+        if (e->odfAttr(kMetaNamespace, u"name") == OdpMastersRecord::recordName)
             out.push_back(e);
     return out;
 }
@@ -160,6 +160,55 @@ bool OdpMastersRecord::renameLayout(const XmlPart* meta, const QString& newName,
         }
     }
     return done;
+}
+
+bool OdpMastersRecord::setThemeFonts(const XmlPart* meta, const std::vector<QString>& masterNames,
+                                     const Json& heading, const Json& body)
+{
+    XElement* office = meta && meta->root() ? meta->root()->element(kOfficeNamespace, u"meta") : nullptr;
+    if (!office)
+        return false;
+    XElement* target = nullptr;
+    Json record = Json::object();
+    XElement* malformed = nullptr;
+    for (XElement* e : recordElements(meta)) {
+        Json value = decode(*e);
+        if (value.is_object() && value.contains("v") && value["v"].is_number() && value["v"] == 1) {
+            target = e;
+            record = std::move(value);
+        } else if (!value.is_object()) {
+            malformed = e;
+        }
+    }
+    if (!target) {
+        target = malformed;
+        record = Json::object();
+        record["v"] = 1;
+    }
+    Json themes = record.contains("themes") && record["themes"].is_object() ? record["themes"] : Json::object();
+    for (const QString& name : masterNames) {
+        const std::string key = name.toStdString();
+        Json entry = themes.contains(key) && themes[key].is_object() ? themes[key] : Json::object();
+        entry["heading"] = heading;
+        entry["body"] = body;
+        themes[key] = std::move(entry);
+    }
+    record["themes"] = std::move(themes);
+    if (target) {
+        writeBack(*target, record);
+        return true;
+    }
+    const std::optional<QString> bound = office->prefixOf(kMetaNamespace);
+    const QString prefix = bound && !bound->isEmpty() ? *bound : QStringLiteral("meta");
+    XElement::AttributeList attributes;
+    if (!bound || bound->isEmpty())
+        attributes.emplace_back(QStringLiteral("xmlns:meta"), kMetaNamespace);
+    attributes.emplace_back(prefix + QStringLiteral(":name"), recordName);
+    XElementPtr element =
+        makeNode<XElement>(prefix + QStringLiteral(":user-defined"), kMetaNamespace, std::move(attributes));
+    writeBack(*element, record);
+    office->append(std::move(element));
+    return true;
 }
 
 } // namespace pellavo::formats

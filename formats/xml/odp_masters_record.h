@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,14 @@ public:
     // other prefix for the own one) is left alone and counts as not renamed.
     static bool renameLayout(const XmlPart* meta, const QString& newName, XElement& pageElement,
                              const QString& pageName);
+    // Records the theme fonts of every named master page: "themes"/name gets
+    // "heading" and "body" (each [latin, east Asian, complex]). The last record
+    // of version 1 is updated with its other members kept; a record whose text
+    // is not JSON gives way to a fresh one; a record of another version is left
+    // whole (a later program may rely on its members) and the fonts go into a
+    // version 1 record beside it. False when the part has no office:meta.
+    static bool setThemeFonts(const XmlPart* meta, const std::vector<QString>& masterNames, const Json& heading,
+                              const Json& body);
 };
 
 } // namespace pellavo::formats

@@ -2,9 +2,12 @@
 // and the callbacks through which the shared writers ask the package.
 #include "formats/odp/patch/odp_patcher.h"
 
+#include "formats/odp/odp_charts.h"
+
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odf_style_sheet.h"
+#include "formats/odp/odp_charts.h"
 #include "formats/odp/odp_named_defs.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/odp/read/odp_tables.h"
@@ -222,6 +225,9 @@ void OdpPatcher::setUp()
         return path ? std::optional<QString>(*path) : std::nullopt;
     };
     m_styleWriter = std::make_unique<OdpStyleWriter>(*m_cn, *m_defs, environment);
+    m_charts = std::make_unique<OdpChartHost>(
+        m_package, *m_edit, [this]() -> XmlPart& { return manifestPart(); },
+        std::make_shared<model::Resolver>(m_edited));
     m_contentScope = partScope(*m_cn, *m_contentPool, contentRoot, QStringLiteral("layout"), *m_styleWriter);
     m_contentWriter = std::make_unique<OdpPartWriter>(*m_contentScope);
     if (stylesRoot) {

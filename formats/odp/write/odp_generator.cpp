@@ -1,4 +1,6 @@
 #include "formats/odp/write/odp_generator.h"
+
+#include "formats/odp/odp_guides.h"
 #include "formats/odp/write/odp_generator_state.h"
 
 #include "formats/odp/odf_namespaces.h"
@@ -217,10 +219,7 @@ QByteArray OdpGenerator::manifest(const std::vector<ManifestEntry>& entries)
 
 QString OdpGenerator::snapLines(const std::vector<model::SlideGuide>& guides)
 {
-    QString out;
-    for (const model::SlideGuide& guide : guides)
-        out += (guide.vertical ? u'V' : u'H') + QString::number(int64_t(std::round(double(guide.position) / 360.0)));
-    return out;
+    return OdpGuides::encode(guides, {});
 }
 
 QByteArray OdpGenerator::settingsXml(const std::vector<model::SlideGuide>& guides)

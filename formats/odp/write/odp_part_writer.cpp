@@ -414,8 +414,17 @@ std::vector<XNodePtr> OdpPartWriter::descAndListeners(const model::SlideObject& 
         m_scope->loss(QStringLiteral("action"), object.id());
     if (!base.altText.isEmpty())
         out.push_back(n.element(kOdfSvgNs, u"desc", {}, {makeNode<XText>(base.altText)}));
+    if (XElementPtr listeners = eventListeners(object))
+        out.push_back(std::move(listeners));
+    return out;
+}
+
+XElementPtr OdpPartWriter::eventListeners(const model::SlideObject& object)
+{
+    OdfNames& n = *m_scope->names;
+    const model::ObjectBase& base = object.base();
     if (!base.action)
-        return out;
+        return nullptr;
     std::optional<QString> href;
     std::optional<QString> relative;
     if (const auto* url = base.action->find<model::UrlLink>())
@@ -428,7 +437,7 @@ std::vector<XNodePtr> OdpPartWriter::descAndListeners(const model::SlideObject& 
                    : rel->target == model::RelativeSlide::next ? QStringLiteral("next-page")
                                                                : QStringLiteral("previous-page");
     if (!href && !relative)
-        return out;
+        return nullptr;
     static const QString domNs = QStringLiteral("http://www.w3.org/2001/xml-events");
     static const QString scriptNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:script:1.0");
     OdfNames::Attributes attrs{{n.qualify(scriptNs, u"event-name"), n.prefixFor(domNs) + QStringLiteral(":click")},
@@ -439,9 +448,8 @@ std::vector<XNodePtr> OdpPartWriter::descAndListeners(const model::SlideObject& 
         attrs.emplace_back(n.xlinkName(u"show"), QStringLiteral("embed"));
         attrs.emplace_back(n.xlinkName(u"actuate"), QStringLiteral("onRequest"));
     }
-    out.push_back(n.element(kOdfOfficeNs, u"event-listeners", {},
-                            {n.element(kOdfPresentationNs, u"event-listener", std::move(attrs))}));
-    return out;
+    return n.element(kOdfOfficeNs, u"event-listeners", {},
+                     {n.element(kOdfPresentationNs, u"event-listener", std::move(attrs))});
 }
 
 XElementPtr OdpPartWriter::object(const model::SlideObject& object, const ImageInfoLookup& imageInfo,

@@ -35,7 +35,11 @@ class Resolver;
 class ShapeGeometry;
 class ShapeObject;
 class SlideObject;
+struct ParagraphProps;
+class TableModel;
+class TableObject;
 struct ResolvedBody;
+struct TableCellData;
 struct StrokeProps;
 struct TextLevelStyle;
 struct ResolvedObject;
@@ -127,6 +131,9 @@ public:
                                                       const std::optional<QString>& styleName,
                                                       const QString& family, bool inSlide = false);
     [[nodiscard]] OdfNames::Attributes frameAttributes(const model::EmuFrame& frame);
+    // office:event-listeners of the object's click action; null without an
+    // action that can be written.
+    [[nodiscard]] XElementPtr eventListeners(const model::SlideObject& object);
     [[nodiscard]] StyleSpec graphicStyle(const model::SlideObject& object, bool asFrame = false,
                                          std::optional<ImageProbeInfo> image = std::nullopt,
                                          const model::ImageObject* masked = nullptr);
@@ -197,6 +204,26 @@ public:
     [[nodiscard]] QString rowStyle(int64_t height);
     [[nodiscard]] QString columnStyle(int64_t width);
     [[nodiscard]] model::Ref<model::TextLevelStyle> tableTextDefaults(const model::SlideObject& table);
+    // Left aligned, no spacing, single lines, no margins, indent or bullet,
+    // left to right: what a paragraph shows with nothing set.
+    [[nodiscard]] static model::ParagraphProps plainParagraph();
+    // The model a table frame is written from: fitted to the frame,
+    // normalised, its style baked into the cells.
+    [[nodiscard]] static model::Ref<model::TableModel> tableModelFor(const model::TableObject& table,
+                                                                     const model::EmuFrame& frame);
+    // The whole table:table element of a prepared model; one cell of it.
+    [[nodiscard]] XElementPtr tableElement(const model::SlideObject& table, const model::TableModel& model);
+    [[nodiscard]] XElementPtr tableCell(const model::SlideObject& table, const model::TableModel& model, int row,
+                                        int column);
+    // The resolved body of the cell at a position of the edited document's table.
+    [[nodiscard]] model::Ref<model::ResolvedBody> tableCellBody(const model::SlideObject& table, int row, int column);
+    // A cell's fill, borders, insets and text settings into the spec (an
+    // existing loext:graphic-properties of the spec is replaced).
+    void cellStyle(StyleSpec& spec, const model::SlideObject& table, const model::TableCellData& cell,
+                   const model::ResolvedBody* body);
+    // table:number-columns-spanned and table:number-rows-spanned of a cell
+    // that is not covered, each only above 1.
+    [[nodiscard]] OdfNames::Attributes cellSpans(const model::TableCellData& cell);
 
     [[nodiscard]] OdpWriteScope& scope() const { return *m_scope; }
 

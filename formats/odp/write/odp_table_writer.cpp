@@ -68,7 +68,7 @@ QString OdpPartWriter::columnStyle(int64_t width)
     return m_scope->pool->nameFor(spec);
 }
 
-model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
+model::ParagraphProps OdpPartWriter::plainParagraph()
 {
     model::ParagraphProps paragraph;
     paragraph.alignment = model::ParagraphAlign::left;
@@ -81,6 +81,12 @@ model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::
     paragraph.bullet = model::Bullet(model::NoBullet{});
     paragraph.bulletSize = 100000;
     paragraph.rtl = false;
+    return paragraph;
+}
+
+model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
+{
+    const model::ParagraphProps paragraph = plainParagraph();
     const auto root = m_scope->document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     model::Ref<model::TextLevelStyle> level = model::makeRef<model::TextLevelStyle>(
@@ -94,13 +100,136 @@ model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::
     return level;
 }
 
+model::Ref<model::TableModel> OdpPartWriter::tableModelFor(const model::TableObject& table, const model::EmuFrame& frame)
+{
+    return PptxTableForm::bakeStyle(table.model()->fittedTo(frame.width(), frame.height())->normalized());
+}
+
+model::Ref<model::ResolvedBody> OdpPartWriter::tableCellBody(const model::SlideObject& table, int row, int column)
+{
+    const model::Ref<model::ResolvedObject> object = m_scope->resolver->resolveObject(table.id());
+    const model::Ref<model::ResolvedTable> resolved = object ? object->table() : nullptr;
+    if (!resolved || size_t(row) >= resolved->cellIndex.size() || size_t(column) >= resolved->cellIndex[size_t(row)].size())
+        return nullptr;
+    const int index = resolved->cellIndex[size_t(row)][size_t(column)];
+    return index >= 0 && size_t(index) < resolved->cells.size() ? resolved->cells[size_t(index)]->body : nullptr;
+}
+
+void OdpPartWriter::cellStyle(StyleSpec& spec, const model::SlideObject& table, const model::TableCellData& cell,
+                              const model::ResolvedBody* body)
+{
+    OdfNames& n = *m_scope->names;
+    StyleGroup graphics(n.loextName(u"graphic-properties"), QStringLiteral("graphic-properties"));
+    m_scope->styles->fill(graphics, cell.fill ? cell.fill : model::NoFill::instance());
+    if (body) {
+        const model::ResolvedBodyProps& p = body->props;
+        for (const auto& [side, value] : {std::pair<const char16_t*, int64_t>{u"padding-left", p.insetLeft},
+                                          {u"padding-top", p.insetTop},
+                                          {u"padding-right", p.insetRight},
+                                          {u"padding-bottom", p.insetBottom}})
+            graphics.set(n.foName(QStringView(side)), OdfUnits::cm(value));
+        graphics.set(n.drawName(u"textarea-vertical-align"), p.anchor == model::TextAnchor::top      ? QStringLiteral("top")
+                                                             : p.anchor == model::TextAnchor::middle ? QStringLiteral("middle")
+                                                                                                     : QStringLiteral("bottom"));
+    }
+    std::erase_if(spec.extras, [](const XElementPtr& e) { return e->isNamed(kOdfLoextNs, u"graphic-properties"); });
+    if (!graphics.isEmpty()) {
+        std::vector<XNodePtr> kids(graphics.children.begin(), graphics.children.end());
+        spec.extras.push_back(makeNode<XElement>(graphics.qualifiedName, kOdfLoextNs, graphics.attributes, std::move(kids)));
+    }
+    StyleGroup& borders = spec.group(u"paragraph-properties", n);
+    for (const auto& [side, stroke] : {std::pair<const char16_t*, const model::StrokeProps*>{u"border-left", cell.borderLeft.get()},
+                                       {u"border-top", cell.borderTop.get()},
+                                       {u"border-right", cell.borderRight.get()},
+                                       {u"border-bottom", cell.borderBottom.get()}})
+        borders.set(n.foName(QStringView(side)), borderText(*stroke, strokeColor(*stroke)));
+    const model::Ref<model::TextLevelStyle> own =
+        model::TextLevelStyle::inherit(cell.body->listStyle->styleAt(0), *tableTextDefaults(table));
+    model::ParagraphProps paragraph;
+    paragraph.alignment = own->paragraph->alignment;
+    paragraph.spaceBefore = own->paragraph->spaceBefore;
+    paragraph.spaceAfter = own->paragraph->spaceAfter;
+    paragraph.lineSpacing = own->paragraph->lineSpacing;
+    paragraph.marginRight = own->paragraph->marginRight;
+    paragraph.rtl = own->paragraph->rtl;
+    m_scope->styles->paragraphProperties(spec, model::ParagraphProps(), paragraph);
+    m_scope->styles->textProperties(spec, model::RunProps(), *own->run);
+}
+
+OdfNames::Attributes OdpPartWriter::cellSpans(const model::TableCellData& cell)
+{
+    OdfNames& n = *m_scope->names;
+    OdfNames::Attributes spans;
+    if (!cell.covered) {
+        if (cell.columnSpan > 1)
+            spans.emplace_back(n.qualify(kOdfTableNs, u"number-columns-spanned"), QString::number(cell.columnSpan));
+        if (cell.rowSpan > 1)
+            spans.emplace_back(n.qualify(kOdfTableNs, u"number-rows-spanned"), QString::number(cell.rowSpan));
+    }
+    return spans;
+}
+
+XElementPtr OdpPartWriter::tableCell(const model::SlideObject& table, const model::TableModel& model, int row, int column)
+{
+    OdfNames& n = *m_scope->names;
+    const model::TableCellData& cell = model.cellAt(row, column);
+    const model::Ref<model::ResolvedBody> body = tableCellBody(table, row, column);
+    StyleSpec cellSpec(QStringLiteral("table-cell"));
+    cellStyle(cellSpec, table, cell, body.get());
+    OdfNames::Attributes cellAttrs;
+    if (!cellSpec.isEmpty())
+        cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"style-name"), m_scope->pool->nameFor(cellSpec));
+    for (auto& span : cellSpans(cell))
+        cellAttrs.push_back(std::move(span));
+    std::vector<XNodePtr> content;
+    if (!cell.body->paragraphs().empty() && body) {
+        model::TextBody plain = *cell.body;
+        plain.listStyle = model::TextLevels::empty();
+        content = paragraphs(plain, *body);
+    }
+    if (cell.extras.format() == model::SourceFormat::odp && !cell.extras.itemsFor(QStringLiteral("element")).empty())
+        m_scope->loss(QStringLiteral("table"), table.id());
+    return n.element(kOdfTableNs, cell.covered ? u"covered-table-cell" : u"table-cell", std::move(cellAttrs),
+                     std::move(content));
+}
+
+XElementPtr OdpPartWriter::tableElement(const model::SlideObject& table, const model::TableModel& model)
+{
+    OdfNames& n = *m_scope->names;
+    OdfNames::Attributes tableAttrs;
+    const auto band = [&](bool set, QStringView name) {
+        if (set)
+            tableAttrs.emplace_back(n.qualify(kOdfTableNs, name), QStringLiteral("true"));
+    };
+    band(model.bands.firstRow, u"use-first-row-styles");
+    band(model.bands.lastRow, u"use-last-row-styles");
+    band(model.bands.firstColumn, u"use-first-column-styles");
+    band(model.bands.lastColumn, u"use-last-column-styles");
+    band(model.bands.bandRows, u"use-banding-rows-styles");
+    band(model.bands.bandColumns, u"use-banding-columns-styles");
+    if (model.extras.format() == model::SourceFormat::odp)
+        for (const model::ExtraItem& item : model.extras.itemsFor(QStringLiteral("attribute")))
+            if (item.name.startsWith(u"table:") && !item.name.endsWith(u":id"))
+                putOrdered(tableAttrs, item.name, item.xml);
+    std::vector<XNodePtr> children;
+    for (const int64_t width : model.columnWidths)
+        children.push_back(n.element(kOdfTableNs, u"table-column", {{n.qualify(kOdfTableNs, u"style-name"), columnStyle(width)}}));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        std::vector<XNodePtr> cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells.push_back(tableCell(table, model, r, c));
+        children.push_back(n.element(kOdfTableNs, u"table-row",
+                                     {{n.qualify(kOdfTableNs, u"style-name"), rowStyle(model.rowHeights[size_t(r)])}},
+                                     std::move(cells)));
+    }
+    return n.element(kOdfTableNs, u"table", std::move(tableAttrs), std::move(children));
+}
+
 XElementPtr OdpPartWriter::tableFrame(const model::SlideObject& object, const model::EmuFrame& frame, bool inSlide,
                                       const OdfNames::Attributes& ownerAttributes)
 {
     OdfNames& n = *m_scope->names;
-    const auto& table = static_cast<const model::TableObject&>(object);
-    const model::Ref<model::TableModel> model =
-        PptxTableForm::bakeStyle(table.model()->fittedTo(frame.width(), frame.height())->normalized());
+    const model::Ref<model::TableModel> model = tableModelFor(static_cast<const model::TableObject&>(object), frame);
     StyleSpec spec = graphicStyle(object);
     const QString family = spec.family;
     const auto styleName = styleNameOf(spec);
@@ -108,101 +237,7 @@ XElementPtr OdpPartWriter::tableFrame(const model::SlideObject& object, const mo
     attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
     const OdfNames::Attributes frameAttrs = frameAttributes(frame);
     attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
-
-    OdfNames::Attributes tableAttrs;
-    const auto band = [&](bool set, QStringView name) {
-        if (set)
-            tableAttrs.emplace_back(n.qualify(kOdfTableNs, name), QStringLiteral("true"));
-    };
-    band(model->bands.firstRow, u"use-first-row-styles");
-    band(model->bands.lastRow, u"use-last-row-styles");
-    band(model->bands.firstColumn, u"use-first-column-styles");
-    band(model->bands.lastColumn, u"use-last-column-styles");
-    band(model->bands.bandRows, u"use-banding-rows-styles");
-    band(model->bands.bandColumns, u"use-banding-columns-styles");
-    if (model->extras.format() == model::SourceFormat::odp)
-        for (const model::ExtraItem& item : model->extras.itemsFor(QStringLiteral("attribute")))
-            if (item.name.startsWith(u"table:") && !item.name.endsWith(u":id"))
-                putOrdered(tableAttrs, item.name, item.xml);
-
-    // The resolved bodies of the visible cells, for text settled as shown.
-    model::Ref<model::ResolvedTable> resolved = m_scope->resolver->resolveObject(object.id())->table();
-    const auto resolvedBody = [&](int row, int column) -> model::Ref<model::ResolvedBody> {
-        if (!resolved || size_t(row) >= resolved->cellIndex.size() || size_t(column) >= resolved->cellIndex[size_t(row)].size())
-            return nullptr;
-        const int index = resolved->cellIndex[size_t(row)][size_t(column)];
-        return index >= 0 && size_t(index) < resolved->cells.size() ? resolved->cells[size_t(index)]->body : nullptr;
-    };
-    const model::Ref<model::TextLevelStyle> defaults = tableTextDefaults(object);
-    std::vector<XNodePtr> children;
-    for (const int64_t width : model->columnWidths)
-        children.push_back(n.element(kOdfTableNs, u"table-column", {{n.qualify(kOdfTableNs, u"style-name"), columnStyle(width)}}));
-    for (int r = 0; r < model->rowCount(); ++r) {
-        std::vector<XNodePtr> cells;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const model::TableCellData& cell = model->cellAt(r, c);
-            const model::Ref<model::ResolvedBody> body = resolvedBody(r, c);
-            StyleSpec cellSpec(QStringLiteral("table-cell"));
-            StyleGroup graphics(n.loextName(u"graphic-properties"), QStringLiteral("graphic-properties"));
-            m_scope->styles->fill(graphics, cell.fill ? cell.fill : model::NoFill::instance());
-            if (body) {
-                const model::ResolvedBodyProps& p = body->props;
-                for (const auto& [side, value] : {std::pair<const char16_t*, int64_t>{u"padding-left", p.insetLeft},
-                                                  {u"padding-top", p.insetTop},
-                                                  {u"padding-right", p.insetRight},
-                                                  {u"padding-bottom", p.insetBottom}})
-                    graphics.set(n.foName(QStringView(side)), OdfUnits::cm(value));
-                graphics.set(n.drawName(u"textarea-vertical-align"), p.anchor == model::TextAnchor::top      ? QStringLiteral("top")
-                                                                     : p.anchor == model::TextAnchor::middle ? QStringLiteral("middle")
-                                                                                                             : QStringLiteral("bottom"));
-            }
-            if (!graphics.isEmpty()) {
-                std::vector<XNodePtr> kids(graphics.children.begin(), graphics.children.end());
-                cellSpec.extras.push_back(
-                    makeNode<XElement>(graphics.qualifiedName, kOdfLoextNs, graphics.attributes, std::move(kids)));
-            }
-            StyleGroup& borders = cellSpec.group(u"paragraph-properties", n);
-            for (const auto& [side, stroke] : {std::pair<const char16_t*, const model::StrokeProps*>{u"border-left", cell.borderLeft.get()},
-                                               {u"border-top", cell.borderTop.get()},
-                                               {u"border-right", cell.borderRight.get()},
-                                               {u"border-bottom", cell.borderBottom.get()}})
-                borders.set(n.foName(QStringView(side)), borderText(*stroke, strokeColor(*stroke)));
-            const model::Ref<model::TextLevelStyle> own =
-                model::TextLevelStyle::inherit(cell.body->listStyle->styleAt(0), *defaults);
-            model::ParagraphProps paragraph;
-            paragraph.alignment = own->paragraph->alignment;
-            paragraph.spaceBefore = own->paragraph->spaceBefore;
-            paragraph.spaceAfter = own->paragraph->spaceAfter;
-            paragraph.lineSpacing = own->paragraph->lineSpacing;
-            paragraph.marginRight = own->paragraph->marginRight;
-            paragraph.rtl = own->paragraph->rtl;
-            m_scope->styles->paragraphProperties(cellSpec, model::ParagraphProps(), paragraph);
-            m_scope->styles->textProperties(cellSpec, model::RunProps(), *own->run);
-            OdfNames::Attributes cellAttrs;
-            if (!cellSpec.isEmpty())
-                cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"style-name"), m_scope->pool->nameFor(cellSpec));
-            if (!cell.covered) {
-                if (cell.columnSpan > 1)
-                    cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"number-columns-spanned"), QString::number(cell.columnSpan));
-                if (cell.rowSpan > 1)
-                    cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"number-rows-spanned"), QString::number(cell.rowSpan));
-            }
-            std::vector<XNodePtr> content;
-            if (!cell.body->paragraphs().empty() && body) {
-                model::TextBody plain = *cell.body;
-                plain.listStyle = model::TextLevels::empty();
-                content = paragraphs(plain, *body);
-            }
-            if (cell.extras.format() == model::SourceFormat::odp && !cell.extras.itemsFor(QStringLiteral("element")).empty())
-                m_scope->loss(QStringLiteral("table"), object.id());
-            cells.push_back(n.element(kOdfTableNs, cell.covered ? u"covered-table-cell" : u"table-cell", std::move(cellAttrs),
-                                      std::move(content)));
-        }
-        children.push_back(n.element(kOdfTableNs, u"table-row",
-                                     {{n.qualify(kOdfTableNs, u"style-name"), rowStyle(model->rowHeights[size_t(r)])}},
-                                     std::move(cells)));
-    }
-    std::vector<XNodePtr> frameChildren{n.element(kOdfTableNs, u"table", std::move(tableAttrs), std::move(children))};
+    std::vector<XNodePtr> frameChildren{tableElement(object, *model)};
     for (XNodePtr& node : descAndListeners(object))
         frameChildren.push_back(std::move(node));
     return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(frameChildren));
