@@ -53,8 +53,7 @@ QByteArray pngHeaderData(int width, int height, char colourType)
 // Level 1 of the whole-buffer compressor: on slide pictures it is several times
 // faster than zlib's default and, after the Up filter, no larger than its output.
 constexpr int kWholePngLevel = 1;
-// Filtered rows and compressed data up to this size stay allocated for the
-// thread's next picture: a
+// Filtered rows up to this size stay allocated for the thread's next picture: a
 // fresh buffer of a few MiB costs more in page faults than the filtering itself.
 constexpr size_t kKeptScratchBytes = size_t(32) << 20;
 
@@ -62,7 +61,6 @@ struct WholePngScratch {
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
         nullptr, libdeflate_free_compressor};
     std::vector<uint8_t> filtered;
-    std::vector<uint8_t> packed;
 };
 
 WholePngScratch& wholePngScratch()
@@ -321,32 +319,29 @@ QByteArray encodeWholePng(const QImage& picture)
         filterWholeImage(*image, true, filtered);
     }
 
+    // Compressed straight into the file, sized for the worst case: the pages past
+    // what the compressor writes are never touched, and are given back on squeeze.
     libdeflate_compressor* compressor = scratch.compressor.get();
-    std::vector<uint8_t>& packed = scratch.packed;
-    packed.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-    const size_t packedSize =
-        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed.data(), packed.size());
-    QByteArray png;
-    if (packedSize > 0 && packedSize <= size_t(INT32_MAX)) {
-        const QByteArray header = pngChunk("IHDR", pngHeaderData(width, height, withAlpha ? 6 : 2));
-        const QByteArray end = pngChunk("IEND", {});
-        const qsizetype idatAt = 8 + header.size();
-        png.resize(idatAt + 8 + qsizetype(packedSize) + 4 + end.size());
-        char* at = png.data();
-        std::memcpy(at, kPngSignature, 8);
-        std::memcpy(at + 8, header.constData(), size_t(header.size()));
-        at += idatAt;
-        storeBigEndian32(at, uint32_t(packedSize));
-        std::memcpy(at + 4, "IDAT", 4);
-        std::memcpy(at + 8, packed.data(), packedSize);
-        const uLong crc =
-            crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), z_size_t(packedSize + 4));
-        storeBigEndian32(at + 8 + packedSize, uint32_t(crc));
-        std::memcpy(at + 12 + packedSize, end.constData(), size_t(end.size()));
-    }
-    for (std::vector<uint8_t>* buffer : {&filtered, &packed})
-        if (buffer->capacity() > kKeptScratchBytes)
-            std::vector<uint8_t>().swap(*buffer);
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    const QByteArray header = pngChunk("IHDR", pngHeaderData(width, height, withAlpha ? 6 : 2));
+    const QByteArray end = pngChunk("IEND", {});
+    const qsizetype idatAt = 8 + header.size();
+    QByteArray png(idatAt + 8 + qsizetype(bound) + 4 + end.size(), Qt::Uninitialized);
+    char* at = png.data() + idatAt;
+    const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), at + 8, bound);
+    if (filtered.capacity() > kKeptScratchBytes)
+        std::vector<uint8_t>().swap(filtered);
+    if (packed == 0 || packed > size_t(INT32_MAX))
+        return {};
+    std::memcpy(png.data(), kPngSignature, 8);
+    std::memcpy(png.data() + 8, header.constData(), size_t(header.size()));
+    storeBigEndian32(at, uint32_t(packed));
+    std::memcpy(at + 4, "IDAT", 4);
+    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), z_size_t(packed + 4));
+    storeBigEndian32(at + 8 + packed, uint32_t(crc));
+    std::memcpy(at + 12 + packed, end.constData(), size_t(end.size()));
+    png.truncate(idatAt + 12 + qsizetype(packed) + end.size());
+    png.squeeze();
     return png;
 }
 
