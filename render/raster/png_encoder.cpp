@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <stdexcept>
 
 namespace pellavo::render {
@@ -22,6 +25,107 @@ void putBigEndian32(QByteArray& out, uint32_t v)
     out.append(char(v >> 16));
     out.append(char(v >> 8));
     out.append(char(v));
+}
+
+void storeBigEndian32(char* at, uint32_t v)
+{
+    at[0] = char(v >> 24);
+    at[1] = char(v >> 16);
+    at[2] = char(v >> 8);
+    at[3] = char(v);
+}
+
+constexpr char kPngSignature[] = {char(137), 'P', 'N', 'G', '\r', '\n', char(26), '\n'};
+
+QByteArray pngHeaderData(int width, int height, char colourType)
+{
+    QByteArray header;
+    putBigEndian32(header, uint32_t(width));
+    putBigEndian32(header, uint32_t(height));
+    header.append(char(8)); // bit depth
+    header.append(colourType);
+    header.append(char(0)); // deflate
+    header.append(char(0)); // adaptive filtering
+    header.append(char(0)); // no interlace
+    return header;
+}
+
+// Level 1 of the whole-buffer compressor: on slide pictures it is several times
+// faster than zlib's default and, after the Up filter, no larger than its output.
+constexpr int kWholePngLevel = 1;
+// Filtered rows up to this size stay allocated for the thread's next picture: a
+// fresh buffer of a few MiB costs more in page faults than the filtering itself.
+constexpr size_t kKeptScratchBytes = size_t(32) << 20;
+
+struct WholePngScratch {
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
+        nullptr, libdeflate_free_compressor};
+    std::vector<uint8_t> filtered;
+};
+
+WholePngScratch& wholePngScratch()
+{
+    thread_local WholePngScratch scratch;
+    if (!scratch.compressor) {
+        scratch.compressor.reset(libdeflate_alloc_compressor(kWholePngLevel));
+        if (!scratch.compressor)
+            throw std::bad_alloc();
+    }
+    return scratch;
+}
+
+// Each byte of a minus the same byte of b, modulo 256, four at a time.
+uint32_t byteDifferences(uint32_t a, uint32_t b)
+{
+    return ((a | 0x80808080u) - (b & 0x7F7F7F7Fu)) ^ ((a ^ ~b) & 0x80808080u);
+}
+
+// One row of straight 32-bit pixels filtered with Up against the row above, as
+// R, G, B (and A) bytes. Answers the AND of the row's pixels: its alpha byte is
+// 255 only when every pixel is opaque.
+uint32_t upFilteredRow(const uint32_t* row, const uint32_t* above, int width, bool withAlpha, uint8_t* out)
+{
+    uint32_t all = ~0u;
+    if (!withAlpha) {
+        for (int x = 0; x < width; ++x, out += 3) {
+            all &= row[x];
+            const uint32_t d = byteDifferences(row[x], above[x]);
+            out[0] = uint8_t(d >> 16);
+            out[1] = uint8_t(d >> 8);
+            out[2] = uint8_t(d);
+        }
+        return all;
+    }
+    for (int x = 0; x < width; ++x, out += 4) {
+        const uint32_t d = byteDifferences(row[x], above[x]);
+        out[0] = uint8_t(d >> 16);
+        out[1] = uint8_t(d >> 8);
+        out[2] = uint8_t(d);
+        out[3] = uint8_t(d >> 24);
+    }
+    return all;
+}
+
+// Rows of image (straight or opaque pixels) filtered with Up into out; false as
+// soon as a row turns out to hold a pixel that is not opaque while writing
+// without alpha.
+bool filterWholeImage(const QImage& image, bool withAlpha, std::vector<uint8_t>& out)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const size_t rowBytes = size_t(width) * (withAlpha ? 4 : 3);
+    out.resize((rowBytes + 1) * size_t(height));
+    const std::vector<uint32_t> zeros(size_t(width), 0); // above the first row
+    const uint32_t* above = zeros.data();
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        uint8_t* row = out.data() + size_t(y) * (rowBytes + 1);
+        row[0] = 2; // Up
+        if (upFilteredRow(pixels, above, width, withAlpha, row + 1) < 0xFF000000u && !withAlpha)
+            return false;
+        above = pixels;
+    }
+    return true;
 }
 
 } // namespace
@@ -143,17 +247,8 @@ PngEncoder::PngEncoder(ByteSink output, int width, int height)
     // PNG has no empty images; a zero side would also make the row size zero.
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("o PNG precisa de largura e altura positivas");
-    static constexpr char signature[] = {char(137), 'P', 'N', 'G', '\r', '\n', char(26), '\n'};
-    m_output(QByteArray(signature, 8));
-    QByteArray header;
-    putBigEndian32(header, uint32_t(width));
-    putBigEndian32(header, uint32_t(height));
-    header.append(char(8)); // bit depth
-    header.append(char(6)); // RGBA
-    header.append(char(0)); // deflate
-    header.append(char(0)); // adaptive filtering
-    header.append(char(0)); // no interlace
-    m_output(pngChunk("IHDR", header));
+    m_output(QByteArray(kPngSignature, 8));
+    m_output(pngChunk("IHDR", pngHeaderData(width, height, 6)));
     m_idat = std::make_unique<IdatSink>(m_output);
     m_zlib = std::make_unique<Deflater>(*m_idat);
 }
@@ -193,6 +288,61 @@ void PngEncoder::finish()
     m_zlib.reset();
     m_idat->close();
     m_output(pngChunk("IEND", {}));
+}
+
+QByteArray encodeWholePng(const QImage& picture)
+{
+    if (picture.isNull())
+        throw std::invalid_argument("o PNG precisa de pixels");
+    QImage converted;
+    const QImage* image = &picture;
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+        && format != QImage::Format_RGB32) {
+        converted = picture.convertToFormat(QImage::Format_ARGB32);
+        image = &converted;
+    }
+    const int width = image->width();
+    const int height = image->height();
+    // Slides are nearly always opaque: filter as RGB, and start again with alpha at
+    // the first pixel that shows otherwise.
+    WholePngScratch& scratch = wholePngScratch();
+    std::vector<uint8_t>& filtered = scratch.filtered;
+    const bool withAlpha = !filterWholeImage(*image, false, filtered);
+    if (withAlpha) {
+        // Divided back by the engine's own conversion, so that the file holds what
+        // its image codecs would write.
+        if (image->format() == QImage::Format_ARGB32_Premultiplied) {
+            converted = image->convertToFormat(QImage::Format_ARGB32);
+            image = &converted;
+        }
+        filterWholeImage(*image, true, filtered);
+    }
+
+    // Compressed straight into the file, sized for the worst case: the pages past
+    // what the compressor writes are never touched, and are given back on squeeze.
+    libdeflate_compressor* compressor = scratch.compressor.get();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    const QByteArray header = pngChunk("IHDR", pngHeaderData(width, height, withAlpha ? 6 : 2));
+    const QByteArray end = pngChunk("IEND", {});
+    const qsizetype idatAt = 8 + header.size();
+    QByteArray png(idatAt + 8 + qsizetype(bound) + 4 + end.size(), Qt::Uninitialized);
+    char* at = png.data() + idatAt;
+    const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), at + 8, bound);
+    if (filtered.capacity() > kKeptScratchBytes)
+        std::vector<uint8_t>().swap(filtered);
+    if (packed == 0 || packed > size_t(INT32_MAX))
+        return {};
+    std::memcpy(png.data(), kPngSignature, 8);
+    std::memcpy(png.data() + 8, header.constData(), size_t(header.size()));
+    storeBigEndian32(at, uint32_t(packed));
+    std::memcpy(at + 4, "IDAT", 4);
+    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), z_size_t(packed + 4));
+    storeBigEndian32(at + 8 + packed, uint32_t(crc));
+    std::memcpy(at + 12 + packed, end.constData(), size_t(end.size()));
+    png.truncate(idatAt + 12 + qsizetype(packed) + end.size());
+    png.squeeze();
+    return png;
 }
 
 QByteArray flattenOverWhite(const QByteArray& rgba)

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+class QImage;
+
 namespace pellavo::render {
 
 // One PNG chunk: big-endian data length, the four letters of the type, the data,
@@ -69,6 +71,15 @@ private:
     std::unique_ptr<Deflater> m_zlib;
     int m_rows = 0;
 };
+
+// A picture held whole as one PNG file: straight 8-bit RGB, its pixels read in
+// place, when every pixel is opaque; RGBA otherwise (premultiplied pixels divided
+// back exactly as the image codecs do, on a converted copy). Each row is filtered
+// with Up (the row above subtracted, byte by byte) and the whole is compressed at
+// once into one IDAT chunk at a fast level, which on slide pictures (large flat
+// areas, few colours) costs little in size. Empty when the compressor gives
+// nothing; throws std::invalid_argument for a null image.
+[[nodiscard]] QByteArray encodeWholePng(const QImage& image);
 
 // Straight RGBA composited over white into RGB; a trailing part pixel is ignored.
 [[nodiscard]] QByteArray flattenOverWhite(const QByteArray& rgba);

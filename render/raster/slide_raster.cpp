@@ -4,7 +4,6 @@
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_list.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -157,10 +156,8 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
             return ready(SlideImageFile{bytes.takeBytes()});
         }
         const QImage image = rasterise(list, painter, width, height);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
+        QByteArray png = image.isNull() ? QByteArray() : encodeWholePng(image);
+        if (png.isEmpty())
             throw RasterStateError("o PNG não saiu");
         return ready(SlideImageFile{std::move(png)});
     }

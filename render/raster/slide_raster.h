@@ -1,11 +1,11 @@
 // Draw lists turned into pixels and into PNG or JPEG files of any size.
 //
-// Up to 8192 pixels a side a slide is painted as one image. Above that it is painted
-// in tiles: a JPEG from tiles of at most 8192 x 8192 assembled into one RGBA buffer
-// (the JPEG codec needs the whole image), a PNG in bands of rows written through the
-// streaming PngEncoder from tiles at most 2048 pixels wide, so the whole image never
-// exists at once. Every size is checked against the pixel limit before any pixel
-// buffer is made.
+// Up to 8192 pixels a side a slide is painted as one image, and a PNG made of it in
+// one pass (encodeWholePng). Above that it is painted in tiles: a JPEG from tiles
+// of at most 8192 x 8192 assembled into one RGBA buffer (the JPEG codec needs the
+// whole image), a PNG in bands of rows written through the streaming PngEncoder
+// from tiles at most 2048 pixels wide, so the whole image never exists at once.
+// Every size is checked against the pixel limit before any pixel buffer is made.
 #pragma once
 
 #include "render/backends/draw_list_painter.h"

@@ -208,6 +208,67 @@ TEST(PngEncoder, PartRowsAreDroppedAndWrongRowCountsFail)
     EXPECT_THROW(PngEncoder([](const QByteArray&) {}, 0, 5), std::invalid_argument);
 }
 
+// Pixels of a premultiplied picture as the image codecs read them back.
+QImage straightCopy(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(WholePng, DecodesToThePixelsOfEveryFormatInOneIdat)
+{
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        bool translucent;
+        char colourType;
+    } cases[] = {
+        {"opaque premultiplied", QImage::Format_ARGB32_Premultiplied, false, 2},
+        {"translucent premultiplied", QImage::Format_ARGB32_Premultiplied, true, 6},
+        {"translucent straight", QImage::Format_ARGB32, true, 6},
+        {"no alpha channel", QImage::Format_RGB32, false, 2},
+        {"another layout, converted", QImage::Format_RGBA8888, true, 6},
+    };
+    for (const auto& c : cases) {
+        for (const QSize size : {QSize(37, 23), QSize(1, 5), QSize(6, 1)}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width()) + "x"
+                         + std::to_string(size.height()));
+            QImage image(size, c.format);
+            const QByteArray noise = noisyRgba(size.width(), size.height(), 88172645u + uint32_t(size.width()));
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const auto* p = reinterpret_cast<const uint8_t*>(noise.constData()) + (y * size.width() + x) * 4;
+                    // Every other pixel translucent, some fully transparent.
+                    const int alpha = !c.translucent || (x + y) % 2 ? 255 : (x % 3 == 0 ? 0 : p[3]);
+                    image.setPixelColor(x, y, QColor(p[0], p[1], p[2], alpha));
+                }
+            const QByteArray png = encodeWholePng(image);
+            const auto chunks = chunksOf(png);
+            ASSERT_EQ(chunks.size(), 3u);
+            EXPECT_EQ(chunks[0].type, "IHDR");
+            EXPECT_EQ(chunks[0].data[9], c.colourType);
+            EXPECT_EQ(chunks[1].type, "IDAT");
+            EXPECT_EQ(chunks[2].type, "IEND");
+            for (const Chunk& chunk : chunks)
+                EXPECT_TRUE(chunk.crcOk) << chunk.type.constData();
+            EXPECT_EQ(decode(png), straightCopy(image).convertToFormat(QImage::Format_RGBA8888));
+        }
+    }
+}
+
+TEST(WholePng, RowsAreStoredAsDifferencesFromTheRowAbove)
+{
+    // Two opaque rows of two pixels: the first against zeros, the second against it.
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, 0xFF102030);
+    image.setPixel(1, 0, 0xFFF00102);
+    image.setPixel(0, 1, 0xFF112233);
+    image.setPixel(1, 1, 0xFF000000);
+    const auto chunks = chunksOf(encodeWholePng(image));
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(inflateAll(chunks[1].data), QByteArray::fromHex("02" "102030" "F00102" "02" "010203" "10FFFE"));
+    EXPECT_THROW((void)encodeWholePng(QImage()), std::invalid_argument);
+}
+
 TEST(JpegOutput, FlattensOverWhite)
 {
     struct Case {

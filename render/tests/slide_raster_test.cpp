@@ -134,7 +134,7 @@ TEST(SlideRaster, WidePngIsStreamedInTilesAndBandsAndDecodesToTheSamePixels)
     const QImage whole = rasterise(*page, DrawListPainter(), 8193, 100).convertToFormat(QImage::Format_ARGB32);
     EXPECT_LE(maxDifference(decoded(png), whole), 1);
 
-    // The same at half the width is small enough for the engine's own encoder.
+    // A small page is painted and encoded whole, every pixel kept.
     const auto small = busyPage(300, 150);
     const QByteArray direct
         = SlideImageExport::renderFile(*small, SlideImageFormat::png, 300, 150, 0).get().bytes;
