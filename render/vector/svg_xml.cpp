@@ -2,6 +2,7 @@
 
 #include "render/vector/text_chunk.h"
 
+#include <QHash>
 
 #include <array>
 #include <unordered_map>
@@ -563,14 +564,25 @@ private:
         return out;
     }
 
+    // Every unprefixed element asks for the default namespace: it has a scope
+    // of its own rather than a hashed one.
+    std::vector<size_t>& scopeOf(QStringView prefix)
+    {
+        return prefix.isEmpty() ? m_defaultScope : m_scopes[prefix];
+    }
+
     const QString* resolve(QStringView prefix) const
     {
         if (prefix == u"xml")
             return &m_xmlNamespace;
-        const auto it = m_scopes.find(prefix);
-        if (it == m_scopes.end() || it->second.empty())
-            return nullptr;
-        return &m_bindings[it->second.back()].uri;
+        const std::vector<size_t>* scope = &m_defaultScope;
+        if (!prefix.isEmpty()) {
+            const auto it = m_scopes.find(prefix);
+            if (it == m_scopes.end())
+                return nullptr;
+            scope = &it->second;
+        }
+        return scope->empty() ? nullptr : &m_bindings[scope->back()].uri;
     }
 
     void startTag()
@@ -711,7 +723,7 @@ private:
     {
         if (!prefix.isEmpty() && !xmlNameOk(prefix))
             throw SvgNotXml{};
-        std::vector<size_t>& scope = m_scopes[prefix];
+        std::vector<size_t>& scope = scopeOf(prefix);
         if (!scope.empty() && scope.back() >= bindingsBefore)
             throw SvgNotXml{}; // one prefix declared twice on an element
         if (prefix == u"xmlns" || uri == kXmlnsNamespace)
@@ -739,7 +751,7 @@ private:
     {
         const size_t keep = m_frames.back().bindings;
         for (size_t k = keep; k < m_bindings.size(); ++k)
-            m_scopes[m_bindings[k].prefix].pop_back();
+            scopeOf(m_bindings[k].prefix).pop_back();
         m_bindings.resize(keep);
         m_frames.pop_back();
         --m_depth;
@@ -767,6 +779,7 @@ private:
     const QString m_xmlNamespace = svgSharedText(kXmlNamespace);
     std::vector<Binding> m_bindings;
     std::unordered_map<QStringView, std::vector<size_t>, SvgViewHash, SvgViewEqual> m_scopes;
+    std::vector<size_t> m_defaultScope;
     std::unordered_set<QStringView, SvgViewHash, SvgViewEqual> m_seenNames;
     std::unordered_set<QString> m_seenExpanded;
     std::vector<RawAttribute> m_attributes;
