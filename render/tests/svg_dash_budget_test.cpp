@@ -283,12 +283,23 @@ TEST(SvgTextScan, RemovalsDoNotAssembleNewDeclarations)
         {"stroke-dasharray stroke-dasharray:1; :5;x", "x", 2},
         {"stroke-dasharray x", "stroke-dasharray x", 0},
         {"a{stroke-dasharray:1}b", "a{}b", 1},
+        {"STROKE-DASHARRAY : 1", "", 1},
+        {"\u017Ftroke-dasharray:1;fill:red", "fill:red", 1}, // the long s folds to "s"
+        {"stroke:red;dasharray:1", "stroke:red;dasharray:1", 0},
+        {"", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto [text, count] = SvgTextScan::removeDashDeclarations(QString::fromUtf8(c.text));
+        const QString input = QString::fromUtf8(c.text);
+        const auto [text, count] = SvgTextScan::removeDashDeclarations(input);
         EXPECT_EQ(text, QString::fromUtf8(c.dashless));
         EXPECT_EQ(count, c.count);
+        // The quick test that lets most style attributes skip the removal never
+        // skips one the removal would change.
+        if (count > 0)
+            EXPECT_TRUE(SvgTextScan::mayHoldDashDeclaration(input));
+        if (!text.contains(u"stroke-dasharray", Qt::CaseInsensitive) && count == 0)
+            EXPECT_FALSE(SvgTextScan::mayHoldDashDeclaration(input));
     }
 }
 

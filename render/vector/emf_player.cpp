@@ -299,17 +299,19 @@ void EmfPlayer::pathBracketDraw(bool fill, bool stroke)
         return;
     if (fill && !stroke && m_state.brush.style == Brush::null)
         return;
-    QString element = QLatin1String("<path d=\"") + *m_ended + QLatin1Char('"');
-    if (fill)
-        appendFillAttributes(element);
-    else
-        element += QLatin1String(" fill=\"none\"");
-    if (stroke)
-        appendStrokeAttributes(element, *m_ended);
-    else
-        element += QLatin1String(" stroke=\"none\"");
-    element += QLatin1String("/>");
-    m_doc.addElement(element, m_state.clips);
+    if (QString* element = m_doc.beginElement(m_state.clips)) {
+        TextChunk out(*element);
+        out.put(u"<path d=\"").put(*m_ended).put(u'"');
+        if (fill)
+            appendFillAttributes(out);
+        else
+            out.put(u" fill=\"none\"");
+        if (stroke)
+            appendStrokeAttributes(out, *m_ended);
+        else
+            out.put(u" stroke=\"none\"");
+        out.put(u"/>");
+    }
     m_ended.reset();
 }
 
@@ -344,24 +346,15 @@ void EmfPlayer::regionClip(const LeReader& r)
         return;
     const Affine page = pageTransform();
     QString path;
-    for (uint32_t i = 0; i < count; ++i) {
-        const RectF rect = readBox(r, 48 + 16 * qsizetype(i));
-        const QPointF p0 = page.map(rect.left, rect.top);
-        const QPointF p1 = page.map(rect.right, rect.bottom);
-        const auto pair = [&path](double x, double y) {
-            appendNumber(path, x);
-            path += QLatin1Char(' ');
-            appendNumber(path, y);
-        };
-        path += QLatin1Char('M');
-        pair(p0.x(), p0.y());
-        path += QLatin1Char('L');
-        pair(p1.x(), p0.y());
-        path += QLatin1Char('L');
-        pair(p1.x(), p1.y());
-        path += QLatin1Char('L');
-        pair(p0.x(), p1.y());
-        path += QLatin1Char('Z');
+    {
+        TextChunk out(path);
+        for (uint32_t i = 0; i < count; ++i) {
+            const RectF rect = readBox(r, 48 + 16 * qsizetype(i));
+            const QPointF p0 = page.map(rect.left, rect.top);
+            const QPointF p1 = page.map(rect.right, rect.bottom);
+            out.put(u'M').pair(p0.x(), p0.y()).put(u'L').pair(p1.x(), p0.y());
+            out.put(u'L').pair(p1.x(), p1.y()).put(u'L').pair(p0.x(), p1.y()).put(u'Z');
+        }
     }
     std::vector<QString> clips;
     if (mode == 1 && m_state.clips && m_state.clips->size() < size_t(maxClipPaths))
@@ -438,8 +431,9 @@ void EmfPlayer::textRecord(const LeReader& r, bool wide)
     QString text;
     if (wide) {
         text.resize(count);
+        char16_t* units = reinterpret_cast<char16_t*>(text.data());
         for (uint32_t i = 0; i < count; ++i)
-            text[i] = QChar(r.u16(stringAt + 2 * qsizetype(i)));
+            units[i] = r.u16(stringAt + 2 * qsizetype(i));
         text = decodeUnits(text, m_state.font);
     } else {
         text = decodeBytes(r.slice(stringAt, bytes), m_state.font);

@@ -36,6 +36,20 @@ QString* SvgDocument::beginElement(const ClipList& clips)
     return &m_body;
 }
 
+void SvgDocument::reserve(qsizetype units)
+{
+    if (!m_body.isEmpty())
+        return;
+    units = std::min(units, maxTextUnits + 4096);
+    // The start tag and the definitions are known only at the end. A body
+    // whose buffer has free room in front takes them there without moving: a
+    // string erased from its start keeps that room, and a prepend uses it.
+    const qsizetype front = 512 + units / 16;
+    m_body = QString(front + 1 + units, Qt::Uninitialized);
+    m_body.remove(0, front);
+    m_body.truncate(0);
+}
+
 bool SvgDocument::isFull() const
 {
     return m_elementCount >= maxElements || m_body.size() + m_definitions.size() > maxTextUnits;
@@ -45,20 +59,22 @@ void SvgDocument::openClips(const ClipList& clips)
 {
     if (sameClips(clips, m_open))
         return;
+    TextChunk body(m_body);
     if (m_open) {
         for (size_t i = 0; i < m_open->size(); ++i)
-            m_body += QLatin1String("</g>");
+            body.put(u"</g>");
     }
     if (clips) {
         for (const QString& path : *clips) {
             auto found = m_clipIds.constFind(path);
             if (found == m_clipIds.constEnd()) {
-                const QString id = QLatin1Char('c') + QString::number(m_clipIds.size());
+                QString id = QStringLiteral("c");
+                TextChunk(id).number(double(m_clipIds.size()));
                 found = m_clipIds.insert(path, id);
-                m_definitions += QLatin1String("<clipPath id=\"") + id + QLatin1String("\"><path d=\"") + path
-                                 + QLatin1String("\"/></clipPath>");
+                TextChunk(m_definitions).put(u"<clipPath id=\"").put(id).put(u"\"><path d=\"").put(path).put(
+                    u"\"/></clipPath>");
             }
-            m_body += QLatin1String("<g clip-path=\"url(#") + *found + QLatin1String(")\">");
+            body.put(u"<g clip-path=\"url(#").put(*found).put(u")\">");
         }
     }
     m_open = clips;
@@ -67,48 +83,45 @@ void SvgDocument::openClips(const ClipList& clips)
 QString SvgDocument::finish()
 {
     if (m_open) {
+        TextChunk body(m_body);
         for (size_t i = 0; i < m_open->size(); ++i)
-            m_body += QLatin1String("</g>");
+            body.put(u"</g>");
     }
     m_open.reset();
-    QString out;
-    out.reserve(m_body.size() + m_definitions.size() + 256);
-    out += QLatin1String(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width=")");
-    appendNumber(out, width > 0 ? width : viewWidth);
-    out += QLatin1String("\" height=\"");
-    appendNumber(out, height > 0 ? height : viewHeight);
-    out += QLatin1String("\" viewBox=\"");
-    appendNumber(out, viewX);
-    out += QLatin1Char(' ');
-    appendNumber(out, viewY);
-    out += QLatin1Char(' ');
-    appendNumber(out, viewWidth);
-    out += QLatin1Char(' ');
-    appendNumber(out, viewHeight);
-    out += QLatin1String("\" preserveAspectRatio=\"none\">");
-    if (!m_definitions.isEmpty())
-        out += QLatin1String("<defs>") + m_definitions + QLatin1String("</defs>");
-    out += m_body;
-    out += QLatin1String("</svg>");
-    return out;
+    QString head;
+    head.reserve(256 + m_definitions.size());
+    {
+        TextChunk out(head);
+        out.put(u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
+        out.number(width > 0 ? width : viewWidth);
+        out.put(u"\" height=\"").number(height > 0 ? height : viewHeight);
+        out.put(u"\" viewBox=\"").pair(viewX, viewY).put(u' ').pair(viewWidth, viewHeight);
+        out.put(u"\" preserveAspectRatio=\"none\">");
+        if (!m_definitions.isEmpty())
+            out.put(u"<defs>").put(m_definitions).put(u"</defs>");
+    }
+    // The body is most of the text: the head goes in front of it in place.
+    m_body.prepend(head);
+    m_body += u"</svg>";
+    return std::move(m_body);
 }
 
-void appendNumber(QString& out, double value)
+int writeNumber(char16_t* out, double value)
 {
     if (!std::isfinite(value)) {
-        out += QLatin1Char('0');
-        return;
+        out[0] = u'0';
+        return 1;
     }
     if (!(std::abs(value) < 1e15)) {
-        char buffer[400];
+        char buffer[kMaxNumberUnits];
         char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
         // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
         while (end > buffer && end[-1] == '0')
             --end;
         if (end > buffer && end[-1] == '.')
             --end;
-        out += QLatin1String(buffer, end - buffer);
-        return;
+        std::copy(buffer, end, out);
+        return int(end - buffer);
     }
     // The cents, rounded to the nearest with ties to even as to_chars does,
     // in integers: the value is m × 2^e exactly, m below 2^53, so m × 100
@@ -132,22 +145,39 @@ void appendNumber(QString& out, double value)
         if (rest > half || (rest == half && (cents & 1)))
             ++cents;
     }
-    char16_t text[32];
-    char16_t* end = text;
+    char16_t* p = out;
     if (std::signbit(value))
-        *end++ = u'-';
-    char digits[24];
-    const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, cents / 100).ptr;
-    for (const char* d = digits; d != digitsEnd; ++d)
-        *end++ = char16_t(*d);
-    const int fraction = int(cents % 100);
-    if (fraction != 0) {
-        *end++ = u'.';
-        *end++ = char16_t(u'0' + fraction / 10);
-        if (fraction % 10 != 0)
-            *end++ = char16_t(u'0' + fraction % 10);
+        *p++ = u'-';
+    // The whole part's digits, written from the right into a scratch buffer;
+    // 32-bit division is the common case and much the cheaper.
+    char16_t digits[24];
+    char16_t* d = digits + sizeof digits / sizeof digits[0];
+    uint64_t whole = cents / 100;
+    while (whole > 0xFFFFFFFFu) {
+        *--d = char16_t(u'0' + whole % 10);
+        whole /= 10;
     }
-    out.append(reinterpret_cast<const QChar*>(text), end - text);
+    uint32_t small = uint32_t(whole);
+    do {
+        *--d = char16_t(u'0' + small % 10);
+        small /= 10;
+    } while (small != 0);
+    const char16_t* digitsEnd = digits + sizeof digits / sizeof digits[0];
+    p = std::copy(static_cast<const char16_t*>(d), digitsEnd, p);
+    const int fraction = cents < 0xFFFFFFFFu ? int(uint32_t(cents) % 100) : int(cents % 100);
+    if (fraction != 0) {
+        *p++ = u'.';
+        *p++ = char16_t(u'0' + fraction / 10);
+        if (fraction % 10 != 0)
+            *p++ = char16_t(u'0' + fraction % 10);
+    }
+    return int(p - out);
+}
+
+void appendNumber(QString& out, double value)
+{
+    char16_t text[kMaxNumberUnits];
+    out.append(reinterpret_cast<const QChar*>(text), writeNumber(text, value));
 }
 
 QString numberText(double value)
@@ -168,27 +198,42 @@ QString coefficientText(double value)
 
 void appendColour(QString& out, uint32_t colour)
 {
-    static constexpr char digits[] = "0123456789abcdef";
-    QChar text[7] = {QLatin1Char('#')};
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t byte = (colour >> (8 * i)) & 0xFF;
-        text[1 + 2 * i] = QLatin1Char(digits[byte >> 4]);
-        text[2 + 2 * i] = QLatin1Char(digits[byte & 15]);
-    }
-    out.append(text, 7);
+    TextChunk(out).colour(colour);
 }
 
 void appendEscaped(QString& out, const QString& text)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
+    TextChunk(out).escaped(text);
 }
 
 } // namespace pellavo::render::metafile
+
+namespace pellavo::render {
+
+TextChunk& TextChunk::colour(uint32_t colour)
+{
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    put(u'#');
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t byte = (colour >> (8 * i)) & 0xFF;
+        put(digits[byte >> 4]);
+        put(digits[byte & 15]);
+    }
+    return *this;
+}
+
+TextChunk& TextChunk::escaped(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': put(u"&amp;"); break;
+        case u'<': put(u"&lt;"); break;
+        case u'>': put(u"&gt;"); break;
+        case u'"': put(u"&quot;"); break;
+        default: put(c.unicode());
+        }
+    }
+    return *this;
+}
+
+} // namespace pellavo::render

@@ -2,6 +2,8 @@
 // definitions, the size limits and the text forms of numbers, colours and text.
 #pragma once
 
+#include "render/vector/text_chunk.h"
+
 #include <QHash>
 #include <QString>
 
@@ -33,8 +35,9 @@ public:
     [[nodiscard]] QString finish();
 
     [[nodiscard]] int elementCount() const { return m_elementCount; }
-    // Room for the body, so a large picture does not grow it step by step.
-    void reserve(qsizetype units) { m_body.reserve(std::min(units, maxTextUnits + 4096)); }
+    // Room for the body, so a large picture does not grow it step by step, and
+    // room in front of it for the start tag and the definitions.
+    void reserve(qsizetype units);
 
     double viewX = 0;
     double viewY = 0;
@@ -57,6 +60,8 @@ private:
 
 // Two decimals, trailing zeros and a bare point removed; "0" for a value that is not finite.
 void appendNumber(QString& out, double value);
+// The same text written at `out`, which has room for kMaxNumberUnits; its length.
+int writeNumber(char16_t* out, double value);
 [[nodiscard]] QString numberText(double value);
 // Six decimals, nothing removed.
 [[nodiscard]] QString coefficientText(double value);

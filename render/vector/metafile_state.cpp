@@ -80,10 +80,13 @@ void Player::appendPoint(QString& out, double x, double y) const
 
 void Player::appendMapped(QString& out, const Affine& t, double x, double y)
 {
-    const QPointF p = t.map(x, y);
-    appendNumber(out, p.x());
-    out += QLatin1Char(' ');
-    appendNumber(out, p.y());
+    TextChunk chunk(out);
+    appendMapped(chunk, t, x, y);
+}
+
+void Player::appendMapped(TextChunk& out, const Affine& t, double x, double y)
+{
+    out.pair(t.a * x + t.c * y + t.e, t.b * x + t.d * y + t.f);
 }
 
 void Player::moveTo(double x, double y)
@@ -119,35 +122,40 @@ QString Player::polylinePath(const std::vector<QPointF>& points, bool closed) co
         return out;
     out.reserve(qsizetype(points.size()) * 12 + 2);
     const Affine t = deviceTransform();
+    TextChunk chunk(out);
     for (size_t i = 0; i < points.size(); ++i) {
-        out += QLatin1Char(i == 0 ? 'M' : 'L');
-        appendMapped(out, t, points[i].x(), points[i].y());
+        chunk.put(i == 0 ? u'M' : u'L');
+        appendMapped(chunk, t, points[i].x(), points[i].y());
     }
     if (closed)
-        out += QLatin1Char('Z');
+        chunk.put(u'Z');
+    chunk.flush();
     return out;
 }
 
 QString Player::bezierPath(const std::vector<QPointF>& points, bool continuing) const
 {
     QString out;
+    if (!continuing && points.empty())
+        return out;
+    out.reserve(qsizetype(points.size()) * 12 + 2);
     size_t next = 0;
     const Affine t = deviceTransform();
+    TextChunk chunk(out);
     if (!continuing) {
-        if (points.empty())
-            return out;
-        out += QLatin1Char('M');
-        appendMapped(out, t, points[0].x(), points[0].y());
+        chunk.put(u'M');
+        appendMapped(chunk, t, points[0].x(), points[0].y());
         next = 1;
     }
     for (; next + 3 <= points.size(); next += 3) {
-        out += QLatin1Char('C');
+        chunk.put(u'C');
         for (size_t k = 0; k < 3; ++k) {
             if (k > 0)
-                out += QLatin1Char(' ');
-            appendMapped(out, t, points[next + k].x(), points[next + k].y());
+                chunk.put(u' ');
+            appendMapped(chunk, t, points[next + k].x(), points[next + k].y());
         }
     }
+    chunk.flush();
     return out;
 }
 
@@ -180,20 +188,23 @@ QString Player::arcPath(QPointF start, QPointF end, bool move, const RectF& box,
     const double step = sweep / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     QString out;
+    out.reserve(16 + segments * 48);
     const Affine t = deviceTransform();
-    out += QLatin1Char(move ? 'M' : 'L');
-    appendMapped(out, t, cx + rx * std::cos(startAngle), cy + ry * std::sin(startAngle));
+    TextChunk chunk(out);
+    chunk.put(move ? u'M' : u'L');
+    appendMapped(chunk, t, cx + rx * std::cos(startAngle), cy + ry * std::sin(startAngle));
     for (int i = 0; i < segments; ++i) {
         const double t1 = startAngle + step * i;
         const double t2 = startAngle + step * (i + 1);
         const double c1 = std::cos(t1), s1 = std::sin(t1), c2 = std::cos(t2), s2 = std::sin(t2);
-        out += QLatin1Char('C');
-        appendMapped(out, t, cx + rx * c1 - k * rx * s1, cy + ry * s1 + k * ry * c1);
-        out += QLatin1Char(' ');
-        appendMapped(out, t, cx + rx * c2 + k * rx * s2, cy + ry * s2 - k * ry * c2);
-        out += QLatin1Char(' ');
-        appendMapped(out, t, cx + rx * c2, cy + ry * s2);
+        chunk.put(u'C');
+        appendMapped(chunk, t, cx + rx * c1 - k * rx * s1, cy + ry * s1 + k * ry * c1);
+        chunk.put(u' ');
+        appendMapped(chunk, t, cx + rx * c2 + k * rx * s2, cy + ry * s2 - k * ry * c2);
+        chunk.put(u' ');
+        appendMapped(chunk, t, cx + rx * c2, cy + ry * s2);
     }
+    chunk.flush();
     return out;
 }
 
@@ -237,35 +248,33 @@ void Player::drawPath(const QString& path, bool filled)
     QString* element = m_doc.beginElement(m_state.clips);
     if (!element)
         return;
-    *element += QLatin1String("<path d=\"");
-    *element += path;
-    *element += QLatin1Char('"');
+    TextChunk out(*element);
+    out.put(u"<path d=\"").put(path).put(u'"');
     if (filled)
-        appendFillAttributes(*element);
+        appendFillAttributes(out);
     else
-        *element += QLatin1String(" fill=\"none\"");
-    appendStrokeAttributes(*element, path);
-    *element += QLatin1String("/>");
+        out.put(u" fill=\"none\"");
+    appendStrokeAttributes(out, path);
+    out.put(u"/>");
 }
 
-void Player::appendFillAttributes(QString& out) const
+void Player::appendFillAttributes(TextChunk& out) const
 {
     const Brush& brush = m_state.brush;
     if (brush.style == Brush::null) {
-        out += QLatin1String(" fill=\"none\"");
+        out.put(u" fill=\"none\"");
         return;
     }
-    out += QLatin1String(" fill=\"");
-    appendColour(out, brush.style == Brush::pattern ? patternGrey : brush.colour);
-    out += m_state.polyFillMode == 2 ? QLatin1String("\" fill-rule=\"nonzero\"") : QLatin1String("\" fill-rule=\"evenodd\"");
+    out.put(u" fill=\"").colour(brush.style == Brush::pattern ? patternGrey : brush.colour);
+    out.put(m_state.polyFillMode == 2 ? u"\" fill-rule=\"nonzero\"" : u"\" fill-rule=\"evenodd\"");
 }
 
-void Player::appendStrokeAttributes(QString& out, const QString& path) const
+void Player::appendStrokeAttributes(TextChunk& out, const QString& path) const
 {
     const Pen& pen = m_state.pen;
     const int lineStyle = pen.style & 15;
     if (lineStyle == Pen::nullStyle) {
-        out += QLatin1String(" stroke=\"none\"");
+        out.put(u" stroke=\"none\"");
         return;
     }
     double width = scaledLength(deviceTransform(), pen.width);
@@ -281,23 +290,21 @@ void Player::appendStrokeAttributes(QString& out, const QString& path) const
     }
     const int join = (pen.style >> 12) & 15;
     const int cap = (pen.style >> 8) & 15;
-    out += QLatin1String(" stroke=\"");
-    appendColour(out, pen.colour);
-    out += QLatin1String("\" stroke-width=\"");
-    appendNumber(out, width);
-    out += QLatin1String("\" stroke-linejoin=\"");
-    out += join == 1 ? QLatin1String("bevel") : join == 2 ? QLatin1String("miter") : QLatin1String("round");
-    out += QLatin1String("\" stroke-linecap=\"");
-    out += cap == 1 ? QLatin1String("square") : cap == 2 ? QLatin1String("butt") : QLatin1String("round");
-    out += QLatin1Char('"');
+    out.put(u" stroke=\"").colour(pen.colour);
+    out.put(u"\" stroke-width=\"").number(width);
+    out.put(u"\" stroke-linejoin=\"");
+    out.put(join == 1 ? u"bevel" : join == 2 ? u"miter" : u"round");
+    out.put(u"\" stroke-linecap=\"");
+    out.put(cap == 1 ? u"square" : cap == 2 ? u"butt" : u"round");
+    out.put(u'"');
     if (!pattern.empty()) {
-        out += QLatin1String(" stroke-dasharray=\"");
+        out.put(u" stroke-dasharray=\"");
         for (size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0)
-                out += QLatin1Char(' ');
-            appendNumber(out, pattern[i] * width);
+                out.put(u' ');
+            out.number(pattern[i] * width);
         }
-        out += QLatin1Char('"');
+        out.put(u'"');
     }
 }
 
@@ -333,20 +340,9 @@ void Player::intersectClipRect(double left, double top, double right, double bot
         return;
     const double r = std::max(rect.left, rect.right);
     const double b = std::max(rect.top, rect.bottom);
-    QString path = QStringLiteral("M");
-    const auto pair = [&path](double x, double y) {
-        appendNumber(path, x);
-        path += QLatin1Char(' ');
-        appendNumber(path, y);
-    };
-    pair(rect.left, rect.top);
-    path += QLatin1Char('L');
-    pair(r, rect.top);
-    path += QLatin1Char('L');
-    pair(r, b);
-    path += QLatin1Char('L');
-    pair(rect.left, b);
-    path += QLatin1Char('Z');
+    QString path;
+    TextChunk(path).put(u'M').pair(rect.left, rect.top).put(u'L').pair(r, rect.top).put(u'L').pair(r, b).put(u'L').pair(
+        rect.left, b).put(u'Z');
     m_rectClips.insert(path, rect);
     if (replace)
         clips.back() = path;
@@ -368,10 +364,9 @@ void Player::ropFill(uint32_t rop, double x, double y, double width, double heig
     case 0xFF: colour = 0xFFFFFF; break;
     default: return;
     }
-    QString element = QLatin1String("<path d=\"") + rectanglePath(x, y, x + width, y + height) + QLatin1String("\" fill=\"");
-    appendColour(element, colour);
-    element += QLatin1String("\" stroke=\"none\"/>");
-    m_doc.addElement(element, m_state.clips);
+    const QString path = rectanglePath(x, y, x + width, y + height);
+    if (QString* element = m_doc.beginElement(m_state.clips))
+        TextChunk(*element).put(u"<path d=\"").put(path).put(u"\" fill=\"").colour(colour).put(u"\" stroke=\"none\"/>");
 }
 
 double metafilePathLength(const QString& path)

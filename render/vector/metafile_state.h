@@ -153,8 +153,8 @@ public:
     [[nodiscard]] QString arcPath(QPointF start, QPointF end, bool move, const RectF& box, bool full) const;
 
     void drawPath(const QString& path, bool filled);
-    void appendFillAttributes(QString& out) const;
-    void appendStrokeAttributes(QString& out, const QString& path) const;
+    void appendFillAttributes(TextChunk& out) const;
+    void appendStrokeAttributes(TextChunk& out, const QString& path) const;
     void intersectClipRect(double left, double top, double right, double bottom);
     // A rectangle filled by a raster operation that needs no source bitmap.
     void ropFill(uint32_t rop, double x, double y, double width, double height);
@@ -172,6 +172,7 @@ protected:
     void appendPoint(QString& out, double x, double y) const;
     // appendPoint with the device transform worked out once for a whole path.
     static void appendMapped(QString& out, const Affine& t, double x, double y);
+    static void appendMapped(TextChunk& out, const Affine& t, double x, double y);
     void setClips(std::vector<QString> clips);
 
     QByteArrayView m_bytes;

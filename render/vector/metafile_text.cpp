@@ -68,6 +68,14 @@ bool isDoubleByteCharSet(int charSet)
 // U+FFFD. Control characters are dropped (text output drops them anyway).
 QString xmlSafe(const QString& text)
 {
+    // Almost always nothing to change: the text itself is the answer.
+    const qsizetype n = text.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype ok = 0;
+    while (ok < n && units[ok] >= 0x20 && units[ok] < 0xD800)
+        ++ok;
+    if (ok == n)
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -185,11 +193,11 @@ Font emfFont(const LeReader& record, const LeReader& fromRecordToEnd)
 void Player::textOut(QString text, double x, double y, std::optional<double> advance, std::optional<RectF> opaque)
 {
     if (opaque) {
-        QString rect = QLatin1String("<path d=\"") + rectanglePath(opaque->left, opaque->top, opaque->right, opaque->bottom)
-                       + QLatin1String("\" fill=\"");
-        appendColour(rect, m_state.backgroundColour);
-        rect += QLatin1String("\" stroke=\"none\"/>");
-        m_doc.addElement(rect, m_state.clips);
+        const QString path = rectanglePath(opaque->left, opaque->top, opaque->right, opaque->bottom);
+        if (QString* element = m_doc.beginElement(m_state.clips)) {
+            TextChunk(*element).put(u"<path d=\"").put(path).put(u"\" fill=\"").colour(m_state.backgroundColour).put(
+                u"\" stroke=\"none\"/>");
+        }
     }
     text = xmlSafe(text);
     qsizetype length = text.size();
@@ -220,44 +228,29 @@ void Player::textOut(QString text, double x, double y, std::optional<double> adv
     const double px = mapped.x() - std::sin(radians) * shift;
     const double py = mapped.y() + std::cos(radians) * shift;
 
-    QString element;
-    element.reserve(text.size() + 200);
-    element += QLatin1String("<text x=\"");
-    appendNumber(element, px);
-    element += QLatin1String("\" y=\"");
-    appendNumber(element, py);
-    element += QLatin1String("\" font-family=\"");
-    appendEscaped(element, font.face.isEmpty() ? QStringLiteral("Arial") : font.face);
-    element += QLatin1String("\" font-size=\"");
-    appendNumber(element, size);
-    element += QLatin1String("\" fill=\"");
-    appendColour(element, m_state.textColour);
-    element += QLatin1Char('"');
+    QString* element = m_doc.beginElement(m_state.clips);
+    if (!element)
+        return;
+    TextChunk out(*element);
+    out.put(u"<text x=\"").number(px).put(u"\" y=\"").number(py).put(u"\" font-family=\"");
+    out.escaped(font.face.isEmpty() ? QStringView(u"Arial") : QStringView(font.face));
+    out.put(u"\" font-size=\"").number(size).put(u"\" fill=\"").colour(m_state.textColour).put(u'"');
     if (font.weight >= 600)
-        element += QLatin1String(" font-weight=\"bold\"");
+        out.put(u" font-weight=\"bold\"");
     if (font.italic)
-        element += QLatin1String(" font-style=\"italic\"");
+        out.put(u" font-style=\"italic\"");
     if (horizontal == 6)
-        element += QLatin1String(" text-anchor=\"middle\"");
+        out.put(u" text-anchor=\"middle\"");
     else if (horizontal == 2)
-        element += QLatin1String(" text-anchor=\"end\"");
+        out.put(u" text-anchor=\"end\"");
     if (font.underline)
-        element += QLatin1String(" text-decoration=\"underline\"");
+        out.put(u" text-decoration=\"underline\"");
     else if (font.strikeOut)
-        element += QLatin1String(" text-decoration=\"line-through\"");
+        out.put(u" text-decoration=\"line-through\"");
     if (std::abs(rotation) > 0.01) {
-        element += QLatin1String(" transform=\"rotate(");
-        appendNumber(element, rotation);
-        element += QLatin1Char(' ');
-        appendNumber(element, px);
-        element += QLatin1Char(' ');
-        appendNumber(element, py);
-        element += QLatin1String(")\"");
+        out.put(u" transform=\"rotate(").number(rotation).put(u' ').pair(px, py).put(u")\"");
     }
-    element += QLatin1String(" xml:space=\"preserve\">");
-    appendEscaped(element, text);
-    element += QLatin1String("</text>");
-    m_doc.addElement(element, m_state.clips);
+    out.put(u" xml:space=\"preserve\">").escaped(text).put(u"</text>");
 }
 
 } // namespace pellavo::render::metafile

@@ -602,7 +602,7 @@ int SvgDashBudget::strip(SvgXmlNode& root)
                 ++removed;
                 continue;
             }
-            if (it->localName() == u"style") {
+            if (it->localName() == u"style" && SvgTextScan::mayHoldDashDeclaration(it->value)) {
                 auto [text, count] = SvgTextScan::removeDashDeclarations(it->value);
                 if (count > 0) {
                     it->value = text;

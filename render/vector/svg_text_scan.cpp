@@ -229,21 +229,42 @@ QString SvgTextScan::removeImports(QStringView text)
     return out;
 }
 
+namespace {
+
+constexpr QStringView kDashKeyword = u"stroke-dasharray";
+
+// The first place from `from` on where the dash keyword starts, any case; n when none.
+qsizetype findDashKeyword(QStringView text, qsizetype from)
+{
+    // Case-insensitive as Qt folds case: only "s", "S" and the long s (U+017F)
+    // fold to the keyword's first letter, so the comparison starts only there.
+    const qsizetype n = text.size();
+    qsizetype at = from;
+    for (; at < n; ++at) {
+        const char16_t c = text[at].unicode();
+        if (((c | 0x20) == u's' || c == 0x017F) && text.mid(at).startsWith(kDashKeyword, Qt::CaseInsensitive))
+            break;
+    }
+    return at;
+}
+
+} // namespace
+
+bool SvgTextScan::mayHoldDashDeclaration(QStringView text)
+{
+    // Removal finds a declaration by its keyword, in any case; with none in the
+    // text nothing is removed, so nothing can join into one either.
+    return findDashKeyword(text, 0) < text.size();
+}
+
 std::vector<SvgDashDeclaration> SvgTextScan::dashDeclarations(QStringView text)
 {
-    static constexpr QStringView keyword = u"stroke-dasharray";
+    static constexpr QStringView keyword = kDashKeyword;
     std::vector<SvgDashDeclaration> out;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (true) {
-        // Case-insensitive as Qt folds case: only "s", "S" and the long s (U+017F)
-        // fold to the keyword's first letter, so the comparison starts only there.
-        qsizetype at = i;
-        for (; at < n; ++at) {
-            const char16_t c = text[at].unicode();
-            if (((c | 0x20) == u's' || c == 0x017F) && text.mid(at).startsWith(keyword, Qt::CaseInsensitive))
-                break;
-        }
+        const qsizetype at = findDashKeyword(text, i);
         if (at >= n)
             break;
         const qsizetype colon = skipSpace(text, at + keyword.size());

@@ -64,6 +64,9 @@ struct SvgTextScan {
     // "stroke-dasharray : list ;" declarations (any ASCII case), left to right;
     // `list` stops at ";", "}" or a double quote.
     [[nodiscard]] static std::vector<SvgDashDeclaration> dashDeclarations(QStringView text);
+    // False when the text cannot hold a dash declaration: removing them would
+    // change nothing. Cheaper than the removal, which copies the text.
+    [[nodiscard]] static bool mayHoldDashDeclaration(QStringView text);
     // The text without its dash declarations, with their count. As for @import, a
     // declaration that the removals join together is removed too; and where the
     // text on both sides of a removal would join into one word, a space keeps

@@ -1,5 +1,8 @@
 #include "render/vector/svg_xml.h"
 
+#include "render/vector/text_chunk.h"
+
+#include <QHash>
 
 #include <array>
 #include <unordered_map>
@@ -30,8 +33,10 @@ QStringView svgLocalName(QStringView qualifiedName)
 
 const QString* SvgXmlNode::attribute(QStringView attributeName) const
 {
+    // Lengths first: most names differ in length, and that test is inline.
     for (const SvgXmlAttribute& a : attributes) {
-        if (a.namespaceUri.isEmpty() && a.qualifiedName == attributeName)
+        if (a.qualifiedName.size() == attributeName.size() && a.namespaceUri.isEmpty() &&
+            a.qualifiedName == attributeName)
             return &a.value;
     }
     return nullptr;
@@ -80,31 +85,11 @@ struct SvgViewEqual {
     bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
 };
 
-// Element and attribute names and namespace URIs repeat all through a
-// document: each distinct one is made once and shared by every node.
-class SvgNamePool {
-public:
-    QString get(QStringView text)
-    {
-        if (text.isEmpty())
-            return QString();
-        // A document uses a few names over and over: a small table of recent ones
-        // answers most lookups without hashing the name.
-        const size_t slot =
-            (size_t(text.size()) * 31 + size_t(text.front().unicode()) * 7 + text.back().unicode()) % kRecent;
-        QString& recent = m_recent[slot];
-        if (QStringView(recent) == text)
-            return recent;
-        const auto found = m_names.find(text);
-        recent = found != m_names.end() ? *found : *m_names.insert(text.toString()).first;
-        return recent;
-    }
-
-private:
-    static constexpr size_t kRecent = 64;
-    std::unordered_set<QString, SvgViewHash, SvgViewEqual> m_names;
-    std::array<QString, kRecent> m_recent;
-};
+// A string that shares the read text's characters; the root keeps them alive.
+QString svgSharedText(QStringView text)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+}
 
 // Characters XML 1.0 allows anywhere in a document.
 bool xmlTextOk(QStringView text)
@@ -175,14 +160,19 @@ bool xmlQualifiedNameOk(QStringView name)
     return colon < 0 ? xmlNameOk(name) : xmlNameOk(name.left(colon)) && xmlNameOk(name.mid(colon + 1));
 }
 
-void escapeInto(QStringView text, bool inAttribute, QString& out)
+void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
 {
     // Runs that need nothing are appended whole.
     const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
     qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        // Only these six characters are ever escaped, all below '?'.
+        if (c > u'>')
+            continue;
         QStringView replacement;
-        switch (text[i].unicode()) {
+        switch (c) {
         case u'&': replacement = u"&amp;"; break;
         case u'<': replacement = u"&lt;"; break;
         case u'>': replacement = u"&gt;"; break;
@@ -203,64 +193,46 @@ void escapeInto(QStringView text, bool inAttribute, QString& out)
         }
         if (replacement.isNull())
             continue;
-        out += text.mid(run, i - run);
-        out += replacement;
+        out.put(text.mid(run, i - run));
+        out.put(replacement);
         run = i + 1;
     }
-    out += text.mid(run);
+    out.put(text.mid(run));
 }
 
-void writeNode(const SvgXmlNode& node, QString& out)
+void writeNode(const SvgXmlNode& node, TextChunk& out)
 {
     switch (node.kind) {
     case SvgXmlNode::Kind::text: escapeInto(node.text, false, out); return;
-    case SvgXmlNode::Kind::cdata:
-        out += u"<![CDATA[";
-        out += node.text;
-        out += u"]]>";
-        return;
-    case SvgXmlNode::Kind::comment:
-        out += u"<!--";
-        out += node.text;
-        out += u"-->";
-        return;
+    case SvgXmlNode::Kind::cdata: out.put(u"<![CDATA[").put(node.text).put(u"]]>"); return;
+    case SvgXmlNode::Kind::comment: out.put(u"<!--").put(node.text).put(u"-->"); return;
     case SvgXmlNode::Kind::instruction:
-        out += u"<?";
-        out += node.name;
-        if (!node.text.isEmpty()) {
-            out += u' ';
-            out += node.text;
-        }
-        out += u"?>";
+        out.put(u"<?").put(node.name);
+        if (!node.text.isEmpty())
+            out.put(u' ').put(node.text);
+        out.put(u"?>");
         return;
     case SvgXmlNode::Kind::element: break;
     }
-    out += u'<';
-    out += node.name;
+    out.put(u'<').put(node.name);
     for (const SvgXmlNamespace& ns : node.namespaces) {
-        out += ns.prefix.isEmpty() ? QStringView(u" xmlns") : QStringView(u" xmlns:");
-        out += ns.prefix;
-        out += u"=\"";
+        out.put(ns.prefix.isEmpty() ? QStringView(u" xmlns") : QStringView(u" xmlns:")).put(ns.prefix).put(u"=\"");
         escapeInto(ns.uri, true, out);
-        out += u'"';
+        out.put(u'"');
     }
     for (const SvgXmlAttribute& a : node.attributes) {
-        out += u' ';
-        out += a.qualifiedName;
-        out += u"=\"";
+        out.put(u' ').put(a.qualifiedName).put(u"=\"");
         escapeInto(a.value, true, out);
-        out += u'"';
+        out.put(u'"');
     }
     if (node.children.empty()) {
-        out += u"/>";
+        out.put(u"/>");
         return;
     }
-    out += u'>';
+    out.put(u'>');
     for (const auto& child : node.children)
         writeNode(*child, out);
-    out += u"</";
-    out += node.name;
-    out += u'>';
+    out.put(u"</").put(node.name).put(u'>');
 }
 
 } // namespace
@@ -441,7 +413,7 @@ private:
             m_i = close + 2;
             return;
         }
-        append(SvgXmlNode::Kind::instruction, m_names.get(target), normalisedLines(m_i, close));
+        append(SvgXmlNode::Kind::instruction, svgSharedText(target), normalisedLines(m_i, close));
         m_i = close + 2;
     }
 
@@ -592,14 +564,25 @@ private:
         return out;
     }
 
+    // Every unprefixed element asks for the default namespace: it has a scope
+    // of its own rather than a hashed one.
+    std::vector<size_t>& scopeOf(QStringView prefix)
+    {
+        return prefix.isEmpty() ? m_defaultScope : m_scopes[prefix];
+    }
+
     const QString* resolve(QStringView prefix) const
     {
         if (prefix == u"xml")
             return &m_xmlNamespace;
-        const auto it = m_scopes.find(prefix);
-        if (it == m_scopes.end() || it->second.empty())
-            return nullptr;
-        return &m_bindings[it->second.back()].uri;
+        const std::vector<size_t>* scope = &m_defaultScope;
+        if (!prefix.isEmpty()) {
+            const auto it = m_scopes.find(prefix);
+            if (it == m_scopes.end())
+                return nullptr;
+            scope = &it->second;
+        }
+        return scope->empty() ? nullptr : &m_bindings[scope->back()].uri;
     }
 
     void startTag()
@@ -708,16 +691,19 @@ private:
         SvgXmlNode* raw = nullptr;
         if (m_building) {
             auto node = std::make_unique<SvgXmlNode>();
-            node->name = m_names.get(tag);
-            node->namespaceUri = elementUri ? m_names.get(*elementUri) : QString();
+            // Names share the text's characters; so do most namespace names,
+            // copied from their declaration.
+            node->name = svgSharedText(tag);
+            if (elementUri)
+                node->namespaceUri = *elementUri;
             node->namespaces.reserve(declarations);
             for (size_t k = bindingsBefore; k < m_bindings.size(); ++k)
-                node->namespaces.push_back(SvgXmlNamespace{m_bindings[k].prefix.toString(), m_bindings[k].uri});
+                node->namespaces.push_back(SvgXmlNamespace{svgSharedText(m_bindings[k].prefix), m_bindings[k].uri});
             node->attributes.reserve(m_attributes.size());
             for (size_t k = 0; k < m_attributes.size(); ++k) {
                 RawAttribute& a = m_attributes[k];
-                node->attributes.push_back(SvgXmlAttribute{m_names.get(a.name),
-                                                           m_resolved[k] ? m_names.get(*m_resolved[k]) : QString(),
+                node->attributes.push_back(SvgXmlAttribute{svgSharedText(a.name),
+                                                           m_resolved[k] ? *m_resolved[k] : QString(),
                                                            std::move(a.value)});
             }
             raw = node.get();
@@ -737,7 +723,7 @@ private:
     {
         if (!prefix.isEmpty() && !xmlNameOk(prefix))
             throw SvgNotXml{};
-        std::vector<size_t>& scope = m_scopes[prefix];
+        std::vector<size_t>& scope = scopeOf(prefix);
         if (!scope.empty() && scope.back() >= bindingsBefore)
             throw SvgNotXml{}; // one prefix declared twice on an element
         if (prefix == u"xmlns" || uri == kXmlnsNamespace)
@@ -765,7 +751,7 @@ private:
     {
         const size_t keep = m_frames.back().bindings;
         for (size_t k = keep; k < m_bindings.size(); ++k)
-            m_scopes[m_bindings[k].prefix].pop_back();
+            scopeOf(m_bindings[k].prefix).pop_back();
         m_bindings.resize(keep);
         m_frames.pop_back();
         --m_depth;
@@ -789,11 +775,11 @@ private:
     int64_t m_maxElements;
     int m_maxDepth;
     SvgXmlRead m_result;
-    SvgNamePool m_names;
     std::vector<Frame> m_frames;
-    const QString m_xmlNamespace = kXmlNamespace.toString();
+    const QString m_xmlNamespace = svgSharedText(kXmlNamespace);
     std::vector<Binding> m_bindings;
     std::unordered_map<QStringView, std::vector<size_t>, SvgViewHash, SvgViewEqual> m_scopes;
+    std::vector<size_t> m_defaultScope;
     std::unordered_set<QStringView, SvgViewHash, SvgViewEqual> m_seenNames;
     std::unordered_set<QString> m_seenExpanded;
     std::vector<RawAttribute> m_attributes;
@@ -821,7 +807,10 @@ QString SvgXml::write(const SvgXmlNode& element)
     QString out;
     // A cleaned picture is rarely much longer than the text it was read from.
     out.reserve(element.source.size() + 64);
-    writeNode(element, out);
+    {
+        TextChunk chunk(out);
+        writeNode(element, chunk);
+    }
     return out;
 }
 

@@ -79,9 +79,9 @@ struct SvgXml {
     // Reads `text` as one XML document: well-formed, namespace-well-formed, one root
     // element, no document type declaration and no entity reference that needs one.
     // Text outside the root is dropped. Null root when the text is not such XML.
-    // Attribute values and texts may share the characters of `text` rather than
-    // copy them; the root keeps them alive, so a value copied out of the tree must
-    // be copied deeply (QString(value.constData(), value.size())) to outlive it.
+    // Names, attribute values and texts may share the characters of `text` rather
+    // than copy them; the root keeps them alive, so a string copied out of the tree
+    // must be copied deeply (QString(value.constData(), value.size())) to outlive it.
     [[nodiscard]] static SvgXmlRead read(const QString& text, int64_t maxElements, int maxDepth);
 
     // The element and everything below it as XML text. Ampersand, less-than and

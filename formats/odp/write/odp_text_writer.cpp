@@ -339,9 +339,9 @@ model::Ref<model::TextLevels> OdpPartWriter::inheritedLevels(const model::Resolv
             model::TextLevelStyle::inherit(ownNamed, *masterLevel(model::TextStyleRole::other, i));
         implicitLevel = model::TextLevelStyle::inherit(implicitLevel, *defaults.levels->styleAt(i));
         implicitLevel = model::TextLevelStyle::inherit(implicitLevel, base);
-        out.levels.push_back(model::makeRef<model::TextLevelStyle>(
+        out.levels.push_back(model::makeRef<model::TextLevelStyle>(model::TextLevelStyle{
             model::makeRef<model::ParagraphProps>(twParagraphBeyond(*explicitLevel->paragraph, *implicitLevel->paragraph)),
-            model::makeRef<model::RunProps>(twRunBeyond(*explicitLevel->run, *implicitLevel->run))));
+            model::makeRef<model::RunProps>(twRunBeyond(*explicitLevel->run, *implicitLevel->run))}));
     }
     return model::makeRef<model::TextLevels>(std::move(out));
 }
