@@ -1,11 +1,12 @@
 #include "render/fonts/font_file_cache.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <libdeflate.h>
 
 namespace pellavo::render {
 
@@ -25,8 +26,14 @@ QString FontFileCache::place(const QByteArray& bytes) const
 {
     if (m_folder.isEmpty() || bytes.isEmpty())
         return {};
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
-        + QStringLiteral(".ttf");
+    // Size and two independent checksums name the content (a cryptographic digest of
+    // the 18 MB of built-in faces would cost a third of a second at every start).
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const size_t length = size_t(bytes.size());
+    const QString name = QStringLiteral("%1-%2-%3.ttf")
+                             .arg(bytes.size())
+                             .arg(libdeflate_crc32(0, data, length), 8, 16, QLatin1Char('0'))
+                             .arg(libdeflate_adler32(1, data, length), 8, 16, QLatin1Char('0'));
     const QString path = m_folder + u'/' + name;
     const QFileInfo existing(path);
     // A file under its digest's name was renamed into place whole; its size tells

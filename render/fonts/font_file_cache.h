@@ -7,8 +7,9 @@
 // it, drawing every glyph as a missing-glyph box. A face registered from a file of
 // this cache is usable by both.
 //
-// Files live in the user's cache folder under "pellavo/faces", named by the SHA-256 of
-// their bytes, so a face is written once and found again by later runs; a file is
+// Files live in the user's cache folder under "pellavo/faces", named by the size and
+// the CRC-32 and Adler-32 of their bytes, so a face is written once and found again
+// by later runs; a file is
 // written to a temporary name and renamed into place, so a crash never leaves a
 // partial face under a final name.
 #pragma once
