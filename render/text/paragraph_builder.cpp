@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace pellavo::render {
 
@@ -59,6 +60,26 @@ QString upperUnits(const QString& text)
             out[i] = upper.at(0);
     }
     return out;
+}
+
+// The width of a bullet's text in its style. Bullets repeat on every paragraph of a
+// list, and measuring one lays out a paragraph of its own; engine families name one
+// face each for the whole run, so a width once measured stays right.
+double measuredBulletWidth(const QString& text, const EngineStyle& style)
+{
+    thread_local std::unordered_map<QString, double> widths;
+    QString key = text;
+    key += QChar(0x1F) + style.family + QChar(0x1F) + QString::number(style.size, 'g', 17) + QChar(0x1F)
+        + QChar(u'0' + int(style.bold)) + QChar(u'0' + int(style.italic)) + QChar(u'0' + int(style.kern))
+        + QString::number(style.letterSpacing, 'g', 17);
+    if (const auto it = widths.find(key); it != widths.end())
+        return it->second;
+    if (widths.size() >= 4096)
+        widths.clear();
+    ParagraphEngine measure(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
+    const double width = measure.maxIntrinsicWidth();
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 } // namespace
@@ -188,8 +209,7 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
         }
     }
     const ParaStyle style = styleOf(base, argb, true, face, size);
-    ParagraphEngine measure(text, {{0, int(text.size()), style.engineStyle()}}, ParagraphEngine::Align::left, false);
-    return ParaBullet{text, style, x, measure.maxIntrinsicWidth()};
+    return ParaBullet{text, style, x, measuredBulletWidth(text, style.engineStyle())};
 }
 
 ParaLayoutRef ParaBuilder::layout() const
