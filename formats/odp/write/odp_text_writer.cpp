@@ -226,26 +226,30 @@ XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagr
 
 namespace {
 
+// Sets field to mine when mine is set and differs from theirs.
+template <typename Field, typename Value>
+void twKeepBeyond(Field& field, const Value& mine, const Value& theirs)
+{
+    if (mine && !(theirs && *mine == *theirs))
+        field = mine;
+}
+
 // The fields of explicit whose value is set and differs from implicit's.
 model::ParagraphProps twParagraphBeyond(const model::ParagraphProps& explicitProps,
                                         const model::ParagraphProps& implicitProps)
 {
     model::ParagraphProps out;
-    const auto keep = [](auto& field, const auto& mine, const auto& theirs) {
-        if (mine && !(theirs && *mine == *theirs))
-            field = mine;
-    };
-    keep(out.alignment, explicitProps.alignment, implicitProps.alignment);
-    keep(out.spaceBefore, explicitProps.spaceBefore, implicitProps.spaceBefore);
-    keep(out.spaceAfter, explicitProps.spaceAfter, implicitProps.spaceAfter);
-    keep(out.lineSpacing, explicitProps.lineSpacing, implicitProps.lineSpacing);
-    keep(out.marginLeft, explicitProps.marginLeft, implicitProps.marginLeft);
-    keep(out.marginRight, explicitProps.marginRight, implicitProps.marginRight);
-    keep(out.indent, explicitProps.indent, implicitProps.indent);
-    keep(out.bullet, explicitProps.bullet, implicitProps.bullet);
-    keep(out.bulletSize, explicitProps.bulletSize, implicitProps.bulletSize);
-    keep(out.bulletFont, explicitProps.bulletFont, implicitProps.bulletFont);
-    keep(out.rtl, explicitProps.rtl, implicitProps.rtl);
+    twKeepBeyond(out.alignment, explicitProps.alignment, implicitProps.alignment);
+    twKeepBeyond(out.spaceBefore, explicitProps.spaceBefore, implicitProps.spaceBefore);
+    twKeepBeyond(out.spaceAfter, explicitProps.spaceAfter, implicitProps.spaceAfter);
+    twKeepBeyond(out.lineSpacing, explicitProps.lineSpacing, implicitProps.lineSpacing);
+    twKeepBeyond(out.marginLeft, explicitProps.marginLeft, implicitProps.marginLeft);
+    twKeepBeyond(out.marginRight, explicitProps.marginRight, implicitProps.marginRight);
+    twKeepBeyond(out.indent, explicitProps.indent, implicitProps.indent);
+    twKeepBeyond(out.bullet, explicitProps.bullet, implicitProps.bullet);
+    twKeepBeyond(out.bulletSize, explicitProps.bulletSize, implicitProps.bulletSize);
+    twKeepBeyond(out.bulletFont, explicitProps.bulletFont, implicitProps.bulletFont);
+    twKeepBeyond(out.rtl, explicitProps.rtl, implicitProps.rtl);
     if (explicitProps.bulletColor && !model::colorEquals(explicitProps.bulletColor, implicitProps.bulletColor))
         out.bulletColor = explicitProps.bulletColor;
     return out;
@@ -254,23 +258,19 @@ model::ParagraphProps twParagraphBeyond(const model::ParagraphProps& explicitPro
 model::RunProps twRunBeyond(const model::RunProps& explicitProps, const model::RunProps& implicitProps)
 {
     model::RunProps out;
-    const auto keep = [](auto& field, const auto& mine, const auto& theirs) {
-        if (mine && !(theirs && *mine == *theirs))
-            field = mine;
-    };
-    keep(out.latinFont, explicitProps.latinFont, implicitProps.latinFont);
-    keep(out.eastAsianFont, explicitProps.eastAsianFont, implicitProps.eastAsianFont);
-    keep(out.complexFont, explicitProps.complexFont, implicitProps.complexFont);
-    keep(out.size, explicitProps.size, implicitProps.size);
-    keep(out.bold, explicitProps.bold, implicitProps.bold);
-    keep(out.italic, explicitProps.italic, implicitProps.italic);
-    keep(out.underline, explicitProps.underline, implicitProps.underline);
-    keep(out.strike, explicitProps.strike, implicitProps.strike);
-    keep(out.baseline, explicitProps.baseline, implicitProps.baseline);
-    keep(out.lang, explicitProps.lang, implicitProps.lang);
-    keep(out.kerning, explicitProps.kerning, implicitProps.kerning);
-    keep(out.letterSpacing, explicitProps.letterSpacing, implicitProps.letterSpacing);
-    keep(out.caps, explicitProps.caps, implicitProps.caps);
+    twKeepBeyond(out.latinFont, explicitProps.latinFont, implicitProps.latinFont);
+    twKeepBeyond(out.eastAsianFont, explicitProps.eastAsianFont, implicitProps.eastAsianFont);
+    twKeepBeyond(out.complexFont, explicitProps.complexFont, implicitProps.complexFont);
+    twKeepBeyond(out.size, explicitProps.size, implicitProps.size);
+    twKeepBeyond(out.bold, explicitProps.bold, implicitProps.bold);
+    twKeepBeyond(out.italic, explicitProps.italic, implicitProps.italic);
+    twKeepBeyond(out.underline, explicitProps.underline, implicitProps.underline);
+    twKeepBeyond(out.strike, explicitProps.strike, implicitProps.strike);
+    twKeepBeyond(out.baseline, explicitProps.baseline, implicitProps.baseline);
+    twKeepBeyond(out.lang, explicitProps.lang, implicitProps.lang);
+    twKeepBeyond(out.kerning, explicitProps.kerning, implicitProps.kerning);
+    twKeepBeyond(out.letterSpacing, explicitProps.letterSpacing, implicitProps.letterSpacing);
+    twKeepBeyond(out.caps, explicitProps.caps, implicitProps.caps);
     if (explicitProps.color && !model::colorEquals(explicitProps.color, implicitProps.color))
         out.color = explicitProps.color;
     return out;
