@@ -1,4 +1,4 @@
-// pdf_deck_memory SLIDES OUT.pdf [--staged]
+// pdf_deck_memory SLIDES OUT.pdf [--staged|--worker]
 //
 // Exports a synthetic deck of SLIDES slides to OUT.pdf and prints one tab-separated
 // line: the slides, the milliseconds the export took, the bytes written and the
@@ -9,7 +9,8 @@
 // an id of the slide's own, so each is planned and embedded separately), the logo
 // every slide shares, a title and body text in a built-in face, shapes and a
 // shadowed group. The export streams page by page to the file; --staged prepares
-// the whole job first and writes it in memory, for comparison.
+// the whole job first and writes it in memory, for comparison; --worker exports
+// through the export worker, as the program does, and writes the bytes it answers.
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -150,7 +152,11 @@ int main(int argc, char** argv)
     }
     const int count = QByteArray(argv[1]).toInt();
     const QString out = QString::fromLocal8Bit(argv[2]);
-    const bool staged = argc > 3 && QByteArray(argv[3]) == "--staged";
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (!mode.isEmpty() && mode != "--staged" && mode != "--worker") {
+        std::fprintf(stderr, "usage: pdf_deck_memory SLIDES OUT.pdf [--staged|--worker]\n");
+        return 2;
+    }
     if (count < 1)
         return 2;
 
@@ -188,7 +194,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pdf_deck_memory: cannot write %s\n", argv[2]);
         return 1;
     }
-    if (staged) {
+    if (mode == "--worker") {
+        std::promise<PdfExportReply> answer;
+        PdfExporter exporter([&answer](const PdfExportReply& reply) {
+            if (!std::holds_alternative<PdfExportProgress>(reply))
+                answer.set_value(reply);
+        });
+        {
+            const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
+            for (auto& message : pdfJobMessages(job))
+                exporter.send(std::move(message));
+        }
+        const PdfExportReply reply = answer.get_future().get();
+        const auto* done = std::get_if<PdfExportDone>(&reply);
+        if (!done) {
+            std::fprintf(stderr, "pdf_deck_memory: export failed\n");
+            return 1;
+        }
+        file.write(done->pdf);
+    } else if (mode == "--staged") {
         const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
         file.write(writePdf(job, {}, report));
     } else {
