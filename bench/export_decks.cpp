@@ -29,6 +29,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,7 +39,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <map>
 #include <sys/resource.h>
 
@@ -149,22 +149,25 @@ Exported exportDeck(Target target, int width, const QString& outDir, const QStri
             pages.push_back(std::move(page));
             ++number;
         }
-        // Through the export worker, as the program does.
-        std::promise<render::PdfExportReply> answer;
-        render::PdfExporter exporter([&answer](const render::PdfExportReply& reply) {
-            if (!std::holds_alternative<render::PdfExportProgress>(reply))
-                answer.set_value(reply);
-        });
-        {
-            const render::PdfJob job =
-                render::stagePdfJob(prepass, slides, pages, QFileInfo(path).completeBaseName(), {}, false);
-            for (auto& message : render::pdfJobMessages(job))
-                exporter.send(std::move(message));
-        }
-        const render::PdfExportReply reply = answer.get_future().get();
-        if (const auto* failed = std::get_if<render::PdfExportFailed>(&reply))
+        // Through the export worker, as the program does: each page is prepared here
+        // and written there as the event loop hands the worker's progress back.
+        QObject context;
+        QEventLoop loop;
+        std::optional<render::PdfExportReply> reply;
+        render::PdfExporter exporter(
+            [&](const render::PdfExportReply& answer) {
+                if (!std::holds_alternative<render::PdfExportProgress>(answer)) {
+                    reply = answer;
+                    loop.quit();
+                }
+            },
+            &context);
+        exporter.exportPages(prepass, std::move(slides), std::move(pages),
+                             render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88});
+        loop.exec();
+        if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
             throw std::runtime_error("export failed: " + failed->error.toStdString());
-        const QByteArray& pdf = std::get<render::PdfExportDone>(reply).pdf;
+        const QByteArray& pdf = std::get<render::PdfExportDone>(*reply).pdf;
         QFile file(base + QStringLiteral(".pdf"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
             throw std::runtime_error("could not write " + file.fileName().toStdString());

@@ -23,6 +23,7 @@
 #include "render/pdf/pdf_writer.h"
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,7 +33,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -139,6 +139,27 @@ std::shared_ptr<const DrawList> slideOf(int index, const QString& family)
     return std::make_shared<DrawList>(model::Box{0, 0, 960, 540}, ops, 0xFFFFFFFF, QStringLiteral("s%1").arg(index));
 }
 
+// The export as the program runs it: the worker writes each page as the event loop
+// hands it over. Null when the worker fails.
+QByteArray exportThroughWorker(PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
+                               std::vector<PdfExportPage> pages, const PdfWriteSettings& settings)
+{
+    QObject context;
+    QEventLoop loop;
+    QByteArray pdf;
+    PdfExporter exporter(
+        [&](const PdfExportReply& reply) {
+            if (const auto* done = std::get_if<PdfExportDone>(&reply))
+                pdf = done->pdf;
+            if (!std::holds_alternative<PdfExportProgress>(reply))
+                loop.quit();
+        },
+        &context);
+    exporter.exportPages(prepass, std::move(slides), std::move(pages), settings);
+    loop.exec();
+    return pdf;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,23 +216,13 @@ int main(int argc, char** argv)
         return 1;
     }
     if (mode == "--worker") {
-        std::promise<PdfExportReply> answer;
-        PdfExporter exporter([&answer](const PdfExportReply& reply) {
-            if (!std::holds_alternative<PdfExportProgress>(reply))
-                answer.set_value(reply);
-        });
-        {
-            const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
-            for (auto& message : pdfJobMessages(job))
-                exporter.send(std::move(message));
-        }
-        const PdfExportReply reply = answer.get_future().get();
-        const auto* done = std::get_if<PdfExportDone>(&reply);
-        if (!done) {
+        const QByteArray pdf = exportThroughWorker(prepass, slides, pages,
+                                                   PdfWriteSettings{QStringLiteral("synthetic"), {}, false, 88});
+        if (pdf.isNull()) {
             std::fprintf(stderr, "pdf_deck_memory: export failed\n");
             return 1;
         }
-        file.write(done->pdf);
+        file.write(pdf);
     } else if (mode == "--staged") {
         const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
         file.write(writePdf(job, {}, report));
