@@ -200,6 +200,7 @@ struct PdfExporter::Feed {
     int ahead = 2;
     int sent = 0;    // pages sent
     int written = 0; // pages the worker has answered progress for
+    bool begun = false;
     bool settled = false; // done or failed answered: later replies are dropped
 
     // Sends pages while the window allows, and end after the last.
@@ -244,6 +245,7 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
 PdfExporter::~PdfExporter()
 {
     m_feed->exporter = nullptr;
+    m_feed->pages.reset();
     cancel();
     m_thread.join();
 }
@@ -274,9 +276,10 @@ void PdfExporter::exportPages(PdfPrepass& prepass, std::vector<PdfExportSlide> s
 {
     if (!m_hasContext)
         throw std::logic_error("exportação PDF sem contexto");
-    if (m_feed->pages || m_feed->sent > 0)
+    if (m_feed->begun)
         throw std::logic_error("exportação PDF já começada");
     auto feed = std::make_unique<PdfPageFeed>(prepass, std::move(slides), std::move(pages));
+    m_feed->begun = true;
     (void)send(PdfGoMessage{settings, feed->slideIds(), feed->pageCount()});
     if (feed->atEnd())
         (void)send(PdfEndMessage{});

@@ -105,7 +105,7 @@ public:
     // Replies go to onReply on the thread of `context` (queued) while it lives;
     // without a context, on the worker's own thread.
     PdfExporter(std::function<void(const PdfExportReply&)> onReply, QObject* context = nullptr);
-    // Cancels and waits for the worker.
+    // Cancels and waits for the worker. On the context's thread when there is one.
     ~PdfExporter();
     PdfExporter(const PdfExporter&) = delete;
     PdfExporter& operator=(const PdfExporter&) = delete;
@@ -118,10 +118,10 @@ public:
 
     // The export fed from the context's thread (the interface thread, where the
     // prepass lives): pages are prepared in order and sent as the worker's progress
-    // comes, never more than `ahead` pages before the page it has written, so that
+    // comes, at most `ahead` pages beyond the last page it has written, so that
     // neither side holds more than a few pages' pictures. A slide is prepared for
-    // the largest placement of it. Needs a context (std::logic_error without);
-    // the prepass must outlive the export. Throws std::out_of_range for a placement
+    // the largest placement of it. Once per exporter, and only with a context
+    // (std::logic_error otherwise); the prepass must outlive the export. Throws std::out_of_range for a placement
     // of a slide not in the list, before anything is sent, and what the prepass
     // throws while preparing the first pages; a failure to prepare a later page
     // cancels the worker and is answered as its failure.
