@@ -327,7 +327,13 @@ void PdfExporter::reply(PdfExportReply reply)
 void PdfExporter::run()
 {
     // Everything the writer gets is the worker's own: nothing is shared with the
-    // sender but immutable draw lists.
+    // sender but immutable draw lists. The queue is closed before the last answer,
+    // so that a sender who has that answer is refused.
+    const auto close = [this] {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue.clear();
+    };
     std::unique_ptr<PdfStreamWriter> writer;
     PdfWriteReport report;
     int total = 0;
@@ -356,8 +362,9 @@ void PdfExporter::run()
             } else if (std::holds_alternative<PdfEndMessage>(message)) {
                 QByteArray pdf = writer->finish();
                 writer.reset();
+                close();
                 reply(PdfExportDone{std::move(pdf), report});
-                break;
+                return;
             } else if (pdfIntoWriter(*writer, message)) {
                 {
                     const std::lock_guard lock(m_mutex);
@@ -368,11 +375,9 @@ void PdfExporter::run()
             }
         }
     } catch (const std::exception& e) {
+        close();
         reply(PdfExportFailed{typeNameOf(typeid(e))});
     }
-    const std::lock_guard lock(m_mutex);
-    m_closed = true;
-    m_queue.clear();
 }
 
 } // namespace pellavo::render
