@@ -4,9 +4,10 @@
 // slide and exports it: PNG and JPEG give one file per slide, "<name>-<n>.png" (or
 // ".jpg"), PIXELS wide (1920 unless --width says otherwise) and as tall as the
 // slide's aspect asks; PDF gives one file per deck, "<name>.pdf", one page per
-// slide at the slide's size. Prints one tab-separated line per file: the input
-// path, "ok" or "error: " and the reason, the pages written, the milliseconds
-// the whole export took (opening included), and the bytes written. A summary
+// slide at the slide's size, written by the export worker as the program writes
+// it. Prints one tab-separated line per file: the input path, "ok" or "error: "
+// and the reason, the pages written, the milliseconds the whole export took
+// (opening included), and the bytes written. A summary
 // line follows with the totals and the peak resident memory of the process.
 //
 // Pictures are read from the package when a slide first needs them and decoded
@@ -28,6 +29,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -147,15 +149,27 @@ Exported exportDeck(Target target, int width, const QString& outDir, const QStri
             pages.push_back(std::move(page));
             ++number;
         }
-        // Page by page into the file, as the export streams.
+        // Through the export worker, as the program does: each page is prepared here
+        // and written there as the event loop hands the worker's progress back.
+        QObject context;
+        QEventLoop loop;
+        std::optional<render::PdfExportReply> reply;
+        render::PdfExporter exporter(
+            [&](const render::PdfExportReply& answer) {
+                if (!std::holds_alternative<render::PdfExportProgress>(answer)) {
+                    reply = answer;
+                    loop.quit();
+                }
+            },
+            &context);
+        exporter.exportPages(prepass, std::move(slides), std::move(pages),
+                             render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88});
+        loop.exec();
+        if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
+            throw std::runtime_error("export failed: " + failed->error.toStdString());
+        const QByteArray& pdf = std::get<render::PdfExportDone>(*reply).pdf;
         QFile file(base + QStringLiteral(".pdf"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("could not write " + file.fileName().toStdString());
-        render::PdfWriteReport report;
-        (void)render::streamPdfExport(prepass, slides, pages,
-                                      render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88},
-                                      report, &file);
-        if (!file.flush())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
             throw std::runtime_error("could not write " + file.fileName().toStdString());
         out.pages = number;
         out.bytes = file.size();

@@ -1,4 +1,4 @@
-// pdf_deck_memory SLIDES OUT.pdf [--staged]
+// pdf_deck_memory SLIDES OUT.pdf [--staged|--worker]
 //
 // Exports a synthetic deck of SLIDES slides to OUT.pdf and prints one tab-separated
 // line: the slides, the milliseconds the export took, the bytes written and the
@@ -9,7 +9,8 @@
 // an id of the slide's own, so each is planned and embedded separately), the logo
 // every slide shares, a title and body text in a built-in face, shapes and a
 // shadowed group. The export streams page by page to the file; --staged prepares
-// the whole job first and writes it in memory, for comparison.
+// the whole job first and writes it in memory, for comparison; --worker exports
+// through the export worker, as the program does, and writes the bytes it answers.
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -22,6 +23,7 @@
 #include "render/pdf/pdf_writer.h"
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -137,6 +139,27 @@ std::shared_ptr<const DrawList> slideOf(int index, const QString& family)
     return std::make_shared<DrawList>(model::Box{0, 0, 960, 540}, ops, 0xFFFFFFFF, QStringLiteral("s%1").arg(index));
 }
 
+// The export as the program runs it: the worker writes each page as the event loop
+// hands it over. Null when the worker fails.
+QByteArray exportThroughWorker(PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
+                               std::vector<PdfExportPage> pages, const PdfWriteSettings& settings)
+{
+    QObject context;
+    QEventLoop loop;
+    QByteArray pdf;
+    PdfExporter exporter(
+        [&](const PdfExportReply& reply) {
+            if (const auto* done = std::get_if<PdfExportDone>(&reply))
+                pdf = done->pdf;
+            if (!std::holds_alternative<PdfExportProgress>(reply))
+                loop.quit();
+        },
+        &context);
+    exporter.exportPages(prepass, std::move(slides), std::move(pages), settings);
+    loop.exec();
+    return pdf;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,7 +173,11 @@ int main(int argc, char** argv)
     }
     const int count = QByteArray(argv[1]).toInt();
     const QString out = QString::fromLocal8Bit(argv[2]);
-    const bool staged = argc > 3 && QByteArray(argv[3]) == "--staged";
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (!mode.isEmpty() && mode != "--staged" && mode != "--worker") {
+        std::fprintf(stderr, "usage: pdf_deck_memory SLIDES OUT.pdf [--staged|--worker]\n");
+        return 2;
+    }
     if (count < 1)
         return 2;
 
@@ -188,7 +215,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pdf_deck_memory: cannot write %s\n", argv[2]);
         return 1;
     }
-    if (staged) {
+    if (mode == "--worker") {
+        const QByteArray pdf = exportThroughWorker(prepass, slides, pages,
+                                                   PdfWriteSettings{QStringLiteral("synthetic"), {}, false, 88});
+        if (pdf.isNull()) {
+            std::fprintf(stderr, "pdf_deck_memory: export failed\n");
+            return 1;
+        }
+        file.write(pdf);
+    } else if (mode == "--staged") {
         const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
         file.write(writePdf(job, {}, report));
     } else {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <typeinfo>
 
 namespace pellavo::render {
@@ -59,6 +61,90 @@ PdfSlide preparedSlide(PdfPrepass& prepass, const PdfExportSlide& slide, double 
     return PdfSlide{slide.drawList, prepass.prepare(slide.drawList->ops, scale), slide.title, slide.id};
 }
 
+// Prepares pages in order and answers, for each, the messages that carry it to a
+// writer: the fonts and picture plans it is the first to need, the slides it is the
+// first to place, then the page. Pictures decoded for a page's shadows are let go
+// after it (decoded again if a later page asks).
+class PdfPageFeed {
+public:
+    // Throws std::out_of_range for a placement of a slide not in the list.
+    PdfPageFeed(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages)
+        : m_prepass(prepass), m_slides(std::move(slides)), m_pages(std::move(pages)),
+          m_scales(placementScales(m_slides, m_pages)), m_prepared(m_slides.size(), false)
+    {
+    }
+
+    [[nodiscard]] std::vector<QString> slideIds() const
+    {
+        std::vector<QString> ids;
+        ids.reserve(m_slides.size());
+        for (const auto& slide : m_slides)
+            ids.push_back(slide.id);
+        return ids;
+    }
+    [[nodiscard]] int pageCount() const { return int(m_pages.size()); }
+    [[nodiscard]] bool atEnd() const { return m_next >= m_pages.size(); }
+
+    // The next page's messages; throws what the prepass throws.
+    std::vector<PdfExportMessage> next()
+    {
+        const PdfExportPage& page = m_pages.at(m_next++);
+        std::vector<PdfExportMessage> slides;
+        PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
+        for (const auto& part : page.parts) {
+            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
+                const auto index = size_t(placed->slideIndex);
+                if (!m_prepared[index]) {
+                    m_prepared[index] = true;
+                    slides.emplace_back(
+                        PdfSlideMessage{placed->slideIndex, preparedSlide(m_prepass, m_slides[index], m_scales[index])});
+                }
+                spec.parts.emplace_back(*placed);
+            } else {
+                const auto& ops = std::get<std::vector<DrawOpRef>>(part);
+                spec.parts.emplace_back(PdfPageDrawing{ops, m_prepass.prepare(ops)});
+            }
+        }
+        std::vector<PdfExportMessage> out;
+        for (const auto& [family, bytes] : m_prepass.fonts())
+            if (m_fontsSent.insert(family).second)
+                out.emplace_back(PdfFontMessage{family, bytes});
+        for (auto& [key, plan] : m_prepass.takeImagePlans())
+            out.emplace_back(PdfImageMessage{key, std::move(plan)});
+        std::move(slides.begin(), slides.end(), std::back_inserter(out));
+        out.emplace_back(PdfPageMessage{std::move(spec)});
+        m_prepass.dispose();
+        return out;
+    }
+
+private:
+    PdfPrepass& m_prepass;
+    std::vector<PdfExportSlide> m_slides;
+    std::vector<PdfExportPage> m_pages;
+    std::vector<double> m_scales;
+    std::vector<bool> m_prepared;
+    std::set<QString> m_fontsSent;
+    size_t m_next = 0;
+};
+
+// A font, picture plan, slide or page into the writer; true for a page.
+bool pdfIntoWriter(PdfStreamWriter& writer, PdfExportMessage& message)
+{
+    if (auto* font = std::get_if<PdfFontMessage>(&message)) {
+        writer.addFont(font->family, font->bytes);
+    } else if (auto* image = std::get_if<PdfImageMessage>(&message)) {
+        writer.addImage(image->key, std::move(image->plan));
+    } else if (auto* slide = std::get_if<PdfSlideMessage>(&message)) {
+        writer.addSlide(slide->index, std::move(slide->slide));
+    } else if (auto* page = std::get_if<PdfPageMessage>(&message)) {
+        writer.writePage(page->page);
+        return true;
+    } else {
+        throw std::logic_error("mensagem fora de ordem na exportação PDF");
+    }
+    return false;
+}
+
 } // namespace
 
 PdfJob stagePdfJob(PdfPrepass& prepass, const std::vector<PdfExportSlide>& slides,
@@ -94,62 +180,62 @@ QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide
                            const std::vector<PdfExportPage>& pages, const PdfWriteSettings& settings,
                            PdfWriteReport& report, QIODevice* out, const std::function<void(int, int)>& onProgress)
 {
-    const std::vector<double> scales = placementScales(slides, pages);
-    std::vector<QString> ids;
-    ids.reserve(slides.size());
-    for (const auto& slide : slides)
-        ids.push_back(slide.id);
-    PdfStreamWriter writer(settings, std::move(ids), report, out);
-    std::vector<bool> prepared(slides.size(), false);
-    const int total = int(pages.size());
-    for (int p = 0; p < total; ++p) {
-        const PdfExportPage& page = pages[size_t(p)];
-        PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
-        for (const auto& part : page.parts) {
-            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
-                const auto index = size_t(placed->slideIndex);
-                if (!prepared[index]) {
-                    prepared[index] = true;
-                    writer.addSlide(placed->slideIndex, preparedSlide(prepass, slides[index], scales[index]));
-                }
-                spec.parts.emplace_back(*placed);
-            } else {
-                const auto& ops = std::get<std::vector<DrawOpRef>>(part);
-                spec.parts.emplace_back(PdfPageDrawing{ops, prepass.prepare(ops)});
-            }
-        }
-        for (const auto& [family, bytes] : prepass.fonts())
-            if (!writer.hasFont(family))
-                writer.addFont(family, bytes);
-        for (auto& [key, plan] : prepass.takeImagePlans())
-            writer.addImage(key, std::move(plan));
-        writer.writePage(spec);
-        // Pictures decoded for this page's shadows are decoded again if a later page asks.
-        prepass.dispose();
+    PdfPageFeed feed(prepass, slides, pages);
+    PdfStreamWriter writer(settings, feed.slideIds(), report, out);
+    const int total = feed.pageCount();
+    for (int done = 1; !feed.atEnd(); ++done) {
+        for (auto& message : feed.next())
+            (void)pdfIntoWriter(writer, message);
         if (onProgress)
-            onProgress(p + 1, total);
+            onProgress(done, total);
     }
     return writer.finish();
 }
 
-std::vector<PdfExportMessage> pdfJobMessages(const PdfJob& job)
-{
-    std::vector<PdfExportMessage> out;
-    for (const auto& [family, bytes] : job.fonts)
-        out.emplace_back(PdfFontMessage{family, bytes});
-    for (const auto& [key, plan] : job.images)
-        out.emplace_back(PdfImageMessage{key, plan});
-    for (const auto& slide : job.slides)
-        out.emplace_back(PdfSlideMessage{slide});
-    for (const auto& page : job.pages)
-        out.emplace_back(PdfPageMessage{page});
-    out.emplace_back(PdfGoMessage{job.title, job.author, job.grayscale, job.jpegQuality});
-    return out;
-}
+// The interface side of exportPages: the pages still to prepare and how far the
+// worker has come.
+struct PdfExporter::Feed {
+    PdfExporter* exporter = nullptr; // none once the exporter is gone
+    std::unique_ptr<PdfPageFeed> pages;
+    int ahead = 2;
+    int sent = 0;    // pages sent
+    int written = 0; // pages the worker has answered progress for
+    bool begun = false;
+    bool settled = false; // done or failed answered: later replies are dropped
+
+    // Sends pages while the window allows, and end after the last.
+    void fill()
+    {
+        while (exporter && pages && !settled && sent - written < ahead && !pages->atEnd()) {
+            bool taken = true;
+            for (auto& message : pages->next())
+                taken = exporter->send(std::move(message)) && taken;
+            ++sent;
+            // A worker that takes no more (cancelled, failed) needs no more pages.
+            if (!taken)
+                pages.reset();
+            else if (pages->atEnd()) {
+                (void)exporter->send(PdfEndMessage{});
+                pages.reset();
+            }
+        }
+    }
+
+    // Fails the export for the worker: it is cancelled, and its answer dropped.
+    void fail()
+    {
+        settled = true;
+        pages.reset();
+        if (exporter)
+            exporter->cancel();
+    }
+};
 
 PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QObject* context)
-    : m_onReply(std::move(onReply)), m_context(context), m_hasContext(context != nullptr)
+    : m_onReply(std::move(onReply)), m_context(context), m_hasContext(context != nullptr),
+      m_feed(std::make_shared<Feed>())
 {
+    m_feed->exporter = this;
     m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "pellavo.export");
         run();
@@ -158,17 +244,22 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
 
 PdfExporter::~PdfExporter()
 {
+    m_feed->exporter = nullptr;
+    m_feed->pages.reset();
     cancel();
     m_thread.join();
 }
 
-void PdfExporter::send(PdfExportMessage message)
+bool PdfExporter::send(PdfExportMessage message)
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (m_cancelled || m_closed)
+            return false;
         m_queue.push_back(std::move(message));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void PdfExporter::cancel()
@@ -180,63 +271,111 @@ void PdfExporter::cancel()
     m_wake.notify_one();
 }
 
+void PdfExporter::exportPages(PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
+                              std::vector<PdfExportPage> pages, const PdfWriteSettings& settings, int ahead)
+{
+    if (!m_hasContext)
+        throw std::logic_error("exportação PDF sem contexto");
+    if (m_feed->begun)
+        throw std::logic_error("exportação PDF já começada");
+    auto feed = std::make_unique<PdfPageFeed>(prepass, std::move(slides), std::move(pages));
+    m_feed->begun = true;
+    (void)send(PdfGoMessage{settings, feed->slideIds(), feed->pageCount()});
+    if (feed->atEnd())
+        (void)send(PdfEndMessage{});
+    else
+        m_feed->pages = std::move(feed);
+    m_feed->ahead = std::max(ahead, 1);
+    try {
+        m_feed->fill();
+    } catch (...) {
+        m_feed->fail();
+        throw;
+    }
+}
+
 void PdfExporter::reply(PdfExportReply reply)
 {
     if (!m_hasContext) {
         m_onReply(reply);
         return;
     }
-    if (QObject* context = m_context.data())
-        QMetaObject::invokeMethod(
-            context, [onReply = m_onReply, reply = std::move(reply)] { onReply(reply); }, Qt::QueuedConnection);
+    QObject* context = m_context.data();
+    if (!context)
+        return;
+    QMetaObject::invokeMethod(
+        context,
+        [onReply = m_onReply, feed = m_feed, reply = std::move(reply)] {
+            if (feed->settled)
+                return;
+            if (!std::holds_alternative<PdfExportProgress>(reply))
+                feed->settled = true;
+            onReply(reply);
+            if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
+                feed->written = progress->done;
+                try {
+                    feed->fill();
+                } catch (const std::exception& e) {
+                    feed->fail();
+                    onReply(PdfExportFailed{typeNameOf(typeid(e))});
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void PdfExporter::run()
 {
-    // The job is assembled here from copies: nothing is shared with the sender.
-    PdfJob job;
-    for (;;) {
-        PdfExportMessage message;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_cancelled || !m_queue.empty(); });
-            if (m_cancelled)
-                return; // before the job was complete: nothing to answer
-            message = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        if (auto* font = std::get_if<PdfFontMessage>(&message)) {
-            job.fonts[font->family] = font->bytes;
-        } else if (auto* image = std::get_if<PdfImageMessage>(&message)) {
-            job.images[image->key] = image->plan;
-        } else if (auto* slide = std::get_if<PdfSlideMessage>(&message)) {
-            job.slides.push_back(std::move(slide->slide));
-        } else if (auto* page = std::get_if<PdfPageMessage>(&message)) {
-            job.pages.push_back(std::move(page->page));
-        } else {
-            const auto& go = std::get<PdfGoMessage>(message);
-            job.title = go.title;
-            job.author = go.author;
-            job.grayscale = go.grayscale;
-            job.jpegQuality = std::clamp(go.jpegQuality, 1, 100);
-            break;
-        }
-    }
+    // Everything the writer gets is the worker's own: nothing is shared with the
+    // sender but immutable draw lists. The queue is closed before the last answer,
+    // so that a sender who has that answer is refused.
+    const auto close = [this] {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue.clear();
+    };
+    std::unique_ptr<PdfStreamWriter> writer;
+    PdfWriteReport report;
+    int total = 0;
+    int done = 0;
     try {
-        PdfWriteReport report;
-        QByteArray pdf = writePdf(
-            job,
-            [this](int done, int total) {
+        for (;;) {
+            PdfExportMessage message;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_cancelled || !m_queue.empty(); });
+                if (m_cancelled) {
+                    if (!writer)
+                        return; // nothing begun: nothing to answer
+                    throw PdfExportCancelled();
+                }
+                message = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (auto* go = std::get_if<PdfGoMessage>(&message)) {
+                if (writer)
+                    throw std::logic_error("exportação PDF começada duas vezes");
+                writer = std::make_unique<PdfStreamWriter>(go->settings, std::move(go->slideIds), report);
+                total = go->pages;
+            } else if (!writer) {
+                throw std::logic_error("mensagem antes do início da exportação PDF");
+            } else if (std::holds_alternative<PdfEndMessage>(message)) {
+                QByteArray pdf = writer->finish();
+                writer.reset();
+                close();
+                reply(PdfExportDone{std::move(pdf), report});
+                return;
+            } else if (pdfIntoWriter(*writer, message)) {
                 {
                     const std::lock_guard lock(m_mutex);
                     if (m_cancelled)
                         throw PdfExportCancelled();
                 }
-                reply(PdfExportProgress{done, total});
-            },
-            report);
-        reply(PdfExportDone{std::move(pdf), report});
+                reply(PdfExportProgress{++done, total});
+            }
+        }
     } catch (const std::exception& e) {
+        close();
         reply(PdfExportFailed{typeNameOf(typeid(e))});
     }
 }

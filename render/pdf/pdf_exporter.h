@@ -1,7 +1,7 @@
-// A deck to a PDF in two halves. On the interface thread, stagePdfJob runs the
-// prepass over the slides and the pages' own drawing and assembles the job; the
-// PdfExporter worker ("pellavo.export") receives the job as messages, writes the
-// file off the interface thread and answers with progress, the bytes and the report.
+// A deck to a PDF in two halves. On the interface thread the prepass runs over the
+// slides and the pages' own drawing, page by page; the PdfExporter worker
+// ("pellavo.export") receives each page as messages, writes it off the interface
+// thread and answers with progress, then the bytes and the report.
 #pragma once
 
 #include "render/pdf/pdf_prepass.h"
@@ -57,7 +57,16 @@ QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide
                            PdfWriteReport& report, QIODevice* out = nullptr,
                            const std::function<void(int, int)>& onProgress = {});
 
-// Messages to the worker, in this order: fonts, images, slides, pages, then go.
+// Messages to the worker, in this order: go (the file's settings, the ids of every
+// slide of the document and the number of pages), then for each page the fonts and
+// picture plans it is the first to need, the slides it is the first to place and
+// the page itself, then end. The worker writes each page as it comes and lets its
+// pictures go, so that it holds no more than the pages it has been sent ahead.
+struct PdfGoMessage {
+    PdfWriteSettings settings;
+    std::vector<QString> slideIds;
+    int pages = 0;
+};
 struct PdfFontMessage {
     QString family;
     QByteArray bytes;
@@ -67,21 +76,15 @@ struct PdfImageMessage {
     PdfImagePlan plan;
 };
 struct PdfSlideMessage {
+    int index = 0; // in the go message's slide ids
     PdfSlide slide;
 };
 struct PdfPageMessage {
     PdfPageSpec page;
 };
-struct PdfGoMessage {
-    QString title;
-    QString author;
-    bool grayscale = false;
-    int jpegQuality = 88;
-};
-using PdfExportMessage = std::variant<PdfFontMessage, PdfImageMessage, PdfSlideMessage, PdfPageMessage, PdfGoMessage>;
-
-// The job as messages, in the order the worker expects.
-[[nodiscard]] std::vector<PdfExportMessage> pdfJobMessages(const PdfJob& job);
+struct PdfEndMessage {};
+using PdfExportMessage = std::variant<PdfGoMessage, PdfFontMessage, PdfImageMessage, PdfSlideMessage, PdfPageMessage,
+                                      PdfEndMessage>;
 
 // Answers of the worker: progress after each page, then done or failed.
 struct PdfExportProgress {
@@ -102,16 +105,32 @@ public:
     // Replies go to onReply on the thread of `context` (queued) while it lives;
     // without a context, on the worker's own thread.
     PdfExporter(std::function<void(const PdfExportReply&)> onReply, QObject* context = nullptr);
-    // Cancels and waits for the worker.
+    // Cancels and waits for the worker. On the context's thread when there is one.
     ~PdfExporter();
     PdfExporter(const PdfExporter&) = delete;
     PdfExporter& operator=(const PdfExporter&) = delete;
 
-    void send(PdfExportMessage message);
+    // False, and nothing sent, once the worker has answered done or failed or the
+    // export was cancelled.
+    bool send(PdfExportMessage message);
     // The writer stops after the page it is on and fails with "PdfExportCancelled".
     void cancel();
 
+    // The export fed from the context's thread (the interface thread, where the
+    // prepass lives): pages are prepared in order and sent as the worker's progress
+    // comes, at most `ahead` pages beyond the last page it has written, so that
+    // neither side holds more than a few pages' pictures. A slide is prepared for
+    // the largest placement of it. Once per exporter, and only with a context
+    // (std::logic_error otherwise); the prepass must outlive the export. Throws std::out_of_range for a placement
+    // of a slide not in the list, before anything is sent, and what the prepass
+    // throws while preparing the first pages; a failure to prepare a later page
+    // cancels the worker and is answered as its failure.
+    void exportPages(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages,
+                     const PdfWriteSettings& settings, int ahead = 2);
+
 private:
+    struct Feed;
+
     void run();
     void reply(PdfExportReply reply);
 
@@ -122,6 +141,10 @@ private:
     std::condition_variable m_wake;
     std::deque<PdfExportMessage> m_queue;
     bool m_cancelled = false;
+    bool m_closed = false; // the worker takes no more messages
+    // Shared with the replies on their way to the context, and touched only on
+    // the context's thread.
+    std::shared_ptr<Feed> m_feed;
     std::thread m_thread;
 };
 

@@ -1,5 +1,6 @@
-// Every deck of the shared corpora exports to a PDF that passes qpdf's check, with
-// one page per slide, and pdftotext finds the text of every run drawn on each page.
+// Every deck of the shared corpora exports through the export worker to a PDF that
+// passes qpdf's check, with one page per slide, and pdftotext finds the text of
+// every run drawn on each page.
 // The corpora are not part of the project: the tests skip when they are absent.
 #include "formats/actor/document_actor.h"
 #include "formats/pptx/pptx_codec.h"
@@ -104,9 +105,12 @@ void exportCorpus(const QStringList& files)
                                                            model::Box{0, 0, list->box.width, list->box.height}});
             pageSpecs.push_back(std::move(page));
         }
-        const render::PdfJob job = render::stagePdfJob(prepass, slides, pageSpecs, QStringLiteral("corpus"), {}, false);
-        render::PdfWriteReport report;
-        const QByteArray pdf = render::writePdf(job, {}, report);
+        const auto replies = pdf_test_support::exportThroughWorker(prepass, std::move(slides), std::move(pageSpecs),
+                                                                   render::PdfWriteSettings{QStringLiteral("corpus")});
+        ASSERT_FALSE(replies.empty());
+        const auto* done = std::get_if<render::PdfExportDone>(&replies.back());
+        ASSERT_TRUE(done) << "the export worker did not answer a file";
+        const QByteArray& pdf = done->pdf;
         pdf_test_support::expectQpdfClean(pdf);
         EXPECT_EQ(pdf_test_support::pagesOf(pdf).size(), deck.slides().size());
         const QStringList pageTexts = pdf_test_support::pdfText(pdf).value_or(QString()).split(QLatin1Char('\f'));

@@ -36,10 +36,10 @@ QByteArray pngOf(int w, int h)
     return bytes;
 }
 
-PdfExportSlide slideWithPicture(const QString& id)
+PdfExportSlide slideWithPicture(const QString& id, const QString& picture = QStringLiteral("pic"))
 {
     DrawImageSpec spec;
-    spec.assetId = QStringLiteral("pic");
+    spec.assetId = picture;
     spec.width = 72;
     spec.height = 36;
     const std::vector<DrawOpRef> ops{DrawImage::make(std::nullopt, spec),
@@ -163,75 +163,184 @@ TEST(PdfExport, StreamingWritesEachPageAsSoonAsItIsPrepared)
     EXPECT_TRUE(untouched.isEmpty());
 }
 
-TEST(PdfExport, WorkerWritesTheJobWithProgress)
+// The creation date is the only part of a file that differs between two writes.
+QByteArray undated(QByteArray pdf)
 {
-    gui_app::ensureGuiApp();
-    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(pngOf(40, 20)); },
-                       PdfImageQuality::screen, FontRegistry::shared());
-    const std::vector<PdfExportSlide> slides{slideWithPicture(QStringLiteral("a")), slideWithPicture(QStringLiteral("b"))};
-    std::vector<PdfExportPage> pages;
-    for (int i = 0; i < 3; ++i)
-        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i % 2, Box{0, 0, 200, 100}}}, QString::number(i)});
-    const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("Relatório (final)"), {}, false);
-
-    Replies replies;
-    auto finished = replies.finished.get_future();
-    {
-        PdfExporter exporter(replies.sink());
-        for (auto& message : pdfJobMessages(job))
-            exporter.send(std::move(message));
-        ASSERT_EQ(finished.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    }
-    ASSERT_EQ(replies.got.size(), 4u);
-    for (int i = 0; i < 3; ++i) {
-        const auto* progress = std::get_if<PdfExportProgress>(&replies.got[size_t(i)]);
-        ASSERT_TRUE(progress);
-        EXPECT_EQ(progress->done, i + 1);
-        EXPECT_EQ(progress->total, 3);
-    }
-    const auto* done = std::get_if<PdfExportDone>(&replies.got[3]);
-    ASSERT_TRUE(done);
-    EXPECT_EQ(done->report.pages, 3);
-    EXPECT_EQ(done->report.missingImages, 0);
-    EXPECT_EQ(pagesOf(done->pdf).size(), 3u);
-    EXPECT_EQ(done->pdf.count("/Subtype /Image"), 1);
-    expectQpdfClean(done->pdf);
+    const qsizetype at = pdf.indexOf("/CreationDate (");
+    return at < 0 ? pdf : pdf.remove(at, pdf.indexOf(')', at) - at + 1);
 }
 
-TEST(PdfExport, WorkerAnswersFailuresByTypeAndRepliesOnTheContextThread)
+TEST(PdfExport, WorkerWritesEachPageAsTheWindowAllows)
 {
     gui_app::ensureGuiApp();
-    PdfJob job;
-    job.pages = {PdfPageSpec{10, 10, {PdfPlacedSlide{3, Box{}}}}};
-    QObject context;
-    std::vector<PdfExportReply> got;
-    bool onMainThread = true;
-    {
-        PdfExporter exporter(
-            [&](const PdfExportReply& reply) {
-                onMainThread = onMainThread && QThread::currentThread() == context.thread();
-                got.push_back(reply);
-            },
-            &context);
-        for (auto& message : pdfJobMessages(job))
-            exporter.send(std::move(message));
-        QElapsedTimer timer;
-        timer.start();
-        while (got.empty() && timer.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    constexpr int kAhead = 2;
+    // Five slides with a picture each, then the first slide again.
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < 5; ++i) {
+        slides.push_back(slideWithPicture(QString::number(i), QStringLiteral("pic-%1").arg(i)));
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, QString::number(i)});
     }
-    ASSERT_EQ(got.size(), 1u);
-    const auto* failed = std::get_if<PdfExportFailed>(&got[0]);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->error, QStringLiteral("std::out_of_range"));
-    EXPECT_TRUE(onMainThread);
+    pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}, QStringLiteral("again")});
+
+    int written = 0;
+    std::vector<int> readAhead; // per picture read: its page less the pages written by then
+    PdfPrepass prepass(
+        false,
+        [&](const QString& id) {
+            readAhead.push_back(id.mid(4).toInt() - written);
+            return std::optional<QByteArray>(pngOf(400, 200));
+        },
+        PdfImageQuality::dpi150, FontRegistry::shared());
+    const PdfWriteSettings settings{QStringLiteral("Relatório (final)"), QStringLiteral("A"), false, 88};
+    const auto replies = exportThroughWorker(prepass, slides, pages, settings, kAhead, [&](const PdfExportReply& reply) {
+        if (const auto* progress = std::get_if<PdfExportProgress>(&reply))
+            written = progress->done;
+    });
+
+    // No picture was read more than the window ahead of the worker.
+    ASSERT_EQ(readAhead.size(), 5u);
+    for (const int ahead : readAhead)
+        EXPECT_LT(ahead, kAhead);
+    ASSERT_EQ(replies.size(), 7u);
+    for (int i = 0; i < 6; ++i) {
+        const auto* progress = std::get_if<PdfExportProgress>(&replies[size_t(i)]);
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->done, i + 1);
+        EXPECT_EQ(progress->total, 6);
+    }
+    const auto* done = std::get_if<PdfExportDone>(&replies[6]);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->report.pages, 6);
+    EXPECT_EQ(done->report.missingImages, 0);
+    EXPECT_EQ(pagesOf(done->pdf).size(), 6u);
+    EXPECT_EQ(done->pdf.count("/Subtype /Image"), 5) << "the last page places the first slide's form again";
+    expectQpdfClean(done->pdf);
+
+    // The worker writes the file the export on this thread writes.
+    PdfPrepass again(false, [](const QString&) { return std::optional<QByteArray>(pngOf(400, 200)); },
+                     PdfImageQuality::dpi150, FontRegistry::shared());
+    PdfWriteReport report;
+    const QByteArray here = streamPdfExport(again, slides, pages, settings, report);
+    EXPECT_EQ(undated(done->pdf), undated(here));
+    EXPECT_EQ(report, done->report);
+}
+
+TEST(PdfExport, WorkerAnswersFailuresByTypeOnTheContextThread)
+{
+    gui_app::ensureGuiApp();
+    const auto goFor = [](int pages) { return PdfGoMessage{{}, {QStringLiteral("s")}, pages}; };
+    struct Case {
+        const char* name;
+        std::vector<PdfExportMessage> messages;
+        QString error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a page before go", {}, QStringLiteral("std::logic_error")});
+    cases.back().messages.emplace_back(PdfPageMessage{PdfPageSpec{10, 10, {}}});
+    cases.push_back({"a slide outside the document", {}, QStringLiteral("std::out_of_range")});
+    cases.back().messages.emplace_back(goFor(1));
+    cases.back().messages.emplace_back(PdfPageMessage{PdfPageSpec{10, 10, {PdfPlacedSlide{3, Box{}}}}});
+    cases.back().messages.emplace_back(PdfEndMessage{});
+    cases.push_back({"go twice", {}, QStringLiteral("std::logic_error")});
+    cases.back().messages.emplace_back(goFor(0));
+    cases.back().messages.emplace_back(goFor(0));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject context;
+        std::vector<PdfExportReply> got;
+        bool onContextThread = true;
+        {
+            PdfExporter exporter(
+                [&](const PdfExportReply& reply) {
+                    onContextThread = onContextThread && QThread::currentThread() == context.thread();
+                    got.push_back(reply);
+                },
+                &context);
+            for (auto& message : c.messages)
+                (void)exporter.send(std::move(message));
+            QElapsedTimer timer;
+            timer.start();
+            while (got.empty() && timer.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            // A worker that has answered takes nothing more.
+            EXPECT_FALSE(exporter.send(PdfEndMessage{}));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(got.size(), 1u);
+        const auto* failed = std::get_if<PdfExportFailed>(&got[0]);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error, c.error);
+        EXPECT_TRUE(onContextThread);
+    }
 
     // A worker that never gets its go message ends quietly when dropped.
     Replies none;
     {
         PdfExporter idle(none.sink());
-        idle.send(PdfPageMessage{PdfPageSpec{10, 10, {}}});
     }
+    EXPECT_TRUE(none.got.empty());
+}
+
+TEST(PdfExport, FeedingStopsOnAFailureToPrepareAndOnCancel)
+{
+    gui_app::ensureGuiApp();
+    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(pngOf(40, 20)); },
+                       PdfImageQuality::screen, FontRegistry::shared());
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < 6; ++i) {
+        slides.push_back(slideWithPicture(QString::number(i)));
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}});
+    }
+
+    // The fourth slide has no drawing: it fails when its page is prepared, after
+    // three pages were written; nothing is answered after the failure.
+    auto broken = slides;
+    broken[3].drawList.reset();
+    const auto replies = exportThroughWorker(prepass, broken, pages, {}, 1);
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<PdfExportProgress>(replies[2]));
+    const auto* failed = std::get_if<PdfExportFailed>(&replies[3]);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error, QStringLiteral("std::invalid_argument"));
+
+    // A cancel after the first page: the worker stops and says so.
+    QObject context;
+    std::vector<PdfExportReply> got;
+    {
+        PdfExporter exporter(
+            [&](const PdfExportReply& reply) {
+                got.push_back(reply);
+                if (got.size() == 1)
+                    exporter.cancel();
+            },
+            &context);
+        exporter.exportPages(prepass, slides, pages, {}, 1);
+        QElapsedTimer timer;
+        timer.start();
+        while ((got.empty() || std::holds_alternative<PdfExportProgress>(got.back())) && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(exporter.send(PdfEndMessage{}));
+    }
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_LT(got.size(), 7u);
+    const auto* cancelled = std::get_if<PdfExportFailed>(&got.back());
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->error, QStringLiteral("PdfExportCancelled"));
+
+    // Placements are checked before anything is sent; a feed needs a context.
+    Replies none;
+    {
+        PdfExporter exporter(none.sink());
+        const PdfExportPage bad{10, 10, {PdfPlacedSlide{7, Box{}}}};
+        EXPECT_THROW(exporter.exportPages(prepass, slides, pages, {}), std::logic_error);
+        QObject withContext;
+        PdfExporter fed([&](const PdfExportReply& reply) { none.got.push_back(reply); }, &withContext);
+        EXPECT_THROW(fed.exportPages(prepass, slides, {bad}, {}), std::out_of_range);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
     EXPECT_TRUE(none.got.empty());
 }
 

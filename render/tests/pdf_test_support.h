@@ -1,11 +1,16 @@
 // Reading back the PDFs the writer tests make: qpdf's check, pdftotext, object
-// bodies with their streams inflated.
+// bodies with their streams inflated; the export through its worker.
 #pragma once
 
+#include "render/pdf/pdf_exporter.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -147,6 +152,37 @@ inline void expectQpdfClean(const QByteArray& pdf)
     } else {
         std::cout << "qpdf is not installed: the file was not checked\n";
     }
+}
+
+// The export as the program runs it, fed from this thread's event loop: every reply
+// in order, the last one done or failed (unless two minutes pass without). onReply
+// sees each reply as it comes.
+inline std::vector<pellavo::render::PdfExportReply> exportThroughWorker(
+    pellavo::render::PdfPrepass& prepass, std::vector<pellavo::render::PdfExportSlide> slides,
+    std::vector<pellavo::render::PdfExportPage> pages, const pellavo::render::PdfWriteSettings& settings,
+    int ahead = 2, const std::function<void(const pellavo::render::PdfExportReply&)>& onReply = {})
+{
+    using namespace pellavo::render;
+    QObject context;
+    QEventLoop loop;
+    std::vector<PdfExportReply> got;
+    {
+        PdfExporter exporter(
+            [&](const PdfExportReply& reply) {
+                got.push_back(reply);
+                if (onReply)
+                    onReply(reply);
+                if (!std::holds_alternative<PdfExportProgress>(reply))
+                    loop.quit();
+            },
+            &context);
+        exporter.exportPages(prepass, std::move(slides), std::move(pages), settings, ahead);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Whatever the worker answered before it ended arrives now.
+    QCoreApplication::processEvents();
+    return got;
 }
 
 } // namespace pdf_test_support
