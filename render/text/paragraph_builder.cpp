@@ -3,6 +3,8 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/text/list_bullets.h"
 
+#include "model/base/hash.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -67,11 +69,14 @@ QString upperUnits(const QString& text)
 // face each for the whole run, so a width once measured stays right.
 double measuredBulletWidth(const QString& text, const EngineStyle& style)
 {
-    thread_local std::unordered_map<QString, double> widths;
-    QString key = text;
-    key += QChar(0x1F) + style.family + QChar(0x1F) + QString::number(style.size, 'g', 17) + QChar(0x1F)
-        + QChar(u'0' + int(style.bold)) + QChar(u'0' + int(style.italic)) + QChar(u'0' + int(style.kern))
-        + QString::number(style.letterSpacing, 'g', 17);
+    struct Key {
+        QString text;
+        EngineStyle style;
+        bool operator==(const Key&) const = default;
+        [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
+    };
+    thread_local std::unordered_map<Key, double, model::ValueHash> widths;
+    Key key{text, style};
     if (const auto it = widths.find(key); it != widths.end())
         return it->second;
     if (widths.size() >= 4096)
@@ -80,6 +85,59 @@ double measuredBulletWidth(const QString& text, const EngineStyle& style)
     const double width = measure.maxIntrinsicWidth();
     widths.emplace(std::move(key), width);
     return width;
+}
+
+// A paragraph's text shaped and broken into lines. Shaping is most of the cost of a
+// paragraph, and its result depends only on the text, the engine styles of its
+// spans, the direction, the alignment and the widths it is broken at (and on the
+// faces the engine knows, hence the registry revision): colours, links, decorations
+// and the model around it do not enter, so a paragraph laid out again with the same
+// text, or by another layouter, takes the engine already laid out.
+struct ShapedParagraph {
+    std::shared_ptr<const ParagraphEngine> engine;
+    double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
+};
+
+struct ShapedParagraphKey {
+    QString text;
+    std::vector<EngineSpan> spans;
+    ParagraphEngine::Align align = ParagraphEngine::Align::left;
+    bool rtl = false;
+    bool wrap = true;
+    double firstX = 0;
+    double width = 0;
+    int64_t fontRevision = 0;
+
+    bool operator==(const ShapedParagraphKey&) const = default;
+    [[nodiscard]] size_t hash() const
+    {
+        return model::hashAll(text, spans, align, rtl, wrap, firstX, width, fontRevision);
+    }
+};
+
+constexpr size_t kShapedParagraphCapacity = 1024;
+
+// First line at firstX (width − firstX wide), the others at 0 and `width` wide; without
+// wrap every line as wide as the widest needs.
+ShapedParagraph shapedParagraph(ShapedParagraphKey key)
+{
+    thread_local std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> shaped;
+    if (const auto it = shaped.find(key); it != shaped.end())
+        return it->second;
+    auto engine = std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl);
+    ShapedParagraph out;
+    if (key.wrap) {
+        engine->layout(key.firstX, key.width - key.firstX, key.width, true);
+    } else {
+        out.unwrappedWidth = std::ceil(engine->maxIntrinsicWidth() + std::max(key.firstX, 0.0));
+        const double at = std::max(out.unwrappedWidth, key.width);
+        engine->layout(key.firstX, at - key.firstX, at, false);
+    }
+    out.engine = std::move(engine);
+    if (shaped.size() >= kShapedParagraphCapacity)
+        shaped.clear();
+    shaped.emplace(std::move(key), out);
+    return out;
 }
 
 } // namespace
@@ -327,26 +385,21 @@ ParaLayoutRef ParaBuilder::layout() const
     }
     if (spans.empty())
         spans.push_back({0, 0, baseStyle.engineStyle()});
-    out->engine = std::make_shared<ParagraphEngine>(engineText, spans, engineAlign(pp.align), pp.rtl);
 
     const bool emptyBuffer = out->buffer.isEmpty();
     // First line: after the lead, or from the hanging start; width shrinks or grows
     // by the same amount.
     const double firstX = hasLead ? lead : (hanging ? I : 0.0);
-    const double firstWidth = W - firstX;
+    const ShapedParagraph shaped = shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align),
+                                                    pp.rtl, m_in.wrap, firstX, W, m_in.registry->revision()});
+    out->engine = shaped.engine;
     double shift = 0;
-    if (m_in.wrap) {
-        out->engine->layout(firstX, firstWidth, W, true);
-    } else {
-        const double c = std::ceil(out->engine->maxIntrinsicWidth() + std::max(firstX, 0.0));
-        const double at = std::max(c, W);
-        out->engine->layout(firstX, at - firstX, at, false);
-        if (c > W) {
-            if (pp.align == model::ParagraphAlign::center)
-                shift = -(c - W) / 2;
-            else if (pp.align == model::ParagraphAlign::right)
-                shift = -(c - W);
-        }
+    if (!m_in.wrap && shaped.unwrappedWidth > W) {
+        const double c = shaped.unwrappedWidth;
+        if (pp.align == model::ParagraphAlign::center)
+            shift = -(c - W) / 2;
+        else if (pp.align == model::ParagraphAlign::right)
+            shift = -(c - W);
     }
     const double originX = L + shift;
 

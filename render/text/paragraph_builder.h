@@ -77,7 +77,7 @@ struct ParaLayout {
     QString buffer;
     std::vector<ParaSeg> segments;
     int modelLength = 0;
-    std::shared_ptr<ParagraphEngine> engine; // whole buffer from engineStart
+    std::shared_ptr<const ParagraphEngine> engine; // whole buffer from engineStart
     int engineStart = 0;                     // buffer offset of the engine text's start
     std::vector<ParaLine> lines;
     std::optional<ParaBullet> bullet;

@@ -1,5 +1,7 @@
 #include "render/text/paragraph_engine.h"
 
+#include "model/base/hash.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -45,6 +47,16 @@ QFont fontOf(const EngineStyle& style)
 }
 
 } // namespace
+
+size_t EngineStyle::hash() const
+{
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing);
+}
+
+size_t EngineSpan::hash() const
+{
+    return model::hashAll(start, length, style);
+}
 
 ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
 {
