@@ -117,15 +117,20 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
     m_bidi = m_bidi || rtl;
     const QFont base = spans.empty() ? QFont() : fontOf(spans.front().style);
     m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
-    QList<QTextLayout::FormatRange> formats;
-    for (const EngineSpan& span : spans) {
-        QTextLayout::FormatRange range;
-        range.start = span.start;
-        range.length = span.length;
-        range.format.setFont(fontOf(span.style));
-        formats.append(range);
+    // One span over the whole text is the layout's own font: no formats to resolve.
+    const bool oneStyle = spans.size() == 1 && spans.front().start == 0 && spans.front().length >= text.size();
+    if (!oneStyle) {
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(qsizetype(spans.size()));
+        for (const EngineSpan& span : spans) {
+            QTextLayout::FormatRange range;
+            range.start = span.start;
+            range.length = span.length;
+            range.format.setFont(fontOf(span.style));
+            formats.append(range);
+        }
+        m_layout->setFormats(formats);
     }
-    m_layout->setFormats(formats);
     QTextOption option;
     Qt::Alignment alignment = Qt::AlignLeft;
     switch (align) {
