@@ -285,6 +285,71 @@ TEST(TextLayout, ParagraphCacheReusesUnchangedParagraphsAndFollowsTheRegistry)
     registry.setSubstitutes({});
 }
 
+TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString text = QStringLiteral("Texto moldado uma vez e aproveitado por outro paginador sem mudar nada");
+    // A fresh layouter each time: its own paragraph cache never answers.
+    const auto engineOf = [&](const model::ResolvedRunProps& props, const model::ResolvedParagraphProps& pp = {},
+                              double width = 200, const QString& content = QString()) {
+        SlideTextLayouter layouter(registry);
+        const auto layout =
+            layouter.layoutBody(body({paragraph({run(content.isNull() ? text : content, props)}, pp)}), width, 100);
+        EXPECT_EQ(layouter.builds(), 1);
+        return layout->paragraphs().front()->engine;
+    };
+    const model::ResolvedRunProps base = runProps();
+    const auto reference = engineOf(base);
+    ASSERT_GT(reference->lines().size(), 1u) << "the text wraps at 200 pt";
+
+    // What only paints (colour, underline, strike-through, a link) shapes nothing.
+    model::ResolvedRunProps painted = base;
+    painted.color = model::FixedColor::make(0xAA0000);
+    painted.underline = model::UnderlineStyle::single;
+    painted.strike = model::StrikeStyle::single;
+    painted.link = model::UrlLink{QStringLiteral("https://exemplo.org")};
+    EXPECT_EQ(engineOf(painted).get(), reference.get());
+
+    // Whatever changes glyphs, their advances or the breaks gets its own shaping.
+    const auto withProps = [&](auto edit) {
+        model::ResolvedRunProps p = base;
+        edit(p);
+        return p;
+    };
+    const auto withParagraph = [](auto edit) {
+        model::ResolvedParagraphProps pp;
+        edit(pp);
+        return pp;
+    };
+    const struct {
+        const char* what;
+        std::shared_ptr<const ParagraphEngine> engine;
+    } cases[] = {
+        {"size", engineOf(withProps([](auto& p) { p.size = 2100; }))},
+        {"bold", engineOf(withProps([](auto& p) { p.bold = true; }))},
+        {"italic", engineOf(withProps([](auto& p) { p.italic = true; }))},
+        {"kerning", engineOf(withProps([](auto& p) { p.kerning = 0; }))},
+        {"letter spacing", engineOf(withProps([](auto& p) { p.letterSpacing = 150; }))},
+        {"family", engineOf(withProps([](auto& p) { p.latin = QStringLiteral("Carlito"); }))},
+        {"width", engineOf(base, {}, 150)},
+        {"alignment", engineOf(base, withParagraph([](auto& pp) { pp.align = model::ParagraphAlign::right; }))},
+        {"direction", engineOf(base, withParagraph([](auto& pp) { pp.rtl = true; }))},
+        {"first-line indent", engineOf(base, withParagraph([](auto& pp) { pp.indent = 254000; }))},
+        {"text", engineOf(base, {}, 200, text + QLatin1Char('!'))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(c.engine.get(), reference.get()) << c.what;
+        EXPECT_EQ(engineOf(base).get(), reference.get()) << "the reference stays after " << c.what;
+    }
+
+    // New faces may shape differently: a registry change shapes again.
+    registry.setSubstitutes({{QStringLiteral("Moldagem Teste"), QStringLiteral("Inter")}});
+    const auto afterChange = engineOf(base);
+    registry.setSubstitutes({});
+    EXPECT_NE(afterChange.get(), reference.get());
+    EXPECT_EQ(afterChange->text(), reference->text());
+}
+
 TEST(TextLayout, RunsCarryStylesFieldsBulletsAndShifts)
 {
     FontRegistry& registry = gui_app::loadedRegistry();
