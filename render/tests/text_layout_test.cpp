@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace text_layout_test {
 
 using namespace pellavo;
@@ -340,6 +342,17 @@ TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
     for (const auto& c : cases) {
         EXPECT_NE(c.engine.get(), reference.get()) << c.what;
         EXPECT_EQ(engineOf(base).get(), reference.get()) << "the reference stays after " << c.what;
+    }
+
+    // Another thread shapes for itself, with the same result.
+    std::shared_ptr<const ParagraphEngine> elsewhere;
+    std::thread([&] { elsewhere = engineOf(base); }).join();
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_NE(elsewhere.get(), reference.get());
+    ASSERT_EQ(elsewhere->lines().size(), reference->lines().size());
+    for (size_t i = 0; i < reference->lines().size(); ++i) {
+        EXPECT_EQ(elsewhere->lines()[i].end, reference->lines()[i].end);
+        EXPECT_EQ(elsewhere->lines()[i].width, reference->lines()[i].width);
     }
 
     // New faces may shape differently: a registry change shapes again.

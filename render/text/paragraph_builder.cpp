@@ -5,6 +5,9 @@
 
 #include "model/base/hash.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -92,7 +95,8 @@ double measuredBulletWidth(const QString& text, const EngineStyle& style)
 // spans, the direction, the alignment and the widths it is broken at (and on the
 // faces the engine knows, hence the registry revision): colours, links, decorations
 // and the model around it do not enter, so a paragraph laid out again with the same
-// text, or by another layouter, takes the engine already laid out.
+// text, or by another layouter, takes the engine already laid out. Engines are
+// never laid out again once built, so layouts can share them.
 struct ShapedParagraph {
     std::shared_ptr<const ParagraphEngine> engine;
     double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
@@ -115,15 +119,25 @@ struct ShapedParagraphKey {
     }
 };
 
+// Bounds of the kept shapings: entries, and text units (an engine keeps some tens of
+// bytes per shaped unit).
 constexpr size_t kShapedParagraphCapacity = 1024;
+constexpr qsizetype kShapedUnitCapacity = 262144;
 
 // First line at firstX (width − firstX wide), the others at 0 and `width` wide; without
 // wrap every line as wide as the widest needs.
 ShapedParagraph shapedParagraph(ShapedParagraphKey key)
 {
-    thread_local std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> shaped;
-    if (const auto it = shaped.find(key); it != shaped.end())
-        return it->second;
+    // Kept for the interface thread only, where text is laid out, and never destroyed:
+    // at exit the engine's font data is gone before static objects are.
+    static auto* kept = new std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash>;
+    static qsizetype units = 0;
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool keep = app && QThread::currentThread() == app->thread();
+    if (keep) {
+        if (const auto it = kept->find(key); it != kept->end())
+            return it->second;
+    }
     auto engine = std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl);
     ShapedParagraph out;
     if (key.wrap) {
@@ -134,9 +148,14 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
         engine->layout(key.firstX, at - key.firstX, at, false);
     }
     out.engine = std::move(engine);
-    if (shaped.size() >= kShapedParagraphCapacity)
-        shaped.clear();
-    shaped.emplace(std::move(key), out);
+    if (!keep)
+        return out;
+    if (kept->size() >= kShapedParagraphCapacity || units + key.text.size() > kShapedUnitCapacity) {
+        kept->clear();
+        units = 0;
+    }
+    units += key.text.size();
+    kept->emplace(std::move(key), out);
     return out;
 }
 
@@ -149,13 +168,24 @@ double ParaBuilder::sizeAtScale(int hundredths) const
     return std::round(hundredths * m_in.scale) / 100.0;
 }
 
+FontMatch ParaBuilder::faceFor(const QString& family, bool bold, bool italic) const
+{
+    for (const FaceChoice& choice : m_faces) {
+        if (choice.bold == bold && choice.italic == italic && choice.family == family)
+            return choice.match;
+    }
+    FontMatchOptions options;
+    options.fallbackFamily = m_in.context.fallbackFamily;
+    FontMatch match = m_in.registry->match(family, bold, italic, options);
+    m_faces.push_back({family, bold, italic, match});
+    return match;
+}
+
 ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::optional<uint32_t> argb, bool bullet,
                                std::optional<FontMatch> match, std::optional<double> size) const
 {
     const FontRegistry& registry = *m_in.registry;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    const FontMatch face = match ? *match : registry.match(props.latin, props.bold, props.italic, options);
+    const FontMatch face = match ? *match : faceFor(props.latin, props.bold, props.italic);
     ParaStyle style;
     style.size = size ? *size : sizeAtScale(props.size);
     if (!bullet && props.baseline != 0) {
@@ -178,7 +208,7 @@ ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::option
         style.ascent += style.baselineShift;
     else if (style.baselineShift < 0)
         style.descent += -style.baselineShift;
-    style.family = FontRegistry::runtimeFamily(*face.family, face.style);
+    style.family = loaded ? loaded->runtimeFamily : FontRegistry::runtimeFamily(*face.family, face.style);
     style.bold = isBold(face.style);
     style.italic = isItalic(face.style);
     style.underline = !bullet && props.underline != model::UnderlineStyle::none;
@@ -195,9 +225,7 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
                                                           const QString& text) const
 {
     const FontRegistry& registry = *m_in.registry;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    const FontMatch face = registry.match(props.latin, props.bold, props.italic, options);
+    const FontMatch face = faceFor(props.latin, props.bold, props.italic);
     const ParaStyle own = styleOf(props, std::nullopt, false, face);
     const LoadedFontFace* loaded = registry.loadedFace(face);
     if (!loaded || text.isEmpty() || loaded->info.coverage.coversText(text))
@@ -242,9 +270,7 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
     const QString family = (number || !pp.bulletFont || isSymbolFont(pp.bulletFont)) ? base.latin : *pp.bulletFont;
     const bool bold = number && base.bold;
     const bool italic = number && base.italic;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    FontMatch face = m_in.registry->match(family, bold, italic, options);
+    FontMatch face = faceFor(family, bold, italic);
     if (const LoadedFontFace* loaded = m_in.registry->loadedFace(face); loaded && !loaded->info.coverage.coversText(text)) {
         QStringList candidates{text};
         if (const QString substitute = bulletSubstitute(text); substitute != text)
