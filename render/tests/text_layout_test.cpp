@@ -1,4 +1,5 @@
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
 #include "render/text/slide_text_layouter.h"
@@ -355,10 +356,16 @@ TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
         EXPECT_EQ(elsewhere->lines()[i].width, reference->lines()[i].width);
     }
 
-    // New faces may shape differently: a registry change shapes again.
+    // Shapings follow the engine's faces, not the registry's names.
     registry.setSubstitutes({{QStringLiteral("Moldagem Teste"), QStringLiteral("Inter")}});
-    const auto afterChange = engineOf(base);
+    EXPECT_EQ(engineOf(base).get(), reference.get());
     registry.setSubstitutes({});
+    // A face added to the engine may shape differently: everything is shaped again.
+    const int id = QFontDatabase::addApplicationFontFromData(
+        renameFontFace(AssetFontSource().load(QStringLiteral("DMSans-Regular.ttf")), QStringLiteral("Moldagem Teste")));
+    ASSERT_GE(id, 0);
+    const auto afterChange = engineOf(base);
+    QFontDatabase::removeApplicationFont(id);
     EXPECT_NE(afterChange.get(), reference.get());
     EXPECT_EQ(afterChange->text(), reference->text());
 }

@@ -5,7 +5,7 @@
 
 #include "model/base/hash.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -92,11 +92,11 @@ double measuredBulletWidth(const QString& text, const EngineStyle& style)
 
 // A paragraph's text shaped and broken into lines. Shaping is most of the cost of a
 // paragraph, and its result depends only on the text, the engine styles of its
-// spans, the direction, the alignment and the widths it is broken at (and on the
-// faces the engine knows, hence the registry revision): colours, links, decorations
-// and the model around it do not enter, so a paragraph laid out again with the same
-// text, or by another layouter, takes the engine already laid out. Engines are
-// never laid out again once built, so layouts can share them.
+// spans, the direction, the alignment and the widths it is broken at, given the
+// faces the engine knows: colours, links, decorations and the model around it do
+// not enter, so a paragraph laid out again with the same text, or by another
+// layouter, takes the engine already laid out. Engines are never laid out again once
+// built, so layouts can share them.
 struct ShapedParagraph {
     std::shared_ptr<const ParagraphEngine> engine;
     double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
@@ -110,32 +110,64 @@ struct ShapedParagraphKey {
     bool wrap = true;
     double firstX = 0;
     double width = 0;
-    int64_t fontRevision = 0;
 
     bool operator==(const ShapedParagraphKey&) const = default;
-    [[nodiscard]] size_t hash() const
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, spans, align, rtl, wrap, firstX, width); }
+};
+
+struct KeptShapings {
+    // Bounds: entries, and text units (an engine keeps some tens of bytes per unit).
+    static constexpr size_t kCapacity = 1024;
+    static constexpr qsizetype kUnitCapacity = 262144;
+
+    std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> entries;
+    qsizetype units = 0;
+
+    void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
     {
-        return model::hashAll(text, spans, align, rtl, wrap, firstX, width, fontRevision);
+        if (entries.size() >= kCapacity || units + key.text.size() > kUnitCapacity)
+            clear();
+        units += key.text.size();
+        entries.emplace(std::move(key), shaped);
+    }
+    void clear()
+    {
+        entries.clear();
+        units = 0;
     }
 };
 
-// Bounds of the kept shapings: entries, and text units (an engine keeps some tens of
-// bytes per shaped unit).
-constexpr size_t kShapedParagraphCapacity = 1024;
-constexpr qsizetype kShapedUnitCapacity = 262144;
+// The shapings kept for the interface thread of the running application, where text
+// is laid out; none elsewhere. A face added to the engine may shape text differently
+// (it can supply glyphs another lacks), so every change of the engine's faces drops
+// them all. They are never destroyed: once the application is gone, so are the
+// engine's fonts they hold.
+KeptShapings* keptShapings()
+{
+    static KeptShapings* kept = new KeptShapings;
+    static const QGuiApplication* watched = nullptr;
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    if (watched != app) {
+        watched = app;
+        kept->clear();
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, [] { kept->clear(); });
+        QObject::connect(app, &QObject::destroyed, [] {
+            kept = new KeptShapings;
+            watched = nullptr;
+        });
+    }
+    return kept;
+}
 
 // First line at firstX (width − firstX wide), the others at 0 and `width` wide; without
 // wrap every line as wide as the widest needs.
 ShapedParagraph shapedParagraph(ShapedParagraphKey key)
 {
-    // Kept for the interface thread only, where text is laid out, and never destroyed:
-    // at exit the engine's font data is gone before static objects are.
-    static auto* kept = new std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash>;
-    static qsizetype units = 0;
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool keep = app && QThread::currentThread() == app->thread();
-    if (keep) {
-        if (const auto it = kept->find(key); it != kept->end())
+    KeptShapings* kept = keptShapings();
+    if (kept) {
+        if (const auto it = kept->entries.find(key); it != kept->entries.end())
             return it->second;
     }
     auto engine = std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl);
@@ -148,14 +180,8 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
         engine->layout(key.firstX, at - key.firstX, at, false);
     }
     out.engine = std::move(engine);
-    if (!keep)
-        return out;
-    if (kept->size() >= kShapedParagraphCapacity || units + key.text.size() > kShapedUnitCapacity) {
-        kept->clear();
-        units = 0;
-    }
-    units += key.text.size();
-    kept->emplace(std::move(key), out);
+    if (kept)
+        kept->add(std::move(key), out);
     return out;
 }
 
@@ -416,8 +442,8 @@ ParaLayoutRef ParaBuilder::layout() const
     // First line: after the lead, or from the hanging start; width shrinks or grows
     // by the same amount.
     const double firstX = hasLead ? lead : (hanging ? I : 0.0);
-    const ShapedParagraph shaped = shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align),
-                                                    pp.rtl, m_in.wrap, firstX, W, m_in.registry->revision()});
+    const ShapedParagraph shaped =
+        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX, W});
     out->engine = shaped.engine;
     double shift = 0;
     if (!m_in.wrap && shaped.unwrappedWidth > W) {
