@@ -67,29 +67,6 @@ QString upperUnits(const QString& text)
     return out;
 }
 
-// The width of a bullet's text in its style. Bullets repeat on every paragraph of a
-// list, and measuring one lays out a paragraph of its own; engine families name one
-// face each for the whole run, so a width once measured stays right.
-double measuredBulletWidth(const QString& text, const EngineStyle& style)
-{
-    struct Key {
-        QString text;
-        EngineStyle style;
-        bool operator==(const Key&) const = default;
-        [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
-    };
-    thread_local std::unordered_map<Key, double, model::ValueHash> widths;
-    Key key{text, style};
-    if (const auto it = widths.find(key); it != widths.end())
-        return it->second;
-    if (widths.size() >= 4096)
-        widths.clear();
-    ParagraphEngine measure(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
-    const double width = measure.maxIntrinsicWidth();
-    widths.emplace(std::move(key), width);
-    return width;
-}
-
 // A paragraph's text shaped and broken into lines. Shaping is most of the cost of a
 // paragraph, and its result depends only on the text, the engine styles of its
 // spans, the direction, the alignment and the widths it is broken at, given the
@@ -115,13 +92,24 @@ struct ShapedParagraphKey {
     [[nodiscard]] size_t hash() const { return model::hashAll(text, spans, align, rtl, wrap, firstX, width); }
 };
 
+struct BulletKey {
+    QString text;
+    EngineStyle style;
+
+    bool operator==(const BulletKey&) const = default;
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
+};
+
 struct KeptShapings {
     // Bounds: entries, and text units (an engine keeps some tens of bytes per unit).
     static constexpr size_t kCapacity = 1024;
     static constexpr qsizetype kUnitCapacity = 262144;
+    static constexpr size_t kBulletCapacity = 4096;
 
     std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> entries;
     qsizetype units = 0;
+    // Bullets repeat on every paragraph of a list, each measured once per style.
+    std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
 
     void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
     {
@@ -134,6 +122,7 @@ struct KeptShapings {
     {
         entries.clear();
         units = 0;
+        bulletWidths.clear();
     }
 };
 
@@ -183,6 +172,26 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
     if (kept)
         kept->add(std::move(key), out);
     return out;
+}
+
+// The width of a bullet's text in its style.
+double measuredBulletWidth(const QString& text, const EngineStyle& style)
+{
+    const auto measure = [&] {
+        ParagraphEngine engine(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
+        return engine.maxIntrinsicWidth();
+    };
+    KeptShapings* kept = keptShapings();
+    if (!kept)
+        return measure();
+    BulletKey key{text, style};
+    if (const auto it = kept->bulletWidths.find(key); it != kept->bulletWidths.end())
+        return it->second;
+    if (kept->bulletWidths.size() >= KeptShapings::kBulletCapacity)
+        kept->bulletWidths.clear();
+    const double width = measure();
+    kept->bulletWidths.emplace(std::move(key), width);
+    return width;
 }
 
 } // namespace
