@@ -1,7 +1,8 @@
-// Laying out a 12-paragraph body with bullets in a built-in face. Goals: under 1 ms
-// with the faces loaded and the engine warm but no paragraph cached (a fresh
-// layouter each time), and next to nothing for an unchanged body, whose paragraphs
-// the layouter's cache returns.
+// Laying out a 12-paragraph body with bullets in built-in faces, with the faces
+// loaded and the engine warm. Three cases: a fresh layouter each time (no paragraph
+// cached, but the text's shapings kept from the earlier layouts are reused); text
+// never laid out before in the process (everything shaped anew); and an unchanged
+// body, whose paragraphs the layouter's cache returns.
 #include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
 
