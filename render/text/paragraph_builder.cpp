@@ -141,7 +141,8 @@ KeptShapings* keptShapings()
     if (watched != app) {
         watched = app;
         kept->clear();
-        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, [] { kept->clear(); });
+        // Through the application's own thread, should a face be added from another.
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { kept->clear(); });
         QObject::connect(app, &QObject::destroyed, [] {
             kept = new KeptShapings;
             watched = nullptr;
