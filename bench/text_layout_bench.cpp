@@ -1,7 +1,8 @@
-// Laying out a 12-paragraph body with bullets in a built-in face. Goals: under 1 ms
-// with the faces loaded and the engine warm but no paragraph cached (a fresh
-// layouter each time), and next to nothing for an unchanged body, whose paragraphs
-// the layouter's cache returns.
+// Laying out a 12-paragraph body with bullets in built-in faces, with the faces
+// loaded and the engine warm. Three cases: a fresh layouter each time (no paragraph
+// cached, but the text's shapings kept from the earlier layouts are reused); text
+// never laid out before in the process (everything shaped anew); and an unchanged
+// body, whose paragraphs the layouter's cache returns.
 #include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -16,7 +17,9 @@ namespace {
 
 using namespace pellavo;
 
-model::ResolvedBody twelveParagraphs()
+// `variant` goes into every paragraph's text, so that bodies of different variants
+// share no text.
+model::ResolvedBody twelveParagraphs(int variant = 0)
 {
     model::ResolvedBody body;
     body.props.autofit = model::Autofit{};
@@ -37,8 +40,9 @@ model::ResolvedBody twelveParagraphs()
         p.source = model::Paragraph::make(model::ParagraphAttrs::defaults()->copyWith({std::nullopt, i % 3}));
         p.props = model::makeRef<model::ResolvedParagraphProps>(pp);
         p.runs.push_back(model::makeRef<model::ResolvedRun>(model::ResolvedRun{
-            QStringLiteral("Ponto %1 da lista: um texto de tamanho comum que ocupa uma ou duas linhas na caixa.")
-                .arg(i + 1),
+            QStringLiteral("Ponto %1 da lista: um texto de tamanho comum que ocupa uma ou duas linhas na caixa%2.")
+                .arg(i + 1)
+                .arg(variant == 0 ? QString() : QStringLiteral(" ") + QString::number(variant)),
             model::makeRef<model::ResolvedRunProps>(props)}));
         p.endProps = model::makeRef<model::ResolvedRunProps>(props);
         body.paragraphs.push_back(model::makeRef<model::ResolvedParagraph>(std::move(p)));
@@ -80,6 +84,26 @@ void BM_LayoutTwelveBulletedParagraphs(benchmark::State& state)
     state.counters["paragraphBuilds"] = double(builds);
 }
 BENCHMARK(BM_LayoutTwelveBulletedParagraphs)->Unit(benchmark::kMicrosecond);
+
+// The same, with text never laid out before in the process: nothing shaped can be reused.
+void BM_LayoutTwelveNewBulletedParagraphs(benchmark::State& state)
+{
+    render::FontRegistry& r = registry();
+    {
+        render::SlideTextLayouter warm(r);
+        benchmark::DoNotOptimize(warm.layoutBody(twelveParagraphs(), 600, 400)->runs());
+    }
+    static int variant = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const model::ResolvedBody body = twelveParagraphs(++variant);
+        render::SlideTextLayouter layouter(r);
+        state.ResumeTiming();
+        const auto layout = layouter.layoutBody(body, 600, 400);
+        benchmark::DoNotOptimize(layout->runs().size());
+    }
+}
+BENCHMARK(BM_LayoutTwelveNewBulletedParagraphs)->Unit(benchmark::kMicrosecond);
 
 void BM_RelayoutUnchangedBody(benchmark::State& state)
 {

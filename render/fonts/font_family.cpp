@@ -1,6 +1,5 @@
 #include "render/fonts/font_family.h"
 
-#include <QRegularExpression>
 
 #include <unordered_set>
 
@@ -29,10 +28,16 @@ QString fontMatchKindName(FontMatchKind kind)
 
 QString fontFamilyKey(const QString& name)
 {
-    static const QRegularExpression quotes(QStringLiteral("^['\"]+|['\"]+$"));
-    QString key = name.trimmed();
-    key.remove(quotes);
-    return key.toLower();
+    // Matching asks for keys all the time: quotes are stripped by hand.
+    const auto quote = [](QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); };
+    const QString trimmed = name.trimmed();
+    qsizetype from = 0;
+    qsizetype to = trimmed.size();
+    while (from < to && quote(trimmed.at(from)))
+        ++from;
+    while (to > from && quote(trimmed.at(to - 1)))
+        --to;
+    return trimmed.mid(from, to - from).toLower();
 }
 
 std::optional<FontCategory> guessFontCategory(const QString& family)

@@ -24,6 +24,9 @@ TEST(FontFamilyKey, TrimsOuterQuotesAndCase)
     EXPECT_EQ(fontFamilyKey(QStringLiteral("Ma'am Sans")), QStringLiteral("ma'am sans"));
     // Blanks uncovered by the quote removal stay.
     EXPECT_EQ(fontFamilyKey(QStringLiteral("' Arial '")), QStringLiteral(" arial "));
+    // Quotes only at the ends: inner ones stay, a name of quotes alone leaves nothing.
+    EXPECT_EQ(fontFamilyKey(QStringLiteral("\"Ma'am\" Sans'")), QStringLiteral("ma'am\" sans"));
+    EXPECT_EQ(fontFamilyKey(QStringLiteral(" '\"' ")), QString());
 }
 
 TEST(BundledFonts, CatalogueAndDerivedTables)

@@ -2,6 +2,8 @@
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/system_fonts.h"
 #include "render/tests/gui_app.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +86,37 @@ TEST(SystemFontsService, LoadsInstalledFamiliesOnDemandOnce)
     fonts.preview(catalog->byKey.at(QStringLiteral("instalada teste")), [&](std::optional<QString> p) { preview = p; });
     ASSERT_TRUE(waitUntil([&] { return preview.has_value(); }));
     EXPECT_EQ(*preview, QStringLiteral("Pellavo Instalada Teste regular")) << "a registered family previews itself";
+}
+
+TEST(SystemFontsService, TextIsLaidOutBeforeTheScanEndsAndAgainInTheInstalledFace)
+{
+    (void)gui_app::loadedRegistry(); // the built-in faces in the engine
+    QTemporaryDir dir;
+    install(dir.path(), "t.ttf", "DMSans-Regular.ttf", QStringLiteral("Texto Instalado"));
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    std::optional<bool> loaded;
+    fonts.loadFamilies({QStringLiteral("Texto Instalado")}, [&](bool ok) { loaded = ok; });
+
+    using namespace text_fixture;
+    SlideTextLayouter layouter(registry);
+    const auto b = body({paragraph({run(QStringLiteral("Um texto na fonte instalada"),
+                                        runProps(QStringLiteral("Texto Instalado")))})});
+    const auto before = layouter.layoutBody(b, 300, 100);
+    // Nothing of the scan has reached this thread yet: the layout did not wait for it
+    // and drew in a stand-in face.
+    EXPECT_EQ(fonts.state(), SystemFontsState::scanning);
+    EXPECT_FALSE(loaded.has_value());
+    ASSERT_EQ(before->runs().size(), 1u);
+    EXPECT_TRUE(before->runs().front().family.startsWith(QStringLiteral("Pellavo ")));
+    EXPECT_NE(before->runs().front().family, QStringLiteral("Pellavo Texto Instalado regular"));
+    EXPECT_GT(before->runs().front().width, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_TRUE(*loaded);
+    const auto after = layouter.layoutBody(b, 300, 100);
+    ASSERT_EQ(after->runs().size(), 1u);
+    EXPECT_EQ(after->runs().front().family, QStringLiteral("Pellavo Texto Instalado regular"));
 }
 
 TEST(SystemFontsService, PreviewsDrawAFamilyInItsOwnFaceOnlyWhenItHasTheLetters)

@@ -1,4 +1,5 @@
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
 #include "render/text/slide_text_layouter.h"
@@ -10,6 +11,8 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace text_layout_test {
 
@@ -283,6 +286,88 @@ TEST(TextLayout, ParagraphCacheReusesUnchangedParagraphsAndFollowsTheRegistry)
     (void)layouter.layoutBody(b, 200, 100);
     EXPECT_EQ(layouter.builds(), 6);
     registry.setSubstitutes({});
+}
+
+TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString text = QStringLiteral("Texto moldado uma vez e aproveitado por outro paginador sem mudar nada");
+    // A fresh layouter each time: its own paragraph cache never answers.
+    const auto engineOf = [&](const model::ResolvedRunProps& props, const model::ResolvedParagraphProps& pp = {},
+                              double width = 200, const QString& content = QString()) {
+        SlideTextLayouter layouter(registry);
+        const auto layout =
+            layouter.layoutBody(body({paragraph({run(content.isNull() ? text : content, props)}, pp)}), width, 100);
+        EXPECT_EQ(layouter.builds(), 1);
+        return layout->paragraphs().front()->engine;
+    };
+    const model::ResolvedRunProps base = runProps();
+    const auto reference = engineOf(base);
+    ASSERT_GT(reference->lines().size(), 1u) << "the text wraps at 200 pt";
+
+    // What only paints (colour, underline, strike-through, a link) shapes nothing.
+    model::ResolvedRunProps painted = base;
+    painted.color = model::FixedColor::make(0xAA0000);
+    painted.underline = model::UnderlineStyle::single;
+    painted.strike = model::StrikeStyle::single;
+    painted.link = model::UrlLink{QStringLiteral("https://exemplo.org")};
+    EXPECT_EQ(engineOf(painted).get(), reference.get());
+
+    // Whatever changes glyphs, their advances or the breaks gets its own shaping.
+    const auto withProps = [&](auto edit) {
+        model::ResolvedRunProps p = base;
+        edit(p);
+        return p;
+    };
+    const auto withParagraph = [](auto edit) {
+        model::ResolvedParagraphProps pp;
+        edit(pp);
+        return pp;
+    };
+    const struct {
+        const char* what;
+        std::shared_ptr<const ParagraphEngine> engine;
+    } cases[] = {
+        {"size", engineOf(withProps([](auto& p) { p.size = 2100; }))},
+        {"bold", engineOf(withProps([](auto& p) { p.bold = true; }))},
+        {"italic", engineOf(withProps([](auto& p) { p.italic = true; }))},
+        {"kerning", engineOf(withProps([](auto& p) { p.kerning = 0; }))},
+        {"letter spacing", engineOf(withProps([](auto& p) { p.letterSpacing = 150; }))},
+        {"family", engineOf(withProps([](auto& p) { p.latin = QStringLiteral("Carlito"); }))},
+        {"width", engineOf(base, {}, 150)},
+        {"alignment", engineOf(base, withParagraph([](auto& pp) { pp.align = model::ParagraphAlign::right; }))},
+        {"direction", engineOf(base, withParagraph([](auto& pp) { pp.rtl = true; }))},
+        {"first-line indent", engineOf(base, withParagraph([](auto& pp) { pp.indent = 254000; }))},
+        {"text", engineOf(base, {}, 200, text + QLatin1Char('!'))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(c.engine.get(), reference.get()) << c.what;
+        EXPECT_EQ(engineOf(base).get(), reference.get()) << "the reference stays after " << c.what;
+    }
+
+    // Another thread shapes for itself, with the same result.
+    std::shared_ptr<const ParagraphEngine> elsewhere;
+    std::thread([&] { elsewhere = engineOf(base); }).join();
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_NE(elsewhere.get(), reference.get());
+    ASSERT_EQ(elsewhere->lines().size(), reference->lines().size());
+    for (size_t i = 0; i < reference->lines().size(); ++i) {
+        EXPECT_EQ(elsewhere->lines()[i].end, reference->lines()[i].end);
+        EXPECT_EQ(elsewhere->lines()[i].width, reference->lines()[i].width);
+    }
+
+    // Shapings follow the engine's faces, not the registry's names.
+    registry.setSubstitutes({{QStringLiteral("Moldagem Teste"), QStringLiteral("Inter")}});
+    EXPECT_EQ(engineOf(base).get(), reference.get());
+    registry.setSubstitutes({});
+    // A face added to the engine may shape differently: everything is shaped again.
+    const int id = QFontDatabase::addApplicationFontFromData(
+        renameFontFace(AssetFontSource().load(QStringLiteral("DMSans-Regular.ttf")), QStringLiteral("Moldagem Teste")));
+    ASSERT_GE(id, 0);
+    const auto afterChange = engineOf(base);
+    QFontDatabase::removeApplicationFont(id);
+    EXPECT_NE(afterChange.get(), reference.get());
+    EXPECT_EQ(afterChange->text(), reference->text());
 }
 
 TEST(TextLayout, RunsCarryStylesFieldsBulletsAndShifts)

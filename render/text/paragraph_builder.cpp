@@ -3,6 +3,11 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/text/list_bullets.h"
 
+#include "model/base/hash.h"
+
+#include <QGuiApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -62,23 +67,131 @@ QString upperUnits(const QString& text)
     return out;
 }
 
-// The width of a bullet's text in its style. Bullets repeat on every paragraph of a
-// list, and measuring one lays out a paragraph of its own; engine families name one
-// face each for the whole run, so a width once measured stays right.
+// A paragraph's text shaped and broken into lines. Shaping is most of the cost of a
+// paragraph, and its result depends only on the text, the engine styles of its
+// spans, the direction, the alignment and the widths it is broken at, given the
+// faces the engine knows: colours, links, decorations and the model around it do
+// not enter, so a paragraph laid out again with the same text, or by another
+// layouter, takes the engine already laid out. Engines are never laid out again once
+// built, so layouts can share them.
+struct ShapedParagraph {
+    std::shared_ptr<const ParagraphEngine> engine;
+    double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
+};
+
+struct ShapedParagraphKey {
+    QString text;
+    std::vector<EngineSpan> spans;
+    ParagraphEngine::Align align = ParagraphEngine::Align::left;
+    bool rtl = false;
+    bool wrap = true;
+    double firstX = 0;
+    double width = 0;
+
+    bool operator==(const ShapedParagraphKey&) const = default;
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, spans, align, rtl, wrap, firstX, width); }
+};
+
+struct BulletKey {
+    QString text;
+    EngineStyle style;
+
+    bool operator==(const BulletKey&) const = default;
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
+};
+
+struct KeptShapings {
+    // Bounds: entries, and text units (an engine keeps some tens of bytes per unit).
+    static constexpr size_t kCapacity = 1024;
+    static constexpr qsizetype kUnitCapacity = 262144;
+    static constexpr size_t kBulletCapacity = 4096;
+
+    std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> entries;
+    qsizetype units = 0;
+    // Bullets repeat on every paragraph of a list, each measured once per style.
+    std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
+
+    void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
+    {
+        if (entries.size() >= kCapacity || units + key.text.size() > kUnitCapacity)
+            clear();
+        units += key.text.size();
+        entries.emplace(std::move(key), shaped);
+    }
+    void clear()
+    {
+        entries.clear();
+        units = 0;
+        bulletWidths.clear();
+    }
+};
+
+// The shapings kept for the interface thread of the running application, where text
+// is laid out; none elsewhere. A face added to the engine may shape text differently
+// (it can supply glyphs another lacks), so every change of the engine's faces drops
+// them all. They are never destroyed: once the application is gone, so are the
+// engine's fonts they hold.
+KeptShapings* keptShapings()
+{
+    static KeptShapings* kept = new KeptShapings;
+    static const QGuiApplication* watched = nullptr;
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    if (watched != app) {
+        watched = app;
+        kept->clear();
+        // Through the application's own thread, should a face be added from another.
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { kept->clear(); });
+        QObject::connect(app, &QObject::destroyed, [] {
+            kept = new KeptShapings;
+            watched = nullptr;
+        });
+    }
+    return kept;
+}
+
+// First line at firstX (width − firstX wide), the others at 0 and `width` wide; without
+// wrap every line as wide as the widest needs.
+ShapedParagraph shapedParagraph(ShapedParagraphKey key)
+{
+    KeptShapings* kept = keptShapings();
+    if (kept) {
+        if (const auto it = kept->entries.find(key); it != kept->entries.end())
+            return it->second;
+    }
+    auto engine = std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl);
+    ShapedParagraph out;
+    if (key.wrap) {
+        engine->layout(key.firstX, key.width - key.firstX, key.width, true);
+    } else {
+        out.unwrappedWidth = std::ceil(engine->maxIntrinsicWidth() + std::max(key.firstX, 0.0));
+        const double at = std::max(out.unwrappedWidth, key.width);
+        engine->layout(key.firstX, at - key.firstX, at, false);
+    }
+    out.engine = std::move(engine);
+    if (kept)
+        kept->add(std::move(key), out);
+    return out;
+}
+
+// The width of a bullet's text in its style.
 double measuredBulletWidth(const QString& text, const EngineStyle& style)
 {
-    thread_local std::unordered_map<QString, double> widths;
-    QString key = text;
-    key += QChar(0x1F) + style.family + QChar(0x1F) + QString::number(style.size, 'g', 17) + QChar(0x1F)
-        + QChar(u'0' + int(style.bold)) + QChar(u'0' + int(style.italic)) + QChar(u'0' + int(style.kern))
-        + QString::number(style.letterSpacing, 'g', 17);
-    if (const auto it = widths.find(key); it != widths.end())
+    const auto measure = [&] {
+        ParagraphEngine engine(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
+        return engine.maxIntrinsicWidth();
+    };
+    KeptShapings* kept = keptShapings();
+    if (!kept)
+        return measure();
+    BulletKey key{text, style};
+    if (const auto it = kept->bulletWidths.find(key); it != kept->bulletWidths.end())
         return it->second;
-    if (widths.size() >= 4096)
-        widths.clear();
-    ParagraphEngine measure(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
-    const double width = measure.maxIntrinsicWidth();
-    widths.emplace(std::move(key), width);
+    if (kept->bulletWidths.size() >= KeptShapings::kBulletCapacity)
+        kept->bulletWidths.clear();
+    const double width = measure();
+    kept->bulletWidths.emplace(std::move(key), width);
     return width;
 }
 
@@ -91,13 +204,24 @@ double ParaBuilder::sizeAtScale(int hundredths) const
     return std::round(hundredths * m_in.scale) / 100.0;
 }
 
+FontMatch ParaBuilder::faceFor(const QString& family, bool bold, bool italic) const
+{
+    for (const FaceChoice& choice : m_faces) {
+        if (choice.bold == bold && choice.italic == italic && choice.family == family)
+            return choice.match;
+    }
+    FontMatchOptions options;
+    options.fallbackFamily = m_in.context.fallbackFamily;
+    FontMatch match = m_in.registry->match(family, bold, italic, options);
+    m_faces.push_back({family, bold, italic, match});
+    return match;
+}
+
 ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::optional<uint32_t> argb, bool bullet,
                                std::optional<FontMatch> match, std::optional<double> size) const
 {
     const FontRegistry& registry = *m_in.registry;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    const FontMatch face = match ? *match : registry.match(props.latin, props.bold, props.italic, options);
+    const FontMatch face = match ? *match : faceFor(props.latin, props.bold, props.italic);
     ParaStyle style;
     style.size = size ? *size : sizeAtScale(props.size);
     if (!bullet && props.baseline != 0) {
@@ -120,7 +244,7 @@ ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::option
         style.ascent += style.baselineShift;
     else if (style.baselineShift < 0)
         style.descent += -style.baselineShift;
-    style.family = FontRegistry::runtimeFamily(*face.family, face.style);
+    style.family = loaded ? loaded->runtimeFamily : FontRegistry::runtimeFamily(*face.family, face.style);
     style.bold = isBold(face.style);
     style.italic = isItalic(face.style);
     style.underline = !bullet && props.underline != model::UnderlineStyle::none;
@@ -137,9 +261,7 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
                                                           const QString& text) const
 {
     const FontRegistry& registry = *m_in.registry;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    const FontMatch face = registry.match(props.latin, props.bold, props.italic, options);
+    const FontMatch face = faceFor(props.latin, props.bold, props.italic);
     const ParaStyle own = styleOf(props, std::nullopt, false, face);
     const LoadedFontFace* loaded = registry.loadedFace(face);
     if (!loaded || text.isEmpty() || loaded->info.coverage.coversText(text))
@@ -184,9 +306,7 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
     const QString family = (number || !pp.bulletFont || isSymbolFont(pp.bulletFont)) ? base.latin : *pp.bulletFont;
     const bool bold = number && base.bold;
     const bool italic = number && base.italic;
-    FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
-    FontMatch face = m_in.registry->match(family, bold, italic, options);
+    FontMatch face = faceFor(family, bold, italic);
     if (const LoadedFontFace* loaded = m_in.registry->loadedFace(face); loaded && !loaded->info.coverage.coversText(text)) {
         QStringList candidates{text};
         if (const QString substitute = bulletSubstitute(text); substitute != text)
@@ -327,26 +447,21 @@ ParaLayoutRef ParaBuilder::layout() const
     }
     if (spans.empty())
         spans.push_back({0, 0, baseStyle.engineStyle()});
-    out->engine = std::make_shared<ParagraphEngine>(engineText, spans, engineAlign(pp.align), pp.rtl);
 
     const bool emptyBuffer = out->buffer.isEmpty();
     // First line: after the lead, or from the hanging start; width shrinks or grows
     // by the same amount.
     const double firstX = hasLead ? lead : (hanging ? I : 0.0);
-    const double firstWidth = W - firstX;
+    const ShapedParagraph shaped =
+        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX, W});
+    out->engine = shaped.engine;
     double shift = 0;
-    if (m_in.wrap) {
-        out->engine->layout(firstX, firstWidth, W, true);
-    } else {
-        const double c = std::ceil(out->engine->maxIntrinsicWidth() + std::max(firstX, 0.0));
-        const double at = std::max(c, W);
-        out->engine->layout(firstX, at - firstX, at, false);
-        if (c > W) {
-            if (pp.align == model::ParagraphAlign::center)
-                shift = -(c - W) / 2;
-            else if (pp.align == model::ParagraphAlign::right)
-                shift = -(c - W);
-        }
+    if (!m_in.wrap && shaped.unwrappedWidth > W) {
+        const double c = shaped.unwrappedWidth;
+        if (pp.align == model::ParagraphAlign::center)
+            shift = -(c - W) / 2;
+        else if (pp.align == model::ParagraphAlign::right)
+            shift = -(c - W);
     }
     const double originX = L + shift;
 

@@ -77,7 +77,7 @@ struct ParaLayout {
     QString buffer;
     std::vector<ParaSeg> segments;
     int modelLength = 0;
-    std::shared_ptr<ParagraphEngine> engine; // whole buffer from engineStart
+    std::shared_ptr<const ParagraphEngine> engine; // whole buffer from engineStart
     int engineStart = 0;                     // buffer offset of the engine text's start
     std::vector<ParaLine> lines;
     std::optional<ParaBullet> bullet;
@@ -132,8 +132,18 @@ private:
     [[nodiscard]] std::optional<ParaBullet> bulletOf(const QString& text, const model::ResolvedRunProps& base,
                                                      const ParaStyle& baseStyle, double x) const;
     [[nodiscard]] double sizeAtScale(int hundredths) const;
+    // The registry's match with this paragraph's fallback, asked once per family and style.
+    [[nodiscard]] FontMatch faceFor(const QString& family, bool bold, bool italic) const;
+
+    struct FaceChoice {
+        QString family;
+        bool bold = false;
+        bool italic = false;
+        FontMatch match;
+    };
 
     ParaBuildInput m_in;
+    mutable std::vector<FaceChoice> m_faces;
 };
 
 } // namespace pellavo::render

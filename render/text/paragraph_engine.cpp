@@ -1,5 +1,7 @@
 #include "render/text/paragraph_engine.h"
 
+#include "model/base/hash.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -45,6 +47,16 @@ QFont fontOf(const EngineStyle& style)
 }
 
 } // namespace
+
+size_t EngineStyle::hash() const
+{
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing);
+}
+
+size_t EngineSpan::hash() const
+{
+    return model::hashAll(start, length, style);
+}
 
 ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
 {
@@ -105,15 +117,20 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
     m_bidi = m_bidi || rtl;
     const QFont base = spans.empty() ? QFont() : fontOf(spans.front().style);
     m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
-    QList<QTextLayout::FormatRange> formats;
-    for (const EngineSpan& span : spans) {
-        QTextLayout::FormatRange range;
-        range.start = span.start;
-        range.length = span.length;
-        range.format.setFont(fontOf(span.style));
-        formats.append(range);
+    // One span over the whole text is the layout's own font: no formats to resolve.
+    const bool oneStyle = spans.size() == 1 && spans.front().start == 0 && spans.front().length >= text.size();
+    if (!oneStyle) {
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(qsizetype(spans.size()));
+        for (const EngineSpan& span : spans) {
+            QTextLayout::FormatRange range;
+            range.start = span.start;
+            range.length = span.length;
+            range.format.setFont(fontOf(span.style));
+            formats.append(range);
+        }
+        m_layout->setFormats(formats);
     }
-    m_layout->setFormats(formats);
     QTextOption option;
     Qt::Alignment alignment = Qt::AlignLeft;
     switch (align) {

@@ -30,12 +30,18 @@ struct EngineStyle {
     bool italic = false;
     bool kern = false;
     double letterSpacing = 0; // points
+
+    bool operator==(const EngineStyle&) const = default;
+    [[nodiscard]] size_t hash() const;
 };
 
 struct EngineSpan {
     int start = 0;
     int length = 0;
     EngineStyle style;
+
+    bool operator==(const EngineSpan&) const = default;
+    [[nodiscard]] size_t hash() const;
 };
 
 struct EngineLine {
