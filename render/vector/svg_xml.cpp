@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <array>
+#include <initializer_list>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,12 +26,6 @@ qsizetype svgColonIndex(QStringView name)
 }
 
 } // namespace
-
-QStringView svgLocalName(QStringView qualifiedName)
-{
-    const qsizetype colon = svgColonIndex(qualifiedName);
-    return colon > 0 ? qualifiedName.mid(colon + 1) : qualifiedName;
-}
 
 const QString* SvgXmlNode::attribute(QStringView attributeName) const
 {
@@ -91,21 +87,45 @@ QString svgSharedText(QStringView text)
     return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
 }
 
+// Whether any of the 32 units at `p` may fall outside what XML allows: a control
+// character other than tab, line feed and carriage return, or a surrogate or
+// above. Branch-free, so that the compiler can test the units side by side.
+bool xmlBlockSuspect(const char16_t* p)
+{
+    unsigned suspect = 0;
+    for (int k = 0; k < 32; ++k) {
+        const char16_t c = p[k];
+        suspect |= unsigned(c >= 0xD800) | (unsigned(c < 0x20) & unsigned(c != 0x9) & unsigned(c != 0xA) &
+                                            unsigned(c != 0xD));
+    }
+    return suspect != 0;
+}
+
 // Characters XML 1.0 allows anywhere in a document.
 bool xmlTextOk(QStringView text)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20) {
-            if (c != 0x9 && c != 0xA && c != 0xD)
+    const char16_t* p = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        // Almost every block holds only characters below the surrogates: those pass whole.
+        if (i + 32 <= n && !xmlBlockSuspect(p + i)) {
+            i += 32;
+            continue;
+        }
+        // A surrogate pair may end one unit past the block.
+        for (const qsizetype end = std::min(i + 32, n); i < end; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x20) {
+                if (c != 0x9 && c != 0xA && c != 0xD)
+                    return false;
+            } else if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 1 >= n || !QChar::isLowSurrogate(p[i + 1]))
+                    return false;
+                ++i;
+            } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
                 return false;
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= n || !QChar::isLowSurrogate(text[i + 1].unicode()))
-                return false;
-            ++i;
-        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-            return false;
+            }
         }
     }
     return true;
@@ -254,11 +274,30 @@ bool isXmlSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
+// A set of characters below 64 as bits: one test per character in the scanning
+// loops, where letters and digits are the common case.
+constexpr uint64_t xmlLowSet(std::initializer_list<char16_t> members)
+{
+    uint64_t set = 0;
+    for (const char16_t c : members)
+        set |= uint64_t(1) << c;
+    return set;
+}
+
+bool inXmlLowSet(uint64_t set, char16_t c)
+{
+    return c < 64 && ((set >> c) & 1) != 0;
+}
+
+// White space and the characters markup puts after a name.
+constexpr uint64_t kXmlNameEnds = xmlLowSet({u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>', u'<', u'?', u'"', u'\'', u'&', u';'});
+// What an attribute value's scan stops at: either quote, "<", and what needs decoding.
+constexpr uint64_t kXmlValueStops = xmlLowSet({u'"', u'\'', u'<', u'&', u'\t', u'\n', u'\r'});
+
 // Ends a name: white space or one of the characters markup puts after a name.
 bool endsName(char16_t c)
 {
-    return isXmlSpace(c) || c == u'=' || c == u'/' || c == u'>' || c == u'<' || c == u'?' || c == u'"' ||
-           c == u'\'' || c == u'&' || c == u';';
+    return inXmlLowSet(kXmlNameEnds, c);
 }
 
 // Thrown inside the reader only: the text is not XML.
@@ -332,6 +371,7 @@ private:
         QStringView name;
         size_t bindings; // m_bindings' size before the element's declarations
         SvgXmlNode* node; // null while not building
+        size_t children; // m_children's size when the element started
     };
     struct RawAttribute {
         QStringView name;
@@ -534,12 +574,16 @@ private:
         const char16_t quote = m_p[m_i];
         const qsizetype start = ++m_i;
         bool plain = true;
-        while (m_i < m_n && m_p[m_i] != quote) {
+        while (m_i < m_n) {
             const char16_t c = m_p[m_i];
-            if (c == u'<')
-                throw SvgNotXml{};
-            if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r')
-                plain = false;
+            if (inXmlLowSet(kXmlValueStops, c)) {
+                if (c == quote)
+                    break;
+                if (c == u'<')
+                    throw SvgNotXml{};
+                if (c != u'"' && c != u'\'')
+                    plain = false;
+            }
             ++m_i;
         }
         if (m_i >= m_n)
@@ -712,9 +756,9 @@ private:
                 m_result.root = std::move(node);
             }
             else
-                m_frames.back().node->children.push_back(std::move(node));
+                m_children.push_back(std::move(node));
         }
-        m_frames.push_back(Frame{tag, bindingsBefore, raw});
+        m_frames.push_back(Frame{tag, bindingsBefore, raw, m_children.size()});
         if (selfClosing)
             close();
     }
@@ -749,7 +793,16 @@ private:
 
     void close()
     {
-        const size_t keep = m_frames.back().bindings;
+        const Frame& frame = m_frames.back();
+        if (frame.node && frame.children < m_children.size()) {
+            // Children wait on one shared stack and move into their parent's list
+            // once it is complete: one allocation of the right size per element.
+            auto& children = frame.node->children;
+            children.reserve(m_children.size() - frame.children);
+            std::move(m_children.begin() + frame.children, m_children.end(), std::back_inserter(children));
+            m_children.resize(frame.children);
+        }
+        const size_t keep = frame.bindings;
         for (size_t k = keep; k < m_bindings.size(); ++k)
             scopeOf(m_bindings[k].prefix).pop_back();
         m_bindings.resize(keep);
@@ -765,7 +818,7 @@ private:
         node->kind = kind;
         node->name = std::move(nodeName);
         node->text = std::move(data);
-        m_frames.back().node->children.push_back(std::move(node));
+        m_children.push_back(std::move(node));
     }
 
     const QString m_source; // shares the caller's characters, which plain values point into
@@ -776,6 +829,7 @@ private:
     int m_maxDepth;
     SvgXmlRead m_result;
     std::vector<Frame> m_frames;
+    std::vector<std::unique_ptr<SvgXmlNode>> m_children; // of the open elements, in order
     const QString m_xmlNamespace = svgSharedText(kXmlNamespace);
     std::vector<Binding> m_bindings;
     std::unordered_map<QStringView, std::vector<size_t>, SvgViewHash, SvgViewEqual> m_scopes;

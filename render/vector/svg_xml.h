@@ -20,7 +20,18 @@ namespace pellavo::render {
 
 // The part of a qualified name after the first ":" when that colon is not the first
 // character, else the whole name.
-[[nodiscard]] QStringView svgLocalName(QStringView qualifiedName);
+[[nodiscard]] inline QStringView svgLocalName(QStringView qualifiedName)
+{
+    // Names are short: a plain loop beats a library search here.
+    const qsizetype n = qualifiedName.size();
+    if (n > 0 && qualifiedName[0] == u':')
+        return qualifiedName;
+    for (qsizetype i = 1; i < n; ++i) {
+        if (qualifiedName[i] == u':')
+            return qualifiedName.mid(i + 1);
+    }
+    return qualifiedName;
+}
 
 struct SvgXmlAttribute {
     QString qualifiedName;
