@@ -54,7 +54,7 @@ bool isShape(QStringView name)
            name == u"circle" || name == u"ellipse";
 }
 
-void collectElements(const SvgXmlNode& element, std::vector<const SvgXmlNode*>& out)
+void collectElements(SvgXmlNode& element, std::vector<SvgXmlNode*>& out)
 {
     out.push_back(&element);
     for (const auto& child : element.children) {
@@ -63,13 +63,12 @@ void collectElements(const SvgXmlNode& element, std::vector<const SvgXmlNode*>& 
     }
 }
 
-void collectElements(SvgXmlNode& element, std::vector<SvgXmlNode*>& out)
+std::vector<SvgXmlNode*> dashElementsOf(const SvgXmlNode& root)
 {
-    out.push_back(&element);
-    for (const auto& child : element.children) {
-        if (child->isElement())
-            collectElements(*child, out);
-    }
+    std::vector<SvgXmlNode*> elements;
+    // Only strip changes what it collects; measure reads.
+    collectElements(const_cast<SvgXmlNode&>(root), elements);
+    return elements;
 }
 
 std::optional<std::vector<double>> fourNumbers(const QString* text)
@@ -145,9 +144,11 @@ struct DashFacts {
 
 class DashWalk {
 public:
-    DashWalk(const QHash<QString, const SvgXmlNode*>& ids, double sheetDensity, double referenceSize)
+    DashWalk(const QHash<QString, const SvgXmlNode*>& ids, double sheetDensity, double referenceSize,
+             size_t elementCount)
         : m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize)
     {
+        m_facts.reserve(elementCount);
     }
 
     // Depth first with a stack of its own: neither deep nesting nor long chains of
@@ -259,7 +260,7 @@ private:
     const SvgXmlNode* useTarget(const SvgXmlNode& use) const
     {
         for (const SvgXmlAttribute& a : use.attributes) {
-            if (a.localName() != u"href")
+            if (!svgLocalNameIs(a.qualifiedName, u"href"))
                 continue;
             const QStringView href = QStringView(a.value).trimmed();
             return href.startsWith(u'#') ? m_ids.value(href.mid(1).toString(), nullptr) : nullptr;
@@ -555,20 +556,19 @@ double SvgDashBudget::pathLength(QStringView data)
     return total;
 }
 
-double SvgDashBudget::measure(const SvgXmlNode& root)
-{
-    std::vector<const SvgXmlNode*> elements;
-    collectElements(root, elements);
+namespace {
 
+double measureDashes(const SvgXmlNode& root, const std::vector<SvgXmlNode*>& elements)
+{
     double sheet = 0;
     bool dashed = false;
     for (const SvgXmlNode* element : elements) {
         if (element->localName() == u"style") {
             const QString text = element->deepText();
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
-                sheet = std::max(sheet, dashDensity(d.list).value_or(kInfinity));
+                sheet = std::max(sheet, SvgDashBudget::dashDensity(d.list).value_or(kInfinity));
         }
-        if (!dashed && dashDensityOf(*element))
+        if (!dashed && SvgDashBudget::dashDensityOf(*element))
             dashed = true;
     }
     if (sheet == 0 && !dashed)
@@ -582,27 +582,25 @@ double SvgDashBudget::measure(const SvgXmlNode& root)
             ids.insert(*id, element);
     }
     try {
-        DashWalk walk(ids, sheet, referenceSize(root));
+        DashWalk walk(ids, sheet, SvgDashBudget::referenceSize(root), elements.size());
         return walk.run(root);
     } catch (const DashTooMuch&) {
         return kInfinity;
     }
 }
 
-int SvgDashBudget::strip(SvgXmlNode& root)
+int stripDashes(const std::vector<SvgXmlNode*>& elements)
 {
-    std::vector<SvgXmlNode*> elements;
-    collectElements(root, elements);
     int removed = 0;
     for (SvgXmlNode* element : elements) {
         auto& attributes = element->attributes;
         for (auto it = attributes.begin(); it != attributes.end();) {
-            if (it->localName() == u"stroke-dasharray") {
+            if (svgLocalNameIs(it->qualifiedName, u"stroke-dasharray")) {
                 it = attributes.erase(it);
                 ++removed;
                 continue;
             }
-            if (it->localName() == u"style" && SvgTextScan::mayHoldDashDeclaration(it->value)) {
+            if (svgLocalNameIs(it->qualifiedName, u"style") && SvgTextScan::mayHoldDashDeclaration(it->value)) {
                 auto [text, count] = SvgTextScan::removeDashDeclarations(it->value);
                 if (count > 0) {
                     it->value = text;
@@ -628,9 +626,23 @@ int SvgDashBudget::strip(SvgXmlNode& root)
     return removed;
 }
 
+} // namespace
+
+double SvgDashBudget::measure(const SvgXmlNode& root)
+{
+    return measureDashes(root, dashElementsOf(root));
+}
+
+int SvgDashBudget::strip(SvgXmlNode& root)
+{
+    return stripDashes(dashElementsOf(root));
+}
+
 int SvgDashBudget::apply(SvgXmlNode& root)
 {
-    return measure(root) > kBudget ? strip(root) : 0;
+    // One list of the elements serves both the estimate and the removal.
+    const std::vector<SvgXmlNode*> elements = dashElementsOf(root);
+    return measureDashes(root, elements) > kBudget ? stripDashes(elements) : 0;
 }
 
 } // namespace pellavo::render

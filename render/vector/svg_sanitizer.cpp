@@ -26,12 +26,14 @@ constexpr std::array<QStringView, 28> kAllowedElements = {
     u"stop",     u"pattern",  u"clipPath", u"mask",           u"marker",         u"image", u"style",
     u"switch"};
 
-bool allowedElement(const SvgXmlNode& element)
+bool allowedElementName(QStringView name)
 {
-    if (!element.namespaceUri.isEmpty() && element.namespaceUri != kSvgNamespace)
-        return false;
-    const QStringView name = element.localName();
-    return std::find(kAllowedElements.begin(), kAllowedElements.end(), name) != kAllowedElements.end();
+    // Most names differ in length from most allowed ones: those are never compared.
+    for (const QStringView allowed : kAllowedElements) {
+        if (allowed.size() == name.size() && allowed == name)
+            return true;
+    }
+    return false;
 }
 
 // Where a document type declaration the text may keep ends, or the refusal.
@@ -194,24 +196,40 @@ bool mayHoldUrl(QStringView text)
 void cleanAttributes(SvgXmlNode& element, bool isRoot)
 {
     auto& attributes = element.attributes;
-    for (auto it = attributes.begin(); it != attributes.end();) {
+    // Kept attributes move down over removed ones: one pass, whatever is removed.
+    auto kept = attributes.begin();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
         const QStringView name = it->localName();
         const bool href = lowerEquals(name, u"href");
-        if (lowerStartsWith(name, u"on") || (!isRoot && href && !SvgTextScan::keepReference(it->value))) {
-            it = attributes.erase(it);
+        if (lowerStartsWith(name, u"on") || (!isRoot && href && !SvgTextScan::keepReference(it->value)))
             continue;
-        }
         if ((isRoot || !href) && mayHoldUrl(it->value)) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)
                 it->value = std::move(rewritten);
         }
-        ++it;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
     }
+    attributes.erase(kept, attributes.end());
 }
 
 class SvgCleaner {
 public:
+    bool allowedElement(const SvgXmlNode& element)
+    {
+        const QString& uri = element.namespaceUri;
+        // Elements of one namespace share the characters of its declaration: once
+        // one has been compared, the others are known by where their characters are.
+        if (!uri.isEmpty() && (uri.constData() != m_svgUri || uri.size() != kSvgNamespace.size())) {
+            if (uri != kSvgNamespace)
+                return false;
+            m_svgUri = uri.constData();
+        }
+        return allowedElementName(element.localName());
+    }
+
     void cleanContent(SvgXmlNode& element)
     {
         auto& children = element.children;
@@ -239,7 +257,7 @@ private:
         if (name == u"image") {
             const QString* href = nullptr;
             for (const SvgXmlAttribute& a : element.attributes) {
-                if (a.localName() == u"href") {
+                if (svgLocalNameIs(a.qualifiedName, u"href")) {
                     href = &a.value;
                     break;
                 }
@@ -283,6 +301,7 @@ private:
     }
 
     int64_t m_pixels = 0;
+    const QChar* m_svgUri = nullptr; // characters already found to be the SVG namespace
 };
 
 } // namespace

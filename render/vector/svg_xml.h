@@ -33,6 +33,21 @@ namespace pellavo::render {
     return qualifiedName;
 }
 
+// Whether svgLocalName(qualifiedName) is `local` (a name without colon), mostly
+// decided from the lengths and the last characters.
+[[nodiscard]] inline bool svgLocalNameIs(QStringView qualifiedName, QStringView local)
+{
+    const qsizetype n = qualifiedName.size();
+    const qsizetype m = local.size();
+    if (n == m)
+        return qualifiedName == local;
+    // "prefix:local", the prefix without colons and not empty.
+    const qsizetype colon = n - m - 1;
+    if (colon < 1 || qualifiedName[colon] != u':' || qualifiedName.right(m) != local)
+        return false;
+    return !qualifiedName.left(colon).contains(u':');
+}
+
 struct SvgXmlAttribute {
     QString qualifiedName;
     QString namespaceUri;
