@@ -31,27 +31,27 @@ const QStringList& dashUnits()
 
 double dashUnitFactor(QStringView unit)
 {
-    if (unit.isEmpty() || unit == u"px")
+    if (unit.isEmpty() || unit == u"px"_view)
         return 1.0;
-    if (unit == u"pt")
+    if (unit == u"pt"_view)
         return 1.3333333333333333;
-    if (unit == u"pc" || unit == u"em")
+    if (unit == u"pc"_view || unit == u"em"_view)
         return 16.0;
-    if (unit == u"mm")
+    if (unit == u"mm"_view)
         return 3.7795275590551185;
-    if (unit == u"cm")
+    if (unit == u"cm"_view)
         return 37.79527559055118;
-    if (unit == u"in")
+    if (unit == u"in"_view)
         return 96.0;
-    if (unit == u"ex")
+    if (unit == u"ex"_view)
         return 8.0;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool isShape(QStringView name)
 {
-    return name == u"path" || name == u"line" || name == u"polyline" || name == u"polygon" || name == u"rect" ||
-           name == u"circle" || name == u"ellipse";
+    return name == u"path"_view || name == u"line"_view || name == u"polyline"_view || name == u"polygon"_view || name == u"rect"_view ||
+           name == u"circle"_view || name == u"ellipse"_view;
 }
 
 void collectElements(SvgXmlNode& element, std::vector<SvgXmlNode*>& out)
@@ -189,8 +189,8 @@ private:
         auto [it, fresh] = m_facts.try_emplace(&element);
         if (fresh) {
             it->second.density = SvgDashBudget::dashDensityOf(element);
-            it->second.transform = SvgDashBudget::transformScale(element.attribute(u"transform"));
-            if (element.localName() == u"use")
+            it->second.transform = SvgDashBudget::transformScale(element.attribute(u"transform"_view));
+            if (element.localName() == u"use"_view)
                 it->second.target = useTarget(element);
         }
         return it->second;
@@ -215,7 +215,7 @@ private:
             density = std::max(density, m_sheet);
             const QStringView name = element->localName();
             scale *= f.transform;
-            if (name == u"svg" || name == u"symbol")
+            if (name == u"svg"_view || name == u"symbol"_view)
                 scale *= viewportScale(*element, viaUse);
             if (!std::isfinite(scale))
                 throw DashTooMuch{};
@@ -228,7 +228,7 @@ private:
                     if (!std::isfinite(m_total) || m_total > SvgDashBudget::kBudget)
                         throw DashTooMuch{};
                 }
-            } else if (name == u"use") {
+            } else if (name == u"use"_view) {
                 // Elements stand for their ids: the id map holds one element per id.
                 if (f.target && !m_visited.contains(f.target)) {
                     m_visited.insert(f.target);
@@ -238,8 +238,8 @@ private:
                     element = f.target;
                     continue;
                 }
-            } else if (name != u"defs" && name != u"clipPath" && name != u"mask" &&
-                       (name != u"symbol" || viaUse)) {
+            } else if (name != u"defs"_view && name != u"clipPath"_view && name != u"mask"_view &&
+                       (name != u"symbol"_view || viaUse)) {
                 m_stack.push_back(Frame{element, scale, density, 0, chained});
                 return;
             }
@@ -260,7 +260,7 @@ private:
     const SvgXmlNode* useTarget(const SvgXmlNode& use) const
     {
         for (const SvgXmlAttribute& a : use.attributes) {
-            if (!svgLocalNameIs(a.qualifiedName, u"href"))
+            if (!svgLocalNameIs(a.qualifiedName, u"href"_view))
                 continue;
             const QStringView href = QStringView(a.value).trimmed();
             return href.startsWith(u'#') ? m_ids.value(href.mid(1).toString(), nullptr) : nullptr;
@@ -301,7 +301,7 @@ private:
 std::optional<double> SvgDashBudget::dashDensity(QStringView list)
 {
     const QStringView text = list.trimmed();
-    if (text.isEmpty() || text == u"none")
+    if (text.isEmpty() || text == u"none"_view)
         return 0.0;
     auto separator = [](QChar c) { return c == u',' || SvgTextScan::isSpace(c); };
     double sum = 0;
@@ -312,7 +312,7 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
         while (end < text.size() && !separator(text[end]))
             ++end;
         const auto length = SvgTextScan::length(text.mid(i, end - i), true, dashUnits());
-        if (!length || length->unit == u"%")
+        if (!length || length->unit == u"%"_view)
             return std::nullopt;
         const double value = length->number * dashUnitFactor(length->unit);
         if (!std::isfinite(value) || value < 0)
@@ -336,9 +336,9 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
 std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlNode& element)
 {
     std::optional<QStringView> value;
-    if (const QString* attribute = element.attribute(u"stroke-dasharray"))
+    if (const QString* attribute = element.attribute(u"stroke-dasharray"_view))
         value = QStringView(*attribute);
-    if (const QString* style = element.attribute(u"style")) {
+    if (const QString* style = element.attribute(u"style"_view)) {
         const auto declarations = SvgTextScan::dashDeclarations(*style);
         if (!declarations.empty())
             value = declarations.back().list;
@@ -346,7 +346,7 @@ std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlNode& element)
     if (!value)
         return std::nullopt;
     const QStringView trimmed = value->trimmed();
-    if (trimmed == u"inherit" || trimmed == u"initial" || trimmed == u"unset")
+    if (trimmed == u"inherit"_view || trimmed == u"initial"_view || trimmed == u"unset"_view)
         return std::nullopt;
     return dashDensity(*value).value_or(kInfinity);
 }
@@ -359,16 +359,16 @@ std::optional<double> SvgDashBudget::lengthValue(const QString* text, double ref
     if (!length)
         return std::nullopt;
     const double value =
-        length->unit == u"%" ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
+        length->unit == u"%"_view ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
     return isSigned ? value : std::abs(value);
 }
 
 double SvgDashBudget::referenceSize(const SvgXmlNode& root)
 {
     double size = kMinReferenceSize;
-    if (const auto box = fourNumbers(root.attribute(u"viewBox")))
+    if (const auto box = fourNumbers(root.attribute(u"viewBox"_view)))
         size = std::max({size, std::abs((*box)[2]), std::abs((*box)[3])});
-    for (const QStringView side : {QStringView(u"width"), QStringView(u"height")}) {
+    for (const QStringView side : {QStringView(u"width"_view), QStringView(u"height"_view)}) {
         if (const QString* text = root.attribute(side)) {
             const std::vector<double> numbers = SvgTextScan::numbers(*text);
             if (!numbers.empty())
@@ -385,11 +385,11 @@ double SvgDashBudget::transformScale(const QString* text)
     double scale = 1;
     SvgTextScan::functions(*text, [&](QStringView name, QStringView arguments) {
         const std::vector<double> n = SvgTextScan::numbers(arguments);
-        if (name == u"matrix" && n.size() >= 4)
+        if (name == u"matrix"_view && n.size() >= 4)
             scale *= std::abs(n[0]) + std::abs(n[1]) + std::abs(n[2]) + std::abs(n[3]);
-        else if (name == u"scale" && !n.empty())
+        else if (name == u"scale"_view && !n.empty())
             scale *= std::max(std::abs(n[0]), std::abs(n.size() > 1 ? n[1] : n[0]));
-        else if ((name == u"skewX" || name == u"skewY") && !n.empty())
+        else if ((name == u"skewX"_view || name == u"skewY"_view) && !n.empty())
             scale *= std::abs(std::tan(n[0] * std::numbers::pi / 180)) + 1;
     });
     return scale;
@@ -397,14 +397,14 @@ double SvgDashBudget::transformScale(const QString* text)
 
 double SvgDashBudget::viewportScale(const SvgXmlNode& element, const SvgXmlNode* use, double referenceSize)
 {
-    const auto box = fourNumbers(element.attribute(u"viewBox"));
+    const auto box = fourNumbers(element.attribute(u"viewBox"_view));
     if (!box || !((*box)[2] > 0) || !((*box)[3] > 0))
         return 1;
     auto side = [&](QStringView name) {
         const QString* text = use && use->attribute(name) ? use->attribute(name) : element.attribute(name);
         return lengthValue(text, referenceSize).value_or(referenceSize);
     };
-    return std::abs(std::max(side(u"width") / (*box)[2], side(u"height") / (*box)[3]));
+    return std::abs(std::max(side(u"width"_view) / (*box)[2], side(u"height"_view) / (*box)[3]));
 }
 
 double SvgDashBudget::shapeLength(const SvgXmlNode& element, double referenceSize)
@@ -413,26 +413,26 @@ double SvgDashBudget::shapeLength(const SvgXmlNode& element, double referenceSiz
         return lengthValue(element.attribute(name), referenceSize, isSigned).value_or(0.0);
     };
     const QStringView name = element.localName();
-    if (name == u"path") {
-        const QString* d = element.attribute(u"d");
+    if (name == u"path"_view) {
+        const QString* d = element.attribute(u"d"_view);
         return pathLength(d ? QStringView(*d) : QStringView());
     }
-    if (name == u"line")
-        return dashDistance(value(u"x1", true), value(u"y1", true), value(u"x2", true), value(u"y2", true));
-    if (name == u"rect")
-        return 2 * (value(u"width") + value(u"height"));
-    if (name == u"circle")
-        return value(u"r") * kTurn;
-    if (name == u"ellipse")
-        return std::max(value(u"rx"), value(u"ry")) * kTurn;
-    if (name == u"polyline" || name == u"polygon") {
-        const QString* points = element.attribute(u"points");
+    if (name == u"line"_view)
+        return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true), value(u"y2"_view, true));
+    if (name == u"rect"_view)
+        return 2 * (value(u"width"_view) + value(u"height"_view));
+    if (name == u"circle"_view)
+        return value(u"r"_view) * kTurn;
+    if (name == u"ellipse"_view)
+        return std::max(value(u"rx"_view), value(u"ry"_view)) * kTurn;
+    if (name == u"polyline"_view || name == u"polygon"_view) {
+        const QString* points = element.attribute(u"points"_view);
         const std::vector<double> n = points ? SvgTextScan::numbers(*points) : std::vector<double>();
         const size_t pairs = n.size() / 2;
         double total = 0;
         for (size_t i = 1; i < pairs; ++i)
             total += dashDistance(n[2 * i - 2], n[2 * i - 1], n[2 * i], n[2 * i + 1]);
-        if (name == u"polygon" && pairs >= 2)
+        if (name == u"polygon"_view && pairs >= 2)
             total += dashDistance(n[2 * pairs - 2], n[2 * pairs - 1], n[0], n[1]);
         return total;
     }
@@ -563,7 +563,7 @@ double measureDashes(const SvgXmlNode& root, const std::vector<SvgXmlNode*>& ele
     double sheet = 0;
     bool dashed = false;
     for (const SvgXmlNode* element : elements) {
-        if (element->localName() == u"style") {
+        if (element->localName() == u"style"_view) {
             const QString text = element->deepText();
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
                 sheet = std::max(sheet, SvgDashBudget::dashDensity(d.list).value_or(kInfinity));
@@ -578,7 +578,7 @@ double measureDashes(const SvgXmlNode& root, const std::vector<SvgXmlNode*>& ele
 
     QHash<QString, const SvgXmlNode*> ids;
     for (const SvgXmlNode* element : elements) {
-        if (const QString* id = element->attribute(u"id"))
+        if (const QString* id = element->attribute(u"id"_view))
             ids.insert(*id, element);
     }
     try {
@@ -595,12 +595,12 @@ int stripDashes(const std::vector<SvgXmlNode*>& elements)
     for (SvgXmlNode* element : elements) {
         auto& attributes = element->attributes;
         for (auto it = attributes.begin(); it != attributes.end();) {
-            if (svgLocalNameIs(it->qualifiedName, u"stroke-dasharray")) {
+            if (svgLocalNameIs(it->qualifiedName, u"stroke-dasharray"_view)) {
                 it = attributes.erase(it);
                 ++removed;
                 continue;
             }
-            if (svgLocalNameIs(it->qualifiedName, u"style") && SvgTextScan::mayHoldDashDeclaration(it->value)) {
+            if (svgLocalNameIs(it->qualifiedName, u"style"_view) && SvgTextScan::mayHoldDashDeclaration(it->value)) {
                 auto [text, count] = SvgTextScan::removeDashDeclarations(it->value);
                 if (count > 0) {
                     it->value = text;
@@ -609,7 +609,7 @@ int stripDashes(const std::vector<SvgXmlNode*>& elements)
             }
             ++it;
         }
-        if (element->localName() == u"style") {
+        if (element->localName() == u"style"_view) {
             auto [text, count] = SvgTextScan::removeDashDeclarations(element->deepText());
             if (count > 0) {
                 removed += count;

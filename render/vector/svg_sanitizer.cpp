@@ -17,14 +17,14 @@ namespace pellavo::render {
 
 namespace {
 
-constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg";
+constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg"_view;
 
 constexpr std::array<QStringView, 28> kAllowedElements = {
-    u"svg",      u"g",        u"defs",     u"symbol",         u"use",            u"title", u"desc",
-    u"metadata", u"path",     u"rect",     u"circle",         u"ellipse",        u"line",  u"polyline",
-    u"polygon",  u"text",     u"tspan",    u"textPath",       u"linearGradient", u"radialGradient",
-    u"stop",     u"pattern",  u"clipPath", u"mask",           u"marker",         u"image", u"style",
-    u"switch"};
+    u"svg"_view,      u"g"_view,        u"defs"_view,     u"symbol"_view,         u"use"_view,            u"title"_view, u"desc"_view,
+    u"metadata"_view, u"path"_view,     u"rect"_view,     u"circle"_view,         u"ellipse"_view,        u"line"_view,  u"polyline"_view,
+    u"polygon"_view,  u"text"_view,     u"tspan"_view,    u"textPath"_view,       u"linearGradient"_view, u"radialGradient"_view,
+    u"stop"_view,     u"pattern"_view,  u"clipPath"_view, u"mask"_view,           u"marker"_view,         u"image"_view, u"style"_view,
+    u"switch"_view};
 
 bool allowedElementName(QStringView name)
 {
@@ -48,7 +48,7 @@ struct SvgDoctype {
 // only forward from one candidate to the next.
 SvgDoctype findDoctype(const QString& text)
 {
-    static constexpr QStringView keyword = u"<!DOCTYPE";
+    static constexpr QStringView keyword = u"<!DOCTYPE"_view;
     const qsizetype n = text.size();
     // The last search for the "]" that closes a subset: where it started, and the
     // "]" it found with the end of the "\s*>" after it (-1: none up to the end).
@@ -83,7 +83,7 @@ SvgDoctype findDoctype(const QString& text)
             ++i;
             continue;
         }
-        entitySeen = entitySeen || here.startsWith(u"<!ENTITY");
+        entitySeen = entitySeen || here.startsWith(u"<!ENTITY"_view);
         if (!here.startsWith(keyword, Qt::CaseInsensitive)) {
             ++i;
             continue;
@@ -122,15 +122,15 @@ const QStringList& rootUnits()
 
 double rootUnitFactor(QStringView unit)
 {
-    if (unit.isEmpty() || unit == u"px")
+    if (unit.isEmpty() || unit == u"px"_view)
         return 1.0;
-    if (unit == u"pt")
+    if (unit == u"pt"_view)
         return 1.3333333333333333;
-    if (unit == u"pc")
+    if (unit == u"pc"_view)
         return 16.0;
-    if (unit == u"mm")
+    if (unit == u"mm"_view)
         return 3.7795275590551185;
-    if (unit == u"cm")
+    if (unit == u"cm"_view)
         return 37.79527559055118;
     return 96.0; // in
 }
@@ -142,7 +142,7 @@ std::optional<double> rootPixels(SvgXmlNode& root, QStringView name)
     if (!text)
         return std::nullopt;
     const auto length = SvgTextScan::length(*text, false, rootUnits());
-    if (length && length->unit != u"%") {
+    if (length && length->unit != u"%"_view) {
         const double value = length->number * rootUnitFactor(length->unit);
         if (std::isfinite(value) && value > 0) {
             root.setAttribute(name, svgPixelText(value));
@@ -200,8 +200,8 @@ void cleanAttributes(SvgXmlNode& element, bool isRoot)
     auto kept = attributes.begin();
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
         const QStringView name = it->localName();
-        const bool href = lowerEquals(name, u"href");
-        if (lowerStartsWith(name, u"on") || (!isRoot && href && !SvgTextScan::keepReference(it->value)))
+        const bool href = lowerEquals(name, u"href"_view);
+        if (lowerStartsWith(name, u"on"_view) || (!isRoot && href && !SvgTextScan::keepReference(it->value)))
             continue;
         if ((isRoot || !href) && mayHoldUrl(it->value)) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
@@ -233,7 +233,7 @@ public:
     void cleanContent(SvgXmlNode& element)
     {
         auto& children = element.children;
-        const bool inStyle = element.localName() == u"style";
+        const bool inStyle = element.localName() == u"style"_view;
         for (auto it = children.begin(); it != children.end();) {
             SvgXmlNode& child = **it;
             bool keep = true;
@@ -254,10 +254,10 @@ private:
     {
         cleanAttributes(element, false);
         const QStringView name = element.localName();
-        if (name == u"image") {
+        if (name == u"image"_view) {
             const QString* href = nullptr;
             for (const SvgXmlAttribute& a : element.attributes) {
-                if (svgLocalNameIs(a.qualifiedName, u"href")) {
+                if (svgLocalNameIs(a.qualifiedName, u"href"_view)) {
                     href = &a.value;
                     break;
                 }
@@ -271,7 +271,7 @@ private:
                 return false;
             m_pixels += *pixels;
         }
-        if (name == u"style") {
+        if (name == u"style"_view) {
             cleanStyle(element);
             return true;
         }
@@ -335,7 +335,7 @@ std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64
 {
     // ^\s*data:image/<type>;base64,
     qsizetype i = SvgTextScan::skipSpace(href, 0);
-    constexpr QStringView head = u"data:image/";
+    constexpr QStringView head = u"data:image/"_view;
     if (!href.mid(i).startsWith(head, Qt::CaseInsensitive))
         return std::nullopt;
     i += head.size();
@@ -347,7 +347,7 @@ std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64
             break;
         ++i;
     }
-    constexpr QStringView base64 = u";base64,";
+    constexpr QStringView base64 = u";base64,"_view;
     if (i == typeStart || !href.mid(i).startsWith(base64, Qt::CaseInsensitive))
         return std::nullopt;
     QByteArray encoded;
@@ -405,7 +405,7 @@ SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)
     if (!read.root)
         throw SvgRefused(SvgRefusal::notXml);
     SvgXmlNode& root = *read.root;
-    if (root.localName() != u"svg")
+    if (root.localName() != u"svg"_view)
         throw SvgRefused(SvgRefusal::notSvg);
     if (read.limit == SvgXmlRead::Limit::tooManyElements)
         throw SvgRefused(SvgRefusal::tooManyElements);
@@ -415,10 +415,10 @@ SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)
     cleanAttributes(root, true);
     SvgCleaner().cleanContent(root);
 
-    const auto width = rootPixels(root, u"width");
-    const auto height = rootPixels(root, u"height");
-    if (!root.attribute(u"viewBox") && width && height)
-        root.setAttribute(u"viewBox", QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
+    const auto width = rootPixels(root, u"width"_view);
+    const auto height = rootPixels(root, u"height"_view);
+    if (!root.attribute(u"viewBox"_view) && width && height)
+        root.setAttribute(u"viewBox"_view, QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
 
     SvgDashBudget::apply(root);
     return SvgSanitized{SvgXml::write(root)};

@@ -193,21 +193,21 @@ void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
             continue;
         QStringView replacement;
         switch (c) {
-        case u'&': replacement = u"&amp;"; break;
-        case u'<': replacement = u"&lt;"; break;
-        case u'>': replacement = u"&gt;"; break;
-        case u'\r': replacement = u"&#13;"; break;
+        case u'&': replacement = u"&amp;"_view; break;
+        case u'<': replacement = u"&lt;"_view; break;
+        case u'>': replacement = u"&gt;"_view; break;
+        case u'\r': replacement = u"&#13;"_view; break;
         case u'"':
             if (inAttribute)
-                replacement = u"&quot;";
+                replacement = u"&quot;"_view;
             break;
         case u'\t':
             if (inAttribute)
-                replacement = u"&#9;";
+                replacement = u"&#9;"_view;
             break;
         case u'\n':
             if (inAttribute)
-                replacement = u"&#10;";
+                replacement = u"&#10;"_view;
             break;
         default: break;
         }
@@ -224,35 +224,35 @@ void writeNode(const SvgXmlNode& node, TextChunk& out)
 {
     switch (node.kind) {
     case SvgXmlNode::Kind::text: escapeInto(node.text, false, out); return;
-    case SvgXmlNode::Kind::cdata: out.put(u"<![CDATA[").put(node.text).put(u"]]>"); return;
-    case SvgXmlNode::Kind::comment: out.put(u"<!--").put(node.text).put(u"-->"); return;
+    case SvgXmlNode::Kind::cdata: out.put(u"<![CDATA["_view).put(node.text).put(u"]]>"_view); return;
+    case SvgXmlNode::Kind::comment: out.put(u"<!--"_view).put(node.text).put(u"-->"_view); return;
     case SvgXmlNode::Kind::instruction:
-        out.put(u"<?").put(node.name);
+        out.put(u"<?"_view).put(node.name);
         if (!node.text.isEmpty())
             out.put(u' ').put(node.text);
-        out.put(u"?>");
+        out.put(u"?>"_view);
         return;
     case SvgXmlNode::Kind::element: break;
     }
     out.put(u'<').put(node.name);
     for (const SvgXmlNamespace& ns : node.namespaces) {
-        out.put(ns.prefix.isEmpty() ? QStringView(u" xmlns") : QStringView(u" xmlns:")).put(ns.prefix).put(u"=\"");
+        out.put(ns.prefix.isEmpty() ? QStringView(u" xmlns"_view) : QStringView(u" xmlns:"_view)).put(ns.prefix).put(u"=\""_view);
         escapeInto(ns.uri, true, out);
         out.put(u'"');
     }
     for (const SvgXmlAttribute& a : node.attributes) {
-        out.put(u' ').put(a.qualifiedName).put(u"=\"");
+        out.put(u' ').put(a.qualifiedName).put(u"=\""_view);
         escapeInto(a.value, true, out);
         out.put(u'"');
     }
     if (node.children.empty()) {
-        out.put(u"/>");
+        out.put(u"/>"_view);
         return;
     }
     out.put(u'>');
     for (const auto& child : node.children)
         writeNode(*child, out);
-    out.put(u"</").put(node.name).put(u'>');
+    out.put(u"</"_view).put(node.name).put(u'>');
 }
 
 } // namespace
@@ -266,8 +266,8 @@ QString SvgXmlNode::deepText() const
 
 namespace {
 
-constexpr QStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
-constexpr QStringView kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
+constexpr QStringView kXmlNamespace = u"http://www.w3.org/XML/1998/namespace"_view;
+constexpr QStringView kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/"_view;
 
 bool isXmlSpace(char16_t c)
 {
@@ -317,7 +317,7 @@ public:
 
     SvgXmlRead run()
     {
-        if (at(u"<?xml") && m_n > 5 && (isXmlSpace(m_p[5]) || m_p[5] == u'?'))
+        if (at(u"<?xml"_view) && m_n > 5 && (isXmlSpace(m_p[5]) || m_p[5] == u'?'))
             xmlDeclaration();
         bool rootDone = false;
         while (m_i < m_n) {
@@ -335,19 +335,19 @@ public:
                 }
                 continue;
             }
-            if (at(u"<!--")) {
+            if (at(u"<!--"_view)) {
                 comment();
-            } else if (at(u"<![CDATA[")) {
+            } else if (at(u"<![CDATA["_view)) {
                 if (m_frames.empty())
                     throw SvgNotXml{};
                 cdata();
-            } else if (at(u"<?")) {
+            } else if (at(u"<?"_view)) {
                 instruction();
-            } else if (at(u"</")) {
+            } else if (at(u"</"_view)) {
                 endTag();
                 if (m_frames.empty())
                     rootDone = true;
-            } else if (at(u"<!")) {
+            } else if (at(u"<!"_view)) {
                 throw SvgNotXml{}; // a document type declaration, or nothing XML knows
             } else {
                 if (m_frames.empty() && (rootDone || m_result.root))
@@ -412,9 +412,9 @@ private:
 
     void xmlDeclaration()
     {
-        const qsizetype close = find(u"?>");
+        const qsizetype close = find(u"?>"_view);
         const QStringView body = QStringView(m_p + 5, close - 5).trimmed();
-        if (!body.startsWith(u"version"))
+        if (!body.startsWith(u"version"_view))
             throw SvgNotXml{};
         m_i = close + 2;
     }
@@ -423,7 +423,7 @@ private:
     {
         const qsizetype start = m_i + 4;
         m_i = start;
-        const qsizetype dashes = find(u"--");
+        const qsizetype dashes = find(u"--"_view);
         if (dashes + 2 >= m_n || m_p[dashes + 2] != u'>')
             throw SvgNotXml{}; // "--" inside a comment, or "--->"
         append(SvgXmlNode::Kind::comment, QString(), QString(reinterpret_cast<const QChar*>(m_p + start), dashes - start));
@@ -434,7 +434,7 @@ private:
     {
         const qsizetype start = m_i + 9;
         m_i = start;
-        const qsizetype close = find(u"]]>");
+        const qsizetype close = find(u"]]>"_view);
         append(SvgXmlNode::Kind::cdata, QString(), normalisedLines(start, close));
         m_i = close + 3;
     }
@@ -443,12 +443,12 @@ private:
     {
         m_i += 2;
         const QStringView target = name();
-        if (!xmlNameOk(target, true) || target.compare(u"xml", Qt::CaseInsensitive) == 0)
+        if (!xmlNameOk(target, true) || target.compare(u"xml"_view, Qt::CaseInsensitive) == 0)
             throw SvgNotXml{};
-        if (m_i < m_n && !isXmlSpace(m_p[m_i]) && !at(u"?>"))
+        if (m_i < m_n && !isXmlSpace(m_p[m_i]) && !at(u"?>"_view))
             throw SvgNotXml{};
         skipSpace();
-        const qsizetype close = find(u"?>");
+        const qsizetype close = find(u"?>"_view);
         if (m_frames.empty()) {
             m_i = close + 2;
             return;
@@ -489,15 +489,15 @@ private:
             throw SvgNotXml{};
         const QStringView body(m_p + amp + 1, semi - amp - 1);
         char32_t c = 0;
-        if (body == u"lt")
+        if (body == u"lt"_view)
             c = u'<';
-        else if (body == u"gt")
+        else if (body == u"gt"_view)
             c = u'>';
-        else if (body == u"amp")
+        else if (body == u"amp"_view)
             c = u'&';
-        else if (body == u"quot")
+        else if (body == u"quot"_view)
             c = u'"';
-        else if (body == u"apos")
+        else if (body == u"apos"_view)
             c = u'\'';
         else if (body.size() >= 2 && body[0] == u'#') {
             const bool hex = body[1] == u'x';
@@ -540,7 +540,7 @@ private:
     void text(qsizetype start, qsizetype end)
     {
         const QStringView raw(m_p + start, end - start);
-        if (raw.contains(u"]]>"))
+        if (raw.contains(u"]]>"_view))
             throw SvgNotXml{};
         const bool plain = !raw.contains(u'&') && !raw.contains(u'\r');
         if (plain) {
@@ -617,7 +617,7 @@ private:
 
     const QString* resolve(QStringView prefix) const
     {
-        if (prefix == u"xml")
+        if (prefix == u"xml"_view)
             return &m_xmlNamespace;
         const std::vector<size_t>* scope = &m_defaultScope;
         if (!prefix.isEmpty()) {
@@ -648,7 +648,7 @@ private:
                 ++m_i;
                 break;
             }
-            if (at(u"/>")) {
+            if (at(u"/>"_view)) {
                 m_i += 2;
                 selfClosing = true;
                 break;
@@ -667,12 +667,12 @@ private:
             const qsizetype colon = svgColonIndex(attributeName);
             const QStringView prefix = colon < 0 ? QStringView() : attributeName.left(colon);
             const QStringView local = colon < 0 ? attributeName : attributeName.mid(colon + 1);
-            if (colon < 0 && local == u"xmlns") {
+            if (colon < 0 && local == u"xmlns"_view) {
                 declare(QStringView(), std::move(value), bindingsBefore);
                 ++declarations;
                 continue;
             }
-            if (prefix == u"xmlns") {
+            if (prefix == u"xmlns"_view) {
                 declare(local, std::move(value), bindingsBefore);
                 ++declarations;
                 continue;
@@ -683,7 +683,7 @@ private:
         // Names resolve once every declaration of the element is known.
         const qsizetype colon = svgColonIndex(tag);
         const QStringView elementPrefix = colon < 0 ? QStringView() : tag.left(colon);
-        if (elementPrefix == u"xmlns")
+        if (elementPrefix == u"xmlns"_view)
             throw SvgNotXml{};
         const QString* elementUri = resolve(elementPrefix);
         if (!elementUri && !elementPrefix.isEmpty())
@@ -770,9 +770,9 @@ private:
         std::vector<size_t>& scope = scopeOf(prefix);
         if (!scope.empty() && scope.back() >= bindingsBefore)
             throw SvgNotXml{}; // one prefix declared twice on an element
-        if (prefix == u"xmlns" || uri == kXmlnsNamespace)
+        if (prefix == u"xmlns"_view || uri == kXmlnsNamespace)
             throw SvgNotXml{};
-        if ((prefix == u"xml") != (uri == kXmlNamespace))
+        if ((prefix == u"xml"_view) != (uri == kXmlNamespace))
             throw SvgNotXml{};
         if (!prefix.isEmpty() && uri.isEmpty())
             throw SvgNotXml{}; // a prefix cannot be undeclared

@@ -18,6 +18,13 @@
 
 namespace pellavo::render {
 
+// A view of a string literal whose length is known where it is written: a view
+// made from a character array looks for its end when it is made.
+constexpr QStringView operator""_view(const char16_t* text, size_t size)
+{
+    return QStringView(text, qsizetype(size));
+}
+
 // The part of a qualified name after the first ":" when that colon is not the first
 // character, else the whole name.
 [[nodiscard]] inline QStringView svgLocalName(QStringView qualifiedName)
