@@ -18,7 +18,7 @@ SvgXmlRead readText(const QString& text)
 QString roundTrip(const QString& text)
 {
     const SvgXmlRead read = readText(text);
-    return read.root ? SvgXml::write(*read.root) : QStringLiteral("refused");
+    return read.document ? SvgXml::write(*read.document) : QStringLiteral("refused");
 }
 
 } // namespace
@@ -90,13 +90,19 @@ TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
         EXPECT_EQ(roundTrip(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
 
     const SvgXmlRead read = readText(QStringLiteral("<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b xmlns=''/><c/></p:a>"));
-    ASSERT_TRUE(read.root);
-    EXPECT_EQ(read.root->namespaceUri, QStringLiteral("u"));
-    ASSERT_EQ(read.root->attributes.size(), 2u);
-    EXPECT_EQ(read.root->attributes[0].namespaceUri, QStringLiteral("u"));
-    EXPECT_TRUE(read.root->attributes[1].namespaceUri.isEmpty()); // unprefixed attributes have none
-    EXPECT_TRUE(read.root->children[0]->namespaceUri.isEmpty());
-    EXPECT_EQ(read.root->children[1]->namespaceUri, QStringLiteral("d"));
+    ASSERT_TRUE(read.document);
+    const SvgXmlDocument& document = *read.document;
+    const SvgXmlNode& root = document.node(SvgXmlDocument::kRoot);
+    EXPECT_EQ(root.namespaceUri, u"u");
+    const auto attributes = document.attributesOf(SvgXmlDocument::kRoot);
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].namespaceUri, u"u");
+    EXPECT_TRUE(attributes[1].namespaceUri.isEmpty()); // unprefixed attributes have none
+    ASSERT_NE(root.firstChild, kSvgNoNode);
+    const SvgXmlNode& b = document.node(root.firstChild);
+    EXPECT_TRUE(b.namespaceUri.isEmpty());
+    ASSERT_NE(b.next, kSvgNoNode);
+    EXPECT_EQ(document.node(b.next).namespaceUri, u"d");
 }
 
 TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
@@ -106,8 +112,8 @@ TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
         many += QStringLiteral(" x%1='%1'").arg(i);
     const QString ok = many + QStringLiteral("/>");
     const SvgXmlRead read = readText(ok);
-    ASSERT_TRUE(read.root);
-    EXPECT_EQ(read.root->attributes.size(), 40u);
+    ASSERT_TRUE(read.document);
+    EXPECT_EQ(read.document->attributesOf(SvgXmlDocument::kRoot).size(), 40u);
     EXPECT_EQ(roundTrip(many + QStringLiteral(" x7='again'/>")), QStringLiteral("refused"));
     EXPECT_EQ(roundTrip(many + QStringLiteral(" p:y='1' q:y='2'/>")), QStringLiteral("refused"));
 }
@@ -116,29 +122,30 @@ TEST(SvgXml, LimitsStopTheTreeButNotTheCheck)
 {
     const QString wide = QStringLiteral("<a><b/><b/><b/></a>");
     SvgXmlRead read = SvgXml::read(wide, 3, 100);
-    ASSERT_TRUE(read.root);
+    ASSERT_TRUE(read.document);
     EXPECT_EQ(read.limit, SvgXmlRead::Limit::tooManyElements);
-    EXPECT_EQ(read.root->children.size(), 2u); // nothing past the limit is built
+    EXPECT_EQ(SvgXml::write(*read.document), u"<a><b/><b/></a>"); // nothing past the limit is built
     EXPECT_EQ(SvgXml::read(wide, 4, 100).limit, SvgXmlRead::Limit::none);
 
     const QString deep = QStringLiteral("<a><b><c/></b></a>");
     EXPECT_EQ(SvgXml::read(deep, 100, 1).limit, SvgXmlRead::Limit::tooDeep);
     EXPECT_EQ(SvgXml::read(deep, 100, 2).limit, SvgXmlRead::Limit::none);
     // Past a limit the rest is still read: broken text is refused as such.
-    EXPECT_FALSE(SvgXml::read(QStringLiteral("<a><b/><b/><b/></c>"), 3, 100).root);
+    EXPECT_FALSE(SvgXml::read(QStringLiteral("<a><b/><b/><b/></c>"), 3, 100).document);
 }
 
 TEST(SvgXml, TheTreeOutlivesTheTextItWasReadFrom)
 {
-    std::unique_ptr<SvgXmlNode> root;
+    std::unique_ptr<SvgXmlDocument> document;
     {
-        QString text = QStringLiteral("<a x='value'>text</a>");
-        root = SvgXml::read(text, 10, 10).root;
+        QString text = QString::fromUtf8("<a x='value'>text</a>");
+        document = SvgXml::read(text, 10, 10).document;
         text.fill(u'z'); // the caller changes its own string
     }
-    ASSERT_TRUE(root);
-    EXPECT_EQ(*root->attribute(u"x"), QStringLiteral("value"));
-    EXPECT_EQ(root->deepText(), QStringLiteral("text"));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->attribute(SvgXmlDocument::kRoot, u"x"));
+    EXPECT_EQ(*document->attribute(SvgXmlDocument::kRoot, u"x"), u"value");
+    EXPECT_EQ(document->deepText(SvgXmlDocument::kRoot), QStringLiteral("text"));
 }
 
 } // namespace svg_xml_test

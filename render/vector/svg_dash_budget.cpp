@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pellavo::render {
@@ -54,24 +54,7 @@ bool isShape(QStringView name)
            name == u"circle"_view || name == u"ellipse"_view;
 }
 
-void collectElements(SvgXmlNode& element, std::vector<SvgXmlNode*>& out)
-{
-    out.push_back(&element);
-    for (const auto& child : element.children) {
-        if (child->isElement())
-            collectElements(*child, out);
-    }
-}
-
-std::vector<SvgXmlNode*> dashElementsOf(const SvgXmlNode& root)
-{
-    std::vector<SvgXmlNode*> elements;
-    // Only strip changes what it collects; measure reads.
-    collectElements(const_cast<SvgXmlNode&>(root), elements);
-    return elements;
-}
-
-std::optional<std::vector<double>> fourNumbers(const QString* text)
+std::optional<std::vector<double>> fourNumbers(const QStringView* text)
 {
     if (!text)
         return std::nullopt;
@@ -136,33 +119,34 @@ private:
 
 // What the walk reads from one element, read once.
 struct DashFacts {
+    bool known = false;
     std::optional<double> density;
     double transform = 1;
     std::optional<double> length; // shapes only, on first need
-    const SvgXmlNode* target = nullptr; // what a <use> references
+    SvgNodeId target = kSvgNoNode; // what a <use> references
 };
 
 class DashWalk {
 public:
-    DashWalk(const QHash<QString, const SvgXmlNode*>& ids, double sheetDensity, double referenceSize,
-             size_t elementCount)
-        : m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize)
+    DashWalk(const SvgXmlDocument& document, const QHash<QStringView, SvgNodeId>& ids, double sheetDensity,
+             double referenceSize)
+        : m_doc(document), m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize),
+          m_facts(document.nodes.size()), m_visited(document.nodes.size(), false)
     {
-        m_facts.reserve(elementCount);
     }
 
     // Depth first with a stack of its own: neither deep nesting nor long chains of
     // references grow the call stack.
-    double run(const SvgXmlNode& root)
+    double run()
     {
-        enter(root, 1.0, 0.0);
+        enter(SvgXmlDocument::kRoot, 1.0, 0.0);
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
-            const auto& children = top.element->children;
-            while (top.next < children.size() && !children[top.next]->isElement())
-                ++top.next;
-            if (top.next < children.size()) {
-                const SvgXmlNode& child = *children[top.next++];
+            while (top.next != kSvgNoNode && !m_doc.node(top.next).isElement())
+                top.next = m_doc.node(top.next).next;
+            if (top.next != kSvgNoNode) {
+                const SvgNodeId child = top.next;
+                top.next = m_doc.node(child).next;
                 const double scale = top.scale;
                 const double density = top.density;
                 enter(child, scale, density);
@@ -177,61 +161,61 @@ public:
 
 private:
     struct Frame {
-        const SvgXmlNode* element;
         double scale;
         double density;
-        size_t next;
-        int chained; // reference ids taken on the way to this element
+        SvgNodeId next; // the next child to visit
+        int chained;    // reference ids taken on the way to this element
     };
 
-    DashFacts& facts(const SvgXmlNode& element)
+    DashFacts& facts(SvgNodeId element)
     {
-        auto [it, fresh] = m_facts.try_emplace(&element);
-        if (fresh) {
-            it->second.density = SvgDashBudget::dashDensityOf(element);
-            it->second.transform = SvgDashBudget::transformScale(element.attribute(u"transform"_view));
-            if (element.localName() == u"use"_view)
-                it->second.target = useTarget(element);
+        DashFacts& f = m_facts[size_t(element)];
+        if (!f.known) {
+            f.known = true;
+            f.density = SvgDashBudget::dashDensityOf(m_doc, element);
+            f.transform = SvgDashBudget::transformScale(m_doc.attribute(element, u"transform"_view));
+            if (m_doc.node(element).localName() == u"use"_view)
+                f.target = useTarget(element);
         }
-        return it->second;
+        return f;
     }
 
     // Visits one element and, through <use>, the chain of elements it references;
     // pushes a frame when the last one's children are to be walked.
-    void enter(const SvgXmlNode& first, double scale, double density)
+    void enter(SvgNodeId first, double scale, double density)
     {
-        const SvgXmlNode* element = &first;
-        const SvgXmlNode* viaUse = nullptr;
+        SvgNodeId element = first;
+        SvgNodeId viaUse = kSvgNoNode;
         int chained = 0;
         while (true) {
             if (++m_steps > SvgDashBudget::kMaxSteps)
                 throw DashTooMuch{};
-            DashFacts& f = facts(*element);
+            DashFacts& f = facts(element);
             if (f.density) {
                 density = *f.density;
                 if (std::isinf(density))
                     throw DashTooMuch{};
             }
             density = std::max(density, m_sheet);
-            const QStringView name = element->localName();
+            const QStringView name = m_doc.node(element).localName();
             scale *= f.transform;
             if (name == u"svg"_view || name == u"symbol"_view)
-                scale *= viewportScale(*element, viaUse);
+                scale *= viewportScale(element, viaUse);
             if (!std::isfinite(scale))
                 throw DashTooMuch{};
 
             if (isShape(name)) {
                 if (density > 0) {
                     if (!f.length)
-                        f.length = SvgDashBudget::shapeLength(*element, m_reference);
+                        f.length = SvgDashBudget::shapeLength(m_doc, element, m_reference);
                     m_total += *f.length * scale * density;
                     if (!std::isfinite(m_total) || m_total > SvgDashBudget::kBudget)
                         throw DashTooMuch{};
                 }
             } else if (name == u"use"_view) {
                 // Elements stand for their ids: the id map holds one element per id.
-                if (f.target && !m_visited.contains(f.target)) {
-                    m_visited.insert(f.target);
+                if (f.target != kSvgNoNode && !m_visited[size_t(f.target)]) {
+                    m_visited[size_t(f.target)] = true;
                     m_chain.push_back(f.target);
                     ++chained;
                     viaUse = element;
@@ -239,8 +223,8 @@ private:
                     continue;
                 }
             } else if (name != u"defs"_view && name != u"clipPath"_view && name != u"mask"_view &&
-                       (name != u"symbol"_view || viaUse)) {
-                m_stack.push_back(Frame{element, scale, density, 0, chained});
+                       (name != u"symbol"_view || viaUse != kSvgNoNode)) {
+                m_stack.push_back(Frame{scale, density, m_doc.node(element).firstChild, chained});
                 return;
             }
             release(chained);
@@ -251,47 +235,41 @@ private:
     void release(int chained)
     {
         for (; chained > 0; --chained) {
-            m_visited.erase(m_chain.back());
+            m_visited[size_t(m_chain.back())] = false;
             m_chain.pop_back();
         }
     }
 
     // The element a <use> references: its first href attribute, as "#id".
-    const SvgXmlNode* useTarget(const SvgXmlNode& use) const
+    SvgNodeId useTarget(SvgNodeId use) const
     {
-        for (const SvgXmlAttribute& a : use.attributes) {
+        for (const SvgXmlAttribute& a : m_doc.attributesOf(use)) {
             if (!svgLocalNameIs(a.qualifiedName, u"href"_view))
                 continue;
-            const QStringView href = QStringView(a.value).trimmed();
-            return href.startsWith(u'#') ? m_ids.value(href.mid(1).toString(), nullptr) : nullptr;
+            const QStringView href = a.value.trimmed();
+            return href.startsWith(u'#') ? m_ids.value(href.mid(1), kSvgNoNode) : kSvgNoNode;
         }
-        return nullptr;
+        return kSvgNoNode;
     }
 
-    double viewportScale(const SvgXmlNode& element, const SvgXmlNode* use)
+    double viewportScale(SvgNodeId element, SvgNodeId use)
     {
-        const auto key = std::pair{&element, use};
+        const uint64_t key = (uint64_t(uint32_t(element)) << 32) | uint32_t(use);
         auto it = m_viewports.find(key);
         if (it == m_viewports.end())
-            it = m_viewports.emplace(key, SvgDashBudget::viewportScale(element, use, m_reference)).first;
+            it = m_viewports.emplace(key, SvgDashBudget::viewportScale(m_doc, element, use, m_reference)).first;
         return it->second;
     }
 
-    struct PairHash {
-        size_t operator()(const std::pair<const SvgXmlNode*, const SvgXmlNode*>& p) const
-        {
-            return std::hash<const void*>()(p.first) ^ (std::hash<const void*>()(p.second) * 31);
-        }
-    };
-
-    const QHash<QString, const SvgXmlNode*>& m_ids;
+    const SvgXmlDocument& m_doc;
+    const QHash<QStringView, SvgNodeId>& m_ids;
     const double m_sheet;
     const double m_reference;
-    std::unordered_set<const SvgXmlNode*> m_visited;
-    std::vector<const SvgXmlNode*> m_chain;
+    std::vector<DashFacts> m_facts;  // by node
+    std::vector<bool> m_visited;     // by node: on the current chain of references
+    std::vector<SvgNodeId> m_chain;
     std::vector<Frame> m_stack;
-    std::unordered_map<const SvgXmlNode*, DashFacts> m_facts;
-    std::unordered_map<std::pair<const SvgXmlNode*, const SvgXmlNode*>, double, PairHash> m_viewports;
+    std::unordered_map<uint64_t, double> m_viewports;
     double m_total = 0;
     int64_t m_steps = 0;
 };
@@ -333,12 +311,12 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
     return density;
 }
 
-std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlNode& element)
+std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlDocument& document, SvgNodeId element)
 {
     std::optional<QStringView> value;
-    if (const QString* attribute = element.attribute(u"stroke-dasharray"_view))
-        value = QStringView(*attribute);
-    if (const QString* style = element.attribute(u"style"_view)) {
+    if (const QStringView* attribute = document.attribute(element, u"stroke-dasharray"_view))
+        value = *attribute;
+    if (const QStringView* style = document.attribute(element, u"style"_view)) {
         const auto declarations = SvgTextScan::dashDeclarations(*style);
         if (!declarations.empty())
             value = declarations.back().list;
@@ -351,7 +329,7 @@ std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlNode& element)
     return dashDensity(*value).value_or(kInfinity);
 }
 
-std::optional<double> SvgDashBudget::lengthValue(const QString* text, double referenceSize, bool isSigned)
+std::optional<double> SvgDashBudget::lengthValue(const QStringView* text, double referenceSize, bool isSigned)
 {
     if (!text)
         return std::nullopt;
@@ -363,13 +341,14 @@ std::optional<double> SvgDashBudget::lengthValue(const QString* text, double ref
     return isSigned ? value : std::abs(value);
 }
 
-double SvgDashBudget::referenceSize(const SvgXmlNode& root)
+double SvgDashBudget::referenceSize(const SvgXmlDocument& document)
 {
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
     double size = kMinReferenceSize;
-    if (const auto box = fourNumbers(root.attribute(u"viewBox"_view)))
+    if (const auto box = fourNumbers(document.attribute(root, u"viewBox"_view)))
         size = std::max({size, std::abs((*box)[2]), std::abs((*box)[3])});
     for (const QStringView side : {QStringView(u"width"_view), QStringView(u"height"_view)}) {
-        if (const QString* text = root.attribute(side)) {
+        if (const QStringView* text = document.attribute(root, side)) {
             const std::vector<double> numbers = SvgTextScan::numbers(*text);
             if (!numbers.empty())
                 size = std::max(size, std::abs(numbers.front()));
@@ -378,7 +357,7 @@ double SvgDashBudget::referenceSize(const SvgXmlNode& root)
     return std::isfinite(size) ? size : kInfinity;
 }
 
-double SvgDashBudget::transformScale(const QString* text)
+double SvgDashBudget::transformScale(const QStringView* text)
 {
     if (!text)
         return 1;
@@ -395,27 +374,29 @@ double SvgDashBudget::transformScale(const QString* text)
     return scale;
 }
 
-double SvgDashBudget::viewportScale(const SvgXmlNode& element, const SvgXmlNode* use, double referenceSize)
+double SvgDashBudget::viewportScale(const SvgXmlDocument& document, SvgNodeId element, SvgNodeId use,
+                                   double referenceSize)
 {
-    const auto box = fourNumbers(element.attribute(u"viewBox"_view));
+    const auto box = fourNumbers(document.attribute(element, u"viewBox"_view));
     if (!box || !((*box)[2] > 0) || !((*box)[3] > 0))
         return 1;
     auto side = [&](QStringView name) {
-        const QString* text = use && use->attribute(name) ? use->attribute(name) : element.attribute(name);
+        const QStringView* fromUse = use != kSvgNoNode ? document.attribute(use, name) : nullptr;
+        const QStringView* text = fromUse ? fromUse : document.attribute(element, name);
         return lengthValue(text, referenceSize).value_or(referenceSize);
     };
     return std::abs(std::max(side(u"width"_view) / (*box)[2], side(u"height"_view) / (*box)[3]));
 }
 
-double SvgDashBudget::shapeLength(const SvgXmlNode& element, double referenceSize)
+double SvgDashBudget::shapeLength(const SvgXmlDocument& document, SvgNodeId element, double referenceSize)
 {
     auto value = [&](QStringView name, bool isSigned = false) {
-        return lengthValue(element.attribute(name), referenceSize, isSigned).value_or(0.0);
+        return lengthValue(document.attribute(element, name), referenceSize, isSigned).value_or(0.0);
     };
-    const QStringView name = element.localName();
+    const QStringView name = document.node(element).localName();
     if (name == u"path"_view) {
-        const QString* d = element.attribute(u"d"_view);
-        return pathLength(d ? QStringView(*d) : QStringView());
+        const QStringView* d = document.attribute(element, u"d"_view);
+        return pathLength(d ? *d : QStringView());
     }
     if (name == u"line"_view)
         return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true), value(u"y2"_view, true));
@@ -426,7 +407,7 @@ double SvgDashBudget::shapeLength(const SvgXmlNode& element, double referenceSiz
     if (name == u"ellipse"_view)
         return std::max(value(u"rx"_view), value(u"ry"_view)) * kTurn;
     if (name == u"polyline"_view || name == u"polygon"_view) {
-        const QString* points = element.attribute(u"points"_view);
+        const QStringView* points = document.attribute(element, u"points"_view);
         const std::vector<double> n = points ? SvgTextScan::numbers(*points) : std::vector<double>();
         const size_t pairs = n.size() / 2;
         double total = 0;
@@ -558,17 +539,29 @@ double SvgDashBudget::pathLength(QStringView data)
 
 namespace {
 
-double measureDashes(const SvgXmlNode& root, const std::vector<SvgXmlNode*>& elements)
+// Whether the node is an element still in the tree: walks over every element
+// go along the node list, which keeps the nodes cleaning took out.
+bool dashLiveElement(const SvgXmlNode& node)
+{
+    return node.isElement() && !node.removed;
+}
+
+} // namespace
+
+double SvgDashBudget::measure(const SvgXmlDocument& document)
 {
     double sheet = 0;
     bool dashed = false;
-    for (const SvgXmlNode* element : elements) {
-        if (element->localName() == u"style"_view) {
-            const QString text = element->deepText();
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (!dashLiveElement(document.node(element)))
+            continue;
+        if (document.node(element).localName() == u"style"_view) {
+            const QString text = document.deepText(element);
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
-                sheet = std::max(sheet, SvgDashBudget::dashDensity(d.list).value_or(kInfinity));
+                sheet = std::max(sheet, dashDensity(d.list).value_or(kInfinity));
         }
-        if (!dashed && SvgDashBudget::dashDensityOf(*element))
+        if (!dashed && dashDensityOf(document, element))
             dashed = true;
     }
     if (sheet == 0 && !dashed)
@@ -576,73 +569,60 @@ double measureDashes(const SvgXmlNode& root, const std::vector<SvgXmlNode*>& ele
     if (std::isinf(sheet))
         return kInfinity;
 
-    QHash<QString, const SvgXmlNode*> ids;
-    for (const SvgXmlNode* element : elements) {
-        if (const QString* id = element->attribute(u"id"_view))
+    QHash<QStringView, SvgNodeId> ids;
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (!dashLiveElement(document.node(element)))
+            continue;
+        if (const QStringView* id = document.attribute(element, u"id"_view))
             ids.insert(*id, element);
     }
     try {
-        DashWalk walk(ids, sheet, SvgDashBudget::referenceSize(root), elements.size());
-        return walk.run(root);
+        DashWalk walk(document, ids, sheet, referenceSize(document));
+        return walk.run();
     } catch (const DashTooMuch&) {
         return kInfinity;
     }
 }
 
-int stripDashes(const std::vector<SvgXmlNode*>& elements)
+int SvgDashBudget::strip(SvgXmlDocument& document)
 {
     int removed = 0;
-    for (SvgXmlNode* element : elements) {
-        auto& attributes = element->attributes;
-        for (auto it = attributes.begin(); it != attributes.end();) {
+    // Nodes the removal adds are texts, past the end of this walk.
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (!dashLiveElement(document.node(element)))
+            continue;
+        const std::span<SvgXmlAttribute> attributes = document.attributesOf(element);
+        auto kept = attributes.begin();
+        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
             if (svgLocalNameIs(it->qualifiedName, u"stroke-dasharray"_view)) {
-                it = attributes.erase(it);
                 ++removed;
                 continue;
             }
             if (svgLocalNameIs(it->qualifiedName, u"style"_view) && SvgTextScan::mayHoldDashDeclaration(it->value)) {
-                auto [text, count] = SvgTextScan::removeDashDeclarations(it->value);
-                if (count > 0) {
-                    it->value = text;
-                    removed += count;
+                auto [text, removals] = SvgTextScan::removeDashDeclarations(it->value);
+                if (removals > 0) {
+                    it->value = document.keep(std::move(text));
+                    removed += removals;
                 }
             }
-            ++it;
+            *kept++ = *it;
         }
-        if (element->localName() == u"style"_view) {
-            auto [text, count] = SvgTextScan::removeDashDeclarations(element->deepText());
-            if (count > 0) {
-                removed += count;
-                element->children.clear();
-                if (!text.isEmpty()) {
-                    auto node = std::make_unique<SvgXmlNode>();
-                    node->kind = SvgXmlNode::Kind::text;
-                    node->text = text;
-                    element->children.push_back(std::move(node));
-                }
+        document.node(element).attributeCount = uint32_t(kept - attributes.begin());
+        if (document.node(element).localName() == u"style"_view) {
+            auto [text, removals] = SvgTextScan::removeDashDeclarations(document.deepText(element));
+            if (removals > 0) {
+                removed += removals;
+                document.replaceChildrenWithText(element, std::move(text));
             }
         }
     }
     return removed;
 }
 
-} // namespace
-
-double SvgDashBudget::measure(const SvgXmlNode& root)
+int SvgDashBudget::apply(SvgXmlDocument& document)
 {
-    return measureDashes(root, dashElementsOf(root));
-}
-
-int SvgDashBudget::strip(SvgXmlNode& root)
-{
-    return stripDashes(dashElementsOf(root));
-}
-
-int SvgDashBudget::apply(SvgXmlNode& root)
-{
-    // One list of the elements serves both the estimate and the removal.
-    const std::vector<SvgXmlNode*> elements = dashElementsOf(root);
-    return measureDashes(root, elements) > kBudget ? stripDashes(elements) : 0;
+    return measure(document) > kBudget ? strip(document) : 0;
 }
 
 } // namespace pellavo::render

@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 namespace pellavo::render {
 
@@ -136,20 +137,21 @@ double rootUnitFactor(QStringView unit)
 }
 
 // The root's size attribute in pixels, rewritten without unit; removed when unusable.
-std::optional<double> rootPixels(SvgXmlNode& root, QStringView name)
+std::optional<double> rootPixels(SvgXmlDocument& document, QStringView name)
 {
-    const QString* text = root.attribute(name);
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
+    const QStringView* text = document.attribute(root, name);
     if (!text)
         return std::nullopt;
     const auto length = SvgTextScan::length(*text, false, rootUnits());
     if (length && length->unit != u"%"_view) {
         const double value = length->number * rootUnitFactor(length->unit);
         if (std::isfinite(value) && value > 0) {
-            root.setAttribute(name, svgPixelText(value));
+            document.setAttribute(root, name, svgPixelText(value));
             return value;
         }
     }
-    root.removeAttribute(name);
+    document.removeAttribute(root, name);
     return std::nullopt;
 }
 
@@ -193,9 +195,9 @@ bool mayHoldUrl(QStringView text)
 }
 
 // The event and url() rules shared by the root and every element below it.
-void cleanAttributes(SvgXmlNode& element, bool isRoot)
+void cleanAttributes(SvgXmlDocument& document, SvgNodeId element, bool isRoot)
 {
-    auto& attributes = element.attributes;
+    const std::span<SvgXmlAttribute> attributes = document.attributesOf(element);
     // Kept attributes move down over removed ones: one pass, whatever is removed.
     auto kept = attributes.begin();
     for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -206,57 +208,63 @@ void cleanAttributes(SvgXmlNode& element, bool isRoot)
         if ((isRoot || !href) && mayHoldUrl(it->value)) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)
-                it->value = std::move(rewritten);
+                it->value = document.keep(std::move(rewritten));
         }
-        if (kept != it)
-            *kept = std::move(*it);
-        ++kept;
+        *kept++ = *it;
     }
-    attributes.erase(kept, attributes.end());
+    document.node(element).attributeCount = uint32_t(kept - attributes.begin());
 }
 
 class SvgCleaner {
 public:
+    explicit SvgCleaner(SvgXmlDocument& document) : m_doc(document) {}
+
     bool allowedElement(const SvgXmlNode& element)
     {
-        const QString& uri = element.namespaceUri;
+        const QStringView uri = element.namespaceUri;
         // Elements of one namespace share the characters of its declaration: once
         // one has been compared, the others are known by where their characters are.
-        if (!uri.isEmpty() && (uri.constData() != m_svgUri || uri.size() != kSvgNamespace.size())) {
+        if (!uri.isEmpty() && (uri.data() != m_svgUri || uri.size() != kSvgNamespace.size())) {
             if (uri != kSvgNamespace)
                 return false;
-            m_svgUri = uri.constData();
+            m_svgUri = uri.data();
         }
         return allowedElementName(element.localName());
     }
 
-    void cleanContent(SvgXmlNode& element)
+    void cleanContent(SvgNodeId element)
     {
-        auto& children = element.children;
-        const bool inStyle = element.localName() == u"style"_view;
-        for (auto it = children.begin(); it != children.end();) {
-            SvgXmlNode& child = **it;
+        const bool inStyle = m_doc.node(element).localName() == u"style"_view;
+        SvgNodeId previous = kSvgNoNode;
+        SvgNodeId child = m_doc.node(element).firstChild;
+        while (child != kSvgNoNode) {
+            const SvgXmlNode& c = m_doc.node(child);
+            const SvgNodeId next = c.next;
             bool keep = true;
-            switch (child.kind) {
+            switch (c.kind) {
             case SvgXmlNode::Kind::comment:
             case SvgXmlNode::Kind::instruction: keep = false; break;
             case SvgXmlNode::Kind::cdata: keep = inStyle; break;
             case SvgXmlNode::Kind::text: break;
-            case SvgXmlNode::Kind::element: keep = allowedElement(child) && cleanElement(child); break;
+            case SvgXmlNode::Kind::element: keep = allowedElement(c) && cleanElement(child); break;
             }
-            it = keep ? it + 1 : children.erase(it);
+            if (keep)
+                previous = child;
+            else
+                m_doc.removeChild(previous, child);
+            child = next;
         }
     }
 
 private:
     // False when the element is to go.
-    bool cleanElement(SvgXmlNode& element)
+    bool cleanElement(SvgNodeId element)
     {
-        cleanAttributes(element, false);
-        const QStringView name = element.localName();
+        cleanAttributes(m_doc, element, false);
+        const QStringView name = m_doc.node(element).localName();
         if (name == u"image"_view) {
-            const QString* href = nullptr;
-            for (const SvgXmlAttribute& a : element.attributes) {
+            const QStringView* href = nullptr;
+            for (const SvgXmlAttribute& a : m_doc.attributesOf(element)) {
                 if (svgLocalNameIs(a.qualifiedName, u"href"_view)) {
                     href = &a.value;
                     break;
@@ -282,24 +290,21 @@ private:
     // A style sheet keeps only its text: anything else inside it (elements,
     // comments, instructions) would pass uncleaned, so it is folded into one text
     // node with the rest.
-    static void cleanStyle(SvgXmlNode& element)
+    void cleanStyle(SvgNodeId element)
     {
-        const QString text = element.deepText();
-        const QString cleaned = SvgTextScan::rewriteUrls(SvgTextScan::removeImports(text));
-        const bool onlyText = std::all_of(element.children.begin(), element.children.end(), [](const auto& c) {
-            return c->kind == SvgXmlNode::Kind::text || c->kind == SvgXmlNode::Kind::cdata;
-        });
+        const QString text = m_doc.deepText(element);
+        QString cleaned = SvgTextScan::rewriteUrls(SvgTextScan::removeImports(text));
+        bool onlyText = true;
+        for (SvgNodeId c = m_doc.node(element).firstChild; c != kSvgNoNode; c = m_doc.node(c).next) {
+            const SvgXmlNode::Kind kind = m_doc.node(c).kind;
+            onlyText = onlyText && (kind == SvgXmlNode::Kind::text || kind == SvgXmlNode::Kind::cdata);
+        }
         if (cleaned == text && onlyText)
             return;
-        element.children.clear();
-        if (!cleaned.isEmpty()) {
-            auto node = std::make_unique<SvgXmlNode>();
-            node->kind = SvgXmlNode::Kind::text;
-            node->text = cleaned;
-            element.children.push_back(std::move(node));
-        }
+        m_doc.replaceChildrenWithText(element, std::move(cleaned));
     }
 
+    SvgXmlDocument& m_doc;
     int64_t m_pixels = 0;
     const QChar* m_svgUri = nullptr; // characters already found to be the SVG namespace
 };
@@ -402,26 +407,28 @@ SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)
         text.remove(doctype.begin, doctype.end - doctype.begin);
 
     SvgXmlRead read = SvgXml::read(text, kMaxElements, kMaxDepth);
-    if (!read.root)
+    if (!read.document)
         throw SvgRefused(SvgRefusal::notXml);
-    SvgXmlNode& root = *read.root;
-    if (root.localName() != u"svg"_view)
+    SvgXmlDocument& document = *read.document;
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
+    if (document.node(root).localName() != u"svg"_view)
         throw SvgRefused(SvgRefusal::notSvg);
     if (read.limit == SvgXmlRead::Limit::tooManyElements)
         throw SvgRefused(SvgRefusal::tooManyElements);
     if (read.limit == SvgXmlRead::Limit::tooDeep)
         throw SvgRefused(SvgRefusal::tooDeep);
 
-    cleanAttributes(root, true);
-    SvgCleaner().cleanContent(root);
+    cleanAttributes(document, root, true);
+    SvgCleaner(document).cleanContent(root);
 
-    const auto width = rootPixels(root, u"width"_view);
-    const auto height = rootPixels(root, u"height"_view);
-    if (!root.attribute(u"viewBox"_view) && width && height)
-        root.setAttribute(u"viewBox"_view, QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
+    const auto width = rootPixels(document, u"width"_view);
+    const auto height = rootPixels(document, u"height"_view);
+    if (!document.attribute(root, u"viewBox"_view) && width && height)
+        document.setAttribute(root, u"viewBox"_view,
+                              QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
 
-    SvgDashBudget::apply(root);
-    return SvgSanitized{SvgXml::write(root)};
+    SvgDashBudget::apply(document);
+    return SvgSanitized{SvgXml::write(document)};
 }
 
 } // namespace pellavo::render

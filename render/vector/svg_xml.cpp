@@ -6,7 +6,6 @@
 
 #include <array>
 #include <initializer_list>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,10 +26,10 @@ qsizetype svgColonIndex(QStringView name)
 
 } // namespace
 
-const QString* SvgXmlNode::attribute(QStringView attributeName) const
+const QStringView* SvgXmlDocument::attribute(SvgNodeId id, QStringView attributeName) const
 {
     // Lengths first: most names differ in length, and that test is inline.
-    for (const SvgXmlAttribute& a : attributes) {
+    for (const SvgXmlAttribute& a : attributesOf(id)) {
         if (a.qualifiedName.size() == attributeName.size() && a.namespaceUri.isEmpty() &&
             a.qualifiedName == attributeName)
             return &a.value;
@@ -38,39 +37,122 @@ const QString* SvgXmlNode::attribute(QStringView attributeName) const
     return nullptr;
 }
 
-void SvgXmlNode::setAttribute(QStringView attributeName, const QString& value)
+void SvgXmlDocument::setAttribute(SvgNodeId id, QStringView attributeName, QString value)
 {
-    for (SvgXmlAttribute& a : attributes) {
+    const QStringView kept = keep(std::move(value));
+    for (SvgXmlAttribute& a : attributesOf(id)) {
         if (a.namespaceUri.isEmpty() && a.qualifiedName == attributeName) {
-            a.value = value;
+            a.value = kept;
             return;
         }
     }
-    attributes.push_back(SvgXmlAttribute{attributeName.toString(), QString(), value});
+    SvgXmlNode& n = node(id);
+    // An element's attributes are one range: unless it ends the list, the range
+    // moves to the end, where it can grow.
+    if (n.firstAttribute + n.attributeCount != attributes.size()) {
+        const uint32_t moved = uint32_t(attributes.size());
+        for (uint32_t k = 0; k < n.attributeCount; ++k)
+            attributes.push_back(attributes[n.firstAttribute + k]);
+        n.firstAttribute = moved;
+    }
+    attributes.push_back(SvgXmlAttribute{keep(attributeName.toString()), QStringView(), kept});
+    ++n.attributeCount;
 }
 
-bool SvgXmlNode::removeAttribute(QStringView attributeName)
+bool SvgXmlDocument::removeAttribute(SvgNodeId id, QStringView attributeName)
 {
-    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+    const std::span<SvgXmlAttribute> all = attributesOf(id);
+    for (auto it = all.begin(); it != all.end(); ++it) {
         if (it->namespaceUri.isEmpty() && it->qualifiedName == attributeName) {
-            attributes.erase(it);
+            std::move(it + 1, all.end(), it);
+            --node(id).attributeCount;
             return true;
         }
     }
     return false;
 }
 
-namespace {
-
-void collectText(const SvgXmlNode& node, QString& out)
+QString SvgXmlDocument::deepText(SvgNodeId id) const
 {
-    for (const auto& child : node.children) {
-        if (child->kind == SvgXmlNode::Kind::text || child->kind == SvgXmlNode::Kind::cdata)
-            out += child->text;
-        else if (child->isElement())
-            collectText(*child, out);
+    QString out;
+    // Depth first with a stack of its own, in document order.
+    std::vector<SvgNodeId> stack{node(id).firstChild};
+    while (!stack.empty()) {
+        const SvgNodeId at = stack.back();
+        if (at == kSvgNoNode) {
+            stack.pop_back();
+            continue;
+        }
+        const SvgXmlNode& n = node(at);
+        stack.back() = n.next;
+        if (n.kind == SvgXmlNode::Kind::text || n.kind == SvgXmlNode::Kind::cdata)
+            out += n.text;
+        else if (n.isElement())
+            stack.push_back(n.firstChild);
+    }
+    return out;
+}
+
+void SvgXmlDocument::removeChild(SvgNodeId previous, SvgNodeId child)
+{
+    SvgXmlNode& c = node(child);
+    SvgXmlNode& parent = node(c.parent);
+    if (previous == kSvgNoNode)
+        parent.firstChild = c.next;
+    else
+        node(previous).next = c.next;
+    if (parent.lastChild == child)
+        parent.lastChild = previous;
+    c.next = kSvgNoNode;
+    // Walks over the whole list skip what is no longer in the tree.
+    std::vector<SvgNodeId> stack{child};
+    while (!stack.empty()) {
+        const SvgNodeId at = stack.back();
+        stack.pop_back();
+        SvgXmlNode& n = node(at);
+        n.removed = true;
+        for (SvgNodeId k = n.firstChild; k != kSvgNoNode; k = node(k).next)
+            stack.push_back(k);
     }
 }
+
+void SvgXmlDocument::replaceChildrenWithText(SvgNodeId id, QString text)
+{
+    while (node(id).firstChild != kSvgNoNode)
+        removeChild(kSvgNoNode, node(id).firstChild);
+    if (text.isEmpty())
+        return;
+    SvgXmlNode n;
+    n.kind = SvgXmlNode::Kind::text;
+    n.text = keep(std::move(text));
+    append(id, n);
+}
+
+QStringView SvgXmlDocument::keep(QString text)
+{
+    m_kept.push_back(std::move(text));
+    return m_kept.back();
+}
+
+SvgNodeId SvgXmlDocument::append(SvgNodeId parent, const SvgXmlNode& added)
+{
+    const SvgNodeId id = SvgNodeId(nodes.size());
+    nodes.push_back(added);
+    SvgXmlNode& n = nodes.back();
+    n.parent = parent;
+    n.next = kSvgNoNode;
+    if (parent != kSvgNoNode) {
+        SvgXmlNode& p = node(parent);
+        if (p.lastChild == kSvgNoNode)
+            p.firstChild = id;
+        else
+            node(p.lastChild).next = id;
+        p.lastChild = id;
+    }
+    return id;
+}
+
+namespace {
 
 struct SvgViewHash {
     using is_transparent = void;
@@ -80,12 +162,6 @@ struct SvgViewEqual {
     using is_transparent = void;
     bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
 };
-
-// A string that shares the read text's characters; the root keeps them alive.
-QString svgSharedText(QStringView text)
-{
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
-}
 
 // Whether any of the 32 units at `p` may fall outside what XML allows: a control
 // character other than tab, line feed and carriage return, or a surrogate or
@@ -220,8 +296,9 @@ void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
     out.put(text.mid(run));
 }
 
-void writeNode(const SvgXmlNode& node, TextChunk& out)
+void writeNode(const SvgXmlDocument& document, SvgNodeId id, TextChunk& out)
 {
+    const SvgXmlNode& node = document.node(id);
     switch (node.kind) {
     case SvgXmlNode::Kind::text: escapeInto(node.text, false, out); return;
     case SvgXmlNode::Kind::cdata: out.put(u"<![CDATA["_view).put(node.text).put(u"]]>"_view); return;
@@ -235,34 +312,27 @@ void writeNode(const SvgXmlNode& node, TextChunk& out)
     case SvgXmlNode::Kind::element: break;
     }
     out.put(u'<').put(node.name);
-    for (const SvgXmlNamespace& ns : node.namespaces) {
+    for (const SvgXmlNamespace& ns : document.namespacesOf(id)) {
         out.put(ns.prefix.isEmpty() ? QStringView(u" xmlns"_view) : QStringView(u" xmlns:"_view)).put(ns.prefix).put(u"=\""_view);
         escapeInto(ns.uri, true, out);
         out.put(u'"');
     }
-    for (const SvgXmlAttribute& a : node.attributes) {
+    for (const SvgXmlAttribute& a : document.attributesOf(id)) {
         out.put(u' ').put(a.qualifiedName).put(u"=\""_view);
         escapeInto(a.value, true, out);
         out.put(u'"');
     }
-    if (node.children.empty()) {
+    if (node.firstChild == kSvgNoNode) {
         out.put(u"/>"_view);
         return;
     }
     out.put(u'>');
-    for (const auto& child : node.children)
-        writeNode(*child, out);
+    for (SvgNodeId child = node.firstChild; child != kSvgNoNode; child = document.node(child).next)
+        writeNode(document, child, out);
     out.put(u"</"_view).put(node.name).put(u'>');
 }
 
 } // namespace
-
-QString SvgXmlNode::deepText() const
-{
-    QString out;
-    collectText(*this, out);
-    return out;
-}
 
 namespace {
 
@@ -310,9 +380,13 @@ struct SvgNotXml {};
 class SvgTokenizer {
 public:
     SvgTokenizer(const QString& text, int64_t maxElements, int maxDepth)
-        : m_source(text), m_p(reinterpret_cast<const char16_t*>(text.constData())), m_n(text.size()),
-          m_maxElements(maxElements), m_maxDepth(maxDepth)
+        : m_doc(std::make_unique<SvgXmlDocument>(text)), m_p(reinterpret_cast<const char16_t*>(text.constData())),
+          m_n(text.size()), m_maxElements(maxElements), m_maxDepth(maxDepth)
     {
+        // The document shares `text`, so views of m_p stay valid as long as it lives.
+        // Rough sizes for exported drawings, so that the lists seldom grow.
+        m_doc->nodes.reserve(size_t(m_n / 48));
+        m_doc->attributes.reserve(size_t(m_n / 24));
     }
 
     SvgXmlRead run()
@@ -350,34 +424,34 @@ public:
             } else if (at(u"<!"_view)) {
                 throw SvgNotXml{}; // a document type declaration, or nothing XML knows
             } else {
-                if (m_frames.empty() && (rootDone || m_result.root))
+                if (m_frames.empty() && (rootDone || m_rootBuilt))
                     throw SvgNotXml{}; // a second root
                 startTag();
                 if (m_frames.empty())
                     rootDone = true;
             }
         }
-        if (!rootDone || !m_frames.empty() || !m_result.root)
+        if (!rootDone || !m_frames.empty() || !m_rootBuilt)
             throw SvgNotXml{};
+        m_result.document = std::move(m_doc);
         return std::move(m_result);
     }
 
 private:
     struct Binding {
         QStringView prefix;
-        QString uri;
+        QStringView uri;
     };
     struct Frame {
         QStringView name;
         size_t bindings; // m_bindings' size before the element's declarations
-        SvgXmlNode* node; // null while not building
-        size_t children; // m_children's size when the element started
+        SvgNodeId node; // none while not building
     };
     struct RawAttribute {
         QStringView name;
         QStringView prefix; // empty when unprefixed
         QStringView local;
-        QString value;
+        QStringView value;
     };
 
     [[nodiscard]] bool at(QStringView literal) const
@@ -426,7 +500,7 @@ private:
         const qsizetype dashes = find(u"--"_view);
         if (dashes + 2 >= m_n || m_p[dashes + 2] != u'>')
             throw SvgNotXml{}; // "--" inside a comment, or "--->"
-        append(SvgXmlNode::Kind::comment, QString(), QString(reinterpret_cast<const QChar*>(m_p + start), dashes - start));
+        append(SvgXmlNode::Kind::comment, QStringView(), QStringView(m_p + start, dashes - start));
         m_i = dashes + 3;
     }
 
@@ -435,7 +509,7 @@ private:
         const qsizetype start = m_i + 9;
         m_i = start;
         const qsizetype close = find(u"]]>"_view);
-        append(SvgXmlNode::Kind::cdata, QString(), normalisedLines(start, close));
+        append(SvgXmlNode::Kind::cdata, QStringView(), normalisedLines(start, close));
         m_i = close + 3;
     }
 
@@ -453,16 +527,16 @@ private:
             m_i = close + 2;
             return;
         }
-        append(SvgXmlNode::Kind::instruction, svgSharedText(target), normalisedLines(m_i, close));
+        append(SvgXmlNode::Kind::instruction, target, normalisedLines(m_i, close));
         m_i = close + 2;
     }
 
     // Text with "\r\n" and a lone "\r" as "\n", as XML reads line ends.
-    QString normalisedLines(qsizetype start, qsizetype end) const
+    QStringView normalisedLines(qsizetype start, qsizetype end)
     {
         const QStringView raw(m_p + start, end - start);
         if (!raw.contains(u'\r'))
-            return raw.toString();
+            return raw;
         QString out;
         out.reserve(raw.size());
         for (qsizetype k = 0; k < raw.size(); ++k) {
@@ -475,7 +549,7 @@ private:
                 out += c;
             }
         }
-        return out;
+        return m_doc->keep(std::move(out));
     }
 
     // Appends the character of the reference starting at `amp` ("&...;"); answers
@@ -544,8 +618,7 @@ private:
             throw SvgNotXml{};
         const bool plain = !raw.contains(u'&') && !raw.contains(u'\r');
         if (plain) {
-            append(SvgXmlNode::Kind::text, QString(),
-                   QString::fromRawData(reinterpret_cast<const QChar*>(raw.data()), raw.size()));
+            append(SvgXmlNode::Kind::text, QStringView(), raw);
             return;
         }
         QString out;
@@ -562,12 +635,12 @@ private:
                 ++k;
             }
         }
-        append(SvgXmlNode::Kind::text, QString(), std::move(out));
+        append(SvgXmlNode::Kind::text, QStringView(), m_doc->keep(std::move(out)));
     }
 
     // An attribute value between quotes; white space characters become spaces
     // ("\r\n" one space), references are decoded.
-    QString attributeValue()
+    QStringView attributeValue()
     {
         if (m_i >= m_n || (m_p[m_i] != u'"' && m_p[m_i] != u'\''))
             throw SvgNotXml{};
@@ -590,7 +663,7 @@ private:
             throw SvgNotXml{};
         const qsizetype end = m_i++;
         if (plain)
-            return QString::fromRawData(reinterpret_cast<const QChar*>(m_p + start), end - start);
+            return QStringView(m_p + start, end - start);
         QString out;
         out.reserve(end - start);
         for (qsizetype k = start; k < end;) {
@@ -605,7 +678,7 @@ private:
                 ++k;
             }
         }
-        return out;
+        return m_doc->keep(std::move(out));
     }
 
     // Every unprefixed element asks for the default namespace: it has a scope
@@ -615,7 +688,7 @@ private:
         return prefix.isEmpty() ? m_defaultScope : m_scopes[prefix];
     }
 
-    const QString* resolve(QStringView prefix) const
+    const QStringView* resolve(QStringView prefix) const
     {
         if (prefix == u"xml"_view)
             return &m_xmlNamespace;
@@ -663,21 +736,21 @@ private:
                 throw SvgNotXml{};
             ++m_i;
             skipSpace();
-            QString value = attributeValue();
+            const QStringView value = attributeValue();
             const qsizetype colon = svgColonIndex(attributeName);
             const QStringView prefix = colon < 0 ? QStringView() : attributeName.left(colon);
             const QStringView local = colon < 0 ? attributeName : attributeName.mid(colon + 1);
             if (colon < 0 && local == u"xmlns"_view) {
-                declare(QStringView(), std::move(value), bindingsBefore);
+                declare(QStringView(), value, bindingsBefore);
                 ++declarations;
                 continue;
             }
             if (prefix == u"xmlns"_view) {
-                declare(local, std::move(value), bindingsBefore);
+                declare(local, value, bindingsBefore);
                 ++declarations;
                 continue;
             }
-            m_attributes.push_back(RawAttribute{attributeName, prefix, local, std::move(value)});
+            m_attributes.push_back(RawAttribute{attributeName, prefix, local, value});
         }
 
         // Names resolve once every declaration of the element is known.
@@ -685,7 +758,7 @@ private:
         const QStringView elementPrefix = colon < 0 ? QStringView() : tag.left(colon);
         if (elementPrefix == u"xmlns"_view)
             throw SvgNotXml{};
-        const QString* elementUri = resolve(elementPrefix);
+        const QStringView* elementUri = resolve(elementPrefix);
         if (!elementUri && !elementPrefix.isEmpty())
             throw SvgNotXml{};
         m_resolved.clear();
@@ -697,7 +770,7 @@ private:
             m_seenExpanded.clear();
         }
         for (const RawAttribute& a : m_attributes) {
-            const QString* uri = nullptr;
+            const QStringView* uri = nullptr;
             if (!a.prefix.isEmpty()) {
                 uri = resolve(a.prefix);
                 if (!uri || uri->isEmpty())
@@ -706,7 +779,7 @@ private:
             if (many) {
                 if (!m_seenNames.insert(a.name).second)
                     throw SvgNotXml{};
-                if (uri && !m_seenExpanded.insert(*uri + QChar(u' ') + a.local.toString()).second)
+                if (uri && !m_seenExpanded.insert(uri->toString() + QChar(u' ') + a.local.toString()).second)
                     throw SvgNotXml{};
             } else {
                 for (size_t k = 0; k < m_resolved.size(); ++k) {
@@ -732,38 +805,32 @@ private:
                 m_building = false;
         }
 
-        SvgXmlNode* raw = nullptr;
+        SvgNodeId id = kSvgNoNode;
         if (m_building) {
-            auto node = std::make_unique<SvgXmlNode>();
-            // Names share the text's characters; so do most namespace names,
-            // copied from their declaration.
-            node->name = svgSharedText(tag);
+            SvgXmlNode node;
+            node.name = tag;
             if (elementUri)
-                node->namespaceUri = *elementUri;
-            node->namespaces.reserve(declarations);
+                node.namespaceUri = *elementUri;
+            node.firstNamespace = uint32_t(m_doc->namespaces.size());
+            node.namespaceCount = uint32_t(declarations);
             for (size_t k = bindingsBefore; k < m_bindings.size(); ++k)
-                node->namespaces.push_back(SvgXmlNamespace{svgSharedText(m_bindings[k].prefix), m_bindings[k].uri});
-            node->attributes.reserve(m_attributes.size());
+                m_doc->namespaces.push_back(SvgXmlNamespace{m_bindings[k].prefix, m_bindings[k].uri});
+            node.firstAttribute = uint32_t(m_doc->attributes.size());
+            node.attributeCount = uint32_t(m_attributes.size());
             for (size_t k = 0; k < m_attributes.size(); ++k) {
-                RawAttribute& a = m_attributes[k];
-                node->attributes.push_back(SvgXmlAttribute{svgSharedText(a.name),
-                                                           m_resolved[k] ? *m_resolved[k] : QString(),
-                                                           std::move(a.value)});
+                const RawAttribute& a = m_attributes[k];
+                m_doc->attributes.push_back(
+                    SvgXmlAttribute{a.name, m_resolved[k] ? *m_resolved[k] : QStringView(), a.value});
             }
-            raw = node.get();
-            if (m_frames.empty()) {
-                node->source = m_source;
-                m_result.root = std::move(node);
-            }
-            else
-                m_children.push_back(std::move(node));
+            id = m_doc->append(m_frames.empty() ? kSvgNoNode : m_frames.back().node, node);
+            m_rootBuilt = true;
         }
-        m_frames.push_back(Frame{tag, bindingsBefore, raw, m_children.size()});
+        m_frames.push_back(Frame{tag, bindingsBefore, id});
         if (selfClosing)
             close();
     }
 
-    void declare(QStringView prefix, QString uri, size_t bindingsBefore)
+    void declare(QStringView prefix, QStringView uri, size_t bindingsBefore)
     {
         if (!prefix.isEmpty() && !xmlNameOk(prefix))
             throw SvgNotXml{};
@@ -777,7 +844,7 @@ private:
         if (!prefix.isEmpty() && uri.isEmpty())
             throw SvgNotXml{}; // a prefix cannot be undeclared
         scope.push_back(m_bindings.size());
-        m_bindings.push_back(Binding{prefix, std::move(uri)});
+        m_bindings.push_back(Binding{prefix, uri});
     }
 
     void endTag()
@@ -793,16 +860,7 @@ private:
 
     void close()
     {
-        const Frame& frame = m_frames.back();
-        if (frame.node && frame.children < m_children.size()) {
-            // Children wait on one shared stack and move into their parent's list
-            // once it is complete: one allocation of the right size per element.
-            auto& children = frame.node->children;
-            children.reserve(m_children.size() - frame.children);
-            std::move(m_children.begin() + frame.children, m_children.end(), std::back_inserter(children));
-            m_children.resize(frame.children);
-        }
-        const size_t keep = frame.bindings;
+        const size_t keep = m_frames.back().bindings;
         for (size_t k = keep; k < m_bindings.size(); ++k)
             scopeOf(m_bindings[k].prefix).pop_back();
         m_bindings.resize(keep);
@@ -810,18 +868,18 @@ private:
         --m_depth;
     }
 
-    void append(SvgXmlNode::Kind kind, QString nodeName, QString data)
+    void append(SvgXmlNode::Kind kind, QStringView nodeName, QStringView data)
     {
         if (!m_building || m_frames.empty())
             return;
-        auto node = std::make_unique<SvgXmlNode>();
-        node->kind = kind;
-        node->name = std::move(nodeName);
-        node->text = std::move(data);
-        m_children.push_back(std::move(node));
+        SvgXmlNode node;
+        node.kind = kind;
+        node.name = nodeName;
+        node.text = data;
+        m_doc->append(m_frames.back().node, node);
     }
 
-    const QString m_source; // shares the caller's characters, which plain values point into
+    std::unique_ptr<SvgXmlDocument> m_doc;
     const char16_t* m_p;
     qsizetype m_n;
     qsizetype m_i = 0;
@@ -829,16 +887,16 @@ private:
     int m_maxDepth;
     SvgXmlRead m_result;
     std::vector<Frame> m_frames;
-    std::vector<std::unique_ptr<SvgXmlNode>> m_children; // of the open elements, in order
-    const QString m_xmlNamespace = svgSharedText(kXmlNamespace);
+    const QStringView m_xmlNamespace = kXmlNamespace;
     std::vector<Binding> m_bindings;
     std::unordered_map<QStringView, std::vector<size_t>, SvgViewHash, SvgViewEqual> m_scopes;
     std::vector<size_t> m_defaultScope;
     std::unordered_set<QStringView, SvgViewHash, SvgViewEqual> m_seenNames;
     std::unordered_set<QString> m_seenExpanded;
     std::vector<RawAttribute> m_attributes;
-    std::vector<const QString*> m_resolved;
+    std::vector<const QStringView*> m_resolved;
     bool m_building = true;
+    bool m_rootBuilt = false;
     int64_t m_depth = -1; // of the current element below the root
     int64_t m_elements = 0;
 };
@@ -856,14 +914,14 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
     }
 }
 
-QString SvgXml::write(const SvgXmlNode& element)
+QString SvgXml::write(const SvgXmlDocument& document, SvgNodeId element)
 {
     QString out;
     // A cleaned picture is rarely much longer than the text it was read from.
-    out.reserve(element.source.size() + 64);
+    out.reserve(document.sourceSize() + 64);
     {
         TextChunk chunk(out);
-        writeNode(element, chunk);
+        writeNode(document, element, chunk);
     }
     return out;
 }
