@@ -31,27 +31,28 @@ const QStringList& dashUnits()
 
 double dashUnitFactor(QStringView unit)
 {
-    if (unit.isEmpty() || unit == u"px"_view)
+    if (unit.isEmpty() || svgSameText(unit, u"px"_view))
         return 1.0;
-    if (unit == u"pt"_view)
+    if (svgSameText(unit, u"pt"_view))
         return 1.3333333333333333;
-    if (unit == u"pc"_view || unit == u"em"_view)
+    if (svgSameText(unit, u"pc"_view) || svgSameText(unit, u"em"_view))
         return 16.0;
-    if (unit == u"mm"_view)
+    if (svgSameText(unit, u"mm"_view))
         return 3.7795275590551185;
-    if (unit == u"cm"_view)
+    if (svgSameText(unit, u"cm"_view))
         return 37.79527559055118;
-    if (unit == u"in"_view)
+    if (svgSameText(unit, u"in"_view))
         return 96.0;
-    if (unit == u"ex"_view)
+    if (svgSameText(unit, u"ex"_view))
         return 8.0;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool isShape(QStringView name)
 {
-    return name == u"path"_view || name == u"line"_view || name == u"polyline"_view || name == u"polygon"_view || name == u"rect"_view ||
-           name == u"circle"_view || name == u"ellipse"_view;
+    return svgSameText(name, u"path"_view) || svgSameText(name, u"line"_view) || svgSameText(name, u"polyline"_view) ||
+           svgSameText(name, u"polygon"_view) || svgSameText(name, u"rect"_view) || svgSameText(name, u"circle"_view) ||
+           svgSameText(name, u"ellipse"_view);
 }
 
 std::optional<std::vector<double>> fourNumbers(const QStringView* text)
@@ -199,7 +200,7 @@ private:
             density = std::max(density, m_sheet);
             const QStringView name = m_doc.node(element).localName();
             scale *= f.transform;
-            if (name == u"svg"_view || name == u"symbol"_view)
+            if (svgSameText(name, u"svg"_view) || svgSameText(name, u"symbol"_view))
                 scale *= viewportScale(element, viaUse);
             if (!std::isfinite(scale))
                 throw DashTooMuch{};
@@ -212,7 +213,7 @@ private:
                     if (!std::isfinite(m_total) || m_total > SvgDashBudget::kBudget)
                         throw DashTooMuch{};
                 }
-            } else if (name == u"use"_view) {
+            } else if (svgSameText(name, u"use"_view)) {
                 // Elements stand for their ids: the id map holds one element per id.
                 if (f.target != kSvgNoNode && !m_visited[size_t(f.target)]) {
                     m_visited[size_t(f.target)] = true;
@@ -222,8 +223,8 @@ private:
                     element = f.target;
                     continue;
                 }
-            } else if (name != u"defs"_view && name != u"clipPath"_view && name != u"mask"_view &&
-                       (name != u"symbol"_view || viaUse != kSvgNoNode)) {
+            } else if (!svgSameText(name, u"defs"_view) && !svgSameText(name, u"clipPath"_view) &&
+                       !svgSameText(name, u"mask"_view) && (!svgSameText(name, u"symbol"_view) || viaUse != kSvgNoNode)) {
                 m_stack.push_back(Frame{scale, density, m_doc.node(element).firstChild, chained});
                 return;
             }
@@ -279,7 +280,7 @@ private:
 std::optional<double> SvgDashBudget::dashDensity(QStringView list)
 {
     const QStringView text = list.trimmed();
-    if (text.isEmpty() || text == u"none"_view)
+    if (text.isEmpty() || svgSameText(text, u"none"_view))
         return 0.0;
     auto separator = [](QChar c) { return c == u',' || SvgTextScan::isSpace(c); };
     double sum = 0;
@@ -290,7 +291,7 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
         while (end < text.size() && !separator(text[end]))
             ++end;
         const auto length = SvgTextScan::length(text.mid(i, end - i), true, dashUnits());
-        if (!length || length->unit == u"%"_view)
+        if (!length || svgSameText(length->unit, u"%"_view))
             return std::nullopt;
         const double value = length->number * dashUnitFactor(length->unit);
         if (!std::isfinite(value) || value < 0)
@@ -324,7 +325,8 @@ std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlDocument& documen
     if (!value)
         return std::nullopt;
     const QStringView trimmed = value->trimmed();
-    if (trimmed == u"inherit"_view || trimmed == u"initial"_view || trimmed == u"unset"_view)
+    if (svgSameText(trimmed, u"inherit"_view) || svgSameText(trimmed, u"initial"_view) ||
+        svgSameText(trimmed, u"unset"_view))
         return std::nullopt;
     return dashDensity(*value).value_or(kInfinity);
 }
@@ -337,7 +339,7 @@ std::optional<double> SvgDashBudget::lengthValue(const QStringView* text, double
     if (!length)
         return std::nullopt;
     const double value =
-        length->unit == u"%"_view ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
+        svgSameText(length->unit, u"%"_view) ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
     return isSigned ? value : std::abs(value);
 }
 
@@ -364,11 +366,11 @@ double SvgDashBudget::transformScale(const QStringView* text)
     double scale = 1;
     SvgTextScan::functions(*text, [&](QStringView name, QStringView arguments) {
         const std::vector<double> n = SvgTextScan::numbers(arguments);
-        if (name == u"matrix"_view && n.size() >= 4)
+        if (svgSameText(name, u"matrix"_view) && n.size() >= 4)
             scale *= std::abs(n[0]) + std::abs(n[1]) + std::abs(n[2]) + std::abs(n[3]);
-        else if (name == u"scale"_view && !n.empty())
+        else if (svgSameText(name, u"scale"_view) && !n.empty())
             scale *= std::max(std::abs(n[0]), std::abs(n.size() > 1 ? n[1] : n[0]));
-        else if ((name == u"skewX"_view || name == u"skewY"_view) && !n.empty())
+        else if ((svgSameText(name, u"skewX"_view) || svgSameText(name, u"skewY"_view)) && !n.empty())
             scale *= std::abs(std::tan(n[0] * std::numbers::pi / 180)) + 1;
     });
     return scale;
@@ -394,26 +396,26 @@ double SvgDashBudget::shapeLength(const SvgXmlDocument& document, SvgNodeId elem
         return lengthValue(document.attribute(element, name), referenceSize, isSigned).value_or(0.0);
     };
     const QStringView name = document.node(element).localName();
-    if (name == u"path"_view) {
+    if (svgSameText(name, u"path"_view)) {
         const QStringView* d = document.attribute(element, u"d"_view);
         return pathLength(d ? *d : QStringView());
     }
-    if (name == u"line"_view)
+    if (svgSameText(name, u"line"_view))
         return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true), value(u"y2"_view, true));
-    if (name == u"rect"_view)
+    if (svgSameText(name, u"rect"_view))
         return 2 * (value(u"width"_view) + value(u"height"_view));
-    if (name == u"circle"_view)
+    if (svgSameText(name, u"circle"_view))
         return value(u"r"_view) * kTurn;
-    if (name == u"ellipse"_view)
+    if (svgSameText(name, u"ellipse"_view))
         return std::max(value(u"rx"_view), value(u"ry"_view)) * kTurn;
-    if (name == u"polyline"_view || name == u"polygon"_view) {
+    if (svgSameText(name, u"polyline"_view) || svgSameText(name, u"polygon"_view)) {
         const QStringView* points = document.attribute(element, u"points"_view);
         const std::vector<double> n = points ? SvgTextScan::numbers(*points) : std::vector<double>();
         const size_t pairs = n.size() / 2;
         double total = 0;
         for (size_t i = 1; i < pairs; ++i)
             total += dashDistance(n[2 * i - 2], n[2 * i - 1], n[2 * i], n[2 * i + 1]);
-        if (name == u"polygon"_view && pairs >= 2)
+        if (svgSameText(name, u"polygon"_view) && pairs >= 2)
             total += dashDistance(n[2 * pairs - 2], n[2 * pairs - 1], n[0], n[1]);
         return total;
     }

@@ -31,7 +31,7 @@ bool allowedElementName(QStringView name)
 {
     // Most names differ in length from most allowed ones: those are never compared.
     for (const QStringView allowed : kAllowedElements) {
-        if (allowed.size() == name.size() && allowed == name)
+        if (svgSameText(allowed, name))
             return true;
     }
     return false;

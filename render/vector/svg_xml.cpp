@@ -30,8 +30,7 @@ const QStringView* SvgXmlDocument::attribute(SvgNodeId id, QStringView attribute
 {
     // Lengths first: most names differ in length, and that test is inline.
     for (const SvgXmlAttribute& a : attributesOf(id)) {
-        if (a.qualifiedName.size() == attributeName.size() && a.namespaceUri.isEmpty() &&
-            a.qualifiedName == attributeName)
+        if (a.namespaceUri.isEmpty() && svgSameText(a.qualifiedName, attributeName))
             return &a.value;
     }
     return nullptr;
@@ -364,6 +363,30 @@ constexpr uint64_t kXmlNameEnds = xmlLowSet({u' ', u'\t', u'\n', u'\r', u'=', u'
 // What an attribute value's scan stops at: either quote, "<", and what needs decoding.
 constexpr uint64_t kXmlValueStops = xmlLowSet({u'"', u'\'', u'<', u'&', u'\t', u'\n', u'\r'});
 
+// ASCII characters as bits of two words.
+struct XmlAsciiSet {
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+
+constexpr XmlAsciiSet xmlAsciiRange(XmlAsciiSet set, char16_t from, char16_t to)
+{
+    for (char16_t c = from; c <= to; ++c)
+        (c < 64 ? set.low : set.high) |= uint64_t(1) << (c % 64);
+    return set;
+}
+
+bool inXmlAsciiSet(const XmlAsciiSet& set, char16_t c)
+{
+    return c < 64 ? ((set.low >> c) & 1) != 0 : c < 128 && ((set.high >> (c - 64)) & 1) != 0;
+}
+
+// What may start a name, and what may follow, among ASCII characters but the colon.
+constexpr XmlAsciiSet kXmlAsciiNameStart =
+    xmlAsciiRange(xmlAsciiRange(xmlAsciiRange({}, u'a', u'z'), u'A', u'Z'), u'_', u'_');
+constexpr XmlAsciiSet kXmlAsciiNameChar =
+    xmlAsciiRange(xmlAsciiRange(kXmlAsciiNameStart, u'0', u'9'), u'-', u'.');
+
 // Ends a name: white space or one of the characters markup puts after a name.
 bool endsName(char16_t c)
 {
@@ -385,8 +408,9 @@ public:
     {
         // The document shares `text`, so views of m_p stay valid as long as it lives.
         // Rough sizes for exported drawings, so that the lists seldom grow.
-        m_doc->nodes.reserve(size_t(m_n / 48));
-        m_doc->attributes.reserve(size_t(m_n / 24));
+        // Reserved room is only touched as it is used.
+        m_doc->nodes.reserve(size_t(m_n / 32));
+        m_doc->attributes.reserve(size_t(m_n / 12));
     }
 
     SvgXmlRead run()
@@ -482,6 +506,37 @@ private:
         while (m_i < m_n && !endsName(m_p[m_i]))
             ++m_i;
         return QStringView(m_p + start, m_i - start);
+    }
+
+    struct QualifiedName {
+        QStringView text;
+        qsizetype colon; // the first, or -1
+    };
+
+    // A name that must be "prefix:local" or "local"; throws when it is not one.
+    // Names of ASCII letters, digits and the usual marks are checked on the way;
+    // others by the full rules afterwards.
+    QualifiedName qualifiedName()
+    {
+        const qsizetype start = m_i;
+        qsizetype colon = -1;
+        bool simple = m_i < m_n && inXmlAsciiSet(kXmlAsciiNameStart, m_p[m_i]);
+        while (m_i < m_n && !endsName(m_p[m_i])) {
+            const char16_t c = m_p[m_i];
+            if (c == u':') {
+                // One colon, between two names.
+                simple = simple && colon < 0 && m_i + 1 < m_n && inXmlAsciiSet(kXmlAsciiNameStart, m_p[m_i + 1]);
+                if (colon < 0)
+                    colon = m_i - start;
+            } else {
+                simple = simple && inXmlAsciiSet(kXmlAsciiNameChar, c);
+            }
+            ++m_i;
+        }
+        const QStringView text(m_p + start, m_i - start);
+        if (!simple && !xmlQualifiedNameOk(text))
+            throw SvgNotXml{};
+        return QualifiedName{text, colon};
     }
 
     void xmlDeclaration()
@@ -705,9 +760,8 @@ private:
     void startTag()
     {
         ++m_i;
-        const QStringView tag = name();
-        if (!xmlQualifiedNameOk(tag))
-            throw SvgNotXml{};
+        const QualifiedName tagName = qualifiedName();
+        const QStringView tag = tagName.text;
         m_attributes.clear();
         const size_t bindingsBefore = m_bindings.size();
         size_t declarations = 0;
@@ -728,16 +782,15 @@ private:
             }
             if (m_i == before)
                 throw SvgNotXml{}; // attributes are separated by white space
-            const QStringView attributeName = name();
-            if (!xmlQualifiedNameOk(attributeName))
-                throw SvgNotXml{};
+            const QualifiedName scanned = qualifiedName();
+            const QStringView attributeName = scanned.text;
             skipSpace();
             if (m_i >= m_n || m_p[m_i] != u'=')
                 throw SvgNotXml{};
             ++m_i;
             skipSpace();
             const QStringView value = attributeValue();
-            const qsizetype colon = svgColonIndex(attributeName);
+            const qsizetype colon = scanned.colon;
             const QStringView prefix = colon < 0 ? QStringView() : attributeName.left(colon);
             const QStringView local = colon < 0 ? attributeName : attributeName.mid(colon + 1);
             if (colon < 0 && local == u"xmlns"_view) {
@@ -754,7 +807,7 @@ private:
         }
 
         // Names resolve once every declaration of the element is known.
-        const qsizetype colon = svgColonIndex(tag);
+        const qsizetype colon = tagName.colon;
         const QStringView elementPrefix = colon < 0 ? QStringView() : tag.left(colon);
         if (elementPrefix == u"xmlns"_view)
             throw SvgNotXml{};
@@ -784,7 +837,7 @@ private:
             } else {
                 for (size_t k = 0; k < m_resolved.size(); ++k) {
                     const RawAttribute& b = m_attributes[k];
-                    if (b.name == a.name)
+                    if (svgSameText(b.name, a.name))
                         throw SvgNotXml{};
                     // The same namespace and local name under two prefixes.
                     if (uri && m_resolved[k] && *m_resolved[k] == *uri && b.local == a.local)

@@ -27,6 +27,22 @@ constexpr QStringView operator""_view(const char16_t* text, size_t size)
     return QStringView(text, qsizetype(size));
 }
 
+// Equality of two texts, compared here rather than in a library call: names
+// are short and compared often.
+[[nodiscard]] inline bool svgSameText(QStringView a, QStringView b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const char16_t* p = a.utf16();
+    const char16_t* q = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 // The part of a qualified name after the first ":" when that colon is not the first
 // character, else the whole name.
 [[nodiscard]] inline QStringView svgLocalName(QStringView qualifiedName)
@@ -49,10 +65,10 @@ constexpr QStringView operator""_view(const char16_t* text, size_t size)
     const qsizetype n = qualifiedName.size();
     const qsizetype m = local.size();
     if (n == m)
-        return qualifiedName == local;
+        return svgSameText(qualifiedName, local);
     // "prefix:local", the prefix without colons and not empty.
     const qsizetype colon = n - m - 1;
-    if (colon < 1 || qualifiedName[colon] != u':' || qualifiedName.right(m) != local)
+    if (colon < 1 || qualifiedName[colon] != u':' || !svgSameText(qualifiedName.right(m), local))
         return false;
     return !qualifiedName.left(colon).contains(u':');
 }
