@@ -2,6 +2,7 @@
 
 #include "model/media/image_format.h"
 #include "render/vector/svg_dash_budget.h"
+#include "render/vector/svg_find.h"
 #include "render/vector/svg_text_scan.h"
 #include "render/vector/svg_xml.h"
 
@@ -179,16 +180,15 @@ bool lowerEquals(QStringView text, QStringView lower)
 }
 
 // Whether the text holds "url(" in any case, or a backslash that could spell it.
-// Most attribute values hold neither; one pass without searching for a string.
+// Most attribute values hold neither; only their parentheses are looked at.
 bool mayHoldUrl(QStringView text)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\\')
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; (i = svgFindFirstOf<u'\\', u'('>(p, i, n)) < n; ++i) {
+        if (p[i] == u'\\')
             return true;
-        if ((c | 0x20) == u'u' && i + 3 < n && (text[i + 1].unicode() | 0x20) == u'r' &&
-            (text[i + 2].unicode() | 0x20) == u'l' && text[i + 3] == u'(')
+        if (i >= 3 && (p[i - 3] | 0x20) == u'u' && (p[i - 2] | 0x20) == u'r' && (p[i - 1] | 0x20) == u'l')
             return true;
     }
     return false;

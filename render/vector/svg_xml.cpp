@@ -1,5 +1,6 @@
 #include "render/vector/svg_xml.h"
 
+#include "render/vector/svg_find.h"
 #include "render/vector/text_chunk.h"
 
 #include <QHash>
@@ -262,10 +263,11 @@ void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
     const char16_t* p = text.utf16();
     qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        i = inAttribute ? svgFindFirstOf<u'&', u'<', u'>', u'\r', u'"', u'\t', u'\n'>(p, i, n)
+                        : svgFindFirstOf<u'&', u'<', u'>', u'\r'>(p, i, n);
+        if (i >= n)
+            break;
         const char16_t c = p[i];
-        // Only these six characters are ever escaped, all below '?'.
-        if (c > u'>')
-            continue;
         QStringView replacement;
         switch (c) {
         case u'&': replacement = u"&amp;"_view; break;
@@ -360,8 +362,6 @@ bool inXmlLowSet(uint64_t set, char16_t c)
 
 // White space and the characters markup puts after a name.
 constexpr uint64_t kXmlNameEnds = xmlLowSet({u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>', u'<', u'?', u'"', u'\'', u'&', u';'});
-// What an attribute value's scan stops at: either quote, "<", and what needs decoding.
-constexpr uint64_t kXmlValueStops = xmlLowSet({u'"', u'\'', u'<', u'&', u'\t', u'\n', u'\r'});
 
 // ASCII characters as bits of two words.
 struct XmlAsciiSet {
@@ -421,8 +421,7 @@ public:
         while (m_i < m_n) {
             if (m_p[m_i] != u'<') {
                 const qsizetype start = m_i;
-                while (m_i < m_n && m_p[m_i] != u'<')
-                    ++m_i;
+                m_i = svgFindFirstOf<u'<'>(m_p, m_i, m_n);
                 if (m_frames.empty()) {
                     for (qsizetype k = start; k < m_i; ++k) {
                         if (!isXmlSpace(m_p[k]))
@@ -702,16 +701,14 @@ private:
         const char16_t quote = m_p[m_i];
         const qsizetype start = ++m_i;
         bool plain = true;
-        while (m_i < m_n) {
+        while ((m_i = svgFindFirstOf<u'"', u'\'', u'<', u'&', u'\t', u'\n', u'\r'>(m_p, m_i, m_n)) < m_n) {
             const char16_t c = m_p[m_i];
-            if (inXmlLowSet(kXmlValueStops, c)) {
-                if (c == quote)
-                    break;
-                if (c == u'<')
-                    throw SvgNotXml{};
-                if (c != u'"' && c != u'\'')
-                    plain = false;
-            }
+            if (c == quote)
+                break;
+            if (c == u'<')
+                throw SvgNotXml{};
+            if (c != u'"' && c != u'\'')
+                plain = false;
             ++m_i;
         }
         if (m_i >= m_n)
