@@ -1,10 +1,10 @@
 #include "render/vector/svg_xml.h"
 
 #include "render/vector/svg_find.h"
-#include "render/vector/text_chunk.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <unordered_map>
@@ -256,7 +256,50 @@ bool xmlQualifiedNameOk(QStringView name)
     return colon < 0 ? xmlNameOk(name) : xmlNameOk(name.left(colon)) && xmlNameOk(name.mid(colon + 1));
 }
 
-void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
+// The written text, straight into one string that grows by doubling: most of
+// it is copied whole from the text read.
+class SvgOutput {
+public:
+    explicit SvgOutput(qsizetype expected)
+    {
+        m_out.resize(std::max<qsizetype>(expected, 64));
+        m_p = reinterpret_cast<char16_t*>(m_out.data());
+    }
+
+    SvgOutput& put(char16_t unit)
+    {
+        room(1);
+        m_p[m_size++] = unit;
+        return *this;
+    }
+    SvgOutput& put(QStringView text)
+    {
+        room(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), m_p + m_size);
+        m_size += text.size();
+        return *this;
+    }
+    QString take()
+    {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
+
+private:
+    void room(qsizetype more)
+    {
+        if (m_size + more <= m_out.size())
+            return;
+        m_out.resize(std::max(m_out.size() * 2, m_size + more));
+        m_p = reinterpret_cast<char16_t*>(m_out.data());
+    }
+
+    QString m_out;
+    char16_t* m_p = nullptr;
+    qsizetype m_size = 0;
+};
+
+void escapeInto(QStringView text, bool inAttribute, SvgOutput& out)
 {
     // Runs that need nothing are appended whole.
     const qsizetype n = text.size();
@@ -297,7 +340,7 @@ void escapeInto(QStringView text, bool inAttribute, TextChunk& out)
     out.put(text.mid(run));
 }
 
-void writeNode(const SvgXmlDocument& document, SvgNodeId id, TextChunk& out)
+void writeNode(const SvgXmlDocument& document, SvgNodeId id, SvgOutput& out)
 {
     const SvgXmlNode& node = document.node(id);
     switch (node.kind) {
@@ -966,14 +1009,10 @@ SvgXmlRead SvgXml::read(const QString& text, int64_t maxElements, int maxDepth)
 
 QString SvgXml::write(const SvgXmlDocument& document, SvgNodeId element)
 {
-    QString out;
     // A cleaned picture is rarely much longer than the text it was read from.
-    out.reserve(document.sourceSize() + 64);
-    {
-        TextChunk chunk(out);
-        writeNode(document, element, chunk);
-    }
-    return out;
+    SvgOutput out(document.sourceSize() + 64);
+    writeNode(document, element, out);
+    return out.take();
 }
 
 } // namespace pellavo::render
