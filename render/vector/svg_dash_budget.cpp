@@ -118,6 +118,61 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The attributes the estimate reads, found in one pass over an element's
+// attributes: those without namespace by their name, as attribute() finds
+// them, and the first href of any namespace.
+struct DashAttributes {
+    const QStringView* dash = nullptr;
+    const QStringView* style = nullptr;
+    const QStringView* transform = nullptr;
+    const QStringView* id = nullptr;
+    const QStringView* href = nullptr;
+};
+
+DashAttributes dashAttributesOf(const SvgXmlDocument& document, SvgNodeId element)
+{
+    DashAttributes found;
+    for (const SvgXmlAttribute& a : document.attributesOf(element)) {
+        if (!found.href && svgLocalNameIs(a.qualifiedName, u"href"_view))
+            found.href = &a.value;
+        if (!a.namespaceUri.isEmpty())
+            continue;
+        const QStringView name = a.qualifiedName;
+        const QStringView** slot = nullptr;
+        if (svgSameText(name, u"stroke-dasharray"_view))
+            slot = &found.dash;
+        else if (svgSameText(name, u"style"_view))
+            slot = &found.style;
+        else if (svgSameText(name, u"transform"_view))
+            slot = &found.transform;
+        else if (svgSameText(name, u"id"_view))
+            slot = &found.id;
+        if (slot && !*slot)
+            *slot = &a.value;
+    }
+    return found;
+}
+
+// An element's own dash density from its attribute and style; see dashDensityOf.
+std::optional<double> dashDensityFrom(const QStringView* attribute, const QStringView* style)
+{
+    std::optional<QStringView> value;
+    if (attribute)
+        value = *attribute;
+    if (style) {
+        const auto declarations = SvgTextScan::dashDeclarations(*style);
+        if (!declarations.empty())
+            value = declarations.back().list;
+    }
+    if (!value)
+        return std::nullopt;
+    const QStringView trimmed = value->trimmed();
+    if (svgSameText(trimmed, u"inherit"_view) || svgSameText(trimmed, u"initial"_view) ||
+        svgSameText(trimmed, u"unset"_view))
+        return std::nullopt;
+    return SvgDashBudget::dashDensity(*value).value_or(std::numeric_limits<double>::infinity());
+}
+
 // What the walk reads from one element, read once.
 struct DashFacts {
     bool known = false;
@@ -129,9 +184,9 @@ struct DashFacts {
 
 class DashWalk {
 public:
-    DashWalk(const SvgXmlDocument& document, const QHash<QStringView, SvgNodeId>& ids, double sheetDensity,
-             double referenceSize)
-        : m_doc(document), m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize),
+    DashWalk(const SvgXmlDocument& document, const std::vector<DashAttributes>& attributes,
+             const QHash<QStringView, SvgNodeId>& ids, double sheetDensity, double referenceSize)
+        : m_doc(document), m_attributes(attributes), m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize),
           m_facts(document.nodes.size()), m_visited(document.nodes.size(), false)
     {
     }
@@ -173,8 +228,9 @@ private:
         DashFacts& f = m_facts[size_t(element)];
         if (!f.known) {
             f.known = true;
-            f.density = SvgDashBudget::dashDensityOf(m_doc, element);
-            f.transform = SvgDashBudget::transformScale(m_doc.attribute(element, u"transform"_view));
+            const DashAttributes& a = m_attributes[size_t(element)];
+            f.density = dashDensityFrom(a.dash, a.style);
+            f.transform = SvgDashBudget::transformScale(a.transform);
             if (m_doc.node(element).localName() == u"use"_view)
                 f.target = useTarget(element);
         }
@@ -244,13 +300,11 @@ private:
     // The element a <use> references: its first href attribute, as "#id".
     SvgNodeId useTarget(SvgNodeId use) const
     {
-        for (const SvgXmlAttribute& a : m_doc.attributesOf(use)) {
-            if (!svgLocalNameIs(a.qualifiedName, u"href"_view))
-                continue;
-            const QStringView href = a.value.trimmed();
-            return href.startsWith(u'#') ? m_ids.value(href.mid(1), kSvgNoNode) : kSvgNoNode;
-        }
-        return kSvgNoNode;
+        const QStringView* found = m_attributes[size_t(use)].href;
+        if (!found)
+            return kSvgNoNode;
+        const QStringView href = found->trimmed();
+        return href.startsWith(u'#') ? m_ids.value(href.mid(1), kSvgNoNode) : kSvgNoNode;
     }
 
     double viewportScale(SvgNodeId element, SvgNodeId use)
@@ -263,6 +317,7 @@ private:
     }
 
     const SvgXmlDocument& m_doc;
+    const std::vector<DashAttributes>& m_attributes; // by node
     const QHash<QStringView, SvgNodeId>& m_ids;
     const double m_sheet;
     const double m_reference;
@@ -314,21 +369,8 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
 
 std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlDocument& document, SvgNodeId element)
 {
-    std::optional<QStringView> value;
-    if (const QStringView* attribute = document.attribute(element, u"stroke-dasharray"_view))
-        value = *attribute;
-    if (const QStringView* style = document.attribute(element, u"style"_view)) {
-        const auto declarations = SvgTextScan::dashDeclarations(*style);
-        if (!declarations.empty())
-            value = declarations.back().list;
-    }
-    if (!value)
-        return std::nullopt;
-    const QStringView trimmed = value->trimmed();
-    if (svgSameText(trimmed, u"inherit"_view) || svgSameText(trimmed, u"initial"_view) ||
-        svgSameText(trimmed, u"unset"_view))
-        return std::nullopt;
-    return dashDensity(*value).value_or(kInfinity);
+    return dashDensityFrom(document.attribute(element, u"stroke-dasharray"_view),
+                           document.attribute(element, u"style"_view));
 }
 
 std::optional<double> SvgDashBudget::lengthValue(const QStringView* text, double referenceSize, bool isSigned)
@@ -555,15 +597,17 @@ double SvgDashBudget::measure(const SvgXmlDocument& document)
     double sheet = 0;
     bool dashed = false;
     const SvgNodeId count = SvgNodeId(document.nodes.size());
+    std::vector<DashAttributes> attributes(document.nodes.size());
     for (SvgNodeId element = 0; element < count; ++element) {
         if (!dashLiveElement(document.node(element)))
             continue;
-        if (document.node(element).localName() == u"style"_view) {
+        if (svgSameText(document.node(element).localName(), u"style"_view)) {
             const QString text = document.deepText(element);
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
                 sheet = std::max(sheet, dashDensity(d.list).value_or(kInfinity));
         }
-        if (!dashed && dashDensityOf(document, element))
+        const DashAttributes& found = attributes[size_t(element)] = dashAttributesOf(document, element);
+        if (!dashed && (found.dash || found.style) && dashDensityFrom(found.dash, found.style))
             dashed = true;
     }
     if (sheet == 0 && !dashed)
@@ -573,13 +617,11 @@ double SvgDashBudget::measure(const SvgXmlDocument& document)
 
     QHash<QStringView, SvgNodeId> ids;
     for (SvgNodeId element = 0; element < count; ++element) {
-        if (!dashLiveElement(document.node(element)))
-            continue;
-        if (const QStringView* id = document.attribute(element, u"id"_view))
+        if (const QStringView* id = attributes[size_t(element)].id)
             ids.insert(*id, element);
     }
     try {
-        DashWalk walk(document, ids, sheet, referenceSize(document));
+        DashWalk walk(document, attributes, ids, sheet, referenceSize(document));
         return walk.run();
     } catch (const DashTooMuch&) {
         return kInfinity;

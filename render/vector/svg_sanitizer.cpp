@@ -74,14 +74,16 @@ SvgDoctype findDoctype(const QString& text)
         }
         return closeEnd;
     };
-    // Every declaration starts with "<!", which has no letters: a search for the
-    // character finds the candidates, and the keyword is compared only there.
+    // Every declaration starts with "<!": a search for the exclamation mark, rare
+    // in pictures, finds the candidates, and the keyword is compared only there.
     bool doctypeSeen = false;
     bool entitySeen = false;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
-    while ((i = text.indexOf(u'<', i)) >= 0) {
+    while ((i = svgFindFirstOf<u'!'>(units, i + 1, n)) < n) {
+        --i; // at the "<" that must precede it
         const QStringView here = QStringView(text).mid(i);
-        if (here.size() < 2 || here[1] != u'!') {
+        if (here[0] != u'<') {
             ++i;
             continue;
         }
