@@ -216,6 +216,8 @@ TEST(SvgDashBudget, PathLength)
         {"M0 0 L10", kInf},
         {"M0 0 e5", kInf},
         {"M0 0 L1e400 0", kInf},
+        // Longer than a number usually is, and still read in full.
+        {"M0 0 H0000000000000000000000000000000000000000000000000000000000000000000000000012.5", 12.5},
         {"", 0},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 namespace svg_xml_test {
 
 using namespace pellavo::render;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -64,6 +65,11 @@ TEST(SvgXml, RefusesWhatIsNotNamespaceWellFormedXml)
         "<a><![CDATA[x]]</a>",
         "<![CDATA[x]]><a/>",
         "<a>\x01</a>",
+        "<:a/>",                                  // names checked as they are scanned
+        "<a: xmlns:a='u'/>",
+        "<a x:='1' xmlns:x='u'/>",
+        "<a .x='1'/>",
+        "<a p:-x='1' xmlns:p='u'/>",
     };
     for (const char* text : refused)
         EXPECT_EQ(roundTrip(QString::fromUtf8(text)), QStringLiteral("refused")) << text;
@@ -85,6 +91,8 @@ TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
         {"<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b/></p:a >",
          "<p:a xmlns:p=\"u\" xmlns=\"d\" p:x=\"1\" y=\"2\"><b/></p:a>"},
         {"<a xml:space='preserve'/>", "<a xml:space=\"preserve\"/>"},
+        {"<a_b-c.d9 p:\u00E9='1' xmlns:p='u'><\u00E9/></a_b-c.d9>",
+         "<a_b-c.d9 xmlns:p=\"u\" p:\u00E9=\"1\"><\u00E9/></a_b-c.d9>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
@@ -103,6 +111,47 @@ TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
     EXPECT_TRUE(b.namespaceUri.isEmpty());
     ASSERT_NE(b.next, kSvgNoNode);
     EXPECT_EQ(document.node(b.next).namespaceUri, u"d");
+}
+
+// The scans look at several characters at a time: what they look for must be
+// found wherever it falls in or across those blocks.
+TEST(SvgXml, FindsWhatMattersAtEveryPosition)
+{
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const QString run(k, u'x');
+        EXPECT_EQ(roundTrip(u"<a v='"_s + run + u"&lt;\"\t'>"_s + run + u"&gt;<b/>\r</a>"_s),
+                  u"<a v=\""_s + run + u"&lt;&quot; \">"_s + run + u"&gt;<b/>\n</a>"_s);
+        EXPECT_EQ(roundTrip(u"<a v='"_s + run + u"<'/>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0x1) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xD800) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xDC00) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xFFFE) + u"</a>"_s), u"refused"_s);
+        // A pair of surrogates is one character, wherever the blocks split it.
+        const QString pair = QString::fromUtf8("\U0001F600");
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + pair + u"</a>"_s), u"<a>"_s + run + pair + u"</a>"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + pair.left(1) + u"</a>"_s), u"refused"_s);
+    }
+}
+
+TEST(SvgXml, EditsKeepEachElementsAttributesApart)
+{
+    SvgXmlRead read = readText(QStringLiteral("<a x='1' y='2'><b z='3'/></a>"));
+    ASSERT_TRUE(read.document);
+    SvgXmlDocument& document = *read.document;
+    const SvgNodeId b = document.node(SvgXmlDocument::kRoot).firstChild;
+    // The root's attributes are not last in the list: adding one moves them.
+    document.setAttribute(SvgXmlDocument::kRoot, u"w", QStringLiteral("4"));
+    document.setAttribute(b, u"z", QStringLiteral("5"));
+    document.setAttribute(b, u"v", QStringLiteral("6"));
+    EXPECT_TRUE(document.removeAttribute(SvgXmlDocument::kRoot, u"x"));
+    EXPECT_FALSE(document.removeAttribute(b, u"x"));
+    EXPECT_EQ(SvgXml::write(document), u"<a y=\"2\" w=\"4\"><b z=\"5\" v=\"6\"/></a>"_s);
+
+    document.replaceChildrenWithText(SvgXmlDocument::kRoot, QStringLiteral("t"));
+    EXPECT_TRUE(document.node(b).removed);
+    EXPECT_EQ(SvgXml::write(document), u"<a y=\"2\" w=\"4\">t</a>"_s);
+    EXPECT_EQ(document.deepText(SvgXmlDocument::kRoot), u"t"_s);
 }
 
 TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
