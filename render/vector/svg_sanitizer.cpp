@@ -212,7 +212,9 @@ void cleanAttributes(SvgXmlDocument& document, SvgNodeId element, bool isRoot)
             if (rewritten != it->value)
                 it->value = document.keep(std::move(rewritten));
         }
-        *kept++ = *it;
+        if (kept != it)
+            *kept = *it;
+        ++kept;
     }
     document.node(element).attributeCount = uint32_t(kept - attributes.begin());
 }

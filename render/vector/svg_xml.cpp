@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
@@ -274,9 +275,18 @@ public:
     }
     SvgOutput& put(QStringView text)
     {
-        room(text.size());
-        std::copy(text.utf16(), text.utf16() + text.size(), m_p + m_size);
-        m_size += text.size();
+        const qsizetype n = text.size();
+        room(n);
+        const char16_t* from = text.utf16();
+        char16_t* to = m_p + m_size;
+        // Most pieces are names and short values: a loop costs less than a call.
+        if (n <= 16) {
+            for (qsizetype k = 0; k < n; ++k)
+                to[k] = from[k];
+        } else {
+            std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+        }
+        m_size += n;
         return *this;
     }
     QString take()
@@ -388,52 +398,40 @@ bool isXmlSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// A set of characters below 64 as bits: one test per character in the scanning
-// loops, where letters and digits are the common case.
-constexpr uint64_t xmlLowSet(std::initializer_list<char16_t> members)
+
+// What an ASCII character can be in a name: its end (white space or what markup
+// puts after a name), a first character, a later character, or the colon.
+enum XmlNameClass : uint8_t { kXmlEndsName = 1, kXmlNameStart = 2, kXmlNameChar = 4, kXmlColon = 8 };
+
+constexpr std::array<uint8_t, 128> xmlAsciiNameClasses()
 {
-    uint64_t set = 0;
-    for (const char16_t c : members)
-        set |= uint64_t(1) << c;
-    return set;
+    std::array<uint8_t, 128> classes{};
+    for (const char16_t c : {u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>', u'<', u'?', u'"', u'\'', u'&', u';'})
+        classes[c] = kXmlEndsName;
+    for (char16_t c = 0; c < 128; ++c) {
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool other = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        if (letter)
+            classes[c] = kXmlNameStart | kXmlNameChar;
+        else if (other)
+            classes[c] = kXmlNameChar;
+    }
+    classes[u':'] = kXmlColon;
+    return classes;
 }
 
-bool inXmlLowSet(uint64_t set, char16_t c)
+constexpr std::array<uint8_t, 128> kXmlAsciiNameClasses = xmlAsciiNameClasses();
+
+// The class of any character; none of the bits for those outside ASCII.
+uint8_t xmlNameClass(char16_t c)
 {
-    return c < 64 && ((set >> c) & 1) != 0;
+    return c < 128 ? kXmlAsciiNameClasses[c] : 0;
 }
-
-// White space and the characters markup puts after a name.
-constexpr uint64_t kXmlNameEnds = xmlLowSet({u' ', u'\t', u'\n', u'\r', u'=', u'/', u'>', u'<', u'?', u'"', u'\'', u'&', u';'});
-
-// ASCII characters as bits of two words.
-struct XmlAsciiSet {
-    uint64_t low = 0;
-    uint64_t high = 0;
-};
-
-constexpr XmlAsciiSet xmlAsciiRange(XmlAsciiSet set, char16_t from, char16_t to)
-{
-    for (char16_t c = from; c <= to; ++c)
-        (c < 64 ? set.low : set.high) |= uint64_t(1) << (c % 64);
-    return set;
-}
-
-bool inXmlAsciiSet(const XmlAsciiSet& set, char16_t c)
-{
-    return c < 64 ? ((set.low >> c) & 1) != 0 : c < 128 && ((set.high >> (c - 64)) & 1) != 0;
-}
-
-// What may start a name, and what may follow, among ASCII characters but the colon.
-constexpr XmlAsciiSet kXmlAsciiNameStart =
-    xmlAsciiRange(xmlAsciiRange(xmlAsciiRange({}, u'a', u'z'), u'A', u'Z'), u'_', u'_');
-constexpr XmlAsciiSet kXmlAsciiNameChar =
-    xmlAsciiRange(xmlAsciiRange(kXmlAsciiNameStart, u'0', u'9'), u'-', u'.');
 
 // Ends a name: white space or one of the characters markup puts after a name.
 bool endsName(char16_t c)
 {
-    return inXmlLowSet(kXmlNameEnds, c);
+    return (xmlNameClass(c) & kXmlEndsName) != 0;
 }
 
 // Thrown inside the reader only: the text is not XML.
@@ -513,12 +511,6 @@ private:
         size_t bindings; // m_bindings' size before the element's declarations
         SvgNodeId node; // none while not building
     };
-    struct RawAttribute {
-        QStringView name;
-        QStringView prefix; // empty when unprefixed
-        QStringView local;
-        QStringView value;
-    };
 
     [[nodiscard]] bool at(QStringView literal) const
     {
@@ -562,16 +554,18 @@ private:
     {
         const qsizetype start = m_i;
         qsizetype colon = -1;
-        bool simple = m_i < m_n && inXmlAsciiSet(kXmlAsciiNameStart, m_p[m_i]);
-        while (m_i < m_n && !endsName(m_p[m_i])) {
-            const char16_t c = m_p[m_i];
-            if (c == u':') {
+        bool simple = m_i < m_n && (xmlNameClass(m_p[m_i]) & kXmlNameStart) != 0;
+        while (m_i < m_n) {
+            const uint8_t kind = xmlNameClass(m_p[m_i]);
+            if (kind & kXmlEndsName)
+                break;
+            if (kind & kXmlColon) {
                 // One colon, between two names.
-                simple = simple && colon < 0 && m_i + 1 < m_n && inXmlAsciiSet(kXmlAsciiNameStart, m_p[m_i + 1]);
+                simple = simple && colon < 0 && m_i + 1 < m_n && (xmlNameClass(m_p[m_i + 1]) & kXmlNameStart) != 0;
                 if (colon < 0)
                     colon = m_i - start;
             } else {
-                simple = simple && inXmlAsciiSet(kXmlAsciiNameChar, c);
+                simple = simple && (kind & kXmlNameChar) != 0;
             }
             ++m_i;
         }
@@ -802,7 +796,11 @@ private:
         ++m_i;
         const QualifiedName tagName = qualifiedName();
         const QStringView tag = tagName.text;
-        m_attributes.clear();
+        // Attributes go straight into the document's list, and out again when
+        // nothing is being built.
+        std::vector<SvgXmlAttribute>& all = m_doc->attributes;
+        const size_t firstAttribute = all.size();
+        m_colons.clear();
         const size_t bindingsBefore = m_bindings.size();
         size_t declarations = 0;
         bool selfClosing = false;
@@ -843,8 +841,10 @@ private:
                 ++declarations;
                 continue;
             }
-            m_attributes.push_back(RawAttribute{attributeName, prefix, local, value});
+            all.push_back(SvgXmlAttribute{attributeName, QStringView(), value});
+            m_colons.push_back(colon);
         }
+        const std::span<SvgXmlAttribute> attributes(all.data() + firstAttribute, all.size() - firstAttribute);
 
         // Names resolve once every declaration of the element is known.
         const qsizetype colon = tagName.colon;
@@ -854,37 +854,41 @@ private:
         const QStringView* elementUri = resolve(elementPrefix);
         if (!elementUri && !elementPrefix.isEmpty())
             throw SvgNotXml{};
-        m_resolved.clear();
         // Few attributes are compared pairwise; many through sets, so that no
         // element costs the square of its attributes.
-        const bool many = m_attributes.size() > 16;
+        const bool many = attributes.size() > 16;
         if (many) {
             m_seenNames.clear();
             m_seenExpanded.clear();
         }
-        for (const RawAttribute& a : m_attributes) {
-            const QStringView* uri = nullptr;
-            if (!a.prefix.isEmpty()) {
-                uri = resolve(a.prefix);
+        for (size_t k = 0; k < attributes.size(); ++k) {
+            SvgXmlAttribute& a = attributes[k];
+            const qsizetype colon = m_colons[k];
+            // Only prefixed attributes have a namespace, and it is never empty.
+            if (colon >= 0) {
+                const QStringView* uri = resolve(a.qualifiedName.left(colon));
                 if (!uri || uri->isEmpty())
                     throw SvgNotXml{};
+                a.namespaceUri = *uri;
             }
+            const QStringView local = a.qualifiedName.mid(colon + 1);
             if (many) {
-                if (!m_seenNames.insert(a.name).second)
+                if (!m_seenNames.insert(a.qualifiedName).second)
                     throw SvgNotXml{};
-                if (uri && !m_seenExpanded.insert(uri->toString() + QChar(u' ') + a.local.toString()).second)
+                if (colon >= 0 &&
+                    !m_seenExpanded.insert(a.namespaceUri.toString() + QChar(u' ') + local.toString()).second)
                     throw SvgNotXml{};
-            } else {
-                for (size_t k = 0; k < m_resolved.size(); ++k) {
-                    const RawAttribute& b = m_attributes[k];
-                    if (svgSameText(b.name, a.name))
-                        throw SvgNotXml{};
-                    // The same namespace and local name under two prefixes.
-                    if (uri && m_resolved[k] && *m_resolved[k] == *uri && b.local == a.local)
-                        throw SvgNotXml{};
-                }
+                continue;
             }
-            m_resolved.push_back(uri);
+            for (size_t j = 0; j < k; ++j) {
+                const SvgXmlAttribute& b = attributes[j];
+                if (svgSameText(b.qualifiedName, a.qualifiedName))
+                    throw SvgNotXml{};
+                // The same namespace and local name under two prefixes.
+                if (colon >= 0 && m_colons[j] >= 0 && svgSameText(b.namespaceUri, a.namespaceUri) &&
+                    svgSameText(b.qualifiedName.mid(m_colons[j] + 1), local))
+                    throw SvgNotXml{};
+            }
         }
 
         ++m_depth;
@@ -908,15 +912,12 @@ private:
             node.namespaceCount = uint32_t(declarations);
             for (size_t k = bindingsBefore; k < m_bindings.size(); ++k)
                 m_doc->namespaces.push_back(SvgXmlNamespace{m_bindings[k].prefix, m_bindings[k].uri});
-            node.firstAttribute = uint32_t(m_doc->attributes.size());
-            node.attributeCount = uint32_t(m_attributes.size());
-            for (size_t k = 0; k < m_attributes.size(); ++k) {
-                const RawAttribute& a = m_attributes[k];
-                m_doc->attributes.push_back(
-                    SvgXmlAttribute{a.name, m_resolved[k] ? *m_resolved[k] : QStringView(), a.value});
-            }
+            node.firstAttribute = uint32_t(firstAttribute);
+            node.attributeCount = uint32_t(attributes.size());
             id = m_doc->append(m_frames.empty() ? kSvgNoNode : m_frames.back().node, node);
             m_rootBuilt = true;
+        } else {
+            all.resize(firstAttribute);
         }
         m_frames.push_back(Frame{tag, bindingsBefore, id});
         if (selfClosing)
@@ -986,8 +987,7 @@ private:
     std::vector<size_t> m_defaultScope;
     std::unordered_set<QStringView, SvgViewHash, SvgViewEqual> m_seenNames;
     std::unordered_set<QString> m_seenExpanded;
-    std::vector<RawAttribute> m_attributes;
-    std::vector<const QStringView*> m_resolved;
+    std::vector<qsizetype> m_colons; // of the element's attribute names, -1 for none
     bool m_building = true;
     bool m_rootBuilt = false;
     int64_t m_depth = -1; // of the current element below the root
