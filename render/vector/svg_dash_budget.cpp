@@ -127,26 +127,32 @@ struct DashAttributes {
     const QStringView* transform = nullptr;
     const QStringView* id = nullptr;
     const QStringView* href = nullptr;
+    // Holds a "stroke-dasharray" or "style" attribute of any namespace: one the
+    // removal has to look at.
+    bool strippable = false;
 };
 
 DashAttributes dashAttributesOf(const SvgXmlDocument& document, SvgNodeId element)
 {
     DashAttributes found;
     for (const SvgXmlAttribute& a : document.attributesOf(element)) {
-        if (!found.href && svgLocalNameIs(a.qualifiedName, u"href"_view))
+        const QStringView name = a.qualifiedName;
+        if (!found.href && svgLocalNameIs(name, u"href"_view))
             found.href = &a.value;
+        if (!found.strippable &&
+            (svgLocalNameIs(name, u"stroke-dasharray"_view) || svgLocalNameIs(name, u"style"_view)))
+            found.strippable = true;
         if (!a.namespaceUri.isEmpty())
             continue;
-        const QStringView name = a.qualifiedName;
+        // Lengths first: most names are none of these.
         const QStringView** slot = nullptr;
-        if (svgSameText(name, u"stroke-dasharray"_view))
-            slot = &found.dash;
-        else if (svgSameText(name, u"style"_view))
-            slot = &found.style;
-        else if (svgSameText(name, u"transform"_view))
-            slot = &found.transform;
-        else if (svgSameText(name, u"id"_view))
-            slot = &found.id;
+        switch (name.size()) {
+        case 2: slot = svgSameText(name, u"id"_view) ? &found.id : nullptr; break;
+        case 5: slot = svgSameText(name, u"style"_view) ? &found.style : nullptr; break;
+        case 9: slot = svgSameText(name, u"transform"_view) ? &found.transform : nullptr; break;
+        case 16: slot = svgSameText(name, u"stroke-dasharray"_view) ? &found.dash : nullptr; break;
+        default: break;
+        }
         if (slot && !*slot)
             *slot = &a.value;
     }
@@ -590,52 +596,63 @@ bool dashLiveElement(const SvgXmlNode& node)
     return node.isElement() && !node.removed;
 }
 
-} // namespace
+// What one pass over the elements finds for the estimate and the removal.
+struct DashScan {
+    std::vector<DashAttributes> attributes; // by node
+    std::vector<SvgNodeId> strippable;      // in document order
+    double sheet = 0;                       // the densest dash list of the style sheets
+    bool dashed = false;                    // some element sets its own dashing
+};
 
-double SvgDashBudget::measure(const SvgXmlDocument& document)
+DashScan scanDashes(const SvgXmlDocument& document)
 {
-    double sheet = 0;
-    bool dashed = false;
+    DashScan scan;
+    scan.attributes.resize(document.nodes.size());
     const SvgNodeId count = SvgNodeId(document.nodes.size());
-    std::vector<DashAttributes> attributes(document.nodes.size());
     for (SvgNodeId element = 0; element < count; ++element) {
         if (!dashLiveElement(document.node(element)))
             continue;
-        if (svgSameText(document.node(element).localName(), u"style"_view)) {
+        const bool sheet = svgSameText(document.node(element).localName(), u"style"_view);
+        if (sheet) {
             const QString text = document.deepText(element);
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
-                sheet = std::max(sheet, dashDensity(d.list).value_or(kInfinity));
+                scan.sheet = std::max(scan.sheet, SvgDashBudget::dashDensity(d.list).value_or(kInfinity));
         }
-        const DashAttributes& found = attributes[size_t(element)] = dashAttributesOf(document, element);
-        if (!dashed && (found.dash || found.style) && dashDensityFrom(found.dash, found.style))
-            dashed = true;
+        const DashAttributes& found = scan.attributes[size_t(element)] = dashAttributesOf(document, element);
+        if (!scan.dashed && (found.dash || found.style) && dashDensityFrom(found.dash, found.style))
+            scan.dashed = true;
+        if (sheet || found.strippable)
+            scan.strippable.push_back(element);
     }
-    if (sheet == 0 && !dashed)
+    return scan;
+}
+
+double measureScanned(const SvgXmlDocument& document, const DashScan& scan)
+{
+    if (scan.sheet == 0 && !scan.dashed)
         return 0;
-    if (std::isinf(sheet))
+    if (std::isinf(scan.sheet))
         return kInfinity;
 
     QHash<QStringView, SvgNodeId> ids;
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
     for (SvgNodeId element = 0; element < count; ++element) {
-        if (const QStringView* id = attributes[size_t(element)].id)
+        if (const QStringView* id = scan.attributes[size_t(element)].id)
             ids.insert(*id, element);
     }
     try {
-        DashWalk walk(document, attributes, ids, sheet, referenceSize(document));
+        DashWalk walk(document, scan.attributes, ids, scan.sheet, SvgDashBudget::referenceSize(document));
         return walk.run();
     } catch (const DashTooMuch&) {
         return kInfinity;
     }
 }
 
-int SvgDashBudget::strip(SvgXmlDocument& document)
+// Removes the dashing of the given elements, which are in the tree.
+int stripElements(SvgXmlDocument& document, const std::vector<SvgNodeId>& elements)
 {
     int removed = 0;
-    // Nodes the removal adds are texts, past the end of this walk.
-    const SvgNodeId count = SvgNodeId(document.nodes.size());
-    for (SvgNodeId element = 0; element < count; ++element) {
-        if (!dashLiveElement(document.node(element)))
-            continue;
+    for (const SvgNodeId element : elements) {
         const std::span<SvgXmlAttribute> attributes = document.attributesOf(element);
         auto kept = attributes.begin();
         for (auto it = attributes.begin(); it != attributes.end(); ++it) {
@@ -650,10 +667,12 @@ int SvgDashBudget::strip(SvgXmlDocument& document)
                     removed += removals;
                 }
             }
-            *kept++ = *it;
+            if (kept != it)
+                *kept = *it;
+            ++kept;
         }
         document.node(element).attributeCount = uint32_t(kept - attributes.begin());
-        if (document.node(element).localName() == u"style"_view) {
+        if (svgSameText(document.node(element).localName(), u"style"_view)) {
             auto [text, removals] = SvgTextScan::removeDashDeclarations(document.deepText(element));
             if (removals > 0) {
                 removed += removals;
@@ -664,9 +683,29 @@ int SvgDashBudget::strip(SvgXmlDocument& document)
     return removed;
 }
 
+} // namespace
+
+double SvgDashBudget::measure(const SvgXmlDocument& document)
+{
+    return measureScanned(document, scanDashes(document));
+}
+
+int SvgDashBudget::strip(SvgXmlDocument& document)
+{
+    std::vector<SvgNodeId> elements;
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (dashLiveElement(document.node(element)))
+            elements.push_back(element);
+    }
+    return stripElements(document, elements);
+}
+
 int SvgDashBudget::apply(SvgXmlDocument& document)
 {
-    return measure(document) > kBudget ? strip(document) : 0;
+    // One pass finds what both the estimate and the removal need.
+    const DashScan scan = scanDashes(document);
+    return measureScanned(document, scan) > kBudget ? stripElements(document, scan.strippable) : 0;
 }
 
 } // namespace pellavo::render
