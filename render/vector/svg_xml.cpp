@@ -705,9 +705,14 @@ private:
     void text(qsizetype start, qsizetype end)
     {
         const QStringView raw(m_p + start, end - start);
-        if (raw.contains(u"]]>"_view))
-            throw SvgNotXml{};
-        const bool plain = !raw.contains(u'&') && !raw.contains(u'\r');
+        // One scan finds what would make the text not XML or need decoding.
+        bool plain = true;
+        for (qsizetype k = start; (k = svgFindFirstOf<u']', u'&', u'\r'>(m_p, k, end)) < end; ++k) {
+            if (m_p[k] != u']')
+                plain = false;
+            else if (end - k >= 3 && m_p[k + 1] == u']' && m_p[k + 2] == u'>')
+                throw SvgNotXml{};
+        }
         if (plain) {
             append(SvgXmlNode::Kind::text, QStringView(), raw);
             return;
