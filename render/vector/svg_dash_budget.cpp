@@ -286,7 +286,8 @@ private:
                     continue;
                 }
             } else if (!svgSameText(name, u"defs"_view) && !svgSameText(name, u"clipPath"_view) &&
-                       !svgSameText(name, u"mask"_view) && (!svgSameText(name, u"symbol"_view) || viaUse != kSvgNoNode)) {
+                       !svgSameText(name, u"mask"_view) &&
+                       (!svgSameText(name, u"symbol"_view) || viaUse != kSvgNoNode)) {
                 m_stack.push_back(Frame{scale, density, m_doc.node(element).firstChild, chained});
                 return;
             }
@@ -387,7 +388,8 @@ std::optional<double> SvgDashBudget::lengthValue(const QStringView* text, double
     if (!length)
         return std::nullopt;
     const double value =
-        svgSameText(length->unit, u"%"_view) ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
+        svgSameText(length->unit, u"%"_view) ? length->number / 100 * referenceSize
+                                             : length->number * dashUnitFactor(length->unit);
     return isSigned ? value : std::abs(value);
 }
 
@@ -449,7 +451,8 @@ double SvgDashBudget::shapeLength(const SvgXmlDocument& document, SvgNodeId elem
         return pathLength(d ? *d : QStringView());
     }
     if (svgSameText(name, u"line"_view))
-        return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true), value(u"y2"_view, true));
+        return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true),
+                            value(u"y2"_view, true));
     if (svgSameText(name, u"rect"_view))
         return 2 * (value(u"width"_view) + value(u"height"_view));
     if (svgSameText(name, u"circle"_view))

@@ -22,11 +22,12 @@ namespace {
 constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg"_view;
 
 constexpr std::array<QStringView, 28> kAllowedElements = {
-    u"svg"_view,      u"g"_view,        u"defs"_view,     u"symbol"_view,         u"use"_view,            u"title"_view, u"desc"_view,
-    u"metadata"_view, u"path"_view,     u"rect"_view,     u"circle"_view,         u"ellipse"_view,        u"line"_view,  u"polyline"_view,
-    u"polygon"_view,  u"text"_view,     u"tspan"_view,    u"textPath"_view,       u"linearGradient"_view, u"radialGradient"_view,
-    u"stop"_view,     u"pattern"_view,  u"clipPath"_view, u"mask"_view,           u"marker"_view,         u"image"_view, u"style"_view,
-    u"switch"_view};
+    u"svg"_view,      u"g"_view,        u"defs"_view,     u"symbol"_view,         u"use"_view,
+    u"title"_view,    u"desc"_view,     u"metadata"_view, u"path"_view,           u"rect"_view,
+    u"circle"_view,   u"ellipse"_view,  u"line"_view,     u"polyline"_view,       u"polygon"_view,
+    u"text"_view,     u"tspan"_view,    u"textPath"_view, u"linearGradient"_view, u"radialGradient"_view,
+    u"stop"_view,     u"pattern"_view,  u"clipPath"_view, u"mask"_view,           u"marker"_view,
+    u"image"_view,    u"style"_view,    u"switch"_view};
 
 bool allowedElementName(QStringView name)
 {

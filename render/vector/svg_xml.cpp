@@ -367,7 +367,7 @@ void writeNode(const SvgXmlDocument& document, SvgNodeId id, SvgOutput& out)
     }
     out.put(u'<').put(node.name);
     for (const SvgXmlNamespace& ns : document.namespacesOf(id)) {
-        out.put(ns.prefix.isEmpty() ? QStringView(u" xmlns"_view) : QStringView(u" xmlns:"_view)).put(ns.prefix).put(u"=\""_view);
+        out.put(ns.prefix.isEmpty() ? u" xmlns"_view : u" xmlns:"_view).put(ns.prefix).put(u"=\""_view);
         escapeInto(ns.uri, true, out);
         out.put(u'"');
     }
