@@ -56,7 +56,7 @@ void BM_ReadMegabyteSvgTree(benchmark::State& state)
     for (auto _ : state) {
         const auto read = pellavo::render::SvgXml::read(text, pellavo::render::SvgSanitizer::kMaxElements,
                                                         pellavo::render::SvgSanitizer::kMaxDepth);
-        benchmark::DoNotOptimize(read.root.get());
+        benchmark::DoNotOptimize(read.document.get());
     }
 }
 BENCHMARK(BM_ReadMegabyteSvgTree)->Unit(benchmark::kMillisecond)->Repetitions(9);

@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Whatever dashing is left fits the budget.
     const SvgXmlRead again = SvgXml::read(svg, SvgSanitizer::kMaxElements, SvgSanitizer::kMaxDepth);
-    check(again.root != nullptr && again.limit == SvgXmlRead::Limit::none);
-    check(SvgDashBudget::measure(*again.root) <= SvgDashBudget::kBudget);
+    check(again.document != nullptr && again.limit == SvgXmlRead::Limit::none);
+    check(SvgDashBudget::measure(*again.document) <= SvgDashBudget::kBudget);
     return 0;
 }

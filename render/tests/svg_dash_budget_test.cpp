@@ -18,11 +18,11 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::unique_ptr<SvgXmlNode> tree(const QString& text)
+std::unique_ptr<SvgXmlDocument> tree(const QString& text)
 {
     SvgXmlRead read = SvgXml::read(text, 1000000, 1000);
-    EXPECT_NE(read.root, nullptr) << text.toStdString();
-    return std::move(read.root);
+    EXPECT_NE(read.document, nullptr) << text.toStdString();
+    return std::move(read.document);
 }
 
 // A 100 x 100 picture around `body`.
@@ -186,7 +186,8 @@ TEST(SvgDashBudget, TransformScale)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.transform);
         const QString text = QString::fromUtf8(c.transform);
-        EXPECT_NEAR(SvgDashBudget::transformScale(&text), c.scale, 1e-12);
+        const QStringView view = text;
+        EXPECT_NEAR(SvgDashBudget::transformScale(&view), c.scale, 1e-12);
     }
     EXPECT_EQ(SvgDashBudget::transformScale(nullptr), 1.0);
 }
@@ -215,6 +216,8 @@ TEST(SvgDashBudget, PathLength)
         {"M0 0 L10", kInf},
         {"M0 0 e5", kInf},
         {"M0 0 L1e400 0", kInf},
+        // Longer than a number usually is, and still read in full.
+        {"M0 0 H0000000000000000000000000000000000000000000000000000000000000000000000000012.5", 12.5},
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -244,18 +247,21 @@ TEST(SvgDashBudget, ShapeLengthsAndSizes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
-        EXPECT_NEAR(SvgDashBudget::shapeLength(*tree(QString::fromUtf8(c.element)), 1000), c.length, 1e-9);
+        EXPECT_NEAR(SvgDashBudget::shapeLength(*tree(QString::fromUtf8(c.element)), SvgXmlDocument::kRoot, 1000),
+                    c.length, 1e-9);
     }
     EXPECT_EQ(SvgDashBudget::referenceSize(*tree(u"<svg viewBox='0 0 3000 -4000' width='20cm'/>"_s)), 4000);
     EXPECT_EQ(SvgDashBudget::referenceSize(*tree(u"<svg viewBox='0 0 3000' width='2500mm'/>"_s)), 2500);
     EXPECT_EQ(SvgDashBudget::referenceSize(*tree(u"<svg/>"_s)), 1000);
     EXPECT_TRUE(std::isinf(SvgDashBudget::referenceSize(*tree(u"<svg height='1e999'/>"_s))));
 
-    auto viewport = tree(u"<svg viewBox='0 0 10 20' width='50' height='50'/>"_s);
-    EXPECT_EQ(SvgDashBudget::viewportScale(*viewport, nullptr, 1000), 5);
-    auto use = tree(u"<use width='200'/>"_s);
-    EXPECT_EQ(SvgDashBudget::viewportScale(*viewport, use.get(), 1000), 20);
-    EXPECT_EQ(SvgDashBudget::viewportScale(*tree(u"<svg viewBox='0 0 0 20' width='50'/>"_s), nullptr, 1000), 1);
+    // The <use> is node 1, the viewport's only child.
+    auto viewport = tree(u"<svg viewBox='0 0 10 20' width='50' height='50'><use width='200'/></svg>"_s);
+    EXPECT_EQ(SvgDashBudget::viewportScale(*viewport, SvgXmlDocument::kRoot, kSvgNoNode, 1000), 5);
+    EXPECT_EQ(SvgDashBudget::viewportScale(*viewport, SvgXmlDocument::kRoot, 1, 1000), 20);
+    EXPECT_EQ(SvgDashBudget::viewportScale(*tree(u"<svg viewBox='0 0 0 20' width='50'/>"_s), SvgXmlDocument::kRoot,
+                                           kSvgNoNode, 1000),
+              1);
 }
 
 TEST(SvgDashBudget, StripRemovesEveryDeclaration)

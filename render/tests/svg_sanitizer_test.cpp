@@ -163,6 +163,15 @@ TEST(SvgSanitizer, RewritesWhatItKeeps)
         {"dashing over budget",
          "<svg viewBox='0 0 100 100' width='100' height='100'><path d='M0 0 L100 0' stroke-dasharray='0.0009'/></svg>",
          "<svg viewBox=\"0 0 100 100\" width=\"100\" height=\"100\"><path d=\"M0 0 L100 0\"/></svg>"},
+        {"view box added to a root with children",
+         "<svg width='10' height='5'><rect x='1'/><g id='g'><rect y='2'/></g></svg>",
+         "<svg width=\"10\" height=\"5\" viewBox=\"0 0 10 5\"><rect x=\"1\"/><g id=\"g\"><rect y=\"2\"/></g></svg>"},
+        {"removed elements count for no dashing",
+         "<svg viewBox='0 0 100 100' width='100' height='100'><foreignObject>"
+         "<path id='p' d='M0 0 L100 0' stroke-dasharray='0.0009'/></foreignObject><use href='#p'/>"
+         "<path d='M0 0 L100 0' stroke-dasharray='5'/></svg>",
+         "<svg viewBox=\"0 0 100 100\" width=\"100\" height=\"100\"><use href=\"#p\"/>"
+         "<path d=\"M0 0 L100 0\" stroke-dasharray=\"5\"/></svg>"},
         {"dashing within budget",
          "<svg viewBox='0 0 100 100' width='100' height='100'><path d='M0 0 L100 0' stroke-dasharray='5'/></svg>",
          "<svg viewBox=\"0 0 100 100\" width=\"100\" height=\"100\"><path d=\"M0 0 L100 0\" stroke-dasharray=\"5\"/></svg>"},

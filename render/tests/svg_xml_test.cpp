@@ -7,6 +7,7 @@
 namespace svg_xml_test {
 
 using namespace pellavo::render;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -18,7 +19,7 @@ SvgXmlRead readText(const QString& text)
 QString roundTrip(const QString& text)
 {
     const SvgXmlRead read = readText(text);
-    return read.root ? SvgXml::write(*read.root) : QStringLiteral("refused");
+    return read.document ? SvgXml::write(*read.document) : QStringLiteral("refused");
 }
 
 } // namespace
@@ -64,6 +65,11 @@ TEST(SvgXml, RefusesWhatIsNotNamespaceWellFormedXml)
         "<a><![CDATA[x]]</a>",
         "<![CDATA[x]]><a/>",
         "<a>\x01</a>",
+        "<:a/>",                                  // names checked as they are scanned
+        "<a: xmlns:a='u'/>",
+        "<a x:='1' xmlns:x='u'/>",
+        "<a .x='1'/>",
+        "<a p:-x='1' xmlns:p='u'/>",
     };
     for (const char* text : refused)
         EXPECT_EQ(roundTrip(QString::fromUtf8(text)), QStringLiteral("refused")) << text;
@@ -85,18 +91,67 @@ TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
         {"<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b/></p:a >",
          "<p:a xmlns:p=\"u\" xmlns=\"d\" p:x=\"1\" y=\"2\"><b/></p:a>"},
         {"<a xml:space='preserve'/>", "<a xml:space=\"preserve\"/>"},
+        {"<a_b-c.d9 p:\u00E9='1' xmlns:p='u'><\u00E9/></a_b-c.d9>",
+         "<a_b-c.d9 xmlns:p=\"u\" p:\u00E9=\"1\"><\u00E9/></a_b-c.d9>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
 
     const SvgXmlRead read = readText(QStringLiteral("<p:a xmlns:p='u' xmlns='d' p:x='1' y='2'><b xmlns=''/><c/></p:a>"));
-    ASSERT_TRUE(read.root);
-    EXPECT_EQ(read.root->namespaceUri, QStringLiteral("u"));
-    ASSERT_EQ(read.root->attributes.size(), 2u);
-    EXPECT_EQ(read.root->attributes[0].namespaceUri, QStringLiteral("u"));
-    EXPECT_TRUE(read.root->attributes[1].namespaceUri.isEmpty()); // unprefixed attributes have none
-    EXPECT_TRUE(read.root->children[0]->namespaceUri.isEmpty());
-    EXPECT_EQ(read.root->children[1]->namespaceUri, QStringLiteral("d"));
+    ASSERT_TRUE(read.document);
+    const SvgXmlDocument& document = *read.document;
+    const SvgXmlNode& root = document.node(SvgXmlDocument::kRoot);
+    EXPECT_EQ(root.namespaceUri, u"u");
+    const auto attributes = document.attributesOf(SvgXmlDocument::kRoot);
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].namespaceUri, u"u");
+    EXPECT_TRUE(attributes[1].namespaceUri.isEmpty()); // unprefixed attributes have none
+    ASSERT_NE(root.firstChild, kSvgNoNode);
+    const SvgXmlNode& b = document.node(root.firstChild);
+    EXPECT_TRUE(b.namespaceUri.isEmpty());
+    ASSERT_NE(b.next, kSvgNoNode);
+    EXPECT_EQ(document.node(b.next).namespaceUri, u"d");
+}
+
+// The scans look at several characters at a time: what they look for must be
+// found wherever it falls in or across those blocks.
+TEST(SvgXml, FindsWhatMattersAtEveryPosition)
+{
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const QString run(k, u'x');
+        EXPECT_EQ(roundTrip(u"<a v='"_s + run + u"&lt;\"\t'>"_s + run + u"&gt;<b/>\r</a>"_s),
+                  u"<a v=\""_s + run + u"&lt;&quot; \">"_s + run + u"&gt;<b/>\n</a>"_s);
+        EXPECT_EQ(roundTrip(u"<a v='"_s + run + u"<'/>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0x1) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xD800) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xDC00) + u"</a>"_s), u"refused"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + QChar(0xFFFE) + u"</a>"_s), u"refused"_s);
+        // A pair of surrogates is one character, wherever the blocks split it.
+        const QString pair = QString::fromUtf8("\U0001F600");
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + pair + u"</a>"_s), u"<a>"_s + run + pair + u"</a>"_s);
+        EXPECT_EQ(roundTrip(u"<a>"_s + run + pair.left(1) + u"</a>"_s), u"refused"_s);
+    }
+}
+
+TEST(SvgXml, EditsKeepEachElementsAttributesApart)
+{
+    SvgXmlRead read = readText(QStringLiteral("<a x='1' y='2'><b z='3'/></a>"));
+    ASSERT_TRUE(read.document);
+    SvgXmlDocument& document = *read.document;
+    const SvgNodeId b = document.node(SvgXmlDocument::kRoot).firstChild;
+    // The root's attributes are not last in the list: adding one moves them.
+    document.setAttribute(SvgXmlDocument::kRoot, u"w", QStringLiteral("4"));
+    document.setAttribute(b, u"z", QStringLiteral("5"));
+    document.setAttribute(b, u"v", QStringLiteral("6"));
+    EXPECT_TRUE(document.removeAttribute(SvgXmlDocument::kRoot, u"x"));
+    EXPECT_FALSE(document.removeAttribute(b, u"x"));
+    EXPECT_EQ(SvgXml::write(document), u"<a y=\"2\" w=\"4\"><b z=\"5\" v=\"6\"/></a>"_s);
+
+    document.replaceChildrenWithText(SvgXmlDocument::kRoot, QStringLiteral("t"));
+    EXPECT_TRUE(document.node(b).removed);
+    EXPECT_EQ(SvgXml::write(document), u"<a y=\"2\" w=\"4\">t</a>"_s);
+    EXPECT_EQ(document.deepText(SvgXmlDocument::kRoot), u"t"_s);
 }
 
 TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
@@ -106,8 +161,8 @@ TEST(SvgXml, ManyAttributesAreCheckedForDuplicatesToo)
         many += QStringLiteral(" x%1='%1'").arg(i);
     const QString ok = many + QStringLiteral("/>");
     const SvgXmlRead read = readText(ok);
-    ASSERT_TRUE(read.root);
-    EXPECT_EQ(read.root->attributes.size(), 40u);
+    ASSERT_TRUE(read.document);
+    EXPECT_EQ(read.document->attributesOf(SvgXmlDocument::kRoot).size(), 40u);
     EXPECT_EQ(roundTrip(many + QStringLiteral(" x7='again'/>")), QStringLiteral("refused"));
     EXPECT_EQ(roundTrip(many + QStringLiteral(" p:y='1' q:y='2'/>")), QStringLiteral("refused"));
 }
@@ -116,29 +171,30 @@ TEST(SvgXml, LimitsStopTheTreeButNotTheCheck)
 {
     const QString wide = QStringLiteral("<a><b/><b/><b/></a>");
     SvgXmlRead read = SvgXml::read(wide, 3, 100);
-    ASSERT_TRUE(read.root);
+    ASSERT_TRUE(read.document);
     EXPECT_EQ(read.limit, SvgXmlRead::Limit::tooManyElements);
-    EXPECT_EQ(read.root->children.size(), 2u); // nothing past the limit is built
+    EXPECT_EQ(SvgXml::write(*read.document), u"<a><b/><b/></a>"); // nothing past the limit is built
     EXPECT_EQ(SvgXml::read(wide, 4, 100).limit, SvgXmlRead::Limit::none);
 
     const QString deep = QStringLiteral("<a><b><c/></b></a>");
     EXPECT_EQ(SvgXml::read(deep, 100, 1).limit, SvgXmlRead::Limit::tooDeep);
     EXPECT_EQ(SvgXml::read(deep, 100, 2).limit, SvgXmlRead::Limit::none);
     // Past a limit the rest is still read: broken text is refused as such.
-    EXPECT_FALSE(SvgXml::read(QStringLiteral("<a><b/><b/><b/></c>"), 3, 100).root);
+    EXPECT_FALSE(SvgXml::read(QStringLiteral("<a><b/><b/><b/></c>"), 3, 100).document);
 }
 
 TEST(SvgXml, TheTreeOutlivesTheTextItWasReadFrom)
 {
-    std::unique_ptr<SvgXmlNode> root;
+    std::unique_ptr<SvgXmlDocument> document;
     {
-        QString text = QStringLiteral("<a x='value'>text</a>");
-        root = SvgXml::read(text, 10, 10).root;
+        QString text = QString::fromUtf8("<a x='value'>text</a>");
+        document = SvgXml::read(text, 10, 10).document;
         text.fill(u'z'); // the caller changes its own string
     }
-    ASSERT_TRUE(root);
-    EXPECT_EQ(*root->attribute(u"x"), QStringLiteral("value"));
-    EXPECT_EQ(root->deepText(), QStringLiteral("text"));
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->attribute(SvgXmlDocument::kRoot, u"x"));
+    EXPECT_EQ(*document->attribute(SvgXmlDocument::kRoot, u"x"), u"value");
+    EXPECT_EQ(document->deepText(SvgXmlDocument::kRoot), QStringLiteral("text"));
 }
 
 } // namespace svg_xml_test

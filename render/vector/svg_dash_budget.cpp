@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pellavo::render {
@@ -31,48 +31,31 @@ const QStringList& dashUnits()
 
 double dashUnitFactor(QStringView unit)
 {
-    if (unit.isEmpty() || unit == u"px")
+    if (unit.isEmpty() || svgSameText(unit, u"px"_view))
         return 1.0;
-    if (unit == u"pt")
+    if (svgSameText(unit, u"pt"_view))
         return 1.3333333333333333;
-    if (unit == u"pc" || unit == u"em")
+    if (svgSameText(unit, u"pc"_view) || svgSameText(unit, u"em"_view))
         return 16.0;
-    if (unit == u"mm")
+    if (svgSameText(unit, u"mm"_view))
         return 3.7795275590551185;
-    if (unit == u"cm")
+    if (svgSameText(unit, u"cm"_view))
         return 37.79527559055118;
-    if (unit == u"in")
+    if (svgSameText(unit, u"in"_view))
         return 96.0;
-    if (unit == u"ex")
+    if (svgSameText(unit, u"ex"_view))
         return 8.0;
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool isShape(QStringView name)
 {
-    return name == u"path" || name == u"line" || name == u"polyline" || name == u"polygon" || name == u"rect" ||
-           name == u"circle" || name == u"ellipse";
+    return svgSameText(name, u"path"_view) || svgSameText(name, u"line"_view) || svgSameText(name, u"polyline"_view) ||
+           svgSameText(name, u"polygon"_view) || svgSameText(name, u"rect"_view) || svgSameText(name, u"circle"_view) ||
+           svgSameText(name, u"ellipse"_view);
 }
 
-void collectElements(const SvgXmlNode& element, std::vector<const SvgXmlNode*>& out)
-{
-    out.push_back(&element);
-    for (const auto& child : element.children) {
-        if (child->isElement())
-            collectElements(*child, out);
-    }
-}
-
-void collectElements(SvgXmlNode& element, std::vector<SvgXmlNode*>& out)
-{
-    out.push_back(&element);
-    for (const auto& child : element.children) {
-        if (child->isElement())
-            collectElements(*child, out);
-    }
-}
-
-std::optional<std::vector<double>> fourNumbers(const QString* text)
+std::optional<std::vector<double>> fourNumbers(const QStringView* text)
 {
     if (!text)
         return std::nullopt;
@@ -135,33 +118,97 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The attributes the estimate reads, found in one pass over an element's
+// attributes: those without namespace by their name, as attribute() finds
+// them, and the first href of any namespace.
+struct DashAttributes {
+    const QStringView* dash = nullptr;
+    const QStringView* style = nullptr;
+    const QStringView* transform = nullptr;
+    const QStringView* id = nullptr;
+    const QStringView* href = nullptr;
+    // Holds a "stroke-dasharray" or "style" attribute of any namespace: one the
+    // removal has to look at.
+    bool strippable = false;
+};
+
+DashAttributes dashAttributesOf(const SvgXmlDocument& document, SvgNodeId element)
+{
+    DashAttributes found;
+    for (const SvgXmlAttribute& a : document.attributesOf(element)) {
+        const QStringView name = a.qualifiedName;
+        if (!found.href && svgLocalNameIs(name, u"href"_view))
+            found.href = &a.value;
+        if (!found.strippable &&
+            (svgLocalNameIs(name, u"stroke-dasharray"_view) || svgLocalNameIs(name, u"style"_view)))
+            found.strippable = true;
+        if (!a.namespaceUri.isEmpty())
+            continue;
+        // Lengths first: most names are none of these.
+        const QStringView** slot = nullptr;
+        switch (name.size()) {
+        case 2: slot = svgSameText(name, u"id"_view) ? &found.id : nullptr; break;
+        case 5: slot = svgSameText(name, u"style"_view) ? &found.style : nullptr; break;
+        case 9: slot = svgSameText(name, u"transform"_view) ? &found.transform : nullptr; break;
+        case 16: slot = svgSameText(name, u"stroke-dasharray"_view) ? &found.dash : nullptr; break;
+        default: break;
+        }
+        if (slot && !*slot)
+            *slot = &a.value;
+    }
+    return found;
+}
+
+// An element's own dash density from its attribute and style; see dashDensityOf.
+std::optional<double> dashDensityFrom(const QStringView* attribute, const QStringView* style)
+{
+    std::optional<QStringView> value;
+    if (attribute)
+        value = *attribute;
+    if (style) {
+        const auto declarations = SvgTextScan::dashDeclarations(*style);
+        if (!declarations.empty())
+            value = declarations.back().list;
+    }
+    if (!value)
+        return std::nullopt;
+    const QStringView trimmed = value->trimmed();
+    if (svgSameText(trimmed, u"inherit"_view) || svgSameText(trimmed, u"initial"_view) ||
+        svgSameText(trimmed, u"unset"_view))
+        return std::nullopt;
+    return SvgDashBudget::dashDensity(*value).value_or(std::numeric_limits<double>::infinity());
+}
+
 // What the walk reads from one element, read once.
 struct DashFacts {
+    bool known = false;
     std::optional<double> density;
     double transform = 1;
     std::optional<double> length; // shapes only, on first need
-    const SvgXmlNode* target = nullptr; // what a <use> references
+    SvgNodeId target = kSvgNoNode; // what a <use> references
 };
 
 class DashWalk {
 public:
-    DashWalk(const QHash<QString, const SvgXmlNode*>& ids, double sheetDensity, double referenceSize)
-        : m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize)
+    DashWalk(const SvgXmlDocument& document, const std::vector<DashAttributes>& attributes,
+             const QHash<QStringView, SvgNodeId>& ids, double sheetDensity, double referenceSize)
+        : m_doc(document), m_attributes(attributes), m_ids(ids), m_sheet(sheetDensity), m_reference(referenceSize),
+          m_facts(document.nodes.size()), m_visited(document.nodes.size(), false)
     {
     }
 
     // Depth first with a stack of its own: neither deep nesting nor long chains of
     // references grow the call stack.
-    double run(const SvgXmlNode& root)
+    double run()
     {
-        enter(root, 1.0, 0.0);
+        enter(SvgXmlDocument::kRoot, 1.0, 0.0);
         while (!m_stack.empty()) {
             Frame& top = m_stack.back();
-            const auto& children = top.element->children;
-            while (top.next < children.size() && !children[top.next]->isElement())
-                ++top.next;
-            if (top.next < children.size()) {
-                const SvgXmlNode& child = *children[top.next++];
+            while (top.next != kSvgNoNode && !m_doc.node(top.next).isElement())
+                top.next = m_doc.node(top.next).next;
+            if (top.next != kSvgNoNode) {
+                const SvgNodeId child = top.next;
+                top.next = m_doc.node(child).next;
                 const double scale = top.scale;
                 const double density = top.density;
                 enter(child, scale, density);
@@ -176,70 +223,72 @@ public:
 
 private:
     struct Frame {
-        const SvgXmlNode* element;
         double scale;
         double density;
-        size_t next;
-        int chained; // reference ids taken on the way to this element
+        SvgNodeId next; // the next child to visit
+        int chained;    // reference ids taken on the way to this element
     };
 
-    DashFacts& facts(const SvgXmlNode& element)
+    DashFacts& facts(SvgNodeId element)
     {
-        auto [it, fresh] = m_facts.try_emplace(&element);
-        if (fresh) {
-            it->second.density = SvgDashBudget::dashDensityOf(element);
-            it->second.transform = SvgDashBudget::transformScale(element.attribute(u"transform"));
-            if (element.localName() == u"use")
-                it->second.target = useTarget(element);
+        DashFacts& f = m_facts[size_t(element)];
+        if (!f.known) {
+            f.known = true;
+            const DashAttributes& a = m_attributes[size_t(element)];
+            f.density = dashDensityFrom(a.dash, a.style);
+            f.transform = SvgDashBudget::transformScale(a.transform);
+            if (m_doc.node(element).localName() == u"use"_view)
+                f.target = useTarget(element);
         }
-        return it->second;
+        return f;
     }
 
     // Visits one element and, through <use>, the chain of elements it references;
     // pushes a frame when the last one's children are to be walked.
-    void enter(const SvgXmlNode& first, double scale, double density)
+    void enter(SvgNodeId first, double scale, double density)
     {
-        const SvgXmlNode* element = &first;
-        const SvgXmlNode* viaUse = nullptr;
+        SvgNodeId element = first;
+        SvgNodeId viaUse = kSvgNoNode;
         int chained = 0;
         while (true) {
             if (++m_steps > SvgDashBudget::kMaxSteps)
                 throw DashTooMuch{};
-            DashFacts& f = facts(*element);
+            DashFacts& f = facts(element);
             if (f.density) {
                 density = *f.density;
                 if (std::isinf(density))
                     throw DashTooMuch{};
             }
             density = std::max(density, m_sheet);
-            const QStringView name = element->localName();
+            const QStringView name = m_doc.node(element).localName();
             scale *= f.transform;
-            if (name == u"svg" || name == u"symbol")
-                scale *= viewportScale(*element, viaUse);
+            if (svgSameText(name, u"svg"_view) || svgSameText(name, u"symbol"_view))
+                scale *= viewportScale(element, viaUse);
             if (!std::isfinite(scale))
                 throw DashTooMuch{};
 
             if (isShape(name)) {
                 if (density > 0) {
                     if (!f.length)
-                        f.length = SvgDashBudget::shapeLength(*element, m_reference);
+                        f.length = SvgDashBudget::shapeLength(m_doc, element, m_reference);
                     m_total += *f.length * scale * density;
                     if (!std::isfinite(m_total) || m_total > SvgDashBudget::kBudget)
                         throw DashTooMuch{};
                 }
-            } else if (name == u"use") {
+            } else if (svgSameText(name, u"use"_view)) {
                 // Elements stand for their ids: the id map holds one element per id.
-                if (f.target && !m_visited.contains(f.target)) {
-                    m_visited.insert(f.target);
+                if (f.target != kSvgNoNode && !m_visited[size_t(f.target)]) {
+                    m_visited[size_t(f.target)] = true;
                     m_chain.push_back(f.target);
                     ++chained;
                     viaUse = element;
                     element = f.target;
                     continue;
                 }
-            } else if (name != u"defs" && name != u"clipPath" && name != u"mask" &&
-                       (name != u"symbol" || viaUse)) {
-                m_stack.push_back(Frame{element, scale, density, 0, chained});
+            } else if (!svgSameText(name, u"defs"_view) && !svgSameText(name, u"clipPath"_view) &&
+                       !svgSameText(name, u"mask"_view) &&
+                       (!svgSameText(name, u"symbol"_view) || viaUse != kSvgNoNode)) {
+                m_stack.push_back(Frame{scale, density, m_doc.node(element).firstChild, chained});
                 return;
             }
             release(chained);
@@ -250,47 +299,40 @@ private:
     void release(int chained)
     {
         for (; chained > 0; --chained) {
-            m_visited.erase(m_chain.back());
+            m_visited[size_t(m_chain.back())] = false;
             m_chain.pop_back();
         }
     }
 
     // The element a <use> references: its first href attribute, as "#id".
-    const SvgXmlNode* useTarget(const SvgXmlNode& use) const
+    SvgNodeId useTarget(SvgNodeId use) const
     {
-        for (const SvgXmlAttribute& a : use.attributes) {
-            if (a.localName() != u"href")
-                continue;
-            const QStringView href = QStringView(a.value).trimmed();
-            return href.startsWith(u'#') ? m_ids.value(href.mid(1).toString(), nullptr) : nullptr;
-        }
-        return nullptr;
+        const QStringView* found = m_attributes[size_t(use)].href;
+        if (!found)
+            return kSvgNoNode;
+        const QStringView href = found->trimmed();
+        return href.startsWith(u'#') ? m_ids.value(href.mid(1), kSvgNoNode) : kSvgNoNode;
     }
 
-    double viewportScale(const SvgXmlNode& element, const SvgXmlNode* use)
+    double viewportScale(SvgNodeId element, SvgNodeId use)
     {
-        const auto key = std::pair{&element, use};
+        const uint64_t key = (uint64_t(uint32_t(element)) << 32) | uint32_t(use);
         auto it = m_viewports.find(key);
         if (it == m_viewports.end())
-            it = m_viewports.emplace(key, SvgDashBudget::viewportScale(element, use, m_reference)).first;
+            it = m_viewports.emplace(key, SvgDashBudget::viewportScale(m_doc, element, use, m_reference)).first;
         return it->second;
     }
 
-    struct PairHash {
-        size_t operator()(const std::pair<const SvgXmlNode*, const SvgXmlNode*>& p) const
-        {
-            return std::hash<const void*>()(p.first) ^ (std::hash<const void*>()(p.second) * 31);
-        }
-    };
-
-    const QHash<QString, const SvgXmlNode*>& m_ids;
+    const SvgXmlDocument& m_doc;
+    const std::vector<DashAttributes>& m_attributes; // by node
+    const QHash<QStringView, SvgNodeId>& m_ids;
     const double m_sheet;
     const double m_reference;
-    std::unordered_set<const SvgXmlNode*> m_visited;
-    std::vector<const SvgXmlNode*> m_chain;
+    std::vector<DashFacts> m_facts;  // by node
+    std::vector<bool> m_visited;     // by node: on the current chain of references
+    std::vector<SvgNodeId> m_chain;
     std::vector<Frame> m_stack;
-    std::unordered_map<const SvgXmlNode*, DashFacts> m_facts;
-    std::unordered_map<std::pair<const SvgXmlNode*, const SvgXmlNode*>, double, PairHash> m_viewports;
+    std::unordered_map<uint64_t, double> m_viewports;
     double m_total = 0;
     int64_t m_steps = 0;
 };
@@ -300,7 +342,7 @@ private:
 std::optional<double> SvgDashBudget::dashDensity(QStringView list)
 {
     const QStringView text = list.trimmed();
-    if (text.isEmpty() || text == u"none")
+    if (text.isEmpty() || svgSameText(text, u"none"_view))
         return 0.0;
     auto separator = [](QChar c) { return c == u',' || SvgTextScan::isSpace(c); };
     double sum = 0;
@@ -311,7 +353,7 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
         while (end < text.size() && !separator(text[end]))
             ++end;
         const auto length = SvgTextScan::length(text.mid(i, end - i), true, dashUnits());
-        if (!length || length->unit == u"%")
+        if (!length || svgSameText(length->unit, u"%"_view))
             return std::nullopt;
         const double value = length->number * dashUnitFactor(length->unit);
         if (!std::isfinite(value) || value < 0)
@@ -332,25 +374,13 @@ std::optional<double> SvgDashBudget::dashDensity(QStringView list)
     return density;
 }
 
-std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlNode& element)
+std::optional<double> SvgDashBudget::dashDensityOf(const SvgXmlDocument& document, SvgNodeId element)
 {
-    std::optional<QStringView> value;
-    if (const QString* attribute = element.attribute(u"stroke-dasharray"))
-        value = QStringView(*attribute);
-    if (const QString* style = element.attribute(u"style")) {
-        const auto declarations = SvgTextScan::dashDeclarations(*style);
-        if (!declarations.empty())
-            value = declarations.back().list;
-    }
-    if (!value)
-        return std::nullopt;
-    const QStringView trimmed = value->trimmed();
-    if (trimmed == u"inherit" || trimmed == u"initial" || trimmed == u"unset")
-        return std::nullopt;
-    return dashDensity(*value).value_or(kInfinity);
+    return dashDensityFrom(document.attribute(element, u"stroke-dasharray"_view),
+                           document.attribute(element, u"style"_view));
 }
 
-std::optional<double> SvgDashBudget::lengthValue(const QString* text, double referenceSize, bool isSigned)
+std::optional<double> SvgDashBudget::lengthValue(const QStringView* text, double referenceSize, bool isSigned)
 {
     if (!text)
         return std::nullopt;
@@ -358,17 +388,19 @@ std::optional<double> SvgDashBudget::lengthValue(const QString* text, double ref
     if (!length)
         return std::nullopt;
     const double value =
-        length->unit == u"%" ? length->number / 100 * referenceSize : length->number * dashUnitFactor(length->unit);
+        svgSameText(length->unit, u"%"_view) ? length->number / 100 * referenceSize
+                                             : length->number * dashUnitFactor(length->unit);
     return isSigned ? value : std::abs(value);
 }
 
-double SvgDashBudget::referenceSize(const SvgXmlNode& root)
+double SvgDashBudget::referenceSize(const SvgXmlDocument& document)
 {
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
     double size = kMinReferenceSize;
-    if (const auto box = fourNumbers(root.attribute(u"viewBox")))
+    if (const auto box = fourNumbers(document.attribute(root, u"viewBox"_view)))
         size = std::max({size, std::abs((*box)[2]), std::abs((*box)[3])});
-    for (const QStringView side : {QStringView(u"width"), QStringView(u"height")}) {
-        if (const QString* text = root.attribute(side)) {
+    for (const QStringView side : {QStringView(u"width"_view), QStringView(u"height"_view)}) {
+        if (const QStringView* text = document.attribute(root, side)) {
             const std::vector<double> numbers = SvgTextScan::numbers(*text);
             if (!numbers.empty())
                 size = std::max(size, std::abs(numbers.front()));
@@ -377,61 +409,64 @@ double SvgDashBudget::referenceSize(const SvgXmlNode& root)
     return std::isfinite(size) ? size : kInfinity;
 }
 
-double SvgDashBudget::transformScale(const QString* text)
+double SvgDashBudget::transformScale(const QStringView* text)
 {
     if (!text)
         return 1;
     double scale = 1;
     SvgTextScan::functions(*text, [&](QStringView name, QStringView arguments) {
         const std::vector<double> n = SvgTextScan::numbers(arguments);
-        if (name == u"matrix" && n.size() >= 4)
+        if (svgSameText(name, u"matrix"_view) && n.size() >= 4)
             scale *= std::abs(n[0]) + std::abs(n[1]) + std::abs(n[2]) + std::abs(n[3]);
-        else if (name == u"scale" && !n.empty())
+        else if (svgSameText(name, u"scale"_view) && !n.empty())
             scale *= std::max(std::abs(n[0]), std::abs(n.size() > 1 ? n[1] : n[0]));
-        else if ((name == u"skewX" || name == u"skewY") && !n.empty())
+        else if ((svgSameText(name, u"skewX"_view) || svgSameText(name, u"skewY"_view)) && !n.empty())
             scale *= std::abs(std::tan(n[0] * std::numbers::pi / 180)) + 1;
     });
     return scale;
 }
 
-double SvgDashBudget::viewportScale(const SvgXmlNode& element, const SvgXmlNode* use, double referenceSize)
+double SvgDashBudget::viewportScale(const SvgXmlDocument& document, SvgNodeId element, SvgNodeId use,
+                                   double referenceSize)
 {
-    const auto box = fourNumbers(element.attribute(u"viewBox"));
+    const auto box = fourNumbers(document.attribute(element, u"viewBox"_view));
     if (!box || !((*box)[2] > 0) || !((*box)[3] > 0))
         return 1;
     auto side = [&](QStringView name) {
-        const QString* text = use && use->attribute(name) ? use->attribute(name) : element.attribute(name);
+        const QStringView* fromUse = use != kSvgNoNode ? document.attribute(use, name) : nullptr;
+        const QStringView* text = fromUse ? fromUse : document.attribute(element, name);
         return lengthValue(text, referenceSize).value_or(referenceSize);
     };
-    return std::abs(std::max(side(u"width") / (*box)[2], side(u"height") / (*box)[3]));
+    return std::abs(std::max(side(u"width"_view) / (*box)[2], side(u"height"_view) / (*box)[3]));
 }
 
-double SvgDashBudget::shapeLength(const SvgXmlNode& element, double referenceSize)
+double SvgDashBudget::shapeLength(const SvgXmlDocument& document, SvgNodeId element, double referenceSize)
 {
     auto value = [&](QStringView name, bool isSigned = false) {
-        return lengthValue(element.attribute(name), referenceSize, isSigned).value_or(0.0);
+        return lengthValue(document.attribute(element, name), referenceSize, isSigned).value_or(0.0);
     };
-    const QStringView name = element.localName();
-    if (name == u"path") {
-        const QString* d = element.attribute(u"d");
-        return pathLength(d ? QStringView(*d) : QStringView());
+    const QStringView name = document.node(element).localName();
+    if (svgSameText(name, u"path"_view)) {
+        const QStringView* d = document.attribute(element, u"d"_view);
+        return pathLength(d ? *d : QStringView());
     }
-    if (name == u"line")
-        return dashDistance(value(u"x1", true), value(u"y1", true), value(u"x2", true), value(u"y2", true));
-    if (name == u"rect")
-        return 2 * (value(u"width") + value(u"height"));
-    if (name == u"circle")
-        return value(u"r") * kTurn;
-    if (name == u"ellipse")
-        return std::max(value(u"rx"), value(u"ry")) * kTurn;
-    if (name == u"polyline" || name == u"polygon") {
-        const QString* points = element.attribute(u"points");
+    if (svgSameText(name, u"line"_view))
+        return dashDistance(value(u"x1"_view, true), value(u"y1"_view, true), value(u"x2"_view, true),
+                            value(u"y2"_view, true));
+    if (svgSameText(name, u"rect"_view))
+        return 2 * (value(u"width"_view) + value(u"height"_view));
+    if (svgSameText(name, u"circle"_view))
+        return value(u"r"_view) * kTurn;
+    if (svgSameText(name, u"ellipse"_view))
+        return std::max(value(u"rx"_view), value(u"ry"_view)) * kTurn;
+    if (svgSameText(name, u"polyline"_view) || svgSameText(name, u"polygon"_view)) {
+        const QStringView* points = document.attribute(element, u"points"_view);
         const std::vector<double> n = points ? SvgTextScan::numbers(*points) : std::vector<double>();
         const size_t pairs = n.size() / 2;
         double total = 0;
         for (size_t i = 1; i < pairs; ++i)
             total += dashDistance(n[2 * i - 2], n[2 * i - 1], n[2 * i], n[2 * i + 1]);
-        if (name == u"polygon" && pairs >= 2)
+        if (svgSameText(name, u"polygon"_view) && pairs >= 2)
             total += dashDistance(n[2 * pairs - 2], n[2 * pairs - 1], n[0], n[1]);
         return total;
     }
@@ -555,82 +590,125 @@ double SvgDashBudget::pathLength(QStringView data)
     return total;
 }
 
-double SvgDashBudget::measure(const SvgXmlNode& root)
-{
-    std::vector<const SvgXmlNode*> elements;
-    collectElements(root, elements);
+namespace {
 
-    double sheet = 0;
-    bool dashed = false;
-    for (const SvgXmlNode* element : elements) {
-        if (element->localName() == u"style") {
-            const QString text = element->deepText();
+// Whether the node is an element still in the tree: walks over every element
+// go along the node list, which keeps the nodes cleaning took out.
+bool dashLiveElement(const SvgXmlNode& node)
+{
+    return node.isElement() && !node.removed;
+}
+
+// What one pass over the elements finds for the estimate and the removal.
+struct DashScan {
+    std::vector<DashAttributes> attributes; // by node
+    std::vector<SvgNodeId> strippable;      // in document order
+    double sheet = 0;                       // the densest dash list of the style sheets
+    bool dashed = false;                    // some element sets its own dashing
+};
+
+DashScan scanDashes(const SvgXmlDocument& document)
+{
+    DashScan scan;
+    scan.attributes.resize(document.nodes.size());
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (!dashLiveElement(document.node(element)))
+            continue;
+        const bool sheet = svgSameText(document.node(element).localName(), u"style"_view);
+        if (sheet) {
+            const QString text = document.deepText(element);
             for (const SvgDashDeclaration& d : SvgTextScan::dashDeclarations(text))
-                sheet = std::max(sheet, dashDensity(d.list).value_or(kInfinity));
+                scan.sheet = std::max(scan.sheet, SvgDashBudget::dashDensity(d.list).value_or(kInfinity));
         }
-        if (!dashed && dashDensityOf(*element))
-            dashed = true;
+        const DashAttributes& found = scan.attributes[size_t(element)] = dashAttributesOf(document, element);
+        if (!scan.dashed && (found.dash || found.style) && dashDensityFrom(found.dash, found.style))
+            scan.dashed = true;
+        if (sheet || found.strippable)
+            scan.strippable.push_back(element);
     }
-    if (sheet == 0 && !dashed)
+    return scan;
+}
+
+double measureScanned(const SvgXmlDocument& document, const DashScan& scan)
+{
+    if (scan.sheet == 0 && !scan.dashed)
         return 0;
-    if (std::isinf(sheet))
+    if (std::isinf(scan.sheet))
         return kInfinity;
 
-    QHash<QString, const SvgXmlNode*> ids;
-    for (const SvgXmlNode* element : elements) {
-        if (const QString* id = element->attribute(u"id"))
+    QHash<QStringView, SvgNodeId> ids;
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (const QStringView* id = scan.attributes[size_t(element)].id)
             ids.insert(*id, element);
     }
     try {
-        DashWalk walk(ids, sheet, referenceSize(root));
-        return walk.run(root);
+        DashWalk walk(document, scan.attributes, ids, scan.sheet, SvgDashBudget::referenceSize(document));
+        return walk.run();
     } catch (const DashTooMuch&) {
         return kInfinity;
     }
 }
 
-int SvgDashBudget::strip(SvgXmlNode& root)
+// Removes the dashing of the given elements, which are in the tree.
+int stripElements(SvgXmlDocument& document, const std::vector<SvgNodeId>& elements)
 {
-    std::vector<SvgXmlNode*> elements;
-    collectElements(root, elements);
     int removed = 0;
-    for (SvgXmlNode* element : elements) {
-        auto& attributes = element->attributes;
-        for (auto it = attributes.begin(); it != attributes.end();) {
-            if (it->localName() == u"stroke-dasharray") {
-                it = attributes.erase(it);
+    for (const SvgNodeId element : elements) {
+        const std::span<SvgXmlAttribute> attributes = document.attributesOf(element);
+        auto kept = attributes.begin();
+        for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+            if (svgLocalNameIs(it->qualifiedName, u"stroke-dasharray"_view)) {
                 ++removed;
                 continue;
             }
-            if (it->localName() == u"style" && SvgTextScan::mayHoldDashDeclaration(it->value)) {
-                auto [text, count] = SvgTextScan::removeDashDeclarations(it->value);
-                if (count > 0) {
-                    it->value = text;
-                    removed += count;
+            if (svgLocalNameIs(it->qualifiedName, u"style"_view) && SvgTextScan::mayHoldDashDeclaration(it->value)) {
+                auto [text, removals] = SvgTextScan::removeDashDeclarations(it->value);
+                if (removals > 0) {
+                    it->value = document.keep(std::move(text));
+                    removed += removals;
                 }
             }
-            ++it;
+            if (kept != it)
+                *kept = *it;
+            ++kept;
         }
-        if (element->localName() == u"style") {
-            auto [text, count] = SvgTextScan::removeDashDeclarations(element->deepText());
-            if (count > 0) {
-                removed += count;
-                element->children.clear();
-                if (!text.isEmpty()) {
-                    auto node = std::make_unique<SvgXmlNode>();
-                    node->kind = SvgXmlNode::Kind::text;
-                    node->text = text;
-                    element->children.push_back(std::move(node));
-                }
+        document.node(element).attributeCount = uint32_t(kept - attributes.begin());
+        if (svgSameText(document.node(element).localName(), u"style"_view)) {
+            auto [text, removals] = SvgTextScan::removeDashDeclarations(document.deepText(element));
+            if (removals > 0) {
+                removed += removals;
+                document.replaceChildrenWithText(element, std::move(text));
             }
         }
     }
     return removed;
 }
 
-int SvgDashBudget::apply(SvgXmlNode& root)
+} // namespace
+
+double SvgDashBudget::measure(const SvgXmlDocument& document)
 {
-    return measure(root) > kBudget ? strip(root) : 0;
+    return measureScanned(document, scanDashes(document));
+}
+
+int SvgDashBudget::strip(SvgXmlDocument& document)
+{
+    std::vector<SvgNodeId> elements;
+    const SvgNodeId count = SvgNodeId(document.nodes.size());
+    for (SvgNodeId element = 0; element < count; ++element) {
+        if (dashLiveElement(document.node(element)))
+            elements.push_back(element);
+    }
+    return stripElements(document, elements);
+}
+
+int SvgDashBudget::apply(SvgXmlDocument& document)
+{
+    // One pass finds what both the estimate and the removal need.
+    const DashScan scan = scanDashes(document);
+    return measureScanned(document, scan) > kBudget ? stripElements(document, scan.strippable) : 0;
 }
 
 } // namespace pellavo::render

@@ -22,7 +22,8 @@
 
 namespace pellavo::render {
 
-struct SvgXmlNode;
+class SvgXmlDocument;
+using SvgNodeId = int32_t;
 
 class SvgDashBudget {
 public:
@@ -33,13 +34,13 @@ public:
 
     // Strips the dashing of the whole tree when `measure` is over budget; the number
     // of declarations removed (0 when it stays).
-    static int apply(SvgXmlNode& root);
+    static int apply(SvgXmlDocument& document);
     // Estimated dash pieces: 0 when nothing is dashed, infinity when the estimate
     // cannot be made or passes the budget on the way.
-    [[nodiscard]] static double measure(const SvgXmlNode& root);
-    // Removes every "stroke-dasharray" attribute and CSS declaration below and at
-    // `root`; the number removed.
-    static int strip(SvgXmlNode& root);
+    [[nodiscard]] static double measure(const SvgXmlDocument& document);
+    // Removes every "stroke-dasharray" attribute and CSS declaration in the
+    // document; the number removed.
+    static int strip(SvgXmlDocument& document);
 
     // Dash pieces per unit length of a dash list: 0 for none or an empty list, none
     // for an unreadable item, a percentage or a negative length.
@@ -47,21 +48,22 @@ public:
     // The element's own dash density from its attribute or its style (the style's
     // last declaration wins): none when it sets no dash, infinity when its list is
     // unreadable.
-    [[nodiscard]] static std::optional<double> dashDensityOf(const SvgXmlNode& element);
+    [[nodiscard]] static std::optional<double> dashDensityOf(const SvgXmlDocument& document, SvgNodeId element);
     // A length in pixels; "%" relative to `referenceSize`; absolute unless `isSigned`.
-    [[nodiscard]] static std::optional<double> lengthValue(const QString* text, double referenceSize,
+    [[nodiscard]] static std::optional<double> lengthValue(const QStringView* text, double referenceSize,
                                                            bool isSigned = false);
     // The largest of the root's view-box size, its width and height numbers and
     // kMinReferenceSize; infinity when that is not finite.
-    [[nodiscard]] static double referenceSize(const SvgXmlNode& root);
+    [[nodiscard]] static double referenceSize(const SvgXmlDocument& document);
     // The largest factor by which a transform list can stretch a length (1 for none).
-    [[nodiscard]] static double transformScale(const QString* text);
+    [[nodiscard]] static double transformScale(const QStringView* text);
     // The stretch of an <svg> or <symbol> viewport over its view box; sizes from the
-    // <use> that reaches it when given and set there.
-    [[nodiscard]] static double viewportScale(const SvgXmlNode& element, const SvgXmlNode* use,
+    // <use> that reaches it (kSvgNoNode for none) where set there.
+    [[nodiscard]] static double viewportScale(const SvgXmlDocument& document, SvgNodeId element, SvgNodeId use,
                                               double referenceSize);
     // The outline length of a basic shape or path (0 for other elements).
-    [[nodiscard]] static double shapeLength(const SvgXmlNode& element, double referenceSize);
+    [[nodiscard]] static double shapeLength(const SvgXmlDocument& document, SvgNodeId element,
+                                            double referenceSize);
     // An estimate from above of the drawn length of path data; infinity when it is
     // malformed.
     [[nodiscard]] static double pathLength(QStringView data);

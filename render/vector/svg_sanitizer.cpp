@@ -2,6 +2,7 @@
 
 #include "model/media/image_format.h"
 #include "render/vector/svg_dash_budget.h"
+#include "render/vector/svg_find.h"
 #include "render/vector/svg_text_scan.h"
 #include "render/vector/svg_xml.h"
 
@@ -12,26 +13,30 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 namespace pellavo::render {
 
 namespace {
 
-constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg";
+constexpr QStringView kSvgNamespace = u"http://www.w3.org/2000/svg"_view;
 
 constexpr std::array<QStringView, 28> kAllowedElements = {
-    u"svg",      u"g",        u"defs",     u"symbol",         u"use",            u"title", u"desc",
-    u"metadata", u"path",     u"rect",     u"circle",         u"ellipse",        u"line",  u"polyline",
-    u"polygon",  u"text",     u"tspan",    u"textPath",       u"linearGradient", u"radialGradient",
-    u"stop",     u"pattern",  u"clipPath", u"mask",           u"marker",         u"image", u"style",
-    u"switch"};
+    u"svg"_view,      u"g"_view,        u"defs"_view,     u"symbol"_view,         u"use"_view,
+    u"title"_view,    u"desc"_view,     u"metadata"_view, u"path"_view,           u"rect"_view,
+    u"circle"_view,   u"ellipse"_view,  u"line"_view,     u"polyline"_view,       u"polygon"_view,
+    u"text"_view,     u"tspan"_view,    u"textPath"_view, u"linearGradient"_view, u"radialGradient"_view,
+    u"stop"_view,     u"pattern"_view,  u"clipPath"_view, u"mask"_view,           u"marker"_view,
+    u"image"_view,    u"style"_view,    u"switch"_view};
 
-bool allowedElement(const SvgXmlNode& element)
+bool allowedElementName(QStringView name)
 {
-    if (!element.namespaceUri.isEmpty() && element.namespaceUri != kSvgNamespace)
-        return false;
-    const QStringView name = element.localName();
-    return std::find(kAllowedElements.begin(), kAllowedElements.end(), name) != kAllowedElements.end();
+    // Most names differ in length from most allowed ones: those are never compared.
+    for (const QStringView allowed : kAllowedElements) {
+        if (svgSameText(allowed, name))
+            return true;
+    }
+    return false;
 }
 
 // Where a document type declaration the text may keep ends, or the refusal.
@@ -46,7 +51,7 @@ struct SvgDoctype {
 // only forward from one candidate to the next.
 SvgDoctype findDoctype(const QString& text)
 {
-    static constexpr QStringView keyword = u"<!DOCTYPE";
+    static constexpr QStringView keyword = u"<!DOCTYPE"_view;
     const qsizetype n = text.size();
     // The last search for the "]" that closes a subset: where it started, and the
     // "]" it found with the end of the "\s*>" after it (-1: none up to the end).
@@ -70,18 +75,20 @@ SvgDoctype findDoctype(const QString& text)
         }
         return closeEnd;
     };
-    // Every declaration starts with "<!", which has no letters: a search for the
-    // character finds the candidates, and the keyword is compared only there.
+    // Every declaration starts with "<!": a search for the exclamation mark, rare
+    // in pictures, finds the candidates, and the keyword is compared only there.
     bool doctypeSeen = false;
     bool entitySeen = false;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
-    while ((i = text.indexOf(u'<', i)) >= 0) {
+    while ((i = svgFindFirstOf<u'!'>(units, i + 1, n)) < n) {
+        --i; // at the "<" that must precede it
         const QStringView here = QStringView(text).mid(i);
-        if (here.size() < 2 || here[1] != u'!') {
+        if (here[0] != u'<') {
             ++i;
             continue;
         }
-        entitySeen = entitySeen || here.startsWith(u"<!ENTITY");
+        entitySeen = entitySeen || here.startsWith(u"<!ENTITY"_view);
         if (!here.startsWith(keyword, Qt::CaseInsensitive)) {
             ++i;
             continue;
@@ -120,34 +127,35 @@ const QStringList& rootUnits()
 
 double rootUnitFactor(QStringView unit)
 {
-    if (unit.isEmpty() || unit == u"px")
+    if (unit.isEmpty() || unit == u"px"_view)
         return 1.0;
-    if (unit == u"pt")
+    if (unit == u"pt"_view)
         return 1.3333333333333333;
-    if (unit == u"pc")
+    if (unit == u"pc"_view)
         return 16.0;
-    if (unit == u"mm")
+    if (unit == u"mm"_view)
         return 3.7795275590551185;
-    if (unit == u"cm")
+    if (unit == u"cm"_view)
         return 37.79527559055118;
     return 96.0; // in
 }
 
 // The root's size attribute in pixels, rewritten without unit; removed when unusable.
-std::optional<double> rootPixels(SvgXmlNode& root, QStringView name)
+std::optional<double> rootPixels(SvgXmlDocument& document, QStringView name)
 {
-    const QString* text = root.attribute(name);
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
+    const QStringView* text = document.attribute(root, name);
     if (!text)
         return std::nullopt;
     const auto length = SvgTextScan::length(*text, false, rootUnits());
-    if (length && length->unit != u"%") {
+    if (length && length->unit != u"%"_view) {
         const double value = length->number * rootUnitFactor(length->unit);
         if (std::isfinite(value) && value > 0) {
-            root.setAttribute(name, svgPixelText(value));
+            document.setAttribute(root, name, svgPixelText(value));
             return value;
         }
     }
-    root.removeAttribute(name);
+    document.removeAttribute(root, name);
     return std::nullopt;
 }
 
@@ -175,71 +183,94 @@ bool lowerEquals(QStringView text, QStringView lower)
 }
 
 // Whether the text holds "url(" in any case, or a backslash that could spell it.
-// Most attribute values hold neither; one pass without searching for a string.
+// Most attribute values hold neither; only their parentheses are looked at.
 bool mayHoldUrl(QStringView text)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\\')
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; (i = svgFindFirstOf<u'\\', u'('>(p, i, n)) < n; ++i) {
+        if (p[i] == u'\\')
             return true;
-        if ((c | 0x20) == u'u' && i + 3 < n && (text[i + 1].unicode() | 0x20) == u'r' &&
-            (text[i + 2].unicode() | 0x20) == u'l' && text[i + 3] == u'(')
+        if (i >= 3 && (p[i - 3] | 0x20) == u'u' && (p[i - 2] | 0x20) == u'r' && (p[i - 1] | 0x20) == u'l')
             return true;
     }
     return false;
 }
 
 // The event and url() rules shared by the root and every element below it.
-void cleanAttributes(SvgXmlNode& element, bool isRoot)
+void cleanAttributes(SvgXmlDocument& document, SvgNodeId element, bool isRoot)
 {
-    auto& attributes = element.attributes;
-    for (auto it = attributes.begin(); it != attributes.end();) {
+    const std::span<SvgXmlAttribute> attributes = document.attributesOf(element);
+    // Kept attributes move down over removed ones: one pass, whatever is removed.
+    auto kept = attributes.begin();
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
         const QStringView name = it->localName();
-        const bool href = lowerEquals(name, u"href");
-        if (lowerStartsWith(name, u"on") || (!isRoot && href && !SvgTextScan::keepReference(it->value))) {
-            it = attributes.erase(it);
+        const bool href = lowerEquals(name, u"href"_view);
+        if (lowerStartsWith(name, u"on"_view) || (!isRoot && href && !SvgTextScan::keepReference(it->value)))
             continue;
-        }
         if ((isRoot || !href) && mayHoldUrl(it->value)) {
             QString rewritten = SvgTextScan::rewriteUrls(it->value);
             if (rewritten != it->value)
-                it->value = std::move(rewritten);
+                it->value = document.keep(std::move(rewritten));
         }
-        ++it;
+        if (kept != it)
+            *kept = *it;
+        ++kept;
     }
+    document.node(element).attributeCount = uint32_t(kept - attributes.begin());
 }
 
 class SvgCleaner {
 public:
-    void cleanContent(SvgXmlNode& element)
+    explicit SvgCleaner(SvgXmlDocument& document) : m_doc(document) {}
+
+    bool allowedElement(const SvgXmlNode& element)
     {
-        auto& children = element.children;
-        const bool inStyle = element.localName() == u"style";
-        for (auto it = children.begin(); it != children.end();) {
-            SvgXmlNode& child = **it;
+        const QStringView uri = element.namespaceUri;
+        // Elements of one namespace share the characters of its declaration: once
+        // one has been compared, the others are known by where their characters are.
+        if (!uri.isEmpty() && (uri.data() != m_svgUri || uri.size() != kSvgNamespace.size())) {
+            if (uri != kSvgNamespace)
+                return false;
+            m_svgUri = uri.data();
+        }
+        return allowedElementName(element.localName());
+    }
+
+    void cleanContent(SvgNodeId element)
+    {
+        const bool inStyle = m_doc.node(element).localName() == u"style"_view;
+        SvgNodeId previous = kSvgNoNode;
+        SvgNodeId child = m_doc.node(element).firstChild;
+        while (child != kSvgNoNode) {
+            const SvgXmlNode& c = m_doc.node(child);
+            const SvgNodeId next = c.next;
             bool keep = true;
-            switch (child.kind) {
+            switch (c.kind) {
             case SvgXmlNode::Kind::comment:
             case SvgXmlNode::Kind::instruction: keep = false; break;
             case SvgXmlNode::Kind::cdata: keep = inStyle; break;
             case SvgXmlNode::Kind::text: break;
-            case SvgXmlNode::Kind::element: keep = allowedElement(child) && cleanElement(child); break;
+            case SvgXmlNode::Kind::element: keep = allowedElement(c) && cleanElement(child); break;
             }
-            it = keep ? it + 1 : children.erase(it);
+            if (keep)
+                previous = child;
+            else
+                m_doc.removeChild(previous, child);
+            child = next;
         }
     }
 
 private:
     // False when the element is to go.
-    bool cleanElement(SvgXmlNode& element)
+    bool cleanElement(SvgNodeId element)
     {
-        cleanAttributes(element, false);
-        const QStringView name = element.localName();
-        if (name == u"image") {
-            const QString* href = nullptr;
-            for (const SvgXmlAttribute& a : element.attributes) {
-                if (a.localName() == u"href") {
+        cleanAttributes(m_doc, element, false);
+        const QStringView name = m_doc.node(element).localName();
+        if (name == u"image"_view) {
+            const QStringView* href = nullptr;
+            for (const SvgXmlAttribute& a : m_doc.attributesOf(element)) {
+                if (svgLocalNameIs(a.qualifiedName, u"href"_view)) {
                     href = &a.value;
                     break;
                 }
@@ -253,7 +284,7 @@ private:
                 return false;
             m_pixels += *pixels;
         }
-        if (name == u"style") {
+        if (name == u"style"_view) {
             cleanStyle(element);
             return true;
         }
@@ -264,25 +295,23 @@ private:
     // A style sheet keeps only its text: anything else inside it (elements,
     // comments, instructions) would pass uncleaned, so it is folded into one text
     // node with the rest.
-    static void cleanStyle(SvgXmlNode& element)
+    void cleanStyle(SvgNodeId element)
     {
-        const QString text = element.deepText();
-        const QString cleaned = SvgTextScan::rewriteUrls(SvgTextScan::removeImports(text));
-        const bool onlyText = std::all_of(element.children.begin(), element.children.end(), [](const auto& c) {
-            return c->kind == SvgXmlNode::Kind::text || c->kind == SvgXmlNode::Kind::cdata;
-        });
+        const QString text = m_doc.deepText(element);
+        QString cleaned = SvgTextScan::rewriteUrls(SvgTextScan::removeImports(text));
+        bool onlyText = true;
+        for (SvgNodeId c = m_doc.node(element).firstChild; c != kSvgNoNode; c = m_doc.node(c).next) {
+            const SvgXmlNode::Kind kind = m_doc.node(c).kind;
+            onlyText = onlyText && (kind == SvgXmlNode::Kind::text || kind == SvgXmlNode::Kind::cdata);
+        }
         if (cleaned == text && onlyText)
             return;
-        element.children.clear();
-        if (!cleaned.isEmpty()) {
-            auto node = std::make_unique<SvgXmlNode>();
-            node->kind = SvgXmlNode::Kind::text;
-            node->text = cleaned;
-            element.children.push_back(std::move(node));
-        }
+        m_doc.replaceChildrenWithText(element, std::move(cleaned));
     }
 
+    SvgXmlDocument& m_doc;
     int64_t m_pixels = 0;
+    const QChar* m_svgUri = nullptr; // characters already found to be the SVG namespace
 };
 
 } // namespace
@@ -316,7 +345,7 @@ std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64
 {
     // ^\s*data:image/<type>;base64,
     qsizetype i = SvgTextScan::skipSpace(href, 0);
-    constexpr QStringView head = u"data:image/";
+    constexpr QStringView head = u"data:image/"_view;
     if (!href.mid(i).startsWith(head, Qt::CaseInsensitive))
         return std::nullopt;
     i += head.size();
@@ -328,7 +357,7 @@ std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64
             break;
         ++i;
     }
-    constexpr QStringView base64 = u";base64,";
+    constexpr QStringView base64 = u";base64,"_view;
     if (i == typeStart || !href.mid(i).startsWith(base64, Qt::CaseInsensitive))
         return std::nullopt;
     QByteArray encoded;
@@ -383,26 +412,28 @@ SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)
         text.remove(doctype.begin, doctype.end - doctype.begin);
 
     SvgXmlRead read = SvgXml::read(text, kMaxElements, kMaxDepth);
-    if (!read.root)
+    if (!read.document)
         throw SvgRefused(SvgRefusal::notXml);
-    SvgXmlNode& root = *read.root;
-    if (root.localName() != u"svg")
+    SvgXmlDocument& document = *read.document;
+    constexpr SvgNodeId root = SvgXmlDocument::kRoot;
+    if (document.node(root).localName() != u"svg"_view)
         throw SvgRefused(SvgRefusal::notSvg);
     if (read.limit == SvgXmlRead::Limit::tooManyElements)
         throw SvgRefused(SvgRefusal::tooManyElements);
     if (read.limit == SvgXmlRead::Limit::tooDeep)
         throw SvgRefused(SvgRefusal::tooDeep);
 
-    cleanAttributes(root, true);
-    SvgCleaner().cleanContent(root);
+    cleanAttributes(document, root, true);
+    SvgCleaner(document).cleanContent(root);
 
-    const auto width = rootPixels(root, u"width");
-    const auto height = rootPixels(root, u"height");
-    if (!root.attribute(u"viewBox") && width && height)
-        root.setAttribute(u"viewBox", QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
+    const auto width = rootPixels(document, u"width"_view);
+    const auto height = rootPixels(document, u"height"_view);
+    if (!document.attribute(root, u"viewBox"_view) && width && height)
+        document.setAttribute(root, u"viewBox"_view,
+                              QStringLiteral("0 0 ") + svgPixelText(*width) + u' ' + svgPixelText(*height));
 
-    SvgDashBudget::apply(root);
-    return SvgSanitized{SvgXml::write(root)};
+    SvgDashBudget::apply(document);
+    return SvgSanitized{SvgXml::write(document)};
 }
 
 } // namespace pellavo::render

@@ -2,6 +2,8 @@
 
 #include "model/svg/decimal_value.h"
 
+#include <charconv>
+
 namespace pellavo::render {
 
 namespace {
@@ -85,7 +87,20 @@ std::optional<SvgNumberMatch> SvgTextScan::numberAt(QStringView text, qsizetype 
             i = skipDigits(text, j);
     }
     const qsizetype from = plus ? pos + 1 : pos;
-    return SvgNumberMatch{i, model::decimalValue(text.mid(from, i - from))};
+    // The matched text is ASCII: short numbers are read from a copy on the stack,
+    // others (and those out of range, whose reading has rules of its own) as any
+    // decimal text.
+    char digits[64];
+    const qsizetype length = i - from;
+    if (length <= qsizetype(sizeof digits)) {
+        for (qsizetype k = 0; k < length; ++k)
+            digits[k] = char(text[from + k].unicode());
+        double value = 0;
+        const auto result = std::from_chars(digits, digits + length, value);
+        if (result.ec == std::errc() && result.ptr == digits + length)
+            return SvgNumberMatch{i, value};
+    }
+    return SvgNumberMatch{i, model::decimalValue(text.mid(from, length))};
 }
 
 std::vector<double> SvgTextScan::numbers(QStringView text)
