@@ -1,6 +1,7 @@
 // Building the draw list of a slide of 50 objects (text boxes, lines, pictures,
-// tables and a chart). Goals: under 2 ms cold (a new renderer, layouter and
-// resolve cache: every object resolved, laid out and built), and a cache hit for
+// tables and a chart). Goals: under 2 ms cold (a deck never drawn before, a new
+// renderer, layouter and resolve cache: every object resolved, laid out and built,
+// in a process that has drawn a slide already), and a cache hit for
 // an unchanged slide drawn again by the same renderer. Text shaping (the paragraph
 // engine) is most of the cold figure.
 #include "render/fonts/font_registry.h"
@@ -124,15 +125,24 @@ Presentation fiftyObjects()
 void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
 {
     render::FontRegistry& r = registry();
-    const Presentation deck = fiftyObjects();
+    // The first build of the process loads font engines and compiles preset shapes;
+    // it is not what a cold slide costs in a running program.
+    {
+        render::SlideTextLayouter layouter(r);
+        render::SlideRenderer renderer({}, layouter);
+        (void)renderer.renderSlide(fiftyObjects(), "s1");
+    }
     size_t ops = 0;
     size_t drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // A deck never drawn before: resolved values memoised inside its objects
+        // (table cells, shape guides) must not carry over from the last iteration.
+        auto deck = std::make_unique<Presentation>(fiftyObjects());
         auto layouter = std::make_unique<render::SlideTextLayouter>(r);
         auto renderer = std::make_unique<render::SlideRenderer>(render::FieldValues{}, *layouter);
         state.ResumeTiming();
-        const render::DrawListRef list = renderer->renderSlide(deck, "s1");
+        render::DrawListRef list = renderer->renderSlide(*deck, "s1");
         benchmark::DoNotOptimize(list);
         state.PauseTiming();
         ops = list->ops.size();
@@ -141,8 +151,10 @@ void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
             if (op->sourceId)
                 sources.insert(*op->sourceId);
         drawn = size_t(sources.size());
+        list.reset();
         renderer.reset();
         layouter.reset();
+        deck.reset();
         state.ResumeTiming();
     }
     if (drawn != 50)
