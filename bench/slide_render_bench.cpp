@@ -126,11 +126,14 @@ void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
 {
     render::FontRegistry& r = registry();
     // The first build of the process loads font engines and compiles preset shapes;
-    // it is not what a cold slide costs in a running program.
+    // it is not what a cold slide costs in a running program. Each object is drawn
+    // on its own so that a profiler can count renderSlide calls as the timed ones.
     {
         render::SlideTextLayouter layouter(r);
         render::SlideRenderer renderer({}, layouter);
-        (void)renderer.renderSlide(fiftyObjects(), "s1");
+        const Presentation warm = fiftyObjects();
+        for (int i = 0; i < 50; ++i)
+            (void)renderer.drawObject(warm, QStringLiteral("o") + QString::number(i));
     }
     size_t ops = 0;
     size_t drawn = 0;
