@@ -4,6 +4,8 @@
 #include "model/resolve/text_resolution.h"
 #include "model/style/color_math.h"
 
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -32,6 +34,24 @@ const Ref<AppearanceProps>& standardAppearance()
         return makeRef<AppearanceProps>(std::move(a));
     }();
     return value;
+}
+
+// The document's default look over the standard one, merged once per document
+// root: every object falls back to it, and inheritance takes each field from the
+// first look that sets it, so the merge needs doing only once.
+Ref<AppearanceProps> documentAppearance(const Ref<DocumentRoot>& root)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<const DocumentRoot> cachedRoot;
+    static Ref<AppearanceProps> cached;
+    std::lock_guard lock(mutex);
+    if (!cached || cachedRoot.owner_before(root) || root.owner_before(cachedRoot)) {
+        Ref<AppearanceProps> merged = AppearanceProps::inherit(root->defaults().appearance,
+                                                               root->formatDefaults()->appearance);
+        cached = AppearanceProps::inherit(merged, standardAppearance());
+        cachedRoot = root;
+    }
+    return cached;
 }
 
 Ref<DocumentRoot> requireRoot(detail::ResolveTracker& tracker)
@@ -90,9 +110,7 @@ Ref<Fill> ObjectResolution::settleFill(const Ref<Fill>& fill) const
 ResolvedAppearance ObjectResolution::resolveAppearance(const Ref<AppearanceProps>& appearance) const
 {
     Ref<AppearanceProps> a = appearance ? appearance : AppearanceProps::empty();
-    a = AppearanceProps::inherit(a, m_root->defaults().appearance);
-    a = AppearanceProps::inherit(a, m_root->formatDefaults()->appearance);
-    a = AppearanceProps::inherit(a, standardAppearance());
+    a = AppearanceProps::inherit(a, documentAppearance(m_root));
     const StrokeProps& stroke = *a->stroke;
 
     ResolvedAppearance out;

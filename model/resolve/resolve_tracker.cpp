@@ -56,16 +56,37 @@ EntityRef ResolveTracker::readParent(const QString& id)
     return record(id, std::move(e), shallow);
 }
 
+std::optional<size_t> ResolveTracker::positionOf(const QString& id)
+{
+    // Most resolutions read a handful of entities: a scan of the ids beats hashing
+    // and a map node per read until the record grows.
+    if (m_positions.empty()) {
+        for (size_t i = 0; i < m_record.ids.size(); ++i)
+            if (m_record.ids[i] == id)
+                return i;
+        if (m_record.ids.size() < kScannedReads)
+            return std::nullopt;
+        for (size_t i = 0; i < m_record.ids.size(); ++i)
+            m_positions.emplace(m_record.ids[i], i);
+        return std::nullopt;
+    }
+    if (const auto it = m_positions.find(id); it != m_positions.end())
+        return it->second;
+    return std::nullopt;
+}
+
 EntityRef ResolveTracker::record(const QString& id, EntityRef entity, bool shallow)
 {
-    const auto [it, inserted] = m_positions.try_emplace(id, m_record.ids.size());
-    if (inserted) {
-        m_record.ids.push_back(id);
-        m_record.entities.push_back(entity);
-        m_record.shallow.push_back(shallow);
-    } else if (!shallow) {
-        m_record.shallow[it->second] = false;
+    if (const std::optional<size_t> at = positionOf(id)) {
+        if (!shallow)
+            m_record.shallow[*at] = false;
+        return entity;
     }
+    if (!m_positions.empty())
+        m_positions.emplace(id, m_record.ids.size());
+    m_record.ids.push_back(id);
+    m_record.entities.push_back(entity);
+    m_record.shallow.push_back(shallow);
     return entity;
 }
 

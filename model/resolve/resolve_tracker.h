@@ -61,7 +61,11 @@ public:
     [[nodiscard]] ResolveRecord takeRecord() { return std::move(m_record); }
 
 private:
+    static constexpr size_t kScannedReads = 16;
+
     EntityRef record(const QString& id, EntityRef entity, bool shallow);
+    // Where id was recorded before; none when it is read for the first time.
+    std::optional<size_t> positionOf(const QString& id);
 
     Presentation m_presentation;
     ResolveRecord m_record;

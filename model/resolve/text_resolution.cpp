@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace pellavo::model {
@@ -59,6 +61,75 @@ Ref<TextLevelStyle> styleLevel(const NamedStyle& style)
     return levelStyle(style.paragraph(), style.run());
 }
 
+// What every body under one master and document root falls back to at one level:
+// the master's text styles for a role, the document's default levels and run, and
+// the standard paragraph and run. Inheritance takes each field from the first
+// style that sets it, so this tail can be merged once and reused by every body.
+class DocumentLevelTails {
+public:
+    Ref<TextLevelStyle> tailAt(const Ref<TextLevels>& masterLevels, const Ref<DocumentRoot>& root, int level)
+    {
+        std::lock_guard lock(m_mutex);
+        Entry& entry = entryFor(masterLevels, root);
+        Ref<TextLevelStyle>& slot = entry.levels[size_t(level)];
+        if (!slot)
+            slot = merged(*masterLevels, *root, level);
+        return slot;
+    }
+
+    static DocumentLevelTails& shared()
+    {
+        static DocumentLevelTails tails;
+        return tails;
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+
+    // Held weakly and compared by owner: an entry never keeps a deck alive, and a
+    // freed one's successor at the same address is never taken for it.
+    struct Entry {
+        std::weak_ptr<const TextLevels> masterLevels;
+        std::weak_ptr<const DocumentRoot> root;
+        std::array<Ref<TextLevelStyle>, kLevelCount> levels{};
+    };
+
+    template <class T>
+    static bool sameOwner(const std::weak_ptr<const T>& a, const Ref<T>& b)
+    {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
+    Entry& entryFor(const Ref<TextLevels>& masterLevels, const Ref<DocumentRoot>& root)
+    {
+        for (Entry& entry : m_entries)
+            if (sameOwner(entry.masterLevels, masterLevels) && sameOwner(entry.root, root))
+                return entry;
+        Entry& entry = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        entry = Entry{masterLevels, root, {}};
+        return entry;
+    }
+
+    static Ref<TextLevelStyle> merged(const TextLevels& masterLevels, const DocumentRoot& root, int level)
+    {
+        Ref<TextLevelStyle> style = TextLevelStyle::empty();
+        const auto mergeIn = [&style](const Ref<TextLevelStyle>& fallback) {
+            if (!fallback->isEmpty())
+                style = TextLevelStyle::inherit(style, *fallback);
+        };
+        mergeIn(masterLevels.styleAt(level));
+        mergeIn(root.defaults().levels->styleAt(level));
+        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), root.formatDefaults()->run));
+        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), makeRef<RunProps>(standardRun())));
+        return style;
+    }
+
+    std::mutex m_mutex;
+    std::array<Entry, kEntries> m_entries{};
+    size_t m_next = 0;
+};
+
 bool isNavigationLink(const std::optional<LinkAction>& link)
 {
     return link && (link->is<UrlLink>() || link->is<RelativeSlideLink>() || link->is<SlideLink>());
@@ -107,8 +178,10 @@ private:
             return slot;
         Ref<TextLevelStyle> style = TextLevelStyle::empty();
         const auto mergeIn = [&style](const Ref<TextLevelStyle>& fallback) {
-            if (!fallback->isEmpty())
-                style = TextLevelStyle::inherit(style, *fallback);
+            if (fallback->isEmpty())
+                return;
+            // Nothing set yet: the fallback is the merge, field for field.
+            style = style->isEmpty() ? fallback : TextLevelStyle::inherit(style, *fallback);
         };
         for (const Ref<NamedStyle>& named : m_objectStyles)
             mergeIn(styleLevel(*named));
@@ -118,11 +191,7 @@ private:
             for (const Ref<NamedStyle>& named : source.styles)
                 mergeIn(styleLevel(*named));
         }
-        mergeIn(m_masterLevels->styleAt(level));
-        const Ref<DocumentRoot>& root = m_context.root();
-        mergeIn(root->defaults().levels->styleAt(level));
-        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), root->formatDefaults()->run));
-        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), makeRef<RunProps>(standardRun())));
+        mergeIn(DocumentLevelTails::shared().tailAt(m_masterLevels, m_context.root(), level));
         slot = style;
         return slot;
     }

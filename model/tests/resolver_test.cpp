@@ -750,6 +750,31 @@ TEST(ResolveTracker, RecordsEachIdOnceAndAFullReadOverridesAShallowOne)
     EXPECT_EQ(parents.record().shallow, (std::vector<bool>{true, false}));
 }
 
+TEST(ResolveTracker, ManyReadsStayRecordedOnceInFirstReadOrder)
+{
+    const Presentation p = TitleDeck{}.build();
+    detail::ResolveTracker tracker(p);
+    std::vector<QString> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(QStringLiteral("x") + QString::number(i));
+    ids[3] = QStringLiteral("s1");
+    ids[30] = QStringLiteral("box");
+    for (const QString& id : ids)
+        (void)tracker.read(id, true);
+    for (const QString& id : ids)
+        (void)tracker.read(id, true);
+    (void)tracker.read(QStringLiteral("box"));   // read late, after many others: full now
+    (void)tracker.readParent(QStringLiteral("s1")); // a slide parent: full
+    (void)tracker.read(QStringLiteral("x1"));
+    const detail::ResolveRecord& record = tracker.record();
+    EXPECT_EQ(record.ids, ids);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i].toStdString());
+        EXPECT_EQ(record.shallow[i], !(i == 1 || i == 3 || i == 30));
+        EXPECT_EQ(record.entities[i], p[ids[i]]);
+    }
+}
+
 TEST(ResolveTracker, ShallowSlotsAcceptPlacementPreservingChangesAndAreUpdated)
 {
     const Presentation p = TitleDeck{}.build();

@@ -203,6 +203,40 @@ TEST(TextResolution, EmptyBodyHasOneParagraphWithCascadedEndLook)
     EXPECT_EQ(resolved->paragraphs[0]->endProps->size, 4400);
 }
 
+TEST(TextResolution, DecksResolvedInTurnKeepTheirOwnMasterAndDocumentFallbacks)
+{
+    // The fallbacks below the object's own styles are shared between bodies of one
+    // deck; decks alive at the same time must never see each other's.
+    RunProps large;
+    large.size = 4000;
+    RunProps small;
+    small.size = 1000;
+    small.bold = true;
+    const Presentation decks[] = {deck(true, levelsWithRun(large)), deck(true, levelsWithRun(small)),
+                                  deck(false), deck(true, levelsWithRun(large))};
+    struct Expected {
+        int size;
+        bool bold;
+        QString latin;
+    };
+    const Expected expected[] = {{4000, false, QStringLiteral("Body Serif")},
+                                 {1000, true, QStringLiteral("Body Serif")},
+                                 {1800, false, QStringLiteral("Inter")},
+                                 {4000, false, QStringLiteral("Body Serif")}};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(decks); ++i) {
+            SCOPED_TRACE(i);
+            Resolver resolver(decks[i]);
+            const auto resolved = resolver.resolutionForSlide(QStringLiteral("s1"))
+                                      .resolveTextBody(body({para({TextRun::make(QStringLiteral("x"), RunProps::empty())}, 3)}));
+            const auto& run = *resolved->paragraphs.at(0)->runs.at(0)->props;
+            EXPECT_EQ(run.size, expected[i].size);
+            EXPECT_EQ(run.bold, expected[i].bold);
+            EXPECT_EQ(run.latin, expected[i].latin);
+        }
+    }
+}
+
 TEST(TextResolution, LevelsAreClampedToTheNineLevels)
 {
     TextLevels list;

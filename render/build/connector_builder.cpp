@@ -50,10 +50,11 @@ void ConnectorBuilder::build(ObjectBuild& build)
 {
     const auto& connector = build.resolved->object->as<model::ConnectorObject>();
     const model::Ref<model::PresetGeometry> preset = model::ConnectorBuilder::geometryOf(connector);
-    const model::ShapeOutline full = preset->outline(build.placement.width, build.placement.height);
+    const std::shared_ptr<const model::ShapeOutline> full =
+        Placement::presetOutline(preset, build.placement.width, build.placement.height);
     model::ShapeOutline outline;
-    outline.textBox = full.textBox;
-    for (const model::OutlinePath& path : full.paths)
+    outline.textBox = full->textBox;
+    for (const model::OutlinePath& path : full->paths)
         outline.paths.push_back({path.path, model::PathFillMode::none, path.stroke});
     std::vector<DrawOpRef> ops = ShapeBuilder::outlineOps(build, outline);
     const std::optional<DrawShadow> shadow = shadowOf(build.resolved->appearance);

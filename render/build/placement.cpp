@@ -4,12 +4,15 @@
 #include "model/edits/group_geometry.h"
 #include "model/geometry/object_frame.h"
 #include "model/resolve/resolved_object.h"
+#include "model/base/hash.h"
 #include "model/shapes/shape_geometry.h"
 
+#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace pellavo::render {
 
@@ -44,6 +47,82 @@ PointOutlines& pointOutlines()
 {
     static PointOutlines table;
     return table;
+}
+
+const model::Ref<model::ShapeGeometry>& plainRectGeometry()
+{
+    static const model::Ref<model::ShapeGeometry> rect = model::PresetGeometry::make(QStringLiteral("rect"));
+    return rect;
+}
+
+// Outlines of catalogue presets by value and size. The shapes of a deck share a
+// handful of presets and sizes, and evaluating a preset's guides is the dear part
+// of drawing a plain shape. An outline is a function of preset, adjust values,
+// size and corner radius alone; sizes are compared bit for bit.
+struct PresetOutlineKey {
+    model::Ref<model::ShapeGeometry> preset;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t radius = 0;
+    bool fromEmu = false; // evaluated in EMU and converted, as an unscaled object's outline is
+
+    bool operator==(const PresetOutlineKey& o) const
+    {
+        return width == o.width && height == o.height && radius == o.radius && fromEmu == o.fromEmu
+            && *preset == *o.preset;
+    }
+};
+
+struct PresetOutlineKeyHash {
+    size_t operator()(const PresetOutlineKey& key) const
+    {
+        return model::hashAll(key.preset->hash(), key.width, key.height, key.radius, key.fromEmu);
+    }
+};
+
+struct PresetOutlines {
+    static constexpr size_t kCapacity = 1024;
+    std::mutex mutex;
+    std::unordered_map<PresetOutlineKey, std::shared_ptr<const model::ShapeOutline>, PresetOutlineKeyHash> entries;
+};
+
+PresetOutlines& presetOutlines()
+{
+    static PresetOutlines table;
+    return table;
+}
+
+// The preset's outline at width × height in points (fromEmu: evaluated at that size
+// in EMU, then converted to points); null for a geometry that is not a preset.
+std::shared_ptr<const model::ShapeOutline> sharedPresetOutline(const model::Ref<model::ShapeGeometry>& geometry,
+                                                               double width, double height, double radius,
+                                                               bool fromEmu)
+{
+    if (!geometry || !geometry->is<model::PresetGeometry>())
+        return nullptr;
+    PresetOutlineKey key{geometry, std::bit_cast<uint64_t>(width), std::bit_cast<uint64_t>(height),
+                         std::bit_cast<uint64_t>(radius), fromEmu};
+    PresetOutlines& table = presetOutlines();
+    {
+        std::lock_guard lock(table.mutex);
+        if (const auto it = table.entries.find(key); it != table.entries.end())
+            return it->second;
+    }
+    model::ShapeOutline outline = geometry->outline(width, height, radius);
+    auto shared = std::make_shared<const model::ShapeOutline>(fromEmu ? scaledOutline(outline) : std::move(outline));
+    std::lock_guard lock(table.mutex);
+    if (table.entries.size() >= PresetOutlines::kCapacity)
+        table.entries.clear();
+    return table.entries.try_emplace(std::move(key), std::move(shared)).first->second;
+}
+
+// An unscaled object's outline in points, shared with every object of equal preset,
+// size and corner radius; null when its geometry is not a preset.
+std::shared_ptr<const model::ShapeOutline> sharedEmuOutline(const model::ResolvedObject& resolved)
+{
+    return sharedPresetOutline(resolved.geometry ? resolved.geometry : plainRectGeometry(),
+                               double(resolved.frame.width()), double(resolved.frame.height()),
+                               double(resolved.appearance.cornerRadius), true);
 }
 
 } // namespace
@@ -98,18 +177,30 @@ const model::ShapeOutline& Placement::inPoints(const model::Ref<model::ResolvedO
         std::erase_if(table.entries, [](const auto& entry) { return entry.first.expired(); });
         table.sweepAt = std::max<size_t>(256, 2 * table.entries.size());
     }
-    auto outline = std::make_shared<const model::ShapeOutline>(scaledOutline(resolved->outline()));
+    std::shared_ptr<const model::ShapeOutline> outline = sharedEmuOutline(*resolved);
+    if (!outline)
+        outline = std::make_shared<const model::ShapeOutline>(scaledOutline(resolved->outline()));
     return *table.entries.emplace(resolved, std::move(outline)).first->second;
 }
 
 model::ShapeOutline Placement::outlineOf(const Placement& placement, const model::Ref<model::ResolvedObject>& resolved)
 {
-    if (placement.unscaled)
+    if (placement.unscaled) {
+        if (const auto shared = sharedEmuOutline(*resolved))
+            return *shared;
         return inPoints(resolved);
+    }
     const double radius = double(resolved->appearance.cornerRadius) * kPointPerEmu;
-    if (resolved->geometry)
-        return resolved->geometry->outline(placement.width, placement.height, radius);
-    return model::PresetGeometry(QStringLiteral("rect")).outline(placement.width, placement.height, radius);
+    const model::Ref<model::ShapeGeometry>& geometry = resolved->geometry ? resolved->geometry : plainRectGeometry();
+    if (const auto shared = sharedPresetOutline(geometry, placement.width, placement.height, radius, false))
+        return *shared;
+    return geometry->outline(placement.width, placement.height, radius);
+}
+
+std::shared_ptr<const model::ShapeOutline> Placement::presetOutline(const model::Ref<model::PresetGeometry>& preset,
+                                                                    double width, double height)
+{
+    return sharedPresetOutline(preset, width, height, 0, false);
 }
 
 } // namespace pellavo::render

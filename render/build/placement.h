@@ -12,10 +12,12 @@
 #include "model/geometry/box.h"
 #include "model/shapes/shape_outline.h"
 
+#include <memory>
 #include <utility>
 
 namespace pellavo::model {
 class Presentation;
+class PresetGeometry;
 struct ResolvedObject;
 } // namespace pellavo::model
 
@@ -40,6 +42,10 @@ struct Placement {
                                                        const model::Ref<model::ResolvedObject>& resolved);
     // An EMU outline in points, cached for as long as its resolved object lives.
     [[nodiscard]] static const model::ShapeOutline& inPoints(const model::Ref<model::ResolvedObject>& resolved);
+    // A preset's outline at width × height points, shared by every caller asking for
+    // the same preset, adjust values and size.
+    [[nodiscard]] static std::shared_ptr<const model::ShapeOutline>
+    presetOutline(const model::Ref<model::PresetGeometry>& preset, double width, double height);
 };
 
 } // namespace pellavo::render

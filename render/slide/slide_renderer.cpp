@@ -332,7 +332,11 @@ DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const
         background = {previous->background, previous->backgroundOp};
     else
         background = pageBackgroundOps(fill, box);
+    size_t count = background.op ? 1 : 0;
+    for (const OpList& list : lists)
+        count += list->size();
     std::vector<DrawOpRef> ops;
+    ops.reserve(count);
     if (background.op)
         ops.push_back(background.op);
     for (const OpList& list : lists)

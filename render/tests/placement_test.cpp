@@ -1,6 +1,9 @@
 #include "render/build/placement.h"
 
+#include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/appearance_props.h"
 #include "model/tests/real_deck.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,70 @@ TEST(PlacementOf, PlainFlippedAndGroupScaledObjects)
     EXPECT_EQ(&points, &Placement::inPoints(resolved)) << "cached per outline";
     EXPECT_NEAR(points.textBox.width, 100, 1e-9);
     EXPECT_EQ(Placement::outlineOf(plain, resolved), points);
+}
+
+TEST(PlacementOutline, EqualPresetsAndSizesShareAnOutlineAndNothingElseIsConfused)
+{
+    const auto preset = [](const char* name, PresetAdjusts adjusts = {}) {
+        return PresetGeometry::make(QString::fromLatin1(name), std::move(adjusts));
+    };
+    const auto shapeOf = [](const char* id, Ref<ShapeGeometry> geometry, EmuFrame frame, int64_t radius = 0) {
+        ObjectBase base = baseIn("s1", frame);
+        AppearanceProps look;
+        look.cornerRadius = radius;
+        base.appearance = makeRef<AppearanceProps>(std::move(look));
+        return makeRef<ShapeObject>(QString::fromLatin1(id), std::move(base), std::move(geometry));
+    };
+    const EmuFrame wide(0, 0, 1270000, 635000);
+    const Presentation p = unchecked(deckAround(
+        {shapeOf("a", preset("roundRect"), wide), shapeOf("b", preset("roundRect"), wide),
+         shapeOf("square", preset("roundRect"), EmuFrame(0, 0, 635000, 635000)),
+         shapeOf("adjusted", preset("roundRect", {{QStringLiteral("adj"), 40000}}), wide),
+         shapeOf("rect", preset("rect"), wide), shapeOf("rounded", preset("rect"), wide, 127000)},
+        {"a", "b", "square", "adjusted", "rect", "rounded"}));
+    Resolver resolver(p);
+    const auto outlineOf = [&](const char* id) {
+        const auto resolved = resolver.resolveObject(QString::fromLatin1(id));
+        return Placement::outlineOf(Placement::of(p, *resolved), resolved);
+    };
+    // Each as its geometry gives it at the size in points.
+    const auto direct = [&](const char* id) {
+        const auto resolved = resolver.resolveObject(QString::fromLatin1(id));
+        const Placement placement = Placement::of(p, *resolved);
+        return resolved->geometry->outline(placement.width, placement.height,
+                                           double(resolved->appearance.cornerRadius) / 12700.0);
+    };
+    const auto expectNear = [](const ShapeOutline& actual, const ShapeOutline& expected) {
+        ASSERT_EQ(actual.paths.size(), expected.paths.size());
+        for (size_t i = 0; i < actual.paths.size(); ++i) {
+            const Box a = *actual.paths[i].path.bounds();
+            const Box e = *expected.paths[i].path.bounds();
+            EXPECT_NEAR(a.x, e.x, 1e-9);
+            EXPECT_NEAR(a.y, e.y, 1e-9);
+            EXPECT_NEAR(a.width, e.width, 1e-9);
+            EXPECT_NEAR(a.height, e.height, 1e-9);
+            EXPECT_EQ(actual.paths[i].path.commands().size(), expected.paths[i].path.commands().size());
+        }
+        EXPECT_NEAR(actual.textBox.x, expected.textBox.x, 1e-9);
+        EXPECT_NEAR(actual.textBox.width, expected.textBox.width, 1e-9);
+        EXPECT_NEAR(actual.textBox.height, expected.textBox.height, 1e-9);
+        EXPECT_EQ(actual.sites.size(), expected.sites.size());
+    };
+    for (const char* id : {"a", "b", "square", "adjusted", "rect", "rounded", "a"}) {
+        SCOPED_TRACE(id);
+        expectNear(outlineOf(id), direct(id));
+    }
+    EXPECT_EQ(outlineOf("a"), outlineOf("b"));
+    EXPECT_NE(outlineOf("a"), outlineOf("adjusted"));
+    EXPECT_NE(outlineOf("rect"), outlineOf("rounded"));
+
+    // Asked for directly: one outline per preset value and size.
+    const auto first = Placement::presetOutline(preset("bentConnector3"), 100, 40);
+    EXPECT_EQ(Placement::presetOutline(preset("bentConnector3"), 100, 40), first);
+    const auto taller = Placement::presetOutline(preset("bentConnector3"), 100, 80);
+    EXPECT_NE(taller, first);
+    EXPECT_NEAR(taller->paths.at(0).path.bounds()->height, 80, 1e-9);
+    EXPECT_NEAR(first->paths.at(0).path.bounds()->height, 40, 1e-9);
 }
 
 } // namespace placement_test
