@@ -1131,7 +1131,9 @@ private:
         const auto same = [&](size_t i, size_t k) {
             return !found[k].declaration && local(i) == local(k) && attrs[i].namespaceUri() == attrs[k].namespaceUri();
         };
-        if (found.size() <= 16) {
+        // Shapes and their styles carry a few dozen attributes: pairs compared
+        // directly still cost less than hashing every name.
+        if (found.size() <= 48) {
             for (size_t i = 0; i < found.size(); ++i) {
                 if (found[i].declaration)
                     continue;
