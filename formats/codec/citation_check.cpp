@@ -28,10 +28,40 @@ const QRegularExpression& attributePattern()
     return re;
 }
 
-const QRegularExpression& hrefPattern()
+bool citationSpace(char c)
 {
-    static const QRegularExpression re(QStringLiteral("xlink:href\\s*=\\s*\"([^\"]*)\""));
-    return re;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The values of xlink:href="..." in the bytes, in order, as written (UTF-8,
+// malformed sequences replaced). Scanned over the bytes themselves: the parts
+// of a large deck run to tens of megabytes and hold few links.
+QStringList citationHrefValues(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView kName("xlink:href");
+    QStringList out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = bytes.indexOf(kName, from);
+        if (at < 0)
+            return out;
+        from = at + 1;
+        qsizetype i = at + kName.size();
+        while (i < bytes.size() && citationSpace(bytes[i]))
+            ++i;
+        if (i >= bytes.size() || bytes[i] != '=')
+            continue;
+        ++i;
+        while (i < bytes.size() && citationSpace(bytes[i]))
+            ++i;
+        if (i >= bytes.size() || bytes[i] != '"')
+            continue;
+        const qsizetype close = bytes.indexOf('"', i + 1);
+        if (close < 0)
+            continue;
+        out.append(QString::fromUtf8(bytes.sliced(i + 1, close - i - 1)));
+        from = close + 1;
+    }
 }
 
 QString asciiLower(const QString& s)
@@ -243,10 +273,8 @@ QStringList CitationCheck::hrefCitations(const QString& part, const std::optiona
         return out;
     const qsizetype slash = part.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : part.left(slash + 1);
-    const QString text = partText(bytes);
-    auto it = hrefPattern().globalMatch(text);
-    while (it.hasNext()) {
-        QString value = percentDecodeOrKeep(unescape(it.next().captured(1)));
+    for (const QString& written : citationHrefValues(*bytes)) {
+        QString value = percentDecodeOrKeep(unescape(written));
         if (value.isEmpty() || value == u"." || value == u".." || value.startsWith(u'#') || value.contains(u':')
             || value.startsWith(u'/'))
             continue;

@@ -121,6 +121,22 @@ public:
             data.index.insert(data.entries[i].first, i);
         return before - data.entries.size();
     }
+    // The same keys in the same order, each value passed through f: the key
+    // index is shared with this map, not built anew.
+    template <class F>
+    [[nodiscard]] OrderedTextMap mapValues(F f) const
+    {
+        OrderedTextMap out;
+        if (!m_data)
+            return out;
+        auto data = std::make_shared<Data>();
+        data->entries.reserve(m_data->entries.size());
+        for (const auto& [key, value] : m_data->entries)
+            data->entries.emplace_back(key, f(value));
+        data->index = m_data->index;
+        out.m_data = std::move(data);
+        return out;
+    }
     [[nodiscard]] size_t size() const { return m_data ? m_data->entries.size() : 0; }
     [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] auto begin() const { return m_data ? m_data->entries.cbegin() : emptyEntries().cbegin(); }

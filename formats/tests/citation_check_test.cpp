@@ -134,6 +134,28 @@ TEST(CitationCheck, OdfLinksMustMatchExactly)
     EXPECT_TRUE(CitationCheck::check(package, sound).isEmpty());
 }
 
+TEST(CitationCheck, OdfLinksAreFoundAsWritten)
+{
+    CitationCheck::Names names(false);
+    names.insert(QStringLiteral("Pictures/here.png"));
+    const struct {
+        const char* text;
+        QStringList expected;
+    } cases[] = {
+        {"<i xlink:href=\"Pictures/here.png\"/>", {}},
+        {"<i xlink:href = \"Pictures/gone.png\"/>", {QStringLiteral("c.xml cita Pictures/gone.png")}},
+        {"<i xlink:href=\n\t\"Pictures/caf\xc3\xa9 &amp; b%20c.png\"/>",
+         {QStringLiteral("c.xml cita Pictures/caf\u00e9 & b c.png")}},
+        {"<i xlink:href=\"a.png\"/><i xlink:href=\"b.png\"/>",
+         {QStringLiteral("c.xml cita a.png"), QStringLiteral("c.xml cita b.png")}},
+        {"<i xlink:href='a.png'/><i xlink:hrefx=\"b.png\"/><i xlink:href=\"c.png", {}},
+        {"<i xlink:href=\"\" xlink:href xlink:href=\"d.png\"/>", {QStringLiteral("c.xml cita d.png")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CitationCheck::hrefCitations(QStringLiteral("c.xml"), QByteArray(c.text), names), c.expected)
+            << c.text;
+}
+
 TEST(CitationCheck, HelpersFollowThePackageNamingRules)
 {
     EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")),

@@ -227,6 +227,13 @@ TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
         {"erase in one pass",
          [](auto& m) { EXPECT_EQ(m.eraseIf([](const QString& k) { return k == u"b" || k == u"d"; }), 2U); },
          {"a=A", "c=C"}},
+        {"values mapped, then changed",
+         [](auto& m) {
+             m = m.mapValues([](const QString& v) { return v.toLower(); });
+             m.put(QStringLiteral("e"), QStringLiteral("E"));
+             EXPECT_TRUE(m.erase(u"b"));
+         },
+         {"a=a", "c=c", "d=d", "e=E"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +249,7 @@ TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
     EXPECT_EQ(empty.eraseIf([](const QString&) { return true; }), 0U);
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_TRUE(empty.mapValues([](const QString& v) { return v; }).empty());
 }
 
 TEST(PptxPatcher, RetiredSlidesStayWithinTheirBudgetNewestFirst)

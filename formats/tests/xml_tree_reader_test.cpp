@@ -168,9 +168,12 @@ TEST(XmlTreeReader, AttributesMustDifferByExpandedName)
     EXPECT_EQ(problemOfText("<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"), PackageProblem::xmlMalformed);
     EXPECT_EQ(problemOfText("<a xmlns:r='urn:r' r:id='1' id='2'/>"), std::nullopt);
     EXPECT_EQ(problemOfText("<a xmlns='urn:r' xmlns:r='urn:r' r:id='1' id='2'/>"), std::nullopt);
+    EXPECT_EQ(problemOfText("<a xmlns:p='u' p:x='1' xmlns:q='u' q:x='2'/>"), PackageProblem::xmlMalformed);
+    EXPECT_EQ(problemOfText("<a xmlns:p='u' p:x='1' xmlns:q='v' q:x='2' q:y='3'/>"), std::nullopt);
+    EXPECT_EQ(problemOfText("<r xmlns:p='u'><a xmlns:q='u' q:x='2' p:x='1'/></r>"), PackageProblem::xmlMalformed);
     // Many attributes take the hashed path.
     QString many = "<a";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 60; ++i)
         many += QString(" a%1='x'").arg(i);
     EXPECT_EQ(problemOfText(many + "/>"), std::nullopt);
     EXPECT_EQ(problemOfText(many + " a7='y'/>"), PackageProblem::xmlMalformed);

@@ -1078,7 +1078,7 @@ private:
             }
         }
         if (prefixed)
-            checkExpandedNamesDistinct(attrs);
+            checkExpandedNamesDistinct(found, attrs);
 
         raw->m_nameEndDelta = uint32_t(nameEnd - start);
         raw->m_startTagSize = uint32_t(tagEnd - start);
@@ -1122,26 +1122,32 @@ private:
                 fail();
     }
 
-    // Two attributes, declarations aside, with the same namespace and local name.
-    void checkExpandedNamesDistinct(const XAttributeList& attrs)
+    // Two attributes, declarations aside, with the same namespace and local
+    // name. Every element of a part comes through here: no allocation and no
+    // second search for the colon for the usual handful of attributes.
+    void checkExpandedNamesDistinct(const std::vector<RawAttribute>& found, const XAttributeList& attrs)
     {
-        std::vector<const XAttribute*> plain;
-        for (const auto& a : attrs)
-            if (!a.isNamespaceDeclaration())
-                plain.push_back(&a);
-        const auto same = [](const XAttribute* x, const XAttribute* y) {
-            return x->localName() == y->localName() && x->namespaceUri() == y->namespaceUri();
+        const auto local = [&found](size_t i) { return QStringView(*found[i].name).mid(found[i].colon + 1); };
+        const auto same = [&](size_t i, size_t k) {
+            return !found[k].declaration && local(i) == local(k) && attrs[i].namespaceUri() == attrs[k].namespaceUri();
         };
-        if (plain.size() <= 16) {
-            for (size_t i = 0; i < plain.size(); ++i)
-                for (size_t k = i + 1; k < plain.size(); ++k)
-                    if (same(plain[i], plain[k]))
+        // Shapes and their styles carry a few dozen attributes: pairs compared
+        // directly still cost less than hashing every name.
+        if (found.size() <= 48) {
+            for (size_t i = 0; i < found.size(); ++i) {
+                if (found[i].declaration)
+                    continue;
+                for (size_t k = i + 1; k < found.size(); ++k)
+                    if (same(i, k))
                         fail();
+            }
             return;
         }
         std::unordered_set<std::u16string> seen;
-        for (const auto* a : plain) {
-            const QString key = a->namespaceUri() + QChar(0) + a->localName().toString();
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (found[i].declaration)
+                continue;
+            const QString key = attrs[i].namespaceUri() + QChar(0) + local(i).toString();
             if (!seen.emplace(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())).second)
                 fail();
         }

@@ -9,9 +9,10 @@
 
 #include <QSet>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace pellavo::formats {
@@ -42,51 +43,32 @@ struct Header {
 
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
-    return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+    return libdeflate_crc32(crc, bytes.data(), size_t(bytes.size()));
 }
 
-// One compressor per thread, reset for each entry: setting one up anew
-// allocates and clears a few hundred KiB, which costs more than deflating a
-// typical small XML part. A reset stream writes the same bytes as a new one.
-struct ThreadDeflater {
-    z_stream z{};
-    bool ready = false;
-    ThreadDeflater() { ready = deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
-    ~ThreadDeflater()
-    {
-        if (ready)
-            deflateEnd(&z);
-    }
-    ThreadDeflater(const ThreadDeflater&) = delete;
-    ThreadDeflater& operator=(const ThreadDeflater&) = delete;
-};
+// Level of the whole-buffer compressor for new entries: on the XML parts of a
+// large deck it is several times faster than zlib's level 6, for output a few
+// per cent larger.
+constexpr int kZipDeflateLevel = 3;
 
+// One compressor per thread: setting one up allocates a few hundred KiB,
+// which costs more than deflating a typical small XML part.
 QByteArray deflateRaw(const QByteArray& bytes)
 {
-    thread_local ThreadDeflater deflater;
-    if (!deflater.ready || deflateReset(&deflater.z) != Z_OK)
-        throw std::bad_alloc();
-    z_stream& z = deflater.z;
-    QByteArray out(qsizetype(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    qsizetype inLeft = bytes.size();
-    qsizetype outLeft = out.size();
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        if (z.avail_in == 0 && inLeft > 0) {
-            z.avail_in = uInt(std::min<qsizetype>(inLeft, 1 << 30));
-            inLeft -= z.avail_in;
-        }
-        if (z.avail_out == 0) {
-            z.avail_out = uInt(std::min<qsizetype>(outLeft, 1 << 30));
-            outLeft -= z.avail_out;
-        }
-        status = deflate(&z, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
-            throw std::bad_alloc(); // deflateBound leaves room: only memory can fail
+    thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
+        nullptr, libdeflate_free_compressor};
+    if (!compressor) {
+        compressor.reset(libdeflate_alloc_compressor(kZipDeflateLevel));
+        if (!compressor)
+            throw std::bad_alloc();
     }
-    out.truncate(qsizetype(z.total_out));
+    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size_t(bytes.size()));
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    const size_t packed =
+        libdeflate_deflate_compress(compressor.get(), bytes.constData(), size_t(bytes.size()), out.data(), bound);
+    if (packed == 0)
+        throw std::bad_alloc(); // the bound leaves room: only memory can fail
+    out.truncate(qsizetype(packed));
     return out;
 }
 

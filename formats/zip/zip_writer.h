@@ -2,7 +2,7 @@
 //
 // Every archive the program writes is the plain format: no zip64 records, no
 // extra fields, no data descriptors, no comments, at most 65535 entries and
-// 4 GiB - 1 bytes in all. New entries are deflated (raw deflate, level 6) or
+// 4 GiB - 1 bytes in all. New entries are deflated (raw deflate, a fast level) or
 // stored here; copied entries are streamed from an opened package exactly as
 // they lie there, never inflated or recompressed, with headers rebuilt from
 // the source's central record. The archive is written front to back into a

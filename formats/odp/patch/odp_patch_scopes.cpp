@@ -136,26 +136,25 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
 
     auto anchors = std::make_shared<OdpAnchors>(content, meta, sheet, styles);
     anchors->inventory = source.inventory;
-    for (const auto& [id, element] : source.elements)
-        anchors->elements.put(id, odpScopesTranslate(pairs, element));
-    for (const auto& [id, element] : source.textContainers)
-        anchors->textContainers.put(id, odpScopesTranslate(pairs, element));
-    for (const auto& [id, paragraphs] : source.paragraphs) {
+    const auto translate = [&pairs](const XElement* element) { return odpScopesTranslate(pairs, element); };
+    anchors->elements = source.elements.mapValues(translate);
+    anchors->textContainers = source.textContainers.mapValues(translate);
+    anchors->paragraphs = source.paragraphs.mapValues([&translate](const std::map<int, const XElement*>& paragraphs) {
         std::map<int, const XElement*> moved;
         for (const auto& [key, element] : paragraphs)
-            moved.emplace(key, odpScopesTranslate(pairs, element));
-        anchors->paragraphs.put(id, std::move(moved));
-    }
-    for (const auto& [id, table] : source.tables) {
+            moved.emplace_hint(moved.end(), key, translate(element));
+        return moved;
+    });
+    anchors->tables = source.tables.mapValues([&translate](const std::shared_ptr<const OdpTableAnchor>& table) {
         auto copy = std::make_shared<OdpTableAnchor>(*table);
-        copy->table = odpScopesTranslate(pairs, table->table);
+        copy->table = translate(table->table);
         for (const XElement*& row : copy->rows)
-            row = odpScopesTranslate(pairs, row);
+            row = translate(row);
         for (auto& row : copy->cells)
             for (const XElement*& cell : row)
-                cell = odpScopesTranslate(pairs, cell);
-        anchors->tables.put(id, std::move(copy));
-    }
+                cell = translate(cell);
+        return copy;
+    });
     anchors->mediaEntries = source.mediaEntries;
     anchors->masterPageNames = source.masterPageNames;
     anchors->retired = source.retired;
