@@ -134,8 +134,10 @@ QString PptxNames::qualify(const QString& namespaceUri, QStringView localName)
 XElementPtr PptxNames::element(const QString& namespaceUri, QStringView localName,
                                XElement::AttributeList attributes, std::vector<XNodePtr> children)
 {
-    return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
-                              std::move(children));
+    if (m_root)
+        return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
+                                  std::move(children));
+    return m_arena.element(qualify(namespaceUri, localName), namespaceUri, std::move(attributes), std::move(children));
 }
 
 XElementPtr PptxNames::a(QStringView localName, XElement::AttributeList attributes, std::vector<XNodePtr> children)

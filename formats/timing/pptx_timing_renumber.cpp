@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 namespace pellavo::formats {
 
 void PptxTimingWriter::renumberTimeNodes(XElement& element)
@@ -18,10 +20,19 @@ void PptxTimingWriter::renumberTimeNodes(XElement& element)
         }
         if (!isP(e, u"cTn"))
             continue;
-        const QString id = QString::number(++next);
-        if (const auto old = e->attr(u"id"); old && *old != u"0" && !renamed.contains(*old))
-            renamed.insert(*old, id);
-        e->putAttr(u"id", id);
+        // A text is only made for a number that changes: a node written
+        // anew carries "0", a node saved again mostly its number already.
+        char digits[12];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, ++next);
+        const QLatin1StringView number(digits, end - digits);
+        const XAttribute* old = e->attributeNode({}, u"id");
+        if (old && old->currentValue() != u"0") {
+            const QString oldId = old->currentValue().toString();
+            if (!renamed.contains(oldId))
+                renamed.insert(oldId, number.toString());
+        }
+        if (!old || old->currentValue() != number)
+            e->putAttr(u"id", number.toString());
     }
     // References are followed once every node has its number: a p:tn may
     // name a node that comes after it.
