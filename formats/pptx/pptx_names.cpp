@@ -63,18 +63,39 @@ QString internedQualifiedName(const QString& prefix, QStringView localName)
     };
     if (size > kLongest)
         return make();
+    // The few dozen names of one writer come round again and again: a small
+    // table of the latest ones, compared by their parts, is asked first.
+    struct RecentName {
+        QString prefix;
+        QString localName;
+        QString name;
+    };
+    constexpr size_t kRecent = 256;
+    thread_local std::array<RecentName, kRecent> recent;
+    const size_t slot = localName.isEmpty() ? 0
+                                            : (size_t(localName.size()) * 131 + localName.front().unicode() * 31
+                                               + localName.back().unicode() * 7 + size_t(prefix.size()))
+            % kRecent;
+    RecentName& entry = recent[slot];
+    if (!localName.isEmpty() && entry.localName == localName && entry.prefix == prefix)
+        return entry.name;
     char16_t buffer[kLongest];
     std::copy_n(prefix.utf16(), prefix.size(), buffer);
     buffer[prefix.size()] = u':';
     std::copy_n(localName.utf16(), localName.size(), buffer + prefix.size() + 1);
     const QStringView wanted(buffer, size);
     thread_local std::unordered_set<QString, NameViewHash, NameViewEqual> names;
+    const auto remember = [&](const QString& name) {
+        if (!localName.isEmpty())
+            entry = RecentName{prefix, localName.toString(), name};
+        return name;
+    };
     if (const auto found = names.find(wanted); found != names.end())
-        return *found;
+        return remember(*found);
     QString name = make();
     if (names.size() < kMaxNames)
         names.insert(name);
-    return name;
+    return remember(name);
 }
 
 bool declaresPrefix(const XElement& element, QStringView prefix)
@@ -134,8 +155,10 @@ QString PptxNames::qualify(const QString& namespaceUri, QStringView localName)
 XElementPtr PptxNames::element(const QString& namespaceUri, QStringView localName,
                                XElement::AttributeList attributes, std::vector<XNodePtr> children)
 {
-    return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
-                              std::move(children));
+    if (m_root)
+        return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
+                                  std::move(children));
+    return m_arena.element(qualify(namespaceUri, localName), namespaceUri, std::move(attributes), std::move(children));
 }
 
 XElementPtr PptxNames::a(QStringView localName, XElement::AttributeList attributes, std::vector<XNodePtr> children)

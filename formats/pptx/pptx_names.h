@@ -62,6 +62,10 @@ private:
     const QString& prefixRef(const QString& namespaceUri);
 
     XElement* m_root;
+    // A part written anew is built, written and dropped as one tree: its
+    // elements share one arena. Elements made for an existing part go into
+    // a tree that may outlive this object by far, and come from the heap.
+    XBuildArena m_arena;
     std::unordered_map<QString, QString> m_prefixes; // URI to prefix; nodes never move
     // The last URI asked for and its prefix in m_prefixes: writers pass the
     // same URI string many times in a row.

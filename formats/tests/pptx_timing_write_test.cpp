@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 namespace pptx_timing_write_test {
 
 using namespace pellavo::formats;
@@ -519,6 +521,84 @@ TEST(PptxTimingWriting, ReadsBackAsTheSameTimeline)
         for (size_t b = 0; b < back.behaviors.size(); ++b)
             EXPECT_EQ(back.behaviors[b], effects[i].behaviors[b]) << back.behaviors[b].toString().toStdString();
     }
+}
+
+// The whole p:timing of a slide using every catalogue recipe and every kind of
+// behaviour, pinned byte for byte: changes to how the tree is built or
+// written must not change what lands in the file.
+TEST(PptxTimingWriting, WritesTheSameBytesForEveryRecipeAndBehaviour)
+{
+    std::vector<Effect> effects;
+    const EffectTrigger triggers[] = {EffectTrigger::onClick, EffectTrigger::withPrevious,
+                                      EffectTrigger::afterPrevious};
+    const EffectRepeat repeats[] = {{}, {2.5, false, false}, {1, true, false}, {1, false, true}};
+    int k = 0;
+    for (int round = 0; round < 3; ++round)
+        for (EffectClass cls : {EffectClass::entrance, EffectClass::emphasis, EffectClass::motionPath, EffectClass::exit})
+            for (const auto& recipe : AnimationCatalog::standard().recipesOf(cls)) {
+                const EffectTarget target = k % 5 == 1 ? EffectTarget{"o1", 11, 12} : EffectTarget{k % 2 ? "o1" : "o2"};
+                Effect effect = recipe->createEffect(target, QStringLiteral("e") + QString::number(k), triggers[k % 3]);
+                effect.delayMs = (k % 4) * 125;
+                effect.repeat = repeats[k % 4];
+                effect.accelerate = k % 7 == 3 ? 0.25 : 0.0;
+                effect.decelerate = k % 7 == 4 ? 0.5 : 0.0;
+                effect.autoReverse = k % 6 == 5;
+                effects.push_back(effect);
+                ++k;
+            }
+    ASSERT_GT(k, 40);
+
+    Behavior rotate = span(BehaviorKind::rotate, 0, 1000);
+    rotate.from = 90;
+    rotate.to = 180;
+    Behavior spin = span(BehaviorKind::rotate, 0, 1000);
+    spin.to = -45;
+    Behavior fill = span(BehaviorKind::color, 200, 300);
+    fill.fromColor = FixedColor(0xABCDEF);
+    fill.toColor = FixedColor(0x123456);
+    Behavior stroke = fill;
+    stroke.colorTarget = ColorTarget::stroke;
+    Behavior move = span(BehaviorKind::move, 100, 900);
+    move.fromPosition = AnimPosition{"x-0.5", "y+height"};
+    move.toPosition = AnimPosition{"x", "y"};
+    Behavior shift = span(BehaviorKind::move, 0, 400);
+    shift.from = -0.25;
+    shift.toY = 0.125;
+    Behavior path = span(BehaviorKind::move, 0, 1500);
+    path.path = MotionPath::parse(u"M 0 0 C 0.1 -0.15 0.2 0.15 0.3 0");
+    Behavior grow = span(BehaviorKind::scale, 0, 400);
+    grow.from = 0.5;
+    grow.fromY = 2;
+    Behavior zoom = span(BehaviorKind::scale, 0, 400);
+    zoom.to = 1.5;
+    zoom.toY = 0.75;
+    Behavior dim = span(BehaviorKind::opacity, 0, 300);
+    dim.from = 1.0;
+    dim.to = 0.4;
+    Behavior still = span(BehaviorKind::opacity, 0, 300);
+    still.from = 0.5;
+    still.to = 0.5;
+    Behavior reveal = span(BehaviorKind::reveal, 0, 700);
+    reveal.reveal = QStringLiteral("split");
+    reveal.revealDirection = QStringLiteral("horizontalOut");
+    reveal.revealIn = false;
+    Behavior hidden = span(BehaviorKind::visibility, 600, 1);
+    hidden.visible = false;
+    effects.push_back(fileEffect("f1", "o2", EffectTrigger::onClick,
+                                 {rotate, spin, fill, stroke, move, shift, path, grow, zoom, dim, still, reveal, hidden,
+                                  fadeIn(300, 200)}));
+
+    const Written written(effects);
+    ASSERT_TRUE(written.timing);
+    EXPECT_TRUE(written.lost.isEmpty());
+    const QByteArray bytes = written.timing->toXmlString().toUtf8();
+    for (const char* piece : {"<p:bldLst>", "<p:endCondLst>", "repeatCount=\"2500\"", "accel=", "decel=", "autoRev=",
+                              "<p:animClr ", "<p:animMotion ", "<p:animRot ", "<p:animScale>", "<p:animEffect ",
+                              "<p:fltVal ", "<a:srgbClr ", "<p:pRg "})
+        EXPECT_TRUE(bytes.contains(piece)) << piece;
+    EXPECT_EQ(bytes.size(), 56573);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              "ae4d53b7db4f8df4a254fbd2e9106f4d6a0848e72fa17bceb630a8228bea8e20");
 }
 
 } // namespace pptx_timing_write_test

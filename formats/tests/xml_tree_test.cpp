@@ -434,8 +434,13 @@ TEST(XElement, MadeInMemoryKeepsEveryNameAndValueAsItGrows)
 {
     // The attributes given at creation share one block with their strings;
     // edits outgrow it many times over, and every earlier value must stay.
-    for (const int given : {0, 1, 3}) {
+    XBuildArena arena;
+    for (int given : {0, 1, 3, 10, 11, 13}) {
+        // From 10 on, the element is built in an arena.
         SCOPED_TRACE(given);
+        const bool inArena = given >= 10;
+        if (inArena)
+            given -= 10;
         XElement::AttributeList attrs;
         QString expected = QStringLiteral("<p:e xmlns:p=\"urn:p\"");
         if (given)
@@ -446,7 +451,8 @@ TEST(XElement, MadeInMemoryKeepsEveryNameAndValueAsItGrows)
         }
         if (given)
             expected += QStringLiteral(" xmlns:p=\"urn:p\"");
-        auto e = makeNode<XElement>(QStringLiteral("p:e"), QStringLiteral("urn:p"), std::move(attrs));
+        auto e = inArena ? arena.element(QStringLiteral("p:e"), QStringLiteral("urn:p"), std::move(attrs))
+                         : makeNode<XElement>(QStringLiteral("p:e"), QStringLiteral("urn:p"), std::move(attrs));
         e->putAttr(u"xmlns:p", QStringLiteral("urn:p"));
         for (int i = 0; i < 40; ++i) {
             const QString name = QStringLiteral("n") + QString::number(i);
@@ -466,6 +472,38 @@ TEST(XElement, MadeInMemoryKeepsEveryNameAndValueAsItGrows)
         EXPECT_TRUE(e->removeAttribute(u"", u"n0"));
         EXPECT_FALSE(e->attr(u"n0"));
     }
+}
+
+// Elements built in an arena stay whole for as long as anyone holds them,
+// whatever becomes of the arena's handle, the tree they were built in or the
+// tree they were moved to.
+TEST(XBuildArena, ElementsOutliveTheHandleAndMoveBetweenTrees)
+{
+    XElementPtr kept;
+    XNodePtr moved;
+    auto part = parseText("<z><y q='w'/></z>");
+    {
+        XBuildArena arena;
+        std::vector<XNodePtr> kids;
+        for (int i = 0; i < 300; ++i) // several blocks of the arena
+            kids.push_back(arena.element(QStringLiteral("p:c"), QStringLiteral("urn:p"),
+                                         {{QStringLiteral("n"), QString::number(i)}}));
+        kept = arena.element(QStringLiteral("p:list"), QStringLiteral("urn:p"), {}, std::move(kids));
+        XBuildArena other = std::move(arena);
+        moved = kept->remove(*kept->childNodes()[7]);
+        for (int i = 0; i < 20; ++i) // the child list outgrows what it was built with
+            kept->append(other.element(QStringLiteral("p:d")));
+    }
+    part.root()->append(moved);
+    moved = nullptr;
+    EXPECT_EQ(part.document().toXmlString(), "<z><y q='w'/><p:c n=\"7\"/></z>");
+    ASSERT_EQ(kept->childCount(), 319u);
+    EXPECT_EQ(kept->childNodes()[7]->toXmlString(), "<p:c n=\"8\"/>");
+    EXPECT_EQ(kept->childNodes()[318]->toXmlString(), "<p:d/>");
+    EXPECT_EQ(kept->childNodes()[298]->as<XElement>().attr(u"n"), "299");
+    EXPECT_EQ(kept->namespaceUri(), "urn:p");
+    kept = nullptr;
+    EXPECT_EQ(part.document().toXmlString(), "<z><y q='w'/><p:c n=\"7\"/></z>");
 }
 
 } // namespace xml_tree_test

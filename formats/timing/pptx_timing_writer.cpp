@@ -331,11 +331,6 @@ void PptxTimingWriter::writeRepeat(XElement& cTn, const model::EffectRepeat& rep
 void PptxTimingWriter::updateBuildList(XElement& timing, const std::vector<model::Effect>& effects,
                                        const PptxModelTargets& targets)
 {
-    QSet<QString> animated;
-    for (const XElement* e : timing.descendants())
-        if (isP(e, u"spTgt"))
-            if (const auto spid = e->attr(u"spid"))
-                animated.insert(*spid);
     QStringList byParagraph;
     for (const model::Effect& effect : effects) {
         if (!effect.target.firstParagraphKey || !targets.spidOf)
@@ -344,11 +339,18 @@ void PptxTimingWriter::updateBuildList(XElement& timing, const std::vector<model
             byParagraph.append(*spid);
     }
     XElement* list = pChild(&timing, u"bldLst");
-    if (list)
+    if (list) {
+        // Only a list already there can name shapes no longer animated.
+        QSet<QString> animated;
+        for (const XElement* e : timing.descendants())
+            if (isP(e, u"spTgt"))
+                if (const auto spid = e->attr(u"spid"))
+                    animated.insert(*spid);
         list->removeWhere([&animated](const XElement& child) {
             const auto spid = child.attr(u"spid");
             return spid && !animated.contains(*spid);
         });
+    }
     for (const QString& spid : byParagraph) {
         bool present = false;
         if (list)

@@ -78,8 +78,13 @@ private:
 
     void* allocateSlow(size_t bytes, size_t alignment);
 
+    struct Block {
+        void* memory;
+        size_t size;
+    };
+
     std::atomic<int64_t> m_refs{1};
-    std::vector<void*> m_blocks;
+    std::vector<Block> m_blocks;
     char* m_next = nullptr;
     char* m_end = nullptr;
     size_t m_blockBytes = kFirstBlockBytes;

@@ -37,6 +37,7 @@ struct XStringStore::Block {
     Block* previous;
     uint32_t size;
     uint32_t capacity;
+    bool arenaMemory; // freed with its arena
 
     QString* strings() { return reinterpret_cast<QString*>(this + 1); }
 };
@@ -55,20 +56,23 @@ XStringStore::~XStringStore()
         for (uint32_t i = b->size; i-- > 0;)
             strings[i].~QString();
         Block* previous = b->previous;
-        ::operator delete(b);
+        if (!b->arenaMemory)
+            ::operator delete(b);
         b = previous;
     }
 }
 
-void* XStringStore::reserve(size_t strings, size_t extraBytes)
+void* XStringStore::reserve(size_t strings, size_t extraBytes, XArena* arena)
 {
     if (m_last)
         throw std::logic_error("XML string store already in use");
     const size_t stringBytes = blockBytes(strings);
-    auto* block = static_cast<Block*>(::operator new(stringBytes + extraBytes));
+    auto* block = static_cast<Block*>(arena ? arena->allocate(stringBytes + extraBytes, alignof(std::max_align_t))
+                                            : ::operator new(stringBytes + extraBytes));
     block->previous = nullptr;
     block->size = 0;
     block->capacity = uint32_t(strings);
+    block->arenaMemory = arena != nullptr;
     m_last = block;
     return extraBytes ? reinterpret_cast<char*>(block) + stringBytes : nullptr;
 }
@@ -82,6 +86,7 @@ const QString& XStringStore::keep(QString s)
         block->previous = m_last;
         block->size = 0;
         block->capacity = capacity;
+        block->arenaMemory = false;
         m_last = block;
     }
     return *new (m_last->strings() + m_last->size++) QString(std::move(s));
@@ -401,10 +406,35 @@ void XParent::insertOrdered(XElementPtr element, XOrder order)
 // ---------------------------------------------------------------- XElement
 
 XElement::XElement(QString name, QString namespaceUri, AttributeList attributes, std::vector<XNodePtr> children)
-    : XParent(Kind::element)
+    : XElement(nullptr, std::move(name), std::move(namespaceUri), std::move(attributes), std::move(children))
+{
+}
+
+XElementPtr XElement::make(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
+                           std::vector<XNodePtr> children)
+{
+    if (!arena)
+        return makeNode<XElement>(std::move(name), std::move(namespaceUri), std::move(attributes), std::move(children));
+    void* memory = arena->allocate(sizeof(XElement), alignof(XElement));
+    arena->retain();
+    XElement* element;
+    try {
+        element = new (memory) XElement(arena, std::move(name), std::move(namespaceUri), std::move(attributes),
+                                        std::move(children));
+    } catch (...) {
+        arena->release();
+        throw;
+    }
+    return XElementPtr(element);
+}
+
+XElement::XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
+                   std::vector<XNodePtr> children)
+    : XParent(Kind::element, arena, -1, -1)
 {
     // One block for every string below and the attribute array.
-    void* attributeMemory = m_own.reserve(2 + 2 * attributes.size(), attributes.size() * sizeof(XAttribute));
+    void* attributeMemory =
+        m_own.reserve(2 + 2 * attributes.size(), attributes.size() * sizeof(XAttribute), arena);
     if (attributeMemory)
         m_attributes.useStorage(attributeMemory, attributes.size());
     m_name = &own(std::move(name));
@@ -430,11 +460,29 @@ XElement::XElement(QString name, QString namespaceUri, AttributeList attributes,
         if (child->parent())
             throw XmlStateError(kHasParent);
     }
-    m_children.reserve(nullptr, children.size());
+    m_children.reserve(arena, children.size());
     for (auto& child : children) {
         adopt(*child);
-        m_children.push_back(nullptr, std::move(child));
+        m_children.push_back(arena, std::move(child));
     }
+}
+
+XBuildArena::~XBuildArena()
+{
+    if (m_arena)
+        m_arena->release();
+}
+
+XElementPtr XBuildArena::element(QString name, QString namespaceUri, XElement::AttributeList attributes,
+                                 std::vector<XNodePtr> children)
+{
+    if (!m_arena) {
+        m_arena = XArena::create();
+        // Its nodes are held one by one, never dropped as one document.
+        m_arena->markShared();
+    }
+    return XElement::make(m_arena, std::move(name), std::move(namespaceUri), std::move(attributes),
+                          std::move(children));
 }
 
 XElement::XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri)

@@ -67,7 +67,8 @@ public:
 
     // Before anything is kept: a first block for `strings` strings and
     // `extraBytes` more (aligned for any list item), which it hands back.
-    [[nodiscard]] void* reserve(size_t strings, size_t extraBytes);
+    // With an arena the block is the arena's and goes with it.
+    [[nodiscard]] void* reserve(size_t strings, size_t extraBytes, XArena* arena = nullptr);
     // Keeps s; the reference stays valid as long as the store.
     const QString& keep(QString s);
 
@@ -682,6 +683,11 @@ public:
     // children are adopted (XmlStateError when one has a parent).
     explicit XElement(QString name, QString namespaceUri = {}, AttributeList attributes = {},
                       std::vector<XNodePtr> children = {});
+    // The same element with its memory (the node, its strings, attribute and
+    // child arrays) taken from arena, which lives until every node in it is
+    // gone; from the heap without one.
+    [[nodiscard]] static XPtr<XElement> make(XArena* arena, QString name, QString namespaceUri = {},
+                                             AttributeList attributes = {}, std::vector<XNodePtr> children = {});
 
     [[nodiscard]] const QString& name() const { return *m_name; }
     [[nodiscard]] const QString& namespaceUri() const { return *m_namespaceUri; }
@@ -772,6 +778,9 @@ public:
 private:
     friend class XmlTreeBuilder; // the reader's implementation
 
+    XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
+             std::vector<XNodePtr> children);
+
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
     // Keeps a string for as long as this element lives.
     const QString& own(QString s)
@@ -788,6 +797,33 @@ private:
     XAttributeList m_attributes;
     uint32_t m_startTagSize = 0; // startTagEnd - start
     uint32_t m_nameEndDelta = 0; // nameEnd - start
+};
+
+// The memory of the elements one writer builds: one arena for all of them,
+// so that neither building a tree nor taking it down costs a heap call per
+// element. The arena lives until this handle and every element in it are
+// gone, so an element kept long keeps the whole arena: for trees built,
+// written and dropped together. Moves, never copies.
+class XBuildArena {
+public:
+    XBuildArena() = default;
+    XBuildArena(XBuildArena&& other) noexcept : m_arena(std::exchange(other.m_arena, nullptr)) {}
+    XBuildArena& operator=(XBuildArena&& other) noexcept
+    {
+        XBuildArena(std::move(other)).swap(*this);
+        return *this;
+    }
+    XBuildArena(const XBuildArena&) = delete;
+    XBuildArena& operator=(const XBuildArena&) = delete;
+    ~XBuildArena();
+    void swap(XBuildArena& other) noexcept { std::swap(m_arena, other.m_arena); }
+
+    // XElement::make in this arena.
+    [[nodiscard]] XElementPtr element(QString name, QString namespaceUri = {},
+                                      XElement::AttributeList attributes = {}, std::vector<XNodePtr> children = {});
+
+private:
+    XArena* m_arena = nullptr; // made with the first element
 };
 
 class XText final : public XNode {
