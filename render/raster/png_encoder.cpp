@@ -73,27 +73,26 @@ uint32_t byteDifferences(uint32_t a, uint32_t b)
 }
 
 // One row of straight 32-bit pixels filtered with Up against the row above, as
-// R, G, B (and A) bytes. Answers the AND of the row's pixels: its alpha byte is
-// 255 only when every pixel is opaque.
+// R, G, B (and A) bytes; out must have 4 bytes to spare past the row (each pixel
+// is stored as 4 bytes, the next one written over the last). Answers the AND of
+// the row's pixels: its alpha byte is 255 only when every pixel is opaque.
 uint32_t upFilteredRow(const uint32_t* row, const uint32_t* above, int width, bool withAlpha, uint8_t* out)
 {
     uint32_t all = ~0u;
     if (!withAlpha) {
         for (int x = 0; x < width; ++x, out += 3) {
             all &= row[x];
-            const uint32_t d = byteDifferences(row[x], above[x]);
-            out[0] = uint8_t(d >> 16);
-            out[1] = uint8_t(d >> 8);
-            out[2] = uint8_t(d);
+            // 0xAARRGGBB byte-swapped is B, G, R, A in memory order from the high end;
+            // shifted down it stores R, G, B (and a zero the next pixel overwrites).
+            const uint32_t rgb = __builtin_bswap32(byteDifferences(row[x], above[x])) >> 8;
+            std::memcpy(out, &rgb, 4);
         }
         return all;
     }
     for (int x = 0; x < width; ++x, out += 4) {
-        const uint32_t d = byteDifferences(row[x], above[x]);
-        out[0] = uint8_t(d >> 16);
-        out[1] = uint8_t(d >> 8);
-        out[2] = uint8_t(d);
-        out[3] = uint8_t(d >> 24);
+        const uint32_t d = __builtin_bswap32(byteDifferences(row[x], above[x]));
+        const uint32_t rgba = d >> 8 | d << 24;
+        std::memcpy(out, &rgba, 4);
     }
     return all;
 }

@@ -11,7 +11,11 @@ namespace pellavo::render {
 namespace {
 
 constexpr uint32_t kAdlerModulus = 65521;
+// A token is a literal byte (below 256); a match: the flag, the distance code in
+// bits 25-29, the length in bits 16-24 and the distance in bits 0-15; or a whole
+// row of zeros: its flag and the row's filter byte.
 constexpr uint32_t kMatchFlag = 0x80000000u;
+constexpr uint32_t kZeroRowFlag = 0x40000000u;
 constexpr int kMaxMatch = 258;
 constexpr int kMinMatch = 3;
 // Tokens per block: enough that the code tables cost little, few enough that
@@ -22,6 +26,8 @@ constexpr int kEndOfBlock = 256;
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr int kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // Length (3..258) to its code's index among the 29 length codes.
@@ -193,6 +199,15 @@ RowDeflater::RowDeflater(int rowBytes, int pixelBytes, std::vector<uint8_t>& out
     : m_rowBytes(rowBytes), m_pixelBytes(pixelBytes), m_out(out)
 {
     m_tokens.reserve(kBlockTokens + size_t(rowBytes) + 1);
+    // The zeros of a zero row: one literal, then repeats of the byte before.
+    m_zeroTail.push_back(0);
+    int left = rowBytes - 1;
+    for (; left >= kMinMatch; left -= std::min(left, kMaxMatch))
+        m_zeroTail.push_back(matchToken(std::min(left, kMaxMatch), 1));
+    for (; left > 0; --left)
+        m_zeroTail.push_back(0);
+    for (const uint32_t token : m_zeroTail)
+        count(token, m_zeroTailLitFreq, m_zeroTailDistFreq);
     if (m_out.size() < 64)
         m_out.resize(64);
     // zlib header: deflate with a 32 KiB window, fastest level, no dictionary.
@@ -201,17 +216,25 @@ RowDeflater::RowDeflater(int rowBytes, int pixelBytes, std::vector<uint8_t>& out
     m_pos = 2;
 }
 
-void RowDeflater::literal(uint8_t byte)
+uint32_t RowDeflater::matchToken(int length, int distance)
 {
-    m_tokens.push_back(byte);
-    ++m_litFreq[byte];
+    return kMatchFlag | uint32_t(distanceCodeOf(distance).code) << 25 | uint32_t(length) << 16 | uint32_t(distance);
 }
 
-void RowDeflater::match(int length, int distance)
+void RowDeflater::count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq)
 {
-    m_tokens.push_back(kMatchFlag | uint32_t(length) << 16 | uint32_t(distance));
-    ++m_litFreq[257 + kLengthCodes.code[size_t(length)]];
-    ++m_distFreq[distanceCodeOf(distance).code];
+    if (token < 256) {
+        ++litFreq[token];
+        return;
+    }
+    ++litFreq[257 + kLengthCodes.code[token >> 16 & 0x1FF]];
+    ++distFreq[token >> 25 & 0x1F];
+}
+
+void RowDeflater::add(uint32_t token)
+{
+    m_tokens.push_back(token);
+    count(token, m_litFreq, m_distFreq);
 }
 
 void RowDeflater::addZeroRow(uint8_t filter)
@@ -219,16 +242,9 @@ void RowDeflater::addZeroRow(uint8_t filter)
     m_adlerA = (m_adlerA + filter) % kAdlerModulus;
     m_adlerB = (m_adlerB + m_adlerA) % kAdlerModulus;
     m_adlerB = uint32_t((m_adlerB + uint64_t(m_adlerA) * uint64_t(m_rowBytes)) % kAdlerModulus);
-    literal(filter);
-    literal(0);
-    int left = m_rowBytes - 1;
-    while (left >= kMinMatch) {
-        const int len = std::min(left, kMaxMatch);
-        match(len, 1);
-        left -= len;
-    }
-    for (; left > 0; --left)
-        literal(0);
+    m_tokens.push_back(kZeroRowFlag | filter);
+    ++m_litFreq[filter];
+    ++m_zeroRows;
     if (m_tokens.size() >= kBlockTokens)
         writeBlock(false);
 }
@@ -240,7 +256,7 @@ void RowDeflater::addRow(const uint8_t* row)
     m_adlerA = adler & 0xFFFF;
     m_adlerB = adler >> 16;
     const int d = m_pixelBytes;
-    literal(row[0]);
+    add(row[0]);
     int i = 1;
     while (i < n) {
         if (i > d && n - i >= kMinMatch && ((load32(row + i) ^ load32(row + i - d)) & 0xFFFFFF) == 0) {
@@ -259,10 +275,10 @@ void RowDeflater::addRow(const uint8_t* row)
                 }
                 len += 8;
             }
-            match(len, d);
+            add(matchToken(len, d));
             i += len;
         } else {
-            literal(row[i]);
+            add(row[i]);
             ++i;
         }
     }
@@ -273,6 +289,10 @@ void RowDeflater::addRow(const uint8_t* row)
 void RowDeflater::writeBlock(bool last)
 {
     ++m_litFreq[kEndOfBlock];
+    for (int i = 0; i < 286; ++i)
+        m_litFreq[i] += m_zeroRows * m_zeroTailLitFreq[i];
+    for (int i = 0; i < 30; ++i)
+        m_distFreq[i] += m_zeroRows * m_zeroTailDistFreq[i];
     uint8_t litLengths[286];
     uint8_t distLengths[30];
     huffmanLengths(m_litFreq, 286, 15, litLengths);
@@ -336,7 +356,7 @@ void RowDeflater::writeBlock(bool last)
     canonicalCodes(distLengths, 30, distCodes);
 
     // Room for the header and every token at its longest (15 + 5 + 15 + 13 bits).
-    const size_t need = m_pos + 1024 + m_tokens.size() * 6 + 16;
+    const size_t need = m_pos + 1024 + (m_tokens.size() + size_t(m_zeroRows) * m_zeroTail.size()) * 6 + 16;
     if (m_out.size() < need)
         m_out.resize(std::max(need, m_out.size() * 2));
 
@@ -357,18 +377,56 @@ void RowDeflater::writeBlock(bool last)
         out.put(rle[i].extra, kRleExtraBits[rle[i].symbol]);
         out.flush();
     }
-    for (const uint32_t token : m_tokens) {
-        if (!(token & kMatchFlag)) {
-            out.put(litCodes[token], litLengths[token]);
-        } else {
-            const int length = int(token >> 16 & 0x1FF);
-            const int lc = kLengthCodes.code[size_t(length)];
-            out.put(litCodes[257 + lc], litLengths[257 + lc]);
-            out.put(uint32_t(length - kLengthBase[lc]), kLengthExtra[lc]);
-            const DistanceCode dc = distanceCodeOf(int(token & 0xFFFF));
-            out.put(distCodes[dc.code], distLengths[dc.code]);
-            out.put(uint32_t(dc.extra), dc.extraBits);
+    const auto putToken = [&](auto& to, uint32_t token) {
+        if (token < 256) {
+            to.put(litCodes[token], litLengths[token]);
+            return;
         }
+        const int length = int(token >> 16 & 0x1FF);
+        const int lc = kLengthCodes.code[size_t(length)];
+        to.put(litCodes[257 + lc], litLengths[257 + lc]);
+        to.put(uint32_t(length - kLengthBase[lc]), kLengthExtra[lc]);
+        const int dc = int(token >> 25 & 0x1F);
+        to.put(distCodes[dc], distLengths[dc]);
+        to.put(uint32_t(int(token & 0xFFFF) - kDistanceBase[dc]), dc < 4 ? 0 : dc / 2 - 1);
+    };
+    // The bits of a zero row's zeros, made once for the block, in pieces of up
+    // to 32 bits.
+    std::vector<std::pair<uint32_t, int>>& zeroBits = m_zeroTailBits;
+    zeroBits.clear();
+    if (m_zeroRows > 0) {
+        struct {
+            std::vector<std::pair<uint32_t, int>>& pieces;
+            uint64_t bits = 0;
+            int count = 0;
+            void put(uint32_t value, int n)
+            {
+                bits |= uint64_t(value) << count;
+                count += n;
+                if (count >= 32) {
+                    pieces.emplace_back(uint32_t(bits), 32);
+                    bits >>= 32;
+                    count -= 32;
+                }
+            }
+        } pieces{zeroBits};
+        for (const uint32_t token : m_zeroTail)
+            putToken(pieces, token);
+        if (pieces.count > 0)
+            pieces.pieces.emplace_back(uint32_t(pieces.bits), pieces.count);
+    }
+    for (const uint32_t token : m_tokens) {
+        if (token & kZeroRowFlag) {
+            const uint32_t filter = token & 0xFF;
+            out.put(litCodes[filter], litLengths[filter]);
+            out.flush();
+            for (const auto& [bits, n] : zeroBits) {
+                out.put(bits, n);
+                out.flush();
+            }
+            continue;
+        }
+        putToken(out, token);
         out.flush();
     }
     out.put(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
@@ -377,6 +435,7 @@ void RowDeflater::writeBlock(bool last)
     m_bits = out.bits;
     m_bitCount = out.count;
     m_tokens.clear();
+    m_zeroRows = 0;
     std::fill(std::begin(m_litFreq), std::end(m_litFreq), 0u);
     std::fill(std::begin(m_distFreq), std::end(m_distFreq), 0u);
 }

@@ -10,7 +10,9 @@
 // reads; it is a little larger than a general compressor's on text and photos.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pellavo::render {
@@ -31,8 +33,9 @@ public:
     [[nodiscard]] size_t finish();
 
 private:
-    void literal(uint8_t byte);
-    void match(int length, int distance);
+    static uint32_t matchToken(int length, int distance);
+    static void count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq);
+    void add(uint32_t token);
     void writeBlock(bool last);
 
     int m_rowBytes;
@@ -46,6 +49,12 @@ private:
     std::vector<uint32_t> m_tokens;
     uint32_t m_litFreq[286] = {};
     uint32_t m_distFreq[30] = {};
+    // A zero row is one token; the tokens of its zeros are the same for every row.
+    std::vector<uint32_t> m_zeroTail;
+    uint32_t m_zeroTailLitFreq[286] = {};
+    uint32_t m_zeroTailDistFreq[30] = {};
+    std::vector<std::pair<uint32_t, int>> m_zeroTailBits;
+    uint32_t m_zeroRows = 0;
 };
 
 } // namespace pellavo::render
