@@ -70,6 +70,15 @@ SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int
     return file;
 }
 
+SlideImageFile encodePngFile(const QImage& image)
+{
+    pthread_setname_np(pthread_self(), "pellavo.png");
+    SlideImageFile file{encodeWholePng(image)};
+    if (file.bytes.isEmpty())
+        throw RasterStateError("o PNG não saiu");
+    return file;
+}
+
 template <class T>
 std::future<T> ready(T value)
 {
@@ -163,11 +172,10 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
             writeTiledPng(list, bytes.sink(), painter, PngPlan{width, height, scaleFor(list, width)});
             return ready(SlideImageFile{bytes.takeBytes()});
         }
-        const QImage image = rasterise(list, painter, width, height);
-        QByteArray png = image.isNull() ? QByteArray() : encodeWholePng(image);
-        if (png.isEmpty())
+        QImage image = rasterise(list, painter, width, height);
+        if (image.isNull())
             throw RasterStateError("o PNG não saiu");
-        return ready(SlideImageFile{std::move(png)});
+        return std::async(std::launch::async, encodePngFile, std::move(image));
     }
     QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
                               : rgbaOf(rasterise(list, painter, width, height));

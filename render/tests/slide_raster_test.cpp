@@ -178,6 +178,39 @@ TEST(SlideRaster, OpaqueBackgroundGivesThePixelsOfOnePaintedOverClearPixels)
     }
 }
 
+TEST(SlideRaster, PngsEncodedTogetherAreTheBytesOfOnesEncodedOneByOne)
+{
+    // Pages of different sizes and content, opaque and translucent, so that each
+    // encoding thread's kept buffers are reused at other sizes.
+    std::vector<std::shared_ptr<const DrawList>> pages;
+    for (int i = 0; i < 6; ++i) {
+        const auto busy = busyPage(300 + 40 * i, 150 + 25 * i);
+        pages.push_back(std::make_shared<const DrawList>(busy->box, busy->ops, i % 2 ? 0xFFFFFFFF : 0x00000000,
+                                                         QStringLiteral("s")));
+    }
+    const auto sizeOf = [](const DrawList& page) { return QSize(int(page.box.width), int(page.box.height)); };
+    std::vector<QByteArray> oneByOne;
+    for (const auto& page : pages) {
+        const QSize size = sizeOf(*page);
+        oneByOne.push_back(
+            SlideImageExport::renderFile(*page, SlideImageFormat::png, size.width(), size.height(), 0).get().bytes);
+    }
+    std::vector<std::future<SlideImageFile>> together;
+    for (const auto& page : pages) {
+        const QSize size = sizeOf(*page);
+        together.push_back(
+            SlideImageExport::renderFile(*page, SlideImageFormat::png, size.width(), size.height(), 0));
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QSize size = sizeOf(*pages[i]);
+        const QByteArray bytes = together[i].get().bytes;
+        EXPECT_EQ(bytes, oneByOne[i]) << "page " << i;
+        EXPECT_EQ(decoded(bytes), rasterise(*pages[i], DrawListPainter(), size.width(), size.height())
+                                      .convertToFormat(QImage::Format_ARGB32))
+            << "page " << i;
+    }
+}
+
 TEST(SlideRaster, TiledPngPaintsOneTileAt2048ColumnsPerBand)
 {
     // A picture over the whole page asks the resolver once per painted tile.
