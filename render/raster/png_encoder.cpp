@@ -8,6 +8,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -80,7 +84,26 @@ uint32_t upFilteredRow(const uint32_t* row, const uint32_t* above, int width, bo
 {
     uint32_t all = ~0u;
     if (!withAlpha) {
-        for (int x = 0; x < width; ++x, out += 3) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: the differences of all their bytes in one step.
+        __m128i allFour = _mm_set1_epi32(-1);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            allFour = _mm_and_si128(allFour, pixels);
+            uint32_t d[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_sub_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x))));
+            for (int k = 0; k < 4; ++k, out += 3) {
+                const uint32_t rgb = __builtin_bswap32(d[k]) >> 8;
+                std::memcpy(out, &rgb, 4);
+            }
+        }
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), allFour);
+        all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; x < width; ++x, out += 3) {
             all &= row[x];
             // 0xAARRGGBB byte-swapped is B, G, R, A in memory order from the high end;
             // shifted down it stores R, G, B (and a zero the next pixel overwrites).
