@@ -63,9 +63,13 @@ struct BoxDivider {
         bias = BlurFloats{half, half, half, half};
         inverse = BlurFloats{inv, inv, inv, inv};
     }
+    [[nodiscard]] BlurFloats quotient(BlurSums sum) const
+    {
+        return (__builtin_convertvector(sum, BlurFloats) + bias) * inverse;
+    }
     void store(BlurSums sum, uint8_t* to) const
     {
-        const BlurFloats q = (__builtin_convertvector(sum, BlurFloats) + bias) * inverse;
+        const BlurFloats q = quotient(sum);
 #if defined(__SSE2__)
         __m128i i = _mm_cvttps_epi32(__m128(q));
         i = _mm_packus_epi16(_mm_packs_epi32(i, i), i);
@@ -107,7 +111,45 @@ template <bool kEnters, bool kLeaves>
 void boxRow(const uint8_t* enter, const uint8_t* leave, uint8_t* out, BlurSums* sums, int width,
             const BoxDivider& divide)
 {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: sixteen bytes widened to four sums and packed back.
+    const __m128i zero = _mm_setzero_si128();
+    const auto widen = [zero](const uint8_t* bytes, __m128i* into) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero);
+        const __m128i hi = _mm_unpackhi_epi8(v, zero);
+        into[0] = _mm_unpacklo_epi16(lo, zero);
+        into[1] = _mm_unpackhi_epi16(lo, zero);
+        into[2] = _mm_unpacklo_epi16(hi, zero);
+        into[3] = _mm_unpackhi_epi16(hi, zero);
+    };
+    for (; x + 4 <= width; x += 4) {
+        __m128i s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = __m128i(sums[x + k]);
+        if constexpr (kEnters) {
+            __m128i in[4];
+            widen(enter + size_t(x) * 4, in);
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm_add_epi32(s[k], in[k]);
+        }
+        if constexpr (kLeaves) {
+            __m128i in[4];
+            widen(leave + size_t(x) * 4, in);
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm_sub_epi32(s[k], in[k]);
+        }
+        __m128i q[4];
+        for (int k = 0; k < 4; ++k) {
+            sums[x + k] = BlurSums(s[k]);
+            q[k] = _mm_cvttps_epi32(__m128(divide.quotient(BlurSums(s[k]))));
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), bytes);
+    }
+#endif
+    for (; x < width; ++x) {
         BlurSums s = sums[x];
         if constexpr (kEnters)
             s += blurPixelAt(enter + size_t(x) * 4);
