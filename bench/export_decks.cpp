@@ -39,7 +39,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -180,24 +182,37 @@ Exported exportDeck(Target target, int width, const QString& outDir, const QStri
         return pictures.image(id, w, h);
     };
     const bool png = target == Target::png;
+    // Slide N is encoded on the export's worker while slide N + 1 is drawn here;
+    // files are written in slide order.
+    struct Pending {
+        QString name;
+        std::future<render::SlideImageFile> file;
+    };
+    std::optional<Pending> pending;
+    const auto writePending = [&] {
+        if (!pending)
+            return;
+        const render::SlideImageFile file = pending->file.get();
+        if (!writeFile(pending->name, file.bytes))
+            throw std::runtime_error("could not write " + pending->name.toStdString());
+        ++out.pages;
+        out.bytes += file.bytes.size();
+        pending.reset();
+    };
     int number = 0;
     for (const auto& slide : presentation.slides()) {
         ++number;
         const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
         const double aspect = list->box.width > 0 ? list->box.height / list->box.width : 0.75;
         const int height = std::max(1, int(std::lround(width * aspect)));
-        const render::SlideImageFile file =
-            render::SlideImageExport::renderFile(*list, png ? render::SlideImageFormat::png
-                                                            : render::SlideImageFormat::jpeg,
-                                                 width, height, 90, resolver)
-                .get();
-        const QString name = base + QLatin1Char('-') + QString::number(number)
-            + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
-        if (!writeFile(name, file.bytes))
-            throw std::runtime_error("could not write " + name.toStdString());
-        ++out.pages;
-        out.bytes += file.bytes.size();
+        std::future<render::SlideImageFile> file = render::SlideImageExport::renderFile(
+            *list, png ? render::SlideImageFormat::png : render::SlideImageFormat::jpeg, width, height, 90, resolver);
+        writePending();
+        pending = Pending{base + QLatin1Char('-') + QString::number(number)
+                              + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")),
+                          std::move(file)};
     }
+    writePending();
     return out;
 }
 

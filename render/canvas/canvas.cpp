@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pellavo::render {
 
@@ -29,40 +34,161 @@ QColor colorOf(uint32_t argb)
 // One line of 4-byte pixels, gathered so both directions share the passes.
 using Line = std::vector<uint8_t>;
 
-// x / width rounded to nearest, by a multiply: exact while x stays below
-// 256 * width and width below 4096, which the sigma cap keeps.
-struct Divider {
-    explicit Divider(uint32_t width)
-        : half(width / 2), inverse((uint64_t(1) << 32) / width + ((uint64_t(1) << 32) % width != 0))
+// One premultiplied pixel's four channels, as loaded bytes and as running sums.
+using BlurBytes = uint8_t __attribute__((vector_size(4)));
+using BlurSums = int32_t __attribute__((vector_size(16)));
+using BlurFloats = float __attribute__((vector_size(16)));
+
+BlurSums blurPixelAt(const uint8_t* bytes)
+{
+#if defined(__SSE2__)
+    int32_t v;
+    std::memcpy(&v, bytes, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return BlurSums(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero));
+#else
+    return BlurSums{bytes[0], bytes[1], bytes[2], bytes[3]};
+#endif
+}
+
+// A box sum divided by its width, rounded to nearest with halves up, for four
+// channels at once. In single floats this is exact: the sums stay below 256
+// times a width of at most a few thousand (the sigma cap keeps it so), far from
+// where the rounding of the product could cross an integer.
+struct BoxDivider {
+    explicit BoxDivider(int width)
     {
+        const float half = float(width / 2) + 0.5f;
+        const float inv = 1.0f / float(width);
+        bias = BlurFloats{half, half, half, half};
+        inverse = BlurFloats{inv, inv, inv, inv};
     }
-    [[nodiscard]] uint8_t operator()(uint32_t sum) const { return uint8_t((uint64_t(sum + half) * inverse) >> 32); }
-    uint32_t half;
-    uint64_t inverse;
+    [[nodiscard]] BlurFloats quotient(BlurSums sum) const
+    {
+        return (__builtin_convertvector(sum, BlurFloats) + bias) * inverse;
+    }
+    void store(BlurSums sum, uint8_t* to) const
+    {
+        const BlurFloats q = quotient(sum);
+#if defined(__SSE2__)
+        __m128i i = _mm_cvttps_epi32(__m128(q));
+        i = _mm_packus_epi16(_mm_packs_epi32(i, i), i);
+        const int32_t v = _mm_cvtsi128_si32(i);
+        std::memcpy(to, &v, 4);
+#else
+        const BlurSums i = __builtin_convertvector(q, BlurSums);
+        for (int c = 0; c < 4; ++c)
+            to[c] = uint8_t(i[c]);
+#endif
+    }
+    BlurFloats bias;
+    BlurFloats inverse;
 };
 
 // A box of lo pixels before and hi after each pixel (lo + hi + 1 wide), zeros beyond
 // the ends.
-void boxPass(const Line& in, Line& out, int n, int lo, int hi)
+void boxPass(const uint8_t* in, uint8_t* out, int n, int lo, int hi)
 {
-    const int width = lo + hi + 1;
-    const Divider divide{uint32_t(width)};
-    uint32_t sum[4] = {0, 0, 0, 0};
+    const BoxDivider divide(lo + hi + 1);
+    BlurSums sum = {0, 0, 0, 0};
     // The window of pixel i is [i - lo, i + hi]; start with that of pixel -1.
     for (int j = 0; j < std::min(hi, n); ++j)
-        for (int c = 0; c < 4; ++c)
-            sum[c] += in[size_t(j) * 4 + c];
+        sum += blurPixelAt(in + size_t(j) * 4);
     for (int i = 0; i < n; ++i) {
         const int enter = i + hi;
         const int leave = i - lo - 1;
-        for (int c = 0; c < 4; ++c) {
-            if (enter < n)
-                sum[c] += in[size_t(enter) * 4 + c];
-            if (leave >= 0)
-                sum[c] -= in[size_t(leave) * 4 + c];
-            out[size_t(i) * 4 + c] = divide(sum[c]);
-        }
+        if (enter < n)
+            sum += blurPixelAt(in + size_t(enter) * 4);
+        if (leave >= 0)
+            sum -= blurPixelAt(in + size_t(leave) * 4);
+        divide.store(sum, out + size_t(i) * 4);
     }
+}
+
+// The same box down the columns: row y of out from rows y - lo .. y + hi of in.
+// sums holds one running sum per pixel of a row.
+template <bool kEnters, bool kLeaves>
+void boxRow(const uint8_t* enter, const uint8_t* leave, uint8_t* out, BlurSums* sums, int width,
+            const BoxDivider& divide)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: sixteen bytes widened to four sums and packed back.
+    const __m128i zero = _mm_setzero_si128();
+    const auto widen = [zero](const uint8_t* bytes, __m128i* into) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero);
+        const __m128i hi = _mm_unpackhi_epi8(v, zero);
+        into[0] = _mm_unpacklo_epi16(lo, zero);
+        into[1] = _mm_unpackhi_epi16(lo, zero);
+        into[2] = _mm_unpacklo_epi16(hi, zero);
+        into[3] = _mm_unpackhi_epi16(hi, zero);
+    };
+    for (; x + 4 <= width; x += 4) {
+        __m128i s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = __m128i(sums[x + k]);
+        if constexpr (kEnters) {
+            __m128i in[4];
+            widen(enter + size_t(x) * 4, in);
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm_add_epi32(s[k], in[k]);
+        }
+        if constexpr (kLeaves) {
+            __m128i in[4];
+            widen(leave + size_t(x) * 4, in);
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm_sub_epi32(s[k], in[k]);
+        }
+        __m128i q[4];
+        for (int k = 0; k < 4; ++k) {
+            sums[x + k] = BlurSums(s[k]);
+            q[k] = _mm_cvttps_epi32(__m128(divide.quotient(BlurSums(s[k]))));
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 4), bytes);
+    }
+#endif
+    for (; x < width; ++x) {
+        BlurSums s = sums[x];
+        if constexpr (kEnters)
+            s += blurPixelAt(enter + size_t(x) * 4);
+        if constexpr (kLeaves)
+            s -= blurPixelAt(leave + size_t(x) * 4);
+        sums[x] = s;
+        divide.store(s, out + size_t(x) * 4);
+    }
+}
+
+template <class RowIn, class RowOut>
+void boxColumns(RowIn in, RowOut out, int width, int height, int lo, int hi, std::vector<BlurSums>& sums)
+{
+    const BoxDivider divide(lo + hi + 1);
+    std::fill(sums.begin(), sums.end(), BlurSums{0, 0, 0, 0});
+    for (int k = 0; k < std::min(hi, height); ++k) {
+        const uint8_t* row = in(k);
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += blurPixelAt(row + size_t(x) * 4);
+    }
+    for (int y = 0; y < height; ++y) {
+        const bool enters = y + hi < height;
+        const bool leaves = y - lo - 1 >= 0;
+        const uint8_t* enter = enters ? in(y + hi) : nullptr;
+        const uint8_t* leave = leaves ? in(y - lo - 1) : nullptr;
+        if (enters && leaves)
+            boxRow<true, true>(enter, leave, out(y), sums.data(), width, divide);
+        else if (enters)
+            boxRow<true, false>(enter, leave, out(y), sums.data(), width, divide);
+        else if (leaves)
+            boxRow<false, true>(enter, leave, out(y), sums.data(), width, divide);
+        else
+            boxRow<false, false>(enter, leave, out(y), sums.data(), width, divide);
+    }
+}
+
+bool blurRowIsClear(const uint8_t* row, size_t bytes)
+{
+    return std::all_of(row, row + bytes, [](uint8_t b) { return b == 0; });
 }
 
 void kernelPass(const Line& in, Line& out, int n, const std::vector<float>& kernel)
@@ -122,7 +248,7 @@ void blurLine(Line& line, Line& scratch, int n, const BlurPlan& plan)
         return;
     }
     for (const auto& [lo, hi] : plan.boxes) {
-        boxPass(line, scratch, n, lo, hi);
+        boxPass(line.data(), scratch.data(), n, lo, hi);
         std::swap(line, scratch);
     }
 }
@@ -158,62 +284,48 @@ void gaussianBlur(QImage& image, double sigma)
     Line scratch(rowBytes);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = image.scanLine(y);
+        if (blurRowIsClear(row, rowBytes))
+            continue; // stays clear
         std::copy(row, row + rowBytes, line.begin());
         blurLine(line, scratch, w, plan);
         std::copy(line.begin(), line.end(), row);
     }
     // Down the columns, a whole row at a time, so memory is read in order.
+    if (plan.kernel.empty()) {
+        std::vector<uint8_t> first(rowBytes * size_t(h));
+        std::vector<uint8_t> second(rowBytes * size_t(h));
+        std::vector<BlurSums> sums(static_cast<size_t>(w));
+        const auto rowsOf = [rowBytes](std::vector<uint8_t>& v) {
+            return [data = v.data(), rowBytes](int y) { return data + rowBytes * size_t(y); };
+        };
+        const auto imageRows = [&image](int y) { return image.scanLine(y); };
+        const auto& boxes = plan.boxes;
+        boxColumns(imageRows, rowsOf(first), w, h, boxes[0].first, boxes[0].second, sums);
+        boxColumns(rowsOf(first), rowsOf(second), w, h, boxes[1].first, boxes[1].second, sums);
+        boxColumns(rowsOf(second), imageRows, w, h, boxes[2].first, boxes[2].second, sums);
+        return;
+    }
     std::vector<uint8_t> in(rowBytes * size_t(h));
     std::vector<uint8_t> out(rowBytes * size_t(h));
     for (int y = 0; y < h; ++y)
         std::copy_n(image.constScanLine(y), rowBytes, in.begin() + ptrdiff_t(rowBytes * size_t(y)));
     const auto rowAt = [&](const std::vector<uint8_t>& v, int y) { return v.data() + rowBytes * size_t(y); };
-    if (!plan.kernel.empty()) {
-        const int radius = int(plan.kernel.size() / 2);
-        std::vector<float> acc(rowBytes);
-        for (int y = 0; y < h; ++y) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
-            for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k) {
-                const float weight = plan.kernel[size_t(k - y + radius)];
-                const uint8_t* src = rowAt(in, k);
-                for (size_t i = 0; i < rowBytes; ++i)
-                    acc[i] += weight * float(src[i]);
-            }
-            uint8_t* dst = out.data() + rowBytes * size_t(y);
+    const int radius = int(plan.kernel.size() / 2);
+    std::vector<float> acc(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k) {
+            const float weight = plan.kernel[size_t(k - y + radius)];
+            const uint8_t* src = rowAt(in, k);
             for (size_t i = 0; i < rowBytes; ++i)
-                dst[i] = uint8_t(std::clamp(std::lround(acc[i]), 0L, 255L));
+                acc[i] += weight * float(src[i]);
         }
-        std::swap(in, out);
-    } else {
-        std::vector<uint32_t> sum(rowBytes);
-        for (const auto& [lo, hi] : plan.boxes) {
-            const Divider divide{uint32_t(lo + hi + 1)};
-            std::fill(sum.begin(), sum.end(), 0u);
-            for (int k = 0; k < std::min(hi, h); ++k) {
-                const uint8_t* src = rowAt(in, k);
-                for (size_t i = 0; i < rowBytes; ++i)
-                    sum[i] += src[i];
-            }
-            for (int y = 0; y < h; ++y) {
-                if (y + hi < h) {
-                    const uint8_t* enter = rowAt(in, y + hi);
-                    for (size_t i = 0; i < rowBytes; ++i)
-                        sum[i] += enter[i];
-                }
-                if (y - lo - 1 >= 0) {
-                    const uint8_t* leave = rowAt(in, y - lo - 1);
-                    for (size_t i = 0; i < rowBytes; ++i)
-                        sum[i] -= leave[i];
-                }
-                uint8_t* dst = out.data() + rowBytes * size_t(y);
-                for (size_t i = 0; i < rowBytes; ++i)
-                    dst[i] = divide(sum[i]);
-            }
-            std::swap(in, out);
-        }
+        uint8_t* dst = out.data() + rowBytes * size_t(y);
+        for (size_t i = 0; i < rowBytes; ++i)
+            dst[i] = uint8_t(std::clamp(std::lround(acc[i]), 0L, 255L));
     }
     for (int y = 0; y < h; ++y)
-        std::copy_n(rowAt(in, y), rowBytes, image.scanLine(y));
+        std::copy_n(rowAt(out, y), rowBytes, image.scanLine(y));
 }
 
 QImage colorMatrixApplied(const QImage& image, const std::vector<double>& m)

@@ -1,11 +1,16 @@
 #include "render/raster/png_encoder.h"
 
+#include "render/raster/row_deflater.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
-#include <libdeflate.h>
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -50,27 +55,18 @@ QByteArray pngHeaderData(int width, int height, char colourType)
     return header;
 }
 
-// Level 1 of the whole-buffer compressor: on slide pictures it is several times
-// faster than zlib's default and, after the Up filter, no larger than its output.
-constexpr int kWholePngLevel = 1;
-// Filtered rows up to this size stay allocated for the thread's next picture: a
-// fresh buffer of a few MiB costs more in page faults than the filtering itself.
+// Buffers of the thread's last picture stay allocated for its next one, up to
+// this size: fresh buffers of a few MiB cost more in page faults than the work.
 constexpr size_t kKeptScratchBytes = size_t(32) << 20;
 
 struct WholePngScratch {
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor{
-        nullptr, libdeflate_free_compressor};
-    std::vector<uint8_t> filtered;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> stream;
 };
 
 WholePngScratch& wholePngScratch()
 {
     thread_local WholePngScratch scratch;
-    if (!scratch.compressor) {
-        scratch.compressor.reset(libdeflate_alloc_compressor(kWholePngLevel));
-        if (!scratch.compressor)
-            throw std::bad_alloc();
-    }
     return scratch;
 }
 
@@ -81,51 +77,77 @@ uint32_t byteDifferences(uint32_t a, uint32_t b)
 }
 
 // One row of straight 32-bit pixels filtered with Up against the row above, as
-// R, G, B (and A) bytes. Answers the AND of the row's pixels: its alpha byte is
-// 255 only when every pixel is opaque.
+// R, G, B (and A) bytes; out must have 4 bytes to spare past the row (each pixel
+// is stored as 4 bytes, the next one written over the last). Answers the AND of
+// the row's pixels: its alpha byte is 255 only when every pixel is opaque.
 uint32_t upFilteredRow(const uint32_t* row, const uint32_t* above, int width, bool withAlpha, uint8_t* out)
 {
     uint32_t all = ~0u;
     if (!withAlpha) {
-        for (int x = 0; x < width; ++x, out += 3) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: the differences of all their bytes in one step.
+        __m128i allFour = _mm_set1_epi32(-1);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            allFour = _mm_and_si128(allFour, pixels);
+            uint32_t d[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_sub_epi8(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x))));
+            for (int k = 0; k < 4; ++k, out += 3) {
+                const uint32_t rgb = __builtin_bswap32(d[k]) >> 8;
+                std::memcpy(out, &rgb, 4);
+            }
+        }
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), allFour);
+        all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; x < width; ++x, out += 3) {
             all &= row[x];
-            const uint32_t d = byteDifferences(row[x], above[x]);
-            out[0] = uint8_t(d >> 16);
-            out[1] = uint8_t(d >> 8);
-            out[2] = uint8_t(d);
+            // 0xAARRGGBB byte-swapped is B, G, R, A in memory order from the high end;
+            // shifted down it stores R, G, B (and a zero the next pixel overwrites).
+            const uint32_t rgb = __builtin_bswap32(byteDifferences(row[x], above[x])) >> 8;
+            std::memcpy(out, &rgb, 4);
         }
         return all;
     }
     for (int x = 0; x < width; ++x, out += 4) {
-        const uint32_t d = byteDifferences(row[x], above[x]);
-        out[0] = uint8_t(d >> 16);
-        out[1] = uint8_t(d >> 8);
-        out[2] = uint8_t(d);
-        out[3] = uint8_t(d >> 24);
+        const uint32_t d = __builtin_bswap32(byteDifferences(row[x], above[x]));
+        const uint32_t rgba = d >> 8 | d << 24;
+        std::memcpy(out, &rgba, 4);
     }
     return all;
 }
 
-// Rows of image (straight or opaque pixels) filtered with Up into out; false as
-// soon as a row turns out to hold a pixel that is not opaque while writing
-// without alpha.
-bool filterWholeImage(const QImage& image, bool withAlpha, std::vector<uint8_t>& out)
+// The zlib stream of image's rows (straight or opaque pixels) filtered with Up,
+// into scratch.stream; answers its size, or 0 as soon as a row turns out to hold
+// a pixel that is not opaque while writing without alpha. A row equal to the one
+// above is all zeros once filtered and is never filtered at all.
+size_t deflateWholeImage(const QImage& image, bool withAlpha, WholePngScratch& scratch)
 {
     const int width = image.width();
     const int height = image.height();
-    const size_t rowBytes = size_t(width) * (withAlpha ? 4 : 3);
-    out.resize((rowBytes + 1) * size_t(height));
+    const int pixelBytes = withAlpha ? 4 : 3;
+    const size_t rowBytes = size_t(width) * size_t(pixelBytes);
+    scratch.row.resize(rowBytes + 1 + 8);
+    RowDeflater deflater(int(rowBytes), pixelBytes, scratch.stream);
     const std::vector<uint32_t> zeros(size_t(width), 0); // above the first row
     const uint32_t* above = zeros.data();
     for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        uint8_t* row = out.data() + size_t(y) * (rowBytes + 1);
-        row[0] = 2; // Up
-        if (upFilteredRow(pixels, above, width, withAlpha, row + 1) < 0xFF000000u && !withAlpha)
-            return false;
+        if (y > 0 && std::memcmp(pixels, above, size_t(width) * 4) == 0) {
+            deflater.addZeroRow(2); // Up
+        } else {
+            uint8_t* row = scratch.row.data();
+            row[0] = 2; // Up
+            if (upFilteredRow(pixels, above, width, withAlpha, row + 1) < 0xFF000000u && !withAlpha)
+                return 0;
+            deflater.addRow(row);
+        }
         above = pixels;
     }
-    return true;
+    return deflater.finish();
 }
 
 } // namespace
@@ -304,11 +326,11 @@ QByteArray encodeWholePng(const QImage& picture)
     }
     const int width = image->width();
     const int height = image->height();
-    // Slides are nearly always opaque: filter as RGB, and start again with alpha at
-    // the first pixel that shows otherwise.
+    // Slides are nearly always opaque: written as RGB, and started again with
+    // alpha at the first pixel that shows otherwise.
     WholePngScratch& scratch = wholePngScratch();
-    std::vector<uint8_t>& filtered = scratch.filtered;
-    const bool withAlpha = !filterWholeImage(*image, false, filtered);
+    size_t packed = deflateWholeImage(*image, false, scratch);
+    const bool withAlpha = packed == 0;
     if (withAlpha) {
         // Divided back by the engine's own conversion, so that the file holds what
         // its image codecs would write.
@@ -316,32 +338,26 @@ QByteArray encodeWholePng(const QImage& picture)
             converted = image->convertToFormat(QImage::Format_ARGB32);
             image = &converted;
         }
-        filterWholeImage(*image, true, filtered);
+        packed = deflateWholeImage(*image, true, scratch);
     }
+    if (packed == 0 || packed > size_t(INT32_MAX) - 64)
+        return {};
 
-    // Compressed straight into the file, sized for the worst case: the pages past
-    // what the compressor writes are never touched, and are given back on squeeze.
-    libdeflate_compressor* compressor = scratch.compressor.get();
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
     const QByteArray header = pngChunk("IHDR", pngHeaderData(width, height, withAlpha ? 6 : 2));
     const QByteArray end = pngChunk("IEND", {});
     const qsizetype idatAt = 8 + header.size();
-    QByteArray png(idatAt + 8 + qsizetype(bound) + 4 + end.size(), Qt::Uninitialized);
+    QByteArray png(idatAt + 12 + qsizetype(packed) + end.size(), Qt::Uninitialized);
     char* at = png.data() + idatAt;
-    const size_t packed = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), at + 8, bound);
-    if (filtered.capacity() > kKeptScratchBytes)
-        std::vector<uint8_t>().swap(filtered);
-    if (packed == 0 || packed > size_t(INT32_MAX))
-        return {};
     std::memcpy(png.data(), kPngSignature, 8);
     std::memcpy(png.data() + 8, header.constData(), size_t(header.size()));
     storeBigEndian32(at, uint32_t(packed));
     std::memcpy(at + 4, "IDAT", 4);
+    std::memcpy(at + 8, scratch.stream.data(), packed);
     const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), z_size_t(packed + 4));
     storeBigEndian32(at + 8 + packed, uint32_t(crc));
     std::memcpy(at + 12 + packed, end.constData(), size_t(end.size()));
-    png.truncate(idatAt + 12 + qsizetype(packed) + end.size());
-    png.squeeze();
+    if (scratch.stream.size() > kKeptScratchBytes)
+        std::vector<uint8_t>().swap(scratch.stream);
     return png;
 }
 

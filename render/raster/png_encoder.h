@@ -75,10 +75,11 @@ private:
 // A picture held whole as one PNG file: straight 8-bit RGB, its pixels read in
 // place, when every pixel is opaque; RGBA otherwise (premultiplied pixels divided
 // back exactly as the image codecs do, on a converted copy). Each row is filtered
-// with Up (the row above subtracted, byte by byte) and the whole is compressed at
-// once into one IDAT chunk at a fast level, which on slide pictures (large flat
-// areas, few colours) costs little in size. Empty when the compressor gives
-// nothing; throws std::invalid_argument for a null image.
+// with Up (the row above subtracted, byte by byte) and the rows are compressed by
+// RowDeflater into one IDAT chunk: a row equal to the one above costs a comparison,
+// which is most rows of a slide. Buffers are kept per thread, so pictures may be
+// encoded on several threads at once. Empty when the stream would not fit a
+// chunk; throws std::invalid_argument for a null image.
 [[nodiscard]] QByteArray encodeWholePng(const QImage& image);
 
 // Straight RGBA composited over white into RGB; a trailing part pixel is ignored.

@@ -4,6 +4,7 @@
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_list.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 
@@ -32,14 +33,21 @@ QImage paintRegion(const DrawList& list, const DrawListPainter& painter, int wid
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
-    image.fill(Qt::transparent);
+    // An opaque background that covers every pixel is the image's first fill
+    // rather than a second pass over it.
+    const bool opaqueCover = (list.background >> 24) == 0xFF && left >= 0 && top >= 0
+        && list.box.width * scale - left >= width && list.box.height * scale - top >= height;
+    if (opaqueCover)
+        image.fill(QColor::fromRgba(list.background));
+    else
+        image.fill(Qt::transparent);
     QPainter qp(&image);
     {
         Canvas canvas(qp);
         canvas.translate(-left, -top);
         canvas.scale(scale, scale);
         canvas.translate(-list.box.x, -list.box.y);
-        painter.paintList(canvas, list, true, scale);
+        painter.paintList(canvas, list, !opaqueCover, scale);
     }
     qp.end();
     return image;
@@ -59,6 +67,15 @@ SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int
     SlideImageFile file{encodeJpegOverWhite(rgba, width, height, quality)};
     if (file.bytes.isEmpty())
         throw RasterStateError("o JPEG não saiu");
+    return file;
+}
+
+SlideImageFile encodePngFile(const QImage& image)
+{
+    pthread_setname_np(pthread_self(), "pellavo.png");
+    SlideImageFile file{encodeWholePng(image)};
+    if (file.bytes.isEmpty())
+        throw RasterStateError("o PNG não saiu");
     return file;
 }
 
@@ -155,11 +172,10 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
             writeTiledPng(list, bytes.sink(), painter, PngPlan{width, height, scaleFor(list, width)});
             return ready(SlideImageFile{bytes.takeBytes()});
         }
-        const QImage image = rasterise(list, painter, width, height);
-        QByteArray png = image.isNull() ? QByteArray() : encodeWholePng(image);
-        if (png.isEmpty())
+        QImage image = rasterise(list, painter, width, height);
+        if (image.isNull())
             throw RasterStateError("o PNG não saiu");
-        return ready(SlideImageFile{std::move(png)});
+        return std::async(std::launch::async, encodePngFile, std::move(image));
     }
     QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
                               : rgbaOf(rasterise(list, painter, width, height));

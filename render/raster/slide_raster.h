@@ -78,10 +78,13 @@ public:
     }
 
     // The list painted at width x height pixels, pictures from resolver (placeholders
-    // without one), and encoded. Pixels are made on the
-    // calling thread (size errors and raster failures throw here); a JPEG is
-    // flattened over white and encoded on a worker thread named "pellavo.jpeg", whose
-    // failures arrive through the future. quality is used by JPEG only.
+    // without one), and encoded. Pixels are made on the calling thread (size errors
+    // and raster failures throw here); the list is not used once this returns. A
+    // whole PNG is encoded on a worker thread named "pellavo.png", a JPEG flattened
+    // over white and encoded on one named "pellavo.jpeg"; their failures arrive
+    // through the future, so a caller may paint the next slide while one encodes.
+    // A PNG too large to paint whole is painted and encoded band by band here.
+    // quality is used by JPEG only.
     [[nodiscard]] static std::future<SlideImageFile> renderFile(const DrawList& list, SlideImageFormat format,
                                                                 int width, int height, int quality,
                                                                 const PictureResolver& resolver = {});

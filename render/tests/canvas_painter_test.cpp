@@ -194,6 +194,71 @@ TEST(CanvasPainter, GaussianBlurSpreadsAnImpulseAsTheNormalCurve)
     }
 }
 
+// Three box passes along each row, then three down each column, in integers:
+// boxes of the standard width d for the sigma (an even d split around the pixel),
+// each sum rounded to nearest with halves up, zeros beyond the edges.
+QImage boxBlurredByHand(const QImage& source, double sigma)
+{
+    const int d = int(std::floor(sigma * 3 * std::sqrt(2 * 3.141592653589793) / 4 + 0.5));
+    const std::vector<std::pair<int, int>> boxes = d % 2 == 1
+        ? std::vector<std::pair<int, int>>(3, {d / 2, d / 2})
+        : std::vector<std::pair<int, int>>{{d / 2, d / 2 - 1}, {d / 2 - 1, d / 2}, {d / 2, d / 2}};
+    const int w = source.width();
+    const int h = source.height();
+    std::vector<int> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                px[(size_t(y) * w + x) * 4 + c] = source.constScanLine(y)[x * 4 + c];
+    const auto pass = [&](bool rows, int lo, int hi) {
+        std::vector<int> out(px.size());
+        const int lines = rows ? h : w;
+        const int n = rows ? w : h;
+        for (int line = 0; line < lines; ++line)
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int j = std::max(0, i - lo); j <= std::min(n - 1, i + hi); ++j)
+                        sum += px[((rows ? size_t(line) * w + j : size_t(j) * w + line)) * 4 + c];
+                    const int width = lo + hi + 1;
+                    out[((rows ? size_t(line) * w + i : size_t(i) * w + line)) * 4 + c] = (sum + width / 2) / width;
+                }
+        px = std::move(out);
+    };
+    for (const bool rows : {true, false})
+        for (const auto& [lo, hi] : boxes)
+            pass(rows, lo, hi);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                out.scanLine(y)[x * 4 + c] = uint8_t(px[(size_t(y) * w + x) * 4 + c]);
+    return out;
+}
+
+TEST(CanvasPainter, BoxBlurIsExactlyThreeRoundedBoxPassesEachWay)
+{
+    // Sigmas with even and odd box widths; images narrower and shorter than a box,
+    // clear rows and columns, translucent noise.
+    for (const double sigma : {2.0, 4.2, 5.0, 11.0}) {
+        for (const QSize size : {QSize(1, 1), QSize(3, 40), QSize(57, 33)}) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 2463534242u;
+            for (int y = 0; y < size.height(); y += 2)
+                for (int x = 1; x < size.width(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    image.setPixel(x, y, qPremultiply(seed | (x % 5 == 0 ? 0xFF000000u : 0)));
+                }
+            const QImage expected = boxBlurredByHand(image, sigma);
+            gaussianBlur(image, sigma);
+            EXPECT_EQ(image, expected) << "sigma " << sigma << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
 TEST(CanvasPainter, StrokeAlignmentKeepsToItsSideOfClosedPaths)
 {
     const auto stroked = [](const PathData& path, DrawStrokeAlign align) {

@@ -1,6 +1,7 @@
 #include "render/raster/slide_raster.h"
 
 #include "render/backends/draw_list_painter.h"
+#include "render/canvas/canvas.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_list.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,72 @@ TEST(SlideRaster, WidePngIsStreamedInTilesAndBandsAndDecodesToTheSamePixels)
     EXPECT_LE(maxDifference(decoded(direct),
                             rasterise(*small, DrawListPainter(), 300, 150).convertToFormat(QImage::Format_ARGB32)),
               0);
+}
+
+TEST(SlideRaster, OpaqueBackgroundGivesThePixelsOfOnePaintedOverClearPixels)
+{
+    struct Case {
+        const char* name;
+        double pageHeight; // page 300 wide
+        int width, height, fullWidth;
+        double left, top;
+    } cases[] = {
+        {"page covers the image", 150, 300, 150, 0, 0, 0},
+        {"last row only partly covered", 99.9, 300, 100, 0, 0, 0},
+        {"tile inside a larger image", 150, 100, 60, 600, 250, 170},
+        {"tile past the page's bottom", 150, 100, 60, 600, 250, 280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The busy page without its gradient, so that the background shows.
+        const auto busy = busyPage(300, c.pageHeight);
+        const DrawList page(busy->box, {busy->ops.begin() + 1, busy->ops.end()}, 0xFF336699, QStringLiteral("s"));
+        const int full = c.fullWidth > 0 ? c.fullWidth : c.width;
+        const double scale = full / 300.0;
+        QImage expected(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter qp(&expected);
+            Canvas canvas(qp);
+            canvas.translate(-c.left, -c.top);
+            canvas.scale(scale, scale);
+            DrawListPainter().paintList(canvas, page, true, scale);
+        }
+        EXPECT_EQ(rasterise(page, DrawListPainter(), c.width, c.height, c.fullWidth, c.left, c.top), expected);
+    }
+}
+
+TEST(SlideRaster, PngsEncodedTogetherAreTheBytesOfOnesEncodedOneByOne)
+{
+    // Pages of different sizes and content, opaque and translucent, so that each
+    // encoding thread's kept buffers are reused at other sizes.
+    std::vector<std::shared_ptr<const DrawList>> pages;
+    for (int i = 0; i < 6; ++i) {
+        const auto busy = busyPage(300 + 40 * i, 150 + 25 * i);
+        pages.push_back(std::make_shared<const DrawList>(busy->box, busy->ops, i % 2 ? 0xFFFFFFFF : 0x00000000,
+                                                         QStringLiteral("s")));
+    }
+    const auto sizeOf = [](const DrawList& page) { return QSize(int(page.box.width), int(page.box.height)); };
+    std::vector<QByteArray> oneByOne;
+    for (const auto& page : pages) {
+        const QSize size = sizeOf(*page);
+        oneByOne.push_back(
+            SlideImageExport::renderFile(*page, SlideImageFormat::png, size.width(), size.height(), 0).get().bytes);
+    }
+    std::vector<std::future<SlideImageFile>> together;
+    for (const auto& page : pages) {
+        const QSize size = sizeOf(*page);
+        together.push_back(
+            SlideImageExport::renderFile(*page, SlideImageFormat::png, size.width(), size.height(), 0));
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QSize size = sizeOf(*pages[i]);
+        const QByteArray bytes = together[i].get().bytes;
+        EXPECT_EQ(bytes, oneByOne[i]) << "page " << i;
+        EXPECT_EQ(decoded(bytes), rasterise(*pages[i], DrawListPainter(), size.width(), size.height())
+                                      .convertToFormat(QImage::Format_ARGB32))
+            << "page " << i;
+    }
 }
 
 TEST(SlideRaster, TiledPngPaintsOneTileAt2048ColumnsPerBand)
