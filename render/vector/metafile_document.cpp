@@ -1,5 +1,6 @@
 #include "render/vector/metafile_document.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,14 @@
 namespace pellavo::render::metafile {
 
 namespace {
+
+// "00" to "99" as pairs of UTF-16 units, the first in the low half.
+constexpr auto numberPairs = [] {
+    std::array<uint32_t, 100> pairs{};
+    for (uint32_t i = 0; i < 100; ++i)
+        pairs[i] = uint32_t(u'0' + i / 10) | (uint32_t(u'0' + i % 10) << 16);
+    return pairs;
+}();
 
 bool sameClips(const ClipList& a, const ClipList& b)
 {
@@ -142,35 +151,45 @@ int writeNumber(char16_t* out, double value)
         cents = scaled >> shift;
         const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
         const uint64_t half = uint64_t(1) << (shift - 1);
-        if (rest > half || (rest == half && (cents & 1)))
-            ++cents;
+        // Without a branch: which way a value rounds is anyone's guess.
+        cents += uint64_t((rest > half) | ((rest == half) & (cents & 1)));
     }
+    // From here on the text is written with hardly a branch (numbers differ in
+    // length at random, and every wrong guess costs more than the digits):
+    // `out` has room to spare, so fixed-size pieces are stored and the end
+    // moved by the part that counts.
     char16_t* p = out;
-    if (std::signbit(value))
-        *p++ = u'-';
-    // The whole part's digits, written from the right into a scratch buffer;
-    // 32-bit division is the common case and much the cheaper.
-    char16_t digits[24];
-    char16_t* d = digits + sizeof digits / sizeof digits[0];
-    uint64_t whole = cents / 100;
-    while (whole > 0xFFFFFFFFu) {
-        *--d = char16_t(u'0' + whole % 10);
-        whole /= 10;
+    *p = u'-';
+    p += std::signbit(value) ? 1 : 0;
+    const uint64_t whole = cents / 100;
+    const auto fraction = uint32_t(cents - whole * 100);
+    if (whole < 10000) {
+        // Four digits in one 64-bit word, first digit lowest; the leading
+        // zeros are shifted out.
+        const auto w = uint32_t(whole);
+        const uint32_t high = w / 100;
+        const uint64_t four = uint64_t(numberPairs[high]) | (uint64_t(numberPairs[w - high * 100]) << 32);
+        const int count = 1 + int(w >= 10) + int(w >= 100) + int(w >= 1000);
+        const uint64_t kept = four >> (16 * (4 - count));
+        for (int i = 0; i < 4; ++i)
+            p[i] = char16_t(kept >> (16 * i));
+        p += count;
+    } else {
+        // Written from the right into a scratch buffer.
+        char16_t digits[24];
+        char16_t* d = digits + 24;
+        uint64_t rest = whole;
+        do {
+            *--d = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        for (; d < digits + 24; ++d)
+            *p++ = *d;
     }
-    uint32_t small = uint32_t(whole);
-    do {
-        *--d = char16_t(u'0' + small % 10);
-        small /= 10;
-    } while (small != 0);
-    const char16_t* digitsEnd = digits + sizeof digits / sizeof digits[0];
-    p = std::copy(static_cast<const char16_t*>(d), digitsEnd, p);
-    const int fraction = cents < 0xFFFFFFFFu ? int(uint32_t(cents) % 100) : int(cents % 100);
-    if (fraction != 0) {
-        *p++ = u'.';
-        *p++ = char16_t(u'0' + fraction / 10);
-        if (fraction % 10 != 0)
-            *p++ = char16_t(u'0' + fraction % 10);
-    }
+    p[0] = u'.';
+    p[1] = char16_t(numberPairs[fraction]);
+    p[2] = char16_t(numberPairs[fraction] >> 16);
+    p += fraction == 0 ? 0 : fraction % 10 == 0 ? 2 : 3;
     return int(p - out);
 }
 

@@ -104,7 +104,17 @@ bool isTrailingSpace(QChar c)
 
 bool isSymbolFont(const Font& font)
 {
-    return font.charSet == 2 || font.face.toLower() == QLatin1String("symbol");
+    if (font.charSet == 2)
+        return true;
+    // The face name in lower case is "symbol"; checked per unit, without a lowered copy.
+    static constexpr char16_t symbolName[] = u"symbol";
+    if (font.face.size() != 6)
+        return false;
+    for (qsizetype i = 0; i < 6; ++i) {
+        if (font.face[i].toLower().unicode() != symbolName[i])
+            return false;
+    }
+    return true;
 }
 
 QString decodeBytes(QByteArrayView bytes, const Font& font)
