@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+// Literals with their length known where they are written: no scan at run time.
+using namespace std::string_view_literals;
 
 namespace pellavo::render::metafile {
 
@@ -301,16 +305,16 @@ void EmfPlayer::pathBracketDraw(bool fill, bool stroke)
         return;
     if (QString* element = m_doc.beginElement(m_state.clips)) {
         TextChunk out(*element);
-        out.put(u"<path d=\"").put(*m_ended).put(u'"');
+        out.put(u"<path d=\""sv).put(*m_ended).put(u'"');
         if (fill)
             appendFillAttributes(out);
         else
-            out.put(u" fill=\"none\"");
+            out.put(u" fill=\"none\""sv);
         if (stroke)
             appendStrokeAttributes(out, *m_ended);
         else
-            out.put(u" stroke=\"none\"");
-        out.put(u"/>");
+            out.put(u" stroke=\"none\""sv);
+        out.put(u"/>"sv);
     }
     m_ended.reset();
 }

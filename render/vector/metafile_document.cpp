@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+
+// Literals with their length known where they are written: no scan at run time.
+using namespace std::string_view_literals;
 
 namespace pellavo::render::metafile {
 
@@ -71,7 +75,7 @@ void SvgDocument::openClips(const ClipList& clips)
     TextChunk body(m_body);
     if (m_open) {
         for (size_t i = 0; i < m_open->size(); ++i)
-            body.put(u"</g>");
+            body.put(u"</g>"sv);
     }
     if (clips) {
         for (const QString& path : *clips) {
@@ -80,10 +84,10 @@ void SvgDocument::openClips(const ClipList& clips)
                 QString id = QStringLiteral("c");
                 TextChunk(id).number(double(m_clipIds.size()));
                 found = m_clipIds.insert(path, id);
-                TextChunk(m_definitions).put(u"<clipPath id=\"").put(id).put(u"\"><path d=\"").put(path).put(
-                    u"\"/></clipPath>");
+                TextChunk(m_definitions).put(u"<clipPath id=\""sv).put(id).put(u"\"><path d=\""sv).put(path).put(
+                    u"\"/></clipPath>"sv);
             }
-            body.put(u"<g clip-path=\"url(#").put(*found).put(u")\">");
+            body.put(u"<g clip-path=\"url(#"sv).put(*found).put(u")\">"sv);
         }
     }
     m_open = clips;
@@ -94,20 +98,20 @@ QString SvgDocument::finish()
     if (m_open) {
         TextChunk body(m_body);
         for (size_t i = 0; i < m_open->size(); ++i)
-            body.put(u"</g>");
+            body.put(u"</g>"sv);
     }
     m_open.reset();
     QString head;
     head.reserve(256 + m_definitions.size());
     {
         TextChunk out(head);
-        out.put(u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
+        out.put(u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""sv);
         out.number(width > 0 ? width : viewWidth);
-        out.put(u"\" height=\"").number(height > 0 ? height : viewHeight);
-        out.put(u"\" viewBox=\"").pair(viewX, viewY).put(u' ').pair(viewWidth, viewHeight);
-        out.put(u"\" preserveAspectRatio=\"none\">");
+        out.put(u"\" height=\""sv).number(height > 0 ? height : viewHeight);
+        out.put(u"\" viewBox=\""sv).pair(viewX, viewY).put(u' ').pair(viewWidth, viewHeight);
+        out.put(u"\" preserveAspectRatio=\"none\">"sv);
         if (!m_definitions.isEmpty())
-            out.put(u"<defs>").put(m_definitions).put(u"</defs>");
+            out.put(u"<defs>"sv).put(m_definitions).put(u"</defs>"sv);
     }
     // The body is most of the text: the head goes in front of it in place.
     m_body.prepend(head);
@@ -245,10 +249,10 @@ TextChunk& TextChunk::escaped(QStringView text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': put(u"&amp;"); break;
-        case u'<': put(u"&lt;"); break;
-        case u'>': put(u"&gt;"); break;
-        case u'"': put(u"&quot;"); break;
+        case u'&': put(u"&amp;"sv); break;
+        case u'<': put(u"&lt;"sv); break;
+        case u'>': put(u"&gt;"sv); break;
+        case u'"': put(u"&quot;"sv); break;
         default: put(c.unicode());
         }
     }
