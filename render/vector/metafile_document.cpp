@@ -119,23 +119,47 @@ QString SvgDocument::finish()
     return std::move(m_body);
 }
 
-int writeNumber(char16_t* out, double value)
+namespace {
+
+// Out of line, so the common case keeps a small frame: values that are not
+// finite ("0"), and those of 1e15 and more.
+Q_NEVER_INLINE int writeUnusualNumber(char16_t* out, double value)
 {
     if (!std::isfinite(value)) {
         out[0] = u'0';
         return 1;
     }
-    if (!(std::abs(value) < 1e15)) {
-        char buffer[kMaxNumberUnits];
-        char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
-        // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
-        while (end > buffer && end[-1] == '0')
-            --end;
-        if (end > buffer && end[-1] == '.')
-            --end;
-        std::copy(buffer, end, out);
-        return int(end - buffer);
-    }
+    char buffer[kMaxNumberUnits];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+    // Always two decimals, so the point is there: drop trailing zeros, then a bare point.
+    while (end > buffer && end[-1] == '0')
+        --end;
+    if (end > buffer && end[-1] == '.')
+        --end;
+    std::copy(buffer, end, out);
+    return int(end - buffer);
+}
+
+// The digits of a whole part of 10000 and more at `p`; the end.
+Q_NEVER_INLINE char16_t* writeLongWhole(char16_t* p, uint64_t whole)
+{
+    char16_t digits[24];
+    char16_t* d = digits + 24;
+    do {
+        *--d = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    for (; d < digits + 24; ++d)
+        *p++ = *d;
+    return p;
+}
+
+} // namespace
+
+int writeNumber(char16_t* out, double value)
+{
+    if (!(std::abs(value) < 1e15))
+        return writeUnusualNumber(out, value);
     // The cents, rounded to the nearest with ties to even as to_chars does,
     // in integers: the value is m × 2^e exactly, m below 2^53, so m × 100
     // fits 64 bits and the bits shifted out decide the rounding. Below 1e15
@@ -152,11 +176,12 @@ int writeNumber(char16_t* out, double value)
     const uint64_t scaled = mantissa * 100;
     uint64_t cents = 0;
     if (shift < 64) {
-        cents = scaled >> shift;
-        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        // Half to even without a branch (which way a value rounds is anyone's
+        // guess): a rest below half stays below the next multiple of 2^shift,
+        // one above it reaches it, and exactly half reaches it when the
+        // quotient is odd. No overflow: scaled < 2^60 and half <= 2^62.
         const uint64_t half = uint64_t(1) << (shift - 1);
-        // Without a branch: which way a value rounds is anyone's guess.
-        cents += uint64_t((rest > half) | ((rest == half) & (cents & 1)));
+        cents = (scaled + (half - 1) + ((scaled >> shift) & 1)) >> shift;
     }
     // From here on the text is written with hardly a branch (numbers differ in
     // length at random, and every wrong guess costs more than the digits):
@@ -179,16 +204,7 @@ int writeNumber(char16_t* out, double value)
             p[i] = char16_t(kept >> (16 * i));
         p += count;
     } else {
-        // Written from the right into a scratch buffer.
-        char16_t digits[24];
-        char16_t* d = digits + 24;
-        uint64_t rest = whole;
-        do {
-            *--d = char16_t(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        for (; d < digits + 24; ++d)
-            *p++ = *d;
+        p = writeLongWhole(p, whole);
     }
     p[0] = u'.';
     p[1] = char16_t(numberPairs[fraction]);
@@ -236,12 +252,16 @@ namespace pellavo::render {
 TextChunk& TextChunk::colour(uint32_t colour)
 {
     static constexpr char16_t digits[] = u"0123456789abcdef";
-    put(u'#');
+    if (m_size > kCapacity - 7)
+        flush();
+    char16_t* p = m_units + m_size;
+    p[0] = u'#';
     for (int i = 0; i < 3; ++i) {
         const uint32_t byte = (colour >> (8 * i)) & 0xFF;
-        put(digits[byte >> 4]);
-        put(digits[byte & 15]);
+        p[1 + 2 * i] = digits[byte >> 4];
+        p[2 + 2 * i] = digits[byte & 15];
     }
+    m_size += 7;
     return *this;
 }
 
