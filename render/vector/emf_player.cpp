@@ -245,14 +245,16 @@ std::vector<QPointF> EmfPlayer::readPoints(const LeReader& toEnd, qsizetype offs
     const int64_t pointSize = small ? 4 : 8;
     if (count < 0 || count > (toEnd.size() + 8) / pointSize || !toEnd.holds(offset, qsizetype(count * pointSize)))
         throw RecordFault{}; // "pontos": the points run past the metafile
-    std::vector<QPointF> points;
-    points.reserve(size_t(count));
-    for (int64_t i = 0; i < count; ++i) {
-        const qsizetype at = offset + qsizetype(i * pointSize);
-        if (small)
-            points.emplace_back(toEnd.s16(at), toEnd.s16(at + 2));
-        else
-            points.emplace_back(toEnd.s32(at), toEnd.s32(at + 4));
+    // The whole run was checked above: read it without a check per field.
+    const auto* p = reinterpret_cast<const uint8_t*>(toEnd.slice(offset, qsizetype(count * pointSize)).data());
+    const auto s16 = [](const uint8_t* at) { return double(int16_t(uint16_t(at[0] | (at[1] << 8)))); };
+    const auto s32 = [](const uint8_t* at) {
+        return double(int32_t(uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24)));
+    };
+    std::vector<QPointF> points(static_cast<size_t>(count));
+    for (auto& point : points) {
+        point = small ? QPointF(s16(p), s16(p + 2)) : QPointF(s32(p), s32(p + 4));
+        p += pointSize;
     }
     return points;
 }
