@@ -28,10 +28,10 @@ QByteArray odpFuzzPackage(const QByteArray& bytes)
     static const QString names[] = {QStringLiteral("content.xml"), QStringLiteral("styles.xml"),
                                     QStringLiteral("meta.xml"), QStringLiteral("settings.xml")};
     std::vector<PlannedEntry> entries;
-    entries.push_back(NewEntry{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation", true});
+    entries.push_back(NewEntry{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.presentation", true, {}});
     const QList<QByteArray> parts = bytes.split('\x1e');
     for (qsizetype i = 0; i < parts.size() && i < qsizetype(std::size(names)); ++i)
-        entries.push_back(NewEntry{names[i], parts[i], true});
+        entries.push_back(NewEntry{names[i], parts[i], true, {}});
     MemoryByteSink sink;
     ZipWriter::write(entries, sink);
     return sink.takeBytes();

@@ -26,7 +26,7 @@ struct AnimPosition;
 struct Behavior;
 struct Effect;
 struct EffectRepeat;
-struct PathData;
+class PathData;
 } // namespace pellavo::model
 
 namespace pellavo::formats {

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+// Literals with their length known where they are written: no scan at run time.
+using namespace std::string_view_literals;
 
 namespace pellavo::render::metafile {
 
@@ -241,14 +245,16 @@ std::vector<QPointF> EmfPlayer::readPoints(const LeReader& toEnd, qsizetype offs
     const int64_t pointSize = small ? 4 : 8;
     if (count < 0 || count > (toEnd.size() + 8) / pointSize || !toEnd.holds(offset, qsizetype(count * pointSize)))
         throw RecordFault{}; // "pontos": the points run past the metafile
-    std::vector<QPointF> points;
-    points.reserve(size_t(count));
-    for (int64_t i = 0; i < count; ++i) {
-        const qsizetype at = offset + qsizetype(i * pointSize);
-        if (small)
-            points.emplace_back(toEnd.s16(at), toEnd.s16(at + 2));
-        else
-            points.emplace_back(toEnd.s32(at), toEnd.s32(at + 4));
+    // The whole run was checked above: read it without a check per field.
+    const auto* p = reinterpret_cast<const uint8_t*>(toEnd.slice(offset, qsizetype(count * pointSize)).data());
+    const auto s16 = [](const uint8_t* at) { return double(int16_t(uint16_t(at[0] | (at[1] << 8)))); };
+    const auto s32 = [](const uint8_t* at) {
+        return double(int32_t(uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24)));
+    };
+    std::vector<QPointF> points(static_cast<size_t>(count));
+    for (auto& point : points) {
+        point = small ? QPointF(s16(p), s16(p + 2)) : QPointF(s32(p), s32(p + 4));
+        p += pointSize;
     }
     return points;
 }
@@ -301,16 +307,16 @@ void EmfPlayer::pathBracketDraw(bool fill, bool stroke)
         return;
     if (QString* element = m_doc.beginElement(m_state.clips)) {
         TextChunk out(*element);
-        out.put(u"<path d=\"").put(*m_ended).put(u'"');
+        out.put(u"<path d=\""sv).put(*m_ended).put(u'"');
         if (fill)
             appendFillAttributes(out);
         else
-            out.put(u" fill=\"none\"");
+            out.put(u" fill=\"none\""sv);
         if (stroke)
             appendStrokeAttributes(out, *m_ended);
         else
-            out.put(u" stroke=\"none\"");
-        out.put(u"/>");
+            out.put(u" stroke=\"none\""sv);
+        out.put(u"/>"sv);
     }
     m_ended.reset();
 }

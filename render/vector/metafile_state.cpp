@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string_view>
+
+// Literals with their length known where they are written: no scan at run time.
+using namespace std::string_view_literals;
 
 namespace pellavo::render::metafile {
 
@@ -27,18 +31,6 @@ std::vector<double> dashPatternOf(int lineStyle)
 }
 
 } // namespace
-
-uint16_t LeReader::u16(qsizetype offset) const
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 2));
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t LeReader::u32(qsizetype offset) const
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 4));
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 float LeReader::f32(qsizetype offset) const
 {
@@ -249,24 +241,24 @@ void Player::drawPath(const QString& path, bool filled)
     if (!element)
         return;
     TextChunk out(*element);
-    out.put(u"<path d=\"").put(path).put(u'"');
+    out.put(u"<path d=\""sv).put(path).put(u'"');
     if (filled)
         appendFillAttributes(out);
     else
-        out.put(u" fill=\"none\"");
+        out.put(u" fill=\"none\""sv);
     appendStrokeAttributes(out, path);
-    out.put(u"/>");
+    out.put(u"/>"sv);
 }
 
 void Player::appendFillAttributes(TextChunk& out) const
 {
     const Brush& brush = m_state.brush;
     if (brush.style == Brush::null) {
-        out.put(u" fill=\"none\"");
+        out.put(u" fill=\"none\""sv);
         return;
     }
-    out.put(u" fill=\"").colour(brush.style == Brush::pattern ? patternGrey : brush.colour);
-    out.put(m_state.polyFillMode == 2 ? u"\" fill-rule=\"nonzero\"" : u"\" fill-rule=\"evenodd\"");
+    out.put(u" fill=\""sv).colour(brush.style == Brush::pattern ? patternGrey : brush.colour);
+    out.put(m_state.polyFillMode == 2 ? u"\" fill-rule=\"nonzero\""sv : u"\" fill-rule=\"evenodd\""sv);
 }
 
 void Player::appendStrokeAttributes(TextChunk& out, const QString& path) const
@@ -274,7 +266,7 @@ void Player::appendStrokeAttributes(TextChunk& out, const QString& path) const
     const Pen& pen = m_state.pen;
     const int lineStyle = pen.style & 15;
     if (lineStyle == Pen::nullStyle) {
-        out.put(u" stroke=\"none\"");
+        out.put(u" stroke=\"none\""sv);
         return;
     }
     double width = scaledLength(deviceTransform(), pen.width);
@@ -290,15 +282,15 @@ void Player::appendStrokeAttributes(TextChunk& out, const QString& path) const
     }
     const int join = (pen.style >> 12) & 15;
     const int cap = (pen.style >> 8) & 15;
-    out.put(u" stroke=\"").colour(pen.colour);
-    out.put(u"\" stroke-width=\"").number(width);
-    out.put(u"\" stroke-linejoin=\"");
-    out.put(join == 1 ? u"bevel" : join == 2 ? u"miter" : u"round");
-    out.put(u"\" stroke-linecap=\"");
-    out.put(cap == 1 ? u"square" : cap == 2 ? u"butt" : u"round");
+    out.put(u" stroke=\""sv).colour(pen.colour);
+    out.put(u"\" stroke-width=\""sv).number(width);
+    out.put(u"\" stroke-linejoin=\""sv);
+    out.put(join == 1 ? u"bevel"sv : join == 2 ? u"miter"sv : u"round"sv);
+    out.put(u"\" stroke-linecap=\""sv);
+    out.put(cap == 1 ? u"square"sv : cap == 2 ? u"butt"sv : u"round"sv);
     out.put(u'"');
     if (!pattern.empty()) {
-        out.put(u" stroke-dasharray=\"");
+        out.put(u" stroke-dasharray=\""sv);
         for (size_t i = 0; i < pattern.size(); ++i) {
             if (i > 0)
                 out.put(u' ');
@@ -366,7 +358,7 @@ void Player::ropFill(uint32_t rop, double x, double y, double width, double heig
     }
     const QString path = rectanglePath(x, y, x + width, y + height);
     if (QString* element = m_doc.beginElement(m_state.clips))
-        TextChunk(*element).put(u"<path d=\"").put(path).put(u"\" fill=\"").colour(colour).put(u"\" stroke=\"none\"/>");
+        TextChunk(*element).put(u"<path d=\""sv).put(path).put(u"\" fill=\""sv).colour(colour).put(u"\" stroke=\"none\"/>"sv);
 }
 
 double metafilePathLength(const QString& path)

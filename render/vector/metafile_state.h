@@ -30,9 +30,18 @@ public:
         return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
     }
     [[nodiscard]] uint8_t u8(qsizetype offset) const { return uint8_t(at(offset, 1)[0]); }
-    [[nodiscard]] uint16_t u16(qsizetype offset) const;
+    // Inline: a drawing is read four bytes at a time.
+    [[nodiscard]] uint16_t u16(qsizetype offset) const
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 2));
+        return uint16_t(p[0] | (p[1] << 8));
+    }
     [[nodiscard]] int16_t s16(qsizetype offset) const { return int16_t(u16(offset)); }
-    [[nodiscard]] uint32_t u32(qsizetype offset) const;
+    [[nodiscard]] uint32_t u32(qsizetype offset) const
+    {
+        const auto* p = reinterpret_cast<const uint8_t*>(at(offset, 4));
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    }
     [[nodiscard]] int32_t s32(qsizetype offset) const { return int32_t(u32(offset)); }
     [[nodiscard]] float f32(qsizetype offset) const;
     [[nodiscard]] QByteArrayView slice(qsizetype offset, qsizetype length) const

@@ -3,6 +3,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+
+// Literals with their length known where they are written: no scan at run time.
+using namespace std::string_view_literals;
 
 namespace pellavo::render::metafile {
 
@@ -104,7 +108,17 @@ bool isTrailingSpace(QChar c)
 
 bool isSymbolFont(const Font& font)
 {
-    return font.charSet == 2 || font.face.toLower() == QLatin1String("symbol");
+    if (font.charSet == 2)
+        return true;
+    // The face name in lower case is "symbol"; checked per unit, without a lowered copy.
+    static constexpr char16_t symbolName[] = u"symbol";
+    if (font.face.size() != 6)
+        return false;
+    for (qsizetype i = 0; i < 6; ++i) {
+        if (font.face[i].toLower().unicode() != symbolName[i])
+            return false;
+    }
+    return true;
 }
 
 QString decodeBytes(QByteArrayView bytes, const Font& font)
@@ -195,8 +209,8 @@ void Player::textOut(QString text, double x, double y, std::optional<double> adv
     if (opaque) {
         const QString path = rectanglePath(opaque->left, opaque->top, opaque->right, opaque->bottom);
         if (QString* element = m_doc.beginElement(m_state.clips)) {
-            TextChunk(*element).put(u"<path d=\"").put(path).put(u"\" fill=\"").colour(m_state.backgroundColour).put(
-                u"\" stroke=\"none\"/>");
+            TextChunk(*element).put(u"<path d=\""sv).put(path).put(u"\" fill=\""sv).colour(m_state.backgroundColour).put(
+                u"\" stroke=\"none\"/>"sv);
         }
     }
     text = xmlSafe(text);
@@ -232,25 +246,25 @@ void Player::textOut(QString text, double x, double y, std::optional<double> adv
     if (!element)
         return;
     TextChunk out(*element);
-    out.put(u"<text x=\"").number(px).put(u"\" y=\"").number(py).put(u"\" font-family=\"");
+    out.put(u"<text x=\""sv).number(px).put(u"\" y=\""sv).number(py).put(u"\" font-family=\""sv);
     out.escaped(font.face.isEmpty() ? QStringView(u"Arial") : QStringView(font.face));
-    out.put(u"\" font-size=\"").number(size).put(u"\" fill=\"").colour(m_state.textColour).put(u'"');
+    out.put(u"\" font-size=\""sv).number(size).put(u"\" fill=\""sv).colour(m_state.textColour).put(u'"');
     if (font.weight >= 600)
-        out.put(u" font-weight=\"bold\"");
+        out.put(u" font-weight=\"bold\""sv);
     if (font.italic)
-        out.put(u" font-style=\"italic\"");
+        out.put(u" font-style=\"italic\""sv);
     if (horizontal == 6)
-        out.put(u" text-anchor=\"middle\"");
+        out.put(u" text-anchor=\"middle\""sv);
     else if (horizontal == 2)
-        out.put(u" text-anchor=\"end\"");
+        out.put(u" text-anchor=\"end\""sv);
     if (font.underline)
-        out.put(u" text-decoration=\"underline\"");
+        out.put(u" text-decoration=\"underline\""sv);
     else if (font.strikeOut)
-        out.put(u" text-decoration=\"line-through\"");
+        out.put(u" text-decoration=\"line-through\""sv);
     if (std::abs(rotation) > 0.01) {
-        out.put(u" transform=\"rotate(").number(rotation).put(u' ').pair(px, py).put(u")\"");
+        out.put(u" transform=\"rotate("sv).number(rotation).put(u' ').pair(px, py).put(u")\""sv);
     }
-    out.put(u" xml:space=\"preserve\">").escaped(text).put(u"</text>");
+    out.put(u" xml:space=\"preserve\">"sv).escaped(text).put(u"</text>"sv);
 }
 
 } // namespace pellavo::render::metafile

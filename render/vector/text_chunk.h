@@ -31,15 +31,11 @@ public:
         m_units[m_size++] = unit;
         return *this;
     }
-    TextChunk& put(QStringView text)
+    // Always inline: most pieces are literals, whose copy then needs no call.
+    Q_ALWAYS_INLINE TextChunk& put(QStringView text)
     {
-        if (text.size() > kCapacity - m_size) {
-            flush();
-            if (text.size() > kCapacity / 2) {
-                m_out.append(text);
-                return *this;
-            }
-        }
+        if (text.size() > kCapacity - m_size)
+            return putLong(text);
         std::copy(text.utf16(), text.utf16() + text.size(), m_units + m_size);
         m_size += int(text.size());
         return *this;
@@ -66,6 +62,16 @@ public:
     }
 
 private:
+    TextChunk& putLong(QStringView text)
+    {
+        flush();
+        if (text.size() > kCapacity / 2)
+            m_out.append(text);
+        else
+            put(text);
+        return *this;
+    }
+
     static constexpr int kCapacity = 2048;
     QString& m_out;
     int m_size = 0;

@@ -579,8 +579,8 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
             fill(r.kerning, anyRun.kerning, br.kerning);
             fill(r.letterSpacing, anyRun.letterSpacing, br.letterSpacing);
             fill(r.caps, anyRun.caps, br.caps);
-            level = model::makeRef<model::TextLevelStyle>(model::makeRef<model::ParagraphProps>(std::move(p)),
-                                                          model::makeRef<model::RunProps>(std::move(r)));
+            level = model::makeRef<model::TextLevelStyle>(model::TextLevelStyle{
+                model::makeRef<model::ParagraphProps>(std::move(p)), model::makeRef<model::RunProps>(std::move(r))});
         }
     }
     std::vector<StyleSpec> specs;

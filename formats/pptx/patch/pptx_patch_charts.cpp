@@ -126,11 +126,6 @@ bool isChartAxis(QStringView name)
     return name == u"valAx" || name == u"catAx" || name == u"dateAx" || name == u"serAx";
 }
 
-bool isC(const XElement* element, QStringView localName)
-{
-    return element && element->isNamed(PptxNamespaces::c, localName);
-}
-
 bool isOwnLegendExtension(const XElement& element)
 {
     return element.localName() == u"ext" && element.attr(u"uri") == PptxCharts::kLegendExtensionUri;
