@@ -456,22 +456,10 @@ public:
                 m_sequences.insert(e);
     }
 
-    // PptxTiming::isMediaRelated with the sequences looked up.
-    [[nodiscard]] bool related(const XElement& element) const
+    // A clip's node, a clip's call or a clip's sequence.
+    [[nodiscard]] bool isMedia(const XElement& e) const
     {
-        const auto media = [this](const XElement& e) {
-            return PptxTiming::isMediaNode(e) || PptxMediaTiming::isCall(e) || m_sequences.contains(&e);
-        };
-        if (media(element))
-            return true;
-        for (XParent* p = element.parent(); p; p = p->parent()) {
-            const XElement* up = p->tryAs<XElement>();
-            if (!up)
-                break;
-            if (media(*up))
-                return true;
-        }
-        return false;
+        return PptxTiming::isMediaNode(e) || PptxMediaTiming::isCall(e) || m_sequences.contains(&e);
     }
 
 private:
@@ -480,28 +468,56 @@ private:
 
 // A behaviour of the timing that is no clip's playback and that no effect
 // node of the main sequence holds (none without a main sequence): nothing
-// reads it, so it must not pass without a word.
-bool hasStrayBehavior(const XElement& timing, const XElement* mainSequence)
-{
-    const PptxMediaScopes media(timing);
-    QSet<const XElement*> effectNodes;
-    if (mainSequence)
-        for (const XElement* node : PptxTiming::effectNodes(*mainSequence))
-            effectNodes.insert(node);
-    for (const XElement* e : timing.descendants()) {
-        if (!PptxTiming::isBehaviorElement(*e) || media.related(*e))
-            continue;
+// reads it, so it must not pass without a word. One walk down the tree carries
+// "inside a clip's timing" and "held by an effect node" to the children, so no
+// element looks at its ancestors.
+class PptxStrayBehaviorWalk {
+public:
+    PptxStrayBehaviorWalk(const XElement& timing, const XElement* mainSequence) : m_media(timing)
+    {
+        if (mainSequence)
+            for (const XElement* node : PptxTiming::effectNodes(*mainSequence))
+                m_effectNodes.insert(node);
+    }
+
+    [[nodiscard]] bool found(const XElement& timing) const
+    {
+        // The timing's own ancestors count as they would for any element under it.
+        bool inMedia = false;
         bool held = false;
-        for (XParent* p = e->parent(); p && !held; p = p->parent()) {
+        for (const XParent* p = &timing; p; p = p->parent()) {
             const XElement* up = p->tryAs<XElement>();
             if (!up)
                 break;
-            held = effectNodes.contains(up);
+            inMedia = inMedia || m_media.isMedia(*up);
+            held = held || m_effectNodes.contains(up);
         }
-        if (!held)
-            return true;
+        return strayBelow(timing, inMedia, held);
     }
-    return false;
+
+private:
+    [[nodiscard]] bool strayBelow(const XElement& parent, bool inMedia, bool held) const
+    {
+        for (const XNodePtr& child : parent.childNodes()) {
+            const XElement* e = child->tryAs<XElement>();
+            if (!e)
+                continue;
+            const bool media = inMedia || m_media.isMedia(*e);
+            if (!media && !held && PptxTiming::isBehaviorElement(*e))
+                return true;
+            if (strayBelow(*e, media, held || m_effectNodes.contains(e)))
+                return true;
+        }
+        return false;
+    }
+
+    PptxMediaScopes m_media;
+    QSet<const XElement*> m_effectNodes;
+};
+
+bool hasStrayBehavior(const XElement& timing, const XElement* mainSequence)
+{
+    return PptxStrayBehaviorWalk(timing, mainSequence).found(timing);
 }
 
 } // namespace
