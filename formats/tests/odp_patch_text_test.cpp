@@ -19,10 +19,15 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
 #include "model/tests/real_deck.h"
 #include "model/text/text_body.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 namespace odp_patch_text_test {
 
@@ -203,6 +208,97 @@ TEST(OdpPatchText, ParagraphCountChangesRelistAndRelease)
     EXPECT_FALSE(content.contains(u"style:name=\"T2\""));
     EXPECT_TRUE(content.contains(u"style:name=\"T1\""));
     EXPECT_TRUE(content.contains(u"<svg:title>Box</svg:title>"));
+}
+
+// The automatic paragraph style of the paragraph holding only text, as
+// written (empty when the paragraph carries no style name).
+QString paragraphStyleOf(const QString& content, const QString& text)
+{
+    const QRegularExpression paragraph(QStringLiteral("<text:p text:style-name=\"([^\"]+)\">") + text
+                                       + QStringLiteral("</text:p>"));
+    const QRegularExpressionMatch named = paragraph.match(content);
+    if (!named.hasMatch())
+        return {};
+    const QRegularExpression style(QStringLiteral("<style:style style:name=\"") + named.captured(1)
+                                   + QStringLiteral("\".*?</style:style>"));
+    return style.match(content).captured(0);
+}
+
+TEST(OdpPatchText, NewParagraphsOfForeignShapesSpellOutTheirLevelStyle)
+{
+    const QByteArray listStyle =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\">"
+        "<style:list-level-properties text:space-before=\"0.3cm\" text:min-label-width=\"0.6cm\"/>"
+        "</text:list-level-style-bullet></text:list-style>";
+    const auto page = [](const QByteArray& frameStyle) {
+        return "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"><draw:frame" + frameStyle
+            + " svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"10cm\" svg:height=\"5cm\"><draw:text-box>"
+              "<text:list text:style-name=\"L1\"><text:list-item><text:p>First</text:p></text:list-item>"
+              "<text:list-item><text:p>Second</text:p></text:list-item></text:list>"
+              "</draw:text-box></draw:frame></draw:page>";
+    };
+    const QByteArray ownMeta = odpMeta("<meta:generator>Pellavo/1.0</meta:generator>");
+    const QByteArray otherMeta = odpMeta("<meta:generator>Other/7.2</meta:generator>");
+    const QByteArray namedStyles = "<style:style style:name=\"Boxes\" style:family=\"graphic\"/>";
+    struct Case {
+        const char* name;
+        QByteArray frameStyle;
+        QByteArray meta;
+        bool spelled;
+    };
+    const std::vector<Case> cases{
+        {"foreign, without meta", "", "", true},
+        {"foreign, another generator", "", otherMeta, true},
+        {"written by this program", "", ownMeta, false},
+        {"shape with a named style", " draw:style-name=\"Boxes\"", otherMeta, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened(packageBytes(odpPackage(odpContent(page(c.frameStyle), listStyle),
+                                              odpStyles(kMasterPages, namedStyles), c.meta)));
+        const Ref<SlideObject> shape = opened.object(0, 0);
+        const Ref<TextBody> body = shape->text();
+        ASSERT_EQ(body->plainText(), QStringLiteral("First\nSecond"));
+        const Presentation changed = withBody(opened, TextBody::replaceText(body, 12, 12, QStringLiteral("\nThird")));
+        const QByteArray saved = opened.save(changed);
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+
+        // Read back, the new paragraph shows what the one before it shows.
+        Opened reopened(saved);
+        Resolver resolver(reopened.presentation());
+        const Ref<ResolvedBody> resolved = resolver.resolveObject(reopened.object(0, 0)->id())->body;
+        ASSERT_TRUE(resolved);
+        ASSERT_EQ(resolved->paragraphs.size(), 3u);
+        const ResolvedParagraph& second = *resolved->paragraphs[1];
+        const ResolvedParagraph& third = *resolved->paragraphs[2];
+        ASSERT_TRUE(third.props->bullet.is<CharBullet>());
+        EXPECT_EQ(third.props->bullet.find<CharBullet>()->character, QStringLiteral("•"));
+        EXPECT_TRUE(third.props->bullet == second.props->bullet);
+        EXPECT_EQ(third.props->marginLeft, second.props->marginLeft);
+        EXPECT_EQ(third.props->indent, second.props->indent);
+        EXPECT_EQ(third.props->align, second.props->align);
+        ASSERT_EQ(third.runs.size(), 1u);
+        ASSERT_EQ(second.runs.size(), 1u);
+        EXPECT_EQ(third.runs[0]->text, QStringLiteral("Third"));
+        EXPECT_EQ(third.runs[0]->props->size, second.runs[0]->props->size);
+        EXPECT_EQ(third.runs[0]->props->latin, second.runs[0]->props->latin);
+
+        const QString style = paragraphStyleOf(content, QStringLiteral("Third"));
+        if (c.spelled) {
+            // Alignment, spacing and the character look of the level are
+            // written out: another program would otherwise take its own.
+            const QString size = QStringLiteral("fo:font-size=\"%1pt\"").arg(second.runs[0]->props->size / 100);
+            for (const QString& property :
+                 {QStringLiteral("fo:text-align="), QStringLiteral("fo:margin-top=\"0cm\""),
+                  QStringLiteral("fo:margin-bottom=\"0cm\""), QStringLiteral("fo:line-height=\"100%\""), size,
+                  QStringLiteral("fo:font-family="), QStringLiteral("fo:color="),
+                  QStringLiteral("fo:font-weight=\"normal\""), QStringLiteral("fo:font-style=\"normal\"")})
+                EXPECT_TRUE(style.contains(property)) << property.toStdString() << "\n" << style.toStdString();
+        } else {
+            for (const char* property : {"fo:text-align", "fo:font-size", "fo:font-family", "fo:color"})
+                EXPECT_FALSE(style.contains(QLatin1String(property))) << style.toStdString();
+        }
+    }
 }
 
 TEST(OdpPatchText, NotesPagesAreWrittenAndEdited)

@@ -20,13 +20,18 @@
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
 #include "model/objects/layout.h"
+#include "model/document/document_root.h"
 #include "model/objects/master.h"
+#include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
 #include "model/resolve/resolver.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
 #include "model/style/theme_colors.h"
+#include "model/style/color.h"
 #include "model/text/font_ref.h"
+#include "model/text/text_body.h"
+#include "model/text/text_levels.h"
 #include "model/theme/deck_theme.h"
 #include "model/theme/named_style.h"
 
@@ -407,6 +412,50 @@ bool OdpPatcher::hasTableTemplate(const QString& name) const
             return true;
     }
     return false;
+}
+
+model::Ref<model::SlideObject> OdpPatcher::spell(const model::Ref<model::SlideObject>& object)
+{
+    if (!object || !object->is<model::ShapeObject>() || !object->text() || object->base().styleId
+        || object->base().placeholder || !foreignFile())
+        return object;
+    const auto& shape = object->as<model::ShapeObject>();
+    const model::Ref<model::TextBody> body = shape.text();
+    model::Ref<model::Master> master;
+    if (const model::EntityRef owner = m_edited.ownerOf(object->id()))
+        master = m_edited.masterFor(*owner);
+    const model::Ref<model::TextLevels> masterLevels =
+        master ? master->textStylesFor(model::TextStyleRole::other) : nullptr;
+    const auto root = m_edited.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::Ref<model::TextLevels> documentLevels = root ? root->defaults().levels : model::TextLevels::empty();
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+
+    // What text shows with nothing set anywhere: a plain paragraph, first in
+    // the format's character defaults, then in the program's own.
+    const auto plain = model::makeRef<model::ParagraphProps>(OdpPartWriter::plainParagraph());
+    model::RunProps builtIn;
+    builtIn.latinFont = model::FontRef(model::ThemeFont{model::ThemeFontSlot::body});
+    builtIn.size = 1800;
+    builtIn.bold = false;
+    builtIn.italic = false;
+    builtIn.underline = model::UnderlineStyle::none;
+    builtIn.strike = model::StrikeStyle::none;
+    builtIn.color = model::ThemeColor::make(model::ThemeColorRole::text1);
+    builtIn.baseline = 0;
+    builtIn.kerning = -1;
+    const model::TextLevelStyle formatLevel{plain, format->run};
+    const model::TextLevelStyle builtInLevel{plain, model::makeRef<model::RunProps>(std::move(builtIn))};
+
+    model::TextLevels spelled;
+    for (int i = 0; i < 9; ++i) {
+        model::Ref<model::TextLevelStyle> below =
+            masterLevels ? masterLevels->styleAt(i) : model::TextLevelStyle::empty();
+        below = model::TextLevelStyle::inherit(below, *documentLevels->styleAt(i));
+        below = model::TextLevelStyle::inherit(below, formatLevel);
+        below = model::TextLevelStyle::inherit(below, builtInLevel);
+        spelled.levels.push_back(model::TextLevelStyle::inherit(body->listStyle->styleAt(i), *below));
+    }
+    return shape.withText(body->copyWith({.listStyle = model::makeRef<model::TextLevels>(std::move(spelled))}));
 }
 
 void OdpPatcher::useColorsOf(const model::Entity* entity)

@@ -235,6 +235,12 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
             break;
         }
     }
+    // New paragraphs of a foreign file's shape spell out the level style their
+    // text falls back on; other programs may fall back on other defaults.
+    model::Ref<model::TextLevels> spelledLevels;
+    if (const auto object = m_edited.find<model::SlideObject>(objectId))
+        if (const auto spelled = spell(object); spelled != object)
+            spelledLevels = spelled->text()->listStyle;
     const auto pooledListing = [&](const model::Paragraph& paragraph, const model::ResolvedParagraph& rp,
                                    const std::optional<QString>& keep) {
         OdpParagraphListing listing = writer.listing(paragraph, rp, keep);
@@ -272,8 +278,10 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
                 needsList && ppSetsNoListFormatting(paragraph, hasBullet) ? bodyListStyle : std::nullopt;
             const OdpParagraphListing listing = pooledListing(paragraph, rp, keep);
             StyleSpec spec(QStringLiteral("paragraph"));
-            const std::optional<QString> name =
-                writer.paragraphStyle(spec, paragraph, rp, listing, nullptr, *model::ParagraphAttrs::defaults());
+            const model::Ref<model::TextLevelStyle> levelStyle =
+                spelledLevels ? spelledLevels->styleAt(attrs.level) : nullptr;
+            const std::optional<QString> name = writer.paragraphStyle(spec, paragraph, rp, listing, levelStyle.get(),
+                                                                      *model::ParagraphAttrs::defaults());
             OdfNames::Attributes pAttrs;
             if (name)
                 pAttrs.emplace_back(names.textName(u"style-name"), *name);

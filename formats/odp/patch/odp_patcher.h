@@ -209,8 +209,12 @@ private:
     std::optional<QString> slideHref(const QString& slideId) const;
     QString xmlIdOf(const QString& modelId);
     bool hasTableTemplate(const QString& name) const;
-    // The object with its inherited look written out when the package is foreign.
-    model::Ref<model::SlideObject> spell(const model::SlideObject& object);
+    // A shape of a foreign package with the list style its text falls back on
+    // written out in full (nine levels), so that text written for it does not
+    // depend on defaults another program may not share; the object itself
+    // (same pointer) when the package is this program's own, or the object
+    // has a named style, a placeholder link or no text.
+    model::Ref<model::SlideObject> spell(const model::Ref<model::SlideObject>& object);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
     // The style:name of the master page of a slide, layout or master.
