@@ -813,8 +813,13 @@ TEST(OdpPatchSteps, PlaceholderListsFollowTheBulletsOfANewLayout)
               "</draw:frame></style:master-page>";
     };
     const QByteArray body =
-        "<draw:text-box><text:list><text:list-item><text:p>First point</text:p></text:list-item>"
+        "<draw:text-box><text:list text:style-name=\"L1\"><text:list-item><text:p>First point</text:p></text:list-item>"
         "<text:list-item><text:p>Second point</text:p></text:list-item></text:list></draw:text-box>";
+    // The slide's list repeats what its master's outline gives.
+    const QByteArray listStyle =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"*\">"
+        "<style:list-level-properties text:space-before=\"0.3cm\" text:min-label-width=\"0.9cm\"/>"
+        "</text:list-level-style-bullet></text:list-style>";
     const QByteArray pages =
         "<draw:page draw:name=\"One\" draw:master-page-name=\"A\"><draw:frame presentation:class=\"outline\" "
         "presentation:style-name=\"A-outline1\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\">"
@@ -832,7 +837,7 @@ TEST(OdpPatchSteps, PlaceholderListsFollowTheBulletsOfANewLayout)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Opened deck(stepsPackage(pages, {}, {}, masterPage("A") + masterPage("B"),
+        Opened deck(stepsPackage(pages, listStyle, {}, masterPage("A") + masterPage("B"),
                                  outlineStyle("A", "*", "0.3cm") + outlineStyle("B", test.bullet, test.indent)));
         const auto root = deck.presentation().find<DocumentRoot>(DocumentRoot::rootId());
         ASSERT_EQ(root->masterIds().size(), 2);
@@ -848,13 +853,14 @@ TEST(OdpPatchSteps, PlaceholderListsFollowTheBulletsOfANewLayout)
         // a list whose own style carries the new bullets.
         EXPECT_EQ(!content.contains(QString::fromUtf8(body)), test.relisted) << content.toStdString();
         const qsizetype list = content.indexOf(u"<text:list text:style-name=\"");
-        EXPECT_EQ(list >= 0, test.relisted) << content.toStdString();
+        ASSERT_GE(list, 0) << content.toStdString();
+        const QString name = content.mid(list + 28, content.indexOf(u'"', list + 28) - list - 28);
+        EXPECT_EQ(name != u"L1", test.relisted) << name.toStdString();
         Opened reopened(saved);
         const Ref<TextBody> text = reopened.object(0, 0)->text();
         ASSERT_TRUE(text);
         EXPECT_EQ(text->plainText(), QStringLiteral("First point\nSecond point"));
         if (test.relisted) {
-            const QString name = content.mid(list + 28, content.indexOf(u'"', list + 28) - list - 28);
             const qsizetype style = content.indexOf(QStringLiteral("<text:list-style style:name=\"%1\"").arg(name));
             ASSERT_GE(style, 0) << name.toStdString();
             const QString listStyle = content.mid(style, content.indexOf(u"</text:list-style>", style) - style);
