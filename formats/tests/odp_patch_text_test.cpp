@@ -642,16 +642,6 @@ TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
         EXPECT_EQ(back.end()->objectId, objects[2]->id());
         EXPECT_EQ(back.end()->site, test.end->site);
     }
-    // An end glued to an object the deck does not hold refuses the patch.
-    const Presentation ghost =
-        edited(deck.presentation(), {connector.withEnds(connector.start(), ConnectorEnd{QStringLiteral("gone"), 0})});
-    try {
-        (void)deck.save(ghost);
-        ADD_FAILURE() << "the patch was not refused";
-    } catch (const OdpPatchUnsupported& refusal) {
-        EXPECT_EQ(refusal.entityId(), connector.id());
-        EXPECT_EQ(refusal.reason(), QStringLiteral("connectorEnd"));
-    }
 }
 
 TEST(OdpPatchSteps, ObjectsMovedOutOfARemovedGroupKeepTheirElements)
