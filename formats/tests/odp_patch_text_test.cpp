@@ -1,4 +1,5 @@
-// Saving ODP text, notes, pages and page timing in place: what an edit
+// Saving ODP text, notes, pages, page and media timing, connector ends and
+// objects moved out of removed groups in place: what an edit
 // changes and, as much, what it leaves byte for byte.
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/read/odp_reader.h"
@@ -653,6 +654,306 @@ TEST(OdpPatchPages, AMovedMasterDecorationIsCopiedAnewOntoItsLayoutPages)
     // The master's own element and every copy stand at 10 cm now.
     EXPECT_EQ(styles.count(u"svg:x=\"10cm\""), copies + 1) << styles.toStdString();
     EXPECT_EQ(entryText(saved, QStringLiteral("meta.xml")), entryText(package, QStringLiteral("meta.xml")));
+}
+
+} // namespace odp_patch_text_test
+
+namespace odp_patch_text_test {
+
+namespace {
+
+// A foreign package: these pages and automatic styles, the master pages and
+// common styles of styles.xml, and more entries.
+QByteArray stepsPackage(const QByteArray& pages, const QByteArray& automaticStyles = {}, const FileSpecs& more = {},
+                        const QByteArray& masterPages = kMasterPages, const QByteArray& commonStyles = {})
+{
+    return packageBytes(odpPackage(odpContent(pages, automaticStyles), odpStyles(masterPages, commonStyles), {}, more));
+}
+
+// The text of the page element named `name`, from its start tag to its end tag.
+QString pageText(const QString& content, const QString& name)
+{
+    const qsizetype from = content.indexOf(QStringLiteral("<draw:page draw:name=\"%1\"").arg(name));
+    const qsizetype to = content.indexOf(u"</draw:page>", from);
+    return from < 0 || to < 0 ? QString() : content.mid(from, to - from);
+}
+
+const QByteArray kRectangle = "<draw:enhanced-geometry draw:type=\"rectangle\"/>";
+
+} // namespace
+
+TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
+{
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+        "<draw:custom-shape draw:id=\"a\" xml:id=\"a\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        + kRectangle + "</draw:custom-shape>"
+        "<draw:custom-shape draw:id=\"b\" xml:id=\"b\" svg:x=\"8cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        + kRectangle + "</draw:custom-shape>"
+        "<draw:custom-shape draw:name=\"c\" svg:x=\"8cm\" svg:y=\"6cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        + kRectangle + "</draw:custom-shape>"
+        "<draw:connector draw:type=\"standard\" svg:x1=\"3cm\" svg:y1=\"2cm\" svg:x2=\"8cm\" svg:y2=\"2cm\" "
+        "draw:start-shape=\"a\" draw:start-glue-point=\"1\" draw:end-shape=\"b\" draw:end-glue-point=\"14\" "
+        "pellavo:end-site=\"3\"/>"
+        "</draw:page>";
+    Opened deck(stepsPackage(pages));
+    const auto& connector = deck.object(0, 3)->as<ConnectorObject>();
+    ASSERT_TRUE(connector.start() && connector.end());
+    const QString c = deck.object(0, 2)->id();
+    const QString startAttributes = QStringLiteral("draw:start-shape=\"a\" draw:start-glue-point=\"1\"");
+
+    struct Case {
+        const char* name;
+        std::optional<ConnectorEnd> end;
+        std::vector<QString> present;
+        std::vector<QString> absent;
+    };
+    const std::vector<Case> cases{
+        // Detaching the end drops its three attributes and leaves the start alone.
+        {"end detached", std::nullopt, {startAttributes},
+         {QStringLiteral("draw:end-shape"), QStringLiteral("draw:end-glue-point"), QStringLiteral("pellavo:end-site")}},
+        // Glued to a shape without an id: the shape gets one and the end names it.
+        {"end glued to another shape", ConnectorEnd{c, 2}, {startAttributes}, {QStringLiteral("draw:end-shape=\"b\"")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QByteArray saved = deck.save(edited(deck.presentation(), {connector.withEnds(connector.start(), test.end)}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        for (const QString& text : test.present)
+            EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        for (const QString& text : test.absent)
+            EXPECT_FALSE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
+        Opened reopened(saved);
+        const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
+        ASSERT_EQ(objects.size(), 4u);
+        const auto& back = objects[3]->as<ConnectorObject>();
+        ASSERT_TRUE(back.start());
+        EXPECT_EQ(back.start()->objectId, objects[0]->id());
+        EXPECT_EQ(back.start()->site, connector.start()->site);
+        if (!test.end) {
+            EXPECT_FALSE(back.end());
+            continue;
+        }
+        ASSERT_TRUE(back.end());
+        EXPECT_EQ(back.end()->objectId, objects[2]->id());
+        EXPECT_EQ(back.end()->site, test.end->site);
+    }
+}
+
+TEST(OdpPatchSteps, ObjectsMovedOutOfARemovedGroupKeepTheirElements)
+{
+    const QByteArray kept =
+        "<draw:custom-shape draw:style-name=\"gr1\" xml:id=\"k\" draw:id=\"k\" svg:x=\"1cm\" svg:y=\"1cm\" "
+        "svg:width=\"3cm\" svg:height=\"2cm\"><text:p text:style-name=\"P1\">Keep me</text:p>" + kRectangle
+        + "</draw:custom-shape>";
+    const QByteArray dropped =
+        "<draw:custom-shape draw:style-name=\"gr2\" xml:id=\"d\" svg:x=\"5cm\" svg:y=\"1cm\" svg:width=\"3cm\" "
+        "svg:height=\"2cm\">" + kRectangle + "</draw:custom-shape>";
+    const QByteArray styles =
+        "<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:fill-color=\"#00ff00\"/></style:style>"
+        "<style:style style:name=\"gr2\" style:family=\"graphic\"><style:graphic-properties draw:fill-color=\"#0000ff\"/></style:style>"
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0.1cm\"/></style:style>";
+    struct Case {
+        const char* name;
+        QByteArray page;
+    };
+    const std::vector<Case> cases{
+        {"directly in the group", "<draw:g xml:id=\"g\">" + kept + dropped + "</draw:g>"},
+        {"in a group inside the group", "<draw:g xml:id=\"g\">" + dropped + "<draw:g>" + kept + "</draw:g></draw:g>"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Opened deck(stepsPackage("<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">" + test.page
+                           + "<draw:custom-shape xml:id=\"after\" svg:x=\"1cm\" svg:y=\"5cm\" svg:width=\"1cm\" "
+                             "svg:height=\"1cm\">" + kRectangle + "</draw:custom-shape></draw:page>",
+                                 styles));
+        const Ref<Slide> slide = deck.slide(0);
+        const Ref<SlideObject> group = deck.object(0, 0);
+        const Ref<SlideObject> after = deck.object(0, 1);
+        // The edit removes the group with everything in it but the text
+        // shape, which now stands on the slide before the last shape.
+        Ref<SlideObject> shape;
+        std::set<QString> removed;
+        for (const auto& inner : deck.presentation().objectsUnder(*group)) {
+            if (inner->text() && inner->text()->plainText() == u"Keep me")
+                shape = inner;
+            else
+                removed.insert(inner->id());
+        }
+        ASSERT_TRUE(shape);
+        removed.insert(group->id());
+        const Presentation changed = edited(
+            deck.presentation(),
+            {slide->copyWith({.children = QStringList{shape->id(), after->id()}}),
+             shape->withBase(shape->base().copyWith({.parentId = slide->id()}))},
+            removed);
+        const QByteArray saved = deck.save(changed);
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        EXPECT_FALSE(content.contains(u"<draw:g")) << content.toStdString();
+        EXPECT_FALSE(content.contains(u"xml:id=\"d\""));
+        EXPECT_FALSE(content.contains(u"style:name=\"gr2\""));
+        // The same element, with its ids, styles and paragraph, sits on the page.
+        EXPECT_TRUE(content.contains(QStringLiteral("<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">")
+                                     + QString::fromUtf8(kept)))
+            << content.toStdString();
+        EXPECT_TRUE(content.contains(u"style:name=\"gr1\""));
+        EXPECT_TRUE(content.contains(u"style:name=\"P1\""));
+        Opened reopened(saved);
+        const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
+        ASSERT_EQ(objects.size(), 2u);
+        ASSERT_TRUE(objects[0]->text());
+        EXPECT_EQ(objects[0]->text()->plainText(), QStringLiteral("Keep me"));
+    }
+}
+
+TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
+{
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431")
+        + QByteArray::fromHex("000000086D646174");
+    const auto video = [](const char* id, const char* x) {
+        return QByteArray("<draw:frame xml:id=\"") + id + "\" draw:id=\"" + id + "\" svg:x=\"" + x
+            + "\" svg:y=\"1cm\" svg:width=\"4cm\" svg:height=\"3cm\"><draw:plugin xlink:href=\"Media/a.mp4\" "
+              "xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\" "
+              "draw:mime-type=\"application/vnd.sun.star.media\"/></draw:frame>";
+    };
+    const QByteArray entrance =
+        "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\" smil:fill=\"hold\" "
+        "presentation:node-type=\"on-click\" presentation:preset-class=\"entrance\" presentation:preset-id=\"ooo-entrance-appear\">"
+        "<anim:set smil:begin=\"0s\" smil:dur=\"0.001s\" smil:fill=\"hold\" smil:targetElement=\"s\" "
+        "smil:attributeName=\"visibility\" smil:to=\"visible\"/></anim:par></anim:par></anim:par>";
+    const QByteArray call =
+        "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\" smil:fill=\"hold\" "
+        "presentation:node-type=\"on-click\" presentation:preset-class=\"media-call\" presentation:preset-id=\"\">"
+        "<anim:command smil:dur=\"0.001s\" smil:fill=\"hold\" smil:targetElement=\"v2\" anim:command=\"play\"/>"
+        "</anim:par></anim:par></anim:par>";
+    // Page One: a video in a group, started with the slide. Page Two: a
+    // video started on a click, after the entrance of a shape.
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"><draw:g>" + video("v1", "1cm")
+        + "</draw:g></draw:page>"
+          "<draw:page draw:name=\"Two\" draw:master-page-name=\"Default\">"
+          "<draw:custom-shape xml:id=\"s\" svg:x=\"1cm\" svg:y=\"5cm\" svg:width=\"1cm\" svg:height=\"1cm\">"
+        + kRectangle + "</draw:custom-shape>" + video("v2", "6cm")
+        + "<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"
+        + entrance + call + "</anim:seq></anim:par></draw:page>";
+    Opened deck(stepsPackage(pages, {}, {{QStringLiteral("Media/a.mp4"), mp4, false}}));
+    const Ref<SlideObject> grouped = *deck.presentation().objectsUnder(*deck.object(0, 0)).begin();
+    ASSERT_TRUE(grouped->is<MediaObject>());
+    const auto& first = grouped->as<MediaObject>();
+    const auto& second = deck.object(1, 1)->as<MediaObject>();
+    ASSERT_EQ(first.start(), MediaStart::onEnter);
+    ASSERT_EQ(second.start(), MediaStart::onClick);
+    const QString before = QString::fromUtf8(deck.package.readBytes(u"content.xml"));
+    const auto startingOn = [](const MediaObject& media, MediaStart start) {
+        return makeRef<MediaObject>(media.id(), media.base(), media.mediaId(), media.posterId(), start, media.loop(),
+                                    media.volume());
+    };
+    struct Case {
+        const char* name;
+        Ref<MediaObject> media;
+        QString page;
+        QString untouched;
+        int calls;
+        std::vector<QString> present;
+    };
+    const std::vector<Case> cases{
+        // The page gets a timing root and a main sequence holding the call.
+        {"the grouped video played on a click", startingOn(first, MediaStart::onClick), QStringLiteral("One"),
+         QStringLiteral("Two"), 1,
+         {QStringLiteral("<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"),
+          QStringLiteral("smil:targetElement=\"v1\" anim:command=\"play\"")}},
+        // The call goes; the entrance and the sequence stay.
+        {"the clicked video started with the slide", startingOn(second, MediaStart::onEnter), QStringLiteral("Two"),
+         QStringLiteral("One"), 0, {QString::fromUtf8(entrance)}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QByteArray saved = deck.save(edited(deck.presentation(), {test.media}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        EXPECT_EQ(pageText(content, test.untouched), pageText(before, test.untouched));
+        const QString page = pageText(content, test.page);
+        EXPECT_EQ(page.count(u"presentation:preset-class=\"media-call\""), test.calls) << page.toStdString();
+        for (const QString& text : test.present)
+            EXPECT_TRUE(page.contains(text)) << text.toStdString() << "\n" << page.toStdString();
+        Opened reopened(saved);
+        const auto back = reopened.presentation().find<MediaObject>(test.media->id());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->start(), test.media->start());
+    }
+}
+
+TEST(OdpPatchSteps, PlaceholderListsFollowTheBulletsOfANewLayout)
+{
+    const auto outlineStyle = [](const char* master, const char* bullet, const char* indent) {
+        return QByteArray("<style:style style:name=\"") + master
+            + "-outline1\" style:family=\"presentation\"><style:graphic-properties><text:list-style>"
+              "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"" + bullet
+            + "\"><style:list-level-properties text:space-before=\"" + indent
+            + "\" text:min-label-width=\"0.9cm\"/></text:list-level-style-bullet></text:list-style>"
+              "</style:graphic-properties></style:style>";
+    };
+    const auto masterPage = [](const char* name) {
+        return QByteArray("<style:master-page style:name=\"") + name
+            + "\"><draw:frame presentation:class=\"outline\" presentation:style-name=\"" + name
+            + "-outline1\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\"><draw:text-box/>"
+              "</draw:frame></style:master-page>";
+    };
+    const QByteArray body =
+        "<draw:text-box><text:list text:style-name=\"L1\"><text:list-item><text:p>First point</text:p></text:list-item>"
+        "<text:list-item><text:p>Second point</text:p></text:list-item></text:list></draw:text-box>";
+    // The slide's list repeats what its master's outline gives.
+    const QByteArray listStyle =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"*\">"
+        "<style:list-level-properties text:space-before=\"0.3cm\" text:min-label-width=\"0.9cm\"/>"
+        "</text:list-level-style-bullet></text:list-style>";
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"A\"><draw:frame presentation:class=\"outline\" "
+        "presentation:style-name=\"A-outline1\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\">"
+        + body + "</draw:frame></draw:page>";
+    struct Case {
+        const char* name;
+        const char* bullet;
+        const char* indent;
+        bool relisted;
+    };
+    const std::vector<Case> cases{
+        {"another bullet character", "-", "0.3cm", true},
+        {"another bullet indent", "*", "1.2cm", true},
+        {"the same bullets", "*", "0.3cm", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Opened deck(stepsPackage(pages, listStyle, {}, masterPage("A") + masterPage("B"),
+                                 outlineStyle("A", "*", "0.3cm") + outlineStyle("B", test.bullet, test.indent)));
+        const auto root = deck.presentation().find<DocumentRoot>(DocumentRoot::rootId());
+        ASSERT_EQ(root->masterIds().size(), 2);
+        const auto layouts = deck.presentation().layoutsOf(*deck.presentation().find<Master>(root->masterIds().at(1)));
+        ASSERT_FALSE(layouts.empty());
+        const Ref<SlideObject> placeholder = deck.object(0, 0);
+        ASSERT_TRUE(placeholder->base().placeholder);
+        const QByteArray saved =
+            deck.save(edited(deck.presentation(), {deck.slide(0)->copyWith({.layoutId = layouts.front()->id()})}));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        EXPECT_TRUE(content.contains(u"presentation:style-name=\"B-outline1\"")) << content.toStdString();
+        // Untouched, the paragraphs stay in their list; re-listed, they sit in
+        // a list whose own style carries the new bullets.
+        EXPECT_EQ(!content.contains(QString::fromUtf8(body)), test.relisted) << content.toStdString();
+        const qsizetype list = content.indexOf(u"<text:list text:style-name=\"");
+        ASSERT_GE(list, 0) << content.toStdString();
+        const QString name = content.mid(list + 28, content.indexOf(u'"', list + 28) - list - 28);
+        EXPECT_EQ(name != u"L1", test.relisted) << name.toStdString();
+        Opened reopened(saved);
+        const Ref<TextBody> text = reopened.object(0, 0)->text();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->plainText(), QStringLiteral("First point\nSecond point"));
+        if (test.relisted) {
+            const qsizetype style = content.indexOf(QStringLiteral("<text:list-style style:name=\"%1\"").arg(name));
+            ASSERT_GE(style, 0) << name.toStdString();
+            const QString listStyle = content.mid(style, content.indexOf(u"</text:list-style>", style) - style);
+            EXPECT_TRUE(listStyle.contains(QStringLiteral("text:bullet-char=\"%1\"").arg(QLatin1String(test.bullet))))
+                << listStyle.toStdString();
+        }
+    }
 }
 
 } // namespace odp_patch_text_test
