@@ -108,6 +108,61 @@ bool declaresPrefix(const XElement& element, QStringView prefix)
 
 } // namespace
 
+struct PptxNames::KeptNames {
+    struct ViewHash {
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    static constexpr size_t kRecent = 64;
+    std::array<RecentKeptName, kRecent> recent;
+    std::unordered_map<QStringView, KeptName, ViewHash> byName; // keys view the kept names
+    std::vector<std::pair<QString, const QString*>> uris;       // URI to its kept copy
+};
+
+PptxNames::PptxNames(XElement* root) : m_root(root) {}
+PptxNames::PptxNames(PptxNames&&) noexcept = default;
+PptxNames& PptxNames::operator=(PptxNames&&) noexcept = default;
+PptxNames::~PptxNames() = default;
+
+PptxNames::KeptName PptxNames::keptName(const QString& namespaceUri, QStringView localName)
+{
+    if (!m_kept)
+        m_kept = std::make_unique<KeptNames>();
+    const size_t slot = localName.isEmpty() ? 0
+                                            : (size_t(localName.size()) * 131 + localName.front().unicode() * 31
+                                               + localName.back().unicode() * 7)
+            % KeptNames::kRecent;
+    RecentKeptName& entry = m_kept->recent[slot];
+    if (entry.kept.name && entry.uri.constData() == namespaceUri.constData()
+        && entry.uri.size() == namespaceUri.size() && entry.localName == localName)
+        return entry.kept;
+    const QString& prefix = prefixRef(namespaceUri);
+    char16_t buffer[128];
+    const qsizetype size = prefix.size() + 1 + localName.size();
+    KeptName kept;
+    if (size_t(size) <= std::size(buffer)) {
+        std::copy_n(prefix.utf16(), prefix.size(), buffer);
+        buffer[prefix.size()] = u':';
+        std::copy_n(localName.utf16(), localName.size(), buffer + prefix.size() + 1);
+        if (const auto found = m_kept->byName.find(QStringView(buffer, size)); found != m_kept->byName.end())
+            kept = found->second;
+    }
+    if (!kept.name) {
+        kept.name = &m_arena.keep(qualify(namespaceUri, localName));
+        for (const auto& [uri, copy] : m_kept->uris)
+            if (uri == namespaceUri)
+                kept.namespaceUri = copy;
+        if (!kept.namespaceUri) {
+            kept.namespaceUri = &m_arena.keep(namespaceUri);
+            m_kept->uris.emplace_back(namespaceUri, kept.namespaceUri);
+        }
+        m_kept->byName.emplace(QStringView(*kept.name), kept);
+    }
+    entry.uri = namespaceUri;
+    entry.localName = QStringView(*kept.name).mid(prefix.size() + 1);
+    entry.kept = kept;
+    return kept;
+}
+
 QString PptxNames::prefixOf(const QString& namespaceUri)
 {
     if (namespaceUri.isEmpty())
@@ -158,7 +213,8 @@ XElementPtr PptxNames::element(const QString& namespaceUri, QStringView localNam
     if (m_root)
         return makeNode<XElement>(qualify(namespaceUri, localName), namespaceUri, std::move(attributes),
                                   std::move(children));
-    return m_arena.element(qualify(namespaceUri, localName), namespaceUri, std::move(attributes), std::move(children));
+    const KeptName kept = keptName(namespaceUri, localName);
+    return m_arena.element(kept.name, kept.namespaceUri, std::move(attributes), std::move(children));
 }
 
 XElementPtr PptxNames::a(QStringView localName, XElement::AttributeList attributes, std::vector<XNodePtr> children)

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +28,12 @@ public:
     // root: the root element of an existing part, or null for a part written
     // anew. Not owned: whoever gives it keeps its tree alive for as long as
     // this object is used. Only namespace declarations are ever added to it.
-    explicit PptxNames(XElement* root = nullptr) : m_root(root) {}
+    explicit PptxNames(XElement* root = nullptr);
     // Moving keeps the remembered prefix where it is; a copy would point into
     // the original's table.
-    PptxNames(PptxNames&&) = default;
-    PptxNames& operator=(PptxNames&&) = default;
+    PptxNames(PptxNames&&) noexcept;
+    PptxNames& operator=(PptxNames&&) noexcept;
+    ~PptxNames();
     PptxNames(const PptxNames&) = delete;
     PptxNames& operator=(const PptxNames&) = delete;
 
@@ -61,11 +64,27 @@ private:
     // The prefix of namespaceUri as prefixOf() gives it, without a copy.
     const QString& prefixRef(const QString& namespaceUri);
 
+    // A qualified name and its namespace URI as the arena keeps them, once
+    // for every element of the part that has them.
+    struct KeptName {
+        const QString* name = nullptr;
+        const QString* namespaceUri = nullptr;
+    };
+    KeptName keptName(const QString& namespaceUri, QStringView localName);
+    // The last names asked for, by URI text and local name.
+    struct RecentKeptName {
+        QString uri; // held, so that its text cannot be another URI's later
+        QStringView localName; // within *kept.name
+        KeptName kept;
+    };
+    struct KeptNames;
+
     XElement* m_root;
     // A part written anew is built, written and dropped as one tree: its
     // elements share one arena. Elements made for an existing part go into
     // a tree that may outlive this object by far, and come from the heap.
     XBuildArena m_arena;
+    std::unique_ptr<KeptNames> m_kept; // made with the first element of a fresh part
     std::unordered_map<QString, QString> m_prefixes; // URI to prefix; nodes never move
     // The last URI asked for and its prefix in m_prefixes: writers pass the
     // same URI string many times in a row.

@@ -87,6 +87,46 @@ TEST(PptxNames, ElementsCarryNameNamespaceAttributesAndChildrenInOrder)
     EXPECT_EQ(shape->childCount(), 0u);
 }
 
+// Elements of a fresh part point to one kept text per qualified name, found
+// again whatever other names came between, and keep it after the names die.
+TEST(PptxNames, FreshPartElementsShareOneTextPerName)
+{
+    const QString otherCopy(kOtherUri.data(), kOtherUri.size()); // the same URI in another string
+    const struct {
+        const QString* uri;
+        QString local;
+        QString name;
+    } cases[] = {
+        {&PptxNamespaces::p, "cTn", "p:cTn"},  {&PptxNamespaces::a, "cTn", "a:cTn"},
+        {&PptxNamespaces::p, "cxn", "p:cxn"},  {&PptxNamespaces::p, "cTn", "p:cTn"},
+        {&kOtherUri, "cTn", "ns2:cTn"},       {&otherCopy, "cTn", "ns2:cTn"},
+        {&PptxNamespaces::p, "par", "p:par"},
+    };
+    XElementPtr list;
+    QString expected;
+    {
+        PptxNames names;
+        std::vector<XNodePtr> children;
+        std::vector<const QString*> texts;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& c : cases) {
+                auto e = names.element(*c.uri, c.local, {{"n", QString::number(children.size())}});
+                EXPECT_EQ(e->name(), c.name);
+                EXPECT_EQ(e->namespaceUri(), *c.uri);
+                expected += u'<' + c.name + QStringLiteral(" n=\"") + QString::number(children.size()) + "\"/>";
+                texts.push_back(&e->name());
+                children.push_back(e);
+            }
+        }
+        const size_t n = std::size(cases);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < 2 * n; ++j)
+                EXPECT_EQ(texts[i] == texts[j], cases[i].name == cases[j % n].name) << i << ' ' << j;
+        list = names.p(u"list", {}, std::move(children));
+    }
+    EXPECT_EQ(list->toXmlString(), "<p:list>" + expected + "</p:list>");
+}
+
 TEST(PptxNames, FreshPartsDeclareNothing)
 {
     auto part = partDeclaring(QString());

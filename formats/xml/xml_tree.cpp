@@ -77,16 +77,18 @@ void* XStringStore::reserve(size_t strings, size_t extraBytes, XArena* arena)
     return extraBytes ? reinterpret_cast<char*>(block) + stringBytes : nullptr;
 }
 
-const QString& XStringStore::keep(QString s)
+const QString& XStringStore::keep(QString s, XArena* arena)
 {
     if (!m_last || m_last->size == m_last->capacity) {
         // Later edits add a few strings at a time.
         const uint32_t capacity = m_last ? std::max<uint32_t>(4, m_last->capacity) : 4;
-        auto* block = static_cast<Block*>(::operator new(blockBytes(capacity)));
+        const bool fromArena = arena && m_last && m_last->arenaMemory;
+        auto* block = static_cast<Block*>(fromArena ? arena->allocate(blockBytes(capacity), alignof(std::max_align_t))
+                                                    : ::operator new(blockBytes(capacity)));
         block->previous = m_last;
         block->size = 0;
         block->capacity = capacity;
-        block->arenaMemory = false;
+        block->arenaMemory = fromArena;
         m_last = block;
     }
     return *new (m_last->strings() + m_last->size++) QString(std::move(s));
@@ -428,17 +430,45 @@ XElementPtr XElement::make(XArena* arena, QString name, QString namespaceUri, At
     return XElementPtr(element);
 }
 
+XElementPtr XElement::makeWithKeptName(XArena* arena, const QString& name, const QString& namespaceUri,
+                                       AttributeList attributes, std::vector<XNodePtr> children)
+{
+    void* memory = arena->allocate(sizeof(XElement), alignof(XElement));
+    arena->retain();
+    XElement* element;
+    try {
+        element = new (memory) XElement(arena, &name, namespaceUri.isEmpty() ? &detail::kNoText : &namespaceUri,
+                                        std::move(attributes), std::move(children));
+    } catch (...) {
+        arena->release();
+        throw;
+    }
+    return XElementPtr(element);
+}
+
 XElement::XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
                    std::vector<XNodePtr> children)
     : XParent(Kind::element, arena, -1, -1)
 {
-    // One block for every string below and the attribute array.
-    void* attributeMemory =
-        m_own.reserve(2 + 2 * attributes.size(), attributes.size() * sizeof(XAttribute), arena);
-    if (attributeMemory)
-        m_attributes.useStorage(attributeMemory, attributes.size());
+    takeContent(arena, 2, attributes, children);
     m_name = &own(std::move(name));
     m_namespaceUri = namespaceUri.isEmpty() ? &detail::kNoText : &own(std::move(namespaceUri));
+}
+
+XElement::XElement(XArena* arena, const QString* keptName, const QString* keptNamespaceUri,
+                   AttributeList attributes, std::vector<XNodePtr> children)
+    : XParent(Kind::element, arena, -1, -1), m_name(keptName), m_namespaceUri(keptNamespaceUri)
+{
+    takeContent(arena, 0, attributes, children);
+}
+
+void XElement::takeContent(XArena* arena, size_t names, AttributeList& attributes, std::vector<XNodePtr>& children)
+{
+    // One block for every string and the attribute array.
+    void* attributeMemory =
+        m_own.reserve(names + 2 * attributes.size(), attributes.size() * sizeof(XAttribute), arena);
+    if (attributeMemory)
+        m_attributes.useStorage(attributeMemory, attributes.size());
     for (auto& entry : attributes) {
         auto same = std::find_if(m_attributes.begin(), m_attributes.end(),
                                  [&](const XAttribute& a) { return *a.m_name == entry.first; });
@@ -473,16 +503,33 @@ XBuildArena::~XBuildArena()
         m_arena->release();
 }
 
-XElementPtr XBuildArena::element(QString name, QString namespaceUri, XElement::AttributeList attributes,
-                                 std::vector<XNodePtr> children)
+XArena* XBuildArena::arena()
 {
     if (!m_arena) {
         m_arena = XArena::create();
         // Its nodes are held one by one, never dropped as one document.
         m_arena->markShared();
     }
-    return XElement::make(m_arena, std::move(name), std::move(namespaceUri), std::move(attributes),
+    return m_arena;
+}
+
+XElementPtr XBuildArena::element(QString name, QString namespaceUri, XElement::AttributeList attributes,
+                                 std::vector<XNodePtr> children)
+{
+    return XElement::make(arena(), std::move(name), std::move(namespaceUri), std::move(attributes),
                           std::move(children));
+}
+
+const QString& XBuildArena::keep(QString s)
+{
+    return arena()->keep(std::move(s));
+}
+
+XElementPtr XBuildArena::element(const QString* keptName, const QString* keptNamespaceUri,
+                                 XElement::AttributeList attributes, std::vector<XNodePtr> children)
+{
+    return XElement::makeWithKeptName(arena(), *keptName, *keptNamespaceUri, std::move(attributes),
+                                      std::move(children));
 }
 
 XElement::XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri)

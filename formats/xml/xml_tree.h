@@ -69,8 +69,9 @@ public:
     // `extraBytes` more (aligned for any list item), which it hands back.
     // With an arena the block is the arena's and goes with it.
     [[nodiscard]] void* reserve(size_t strings, size_t extraBytes, XArena* arena = nullptr);
-    // Keeps s; the reference stays valid as long as the store.
-    const QString& keep(QString s);
+    // Keeps s; the reference stays valid as long as the store. A store whose
+    // blocks are arena's takes further blocks from it too.
+    const QString& keep(QString s, XArena* arena = nullptr);
 
 private:
     struct Block;
@@ -688,6 +689,11 @@ public:
     // gone; from the heap without one.
     [[nodiscard]] static XPtr<XElement> make(XArena* arena, QString name, QString namespaceUri = {},
                                              AttributeList attributes = {}, std::vector<XNodePtr> children = {});
+    // make() in arena (never null) with a name and namespace URI the arena
+    // keeps (XArena::keep), shared by every element that has them.
+    [[nodiscard]] static XPtr<XElement> makeWithKeptName(XArena* arena, const QString& name,
+                                                         const QString& namespaceUri, AttributeList attributes = {},
+                                                         std::vector<XNodePtr> children = {});
 
     [[nodiscard]] const QString& name() const { return *m_name; }
     [[nodiscard]] const QString& namespaceUri() const { return *m_namespaceUri; }
@@ -780,13 +786,18 @@ private:
 
     XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
              std::vector<XNodePtr> children);
+    XElement(XArena* arena, const QString* keptName, const QString* keptNamespaceUri, AttributeList attributes,
+             std::vector<XNodePtr> children);
+    // Keeps the attributes and adopts the children, once the string store
+    // holds a first block for `names` more strings besides the attributes'.
+    void takeContent(XArena* arena, size_t names, AttributeList& attributes, std::vector<XNodePtr>& children);
 
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
     // Keeps a string for as long as this element lives.
     const QString& own(QString s)
     {
         noteShared();
-        return m_own.keep(std::move(s));
+        return m_own.keep(std::move(s), arena());
     }
 
     const QString* m_name;
@@ -821,8 +832,14 @@ public:
     // XElement::make in this arena.
     [[nodiscard]] XElementPtr element(QString name, QString namespaceUri = {},
                                       XElement::AttributeList attributes = {}, std::vector<XNodePtr> children = {});
+    // A string kept as long as the arena, for element(const QString*, ...).
+    const QString& keep(QString s);
+    // An element named by strings keep() gave: the names are not copied.
+    [[nodiscard]] XElementPtr element(const QString* keptName, const QString* keptNamespaceUri,
+                                      XElement::AttributeList attributes = {}, std::vector<XNodePtr> children = {});
 
 private:
+    XArena* arena();
     XArena* m_arena = nullptr; // made with the first element
 };
 
