@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
