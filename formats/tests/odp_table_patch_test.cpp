@@ -519,11 +519,45 @@ TEST(OdpTableTemplates, RewritesFollowTheTemplateOrBakeAStyleWithout)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->model()->styleId, c.templateName);
         EXPECT_EQ(back->model()->style != nullptr, c.templateName.has_value());
-        if (c.templateName)
+        if (c.templateName && back->model()->style)
             EXPECT_EQ(*back->model()->style, *model.style);
         EXPECT_EQ(back->model()->rowCount(), c.edited->rowCount());
         EXPECT_EQ(back->model()->columnCount(), c.edited->columnCount());
     }
+}
+
+TEST(OdpTableTemplates, APastedTableRefersToThePackagesTemplate)
+{
+    TemplateDeck deck;
+    const Presentation& p = deck.document.presentation;
+    const Ref<TableObject> t2 = deck.table(QStringLiteral("T2"));
+    ASSERT_TRUE(t2);
+    const auto slide = p.slides().front();
+    QStringList children = slide->children();
+    children.push_back(QStringLiteral("pasted"));
+    ObjectBase base = t2->base().copyWith({.name = QStringLiteral("T3")});
+    base.frame = t2->base().frame->copyWith({.y = t2->base().frame->y() + 1800000});
+    std::vector<EntityRef> entities;
+    for (const EntityRef& entity : p.entities())
+        entities.push_back(entity->id() == slide->id() ? slide->withChildren(children) : entity);
+    entities.push_back(makeRef<TableObject>(QStringLiteral("pasted"), base, t2->model()));
+    const Presentation current = Presentation::fromEntities(entities);
+    OdpPatcher patcher(deck.package, deck.document.anchors, p, current, pellavo::formats::testing::diffOf(p, current), {});
+    const QByteArray saved = pellavo::formats::testing::committedPackage(patcher.patch());
+    const QString content = savedPart(saved, QStringLiteral("content.xml"));
+    EXPECT_EQ(content.count(QStringLiteral("table:template-name=\"Green\"")), 2) << content.toStdString();
+    // Its cells carry their own vertical alignment, not the template's fills.
+    EXPECT_FALSE(content.contains(QStringLiteral("#385723")) || content.contains(QStringLiteral("#e2efda")));
+
+    Package package = pellavo::formats::testing::openPackage(saved);
+    const OdpDocument again = OdpReader::read(package);
+    const Ref<TableObject> back = TemplateDeck::tableIn(again.presentation, QStringLiteral("T3"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->model()->styleId, QStringLiteral("Green"));
+    ASSERT_TRUE(back->model()->style);
+    EXPECT_EQ(*back->model()->style, *t2->model()->style);
+    for (int column = 0; column < 2; ++column)
+        EXPECT_EQ(back->model()->cellAt(0, column), t2->model()->cellAt(0, column));
 }
 
 } // namespace odp_table_patch_test
