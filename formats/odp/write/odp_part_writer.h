@@ -224,7 +224,9 @@ public:
     // style definition other than one read from an ODP file.
     [[nodiscard]] OdpPreparedTable tableModelFor(const model::TableObject& table, const model::EmuFrame& frame);
     // The whole table:table element of a prepared model; one cell of it.
-    // inherited: the text defaults of the table when already known.
+    // templated: written as a reference to the model's template, the cells
+    // carrying only their own formatting. inherited: the table's text
+    // defaults when already known (worked out otherwise).
     [[nodiscard]] XElementPtr tableElement(const model::SlideObject& table, const model::TableModel& model,
                                            bool templated);
     [[nodiscard]] XElementPtr tableCell(const model::SlideObject& table, const model::TableModel& model, int row,
