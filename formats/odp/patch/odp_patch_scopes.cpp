@@ -262,6 +262,7 @@ std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStyleP
     scope->layer = layer;
     scope->losses = &m_scopeLosses;
     scope->xmlId = [this](const QString& modelId) { return xmlIdOf(modelId); };
+    scope->tableTemplate = [this](const QString& name) { return hasTableTemplate(name); };
     return scope;
 }
 
