@@ -209,11 +209,12 @@ private:
     std::optional<QString> slideHref(const QString& slideId) const;
     QString xmlIdOf(const QString& modelId);
     bool hasTableTemplate(const QString& name) const;
-    // A shape of a foreign package with the list style its text falls back on
-    // written out in full (nine levels), so that text written for it does not
-    // depend on defaults another program may not share; the object itself
-    // (same pointer) when the package is this program's own, or the object
-    // has a named style, a placeholder link or no text.
+    // An object written into a foreign package with what it would otherwise
+    // take from defaults another program may not share spelled out: its look,
+    // and for a shape with text its frame settings and a list style of nine
+    // levels. The object itself (same pointer) when the package is this
+    // program's own, or the object has a named style or a placeholder link,
+    // or is a picture, a group or kept markup.
     model::Ref<model::SlideObject> spell(const model::Ref<model::SlideObject>& object);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
