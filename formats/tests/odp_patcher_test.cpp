@@ -19,6 +19,8 @@
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
+#include "model/chart/chart_model.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
@@ -714,6 +716,51 @@ TEST(OdpPatcher, StyledAndPlaceholderObjectsTakeTheirLookFromTheirStyles)
         u"style:parent-style-name=\"Boxes\""));
     // Their text takes its look from the styles too.
     EXPECT_FALSE(content.contains(u"fo:font-size=\"18pt\""));
+}
+
+TEST(OdpPatcher, AChartAddedToAnotherProgramsFileSpellsOutOnlyALookOfItsOwn)
+{
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml(kFileDefaults),
+                           odpMeta("<meta:generator>Other/7.2</meta:generator>")));
+    const model::Presentation& p = deck.presentation();
+    const QString slideId = p.slides().front()->id();
+    model::ChartModel chart;
+    chart.type = model::ChartType::column;
+    chart.categories = {QStringLiteral("A"), QStringLiteral("B")};
+    model::ChartSeries series;
+    series.name = QStringLiteral("S");
+    series.values = {1, 2};
+    chart.series = {series};
+    const auto chartModel = model::makeRef<model::ChartModel>(chart);
+    model::ObjectBase plain = real::baseIn(slideId, model::EmuFrame(12 * 360000, 0, 3600000, 2700000));
+    model::ObjectBase framed = real::baseIn(slideId, model::EmuFrame(17 * 360000, 0, 3600000, 2700000));
+    model::AppearanceProps look;
+    look.fill = solid(0xff0000);
+    framed.appearance = model::makeRef<model::AppearanceProps>(look);
+    const model::Presentation after =
+        withAdded(p, {model::makeRef<model::ChartObject>(QStringLiteral("plain"), plain, chartModel),
+                      model::makeRef<model::ChartObject>(QStringLiteral("framed"), framed, chartModel)});
+    const QByteArray saved = committedPackage(deck.patcher(after).patch());
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+
+    // Here a chart's frame shows a fill and a line only when it has a look of
+    // its own; then the line it takes from the defaults is written out.
+    const auto [plainTag, plainStyle] = elementAndStyle(content, QStringLiteral("svg:x=\"12cm\""));
+    ASSERT_FALSE(plainTag.isEmpty()) << content.toStdString();
+    EXPECT_FALSE((plainTag + plainStyle).contains(u"draw:fill")) << plainStyle.toStdString();
+    EXPECT_FALSE((plainTag + plainStyle).contains(u"draw:stroke")) << plainStyle.toStdString();
+    const auto [framedTag, framedStyle] = elementAndStyle(content, QStringLiteral("svg:x=\"17cm\""));
+    for (const char* property : {"draw:fill-color=\"#ff0000\"", "draw:stroke=", "svg:stroke-width=", "draw:shadow="})
+        EXPECT_TRUE(framedStyle.contains(QLatin1String(property))) << property << "\n" << framedStyle.toStdString();
+
+    Opened again(saved);
+    ASSERT_EQ(again.objects().size(), 4U);
+    EXPECT_TRUE(again.objects()[2]->base().appearance->isEmpty())
+        << again.objects()[2]->base().appearance->toString().toStdString();
+    model::Resolver here(after);
+    model::Resolver there(again.presentation());
+    EXPECT_EQ(there.resolveObject(again.objects()[3]->id())->appearance.toString(),
+              here.resolveObject(QStringLiteral("framed"))->appearance.toString());
 }
 
 // ---------------------------------------------------------------- save road

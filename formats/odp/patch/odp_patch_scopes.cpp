@@ -264,7 +264,7 @@ std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStyleP
     scope->layer = layer;
     scope->losses = &m_scopeLosses;
     scope->xmlId = [this](const QString& modelId) { return xmlIdOf(modelId); };
-    scope->spelled = [this](const model::Ref<model::SlideObject>& object) { return spell(object); };
+    scope->spelled = [this](const model::SlideObject& object) { return spell(object); };
     return scope;
 }
 
@@ -417,21 +417,26 @@ bool OdpPatcher::hasTableTemplate(const QString& name) const
     return false;
 }
 
-model::Ref<model::SlideObject> OdpPatcher::spell(const model::Ref<model::SlideObject>& object)
+model::Ref<model::SlideObject> OdpPatcher::spell(const model::SlideObject& object)
 {
-    if (!object || object->base().styleId || object->base().placeholder)
-        return object;
-    switch (object->kind()) {
+    if (object.base().styleId || object.base().placeholder)
+        return nullptr;
+    switch (object.kind()) {
+    case model::EntityKind::chartObject:
+        // A chart's frame is drawn only with a look of its own; filling in
+        // the defaults would give it a fill and a line it does not show here.
+        if (object.base().appearance->isEmpty())
+            return nullptr;
+        break;
     case model::EntityKind::diagramObject:
     case model::EntityKind::mediaObject:
-    case model::EntityKind::chartObject:
     case model::EntityKind::tableObject:
     case model::EntityKind::connectorObject:
     case model::EntityKind::shapeObject: break;
-    default: return object;
+    default: return nullptr;
     }
     if (!foreignFile())
-        return object;
+        return nullptr;
     const auto root = m_edited.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults{};
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
@@ -439,12 +444,12 @@ model::Ref<model::SlideObject> OdpPatcher::spell(const model::Ref<model::SlideOb
     // The look: the object's own, then the document's defaults, the format's,
     // and what this program shows when nothing sets a property.
     model::Ref<model::AppearanceProps> appearance =
-        model::AppearanceProps::inherit(object->base().appearance, defaults.appearance);
+        model::AppearanceProps::inherit(object.base().appearance, defaults.appearance);
     appearance = model::AppearanceProps::inherit(appearance, format->appearance);
     appearance = model::AppearanceProps::inherit(appearance, model::ObjectResolution::standardAppearance());
-    model::Ref<model::SlideObject> spelled = object->withAppearance(appearance);
-    const model::Ref<model::TextBody> body = object->text();
-    if (!body || !object->is<model::ShapeObject>())
+    model::Ref<model::SlideObject> spelled = object.withAppearance(appearance);
+    const model::Ref<model::TextBody> body = object.text();
+    if (!body || !object.is<model::ShapeObject>())
         return spelled;
 
     model::Ref<model::BodyProps> props = model::BodyProps::inherit(body->props, *defaults.body);
@@ -452,7 +457,7 @@ model::Ref<model::SlideObject> OdpPatcher::spell(const model::Ref<model::SlideOb
     props = model::BodyProps::inherit(props, model::TextResolution::standardBody());
 
     model::Ref<model::Master> master;
-    if (const model::EntityRef owner = m_edited.ownerOf(object->id()))
+    if (const model::EntityRef owner = m_edited.ownerOf(object.id()))
         master = m_edited.masterFor(*owner);
     const model::Ref<model::TextLevels> masterLevels =
         master ? master->textStylesFor(model::TextStyleRole::other) : nullptr;

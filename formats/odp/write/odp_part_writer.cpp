@@ -455,9 +455,7 @@ XElementPtr OdpPartWriter::eventListeners(const model::SlideObject& object)
 XElementPtr OdpPartWriter::object(const model::SlideObject& given, const ImageInfoLookup& imageInfo,
                                   const std::optional<QString>& owner)
 {
-    model::Ref<model::SlideObject> stand;
-    if (m_scope->spelled)
-        stand = m_scope->spelled(given.shared_from_this());
+    const model::Ref<model::SlideObject> stand = m_scope->spelled ? m_scope->spelled(given) : nullptr;
     const model::SlideObject& object = stand ? *stand : given;
     OdfNames& n = *m_scope->names;
     const bool inSlide = pwSlideOwner(m_scope->document, object) != nullptr;
