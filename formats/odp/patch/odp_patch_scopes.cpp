@@ -465,7 +465,8 @@ model::Ref<model::SlideObject> OdpPatcher::spell(const model::SlideObject& objec
     // character defaults, then in the program's own.
     const auto plain = model::makeRef<model::ParagraphProps>(model::TextResolution::standardParagraph());
     const model::TextLevelStyle formatLevel{plain, format->run};
-    const model::TextLevelStyle builtInLevel{plain, model::makeRef<model::RunProps>(model::TextResolution::standardRun())};
+    const model::TextLevelStyle builtInLevel{plain,
+                                             model::makeRef<model::RunProps>(model::TextResolution::standardRun())};
     model::TextLevels levels;
     for (int i = 0; i < 9; ++i) {
         model::Ref<model::TextLevelStyle> below =
