@@ -78,6 +78,10 @@ struct OdpWriteScope {
     OdpEmbeddedSink* embedded = nullptr;
     std::function<std::optional<QString>(const QString& slideId)> slideHref;
     std::optional<QString> defaultGraphicParent;
+    // The object to write in place of each object, or null to write the object
+    // itself: the patcher fills in what a file another program wrote would
+    // otherwise take from that program's defaults. None in the generator.
+    std::function<model::Ref<model::SlideObject>(const model::SlideObject&)> spelled;
     QString layer = QStringLiteral("layout");
     std::vector<CodecLoss>* losses = nullptr;
     std::map<QString, QString> ids;
