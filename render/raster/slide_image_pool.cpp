@@ -74,10 +74,15 @@ struct SlideImagePool::State {
                 SlideRenderer& renderer = rendererFor(drawings, job.deck);
                 const DrawListRef list = renderer.renderSlide(job.deck->presentation, job.slideId);
                 const SlideImageRequest& request = job.request;
-                job.promise.set_value(SlideImageExport::renderFileHere(*list, request.format, request.width,
+                SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, request.width,
                                                                        heightFor(*list, request.width),
-                                                                       request.quality, job.deck->pictures));
+                                                                       request.quality, job.deck->pictures);
+                // Let go of the deck before the caller learns the slide is done, so
+                // that the caller, not this thread, is the deck's last holder.
+                job.deck.reset();
+                job.promise.set_value(std::move(file));
             } catch (...) {
+                job.deck.reset();
                 job.promise.set_exception(std::current_exception());
             }
         }
