@@ -284,14 +284,20 @@ private:
         ImageDeckRun run;
         run.path = path;
         run.start = Clock::now();
-        run.actor = formats::DocumentActor::spawn();
-        run.opening = run.actor->open(path).result;
+        try {
+            run.actor = formats::DocumentActor::spawn();
+            run.opening = run.actor->open(path).result;
+        } catch (const std::exception& error) {
+            run.error = QString::fromUtf8(error.what());
+        }
         return run;
     }
 
     // Waits for the deck to open and asks the pool for its slides; the count asked.
     size_t submit(ImageDeckRun& run)
     {
+        if (run.error)
+            return 0;
         try {
             const model::Presentation presentation = run.opening.get().presentation;
             auto pictures = std::make_shared<DeckPictures>(run.actor, presentation);
