@@ -1,4 +1,4 @@
-// export_decks --png|--jpeg|--pdf [--width PX] OUTDIR FILE...
+// export_decks --png|--jpeg|--pdf [--width PX] [--threads N] OUTDIR FILE...
 //
 // Opens each file through the document worker, as the program does, draws every
 // slide and exports it: PNG and JPEG give one file per slide, "<name>-<n>.png" (or
@@ -6,9 +6,15 @@
 // slide's aspect asks; PDF gives one file per deck, "<name>.pdf", one page per
 // slide at the slide's size, written by the export worker as the program writes
 // it. Prints one tab-separated line per file: the input path, "ok" or "error: "
-// and the reason, the pages written, the milliseconds the whole export took
-// (opening included), and the bytes written. A summary
-// line follows with the totals and the peak resident memory of the process.
+// and the reason, the pages written, the milliseconds the export took (from asking
+// for the open to the last file written), and the bytes written. A summary line
+// follows with the totals, the wall-clock time of the whole run, the peak resident
+// memory of the process and the drawing threads used.
+//
+// PNG and JPEG slides are drawn several at once, slides of one deck and of the next
+// decks alike, on N threads (one per core, at most 8, unless --threads says
+// otherwise); the next decks are opened while earlier ones draw. Files are still
+// written in slide order and hold the same bytes as with --threads 1.
 //
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
@@ -24,6 +30,7 @@
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 #include "render/pictures/picture_decoder.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/raster/slide_raster.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
@@ -39,9 +46,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -57,53 +68,83 @@ QString oneLine(QString text)
     return text;
 }
 
-// Picture bytes of one open deck, read from its package once each.
+// Picture bytes of one open deck, read from its package once each, and pictures
+// decoded once per size. Drawing threads ask at once: the first to ask for an entry
+// reads or decodes it outside the lock while later askers wait for its answer.
 class DeckPictures {
 public:
-    DeckPictures(formats::DocumentActor& actor, const model::Presentation& presentation)
-        : m_actor(actor), m_presentation(presentation)
+    DeckPictures(std::shared_ptr<formats::DocumentActor> actor, model::Presentation presentation)
+        : m_actor(std::move(actor)), m_presentation(std::move(presentation))
     {
     }
 
     std::optional<QByteArray> bytes(const QString& mediaId)
     {
-        if (auto it = m_bytes.find(mediaId); it != m_bytes.end())
-            return it->second;
-        std::optional<QByteArray> read;
-        try {
-            if (const auto item = m_presentation.mediaItem(mediaId);
-                item && item->source().kind == model::MediaSourceKind::package)
-                read = m_actor.readEntry(item->source().path).result.get();
-        } catch (const std::exception&) {
-            read.reset();
-        }
-        m_bytes.emplace(mediaId, read);
-        return read;
+        return once(m_bytes, mediaId, [&] {
+            std::optional<QByteArray> read;
+            try {
+                if (const auto item = m_presentation.mediaItem(mediaId);
+                    item && item->source().kind == model::MediaSourceKind::package)
+                    read = m_actor->readEntry(item->source().path).result.get();
+            } catch (const std::exception&) {
+                read.reset();
+            }
+            return read;
+        });
     }
 
     QImage image(const QString& mediaId, double width, double height)
     {
         const int side = std::clamp(int(std::ceil(std::max(width, height))), 1, render::PictureDecoder::kCappedSide);
-        const QString key = mediaId + QLatin1Char('@') + QString::number(side);
-        if (auto it = m_images.find(key); it != m_images.end())
-            return it->second;
-        QImage decoded;
-        if (const auto data = bytes(mediaId)) {
-            try {
-                decoded = render::PictureDecoder::decode(*data, side, render::PictureDecoder::registryFonts());
-            } catch (const std::exception&) {
-                decoded = QImage();
+        return once(m_images, mediaId + QLatin1Char('@') + QString::number(side), [&] {
+            QImage decoded;
+            if (const auto data = bytes(mediaId)) {
+                try {
+                    decoded = render::PictureDecoder::decode(*data, side, m_fonts);
+                } catch (const std::exception&) {
+                    decoded = QImage();
+                }
             }
-        }
-        m_images.emplace(key, decoded);
-        return decoded;
+            return decoded;
+        });
     }
 
 private:
-    formats::DocumentActor& m_actor;
-    const model::Presentation& m_presentation;
-    std::map<QString, std::optional<QByteArray>> m_bytes;
-    std::map<QString, QImage> m_images;
+    template <class T>
+    using Answers = std::map<QString, std::shared_future<T>>;
+
+    template <class T, class Make>
+    T once(Answers<T>& answers, const QString& key, Make make)
+    {
+        std::promise<T> promise;
+        std::shared_future<T> answer;
+        bool mine = false;
+        {
+            std::lock_guard lock(m_mutex);
+            auto [it, inserted] = answers.try_emplace(key);
+            if (inserted) {
+                it->second = promise.get_future().share();
+                mine = true;
+            }
+            answer = it->second;
+        }
+        if (mine) {
+            try {
+                promise.set_value(make());
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }
+        return answer.get();
+    }
+
+    std::shared_ptr<formats::DocumentActor> m_actor;
+    const model::Presentation m_presentation;
+    // Metafile fonts are matched with the registry, which does not change while slides draw.
+    const render::PictureDecoder::FontMapping m_fonts = render::PictureDecoder::registryFonts();
+    std::mutex m_mutex;
+    Answers<std::optional<QByteArray>> m_bytes;
+    Answers<QImage> m_images;
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -124,101 +165,191 @@ struct Exported {
     int64_t bytes = 0;
 };
 
-Exported exportDeck(Target target, int width, const QString& outDir, const QString& path,
-                    render::FontRegistry& registry)
+// One PDF, drawn and written here as the program writes it.
+Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry)
 {
-    auto actor = formats::DocumentActor::spawn();
+    std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     formats::OpenResult opened = actor->open(path).result.get();
     const model::Presentation& presentation = opened.presentation;
-    DeckPictures pictures(*actor, presentation);
+    DeckPictures pictures(actor, presentation);
     render::SlideTextLayouter layouter(registry);
     render::SlideRenderer renderer({}, layouter);
     const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
 
-    Exported out;
-    if (target == Target::pdf) {
-        render::PdfPrepass prepass(
-            false, [&](const QString& id) { return pictures.bytes(id); }, render::PdfImageQuality::dpi150, registry);
-        std::vector<render::PdfExportSlide> slides;
-        std::vector<render::PdfExportPage> pages;
-        int number = 0;
-        for (const auto& slide : presentation.slides()) {
-            const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
-            const QString title = slideTitle(*slide, number + 1);
-            slides.push_back(render::PdfExportSlide{list, title, slide->id()});
-            render::PdfExportPage page{list->box.width, list->box.height, {}, title};
-            page.parts.emplace_back(render::PdfPlacedSlide{number, model::Box{0, 0, list->box.width, list->box.height}});
-            pages.push_back(std::move(page));
-            ++number;
-        }
-        // Through the export worker, as the program does: each page is prepared here
-        // and written there as the event loop hands the worker's progress back.
-        QObject context;
-        QEventLoop loop;
-        std::optional<render::PdfExportReply> reply;
-        render::PdfExporter exporter(
-            [&](const render::PdfExportReply& answer) {
-                if (!std::holds_alternative<render::PdfExportProgress>(answer)) {
-                    reply = answer;
-                    loop.quit();
-                }
-            },
-            &context);
-        exporter.exportPages(prepass, std::move(slides), std::move(pages),
-                             render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88});
-        loop.exec();
-        if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
-            throw std::runtime_error("export failed: " + failed->error.toStdString());
-        const QByteArray& pdf = std::get<render::PdfExportDone>(*reply).pdf;
-        QFile file(base + QStringLiteral(".pdf"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
-            throw std::runtime_error("could not write " + file.fileName().toStdString());
-        out.pages = number;
-        out.bytes = file.size();
-        return out;
-    }
-
-    const render::PictureResolver resolver = [&](const QString& id, double w, double h) {
-        return pictures.image(id, w, h);
-    };
-    const bool png = target == Target::png;
-    // Slide N is encoded on the export's worker while slide N + 1 is drawn here;
-    // files are written in slide order.
-    struct Pending {
-        QString name;
-        std::future<render::SlideImageFile> file;
-    };
-    std::optional<Pending> pending;
-    const auto writePending = [&] {
-        if (!pending)
-            return;
-        const render::SlideImageFile file = pending->file.get();
-        if (!writeFile(pending->name, file.bytes))
-            throw std::runtime_error("could not write " + pending->name.toStdString());
-        ++out.pages;
-        out.bytes += file.bytes.size();
-        pending.reset();
-    };
+    render::PdfPrepass prepass(
+        false, [&](const QString& id) { return pictures.bytes(id); }, render::PdfImageQuality::dpi150, registry);
+    std::vector<render::PdfExportSlide> slides;
+    std::vector<render::PdfExportPage> pages;
     int number = 0;
     for (const auto& slide : presentation.slides()) {
-        ++number;
         const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
-        const double aspect = list->box.width > 0 ? list->box.height / list->box.width : 0.75;
-        const int height = std::max(1, int(std::lround(width * aspect)));
-        std::future<render::SlideImageFile> file = render::SlideImageExport::renderFile(
-            *list, png ? render::SlideImageFormat::png : render::SlideImageFormat::jpeg, width, height, 90, resolver);
-        writePending();
-        pending = Pending{base + QLatin1Char('-') + QString::number(number)
-                              + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")),
-                          std::move(file)};
+        const QString title = slideTitle(*slide, number + 1);
+        slides.push_back(render::PdfExportSlide{list, title, slide->id()});
+        render::PdfExportPage page{list->box.width, list->box.height, {}, title};
+        page.parts.emplace_back(render::PdfPlacedSlide{number, model::Box{0, 0, list->box.width, list->box.height}});
+        pages.push_back(std::move(page));
+        ++number;
     }
-    writePending();
+    // Through the export worker, as the program does: each page is prepared here
+    // and written there as the event loop hands the worker's progress back.
+    QObject context;
+    QEventLoop loop;
+    std::optional<render::PdfExportReply> reply;
+    render::PdfExporter exporter(
+        [&](const render::PdfExportReply& answer) {
+            if (!std::holds_alternative<render::PdfExportProgress>(answer)) {
+                reply = answer;
+                loop.quit();
+            }
+        },
+        &context);
+    exporter.exportPages(prepass, std::move(slides), std::move(pages),
+                         render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88});
+    loop.exec();
+    if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
+        throw std::runtime_error("export failed: " + failed->error.toStdString());
+    const QByteArray& pdf = std::get<render::PdfExportDone>(*reply).pdf;
+    QFile file(base + QStringLiteral(".pdf"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
+        throw std::runtime_error("could not write " + file.fileName().toStdString());
+    Exported out;
+    out.pages = number;
+    out.bytes = file.size();
     return out;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One deck of an image export, from asking for the open to its last file.
+struct ImageDeckRun {
+    QString path;
+    Clock::time_point start;
+    std::shared_ptr<formats::DocumentActor> actor;
+    std::future<formats::OpenResult> opening;
+    struct Slide {
+        QString fileName;
+        std::future<render::SlideImageFile> file;
+    };
+    std::vector<Slide> slides;
+    std::optional<QString> error;
+};
+
+// Image export of many decks: every slide goes to the pool as soon as its deck is
+// open, while the main thread opens the next decks ahead and writes the files of
+// the oldest deck in slide order. At most `window` slides are waiting at a time, so
+// memory does not grow with the corpus.
+class ImageExport {
+public:
+    ImageExport(Target target, int width, QString outDir, render::FontRegistry& registry, int threads)
+        : m_request{target == Target::png ? render::SlideImageFormat::png : render::SlideImageFormat::jpeg, width, 90},
+          m_outDir(std::move(outDir)), m_pool(registry, threads), m_window(size_t(4 * m_pool.threads()))
+    {
+    }
+
+    // Exports the files, reporting each through done (input path, error or none,
+    // what was written, milliseconds) in the order given.
+    template <class Done>
+    void run(const std::vector<QString>& paths, Done done)
+    {
+        const size_t openAhead = size_t(m_pool.threads());
+        std::deque<ImageDeckRun> opening;
+        std::deque<ImageDeckRun> drawing;
+        size_t next = 0;
+        size_t waiting = 0; // slides asked of the pool and not yet written
+        const auto finishOldest = [&] {
+            ImageDeckRun run = std::move(drawing.front());
+            drawing.pop_front();
+            waiting -= run.slides.size();
+            const Exported out = write(run);
+            done(run.path, run.error, out,
+                 std::chrono::duration<double, std::milli>(Clock::now() - run.start).count());
+        };
+        while (next < paths.size() || !opening.empty()) {
+            while (next < paths.size() && opening.size() < openAhead)
+                opening.push_back(startOpen(paths[next++]));
+            ImageDeckRun run = std::move(opening.front());
+            opening.pop_front();
+            waiting += submit(run);
+            drawing.push_back(std::move(run));
+            while (waiting > m_window && drawing.size() > 1)
+                finishOldest();
+        }
+        while (!drawing.empty())
+            finishOldest();
+    }
+
+private:
+    static ImageDeckRun startOpen(const QString& path)
+    {
+        ImageDeckRun run;
+        run.path = path;
+        run.start = Clock::now();
+        try {
+            run.actor = formats::DocumentActor::spawn();
+            run.opening = run.actor->open(path).result;
+        } catch (const std::exception& error) {
+            run.error = QString::fromUtf8(error.what());
+        }
+        return run;
+    }
+
+    // Waits for the deck to open and asks the pool for its slides; the count asked.
+    size_t submit(ImageDeckRun& run)
+    {
+        if (run.error)
+            return 0;
+        try {
+            const model::Presentation presentation = run.opening.get().presentation;
+            auto pictures = std::make_shared<DeckPictures>(run.actor, presentation);
+            auto deck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
+                presentation,
+                [pictures](const QString& id, double w, double h) { return pictures->image(id, w, h); },
+                {}});
+            const QString base = QDir(m_outDir).filePath(QFileInfo(run.path).completeBaseName());
+            const QString suffix = m_request.format == render::SlideImageFormat::png ? QStringLiteral(".png")
+                                                                                     : QStringLiteral(".jpg");
+            int number = 0;
+            for (const auto& slide : presentation.slides())
+                run.slides.push_back({base + QLatin1Char('-') + QString::number(++number) + suffix,
+                                      m_pool.draw(deck, slide->id(), m_request)});
+        } catch (const std::exception& error) {
+            run.error = QString::fromUtf8(error.what());
+        }
+        return run.slides.size();
+    }
+
+    // Writes the deck's files in slide order, up to its first failure.
+    static Exported write(ImageDeckRun& run)
+    {
+        Exported out;
+        for (ImageDeckRun::Slide& slide : run.slides) {
+            try {
+                const render::SlideImageFile file = slide.file.get();
+                if (run.error)
+                    continue;
+                if (!writeFile(slide.fileName, file.bytes))
+                    throw std::runtime_error("could not write " + slide.fileName.toStdString());
+                ++out.pages;
+                out.bytes += file.bytes.size();
+            } catch (const std::exception& error) {
+                if (!run.error)
+                    run.error = QString::fromUtf8(error.what());
+            }
+        }
+        run.slides.clear();
+        run.actor.reset();
+        return out;
+    }
+
+    render::SlideImageRequest m_request;
+    QString m_outDir;
+    render::SlideImagePool m_pool;
+    size_t m_window;
+};
+
 int usage()
 {
-    std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf [--width PX] OUTDIR FILE...\n");
+    std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf [--width PX] [--threads N] OUTDIR FILE...\n");
     return 2;
 }
 
@@ -226,6 +357,12 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Every slide allocates and frees the same few image-sized buffers (8 MiB and
+    // more at 1920 pixels). Kept in the heap instead of going back to the system at
+    // each free, they are not faulted in and zeroed again for the next slide: JPEG
+    // export spent as long in the kernel doing that as in drawing and encoding.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -233,6 +370,7 @@ int main(int argc, char** argv)
     int i = 1;
     std::optional<Target> target;
     int width = 1920;
+    int threads = render::SlideImagePool::defaultThreads();
     for (; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--png")
@@ -245,6 +383,11 @@ int main(int argc, char** argv)
             bool ok = false;
             width = QByteArray(argv[++i]).toInt(&ok);
             if (!ok || width < 1)
+                return usage();
+        } else if (arg == "--threads" && i + 1 < argc) {
+            bool ok = false;
+            threads = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || threads < 1)
                 return usage();
         } else
             break;
@@ -264,32 +407,39 @@ int main(int argc, char** argv)
     int failed = 0;
     int64_t totalPages = 0;
     int64_t totalBytes = 0;
-    double totalMs = 0;
-    const int files = argc - i;
-    for (; i < argc; ++i) {
-        const QString path = QString::fromLocal8Bit(argv[i]);
-        const auto start = std::chrono::steady_clock::now();
-        QString status = QStringLiteral("ok");
-        Exported out;
-        try {
-            out = exportDeck(*target, width, outDir, path, registry);
-            ++exported;
-        } catch (const std::exception& error) {
-            status = QStringLiteral("error: ") + oneLine(QString::fromUtf8(error.what()));
-            ++failed;
-        }
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        totalMs += ms;
+    std::vector<QString> paths;
+    for (; i < argc; ++i)
+        paths.push_back(QString::fromLocal8Bit(argv[i]));
+    const auto report = [&](const QString& path, const std::optional<QString>& error, const Exported& out, double ms) {
+        const QString status = error ? QStringLiteral("error: ") + oneLine(*error) : QStringLiteral("ok");
+        ++(error ? failed : exported);
         totalPages += out.pages;
         totalBytes += out.bytes;
-        std::printf("%s\t%s\t%d\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(), out.pages, ms,
-                    static_cast<long long>(out.bytes));
+        std::printf("%s\t%s\t%d\t%.1f\t%lld\n", path.toLocal8Bit().constData(), status.toUtf8().constData(), out.pages,
+                    ms, static_cast<long long>(out.bytes));
         std::fflush(stdout);
+    };
+    const auto start = Clock::now();
+    if (*target == Target::pdf) {
+        for (const QString& path : paths) {
+            const auto deckStart = Clock::now();
+            std::optional<QString> error;
+            Exported out;
+            try {
+                out = exportPdf(outDir, path, registry);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            report(path, error, out, std::chrono::duration<double, std::milli>(Clock::now() - deckStart).count());
+        }
+    } else {
+        ImageExport(*target, width, outDir, registry, threads).run(paths, report);
     }
+    const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("summary\t%d ok, %d errors\t%d files\t%lld pages\t%.1f ms total\t%lld bytes\tpeak %ld KiB\n", exported,
-                failed, files, static_cast<long long>(totalPages), totalMs, static_cast<long long>(totalBytes),
-                usage.ru_maxrss);
+    std::printf("summary\t%d ok, %d errors\t%d files\t%lld pages\t%.1f ms total\t%lld bytes\tpeak %ld KiB\t%d threads\n",
+                exported, failed, int(paths.size()), static_cast<long long>(totalPages), totalMs,
+                static_cast<long long>(totalBytes), usage.ru_maxrss, *target == Target::pdf ? 1 : threads);
     return failed == 0 ? 0 : 1;
 }

@@ -226,7 +226,10 @@ QBrush DrawListPainter::brushOf(const GradientPaint& paint)
 
 std::shared_ptr<const QPainterPath> DrawListPainter::uiPathOf(const model::PathData& path)
 {
-    static model::WeakMemo<model::PathCommands, std::shared_ptr<const QPainterPath>> memo(
+    // One table per thread: painting fills a path's lazily made parts (bounds, the
+    // engine's vector form) without a lock, so a path object must stay with the thread
+    // that paints it. Slides drawn at once on several threads share PathData.
+    thread_local model::WeakMemo<model::PathCommands, std::shared_ptr<const QPainterPath>> memo(
         QStringLiteral("DrawListPainter.uiPath"));
     return memo.get(path.sharedCommands(), [](const model::PathCommands* commands) {
         auto out = std::make_shared<QPainterPath>();
@@ -412,7 +415,7 @@ void DrawListPainter::paintPath(Canvas& canvas, const DrawOpRef& op, const DrawP
 
     std::shared_ptr<const QPainterPath> line = uiPath;
     if (stroke.dashes && stroke.dashes->size() >= 2) {
-        static model::WeakMemo<DrawOp, std::shared_ptr<const QPainterPath>> dashed(QStringLiteral("dashed"));
+        thread_local model::WeakMemo<DrawOp, std::shared_ptr<const QPainterPath>> dashed(QStringLiteral("dashed"));
         line = dashed.get(op, [&](const DrawOp*) {
             return std::shared_ptr<const QPainterPath>(
                 std::make_shared<QPainterPath>(dashedUiPath(*uiPath, *stroke.dashes)));

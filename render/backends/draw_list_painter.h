@@ -114,8 +114,9 @@ public:
     [[nodiscard]] static QBrush brushOf(const GradientPaint& paint);
 
     // The Qt path with the same commands in the same order. Kept per command list
-    // ("DrawListPainter.uiPath"), so one PathData always yields the same path object.
-    // Never null.
+    // and thread ("DrawListPainter.uiPath"), so one PathData always yields the same
+    // path object on one thread; Qt paths are not safe to paint from two threads at
+    // once. Never null.
     [[nodiscard]] static std::shared_ptr<const QPainterPath> uiPathOf(const model::PathData& path);
 
 private:

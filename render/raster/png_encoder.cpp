@@ -367,11 +367,24 @@ QByteArray flattenOverWhite(const QByteArray& rgba)
     QByteArray rgb(pixels * 3, Qt::Uninitialized);
     const auto* in = reinterpret_cast<const uint8_t*>(rgba.constData());
     auto* out = reinterpret_cast<uint8_t*>(rgb.data());
-    for (qsizetype i = 0; i < pixels; ++i) {
-        const uint8_t* p = in + i * 4;
-        const unsigned a = p[3];
-        for (int c = 0; c < 3; ++c)
-            out[i * 3 + c] = a == 255 ? p[c] : uint8_t((p[c] * a + 255 * (255 - a)) / 255);
+    // Slides are mostly opaque: those pixels are copied as they are. Reading each
+    // pixel into locals first also frees the compiler from re-reading the source
+    // after every byte written (both are bytes, so they might overlap).
+    for (qsizetype i = 0; i < pixels; ++i, in += 4, out += 3) {
+        const unsigned r = in[0];
+        const unsigned g = in[1];
+        const unsigned b = in[2];
+        const unsigned a = in[3];
+        if (a == 255) {
+            out[0] = uint8_t(r);
+            out[1] = uint8_t(g);
+            out[2] = uint8_t(b);
+            continue;
+        }
+        const unsigned white = 255 * (255 - a);
+        out[0] = uint8_t((r * a + white) / 255);
+        out[1] = uint8_t((g * a + white) / 255);
+        out[2] = uint8_t((b * a + white) / 255);
     }
     return rgb;
 }

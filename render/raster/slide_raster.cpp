@@ -11,6 +11,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cstring>
 
 namespace pellavo::render {
@@ -63,7 +65,6 @@ void copyRows(const QByteArray& tile, int tileWidth, int rows, QByteArray& into,
 
 SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int quality)
 {
-    pthread_setname_np(pthread_self(), "pellavo.jpeg");
     SlideImageFile file{encodeJpegOverWhite(rgba, width, height, quality)};
     if (file.bytes.isEmpty())
         throw RasterStateError("o JPEG não saiu");
@@ -72,7 +73,6 @@ SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int
 
 SlideImageFile encodePngFile(const QImage& image)
 {
-    pthread_setname_np(pthread_self(), "pellavo.png");
     SlideImageFile file{encodeWholePng(image)};
     if (file.bytes.isEmpty())
         throw RasterStateError("o PNG não saiu");
@@ -160,26 +160,61 @@ void writeTiledPng(const DrawList& list, const ByteSink& sink, const DrawListPai
     encoder.finish();
 }
 
-std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, SlideImageFormat format, int width,
-                                                         int height, int quality, const PictureResolver& resolver)
+namespace {
+
+// What renderFile and renderFileHere share: the pixels made here, then either the
+// finished file (a tiled PNG is encoded band by band as it is painted) or the
+// encoding still to run, which the caller runs where it likes.
+struct PaintedSlide {
+    std::optional<SlideImageFile> file;
+    std::function<SlideImageFile()> encode;
+    const char* encoderName = nullptr; // of the worker renderFile encodes on
+};
+
+PaintedSlide paintSlideFile(const DrawList& list, SlideImageFormat format, int width, int height, int quality,
+                            const PictureResolver& resolver)
 {
     const DrawListPainter painter(resolver);
     checkRasterSize(width, height);
-    const bool tiled = isTiled(width, height);
+    const bool tiled = SlideImageExport::isTiled(width, height);
     if (format == SlideImageFormat::png) {
         if (tiled) {
             PngBytes bytes;
             writeTiledPng(list, bytes.sink(), painter, PngPlan{width, height, scaleFor(list, width)});
-            return ready(SlideImageFile{bytes.takeBytes()});
+            return {SlideImageFile{bytes.takeBytes()}, {}};
         }
         QImage image = rasterise(list, painter, width, height);
         if (image.isNull())
             throw RasterStateError("o PNG não saiu");
-        return std::async(std::launch::async, encodePngFile, std::move(image));
+        return {std::nullopt, [image = std::move(image)] { return encodePngFile(image); }, "pellavo.png"};
     }
     QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
                               : rgbaOf(rasterise(list, painter, width, height));
-    return std::async(std::launch::async, encodeJpegFile, std::move(pixels), width, height, quality);
+    return {std::nullopt, [pixels = std::move(pixels), width, height, quality] {
+                return encodeJpegFile(pixels, width, height, quality);
+            },
+            "pellavo.jpeg"};
+}
+
+} // namespace
+
+std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, SlideImageFormat format, int width,
+                                                         int height, int quality, const PictureResolver& resolver)
+{
+    PaintedSlide painted = paintSlideFile(list, format, width, height, quality, resolver);
+    if (painted.file)
+        return ready(std::move(*painted.file));
+    return std::async(std::launch::async, [encode = std::move(painted.encode), name = painted.encoderName] {
+        pthread_setname_np(pthread_self(), name);
+        return encode();
+    });
+}
+
+SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImageFormat format, int width, int height,
+                                                int quality, const PictureResolver& resolver)
+{
+    PaintedSlide painted = paintSlideFile(list, format, width, height, quality, resolver);
+    return painted.file ? std::move(*painted.file) : painted.encode();
 }
 
 } // namespace pellavo::render

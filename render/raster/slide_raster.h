@@ -88,6 +88,10 @@ public:
     [[nodiscard]] static std::future<SlideImageFile> renderFile(const DrawList& list, SlideImageFormat format,
                                                                 int width, int height, int quality,
                                                                 const PictureResolver& resolver = {});
+    // The same file made wholly on the calling thread, for callers that already run
+    // on a worker of their own; failures throw here.
+    [[nodiscard]] static SlideImageFile renderFileHere(const DrawList& list, SlideImageFormat format, int width,
+                                                       int height, int quality, const PictureResolver& resolver = {});
 };
 
 } // namespace pellavo::render

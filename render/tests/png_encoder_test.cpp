@@ -282,6 +282,21 @@ TEST(JpegOutput, FlattensOverWhite)
     };
     for (const auto& c : cases)
         EXPECT_EQ(flattenOverWhite(QByteArray::fromHex(c.rgba)).toHex(), QByteArray(c.rgb).toLower()) << c.rgba;
+    // Every alpha with channels across the range, in one row: colour × alpha plus
+    // white × (255 − alpha), over 255, truncated.
+    QByteArray row;
+    QByteArray expected;
+    for (int a = 0; a < 256; ++a) {
+        for (const int v : {0, 1, 37, 128, 200, 254, 255}) {
+            const int channels[3] = {v, 255 - v, (v * 7) % 256};
+            for (const int c : channels) {
+                row.append(char(c));
+                expected.append(char((c * a + 255 * (255 - a)) / 255));
+            }
+            row.append(char(a));
+        }
+    }
+    EXPECT_EQ(flattenOverWhite(row).toHex(), expected.toHex());
 }
 
 TEST(JpegOutput, QualityIsClampedToOneToHundred)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace shape_preview_test {
 
 using namespace pellavo;
@@ -47,7 +49,7 @@ TEST(ShapePreview, LineIsDrawnAsTheStraightConnector)
     EXPECT_EQ(line, preview(QStringLiteral("straightConnector1"), model::ShapeCategory::lines));
 }
 
-TEST(DrawListPainter, UiPathIsKeptPerCommandList)
+TEST(DrawListPainter, UiPathIsKeptPerCommandListAndThread)
 {
     const auto path = model::PathData::rect(0, 0, 10, 20);
     const auto copy = path; // the same command list
@@ -58,6 +60,13 @@ TEST(DrawListPainter, UiPathIsKeptPerCommandList)
     // An equal list made anew is another object with its own path.
     EXPECT_NE(DrawListPainter::uiPathOf(model::PathData::rect(0, 0, 10, 20)), first);
     EXPECT_TRUE(DrawListPainter::uiPathOf(model::PathData())->isEmpty());
+    // Another thread paints its own path object for the same list, equal in content.
+    std::shared_ptr<const QPainterPath> elsewhere;
+    std::thread([&] { elsewhere = DrawListPainter::uiPathOf(copy); }).join();
+    ASSERT_TRUE(elsewhere);
+    EXPECT_NE(elsewhere, first);
+    EXPECT_EQ(*elsewhere, *first);
+    EXPECT_EQ(DrawListPainter::uiPathOf(path), first);
 }
 
 } // namespace shape_preview_test

@@ -1,0 +1,156 @@
+#include "render/raster/slide_image_pool.h"
+
+#include "render/drawlist/draw_list.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QThread>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pellavo::render {
+
+namespace {
+
+struct PoolSlideJob {
+    SlideImageDeckRef deck;
+    QString slideId;
+    SlideImageRequest request;
+    std::promise<SlideImageFile> promise;
+};
+
+// The drawing state one thread keeps for one deck.
+struct ThreadDeckDrawing {
+    std::weak_ptr<const SlideImageDeck> deck;
+    std::unique_ptr<SlideTextLayouter> layouter;
+    std::unique_ptr<SlideRenderer> renderer;
+};
+
+constexpr size_t kDecksPerThread = 2;
+
+bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
+{
+    // By owner, not address: the weak pointer keeps its control block, so a freed
+    // deck's address can never be taken for a new one.
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+struct SlideImagePool::State {
+    const FontRegistry& registry;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<PoolSlideJob> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+
+    explicit State(const FontRegistry& fonts) : registry(fonts) {}
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "pellavo.export");
+        std::list<ThreadDeckDrawing> drawings; // most recently used first
+        for (;;) {
+            PoolSlideJob job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            try {
+                SlideRenderer& renderer = rendererFor(drawings, job.deck);
+                const DrawListRef list = renderer.renderSlide(job.deck->presentation, job.slideId);
+                const SlideImageRequest& request = job.request;
+                SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, request.width,
+                                                                       heightFor(*list, request.width),
+                                                                       request.quality, job.deck->pictures);
+                // Let go of the deck before the caller learns the slide is done, so
+                // that the caller, not this thread, is the deck's last holder.
+                job.deck.reset();
+                job.promise.set_value(std::move(file));
+            } catch (...) {
+                job.deck.reset();
+                job.promise.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    SlideRenderer& rendererFor(std::list<ThreadDeckDrawing>& drawings, const SlideImageDeckRef& deck)
+    {
+        const auto found = std::find_if(drawings.begin(), drawings.end(),
+                                        [&](const ThreadDeckDrawing& d) { return sameDeck(d.deck, deck); });
+        if (found != drawings.end()) {
+            drawings.splice(drawings.begin(), drawings, found);
+            return *drawings.front().renderer;
+        }
+        ThreadDeckDrawing drawing{deck, std::make_unique<SlideTextLayouter>(registry), nullptr};
+        drawing.renderer = std::make_unique<SlideRenderer>(deck->fieldValues, *drawing.layouter);
+        drawings.push_front(std::move(drawing));
+        if (drawings.size() > kDecksPerThread)
+            drawings.pop_back();
+        return *drawings.front().renderer;
+    }
+};
+
+int SlideImagePool::defaultThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxThreads);
+}
+
+int SlideImagePool::heightFor(const DrawList& list, int width)
+{
+    const double aspect = list.box.width > 0 ? list.box.height / list.box.width : 0.75;
+    return std::max(1, int(std::lround(width * aspect)));
+}
+
+SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads) : m_state(std::make_unique<State>(registry))
+{
+    const int count = std::max(threads, 1);
+    m_state->threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_state->threads.emplace_back([state = m_state.get()] { state->run(); });
+}
+
+SlideImagePool::~SlideImagePool()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->wake.notify_all();
+    for (std::thread& thread : m_state->threads)
+        thread.join();
+}
+
+int SlideImagePool::threads() const
+{
+    return int(m_state->threads.size());
+}
+
+std::future<SlideImageFile> SlideImagePool::draw(SlideImageDeckRef deck, const QString& slideId,
+                                                 const SlideImageRequest& request)
+{
+    PoolSlideJob job{std::move(deck), slideId, request, {}};
+    std::future<SlideImageFile> file = job.promise.get_future();
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->queue.push_back(std::move(job));
+    }
+    m_state->wake.notify_one();
+    return file;
+}
+
+} // namespace pellavo::render

@@ -1,0 +1,183 @@
+#include "render/raster/slide_image_pool.h"
+
+#include "formats/actor/document_actor.h"
+#include "formats/pptx/pptx_codec.h"
+#include "formats/tests/corpus_files.h"
+#include "model/decks/reference_decks.h"
+#include "model/document/slide.h"
+#include "render/drawlist/draw_list.h"
+#include "render/raster/pixel_limit.h"
+#include "render/slide/slide_renderer.h"
+#include "render/tests/gui_app.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+using namespace pellavo;
+using render::SlideImageFormat;
+
+namespace {
+
+// A picture made from its id and size alone, so every thread gets the same pixels.
+QImage poolTestPicture(const QString& id, double width, double height)
+{
+    const int w = std::clamp(int(width), 1, 512);
+    const int h = std::clamp(int(height), 1, 512);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    const uint hue = qHash(id) % 360;
+    image.fill(QColor::fromHsv(int(hue), 180, 200));
+    QPainter painter(&image);
+    painter.setPen(QColor::fromHsv(int(359 - hue), 255, 90));
+    painter.drawLine(0, 0, w - 1, h - 1);
+    return image;
+}
+
+// Every slide of the decks, drawn one at a time on this thread as export used to.
+std::vector<QByteArray> drawnOneAtATime(const std::vector<render::SlideImageDeckRef>& decks,
+                                        const render::SlideImageRequest& request)
+{
+    std::vector<QByteArray> files;
+    for (const render::SlideImageDeckRef& deck : decks) {
+        render::SlideTextLayouter layouter(gui_app::loadedRegistry());
+        render::SlideRenderer renderer(deck->fieldValues, layouter);
+        for (const auto& slide : deck->presentation.slides()) {
+            const render::DrawListRef list = renderer.renderSlide(deck->presentation, slide->id());
+            files.push_back(render::SlideImageExport::renderFile(*list, request.format, request.width,
+                                                                 render::SlideImagePool::heightFor(*list, request.width),
+                                                                 request.quality, deck->pictures)
+                                .get()
+                                .bytes);
+        }
+    }
+    return files;
+}
+
+// The same slides, every slide of every deck asked of the pool at once.
+std::vector<QByteArray> drawnByPool(const std::vector<render::SlideImageDeckRef>& decks,
+                                    const render::SlideImageRequest& request, int threads)
+{
+    render::SlideImagePool pool(gui_app::loadedRegistry(), threads);
+    EXPECT_EQ(pool.threads(), threads);
+    std::vector<std::future<render::SlideImageFile>> futures;
+    for (const render::SlideImageDeckRef& deck : decks)
+        for (const auto& slide : deck->presentation.slides())
+            futures.push_back(pool.draw(deck, slide->id(), request));
+    std::vector<QByteArray> files;
+    for (auto& future : futures)
+        files.push_back(future.get().bytes);
+    return files;
+}
+
+render::SlideImageDeckRef poolDeck(model::Presentation presentation, render::PictureResolver pictures)
+{
+    return std::make_shared<const render::SlideImageDeck>(
+        render::SlideImageDeck{std::move(presentation), std::move(pictures), {}});
+}
+
+} // namespace
+
+TEST(SlideImagePool, SlidesDrawnAtOnceAreTheBytesOfSlidesDrawnOneAtATime)
+{
+    model::ReferenceDeck photos(QStringLiteral("pp"));
+    model::ReferenceDeck texts(QStringLiteral("tx"));
+    model::ReferenceDeck tall(QStringLiteral("pt"));
+    std::atomic<int> pictureCalls{0};
+    const render::PictureResolver pictures = [&](const QString& id, double w, double h) {
+        ++pictureCalls;
+        return poolTestPicture(id, w, h);
+    };
+    const std::vector<render::SlideImageDeckRef> decks{
+        poolDeck(model::photoDeck(photos, 8, 400, 300, 3, 9), pictures),
+        poolDeck(model::textDeck(texts), {}),
+        poolDeck(model::photoDeck(tall, 4, 300, 400, 2, 5), pictures),
+    };
+    struct Case {
+        SlideImageFormat format;
+        int width;
+        int threads;
+    };
+    for (const Case& c : {Case{SlideImageFormat::png, 640, 4}, Case{SlideImageFormat::jpeg, 320, 3},
+                          Case{SlideImageFormat::png, 208, 1}}) {
+        SCOPED_TRACE(testing::Message() << (c.format == SlideImageFormat::png ? "png " : "jpeg ") << c.width << " px, "
+                                        << c.threads << " threads");
+        const render::SlideImageRequest request{c.format, c.width, 85};
+        const std::vector<QByteArray> expected = drawnOneAtATime(decks, request);
+        ASSERT_EQ(expected.size(), 15u);
+        // The slides differ from one another, so a mix-up of order would show.
+        EXPECT_GT(std::set<QByteArray>(expected.begin(), expected.end()).size(), 10u);
+        const QImage first = QImage::fromData(expected.front());
+        EXPECT_EQ(first.width(), c.width);
+        EXPECT_EQ(first.height(), c.width * 9 / 16);
+        const int callsBefore = pictureCalls;
+        const std::vector<QByteArray> pooled = drawnByPool(decks, request, c.threads);
+        EXPECT_GT(pictureCalls, callsBefore);
+        ASSERT_EQ(pooled.size(), expected.size());
+        for (size_t i = 0; i < pooled.size(); ++i)
+            EXPECT_TRUE(pooled[i] == expected[i]) << "slide " << i;
+    }
+}
+
+TEST(SlideImagePool, AFailedSlideFailsItsOwnFileOnly)
+{
+    model::ReferenceDeck texts(QStringLiteral("tx"));
+    const auto deck = poolDeck(model::textDeck(texts), {});
+    const QString slide = deck->presentation.slides().front()->id();
+    render::SlideImagePool pool(gui_app::loadedRegistry(), 2);
+    std::future<render::SlideImageFile> missing = pool.draw(deck, QStringLiteral("no-such-slide"), {});
+    std::future<render::SlideImageFile> tooLarge =
+        pool.draw(deck, slide, render::SlideImageRequest{SlideImageFormat::png, 200000, 90});
+    std::future<render::SlideImageFile> good = pool.draw(deck, slide, render::SlideImageRequest{SlideImageFormat::png, 96, 90});
+    EXPECT_THROW((void)missing.get(), std::logic_error);
+    EXPECT_THROW((void)tooLarge.get(), render::ImageOverPixelLimit);
+    const QImage image = QImage::fromData(good.get().bytes);
+    EXPECT_EQ(image.size(), QSize(96, 54));
+}
+
+TEST(SlideImagePool, HeightFollowsTheSlideAspect)
+{
+    struct Case {
+        double boxWidth;
+        double boxHeight;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{960, 540, 1920, 1080}, Case{720, 540, 1000, 750}, Case{0, 540, 400, 300},
+                          Case{1000, 1, 100, 1}, Case{1000, 0.004, 100, 1}, Case{3, 2, 5, 3}}) {
+        const render::DrawList list(model::Box{0, 0, c.boxWidth, c.boxHeight}, {}, 0xFFFFFFFF, QString());
+        EXPECT_EQ(render::SlideImagePool::heightFor(list, c.width), c.height) << c.boxWidth << " x " << c.boxHeight;
+    }
+}
+
+TEST(SlideImagePool, CorpusSlidesDrawnAtOnceAreTheBytesOfSlidesDrawnOneAtATime)
+{
+    const QStringList files = formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus at " PELLAVO_SHARED_DATA "/pptx-corpus";
+    formats::installFormatCodecs();
+    std::vector<render::SlideImageDeckRef> decks;
+    for (const QString& file : files) {
+        auto actor = formats::DocumentActor::spawn();
+        try {
+            decks.push_back(poolDeck(actor->open(file).result.get().presentation, poolTestPicture));
+        } catch (const std::exception&) {
+            continue; // decks the reader refuses are the reader tests' business
+        }
+    }
+    ASSERT_GT(decks.size(), 20u);
+    const render::SlideImageRequest request{SlideImageFormat::png, 480, 90};
+    const std::vector<QByteArray> expected = drawnOneAtATime(decks, request);
+    const std::vector<QByteArray> pooled = drawnByPool(decks, request, 4);
+    ASSERT_EQ(pooled.size(), expected.size());
+    for (size_t i = 0; i < pooled.size(); ++i)
+        EXPECT_TRUE(pooled[i] == expected[i]) << "slide " << i;
+}
