@@ -8,8 +8,8 @@
 // it. Prints one tab-separated line per file: the input path, "ok" or "error: "
 // and the reason, the pages written, the milliseconds the export took (from asking
 // for the open to the last file written), and the bytes written. A summary line
-// follows with the totals, the wall-clock time of the whole run, the peak resident
-// memory of the process and the drawing threads used.
+// follows with the totals, the wall-clock time of the whole run and the peak
+// resident memory of the process.
 //
 // PNG and JPEG slides are drawn several at once, slides of one deck and of the next
 // decks alike, on N threads (one per core, at most 8, unless --threads says
@@ -438,8 +438,8 @@ int main(int argc, char** argv)
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("summary\t%d ok, %d errors\t%d files\t%lld pages\t%.1f ms total\t%lld bytes\tpeak %ld KiB\t%d threads\n",
+    std::printf("summary\t%d ok, %d errors\t%d files\t%lld pages\t%.1f ms total\t%lld bytes\tpeak %ld KiB\n",
                 exported, failed, int(paths.size()), static_cast<long long>(totalPages), totalMs,
-                static_cast<long long>(totalBytes), usage.ru_maxrss, *target == Target::pdf ? 1 : threads);
+                static_cast<long long>(totalBytes), usage.ru_maxrss);
     return failed == 0 ? 0 : 1;
 }
