@@ -9,6 +9,7 @@
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "formats/package/package.h"
+#include "formats/pptx/write/pptx_table_form.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
@@ -26,6 +27,7 @@
 #include "model/style/stroke_props.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_model.h"
+#include "model/table/table_style_def.h"
 #include "model/objects/media_object.h"
 #include "model/media/media_source.h"
 #include "model/objects/preserved_object.h"
@@ -790,6 +792,56 @@ TEST(OdpGenerator, MediaFramesAndVolumes)
         EXPECT_EQ(static_cast<const MediaObject&>(*back.objectsOf(*back.slides()[0])[0]).start(), MediaStart::onEnter);
     }
     EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
+}
+
+TEST(OdpGenerator, TablesAreWrittenWithTheirStyleBakedEvenWhenItCameFromAnOdpTemplate)
+{
+    // A style as reading an ODP table template gives it.
+    TableStyleDef def;
+    def.id = def.name = QStringLiteral("Tpl");
+    def.source = SourceFormat::odp;
+    def.bandsIncludeHeaders = true;
+    TablePartStyle body;
+    body.fill = makeRef<ColorFill>(FixedColor::make(0x00AA00));
+    body.bordersPerCell = true;
+    TablePartStyle head;
+    head.fill = makeRef<ColorFill>(FixedColor::make(0x123456));
+    RunProps bold;
+    bold.bold = true;
+    head.runProps = makeRef<RunProps>(bold);
+    head.bordersPerCell = true;
+    def.parts[TableStylePart::wholeTable] = body;
+    def.parts[TableStylePart::firstRow] = head;
+    std::vector<TableModel::Row> rows;
+    for (const char* row : {"ab", "cd"}) {
+        TableModel::Row cells;
+        for (const char* c = row; *c; ++c) {
+            TableCellData data;
+            data.body = TextBody::plain(QString(QChar(*c)));
+            cells.push_back(makeRef<TableCellData>(std::move(data)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    TableBands bands;
+    bands.firstRow = true;
+    const auto styled = makeRef<TableModel>(std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
+                                            std::move(rows), QStringLiteral("Tpl"), bands,
+                                            makeRef<TableStyleDef>(std::move(def)));
+    const auto contentFor = [&](const Ref<TableModel>& model) {
+        Deck d = baseDeck();
+        d.slides = {QStringLiteral("s1")};
+        d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("tab")}));
+        d.entities.push_back(makeRef<TableObject>(
+            QStringLiteral("tab"), real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1828800, 741680)), model));
+        return text(generate(d.presentation()), QStringLiteral("content.xml"));
+    };
+    const QString content = contentFor(styled);
+    EXPECT_FALSE(content.contains(QStringLiteral("table:template-name")));
+    EXPECT_TRUE(content.contains(QStringLiteral("table:use-first-row-styles=\"true\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("#00aa00")));
+    EXPECT_TRUE(content.contains(QStringLiteral("#123456")));
+    // Exactly what the same table with its style baked beforehand gives.
+    EXPECT_EQ(content, contentFor(PptxTableForm::bakeStyle(styled)));
 }
 
 TEST(OdpGenerator, TablesWithSpansBordersAndSizes)

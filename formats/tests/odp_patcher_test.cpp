@@ -19,13 +19,22 @@
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
+#include "model/chart/chart_model.h"
+#include "model/objects/chart_object.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/tests/real_deck.h"
+#include "model/theme/named_style.h"
+#include "model/text/text_body.h"
+#include "model/resolve/resolver.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolved_body.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -529,6 +538,229 @@ TEST(OdpPatcher, AddedShapeTakesItsPlaceAndTheOthersAreRenumbered)
     Opened again(committedPackage(deck.patcher(after).patch()));
     ASSERT_EQ(again.objects().size(), 3U);
     EXPECT_EQ(again.objects()[1]->base().frame->width(), 914400);
+}
+
+// ---------------------------------------------------------- foreign defaults
+
+namespace {
+
+// What one program assumes for graphic objects; another file's defaults.
+const QByteArray kFileDefaults =
+    R"(<style:default-style style:family="graphic"><style:graphic-properties svg:stroke-color="#3465a4" )"
+    R"(draw:fill-color="#729fcf" fo:padding-left="0.5cm"/><style:text-properties fo:font-size="24pt"/>)"
+    R"(</style:default-style>)";
+const QByteArray kOtherDefaults =
+    R"(<style:default-style style:family="graphic"><style:graphic-properties draw:fill="solid" )"
+    R"(draw:fill-color="#ffcc00" draw:stroke="solid" svg:stroke-color="#ff0000" svg:stroke-width="0.2cm" )"
+    R"(draw:shadow="visible" fo:padding-left="1cm" fo:padding-top="1cm" fo:padding-right="1cm" )"
+    R"(fo:padding-bottom="1cm" draw:textarea-vertical-align="bottom" fo:wrap-option="no-wrap"/>)"
+    R"(<style:paragraph-properties fo:text-align="end" fo:margin-top="1cm"/>)"
+    R"(<style:text-properties fo:font-size="40pt" fo:color="#00ff00" fo:font-weight="bold" )"
+    R"(fo:font-family="Other Sans"/></style:default-style>)";
+const QByteArray kBoxes = graphicStyle("Boxes", R"(draw:fill="solid" draw:fill-color="#00ff00")");
+
+// The presentation with the objects appended to the first slide.
+model::Presentation withAdded(const model::Presentation& p, const std::vector<model::Ref<model::SlideObject>>& added)
+{
+    const auto slide = p.slides().front();
+    QStringList children = slide->children();
+    for (const auto& object : added)
+        children.push_back(object->id());
+    std::vector<model::EntityRef> entities;
+    for (const auto& entity : p.entities())
+        entities.push_back(entity->id() == slide->id() ? slide->withChildren(children) : entity);
+    entities.insert(entities.end(), added.begin(), added.end());
+    return model::Presentation::fromEntities(entities);
+}
+
+// The opening tag of the drawing element with that attribute, and the
+// automatic style it names (empty when it names none in content.xml).
+std::pair<QString, QString> elementAndStyle(const QString& content, const QString& attribute)
+{
+    const qsizetype found = content.indexOf(attribute);
+    if (found < 0)
+        return {};
+    const qsizetype at = content.lastIndexOf(u'<', found);
+    const QString tag = content.mid(at, content.indexOf(u'>', at) - at + 1);
+    const QRegularExpression named(QStringLiteral("(?:draw|presentation):style-name=\"([^\"]+)\""));
+    const QString name = named.match(tag).captured(1);
+    if (name.isEmpty())
+        return {tag, {}};
+    const QRegularExpression style(QStringLiteral("<style:style style:name=\"") + name
+                                   + QStringLiteral("\"[^>]*>.*?</style:style>"));
+    return {tag, style.match(content).captured(0)};
+}
+
+// A package holding the saved content.xml under styles.xml with other
+// graphic defaults: how a program that assumes those would see the slide.
+Opened underOtherDefaults(const QByteArray& saved, const QByteArray& meta)
+{
+    const Package package = openPackage(saved);
+    return Opened(odpPackage(package.readBytes(QStringLiteral("content.xml")), stylesXml(kOtherDefaults), meta));
+}
+
+} // namespace
+
+TEST(OdpPatcher, ObjectsAddedToAnotherProgramsFileSpellOutWhatTheyTakeFromDefaults)
+{
+    const QByteArray otherMeta = odpMeta("<meta:generator>Other/7.2</meta:generator>");
+    const QByteArray ownMeta = odpMeta("<meta:generator>Pellavo/1.0</meta:generator>");
+    struct Case {
+        const char* name;
+        QByteArray meta;
+        bool spelled;
+    };
+    for (const Case& c : {Case{"another generator", otherMeta, true}, Case{"no meta", {}, true},
+                          Case{"written by this program", ownMeta, false}}) {
+        SCOPED_TRACE(c.name);
+        Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml(kFileDefaults + kBoxes), c.meta));
+        const model::Presentation& p = deck.presentation();
+        const QString slideId = p.slides().front()->id();
+        const auto frame = [](int64_t x) { return model::EmuFrame(x, 2 * 360000, 4 * 360000, 2 * 360000); };
+        model::ObjectBase box = real::baseIn(slideId, frame(12 * 360000));
+        const auto text = model::TextBody::plain(QStringLiteral("Added"));
+        model::ObjectBase line = real::baseIn(slideId, frame(17 * 360000));
+        const auto connector = real::connector(QStringLiteral("line"), slideId, std::nullopt)->withBase(line);
+        const model::Presentation after =
+            withAdded(p, {real::shapeWith(QStringLiteral("box"), box, text), connector});
+        const QByteArray saved = committedPackage(deck.patcher(after).patch());
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        const auto [boxTag, boxStyle] = elementAndStyle(content, QStringLiteral("svg:x=\"12cm\""));
+        const auto [lineTag, lineStyle] = elementAndStyle(content, QStringLiteral("svg:x1=\"17cm\""));
+        ASSERT_FALSE(boxTag.isEmpty()) << content.toStdString();
+        ASSERT_FALSE(lineTag.isEmpty()) << content.toStdString();
+
+        // Under another program's defaults the added objects keep the look
+        // they have here only when everything they took from defaults was
+        // written out.
+        model::Resolver here(after);
+        const auto boxHere = here.resolveObject(QStringLiteral("box"));
+        const auto lineHere = here.resolveObject(QStringLiteral("line"));
+        Opened other = underOtherDefaults(saved, c.meta);
+        ASSERT_EQ(other.objects().size(), 4U);
+        model::Resolver there(other.presentation());
+        const auto boxThere = there.resolveObject(other.objects()[2]->id());
+        const auto lineThere = there.resolveObject(other.objects()[3]->id());
+        ASSERT_TRUE(boxHere->body && boxThere->body);
+        const model::ResolvedParagraph& paragraphHere = *boxHere->body->paragraphs.front();
+        const model::ResolvedParagraph& paragraphThere = *boxThere->body->paragraphs.front();
+        ASSERT_EQ(paragraphThere.runs.size(), 1U);
+        const model::ResolvedRunProps& runHere = *paragraphHere.runs.front()->props;
+        const model::ResolvedRunProps& runThere = *paragraphThere.runs.front()->props;
+        const bool sameLook = boxThere->appearance == boxHere->appearance
+            && lineThere->appearance == lineHere->appearance && boxThere->body->props == boxHere->body->props
+            && *paragraphThere.props == *paragraphHere.props && runThere.size == runHere.size
+            && runThere.bold == runHere.bold && runThere.latin == runHere.latin
+            && runThere.color->rgb == runHere.color->rgb;
+        if (c.spelled) {
+            EXPECT_EQ(boxThere->appearance.toString(), boxHere->appearance.toString());
+            EXPECT_EQ(lineThere->appearance.toString(), lineHere->appearance.toString());
+            EXPECT_TRUE(boxThere->body->props == boxHere->body->props)
+                << boxThere->body->props.toString().toStdString() << " / "
+                << boxHere->body->props.toString().toStdString();
+            EXPECT_EQ(paragraphThere.props->toString(), paragraphHere.props->toString());
+            EXPECT_EQ(runThere.toString(), runHere.toString());
+            EXPECT_TRUE(sameLook);
+            for (const char* property :
+                 {"draw:fill=", "draw:stroke=", "svg:stroke-width=", "svg:stroke-color=", "draw:shadow=",
+                  "fo:padding-left=", "fo:padding-top=", "fo:padding-right=", "fo:padding-bottom=",
+                  "draw:textarea-vertical-align=\"top\""})
+                EXPECT_TRUE(boxStyle.contains(QLatin1String(property))) << property << "\n" << boxStyle.toStdString();
+            for (const char* property : {"draw:stroke=", "svg:stroke-width=", "svg:stroke-color="})
+                EXPECT_TRUE(lineStyle.contains(QLatin1String(property))) << property << "\n" << lineStyle.toStdString();
+        } else {
+            // The program's own files share its defaults: nothing is spelled
+            // out, and a program with other defaults would show other looks.
+            EXPECT_FALSE(sameLook);
+            EXPECT_EQ(boxTag, QStringLiteral("<draw:rect draw:style-name=\"gr3\" draw:layer=\"layout\" "
+                                             "svg:width=\"4cm\" svg:height=\"2cm\" svg:x=\"12cm\" svg:y=\"2cm\">"));
+            EXPECT_EQ(boxStyle, QStringLiteral("<style:style style:name=\"gr3\" style:family=\"graphic\">"
+                                               "<style:graphic-properties draw:textarea-horizontal-align=\"left\"/>"
+                                               "</style:style>"));
+            EXPECT_TRUE(content.contains(u"<text:p>Added</text:p>"));
+            EXPECT_EQ(lineTag, QStringLiteral("<draw:line draw:layer=\"layout\" svg:x1=\"17cm\" svg:y1=\"2cm\" "
+                                              "svg:x2=\"21cm\" svg:y2=\"4cm\"/>"));
+            EXPECT_TRUE(lineStyle.isEmpty());
+        }
+    }
+}
+
+TEST(OdpPatcher, StyledAndPlaceholderObjectsTakeTheirLookFromTheirStyles)
+{
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml(kFileDefaults + kBoxes),
+                           odpMeta("<meta:generator>Other/7.2</meta:generator>")));
+    const model::Presentation& p = deck.presentation();
+    const QString slideId = p.slides().front()->id();
+    std::optional<QString> boxesId;
+    for (const auto& entity : p.entities())
+        if (entity->is<model::NamedStyle>() && entity->as<model::NamedStyle>().name() == u"Boxes")
+            boxesId = entity->id();
+    ASSERT_TRUE(boxesId);
+    model::ObjectBase styled = real::baseIn(slideId, model::EmuFrame(12 * 360000, 0, 360000, 360000));
+    styled.styleId = boxesId;
+    model::ObjectBase placeholder = real::baseIn(slideId, model::EmuFrame(17 * 360000, 0, 360000, 360000));
+    placeholder.placeholder = model::PlaceholderLink{model::PlaceholderRole::body, 1};
+    const auto text = model::TextBody::plain(QStringLiteral("Added"));
+    const model::Presentation after = withAdded(
+        p, {real::shapeWith(QStringLiteral("styled"), styled, text),
+            real::shapeWith(QStringLiteral("placeholder"), placeholder, text)});
+    const QString content = entryText(committedPackage(deck.patcher(after).patch()), QStringLiteral("content.xml"));
+    for (const QString& x : {QStringLiteral("svg:x=\"12cm\""), QStringLiteral("svg:x=\"17cm\"")}) {
+        const auto [tag, style] = elementAndStyle(content, x);
+        ASSERT_FALSE(tag.isEmpty()) << content.toStdString();
+        for (const char* property : {"draw:fill", "svg:stroke", "draw:shadow", "fo:padding", "fo:font-size"})
+            EXPECT_FALSE((tag + style).contains(QLatin1String(property))) << property << "\n"
+                                                                          << (tag + style).toStdString();
+    }
+    EXPECT_TRUE(elementAndStyle(content, QStringLiteral("svg:x=\"12cm\"")).second.contains(
+        u"style:parent-style-name=\"Boxes\""));
+    // Their text takes its look from the styles too.
+    EXPECT_FALSE(content.contains(u"fo:font-size=\"18pt\""));
+}
+
+TEST(OdpPatcher, AChartAddedToAnotherProgramsFileSpellsOutOnlyALookOfItsOwn)
+{
+    Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml(kFileDefaults),
+                           odpMeta("<meta:generator>Other/7.2</meta:generator>")));
+    const model::Presentation& p = deck.presentation();
+    const QString slideId = p.slides().front()->id();
+    model::ChartModel chart;
+    chart.type = model::ChartType::column;
+    chart.categories = {QStringLiteral("A"), QStringLiteral("B")};
+    model::ChartSeries series;
+    series.name = QStringLiteral("S");
+    series.values = {1, 2};
+    chart.series = {series};
+    const auto chartModel = model::makeRef<model::ChartModel>(chart);
+    model::ObjectBase plain = real::baseIn(slideId, model::EmuFrame(12 * 360000, 0, 3600000, 2700000));
+    model::ObjectBase framed = real::baseIn(slideId, model::EmuFrame(17 * 360000, 0, 3600000, 2700000));
+    model::AppearanceProps look;
+    look.fill = solid(0xff0000);
+    framed.appearance = model::makeRef<model::AppearanceProps>(look);
+    const model::Presentation after =
+        withAdded(p, {model::makeRef<model::ChartObject>(QStringLiteral("plain"), plain, chartModel),
+                      model::makeRef<model::ChartObject>(QStringLiteral("framed"), framed, chartModel)});
+    const QByteArray saved = committedPackage(deck.patcher(after).patch());
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+
+    // Here a chart's frame shows a fill and a line only when it has a look of
+    // its own; then the line it takes from the defaults is written out.
+    const auto [plainTag, plainStyle] = elementAndStyle(content, QStringLiteral("svg:x=\"12cm\""));
+    ASSERT_FALSE(plainTag.isEmpty()) << content.toStdString();
+    EXPECT_FALSE((plainTag + plainStyle).contains(u"draw:fill")) << plainStyle.toStdString();
+    EXPECT_FALSE((plainTag + plainStyle).contains(u"draw:stroke")) << plainStyle.toStdString();
+    const auto [framedTag, framedStyle] = elementAndStyle(content, QStringLiteral("svg:x=\"17cm\""));
+    for (const char* property : {"draw:fill-color=\"#ff0000\"", "draw:stroke=", "svg:stroke-width=", "draw:shadow="})
+        EXPECT_TRUE(framedStyle.contains(QLatin1String(property))) << property << "\n" << framedStyle.toStdString();
+
+    Opened again(saved);
+    ASSERT_EQ(again.objects().size(), 4U);
+    EXPECT_TRUE(again.objects()[2]->base().appearance->isEmpty())
+        << again.objects()[2]->base().appearance->toString().toStdString();
+    model::Resolver here(after);
+    model::Resolver there(again.presentation());
+    EXPECT_EQ(there.resolveObject(again.objects()[3]->id())->appearance.toString(),
+              here.resolveObject(QStringLiteral("framed"))->appearance.toString());
 }
 
 // ---------------------------------------------------------------- save road

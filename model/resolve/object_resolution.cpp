@@ -11,10 +11,7 @@
 
 namespace pellavo::model {
 
-namespace {
-
-// The look of an object that nothing in the document styles.
-const Ref<AppearanceProps>& standardAppearance()
+const Ref<AppearanceProps>& ObjectResolution::standardAppearance()
 {
     static const Ref<AppearanceProps> value = [] {
         StrokeProps stroke;
@@ -36,6 +33,8 @@ const Ref<AppearanceProps>& standardAppearance()
     return value;
 }
 
+namespace {
+
 // The document's default look over the standard one, merged once per document
 // root: every object falls back to it, and inheritance takes each field from the
 // first look that sets it, so the merge needs doing only once.
@@ -48,7 +47,7 @@ Ref<AppearanceProps> documentAppearance(const Ref<DocumentRoot>& root)
     if (!cached || cachedRoot.owner_before(root) || root.owner_before(cachedRoot)) {
         Ref<AppearanceProps> merged = AppearanceProps::inherit(root->defaults().appearance,
                                                                root->formatDefaults()->appearance);
-        cached = AppearanceProps::inherit(merged, standardAppearance());
+        cached = AppearanceProps::inherit(merged, ObjectResolution::standardAppearance());
         cachedRoot = root;
     }
     return cached;

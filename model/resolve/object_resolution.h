@@ -111,6 +111,11 @@ public:
 
     [[nodiscard]] const std::shared_ptr<detail::ResolveTracker>& tracker() const { return m_tracker; }
 
+    // The look of an object that nothing in the document styles: no fill, a
+    // solid 9525 EMU line with no fill, flat caps, round joins and plain ends,
+    // no shadow, opaque, square corners.
+    [[nodiscard]] static const Ref<AppearanceProps>& standardAppearance();
+
 private:
     std::shared_ptr<detail::ResolveTracker> m_tracker;
     EntityRef m_container;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kLevelCount = 9;
 
-const ParagraphProps& standardParagraph()
+} // namespace
+
+const ParagraphProps& TextResolution::standardParagraph()
 {
     static const ParagraphProps value = [] {
         ParagraphProps p;
@@ -33,7 +35,7 @@ const ParagraphProps& standardParagraph()
     return value;
 }
 
-const RunProps& standardRun()
+const RunProps& TextResolution::standardRun()
 {
     static const RunProps value = [] {
         RunProps r;
@@ -50,6 +52,8 @@ const RunProps& standardRun()
     }();
     return value;
 }
+
+namespace {
 
 Ref<TextLevelStyle> levelStyle(Ref<ParagraphProps> paragraph, Ref<RunProps> run)
 {
@@ -120,8 +124,9 @@ private:
         };
         mergeIn(masterLevels.styleAt(level));
         mergeIn(root.defaults().levels->styleAt(level));
-        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), root.formatDefaults()->run));
-        mergeIn(levelStyle(makeRef<ParagraphProps>(standardParagraph()), makeRef<RunProps>(standardRun())));
+        const auto plain = makeRef<ParagraphProps>(TextResolution::standardParagraph());
+        mergeIn(levelStyle(plain, root.formatDefaults()->run));
+        mergeIn(levelStyle(plain, makeRef<RunProps>(TextResolution::standardRun())));
         return style;
     }
 
@@ -133,19 +138,6 @@ private:
 bool isNavigationLink(const std::optional<LinkAction>& link)
 {
     return link && (link->is<UrlLink>() || link->is<RelativeSlideLink>() || link->is<SlideLink>());
-}
-
-BodyProps standardBody()
-{
-    BodyProps b;
-    b.anchor = TextAnchor::top;
-    b.insetLeft = 91440;
-    b.insetTop = 45720;
-    b.insetRight = 91440;
-    b.insetBottom = 45720;
-    b.wrap = true;
-    b.autofit = Autofit{};
-    return b;
 }
 
 ResolvedBodyProps settleBody(const Ref<TextBody>& body, const std::vector<TextSource>& sources,
@@ -162,7 +154,7 @@ ResolvedBodyProps settleBody(const Ref<TextBody>& body, const std::vector<TextSo
     }
     props = BodyProps::inherit(props, *root.defaults().body);
     props = BodyProps::inherit(props, *root.formatDefaults()->body);
-    props = BodyProps::inherit(props, standardBody());
+    props = BodyProps::inherit(props, TextResolution::standardBody());
 
     ResolvedBodyProps out;
     out.anchor = props->anchor.value_or(TextAnchor::top);
@@ -365,7 +357,7 @@ private:
 
     Ref<ResolvedParagraphProps> settleParagraph(const ParagraphProps& p) const
     {
-        const ParagraphProps& std = standardParagraph();
+        const ParagraphProps& std = TextResolution::standardParagraph();
         ResolvedParagraphProps out;
         out.align = p.alignment.value_or(*std.alignment);
         out.spaceBefore = p.spaceBefore.value_or(*std.spaceBefore);
@@ -396,6 +388,22 @@ private:
 };
 
 } // namespace
+
+const BodyProps& TextResolution::standardBody()
+{
+    static const BodyProps value = [] {
+        BodyProps b;
+        b.anchor = TextAnchor::top;
+        b.insetLeft = 91440;
+        b.insetTop = 45720;
+        b.insetRight = 91440;
+        b.insetBottom = 45720;
+        b.wrap = true;
+        b.autofit = Autofit{};
+        return b;
+    }();
+    return value;
+}
 
 namespace {
 

@@ -24,7 +24,9 @@
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
+#include "model/resolve/object_resolution.h"
 #include "model/resolve/resolver.h"
+#include "model/resolve/text_resolution.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
 #include "model/style/theme_colors.h"
@@ -262,6 +264,8 @@ std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStyleP
     scope->layer = layer;
     scope->losses = &m_scopeLosses;
     scope->xmlId = [this](const QString& modelId) { return xmlIdOf(modelId); };
+    scope->tableTemplate = [this](const QString& name) { return hasTableTemplate(name); };
+    scope->spelled = [this](const model::SlideObject& object) { return spell(object); };
     return scope;
 }
 
@@ -414,48 +418,68 @@ bool OdpPatcher::hasTableTemplate(const QString& name) const
     return false;
 }
 
-model::Ref<model::SlideObject> OdpPatcher::spell(const model::Ref<model::SlideObject>& object)
+model::Ref<model::SlideObject> OdpPatcher::spell(const model::SlideObject& object)
 {
-    if (!object || !object->is<model::ShapeObject>() || !object->text() || object->base().styleId
-        || object->base().placeholder || !foreignFile())
-        return object;
-    const auto& shape = object->as<model::ShapeObject>();
-    const model::Ref<model::TextBody> body = shape.text();
+    if (object.base().styleId || object.base().placeholder)
+        return nullptr;
+    switch (object.kind()) {
+    case model::EntityKind::chartObject:
+        // A chart's frame is drawn only with a look of its own; filling in
+        // the defaults would give it a fill and a line it does not show here.
+        if (object.base().appearance->isEmpty())
+            return nullptr;
+        break;
+    case model::EntityKind::diagramObject:
+    case model::EntityKind::mediaObject:
+    case model::EntityKind::tableObject:
+    case model::EntityKind::connectorObject:
+    case model::EntityKind::shapeObject: break;
+    default: return nullptr;
+    }
+    if (!foreignFile())
+        return nullptr;
+    const auto root = m_edited.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+    const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults{};
+    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+
+    // The look: the object's own, then the document's defaults, the format's,
+    // and what this program shows when nothing sets a property.
+    model::Ref<model::AppearanceProps> appearance =
+        model::AppearanceProps::inherit(object.base().appearance, defaults.appearance);
+    appearance = model::AppearanceProps::inherit(appearance, format->appearance);
+    appearance = model::AppearanceProps::inherit(appearance, model::ObjectResolution::standardAppearance());
+    model::Ref<model::SlideObject> spelled = object.withAppearance(appearance);
+    const model::Ref<model::TextBody> body = object.text();
+    if (!body || !object.is<model::ShapeObject>())
+        return spelled;
+
+    model::Ref<model::BodyProps> props = model::BodyProps::inherit(body->props, *defaults.body);
+    props = model::BodyProps::inherit(props, *format->body);
+    props = model::BodyProps::inherit(props, model::TextResolution::standardBody());
+
     model::Ref<model::Master> master;
-    if (const model::EntityRef owner = m_edited.ownerOf(object->id()))
+    if (const model::EntityRef owner = m_edited.ownerOf(object.id()))
         master = m_edited.masterFor(*owner);
     const model::Ref<model::TextLevels> masterLevels =
         master ? master->textStylesFor(model::TextStyleRole::other) : nullptr;
-    const auto root = m_edited.find<model::DocumentRoot>(model::DocumentRoot::rootId());
-    const model::Ref<model::TextLevels> documentLevels = root ? root->defaults().levels : model::TextLevels::empty();
-    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
-
-    // What text shows with nothing set anywhere: a plain paragraph, first in
-    // the format's character defaults, then in the program's own.
-    const auto plain = model::makeRef<model::ParagraphProps>(OdpPartWriter::plainParagraph());
-    model::RunProps builtIn;
-    builtIn.latinFont = model::FontRef(model::ThemeFont{model::ThemeFontSlot::body});
-    builtIn.size = 1800;
-    builtIn.bold = false;
-    builtIn.italic = false;
-    builtIn.underline = model::UnderlineStyle::none;
-    builtIn.strike = model::StrikeStyle::none;
-    builtIn.color = model::ThemeColor::make(model::ThemeColorRole::text1);
-    builtIn.baseline = 0;
-    builtIn.kerning = -1;
+    // Under the master's levels: a plain paragraph, first in the format's
+    // character defaults, then in the program's own.
+    const auto plain = model::makeRef<model::ParagraphProps>(model::TextResolution::standardParagraph());
     const model::TextLevelStyle formatLevel{plain, format->run};
-    const model::TextLevelStyle builtInLevel{plain, model::makeRef<model::RunProps>(std::move(builtIn))};
-
-    model::TextLevels spelled;
+    const model::TextLevelStyle builtInLevel{plain,
+                                             model::makeRef<model::RunProps>(model::TextResolution::standardRun())};
+    model::TextLevels levels;
     for (int i = 0; i < 9; ++i) {
         model::Ref<model::TextLevelStyle> below =
             masterLevels ? masterLevels->styleAt(i) : model::TextLevelStyle::empty();
-        below = model::TextLevelStyle::inherit(below, *documentLevels->styleAt(i));
+        below = model::TextLevelStyle::inherit(below, *defaults.levels->styleAt(i));
         below = model::TextLevelStyle::inherit(below, formatLevel);
         below = model::TextLevelStyle::inherit(below, builtInLevel);
-        spelled.levels.push_back(model::TextLevelStyle::inherit(body->listStyle->styleAt(i), *below));
+        levels.levels.push_back(model::TextLevelStyle::inherit(body->listStyle->styleAt(i), *below));
     }
-    return shape.withText(body->copyWith({.listStyle = model::makeRef<model::TextLevels>(std::move(spelled))}));
+    const auto& shape = spelled->as<model::ShapeObject>();
+    return shape.withText(
+        body->copyWith({.listStyle = model::makeRef<model::TextLevels>(std::move(levels)), .props = props}));
 }
 
 void OdpPatcher::useColorsOf(const model::Entity* entity)

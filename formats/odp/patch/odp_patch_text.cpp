@@ -239,7 +239,7 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
     // text falls back on; other programs may fall back on other defaults.
     model::Ref<model::TextLevels> spelledLevels;
     if (const auto object = m_edited.find<model::SlideObject>(objectId))
-        if (const auto spelled = spell(object); spelled != object)
+        if (const auto spelled = spell(*object); spelled && spelled->text())
             spelledLevels = spelled->text()->listStyle;
     const auto pooledListing = [&](const model::Paragraph& paragraph, const model::ResolvedParagraph& rp,
                                    const std::optional<QString>& keep) {

@@ -209,12 +209,14 @@ private:
     std::optional<QString> slideHref(const QString& slideId) const;
     QString xmlIdOf(const QString& modelId);
     bool hasTableTemplate(const QString& name) const;
-    // A shape of a foreign package with the list style its text falls back on
-    // written out in full (nine levels), so that text written for it does not
-    // depend on defaults another program may not share; the object itself
-    // (same pointer) when the package is this program's own, or the object
-    // has a named style, a placeholder link or no text.
-    model::Ref<model::SlideObject> spell(const model::Ref<model::SlideObject>& object);
+    // An object written into a foreign package with what it would otherwise
+    // take from defaults another program may not share spelled out: its look,
+    // and for a shape with text its frame settings and a list style of nine
+    // levels. Null (write the object itself) when the package is this
+    // program's own, or the object has a named style or a placeholder link, is
+    // a picture, a group or kept markup, or is a chart with no look of its own
+    // (its frame then shows neither fill nor line).
+    model::Ref<model::SlideObject> spell(const model::SlideObject& object);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
     // The style:name of the master page of a slide, layout or master.

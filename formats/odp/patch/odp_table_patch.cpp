@@ -186,8 +186,8 @@ void OdpTablePatch::anchor(OdpAnchors& anchors, const QString& tableId, XElement
 void OdpTablePatch::rewrite(const Context& context, const model::TableObject& after, XElement& frame)
 {
     OdpPartWriter& writer = *context.writer;
-    const model::Ref<TableModel> prepared = OdpPartWriter::tableModelFor(after, tableFrameFor(writer, after));
-    XElementPtr fresh = writer.tableElement(after, *prepared);
+    const OdpPreparedTable prepared = writer.tableModelFor(after, tableFrameFor(writer, after));
+    XElementPtr fresh = writer.tableElement(after, *prepared.model, prepared.templated);
     XElement* old = nullptr;
     if (const auto* found = context.anchors->tables.find(after.id()); found && *found)
         old = const_cast<XElement*>((*found)->table);
@@ -229,23 +229,30 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
     const bool styleChanged = !(rawBefore.style == rawAfter.style
                                 || (rawBefore.style && rawAfter.style && *rawBefore.style == *rawAfter.style))
         || rawBefore.styleId != rawAfter.styleId;
-    const bool bakedStyle = rawAfter.style != nullptr;
     const bool bandsChanged = !(rawBefore.bands == rawAfter.bands);
-    const model::Ref<TableModel> oldPrepared = OdpPartWriter::tableModelFor(before, tableFrameFor(writer, before));
-    const model::Ref<TableModel> newPrepared = OdpPartWriter::tableModelFor(after, tableFrameFor(writer, after));
-    const TableModel& oldModel = *oldPrepared;
-    const TableModel& newModel = *newPrepared;
+    const OdpPreparedTable oldPrepared = writer.tableModelFor(before, tableFrameFor(writer, before));
+    const OdpPreparedTable newPrepared = writer.tableModelFor(after, tableFrameFor(writer, after));
+    // Under a template of the package the cells hold only their own
+    // formatting, and another template of the package is only another name.
+    const bool templated = newPrepared.templated;
+    const bool bakedStyle = !templated && rawAfter.style != nullptr;
+    const TableModel& oldModel = *oldPrepared.model;
+    const TableModel& newModel = *newPrepared.model;
     const bool sameRows = oldModel.rowCount() == newModel.rowCount();
     const bool sameColumns = oldModel.columnCount() == newModel.columnCount();
     const bool sameShape = sameRows && sameColumns;
     bool flat = true;
     for (const XElement* row : anchor.rows)
         flat = flat && row->parent() == table;
-    if ((!sameRows && !sameColumns) || !flat || styleChanged || (bakedStyle && (bandsChanged || !sameShape))) {
+    if ((!sameRows && !sameColumns) || !flat || (styleChanged && !templated)
+        || (bakedStyle && (bandsChanged || !sameShape))) {
         rewrite(context, after, frame);
         return true;
     }
     const model::TableCorrespondence lines = TableModel::correspondence(oldModel, newModel);
+
+    if (templated && rawBefore.styleId != rawAfter.styleId)
+        putTableAttr(*table, u"template-name", *rawAfter.styleId, prefix);
 
     if (bandsChanged) {
         const std::pair<bool, const char16_t*> bands[] = {
@@ -350,7 +357,7 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
             std::optional<QString> style;
             XElement* element = nullptr;
             if (!old) {
-                XElementPtr made = writer.tableCell(after, newModel, i, j);
+                XElementPtr made = writer.tableCell(after, newModel, i, j, templated);
                 style = tableAttr(*made, u"style-name");
                 element = made.get();
                 if (sameShape)
@@ -377,8 +384,12 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
                             anchors.sheet ? anchors.sheet->styleOf(u"table-cell", style, context.inContent) : nullptr;
                         existing && existing->scope != OdfStyleScope::named)
                         spec = StyleSpec::fromElement(*existing->element);
-                    const model::Ref<model::ResolvedBody> body = writer.tableCellBody(after, i, j);
-                    writer.cellStyle(spec, after, cell, body.get());
+                    if (templated) {
+                        writer.cellOwnStyle(spec, cell, base);
+                    } else {
+                        const model::Ref<model::ResolvedBody> body = writer.tableCellBody(after, i, j);
+                        writer.cellStyle(spec, after, cell, body.get());
+                    }
                     if (style && tableAttr(*old, u"style-name") == style)
                         releaseName(pool, QStringLiteral("table-cell"), style);
                     style = pool.nameFor(spec);

@@ -2,11 +2,14 @@
 // package already holds.
 //
 // Rows and cells that survive an edit keep their elements, their unmodelled
-// attributes and their automatic styles; only what changed is written. When
-// the change cannot be placed (both dimensions changed, rows grouped under
-// other elements, a baked table style that changed), the table element is
-// written again whole while the rest of the frame stays. Style names an edit
-// stops using are handed to the release callback for pruning.
+// attributes and their automatic styles; only what changed is written. A
+// table under a table template of the package stays a reference to it: its
+// cells hold only their own formatting, and a switch to another template of
+// the package changes table:template-name alone. When the change cannot be
+// placed (both dimensions changed, rows grouped under other elements, a baked
+// table style that changed), the table element is written again whole while
+// the rest of the frame stays. Style names an edit stops using are handed to
+// the release callback for pruning.
 #pragma once
 
 #include <QString>

@@ -452,9 +452,11 @@ XElementPtr OdpPartWriter::eventListeners(const model::SlideObject& object)
                      {n.element(kOdfPresentationNs, u"event-listener", std::move(attrs))});
 }
 
-XElementPtr OdpPartWriter::object(const model::SlideObject& object, const ImageInfoLookup& imageInfo,
+XElementPtr OdpPartWriter::object(const model::SlideObject& given, const ImageInfoLookup& imageInfo,
                                   const std::optional<QString>& owner)
 {
+    const model::Ref<model::SlideObject> stand = m_scope->spelled ? m_scope->spelled(given) : nullptr;
+    const model::SlideObject& object = stand ? *stand : given;
     OdfNames& n = *m_scope->names;
     const bool inSlide = pwSlideOwner(m_scope->document, object) != nullptr;
     OdfNames::Attributes ownerAttributes;

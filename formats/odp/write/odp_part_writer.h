@@ -78,11 +78,18 @@ struct OdpWriteScope {
     OdpEmbeddedSink* embedded = nullptr;
     std::function<std::optional<QString>(const QString& slideId)> slideHref;
     std::optional<QString> defaultGraphicParent;
+    // The object to write in place of each object, or null to write the object
+    // itself: the patcher fills in what a file another program wrote would
+    // otherwise take from that program's defaults. None in the generator.
+    std::function<model::Ref<model::SlideObject>(const model::SlideObject&)> spelled;
     QString layer = QStringLiteral("layout");
     std::vector<CodecLoss>* losses = nullptr;
     std::map<QString, QString> ids;
     std::set<QString> attached;
     std::function<QString(const QString& objectId)> xmlId;
+    // Whether the package holds a table template of that name; without one,
+    // tables are written with their style baked into the cells.
+    std::function<bool(const QString& styleId)> tableTemplate;
 
     // Derives the resolver and the attached set from the document.
     explicit OdpWriteScope(model::Presentation document);
@@ -117,6 +124,14 @@ struct OdpParagraphListing {
     std::optional<int64_t> rawMargin;
     std::optional<int64_t> rawIndent;
     bool writeMargins = false;
+};
+
+// A table model ready to be written, and whether it is written as a
+// reference to a table template of the package (cells then carry only their
+// own formatting) rather than with its style baked into the cells.
+struct OdpPreparedTable {
+    model::Ref<model::TableModel> model;
+    bool templated = false;
 };
 
 class OdpPartWriter {
@@ -208,19 +223,34 @@ public:
     // left to right: what a paragraph shows with nothing set.
     [[nodiscard]] static model::ParagraphProps plainParagraph();
     // The model a table frame is written from: fitted to the frame,
-    // normalised, its style baked into the cells.
-    [[nodiscard]] static model::Ref<model::TableModel> tableModelFor(const model::TableObject& table,
-                                                                     const model::EmuFrame& frame);
+    // normalised, and its style baked into the cells unless the model names a
+    // template of the package (see OdpWriteScope::tableTemplate) and has no
+    // style definition other than one read from an ODP file.
+    [[nodiscard]] OdpPreparedTable tableModelFor(const model::TableObject& table, const model::EmuFrame& frame);
     // The whole table:table element of a prepared model; one cell of it.
-    [[nodiscard]] XElementPtr tableElement(const model::SlideObject& table, const model::TableModel& model);
+    // templated: written as a reference to the model's template, the cells
+    // carrying only their own formatting. inherited: the table's text
+    // defaults when already known (worked out otherwise).
+    [[nodiscard]] XElementPtr tableElement(const model::SlideObject& table, const model::TableModel& model,
+                                           bool templated);
     [[nodiscard]] XElementPtr tableCell(const model::SlideObject& table, const model::TableModel& model, int row,
-                                        int column);
+                                        int column, bool templated,
+                                        const model::Ref<model::TextLevelStyle>& inherited = nullptr);
     // The resolved body of the cell at a position of the edited document's table.
     [[nodiscard]] model::Ref<model::ResolvedBody> tableCellBody(const model::SlideObject& table, int row, int column);
     // A cell's fill, borders, insets and text settings into the spec (an
     // existing loext:graphic-properties of the spec is replaced).
     void cellStyle(StyleSpec& spec, const model::SlideObject& table, const model::TableCellData& cell,
-                   const model::ResolvedBody* body);
+                   const model::ResolvedBody* body, const model::Ref<model::TextLevelStyle>& inherited = nullptr);
+    // Only what the cell itself sets, written into the spec as its difference
+    // from before (a fresh spec against the default cell writes the cell's
+    // own formatting and nothing a table style would give it).
+    void cellOwnStyle(StyleSpec& spec, const model::TableCellData& cell, const model::TableCellData& before);
+    // Runs the step on the cell's graphic properties: the spec's own
+    // style:graphic-properties when it has one (a style from a file), else a
+    // loext:graphic-properties extra element, made first when missing and
+    // dropped when the step leaves it empty.
+    void withCellGraphics(StyleSpec& spec, const std::function<void(StyleGroup&)>& step);
     // table:number-columns-spanned and table:number-rows-spanned of a cell
     // that is not covered, each only above 1.
     [[nodiscard]] OdfNames::Attributes cellSpans(const model::TableCellData& cell);

@@ -57,6 +57,9 @@ public:
     void appearance(StyleSpec& spec, const model::AppearanceProps& baseline, const model::AppearanceProps& value,
                     bool image = false, std::optional<int64_t> strokeWidth = std::nullopt);
     void fill(StyleGroup& group, const model::Ref<model::Fill>& fill, double k = 1);
+    // fo:padding-<side> set to the value or removed; a fo:padding shorthand
+    // is first spread over the sides that lack their own.
+    void inset(StyleGroup& group, QStringView side, const std::optional<int64_t>& value);
     // loext:<localName> for a theme colour; null for any other colour.
     [[nodiscard]] XElementPtr themeColor(QStringView localName, const model::Ref<model::ColorValue>& color);
 
@@ -71,7 +74,6 @@ private:
     void triple(StyleGroup& group, QStringView name, const std::optional<QString>& value);
     void spacing(StyleGroup& group, QStringView name, const std::optional<model::TextSpacing>& value,
                  std::optional<int> fontSize);
-    void inset(StyleGroup& group, QStringView side, const std::optional<int64_t>& value);
 
     OdfNames* m_names;
     OdpNamedDefs* m_defs;

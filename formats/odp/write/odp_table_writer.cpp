@@ -5,6 +5,7 @@
 #include "formats/odp/odf_units.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "formats/pptx/write/pptx_table_form.h"
+#include "formats/xml/xml_copies.h"
 #include "model/document/document_root.h"
 #include "model/geometry/emu_frame.h"
 #include "model/objects/master.h"
@@ -20,7 +21,28 @@
 #include "model/text/body_props.h"
 #include "model/text/text_levels.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 namespace pellavo::formats {
+
+namespace {
+
+QString odpTableAnchorName(model::TextAnchor anchor)
+{
+    return anchor == model::TextAnchor::top      ? QStringLiteral("top")
+         : anchor == model::TextAnchor::middle ? QStringLiteral("middle")
+                                               : QStringLiteral("bottom");
+}
+
+template <typename T>
+bool odpTableSameRef(const model::Ref<T>& a, const model::Ref<T>& b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
 
 QString OdpPartWriter::borderText(const model::StrokeProps& stroke, std::optional<uint32_t> color)
 {
@@ -100,9 +122,16 @@ model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::
     return level;
 }
 
-model::Ref<model::TableModel> OdpPartWriter::tableModelFor(const model::TableObject& table, const model::EmuFrame& frame)
+OdpPreparedTable OdpPartWriter::tableModelFor(const model::TableObject& table, const model::EmuFrame& frame)
 {
-    return PptxTableForm::bakeStyle(table.model()->fittedTo(frame.width(), frame.height())->normalized());
+    const model::Ref<model::TableModel> fitted = table.model()->fittedTo(frame.width(), frame.height())->normalized();
+    // A template is referred to only when the model's style is the package's
+    // own: a style from elsewhere (or the program's) has no template there.
+    const bool templated = fitted->styleId && m_scope->tableTemplate
+        && !PptxTableForm::needsBaking(*fitted, model::SourceFormat::odp) && m_scope->tableTemplate(*fitted->styleId);
+    if (templated)
+        return {fitted, true};
+    return {PptxTableForm::bakeStyle(fitted), false};
 }
 
 model::Ref<model::ResolvedBody> OdpPartWriter::tableCellBody(const model::SlideObject& table, int row, int column)
@@ -115,8 +144,102 @@ model::Ref<model::ResolvedBody> OdpPartWriter::tableCellBody(const model::SlideO
     return index >= 0 && size_t(index) < resolved->cells.size() ? resolved->cells[size_t(index)]->body : nullptr;
 }
 
+void OdpPartWriter::withCellGraphics(StyleSpec& spec, const std::function<void(StyleGroup&)>& step)
+{
+    if (StyleGroup* seeded = spec.groupNamed(u"graphic-properties")) {
+        step(*seeded);
+        return;
+    }
+    StyleGroup graphics(m_scope->names->loextName(u"graphic-properties"), QStringLiteral("graphic-properties"));
+    const auto existing = std::find_if(spec.extras.begin(), spec.extras.end(), [](const XElementPtr& e) {
+        return e->isNamed(kOdfLoextNs, u"graphic-properties");
+    });
+    if (existing != spec.extras.end()) {
+        for (const XAttribute& attribute : (*existing)->attributes())
+            if (!attribute.isNamespaceDeclaration())
+                graphics.attributes.emplace_back(attribute.name(), attribute.currentValue().toString());
+        for (const XNodePtr& node : (*existing)->childNodes())
+            if (const XElement* child = node->tryAs<XElement>())
+                graphics.children.push_back(XmlCopies::clone(*child));
+    }
+    step(graphics);
+    if (graphics.isEmpty()) {
+        if (existing != spec.extras.end())
+            spec.extras.erase(existing);
+        return;
+    }
+    std::vector<XNodePtr> kids(graphics.children.begin(), graphics.children.end());
+    XElementPtr made = makeNode<XElement>(graphics.qualifiedName, kOdfLoextNs, graphics.attributes, std::move(kids));
+    if (existing != spec.extras.end())
+        *existing = std::move(made);
+    else
+        spec.extras.insert(spec.extras.begin(), std::move(made));
+}
+
+void OdpPartWriter::cellOwnStyle(StyleSpec& spec, const model::TableCellData& cell, const model::TableCellData& before)
+{
+    OdfNames& n = *m_scope->names;
+    OdpStyleWriter& styles = *m_scope->styles;
+    if (!odpTableSameRef(cell.fill, before.fill))
+        withCellGraphics(spec, [&](StyleGroup& g) { styles.fill(g, cell.fill); });
+
+    const model::BodyProps& now = *cell.body->props;
+    const model::BodyProps& was = *before.body->props;
+    const std::array<std::tuple<const char16_t*, std::optional<int64_t>, std::optional<int64_t>>, 4> insets{{
+        {u"left", now.insetLeft, was.insetLeft},
+        {u"top", now.insetTop, was.insetTop},
+        {u"right", now.insetRight, was.insetRight},
+        {u"bottom", now.insetBottom, was.insetBottom},
+    }};
+    const bool anchorDiffers = now.anchor != was.anchor;
+    const bool insetDiffers =
+        std::any_of(insets.begin(), insets.end(), [](const auto& side) { return std::get<1>(side) != std::get<2>(side); });
+    if (anchorDiffers || insetDiffers)
+        withCellGraphics(spec, [&](StyleGroup& g) {
+            for (const auto& [side, value, old] : insets)
+                if (value != old)
+                    styles.inset(g, QStringView(side), value);
+            if (anchorDiffers) {
+                const QString name = n.drawName(u"textarea-vertical-align");
+                g.set(name, std::nullopt);
+                if (now.anchor)
+                    g.set(name, odpTableAnchorName(*now.anchor));
+            }
+        });
+
+    const std::array<std::tuple<const char16_t*, const model::StrokeProps*, const model::StrokeProps*>, 4> sides{{
+        {u"border-left", cell.borderLeft.get(), before.borderLeft.get()},
+        {u"border-top", cell.borderTop.get(), before.borderTop.get()},
+        {u"border-right", cell.borderRight.get(), before.borderRight.get()},
+        {u"border-bottom", cell.borderBottom.get(), before.borderBottom.get()},
+    }};
+    if (std::any_of(sides.begin(), sides.end(), [](const auto& side) { return !(*std::get<1>(side) == *std::get<2>(side)); })) {
+        StyleGroup& borders = spec.group(u"paragraph-properties", n);
+        const QString shorthand = n.foName(u"border");
+        if (const std::optional<QString> all = borders.get(shorthand)) {
+            borders.set(shorthand, std::nullopt);
+            for (const auto& side : sides)
+                if (!borders.get(n.foName(QStringView(std::get<0>(side)))))
+                    borders.set(n.foName(QStringView(std::get<0>(side))), *all);
+        }
+        for (const auto& [side, stroke, old] : sides)
+            if (!(*stroke == *old))
+                borders.set(n.foName(QStringView(side)), stroke->isEmpty() ? std::nullopt
+                                                                           : std::optional<QString>(borderText(
+                                                                                 *stroke, strokeColor(*stroke))));
+    }
+
+    const model::TextLevelStyle& own = *cell.body->listStyle->styleAt(0);
+    const model::TextLevelStyle& old = *before.body->listStyle->styleAt(0);
+    const bool margins =
+        own.paragraph->marginLeft != old.paragraph->marginLeft || own.paragraph->indent != old.paragraph->indent;
+    styles.paragraphProperties(spec, *old.paragraph, *own.paragraph, std::nullopt, own.paragraph->indent,
+                               own.paragraph->marginLeft, margins);
+    styles.textProperties(spec, *old.run, *own.run);
+}
+
 void OdpPartWriter::cellStyle(StyleSpec& spec, const model::SlideObject& table, const model::TableCellData& cell,
-                              const model::ResolvedBody* body)
+                              const model::ResolvedBody* body, const model::Ref<model::TextLevelStyle>& inherited)
 {
     OdfNames& n = *m_scope->names;
     StyleGroup graphics(n.loextName(u"graphic-properties"), QStringLiteral("graphic-properties"));
@@ -128,9 +251,7 @@ void OdpPartWriter::cellStyle(StyleSpec& spec, const model::SlideObject& table, 
                                           {u"padding-right", p.insetRight},
                                           {u"padding-bottom", p.insetBottom}})
             graphics.set(n.foName(QStringView(side)), OdfUnits::cm(value));
-        graphics.set(n.drawName(u"textarea-vertical-align"), p.anchor == model::TextAnchor::top      ? QStringLiteral("top")
-                                                             : p.anchor == model::TextAnchor::middle ? QStringLiteral("middle")
-                                                                                                     : QStringLiteral("bottom"));
+        graphics.set(n.drawName(u"textarea-vertical-align"), odpTableAnchorName(p.anchor));
     }
     std::erase_if(spec.extras, [](const XElementPtr& e) { return e->isNamed(kOdfLoextNs, u"graphic-properties"); });
     if (!graphics.isEmpty()) {
@@ -144,7 +265,7 @@ void OdpPartWriter::cellStyle(StyleSpec& spec, const model::SlideObject& table, 
                                        {u"border-bottom", cell.borderBottom.get()}})
         borders.set(n.foName(QStringView(side)), borderText(*stroke, strokeColor(*stroke)));
     const model::Ref<model::TextLevelStyle> own =
-        model::TextLevelStyle::inherit(cell.body->listStyle->styleAt(0), *tableTextDefaults(table));
+        model::TextLevelStyle::inherit(cell.body->listStyle->styleAt(0), *(inherited ? inherited : tableTextDefaults(table)));
     model::ParagraphProps paragraph;
     paragraph.alignment = own->paragraph->alignment;
     paragraph.spaceBefore = own->paragraph->spaceBefore;
@@ -169,13 +290,19 @@ OdfNames::Attributes OdpPartWriter::cellSpans(const model::TableCellData& cell)
     return spans;
 }
 
-XElementPtr OdpPartWriter::tableCell(const model::SlideObject& table, const model::TableModel& model, int row, int column)
+XElementPtr OdpPartWriter::tableCell(const model::SlideObject& table, const model::TableModel& model, int row, int column,
+                                     bool templated, const model::Ref<model::TextLevelStyle>& inherited)
 {
     OdfNames& n = *m_scope->names;
     const model::TableCellData& cell = model.cellAt(row, column);
     const model::Ref<model::ResolvedBody> body = tableCellBody(table, row, column);
     StyleSpec cellSpec(QStringLiteral("table-cell"));
-    cellStyle(cellSpec, table, cell, body.get());
+    // Under a template the cell carries only its own formatting; the
+    // template gives the rest.
+    if (templated)
+        cellOwnStyle(cellSpec, cell, *model::TableCellData::defaultCell());
+    else
+        cellStyle(cellSpec, table, cell, body.get(), inherited);
     OdfNames::Attributes cellAttrs;
     if (!cellSpec.isEmpty())
         cellAttrs.emplace_back(n.qualify(kOdfTableNs, u"style-name"), m_scope->pool->nameFor(cellSpec));
@@ -193,10 +320,13 @@ XElementPtr OdpPartWriter::tableCell(const model::SlideObject& table, const mode
                      std::move(content));
 }
 
-XElementPtr OdpPartWriter::tableElement(const model::SlideObject& table, const model::TableModel& model)
+XElementPtr OdpPartWriter::tableElement(const model::SlideObject& table, const model::TableModel& model,
+                                        bool templated)
 {
     OdfNames& n = *m_scope->names;
     OdfNames::Attributes tableAttrs;
+    if (templated && model.styleId)
+        tableAttrs.emplace_back(n.qualify(kOdfTableNs, u"template-name"), *model.styleId);
     const auto band = [&](bool set, QStringView name) {
         if (set)
             tableAttrs.emplace_back(n.qualify(kOdfTableNs, name), QStringLiteral("true"));
@@ -211,13 +341,14 @@ XElementPtr OdpPartWriter::tableElement(const model::SlideObject& table, const m
         for (const model::ExtraItem& item : model.extras.itemsFor(QStringLiteral("attribute")))
             if (item.name.startsWith(u"table:") && !item.name.endsWith(u":id"))
                 putOrdered(tableAttrs, item.name, item.xml);
+    const model::Ref<model::TextLevelStyle> defaults = templated ? nullptr : tableTextDefaults(table);
     std::vector<XNodePtr> children;
     for (const int64_t width : model.columnWidths)
         children.push_back(n.element(kOdfTableNs, u"table-column", {{n.qualify(kOdfTableNs, u"style-name"), columnStyle(width)}}));
     for (int r = 0; r < model.rowCount(); ++r) {
         std::vector<XNodePtr> cells;
         for (int c = 0; c < model.columnCount(); ++c)
-            cells.push_back(tableCell(table, model, r, c));
+            cells.push_back(tableCell(table, model, r, c, templated, defaults));
         children.push_back(n.element(kOdfTableNs, u"table-row",
                                      {{n.qualify(kOdfTableNs, u"style-name"), rowStyle(model.rowHeights[size_t(r)])}},
                                      std::move(cells)));
@@ -229,7 +360,7 @@ XElementPtr OdpPartWriter::tableFrame(const model::SlideObject& object, const mo
                                       const OdfNames::Attributes& ownerAttributes)
 {
     OdfNames& n = *m_scope->names;
-    const model::Ref<model::TableModel> model = tableModelFor(static_cast<const model::TableObject&>(object), frame);
+    const OdpPreparedTable prepared = tableModelFor(static_cast<const model::TableObject&>(object), frame);
     StyleSpec spec = graphicStyle(object);
     const QString family = spec.family;
     const auto styleName = styleNameOf(spec);
@@ -237,7 +368,7 @@ XElementPtr OdpPartWriter::tableFrame(const model::SlideObject& object, const mo
     attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
     const OdfNames::Attributes frameAttrs = frameAttributes(frame);
     attrs.insert(attrs.end(), frameAttrs.begin(), frameAttrs.end());
-    std::vector<XNodePtr> frameChildren{tableElement(object, *model)};
+    std::vector<XNodePtr> frameChildren{tableElement(object, *prepared.model, prepared.templated)};
     for (XNodePtr& node : descAndListeners(object))
         frameChildren.push_back(std::move(node));
     return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(frameChildren));
