@@ -2,7 +2,8 @@
 // tables and a chart). Goals: under 2 ms cold (a deck never drawn before, a new
 // renderer, layouter and resolve cache: every object resolved, laid out and built,
 // in a process that has drawn a slide already), and a cache hit for
-// an unchanged slide drawn again by the same renderer. Text shaping (the paragraph
+// an unchanged slide drawn again by the same renderer, from the same revision or
+// from another one that changed elsewhere. Text shaping (the paragraph
 // engine) is most of the cold figure.
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
@@ -188,6 +189,32 @@ void BM_RenderUnchangedSlideAgain(benchmark::State& state)
         throw std::logic_error("a cache hit builds nothing");
 }
 BENCHMARK(BM_RenderUnchangedSlideAgain)->Unit(benchmark::kMicrosecond);
+
+// The same slide, unchanged, in revisions that differ elsewhere (as after an edit on
+// another slide): drawn alternately from two of them, so that every draw checks its
+// objects one by one and finds each cached.
+void BM_RenderUnchangedSlideInAnotherRevision(benchmark::State& state)
+{
+    render::SlideTextLayouter layouter(registry());
+    render::SlideRenderer renderer({}, layouter);
+    const Presentation deck = fiftyObjects();
+    const Presentation other(deck.store().put(
+        "img2", makeRef<MediaItem>("img2", MediaKind::image, QStringLiteral("image/png"), 10, QString(),
+                                   MediaSource{MediaSourceKind::package, QStringLiteral("ppt/media/img2.png")})));
+    const render::DrawListRef first = renderer.renderSlide(deck, "s1");
+    const int64_t builds = renderer.buildCount();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const render::DrawListRef again = renderer.renderSlide(flip ? other : deck, "s1");
+        if (again != first)
+            throw std::logic_error("a slide unchanged in another revision must be a cache hit");
+        benchmark::DoNotOptimize(again);
+    }
+    if (renderer.buildCount() != builds)
+        throw std::logic_error("a cache hit builds nothing");
+}
+BENCHMARK(BM_RenderUnchangedSlideInAnotherRevision)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

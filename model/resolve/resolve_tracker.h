@@ -36,7 +36,14 @@ struct ResolveRecord {
 
 class ResolveTracker {
 public:
-    explicit ResolveTracker(Presentation presentation) : m_presentation(std::move(presentation)) {}
+    explicit ResolveTracker(Presentation presentation) : m_presentation(std::move(presentation))
+    {
+        // An object on a slide reads itself, its parent, the root, layout, master and
+        // theme: room for those and a few styles or placeholders without regrowing.
+        m_record.ids.reserve(kScannedReads / 2);
+        m_record.entities.reserve(kScannedReads / 2);
+        m_record.shallow.reserve(kScannedReads / 2);
+    }
 
     [[nodiscard]] const Presentation& presentation() const { return m_presentation; }
 

@@ -4,6 +4,7 @@
 #include "model/objects/master.h"
 #include "model/objects/table_object.h"
 #include "model/theme/deck_theme.h"
+#include "model/resolve/resolved_body.h"
 #include "model/resolve/text_resolution.h"
 #include "model/table/table_grid.h"
 
@@ -88,8 +89,8 @@ OptionalTableStroke TableResolution::strokeOf(const ObjectResolution& context, c
     return stroke;
 }
 
-Ref<ResolvedTableCell> TableResolution::resolveCell(const ObjectResolution& context, const TableModel& model, int r,
-                                                    int c)
+Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& context, const TableModel& model, int r,
+                                                   int c, std::shared_ptr<ResolvedBody> body)
 {
     auto cell = std::make_shared<ResolvedTableCell>();
     const TableCellData& data = model.cellAt(r, c);
@@ -98,9 +99,7 @@ Ref<ResolvedTableCell> TableResolution::resolveCell(const ObjectResolution& cont
     cell->rowSpan = data.rowSpan;
     cell->columnSpan = data.columnSpan;
 
-    const Ref<ResolvedBody> text = context.resolveTextBody(model.styledCellBody(r, c), TextStyleRole::other);
-    auto body = std::make_shared<ResolvedBody>(*text);
-    const ResolvedBodyProps& settled = text->props;
+    const ResolvedBodyProps settled = body->props;
     ResolvedBodyProps props;
     props.anchor = settled.anchor;
     props.insetLeft = settled.insetLeft;
@@ -108,7 +107,7 @@ Ref<ResolvedTableCell> TableResolution::resolveCell(const ObjectResolution& cont
     props.insetRight = settled.insetRight;
     props.insetBottom = settled.insetBottom;
     body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
-    cell->body = body;
+    cell->body = std::move(body);
 
     const Ref<Fill> fill = model.fillAt(r, c);
     cell->fill = fill ? context.settleFill(fill) : NoFill::instance();
@@ -132,6 +131,16 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     auto out = std::make_shared<ResolvedTable>();
     out->model = model;
     std::vector<std::vector<int>> indexAt(size_t(rows), std::vector<int>(size_t(columns), -1));
+    // Cells whose memo holds are taken from it; the others are settled together, so
+    // that cells of the same look share their settled text properties.
+    struct Fresh {
+        size_t at;
+        int row;
+        int column;
+        std::optional<detail::TableCellMemoKey> key;
+    };
+    std::vector<Fresh> fresh;
+    std::vector<Ref<TextBody>> freshBodies;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const TableCellData& data = model->cellAt(r, c);
@@ -145,15 +154,25 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
                 if (const auto memo = data.resolved.load(); memo && memo->key == key)
                     cell = memo->cell;
             }
-            if (!cell) {
-                cell = resolveCell(context, *model, r, c);
-                if (memoable)
-                    data.resolved.store(std::make_shared<const detail::TableCellMemo>(
-                        detail::TableCellMemo{std::move(key), cell}));
-            }
-
             indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
+            if (!cell) {
+                fresh.push_back(Fresh{out->cells.size(), r, c, memoable ? std::optional(std::move(key)) : std::nullopt});
+                freshBodies.push_back(model->styledCellBody(r, c));
+            }
             out->cells.push_back(std::move(cell));
+        }
+    }
+    if (!fresh.empty()) {
+        std::vector<std::shared_ptr<ResolvedBody>> bodies =
+            TextResolution::resolveBodies(context, freshBodies, TextStyleRole::other);
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            Fresh& f = fresh[i];
+            Ref<ResolvedTableCell> cell = settleCell(context, *model, f.row, f.column, std::move(bodies[i]));
+            const TableCellData& data = model->cellAt(f.row, f.column);
+            if (f.key)
+                data.resolved.store(
+                    std::make_shared<const detail::TableCellMemo>(detail::TableCellMemo{std::move(*f.key), cell}));
+            out->cells[f.at] = std::move(cell);
         }
     }
 

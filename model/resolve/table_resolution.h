@@ -8,6 +8,8 @@
 #include "model/resolve/resolved_table.h"
 #include "model/style/stroke_props.h"
 
+#include <memory>
+
 namespace pellavo::model {
 
 class TableResolution {
@@ -21,9 +23,10 @@ public:
     [[nodiscard]] static OptionalTableStroke strokeOf(const ObjectResolution& context, const StrokeProps& border);
 
 private:
-    // One visible cell of a normalised model, resolved afresh.
-    [[nodiscard]] static Ref<ResolvedTableCell> resolveCell(const ObjectResolution& context, const TableModel& model,
-                                                            int row, int column);
+    // One visible cell of a normalised model around its freshly resolved text, whose
+    // frame properties it narrows to what a cell takes.
+    [[nodiscard]] static Ref<ResolvedTableCell> settleCell(const ObjectResolution& context, const TableModel& model,
+                                                           int row, int column, std::shared_ptr<ResolvedBody> body);
 };
 
 } // namespace pellavo::model

@@ -140,6 +140,36 @@ bool isNavigationLink(const std::optional<LinkAction>& link)
     return link && (link->is<UrlLink>() || link->is<RelativeSlideLink>() || link->is<SlideLink>());
 }
 
+ResolvedBodyProps settleBody(const Ref<TextBody>& body, const std::vector<TextSource>& sources,
+                             const NamedStyleChain& objectStyles, const DocumentRoot& root)
+{
+    Ref<BodyProps> props = body ? body->props : BodyProps::empty();
+    for (const Ref<NamedStyle>& style : objectStyles)
+        props = BodyProps::inherit(props, *style->body());
+    for (const TextSource& source : sources) {
+        if (source.body)
+            props = BodyProps::inherit(props, *source.body->props);
+        for (const Ref<NamedStyle>& style : source.styles)
+            props = BodyProps::inherit(props, *style->body());
+    }
+    props = BodyProps::inherit(props, *root.defaults().body);
+    props = BodyProps::inherit(props, *root.formatDefaults()->body);
+    props = BodyProps::inherit(props, TextResolution::standardBody());
+
+    ResolvedBodyProps out;
+    out.anchor = props->anchor.value_or(TextAnchor::top);
+    out.insetLeft = props->insetLeft.value_or(91440);
+    out.insetTop = props->insetTop.value_or(45720);
+    out.insetRight = props->insetRight.value_or(91440);
+    out.insetBottom = props->insetBottom.value_or(45720);
+    out.wrap = props->wrap.value_or(true);
+    out.autofit = props->autofit.value_or(Autofit{});
+    out.columns = std::clamp(props->columns.value_or(1), 1, 16);
+    out.columnSpacing = std::clamp<int64_t>(props->columnSpacing.value_or(0), 0, 50000000);
+    out.vertical = props->vertical.value_or(TextVertical::horizontal);
+    return out;
+}
+
 // Everything one body resolution needs besides the body itself.
 class BodyResolver {
 public:
@@ -153,8 +183,60 @@ public:
     Ref<ResolvedParagraph> paragraph(const TextBody& body, const Ref<Paragraph>& paragraph)
     {
         const ParagraphAttrs& attrs = *paragraph->props;
+        const SettledLevel& settled = settledLevel(body, attrs);
+        auto out = std::make_shared<ResolvedParagraph>();
+        out->source = paragraph;
+        out->props = settled.paragraph;
+        out->runs.reserve(paragraph->runs.size());
+        for (const auto& run : paragraph->runs)
+            out->runs.push_back(makeRef<ResolvedRun>(ResolvedRun{run->text, settledRun(run->props, settled.runDefaults)}));
+        out->endProps = settledRun(RunProps::empty(), settled.runDefaults);
+        return out;
+    }
+
+    // The settled frame properties of a body; bodies sharing their stored set share
+    // the result.
+    ResolvedBodyProps bodyProps(const Ref<TextBody>& body)
+    {
+        if (!m_bodyProps || m_bodyPropsKey != body->props) {
+            m_bodyPropsKey = body->props;
+            m_bodyProps = settleBody(body, m_sources, m_objectStyles, *m_context.root());
+        }
+        return *m_bodyProps;
+    }
+
+private:
+    // Paragraphs and runs of one resolution mostly share their property sets (a
+    // body's paragraphs, a table's cells): what was settled for the same sets is
+    // handed out again, the same objects. Entries hold the sets they key on, so an
+    // address is never taken for another set.
+    static constexpr size_t kSettledEntries = 32;
+
+    struct SettledLevel {
+        Ref<TextLevelStyle> own;
+        Ref<ParagraphProps> props;
+        Ref<RunProps> runs;
+        std::optional<QString> styleId;
+        int level = 0;
+        Ref<ResolvedParagraphProps> paragraph;
+        Ref<RunProps> runDefaults;
+    };
+
+    struct SettledRun {
+        Ref<RunProps> own;
+        Ref<RunProps> defaults;
+        Ref<ResolvedRunProps> settled;
+    };
+
+    const SettledLevel& settledLevel(const TextBody& body, const ParagraphAttrs& attrs)
+    {
         const int level = std::clamp(attrs.level, 0, kLevelCount - 1);
         const Ref<TextLevelStyle> own = body.listStyle->styleAt(level);
+        for (const SettledLevel& entry : m_levels)
+            if (entry.own == own && entry.props == attrs.props && entry.runs == attrs.runDefaults
+                && entry.level == level && entry.styleId == attrs.styleId)
+                return entry;
+
         Ref<ParagraphProps> pprops = ParagraphProps::inherit(attrs.props, *own->paragraph);
         Ref<RunProps> runDefaults = RunProps::inherit(attrs.runDefaults, *own->run);
         for (const Ref<NamedStyle>& style : m_context.styleChain(attrs.styleId)) {
@@ -164,18 +246,27 @@ public:
         const Ref<TextLevelStyle>& rest = restAt(level);
         pprops = ParagraphProps::inherit(pprops, *rest->paragraph);
         runDefaults = RunProps::inherit(runDefaults, *rest->run);
-
-        auto out = std::make_shared<ResolvedParagraph>();
-        out->source = paragraph;
-        out->props = settleParagraph(*pprops);
-        out->runs.reserve(paragraph->runs.size());
-        for (const auto& run : paragraph->runs)
-            out->runs.push_back(makeRef<ResolvedRun>(ResolvedRun{run->text, settleRun(run->props, *runDefaults)}));
-        out->endProps = settleRun(RunProps::empty(), *runDefaults);
-        return out;
+        SettledLevel entry{own, attrs.props, attrs.runDefaults, attrs.styleId, level, settleParagraph(*pprops),
+                           std::move(runDefaults)};
+        if (m_levels.size() < kSettledEntries) {
+            m_levels.push_back(std::move(entry));
+            return m_levels.back();
+        }
+        m_spareLevel = std::move(entry);
+        return m_spareLevel;
     }
 
-private:
+    Ref<ResolvedRunProps> settledRun(const Ref<RunProps>& own, const Ref<RunProps>& defaults)
+    {
+        for (const SettledRun& entry : m_runs)
+            if (entry.own == own && entry.defaults == defaults)
+                return entry.settled;
+        Ref<ResolvedRunProps> settled = settleRun(own, *defaults);
+        if (m_runs.size() < kSettledEntries)
+            m_runs.push_back(SettledRun{own, defaults, settled});
+        return settled;
+    }
+
     const Ref<TextLevelStyle>& restAt(int level)
     {
         Ref<TextLevelStyle>& slot = m_rest[static_cast<size_t>(level)];
@@ -289,6 +380,11 @@ private:
     const NamedStyleChain& m_objectStyles;
     Ref<TextLevels> m_masterLevels;
     std::array<Ref<TextLevelStyle>, kLevelCount> m_rest{};
+    std::vector<SettledLevel> m_levels;
+    SettledLevel m_spareLevel;
+    std::vector<SettledRun> m_runs;
+    Ref<BodyProps> m_bodyPropsKey;
+    std::optional<ResolvedBodyProps> m_bodyProps;
 };
 
 } // namespace
@@ -311,33 +407,32 @@ const BodyProps& TextResolution::standardBody()
 
 namespace {
 
-ResolvedBodyProps settleBody(const Ref<TextBody>& body, const std::vector<TextSource>& sources,
-                             const NamedStyleChain& objectStyles, const DocumentRoot& root)
+std::shared_ptr<ResolvedBody> resolveWith(BodyResolver& resolver, const Ref<TextBody>& body,
+                                          const Ref<ResolvedBody>& previous)
 {
-    Ref<BodyProps> props = body ? body->props : BodyProps::empty();
-    for (const Ref<NamedStyle>& style : objectStyles)
-        props = BodyProps::inherit(props, *style->body());
-    for (const TextSource& source : sources) {
-        if (source.body)
-            props = BodyProps::inherit(props, *source.body->props);
-        for (const Ref<NamedStyle>& style : source.styles)
-            props = BodyProps::inherit(props, *style->body());
+    const Ref<TextBody>& stored = body ? body : TextBody::empty();
+    std::unordered_map<const Paragraph*, Ref<ResolvedParagraph>> reusable;
+    if (previous) {
+        for (const Ref<ResolvedParagraph>& p : previous->paragraphs)
+            if (p->source)
+                reusable.emplace(p->source.get(), p);
     }
-    props = BodyProps::inherit(props, *root.defaults().body);
-    props = BodyProps::inherit(props, *root.formatDefaults()->body);
-    props = BodyProps::inherit(props, TextResolution::standardBody());
 
-    ResolvedBodyProps out;
-    out.anchor = props->anchor.value_or(TextAnchor::top);
-    out.insetLeft = props->insetLeft.value_or(91440);
-    out.insetTop = props->insetTop.value_or(45720);
-    out.insetRight = props->insetRight.value_or(91440);
-    out.insetBottom = props->insetBottom.value_or(45720);
-    out.wrap = props->wrap.value_or(true);
-    out.autofit = props->autofit.value_or(Autofit{});
-    out.columns = std::clamp(props->columns.value_or(1), 1, 16);
-    out.columnSpacing = std::clamp<int64_t>(props->columnSpacing.value_or(0), 0, 50000000);
-    out.vertical = props->vertical.value_or(TextVertical::horizontal);
+    auto out = std::make_shared<ResolvedBody>();
+    out->props = resolver.bodyProps(stored);
+    const std::vector<Ref<Paragraph>>& paragraphs = stored->paragraphs();
+    if (paragraphs.empty()) {
+        out->paragraphs.push_back(resolver.paragraph(*stored, Paragraph::make(ParagraphAttrs::defaults())));
+        return out;
+    }
+    out->paragraphs.reserve(paragraphs.size());
+    for (const Ref<Paragraph>& paragraph : paragraphs) {
+        if (auto it = reusable.find(paragraph.get()); it != reusable.end()) {
+            out->paragraphs.push_back(it->second);
+            continue;
+        }
+        out->paragraphs.push_back(resolver.paragraph(*stored, paragraph));
+    }
     return out;
 }
 
@@ -348,29 +443,21 @@ Ref<ResolvedBody> TextResolution::resolveBody(const ObjectResolution& context, c
                                               const NamedStyleChain& objectStyles, TextStyleRole role,
                                               const Ref<ResolvedBody>& previous)
 {
-    const Ref<TextBody>& stored = body ? body : TextBody::empty();
     BodyResolver resolver(context, sources, objectStyles, role);
+    return resolveWith(resolver, body, previous);
+}
 
-    std::unordered_map<const Paragraph*, Ref<ResolvedParagraph>> reusable;
-    if (previous) {
-        for (const Ref<ResolvedParagraph>& p : previous->paragraphs)
-            if (p->source)
-                reusable.emplace(p->source.get(), p);
-    }
-
-    auto out = std::make_shared<ResolvedBody>();
-    out->props = settleBody(stored, sources, objectStyles, *context.root());
-    std::vector<Ref<Paragraph>> paragraphs = stored->paragraphs();
-    if (paragraphs.empty())
-        paragraphs.push_back(Paragraph::make(ParagraphAttrs::defaults()));
-    out->paragraphs.reserve(paragraphs.size());
-    for (const Ref<Paragraph>& paragraph : paragraphs) {
-        if (auto it = reusable.find(paragraph.get()); it != reusable.end()) {
-            out->paragraphs.push_back(it->second);
-            continue;
-        }
-        out->paragraphs.push_back(resolver.paragraph(*stored, paragraph));
-    }
+std::vector<std::shared_ptr<ResolvedBody>> TextResolution::resolveBodies(const ObjectResolution& context,
+                                                                         const std::vector<Ref<TextBody>>& bodies,
+                                                                         TextStyleRole role)
+{
+    static const std::vector<TextSource> noSources;
+    static const NamedStyleChain noStyles;
+    BodyResolver resolver(context, noSources, noStyles, role);
+    std::vector<std::shared_ptr<ResolvedBody>> out;
+    out.reserve(bodies.size());
+    for (const Ref<TextBody>& body : bodies)
+        out.push_back(resolveWith(resolver, body, nullptr));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "model/resolve/object_resolution.h"
 #include "model/text/text_body.h"
 
+#include <memory>
 #include <vector>
 
 namespace pellavo::model {
@@ -33,6 +34,11 @@ public:
                                                        const std::vector<TextSource>& sources,
                                                        const NamedStyleChain& objectStyles, TextStyleRole role,
                                                        const Ref<ResolvedBody>& previous);
+    // Free-standing bodies (a table's cells) settled in one context with the master's
+    // text styles of role, no placeholder sources and no object styles; each result
+    // is a new body of its own.
+    [[nodiscard]] static std::vector<std::shared_ptr<ResolvedBody>>
+    resolveBodies(const ObjectResolution& context, const std::vector<Ref<TextBody>>& bodies, TextStyleRole role);
 
     // What text shows when nothing in the document sets it: a left-aligned
     // paragraph with no spacing, single lines, no margins, indent or bullet,

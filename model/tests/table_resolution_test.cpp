@@ -144,6 +144,36 @@ TEST(TableResolution, CellTextKeepsAnchorAndInsetsButNotColumnsOrAutofit)
     EXPECT_TRUE(table->cells[0]->body->paragraphs.size() == 1u);
 }
 
+TEST(TableResolution, CellsOfTheSameLookShareSettledTextAndOthersKeepTheirOwn)
+{
+    const auto cellWith = [](const QString& text, Ref<RunProps> props) {
+        TableCellData cell = plainCell();
+        cell.body = makeRef<TextBody>(TextBody{BodyProps::empty(), TextLevels::empty(),
+                                               TextContent::make({Paragraph::make(ParagraphAttrs::defaults(),
+                                                                                  {TextRun::make(text, props)})})});
+        return cell;
+    };
+    RunProps large;
+    large.size = 3200;
+    BodyProps inset;
+    inset.insetLeft = 5000;
+    TableCellData insetCell = cellWith(QStringLiteral("d"), RunProps::empty());
+    insetCell.body = insetCell.body->copyWith({.props = makeRef<BodyProps>(inset)});
+    const auto table = TableResolution::resolveTable(
+        slideContext(), *grid({{cellWith(QStringLiteral("a"), RunProps::empty()), cellWith(QStringLiteral("b"), RunProps::empty())},
+                               {cellWith(QStringLiteral("c"), makeRef<RunProps>(large)), insetCell}}));
+    ASSERT_EQ(table->cells.size(), 4u);
+    const auto runOf = [&](size_t i) { return table->cells[i]->body->paragraphs.at(0)->runs.at(0); };
+    EXPECT_EQ(runOf(0)->text, QStringLiteral("a"));
+    EXPECT_EQ(runOf(1)->text, QStringLiteral("b"));
+    EXPECT_EQ(runOf(0)->props, runOf(1)->props);
+    EXPECT_NE(table->cells[0]->body, table->cells[1]->body);
+    EXPECT_EQ(runOf(2)->props->size, 3200);
+    EXPECT_NE(runOf(0)->props->size, 3200);
+    EXPECT_EQ(table->cells[3]->body->props.insetLeft, 5000);
+    EXPECT_EQ(table->cells[0]->body->props.insetLeft, 91440);
+}
+
 TEST(TableResolution, OnlyTablesHaveTableContent)
 {
     EXPECT_EQ(contentResolverOf(ObjectType::table), &TableResolution::resolveContent);

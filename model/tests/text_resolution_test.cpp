@@ -252,6 +252,61 @@ TEST(TextResolution, LevelsAreClampedToTheNineLevels)
     EXPECT_EQ(resolved->paragraphs.at(1)->endProps->size, 1000);
 }
 
+TEST(TextResolution, ParagraphsAndRunsOfTheSameSetsShareSettledPropertiesAndNoOthers)
+{
+    TextLevels list;
+    for (int i = 0; i < 2; ++i) {
+        RunProps r;
+        r.size = 1100 + 100 * i;
+        list.levels.push_back(makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), runProps(r)}));
+    }
+    RunProps bold;
+    bold.bold = true;
+    RunProps linked;
+    linked.link = LinkAction{UrlLink{QStringLiteral("https://exemplo.pt")}};
+    Resolver resolver(deck(true));
+    const auto resolved = resolver.resolutionForSlide(QStringLiteral("s1")).resolveTextBody(
+        body({para({TextRun::make(QStringLiteral("a"), RunProps::empty()), TextRun::make(QStringLiteral("b"), runProps(bold))}),
+              para({TextRun::make(QStringLiteral("c"), RunProps::empty()), TextRun::make(QStringLiteral("d"), runProps(linked))}),
+              para({TextRun::make(QStringLiteral("e"), RunProps::empty())}, 1)},
+             BodyProps::empty(), makeRef<TextLevels>(list)));
+    const ResolvedParagraph& first = *resolved->paragraphs.at(0);
+    const ResolvedParagraph& second = *resolved->paragraphs.at(1);
+    const ResolvedParagraph& deeper = *resolved->paragraphs.at(2);
+    // The same paragraph set and the same run set: the very same settled objects.
+    EXPECT_EQ(first.props, second.props);
+    EXPECT_EQ(first.runs.at(0)->props, second.runs.at(0)->props);
+    EXPECT_EQ(first.runs.at(0)->props, first.endProps);
+    EXPECT_EQ(first.runs.at(0)->props->size, 1100);
+    // Another run set, another level: their own values.
+    EXPECT_TRUE(first.runs.at(1)->props->bold);
+    EXPECT_FALSE(first.runs.at(0)->props->bold);
+    EXPECT_TRUE(second.runs.at(1)->props->link.has_value());
+    EXPECT_EQ(second.runs.at(1)->props->underline, UnderlineStyle::single);
+    EXPECT_FALSE(second.runs.at(0)->props->link.has_value());
+    EXPECT_EQ(deeper.runs.at(0)->props->size, 1200);
+    EXPECT_EQ(deeper.endProps->size, 1200);
+    EXPECT_EQ(first.endProps->size, 1100);
+}
+
+TEST(TextResolution, BodyOfManyDifferentParagraphSetsSettlesEachOnItsOwn)
+{
+    std::vector<Ref<Paragraph>> paragraphs;
+    for (int i = 0; i < 80; ++i) {
+        RunProps defaults;
+        defaults.size = 1000 + i;
+        paragraphs.push_back(para({TextRun::make(QStringLiteral("x"), RunProps::empty())}, 0, runProps(defaults)));
+    }
+    Resolver resolver(deck(true));
+    const auto resolved = resolver.resolutionForSlide(QStringLiteral("s1")).resolveTextBody(body(paragraphs));
+    ASSERT_EQ(resolved->paragraphs.size(), paragraphs.size());
+    for (int i = 0; i < 80; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(resolved->paragraphs[size_t(i)]->runs.at(0)->props->size, 1000 + i);
+        EXPECT_EQ(resolved->paragraphs[size_t(i)]->endProps->size, 1000 + i);
+    }
+}
+
 TEST(TextResolution, BodyPropertiesAreClampedAndDefaulted)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "render/build/chart_builder.h"
 
+#include "model/base/hash.h"
 #include "model/chart/chart_text_measure.h"
 #include "model/objects/chart_object.h"
 #include "model/plot/chart_layout.h"
@@ -36,6 +37,11 @@ ChartTextLayouts::ChartTextLayouts(ObjectBuild& build, const model::ResolvedChar
 
 ChartTextLayouts::~ChartTextLayouts() = default;
 
+size_t ChartTextLayouts::LayoutKeyHash::operator()(const LayoutKey& key) const
+{
+    return model::hashAll(key.text, key.size, key.rgb, key.alpha);
+}
+
 model::ChartTextSize ChartTextLayouts::measure(const QString& text, const model::ChartTextStyle& style) const
 {
     const BodyLayoutRef& layout = layoutOf(text, style);
@@ -44,9 +50,8 @@ model::ChartTextSize ChartTextLayouts::measure(const QString& text, const model:
 
 const BodyLayoutRef& ChartTextLayouts::layoutOf(const QString& text, const model::ChartTextStyle& style) const
 {
-    // The style's value exactly (bold takes no part in its equality).
-    const QString key = text + QChar(0) + QString::number(std::bit_cast<uint64_t>(style.size)) + QChar(0)
-        + QString::number(style.color.rgb) + QChar(0) + QString::number(std::bit_cast<uint64_t>(style.color.alpha));
+    LayoutKey key{text, std::bit_cast<uint64_t>(style.size), uint32_t(style.color.rgb),
+                  std::bit_cast<uint64_t>(style.color.alpha)};
     if (const auto it = m_layouts.find(key); it != m_layouts.end())
         return it->second;
     model::ResolvedRunProps props;
@@ -68,7 +73,7 @@ const BodyLayoutRef& ChartTextLayouts::layoutOf(const QString& text, const model
     body.props.vertical = model::TextVertical::horizontal;
     body.paragraphs = {model::makeRef<model::ResolvedParagraph>(std::move(paragraph))};
     BodyLayoutRef layout = m_build.layouter.layoutBody(body, 100000, 0, m_build.context);
-    return m_layouts.emplace(key, std::move(layout)).first->second;
+    return m_layouts.emplace(std::move(key), std::move(layout)).first->second;
 }
 
 double ChartTextLayouts::widest(const BodyLayout& layout)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -46,9 +47,23 @@ public:
     [[nodiscard]] static double heightOf(const BodyLayout& layout, const model::ChartTextStyle& style);
 
 private:
+    // A text and its style's value exactly: size and alpha bit for bit, and RGB (bold
+    // takes no part in a style's equality).
+    struct LayoutKey {
+        QString text;
+        uint64_t size = 0;
+        uint32_t rgb = 0;
+        uint64_t alpha = 0;
+
+        bool operator==(const LayoutKey&) const = default;
+    };
+    struct LayoutKeyHash {
+        size_t operator()(const LayoutKey& key) const;
+    };
+
     ObjectBuild& m_build;
     const model::ResolvedChart& m_chart;
-    mutable std::unordered_map<QString, std::shared_ptr<const BodyLayout>> m_layouts;
+    mutable std::unordered_map<LayoutKey, std::shared_ptr<const BodyLayout>, LayoutKeyHash> m_layouts;
 };
 
 class ChartBuilder {

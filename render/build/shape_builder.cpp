@@ -67,6 +67,20 @@ std::vector<DrawOpRef> ShapeBuilder::outlineOps(const ObjectBuild& build, const 
     const std::optional<DrawStroke> stroke = Paints::strokeOf(appearance);
     const QString& id = build.objectId();
 
+    // The common outline of one closed path: one op that fills and strokes it.
+    if (outline.paths.size() == 1) {
+        const model::OutlinePath& source = outline.paths.front();
+        model::Ref<DrawFill> fill = solidFillFor(appearance.fill, space, source.fillMode, appearance.opacity);
+        const bool stroked = source.stroke && stroke;
+        if (!fill && !stroked)
+            return {};
+        model::PathData path = source.path.transform(transform);
+        if (!stroked)
+            return {DrawPath::make(id, std::move(path), std::move(fill))};
+        if (!outlinePathIsOpen(path))
+            return {DrawPath::make(id, std::move(path), std::move(fill), stroke)};
+    }
+
     std::vector<size_t> stroked;
     for (size_t i = 0; i < outline.paths.size(); ++i)
         if (outline.paths[i].stroke)

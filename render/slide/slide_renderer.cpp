@@ -139,6 +139,26 @@ void SlideRenderer::fontCheck()
     m_fontRevision = revision;
 }
 
+void SlideRenderer::documentCheck(const model::Presentation& document)
+{
+    if (m_document && m_document->sameAs(document))
+        return;
+    m_document = std::make_unique<model::Presentation>(document);
+    ++m_documentSerial;
+}
+
+DrawListRef SlideRenderer::drawnInThisRevision(const QString& key, const QString& fieldsKey)
+{
+    const auto it = m_slideIndex.find(key);
+    if (it == m_slideIndex.end())
+        return nullptr;
+    const SlideEntry& entry = it->second->second;
+    if (entry.drawnIn != m_documentSerial || entry.fieldsKey != fieldsKey)
+        return nullptr;
+    m_slideOrder.splice(m_slideOrder.end(), m_slideOrder, it->second);
+    return entry.drawList;
+}
+
 SlideFields SlideRenderer::fieldsFor(const model::Presentation& document, const model::Slide& slide) const
 {
     return SlideFields::of(document, slide, m_fieldValues);
@@ -148,11 +168,14 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
                                        const ExcludedIds& excluding)
 {
     fontCheck();
+    documentCheck(document);
     model::Resolver resolver(document, m_resolveCache);
     if (document.find<model::Layout>(id) || document.find<model::Master>(id))
         return renderPage(document, resolver, id, excluding);
     const model::Ref<model::Slide> slide = document.require<model::Slide>(id);
     const SlideFields fields = fieldsFor(document, *slide);
+    if (DrawListRef unchanged = drawnInThisRevision(slidePageKey(id, excluding), fields.key))
+        return unchanged;
     const TextLayoutContext context = TextLayoutContext::forContainer(document, slide.get());
     std::vector<OpList> lists;
     model::EntityRef holder;
@@ -206,12 +229,14 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
             continue;
         lists.push_back(objectOps(document, resolver, *child, &fields, excluding, context));
     }
-    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding);
+    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding, fields.key);
 }
 
 DrawListRef SlideRenderer::renderPage(const model::Presentation& document, model::Resolver& resolver,
                                       const QString& id, const ExcludedIds& excluding)
 {
+    if (DrawListRef unchanged = drawnInThisRevision(slidePageKey(id, excluding), QString()))
+        return unchanged;
     const model::EntityRef page = document[id];
     const TextLayoutContext context = TextLayoutContext::forContainer(document, page.get());
     std::vector<OpList> lists;
@@ -235,7 +260,7 @@ DrawListRef SlideRenderer::renderPage(const model::Presentation& document, model
             continue;
         lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
     }
-    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding);
+    return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding, QString());
 }
 
 OpList SlideRenderer::objectOps(const model::Presentation& document, model::Resolver& resolver,
@@ -301,7 +326,7 @@ OpList SlideRenderer::objectOps(const model::Presentation& document, model::Reso
 
 DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const QString& id,
                                       std::vector<OpList> lists, const model::Ref<model::Fill>& fill,
-                                      const ExcludedIds& excluding)
+                                      const ExcludedIds& excluding, const QString& fieldsKey)
 {
     const QString key = slidePageKey(id, excluding);
     const model::SlideSize slideSize = document.require<model::DocumentRoot>(model::Presentation::rootId())->slideSize();
@@ -314,6 +339,8 @@ DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const
     const bool sameBackground =
         previous && model::fillEquals(previous->backgroundFill, fill) && previous->slideSize == slideSize;
     const auto store = [&](SlideEntry entry) {
+        entry.drawnIn = m_documentSerial;
+        entry.fieldsKey = fieldsKey;
         DrawListRef list = entry.drawList;
         m_slideOrder.emplace_back(key, std::move(entry));
         m_slideIndex[key] = std::prev(m_slideOrder.end());
@@ -342,7 +369,8 @@ DrawListRef SlideRenderer::finishPage(const model::Presentation& document, const
     for (const OpList& list : lists)
         ops.insert(ops.end(), list->begin(), list->end());
     auto drawList = std::make_shared<const DrawList>(box, std::move(ops), background.argb, id);
-    return store(SlideEntry{std::move(lists), fill, background.op, background.argb, slideSize, std::move(drawList)});
+    return store(SlideEntry{std::move(lists), fill, background.op, background.argb, slideSize, std::move(drawList),
+                            0, QString()});
 }
 
 model::Ref<model::Fill> SlideRenderer::backgroundFillOf(model::Resolver& resolver, const QString& id)

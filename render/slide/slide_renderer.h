@@ -117,15 +117,25 @@ private:
         uint32_t background = 0;
         model::SlideSize slideSize;
         DrawListRef drawList;
+        // The document revision (by serial) the page was last drawn or found
+        // unchanged in, and its field texts.
+        uint64_t drawnIn = 0;
+        QString fieldsKey;
     };
     using SlideOrder = std::list<std::pair<QString, SlideEntry>>;
 
     void fontCheck();
+    // Notes the revision being drawn: a revision other than the last one gets a new
+    // serial.
+    void documentCheck(const model::Presentation& document);
+    // The page under key when it was drawn in this very revision with the same field
+    // texts (then nothing it is made of can differ); null otherwise.
+    [[nodiscard]] DrawListRef drawnInThisRevision(const QString& key, const QString& fieldsKey);
     [[nodiscard]] DrawListRef renderPage(const model::Presentation& document, model::Resolver& resolver,
                                          const QString& id, const ExcludedIds& excluding);
     [[nodiscard]] DrawListRef finishPage(const model::Presentation& document, const QString& id,
                                          std::vector<OpList> lists, const model::Ref<model::Fill>& fill,
-                                         const ExcludedIds& excluding);
+                                         const ExcludedIds& excluding, const QString& fieldsKey);
 
     FieldValues m_fieldValues;
     SlideTextLayouter& m_layouter;
@@ -135,6 +145,9 @@ private:
     std::unordered_map<QString, SlideOrder::iterator> m_slideIndex;
     int64_t m_buildCount = 0;
     int64_t m_fontRevision = -1;
+    // The revision drawn last, held so that its identity is never taken by another.
+    std::unique_ptr<model::Presentation> m_document;
+    uint64_t m_documentSerial = 0;
 };
 
 // One thin grey rule per segment, for notes pages.

@@ -229,6 +229,47 @@ TEST(SlideRenderer, MasterAndLayoutObjectsAndFooterPlaceholders)
     }
 }
 
+TEST(SlideRenderer, TheSameRevisionDrawnAgainIsTakenWholeUntilItsFieldTextsMove)
+{
+    // A date field whose text the renderer's field values give.
+    RunProps dateProps;
+    dateProps.field = FieldKind::dateTime;
+    const auto dated = makeRef<TextBody>(
+        TextBody{BodyProps::empty(), TextLevels::empty(),
+                 TextContent::make({Paragraph::make(ParagraphAttrs::defaults(),
+                                                    {TextRun::make(QString(QChar(0xFFFC)),
+                                                                   makeRef<RunProps>(dateProps))})})});
+    const auto deck = deckWith({shapeOf("dated", kRed, dated), shapeOf("plain", kRed)}, {"dated", "plain"});
+    QString footerText = QStringLiteral("primeiro");
+    render::SlideTextLayouter layouter{gui_app::loadedRegistry()};
+    render::SlideRenderer renderer{[&footerText](FieldKind kind, const FieldContext& context) {
+                                       return kind == FieldKind::dateTime ? footerText : FieldContext::plain(kind, context);
+                                   },
+                                   layouter};
+    const auto textsOf = [](const render::DrawListRef& list) {
+        std::vector<QString> texts;
+        for (const DrawText* text : opsOf<DrawText>(list->ops))
+            for (const auto& run : text->runs)
+                texts.push_back(run.text);
+        return texts;
+    };
+    const auto first = renderer.renderSlide(deck, "s1");
+    const int64_t builds = renderer.buildCount();
+    EXPECT_EQ(textsOf(first), (std::vector<QString>{"primeiro"}));
+    EXPECT_EQ(renderer.renderSlide(deck, "s1"), first);
+    // An equal revision held by another value is checked object by object: the same list.
+    EXPECT_EQ(renderer.renderSlide(Presentation(deck.store()), "s1"), first);
+    EXPECT_EQ(renderer.renderSlide(deck, "s1"), first);
+    EXPECT_EQ(renderer.buildCount(), builds);
+
+    footerText = QStringLiteral("segundo");
+    const auto moved = renderer.renderSlide(deck, "s1");
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(textsOf(moved), (std::vector<QString>{"segundo"}));
+    EXPECT_EQ(renderer.buildCount(), builds + 1) << "only the dated text is laid out again";
+    EXPECT_EQ(renderer.renderSlide(deck, "s1"), moved);
+}
+
 TEST(SlideRenderer, LayoutAndMasterPagesAndSingleObjects)
 {
     using namespace real;
