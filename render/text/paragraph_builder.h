@@ -134,6 +134,8 @@ private:
     [[nodiscard]] double sizeAtScale(int hundredths) const;
     // The registry's match with this paragraph's fallback, asked once per family and style.
     [[nodiscard]] FontMatch faceFor(const QString& family, bool bold, bool italic) const;
+    // The registry's loaded face of a match, asked once per family and style.
+    [[nodiscard]] const LoadedFontFace* loadedFaceOf(const FontMatch& match) const;
 
     struct FaceChoice {
         QString family;
@@ -142,8 +144,15 @@ private:
         FontMatch match;
     };
 
+    struct LoadedChoice {
+        const FontFamilyRef* family = nullptr;
+        FontFaceStyle style = FontFaceStyle::regular;
+        const LoadedFontFace* loaded = nullptr;
+    };
+
     ParaBuildInput m_in;
     mutable std::vector<FaceChoice> m_faces;
+    mutable std::vector<LoadedChoice> m_loaded;
 };
 
 } // namespace pellavo::render

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QTextLayout;
 
 namespace pellavo::render {
@@ -64,6 +65,24 @@ struct ShapedLine {
     std::vector<QRectF> decorations;
 };
 
+// Fonts made for engine styles and kept for the next layout in the same style: a font
+// that has been laid out with once holds the engine face it resolved to, so later
+// layouts skip the font database's matching. Used by one thread only.
+class EngineFonts {
+public:
+    EngineFonts();
+    ~EngineFonts();
+    EngineFonts(const EngineFonts&) = delete;
+    EngineFonts& operator=(const EngineFonts&) = delete;
+
+    [[nodiscard]] QFont font(const EngineStyle& style);
+    void clear();
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> m;
+};
+
 class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
@@ -74,7 +93,9 @@ public:
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
                                               bool strike);
 
-    ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl);
+    // `fonts`, when given, supplies the fonts of the spans' styles.
+    ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
+                    EngineFonts* fonts = nullptr);
     ~ParagraphEngine();
     ParagraphEngine(const ParagraphEngine&) = delete;
     ParagraphEngine& operator=(const ParagraphEngine&) = delete;
