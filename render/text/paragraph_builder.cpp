@@ -168,9 +168,7 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
     if (key.wrap) {
         engine->layout(key.firstX, key.width - key.firstX, key.width, true);
     } else {
-        out.unwrappedWidth = std::ceil(engine->maxIntrinsicWidth() + std::max(key.firstX, 0.0));
-        const double at = std::max(out.unwrappedWidth, key.width);
-        engine->layout(key.firstX, at - key.firstX, at, false);
+        out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, key.width);
     }
     out.engine = std::move(engine);
     if (kept)

@@ -196,6 +196,11 @@ void ParagraphEngine::layout(double firstX, double firstWidth, double width, boo
         y += line.height();
     }
     m_layout->endLayout();
+    collectLines();
+}
+
+void ParagraphEngine::collectLines()
+{
     for (int i = 0; i < m_layout->lineCount(); ++i) {
         const QTextLine line = m_layout->lineAt(i);
         EngineLine info;
@@ -211,6 +216,42 @@ void ParagraphEngine::layout(double firstX, double firstWidth, double width, boo
         info.baseline = line.y() + line.ascent();
         m_lines.push_back(info);
     }
+}
+
+double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
+{
+    QTextOption option = m_layout->textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    m_layout->setTextOption(option);
+    m_layout->clearLayout();
+    m_lines.clear();
+    // Without wrap a line ends only at a line break, whatever its width: the lines are
+    // measured at unlimited width, then given their widths in the same pass, which
+    // keeps the text shaped once (every new pass shapes it again).
+    m_layout->beginLayout();
+    double widest = 0;
+    double y = 0;
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(kInfinite);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    const double needed = std::ceil(widest + std::max(firstX, 0.0));
+    const double width = std::max(needed, minWidth);
+    y = 0;
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        QTextLine line = m_layout->lineAt(i);
+        line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite));
+        line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+    collectLines();
+    return needed;
 }
 
 double ParagraphEngine::maxIntrinsicWidth()

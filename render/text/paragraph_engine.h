@@ -105,6 +105,10 @@ public:
     void layout(double firstX, double firstWidth, double width, bool wrap);
     // The widest line when nothing wraps.
     [[nodiscard]] double maxIntrinsicWidth();
+    // Lays out without wrap, every line as wide as the widest needs but at least
+    // `minWidth`, the first line starting at `firstX`; shapes the text once. Returns
+    // the width the text needs: the widest line plus a positive `firstX`, rounded up.
+    double layoutUnwrapped(double firstX, double minWidth);
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
@@ -118,6 +122,8 @@ public:
     [[nodiscard]] std::pair<int, int> wordAt(int offset) const;
 
 private:
+    void collectLines();
+
     QString m_text;
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;
