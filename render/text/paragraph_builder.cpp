@@ -208,25 +208,33 @@ double ParaBuilder::sizeAtScale(int hundredths) const
 
 FontMatch ParaBuilder::faceFor(const QString& family, bool bold, bool italic) const
 {
-    for (const FaceChoice& choice : m_faces) {
-        if (choice.bold == bold && choice.italic == italic && choice.family == family)
+    FaceMemo& memo = faces();
+    const std::optional<QString>& fallback = m_in.context.fallbackFamily;
+    for (const FaceMemo::Choice& choice : memo.choices) {
+        if (choice.bold == bold && choice.italic == italic && choice.family == family
+            && choice.fallbackFamily == fallback)
             return choice.match;
     }
     FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
+    options.fallbackFamily = fallback;
     FontMatch match = m_in.registry->match(family, bold, italic, options);
-    m_faces.push_back({family, bold, italic, match});
+    if (memo.choices.size() >= FaceMemo::kCapacity)
+        memo.choices.clear();
+    memo.choices.push_back({family, bold, italic, fallback, match});
     return match;
 }
 
 const LoadedFontFace* ParaBuilder::loadedFaceOf(const FontMatch& match) const
 {
-    for (const LoadedChoice& choice : m_loaded) {
-        if (choice.family == match.family.get() && choice.style == match.style)
-            return choice.loaded;
+    FaceMemo& memo = faces();
+    for (const FaceMemo::Loaded& choice : memo.loaded) {
+        if (choice.family == match.family && choice.style == match.style)
+            return choice.face;
     }
     const LoadedFontFace* loaded = m_in.registry->loadedFace(match);
-    m_loaded.push_back({match.family.get(), match.style, loaded});
+    if (memo.loaded.size() >= FaceMemo::kCapacity)
+        memo.loaded.clear();
+    memo.loaded.push_back({match.family, match.style, loaded});
     return loaded;
 }
 
