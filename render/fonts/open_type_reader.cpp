@@ -213,8 +213,23 @@ bool needsNoGlyph(uint32_t c)
         || c == 0xFEFF || c == 0xFFFC;
 }
 
+void CodePointCoverage::fillLatin()
+{
+    for (size_t i = 0; i < m_starts.size() && m_starts[i] < 256; ++i) {
+        for (int32_t c = std::max(m_starts[i], 0); c <= m_ends[i] && c < 256; ++c)
+            m_latin[size_t(c) / 64] |= uint64_t(1) << (c % 64);
+    }
+    m_latinFine = m_latin;
+    for (uint32_t c = 0; c < 256; ++c) {
+        if (needsNoGlyph(c))
+            m_latinFine[c / 64] |= uint64_t(1) << (c % 64);
+    }
+}
+
 bool CodePointCoverage::covers(uint32_t codePoint) const
 {
+    if (codePoint < 256)
+        return (m_latin[codePoint / 64] >> (codePoint % 64)) & 1;
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), int64_t(codePoint),
                                      [](int64_t c, int32_t start) { return c < start; });
     if (it == m_starts.begin())
@@ -225,7 +240,21 @@ bool CodePointCoverage::covers(uint32_t codePoint) const
 
 bool CodePointCoverage::coversText(const QString& text) const
 {
-    for (const uint c : text.toUcs4()) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        uint32_t c = text.at(i).unicode();
+        if (c < 256) {
+            if (!((m_latinFine[c / 64] >> (c % 64)) & 1))
+                return false;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            // A pair is one code point; a lone half reads as U+FFFD.
+            if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+            else
+                c = QChar::ReplacementCharacter;
+        }
         if (!needsNoGlyph(c) && !covers(c))
             return false;
     }

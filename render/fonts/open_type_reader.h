@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -47,11 +48,12 @@ struct FontVerticalMetrics {
 // Sorted, disjoint, non-touching inclusive ranges of code points.
 class CodePointCoverage {
 public:
-    CodePointCoverage() = default;
+    CodePointCoverage() { fillLatin(); }
     // Ranges already sorted, disjoint and not touching.
     CodePointCoverage(std::vector<int32_t> starts, std::vector<int32_t> ends)
         : m_starts(std::move(starts)), m_ends(std::move(ends))
     {
+        fillLatin();
     }
 
     [[nodiscard]] bool covers(uint32_t codePoint) const; // binary search
@@ -66,8 +68,14 @@ public:
     bool operator==(const CodePointCoverage&) const = default;
 
 private:
+    void fillLatin();
+
     std::vector<int32_t> m_starts;
     std::vector<int32_t> m_ends;
+    // The first 256 code points as bits, the ones nearly every text asks for: those
+    // covered, and those a text can hold without this face (covered or needing no glyph).
+    std::array<uint64_t, 4> m_latin{};
+    std::array<uint64_t, 4> m_latinFine{};
 };
 
 // Code points that never need a glyph of their own.

@@ -145,6 +145,11 @@ TEST(CodePointCoverage, TextCoverageIgnoresCharactersWithoutGlyphs)
     EXPECT_TRUE(latin.coversText(QString::fromUtf16(u"Olá\U0001F600") .remove(QChar(0xE1)) ));
     EXPECT_FALSE(latin.coversText(QString::fromUtf16(u"Olá")));
     EXPECT_FALSE(latin.coversText(QString::fromUtf16(u"\U0001F601")));
+    // A lone surrogate half reads as U+FFFD.
+    const CodePointCoverage replacement({0x61, 0xFFFD}, {0x61, 0xFFFD});
+    EXPECT_TRUE(replacement.coversText(QString(QChar(0xD800)) + QLatin1Char('a') + QChar(0xDC00)));
+    EXPECT_FALSE(latin.coversText(QString(QChar(0xD800))));
+    EXPECT_FALSE(latin.coversText(QStringLiteral("a") + QChar(0x7F) + QChar(0xFF)));
 }
 
 } // namespace open_type_reader_test

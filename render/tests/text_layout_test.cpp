@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
+#include <tuple>
 
 namespace text_layout_test {
 
@@ -444,6 +447,56 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
     ASSERT_EQ(wide->lines().size(), 1u);
     EXPECT_LT(wide->runs().front().x, -10) << "extends to the left of the box";
     EXPECT_NEAR(wide->runs().front().x + wide->runs().front().width, 40, 1.0);
+}
+
+// Unwrapped text is measured and placed in one pass of the engine; it must lay out
+// exactly as measuring first and laying out again at the width found.
+TEST(TextLayout, UnwrappedTextInOnePassMatchesMeasuringFirst)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const FontMatch face = registry.match(QStringLiteral("Inter"), false, false);
+    const LoadedFontFace* loaded = registry.loadedFace(face);
+    ASSERT_NE(loaded, nullptr);
+    const EngineStyle style{loaded->runtimeFamily, 18};
+    const EngineStyle bold{loaded->runtimeFamily, 11, true};
+    const QString twoLines = QStringLiteral("primeira linha  ") + QChar(QChar::LineSeparator) + QStringLiteral("segunda");
+    struct Case {
+        QString text;
+        ParagraphEngine::Align align;
+        bool rtl;
+        double firstX;
+        double width;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("texto curto"), ParagraphEngine::Align::left, false, 0, 300},
+        {QStringLiteral("um texto bem mais largo que a caixa"), ParagraphEngine::Align::right, false, 0, 40},
+        {twoLines, ParagraphEngine::Align::center, false, 12, 90},
+        {twoLines, ParagraphEngine::Align::justify, false, -8, 400},
+        {kMixed, ParagraphEngine::Align::left, true, 5, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::vector<EngineSpan> spans{{0, 5, bold}, {5, int(c.text.size()) - 5, style}};
+        ParagraphEngine once(c.text, spans, c.align, c.rtl);
+        const double needed = once.layoutUnwrapped(c.firstX, c.width);
+        ParagraphEngine twice(c.text, spans, c.align, c.rtl);
+        EXPECT_EQ(needed, std::ceil(twice.maxIntrinsicWidth() + std::max(c.firstX, 0.0)));
+        const double at = std::max(needed, c.width);
+        twice.layout(c.firstX, at - c.firstX, at, false);
+        ASSERT_EQ(once.lines().size(), twice.lines().size());
+        for (int i = 0; i < int(once.lines().size()); ++i) {
+            const EngineLine& a = once.lines()[size_t(i)];
+            const EngineLine& b = twice.lines()[size_t(i)];
+            EXPECT_EQ(std::tie(a.start, a.end, a.endsAtBreak, a.left, a.width, a.baseline),
+                      std::tie(b.start, b.end, b.endsAtBreak, b.left, b.width, b.baseline));
+            for (int o = a.start; o <= a.end; ++o) {
+                EXPECT_EQ(once.cursorX(i, o), twice.cursorX(i, o)) << o;
+                EXPECT_EQ(once.box(i, a.start, o + 1), twice.box(i, a.start, o + 1)) << o;
+            }
+            for (double x = a.left - 10; x < a.left + a.width + 10; x += 1.5)
+                EXPECT_EQ(once.offsetAt(i, x), twice.offsetAt(i, x)) << x;
+        }
+    }
 }
 
 // No built-in face has CJK: the engine takes those glyphs from a system face. What the

@@ -110,6 +110,7 @@ struct KeptShapings {
     qsizetype units = 0;
     // Bullets repeat on every paragraph of a list, each measured once per style.
     std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
+    EngineFonts fonts;
 
     void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
     {
@@ -123,6 +124,7 @@ struct KeptShapings {
         entries.clear();
         units = 0;
         bulletWidths.clear();
+        fonts.clear();
     }
 };
 
@@ -160,14 +162,13 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
         if (const auto it = kept->entries.find(key); it != kept->entries.end())
             return it->second;
     }
-    auto engine = std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl);
+    auto engine =
+        std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl, kept ? &kept->fonts : nullptr);
     ShapedParagraph out;
     if (key.wrap) {
         engine->layout(key.firstX, key.width - key.firstX, key.width, true);
     } else {
-        out.unwrappedWidth = std::ceil(engine->maxIntrinsicWidth() + std::max(key.firstX, 0.0));
-        const double at = std::max(out.unwrappedWidth, key.width);
-        engine->layout(key.firstX, at - key.firstX, at, false);
+        out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, key.width);
     }
     out.engine = std::move(engine);
     if (kept)
@@ -178,11 +179,12 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
 // The width of a bullet's text in its style.
 double measuredBulletWidth(const QString& text, const EngineStyle& style)
 {
+    KeptShapings* kept = keptShapings();
     const auto measure = [&] {
-        ParagraphEngine engine(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false);
+        ParagraphEngine engine(text, {{0, int(text.size()), style}}, ParagraphEngine::Align::left, false,
+                               kept ? &kept->fonts : nullptr);
         return engine.maxIntrinsicWidth();
     };
-    KeptShapings* kept = keptShapings();
     if (!kept)
         return measure();
     BulletKey key{text, style};
@@ -206,21 +208,39 @@ double ParaBuilder::sizeAtScale(int hundredths) const
 
 FontMatch ParaBuilder::faceFor(const QString& family, bool bold, bool italic) const
 {
-    for (const FaceChoice& choice : m_faces) {
-        if (choice.bold == bold && choice.italic == italic && choice.family == family)
+    FaceMemo& memo = faces();
+    const std::optional<QString>& fallback = m_in.context.fallbackFamily;
+    for (const FaceMemo::Choice& choice : memo.choices) {
+        if (choice.bold == bold && choice.italic == italic && choice.family == family
+            && choice.fallbackFamily == fallback)
             return choice.match;
     }
     FontMatchOptions options;
-    options.fallbackFamily = m_in.context.fallbackFamily;
+    options.fallbackFamily = fallback;
     FontMatch match = m_in.registry->match(family, bold, italic, options);
-    m_faces.push_back({family, bold, italic, match});
+    if (memo.choices.size() >= FaceMemo::kCapacity)
+        memo.choices.clear();
+    memo.choices.push_back({family, bold, italic, fallback, match});
     return match;
+}
+
+const LoadedFontFace* ParaBuilder::loadedFaceOf(const FontMatch& match) const
+{
+    FaceMemo& memo = faces();
+    for (const FaceMemo::Loaded& choice : memo.loaded) {
+        if (choice.family == match.family && choice.style == match.style)
+            return choice.face;
+    }
+    const LoadedFontFace* loaded = m_in.registry->loadedFace(match);
+    if (memo.loaded.size() >= FaceMemo::kCapacity)
+        memo.loaded.clear();
+    memo.loaded.push_back({match.family, match.style, loaded});
+    return loaded;
 }
 
 ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::optional<uint32_t> argb, bool bullet,
                                std::optional<FontMatch> match, std::optional<double> size) const
 {
-    const FontRegistry& registry = *m_in.registry;
     const FontMatch face = match ? *match : faceFor(props.latin, props.bold, props.italic);
     ParaStyle style;
     style.size = size ? *size : sizeAtScale(props.size);
@@ -228,7 +248,7 @@ ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::option
         style.baselineShift = props.baseline * style.size / 100000.0;
         style.size *= 0.58;
     }
-    const LoadedFontFace* loaded = registry.loadedFace(face);
+    const LoadedFontFace* loaded = loadedFaceOf(face);
     if (m_in.context.lineHeightRule == LineHeightRule::fontIndependent || !loaded) {
         style.ascent = style.size;
         style.descent = 0.2 * style.size;
@@ -260,17 +280,16 @@ ParaStyle ParaBuilder::styleOf(const model::ResolvedRunProps& props, std::option
 std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedRunProps& props,
                                                           const QString& text) const
 {
-    const FontRegistry& registry = *m_in.registry;
     const FontMatch face = faceFor(props.latin, props.bold, props.italic);
     const ParaStyle own = styleOf(props, std::nullopt, false, face);
-    const LoadedFontFace* loaded = registry.loadedFace(face);
+    const LoadedFontFace* loaded = loadedFaceOf(face);
     if (!loaded || text.isEmpty() || loaded->info.coverage.coversText(text))
         return {{text, own}};
     const FontFamilyHandle fallbackFamily =
         BundledFonts::fallbackFor(face.family->category == FontCategory::serif ? FontCategory::serif
                                                                                : FontCategory::sans);
     const FontMatch fallbackMatch{face.requestedFamily, fallbackFamily, face.style, FontMatchKind::substitute};
-    const LoadedFontFace* fallback = registry.loadedFace(fallbackMatch);
+    const LoadedFontFace* fallback = loadedFaceOf(fallbackMatch);
     if (!fallback || fallback == loaded)
         return {{text, own}};
     const ParaStyle other = styleOf(props, std::nullopt, false, fallbackMatch);
@@ -307,7 +326,7 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
     const bool bold = number && base.bold;
     const bool italic = number && base.italic;
     FontMatch face = faceFor(family, bold, italic);
-    if (const LoadedFontFace* loaded = m_in.registry->loadedFace(face); loaded && !loaded->info.coverage.coversText(text)) {
+    if (const LoadedFontFace* loaded = loadedFaceOf(face); loaded && !loaded->info.coverage.coversText(text)) {
         QStringList candidates{text};
         if (const QString substitute = bulletSubstitute(text); substitute != text)
             candidates << substitute;
@@ -316,7 +335,7 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
             for (const char* name : {"Liberation Sans", "Inter", "Noto Sans"}) {
                 const FontFamilyHandle f = BundledFonts::find(QString::fromLatin1(name));
                 const FontMatch m{face.requestedFamily, f, face.style, FontMatchKind::substitute};
-                const LoadedFontFace* lf = m_in.registry->loadedFace(m);
+                const LoadedFontFace* lf = loadedFaceOf(m);
                 if (lf && lf->info.coverage.coversText(candidate)) {
                     face = m;
                     text = candidate;

@@ -101,6 +101,34 @@ struct ParaLayout {
 
 using ParaLayoutRef = std::shared_ptr<const ParaLayout>;
 
+// Font matches and loaded faces asked of the registry, kept across the paragraphs a
+// layouter builds; valid while the registry's revision stays (the layouter empties it
+// with its paragraph cache).
+struct FaceMemo {
+    struct Choice {
+        QString family;
+        bool bold = false;
+        bool italic = false;
+        std::optional<QString> fallbackFamily;
+        FontMatch match;
+    };
+    struct Loaded {
+        FontFamilyHandle family; // held, so that its address names it while kept
+        FontFaceStyle style = FontFaceStyle::regular;
+        const LoadedFontFace* face = nullptr;
+    };
+    static constexpr size_t kCapacity = 256;
+
+    std::vector<Choice> choices;
+    std::vector<Loaded> loaded;
+
+    void clear()
+    {
+        choices.clear();
+        loaded.clear();
+    }
+};
+
 struct ParaBuildInput {
     const FontRegistry* registry = nullptr;
     model::Ref<model::ResolvedParagraph> paragraph;
@@ -109,6 +137,7 @@ struct ParaBuildInput {
     double scale = 1;
     bool wrap = true;
     TextLayoutContext context;
+    FaceMemo* faces = nullptr; // the caller's, kept across paragraphs; else the builder's own
 };
 
 class ParaBuilder {
@@ -134,16 +163,12 @@ private:
     [[nodiscard]] double sizeAtScale(int hundredths) const;
     // The registry's match with this paragraph's fallback, asked once per family and style.
     [[nodiscard]] FontMatch faceFor(const QString& family, bool bold, bool italic) const;
-
-    struct FaceChoice {
-        QString family;
-        bool bold = false;
-        bool italic = false;
-        FontMatch match;
-    };
+    // The registry's loaded face of a match, asked once per family and style.
+    [[nodiscard]] const LoadedFontFace* loadedFaceOf(const FontMatch& match) const;
+    [[nodiscard]] FaceMemo& faces() const { return m_in.faces ? *m_in.faces : m_faces; }
 
     ParaBuildInput m_in;
-    mutable std::vector<FaceChoice> m_faces;
+    mutable FaceMemo m_faces;
 };
 
 } // namespace pellavo::render

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace pellavo::render {
 
@@ -47,6 +48,30 @@ QFont fontOf(const EngineStyle& style)
 }
 
 } // namespace
+
+struct EngineFonts::Kept {
+    static constexpr size_t kCapacity = 512;
+    std::unordered_map<EngineStyle, QFont, model::ValueHash> fonts;
+};
+
+EngineFonts::EngineFonts() : m(std::make_unique<Kept>()) {}
+
+EngineFonts::~EngineFonts() = default;
+
+QFont EngineFonts::font(const EngineStyle& style)
+{
+    if (const auto it = m->fonts.find(style); it != m->fonts.end())
+        return it->second;
+    if (m->fonts.size() >= Kept::kCapacity)
+        m->fonts.clear();
+    // Made for the layout device, so that a layout's copy shares it and what it resolved.
+    return m->fonts.emplace(style, QFont(fontOf(style), pointDevice())).first->second;
+}
+
+void EngineFonts::clear()
+{
+    m->fonts.clear();
+}
 
 size_t EngineStyle::hash() const
 {
@@ -103,10 +128,13 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     return out;
 }
 
-ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl)
+ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
+                                 EngineFonts* fonts)
     : m_text(text)
 {
     for (const QChar c : text) {
+        if (c.unicode() < 0x0590) // nothing before Hebrew runs right to left
+            continue;
         const QChar::Direction d = c.direction();
         if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI
             || d == QChar::DirAN) {
@@ -115,7 +143,8 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
         }
     }
     m_bidi = m_bidi || rtl;
-    const QFont base = spans.empty() ? QFont() : fontOf(spans.front().style);
+    const auto fontFor = [fonts](const EngineStyle& style) { return fonts ? fonts->font(style) : fontOf(style); };
+    const QFont base = spans.empty() ? QFont() : fontFor(spans.front().style);
     m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
     // One span over the whole text is the layout's own font: no formats to resolve.
     const bool oneStyle = spans.size() == 1 && spans.front().start == 0 && spans.front().length >= text.size();
@@ -126,7 +155,7 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
             QTextLayout::FormatRange range;
             range.start = span.start;
             range.length = span.length;
-            range.format.setFont(fontOf(span.style));
+            range.format.setFont(fontFor(span.style));
             formats.append(range);
         }
         m_layout->setFormats(formats);
@@ -167,6 +196,11 @@ void ParagraphEngine::layout(double firstX, double firstWidth, double width, boo
         y += line.height();
     }
     m_layout->endLayout();
+    collectLines();
+}
+
+void ParagraphEngine::collectLines()
+{
     for (int i = 0; i < m_layout->lineCount(); ++i) {
         const QTextLine line = m_layout->lineAt(i);
         EngineLine info;
@@ -182,6 +216,42 @@ void ParagraphEngine::layout(double firstX, double firstWidth, double width, boo
         info.baseline = line.y() + line.ascent();
         m_lines.push_back(info);
     }
+}
+
+double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
+{
+    QTextOption option = m_layout->textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    m_layout->setTextOption(option);
+    m_layout->clearLayout();
+    m_lines.clear();
+    // Without wrap a line ends only at a line break, whatever its width: the lines are
+    // measured at unlimited width, then given their widths in the same pass, which
+    // keeps the text shaped once (every new pass shapes it again).
+    m_layout->beginLayout();
+    double widest = 0;
+    double y = 0;
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(kInfinite);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    const double needed = std::ceil(widest + std::max(firstX, 0.0));
+    const double width = std::max(needed, minWidth);
+    y = 0;
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        QTextLine line = m_layout->lineAt(i);
+        line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite));
+        line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+    collectLines();
+    return needed;
 }
 
 double ParagraphEngine::maxIntrinsicWidth()

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QTextLayout;
 
 namespace pellavo::render {
@@ -64,6 +65,24 @@ struct ShapedLine {
     std::vector<QRectF> decorations;
 };
 
+// Fonts made for engine styles and kept for the next layout in the same style: a font
+// that has been laid out with once holds the engine face it resolved to, so later
+// layouts skip the font database's matching. Used by one thread only.
+class EngineFonts {
+public:
+    EngineFonts();
+    ~EngineFonts();
+    EngineFonts(const EngineFonts&) = delete;
+    EngineFonts& operator=(const EngineFonts&) = delete;
+
+    [[nodiscard]] QFont font(const EngineStyle& style);
+    void clear();
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> m;
+};
+
 class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
@@ -74,7 +93,9 @@ public:
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
                                               bool strike);
 
-    ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl);
+    // `fonts`, when given, supplies the fonts of the spans' styles.
+    ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
+                    EngineFonts* fonts = nullptr);
     ~ParagraphEngine();
     ParagraphEngine(const ParagraphEngine&) = delete;
     ParagraphEngine& operator=(const ParagraphEngine&) = delete;
@@ -84,6 +105,10 @@ public:
     void layout(double firstX, double firstWidth, double width, bool wrap);
     // The widest line when nothing wraps.
     [[nodiscard]] double maxIntrinsicWidth();
+    // Lays out without wrap, every line as wide as the widest needs but at least
+    // `minWidth`, the first line starting at `firstX`; shapes the text once. Returns
+    // the width the text needs: the widest line plus a positive `firstX`, rounded up.
+    double layoutUnwrapped(double firstX, double minWidth);
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
@@ -97,6 +122,8 @@ public:
     [[nodiscard]] std::pair<int, int> wordAt(int offset) const;
 
 private:
+    void collectLines();
+
     QString m_text;
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;

@@ -95,6 +95,7 @@ ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
     if (m_fontRevision != m_registry.revision()) {
         m_index.clear();
         m_order.clear();
+        m_faces.clear();
         m_fontRevision = m_registry.revision();
     }
     if (const auto it = m_index.find(key); it != m_index.end()) {
@@ -109,6 +110,7 @@ ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
     input.scale = key.scale;
     input.wrap = key.wrap;
     input.context = key.context;
+    input.faces = &m_faces;
     ParaLayoutRef layout = ParaBuilder(std::move(input)).layout();
     ++m_builds;
     m_order.emplace_back(key, layout);

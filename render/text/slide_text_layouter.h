@@ -65,6 +65,7 @@ private:
     uint64_t m_serial;
     Order m_order; // least recently used first
     std::unordered_map<ParaKey, Order::iterator, KeyHash> m_index;
+    FaceMemo m_faces; // for the paragraphs built, emptied with the cache
     int64_t m_fontRevision = -1;
     int64_t m_builds = 0;
 };
