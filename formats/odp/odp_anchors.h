@@ -14,10 +14,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -25,6 +27,21 @@ class OdfStyleSheet;
 class XElement;
 class XmlPart;
 struct OdpTableAnchor;
+
+// content.xml as a save that parsed only the pages it edited left it: the
+// whole text and bytes written, and for each draw:page of the presentation (in
+// order) its stretch of that text and the element it was last read as. The
+// elements of untouched pages stay in the trees of earlier saves, which this
+// table keeps alive; the anchors' content part then holds every part of
+// content.xml except those pages, which it stands in for by placeholders.
+struct OdpContentPages {
+    QString text;
+    QByteArray bytes;
+    uint32_t crc32 = 0; // of bytes
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::vector<const XElement*> elements;
+    std::vector<std::shared_ptr<const XmlPart>> trees;
+};
 
 class OdpAnchors final : public CodecAnchors {
 public:
@@ -38,6 +55,8 @@ public:
     std::shared_ptr<const XmlPart> styles; // null without a styles.xml holding XML
     std::shared_ptr<const XmlPart> meta;   // likewise
     std::shared_ptr<const OdfStyleSheet> sheet;
+    // Set when the last save parsed only the pages it edited (see OdpContentPages).
+    std::shared_ptr<const OdpContentPages> pages;
 
     // Model id to the element it was read from: slides, masters, layouts,
     // themes, named styles and slide objects.

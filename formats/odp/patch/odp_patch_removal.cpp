@@ -252,6 +252,8 @@ void OdpPatcher::dropLinksTo(const std::set<QString>& pageNames)
 {
     if (pageNames.empty())
         return;
+    if (m_local)
+        declinePageLocal();
     odpDropLinksTo(*m_anchors->content->root(), pageNames);
     if (m_anchors->styles)
         odpDropLinksTo(*m_anchors->styles->root(), pageNames);
