@@ -17,7 +17,7 @@
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -31,14 +31,7 @@ const QString kOdpPagesStubOpen = QStringLiteral("<?pellavo-slot ");
 
 uint32_t odpPagesCrc(const QByteArray& bytes)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
-    for (qsizetype done = 0; done < bytes.size();) {
-        const auto step = uInt(std::min<qsizetype>(bytes.size() - done, 1 << 30));
-        crc = crc32(crc, data + done, step);
-        done += step;
-    }
-    return uint32_t(crc);
+    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
 }
 
 const XElement* odpPagesPresentation(const XElement* root)
@@ -190,9 +183,14 @@ bool OdpPatcher::planPageLocal()
         run->source = std::move(pages);
     }
     const OdpContentPages& pages = *run->source;
-    if (pages.bytes.size() < m_options.pageLocalMinBytes || pages.elements.empty()
-        || pages.text.contains(QStringView(kOdpPagesStubOpen).left(kOdpPagesStubOpen.size() - 1)))
+    if (pages.bytes.size() < m_options.pageLocalMinBytes || pages.elements.empty())
         return false;
+    // A placeholder of the file's own would be taken for one of ours.
+    if (!source.pages)
+        for (const XNodePtr& child : presentation->childNodes())
+            if (const XProcessing* instruction = child->tryAs<XProcessing>();
+                instruction && instruction->markup().startsWith(QStringView(kOdpPagesStubOpen).trimmed()))
+                return false;
 
     std::unordered_map<const XElement*, size_t> pageIndex;
     pageIndex.reserve(pages.elements.size());
@@ -327,17 +325,6 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     for (size_t i = 0; i < run.fresh.size(); ++i)
         if (run.fresh[i] && !odpPagesPairAll(*pages.elements[i], *run.fresh[i], pairs))
             declinePageLocal();
-    const auto translate = [&pairs, &run](const XElement* element) -> const XElement* {
-        if (!element)
-            return nullptr;
-        if (const auto found = pairs.find(element); found != pairs.end())
-            return found->second;
-        for (const XNode* node = element; node; node = node->parent())
-            if (const XElement* up = node->tryAs<XElement>(); up && run.untouched.count(up))
-                return element;
-        declinePageLocal();
-    };
-
     // styles.xml and meta.xml are read whole, as always.
     const auto readWhole = [this](const XmlPart* part) -> std::shared_ptr<const XmlPart> {
         if (!part)
@@ -353,14 +340,34 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     if (styles && source.styles->root() && styles->root()
         && !odpPagesPairAll(*source.styles->root(), *styles->root(), stylePairs))
         throw XmlStateError(kOdpPagesForeign.toStdString());
+    // Anchors of touched pages go to their counterparts, those of untouched
+    // pages stay where they are, those of styles.xml go to its fresh tree.
+    std::vector<const XNode*> presentations{run.sourcePresentation};
+    for (const auto& tree : pages.trees)
+        if (const XElement* found = odpPagesPresentation(tree->root()))
+            presentations.push_back(found);
+    const XNode* stylesTop = source.styles ? &source.styles->document() : nullptr;
     const auto carry = [&](const XElement* element) -> const XElement* {
-        if (element && source.isInStyles(*element)) {
+        if (!element)
+            return nullptr;
+        if (const auto found = pairs.find(element); found != pairs.end())
+            return found->second;
+        const XNode* node = element;
+        while (const XNode* parent = node->parent()) {
+            if (std::find(presentations.begin(), presentations.end(), parent) != presentations.end()) {
+                if (run.untouched.count(static_cast<const XElement*>(node)))
+                    return element;
+                declinePageLocal();
+            }
+            node = parent;
+        }
+        if (node == stylesTop) {
             const auto found = stylePairs.find(element);
             if (found == stylePairs.end())
                 throw XmlStateError(kOdpPagesForeign.toStdString());
             return found->second;
         }
-        return translate(element);
+        declinePageLocal();
     };
 
     auto sheet = std::make_shared<OdfStyleSheet>();

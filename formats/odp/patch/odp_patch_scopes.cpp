@@ -204,7 +204,10 @@ XElement& OdpPatcher::automaticStyles(XElement& root, OdfNames& names)
 void OdpPatcher::setUp()
 {
     m_anchors = m_local ? rereadTouchedPages() : rereadAnchors();
-    m_fileTargets = std::make_unique<OdpTargetIndex>(*m_anchors);
+    // Only timing edits look effects' targets up, and a page-local patch
+    // takes none: it spares the look at every anchor.
+    if (!m_local)
+        m_fileTargets = std::make_unique<OdpTargetIndex>(*m_anchors);
     XElement& contentRoot = *m_anchors->content->root();
     XElement* stylesRoot = m_anchors->styles ? m_anchors->styles->root() : nullptr;
     m_cn = std::make_unique<OdfNames>(&contentRoot);

@@ -241,10 +241,13 @@ PackageEdit OdpPatcher::run()
     checkDetached();
     dropLinksTo(m_removedPageNames);
 
-    const std::set<QString> kept = preservedStyleNames();
-    pruneReleased(*m_contentPool, *m_anchors->content->root(), kept);
-    if (m_stylesPool)
-        pruneReleased(*m_stylesPool, *m_anchors->styles->root(), kept);
+    // The styles kept elements name matter only once a style was released.
+    if (!m_contentPool->released.empty() || (m_stylesPool && !m_stylesPool->released.empty())) {
+        const std::set<QString> kept = preservedStyleNames();
+        pruneReleased(*m_contentPool, *m_anchors->content->root(), kept);
+        if (m_stylesPool)
+            pruneReleased(*m_stylesPool, *m_anchors->styles->root(), kept);
+    }
 
     restoreRetired();
     retireUnreferenced();
