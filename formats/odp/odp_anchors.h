@@ -29,13 +29,12 @@ class XmlPart;
 struct OdpTableAnchor;
 
 // content.xml as a save that parsed only the pages it edited left it: the
-// whole text and bytes written, and for each draw:page of the presentation (in
-// order) its stretch of that text and the element it was last read as. The
+// bytes written, and for each draw:page of the presentation (in order) its
+// stretch of those bytes and the element it was last read as. The
 // elements of untouched pages stay in the trees of earlier saves, which this
 // table keeps alive; the anchors' content part then holds every part of
 // content.xml except those pages, which it stands in for by placeholders.
 struct OdpContentPages {
-    QString text;
     QByteArray bytes;
     uint32_t crc32 = 0; // of bytes
     std::vector<std::pair<int64_t, int64_t>> ranges;

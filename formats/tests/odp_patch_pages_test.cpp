@@ -52,7 +52,7 @@ std::optional<model::Presentation> pagesMove(const model::Presentation& p, size_
     return std::nullopt;
 }
 
-std::optional<model::Presentation> pagesType(const model::Presentation& p, size_t index)
+std::optional<model::Presentation> pagesTypeText(const model::Presentation& p, size_t index, const QString& typed)
 {
     const auto slides = p.slides();
     for (size_t n = 0; n < slides.size(); ++n)
@@ -65,9 +65,14 @@ std::optional<model::Presentation> pagesType(const model::Presentation& p, size_
             const qsizetype end = model::BodyTextEdits::length(*body->content);
             const auto props = edits.styleAt(*body->content, end, model::RunProps::empty());
             return edited(p, {shape.withText(model::TextBody::withContent(
-                                 body, edits.replace(body->content, end, end, QStringLiteral(" Pellavo"), props)))});
+                                 body, edits.replace(body->content, end, end, typed, props)))});
         }
     return std::nullopt;
+}
+
+std::optional<model::Presentation> pagesType(const model::Presentation& p, size_t index)
+{
+    return pagesTypeText(p, index, QStringLiteral(" Pellavo"));
 }
 
 // Every object of the slide moved: one page, many elements.
@@ -250,6 +255,44 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
     // What the chain wrote reads back as the last revision.
     Package last = openPackage(localBytes);
     EXPECT_EQ(OdpReader::read(last).presentation.slides().size(), current.slides().size());
+}
+
+TEST(OdpPageLocalPatch, PagesAfterTextOfSeveralBytesKeepTheirPlaces)
+{
+    // Text of two-, three- and four-byte characters on the first slides,
+    // saved whole and read again: the pages after it start at byte offsets
+    // that differ from their character offsets.
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    Package package = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(package);
+    auto typed = pagesTypeText(read.presentation, 1, QString::fromUtf8(" A\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80"));
+    ASSERT_TRUE(typed);
+    typed = pagesTypeText(*typed, 2, QString::fromUtf8("\xE2\x80\x94\xF0\x9F\x8E\x89"));
+    ASSERT_TRUE(typed);
+    const PagesSave first = pagesSave(package, read.anchors, read.presentation, *typed, false);
+    ASSERT_FALSE(first.refusal);
+
+    Package saved = openPackage(first.bytes);
+    const OdpDocument again = OdpReader::read(saved);
+    for (const PagesEdit& edit : {PagesEdit(pagesMove), PagesEdit(pagesType), PagesEdit(pagesMoveTwo)}) {
+        const auto after = edit(again.presentation, 8);
+        ASSERT_TRUE(after);
+        const PagesSave local = pagesSave(saved, again.anchors, again.presentation, *after, true);
+        const PagesSave whole = pagesSave(saved, again.anchors, again.presentation, *after, false);
+        ASSERT_FALSE(local.refusal || whole.refusal);
+        EXPECT_TRUE(local.local);
+        EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
+        // And the save after it, from the page-local anchors, on the slide of the text.
+        const auto next = pagesMove(*after, 1);
+        ASSERT_TRUE(next);
+        Package localPackage = openPackage(local.bytes);
+        Package wholePackage = openPackage(whole.bytes);
+        const PagesSave localNext = pagesSave(localPackage, local.anchors, *after, *next, true);
+        const PagesSave wholeNext = pagesSave(wholePackage, whole.anchors, *after, *next, false);
+        ASSERT_FALSE(localNext.refusal || wholeNext.refusal);
+        EXPECT_TRUE(localNext.local);
+        EXPECT_EQ(pagesEntryDifferences(localNext.bytes, wholeNext.bytes), QStringList());
+    }
 }
 
 TEST(OdpPageLocalPatch, RefusesAnchorsOfAnotherPackage)

@@ -134,6 +134,34 @@ bool odpPagesPairAll(const XElement& oldRoot, XElement& newRoot, PptxAnchors::El
     return true;
 }
 
+// Byte offsets in the UTF-8 form of a text of its UTF-16 offsets, asked for
+// in increasing order.
+class OdpUtf8Offsets {
+public:
+    OdpUtf8Offsets(const QString& text, int64_t mark, int64_t bytes)
+        : m_text(text), m_byte(mark), m_ascii(bytes == mark + text.size())
+    {
+    }
+    int64_t at(int64_t offset)
+    {
+        if (m_ascii) // one byte per unit throughout
+            return m_byte + offset;
+        const char16_t* p = reinterpret_cast<const char16_t*>(m_text.utf16());
+        for (; m_unit < offset; ++m_unit) {
+            const char16_t c = p[m_unit];
+            // A surrogate pair is four bytes: two for each half.
+            m_byte += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+        }
+        return m_byte;
+    }
+
+private:
+    const QString& m_text;
+    int64_t m_unit = 0;
+    int64_t m_byte;
+    bool m_ascii;
+};
+
 } // namespace
 
 std::unordered_map<const XNode*, const XElement*> odpPageStubs(const XmlPart& content, const OdpContentPages& pages)
@@ -168,15 +196,16 @@ bool OdpPatcher::planPageLocal()
     if (source.pages) {
         run->source = source.pages;
     } else {
-        // A tree as read: every page is its own stretch of the source text.
+        // A tree as read: every page is its own stretch of the source.
         if (source.content->changed())
             return false;
         auto pages = std::make_shared<OdpContentPages>();
-        pages->text = encoding.text;
         pages->bytes = source.content->sourceBytes();
+        OdpUtf8Offsets offsets(encoding.text, encoding.hasBom ? 3 : 0, pages->bytes.size());
         for (const XNodePtr& child : presentation->childNodes())
             if (odpPagesIsPage(*child)) {
-                pages->ranges.emplace_back(child->start(), child->end());
+                const int64_t start = offsets.at(child->start());
+                pages->ranges.emplace_back(start, offsets.at(child->end()));
                 pages->elements.push_back(&child->as<XElement>());
             }
         pages->trees.push_back(source.content);
@@ -270,29 +299,25 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     if (!entry || entry->uncompressedSize != int64_t(pages.bytes.size()) || entry->crc32 != crc)
         throw XmlStateError(kOdpPagesForeign.toStdString());
 
-    QString reduced;
+    QByteArray bytes;
     int64_t kept = 0;
     for (size_t i = 0; i < pages.ranges.size(); ++i)
         if (run.touched[i])
             kept += pages.ranges[i].second - pages.ranges[i].first;
-    reduced.reserve(qsizetype(kept) + 64 * qsizetype(pages.ranges.size()) + 1024);
+    bytes.reserve(qsizetype(kept) + 32 * qsizetype(pages.ranges.size()) + 64 * 1024);
     int64_t position = 0;
-    const QStringView text(pages.text);
+    const QByteArray stubOpen = kOdpPagesStubOpen.toUtf8();
     for (size_t i = 0; i < pages.ranges.size(); ++i) {
         const auto [start, end] = pages.ranges[i];
         if (run.touched[i])
             continue;
-        reduced += text.mid(qsizetype(position), qsizetype(start - position));
-        reduced += kOdpPagesStubOpen;
-        reduced += QString::number(i);
-        reduced += u"?>";
+        bytes.append(pages.bytes.constData() + position, qsizetype(start - position));
+        bytes += stubOpen;
+        bytes += QByteArray::number(qulonglong(i));
+        bytes += "?>";
         position = end;
     }
-    reduced += text.mid(qsizetype(position));
-    QByteArray bytes;
-    if (source.content->source().hasBom)
-        bytes = QByteArray("\xEF\xBB\xBF");
-    bytes += reduced.toUtf8();
+    bytes.append(pages.bytes.constData() + position, pages.bytes.size() - qsizetype(position));
     auto content = std::make_shared<const XmlPart>(XmlPart::parse(entryName, bytes));
 
     // Pages and placeholders line up with the page table, one each.
@@ -416,7 +441,6 @@ void OdpPatcher::writeBackPages()
     auto pages = std::make_shared<OdpContentPages>();
 
     if (!part.changed()) {
-        pages->text = source.text;
         pages->bytes = source.bytes;
         pages->crc32 = source.crc32;
         pages->ranges = source.ranges;
@@ -426,9 +450,16 @@ void OdpPatcher::writeBackPages()
         std::vector<std::pair<int64_t, int64_t>> children;
         if (!presentation || !odpPagesWrite(part, *presentation, written, children))
             declinePageLocal();
-        // The written text with each placeholder replaced by its page's text.
-        QString& text = pages->text;
-        text.reserve(source.text.size() + written.size());
+        // The written tree with each placeholder replaced by its page's bytes.
+        // Pieces end at node boundaries, so they encode one by one as the
+        // whole text would.
+        QByteArray& bytes = pages->bytes;
+        bytes.reserve(source.bytes.size() + 2 * written.size());
+        if (part.source().hasBom)
+            bytes += "\xEF\xBB\xBF";
+        const auto put = [&bytes, &written](int64_t from, int64_t to) {
+            bytes += QStringView(written).mid(qsizetype(from), qsizetype(to - from)).toUtf8();
+        };
         int64_t position = 0;
         const XNodeList& nodes = presentation->childNodes();
         size_t slot = 0;
@@ -440,26 +471,24 @@ void OdpPatcher::writeBackPages()
             // Pages keep their places: the patch adds, drops and moves none.
             if (slot >= source.ranges.size() || (stub >= 0 ? size_t(stub) != slot : run.fresh[slot] != nodes[c].get()))
                 declinePageLocal();
-            text += QStringView(written).mid(qsizetype(position), qsizetype(children[c].first - position));
-            const int64_t start = text.size();
+            put(position, children[c].first);
+            const int64_t start = bytes.size();
             if (stub >= 0) {
                 const auto [from, to] = source.ranges[slot];
-                text += QStringView(source.text).mid(qsizetype(from), qsizetype(to - from));
+                bytes.append(source.bytes.constData() + from, qsizetype(to - from));
             } else {
-                text += QStringView(written).mid(qsizetype(children[c].first),
-                                                 qsizetype(children[c].second - children[c].first));
+                put(children[c].first, children[c].second);
             }
-            pages->ranges.emplace_back(start, int64_t(text.size()));
+            pages->ranges.emplace_back(start, int64_t(bytes.size()));
             position = children[c].second;
             ++slot;
         }
-        text += QStringView(written).mid(qsizetype(position));
+        put(position, written.size());
         if (pages->ranges.size() != source.ranges.size())
             declinePageLocal();
-        pages->bytes = part.source().encode(text);
-        pages->crc32 = odpPagesCrc(pages->bytes);
+        pages->crc32 = odpPagesCrc(bytes);
         m_report.written.insert(part.entryName());
-        m_edit->replace(part.entryName(), pages->bytes);
+        m_edit->replace(part.entryName(), bytes);
     }
 
     // Each page's element: the one parsed here for a touched page, else the
