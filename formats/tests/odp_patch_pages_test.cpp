@@ -225,8 +225,10 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
     const QByteArray bytes = pagesGeneratedDeck(12);
     Package first = openPackage(bytes);
     const OdpDocument read = OdpReader::read(first);
-    const PagesEdit steps[] = {pagesMove, pagesType, pagesMoveAll, pagesMove, pagesDropSlide};
-    const size_t slides[] = {3, 9, 3, 6, 2};
+    // The slide dropped goes the whole way; the saves after it go page-local again.
+    const PagesEdit steps[] = {pagesMove, pagesType, pagesMoveAll, pagesMove, pagesDropSlide, pagesType, pagesMoveTwo};
+    const size_t slides[] = {3, 9, 3, 6, 2, 4, 1};
+    const bool pageLocal[] = {true, true, true, true, false, true, true};
 
     QByteArray localBytes = bytes;
     QByteArray wholeBytes = bytes;
@@ -243,7 +245,7 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
         const PagesSave mixed = pagesSave(localPackage, localAnchors, current, *after, false);
         const PagesSave whole = pagesSave(wholePackage, wholeAnchors, current, *after, false);
         ASSERT_FALSE(local.refusal || mixed.refusal || whole.refusal);
-        EXPECT_EQ(local.local, i + 1 < std::size(steps));
+        EXPECT_EQ(local.local, pageLocal[i]);
         EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
         EXPECT_EQ(pagesEntryDifferences(mixed.bytes, whole.bytes), QStringList());
         localBytes = local.bytes;

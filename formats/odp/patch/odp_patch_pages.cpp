@@ -17,8 +17,6 @@
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
 
-#include <libdeflate.h>
-
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,11 +26,6 @@ namespace {
 
 const QString kOdpPagesForeign = QStringLiteral("as âncoras não são deste pacote");
 const QString kOdpPagesStubOpen = QStringLiteral("<?pellavo-slot ");
-
-uint32_t odpPagesCrc(const QByteArray& bytes)
-{
-    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
-}
 
 const XElement* odpPagesPresentation(const XElement* root)
 {
@@ -134,34 +127,6 @@ bool odpPagesPairAll(const XElement& oldRoot, XElement& newRoot, PptxAnchors::El
     return true;
 }
 
-// Byte offsets in the UTF-8 form of a text of its UTF-16 offsets, asked for
-// in increasing order.
-class OdpUtf8Offsets {
-public:
-    OdpUtf8Offsets(const QString& text, int64_t mark, int64_t bytes)
-        : m_text(text), m_byte(mark), m_ascii(bytes == mark + text.size())
-    {
-    }
-    int64_t at(int64_t offset)
-    {
-        if (m_ascii) // one byte per unit throughout
-            return m_byte + offset;
-        const char16_t* p = reinterpret_cast<const char16_t*>(m_text.utf16());
-        for (; m_unit < offset; ++m_unit) {
-            const char16_t c = p[m_unit];
-            // A surrogate pair is four bytes: two for each half.
-            m_byte += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
-        }
-        return m_byte;
-    }
-
-private:
-    const QString& m_text;
-    int64_t m_unit = 0;
-    int64_t m_byte;
-    bool m_ascii;
-};
-
 } // namespace
 
 std::unordered_map<const XNode*, const XElement*> odpPageStubs(const XmlPart& content, const OdpContentPages& pages)
@@ -196,19 +161,10 @@ bool OdpPatcher::planPageLocal()
     if (source.pages) {
         run->source = source.pages;
     } else {
-        // A tree as read: every page is its own stretch of the source.
-        if (source.content->changed())
+        // Anchors made without a page table: a tree as read has one.
+        auto pages = OdpContentPages::read(source.content);
+        if (!pages)
             return false;
-        auto pages = std::make_shared<OdpContentPages>();
-        pages->bytes = source.content->sourceBytes();
-        OdpUtf8Offsets offsets(encoding.text, encoding.hasBom ? 3 : 0, pages->bytes.size());
-        for (const XNodePtr& child : presentation->childNodes())
-            if (odpPagesIsPage(*child)) {
-                const int64_t start = offsets.at(child->start());
-                pages->ranges.emplace_back(start, offsets.at(child->end()));
-                pages->elements.push_back(&child->as<XElement>());
-            }
-        pages->trees.push_back(source.content);
         run->source = std::move(pages);
     }
     const OdpContentPages& pages = *run->source;
@@ -295,7 +251,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     // The package must hold the very content.xml the anchors stand for; its
     // size and check sum say so without reading it.
     const ZipEntry* entry = m_package.entry(entryName);
-    const uint32_t crc = pages.crc32 || pages.bytes.isEmpty() ? pages.crc32 : odpPagesCrc(pages.bytes);
+    const uint32_t crc = pages.crc32;
     if (!entry || entry->uncompressedSize != int64_t(pages.bytes.size()) || entry->crc32 != crc)
         throw XmlStateError(kOdpPagesForeign.toStdString());
 
@@ -433,6 +389,39 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     return anchors;
 }
 
+void OdpPatcher::writeBackContent()
+{
+    const std::shared_ptr<const XmlPart>& part = m_anchors->content;
+    if (!part->changed()) {
+        m_anchors->pages = OdpContentPages::read(part);
+        return;
+    }
+    const XElement* presentation = odpPagesPresentation(part->root());
+    QString written;
+    std::vector<std::pair<int64_t, int64_t>> children;
+    if (part->source().encoding != XmlEncoding::utf8 || !presentation
+        || !odpPagesWrite(*part, *presentation, written, children)) {
+        m_report.written.insert(part->entryName());
+        m_edit->putXml(*part);
+        return;
+    }
+    auto pages = std::make_shared<OdpContentPages>();
+    pages->bytes = part->source().encode(written);
+    pages->crc32 = OdpContentPages::checkSum(pages->bytes);
+    std::vector<std::pair<int64_t, int64_t>> stretches;
+    const XNodeList& nodes = presentation->childNodes();
+    for (size_t c = 0; c < nodes.size(); ++c)
+        if (odpPagesIsPage(*nodes[c])) {
+            stretches.push_back(children[c]);
+            pages->elements.push_back(&nodes[c]->as<XElement>());
+        }
+    pages->ranges = OdpContentPages::byteRanges(written, part->source().hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->trees.push_back(part);
+    m_report.written.insert(part->entryName());
+    m_edit->replace(part->entryName(), pages->bytes);
+    m_anchors->pages = std::move(pages);
+}
+
 void OdpPatcher::writeBackPages()
 {
     const PageLocalRun& run = *m_local;
@@ -486,7 +475,7 @@ void OdpPatcher::writeBackPages()
         put(position, written.size());
         if (pages->ranges.size() != source.ranges.size())
             declinePageLocal();
-        pages->crc32 = odpPagesCrc(bytes);
+        pages->crc32 = OdpContentPages::checkSum(bytes);
         m_report.written.insert(part.entryName());
         m_edit->replace(part.entryName(), bytes);
     }

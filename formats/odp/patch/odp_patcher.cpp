@@ -271,7 +271,7 @@ void OdpPatcher::writeBack()
     if (m_local)
         writeBackPages();
     else
-        put(m_anchors->content.get());
+        writeBackContent();
 }
 
 // ---------------------------------------------------------------- objects

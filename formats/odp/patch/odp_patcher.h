@@ -200,6 +200,9 @@ private:
     // Writes content.xml with the untouched pages put back and sets the
     // page table of the new anchors.
     void writeBackPages();
+    // Writes content.xml of a whole patch back and sets the page table of
+    // the new anchors, so that the next save may go page-local again.
+    void writeBackContent();
     [[noreturn]] static void declinePageLocal();
     // Calls visit for each element of the source content.xml the patch
     // parsed anew (everything but the untouched pages).
