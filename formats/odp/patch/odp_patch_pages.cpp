@@ -9,8 +9,6 @@
 #include "formats/odp/patch/odp_page_local.h"
 
 #include "formats/odp/odf_namespaces.h"
-#include "formats/odp/odf_style_sheet.h"
-#include "formats/odp/read/odp_tables.h"
 #include "formats/package/package.h"
 #include "formats/package/zip_index.h"
 #include "formats/xml/xml_part.h"
@@ -351,42 +349,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         declinePageLocal();
     };
 
-    auto sheet = std::make_shared<OdfStyleSheet>();
-    const XElement* contentRoot = content->root();
-    const XElement* stylesRoot = styles ? styles->root() : nullptr;
-    const auto child = [](const XElement* parent, QStringView name) {
-        return parent ? parent->element(kOdfOfficeNs, name) : nullptr;
-    };
-    sheet->loadFontFaces(child(stylesRoot, u"font-face-decls"));
-    sheet->loadFontFaces(child(contentRoot, u"font-face-decls"));
-    sheet->loadScope(child(stylesRoot, u"styles"), OdfStyleScope::named);
-    sheet->loadScope(child(stylesRoot, u"automatic-styles"), OdfStyleScope::stylesAuto);
-    sheet->loadScope(child(contentRoot, u"automatic-styles"), OdfStyleScope::contentAuto);
-
-    auto anchors = std::make_shared<OdpAnchors>(content, meta, sheet, styles);
-    anchors->inventory = source.inventory;
-    anchors->elements = source.elements.mapValues(carry);
-    anchors->textContainers = source.textContainers.mapValues(carry);
-    anchors->paragraphs = source.paragraphs.mapValues([&carry](const std::map<int, const XElement*>& paragraphs) {
-        std::map<int, const XElement*> moved;
-        for (const auto& [key, element] : paragraphs)
-            moved.emplace_hint(moved.end(), key, carry(element));
-        return moved;
-    });
-    anchors->tables = source.tables.mapValues([&carry](const std::shared_ptr<const OdpTableAnchor>& table) {
-        auto copy = std::make_shared<OdpTableAnchor>(*table);
-        copy->table = carry(table->table);
-        for (const XElement*& row : copy->rows)
-            row = carry(row);
-        for (auto& row : copy->cells)
-            for (const XElement*& cell : row)
-                cell = carry(cell);
-        return copy;
-    });
-    anchors->mediaEntries = source.mediaEntries;
-    anchors->masterPageNames = source.masterPageNames;
-    anchors->retired = source.retired;
-    return anchors;
+    return carriedAnchors(std::move(content), std::move(meta), std::move(styles), carry);
 }
 
 void OdpPatcher::writeBackContent()

@@ -147,6 +147,16 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
     if (styles && source.styles->root() && styles->root())
         odpScopesPair(*source.styles->root(), *styles->root(), anchored, pairs);
 
+    return carriedAnchors(std::move(content), std::move(meta), std::move(styles),
+                          [&pairs](const XElement* element) { return odpScopesTranslate(pairs, element); });
+}
+
+std::shared_ptr<OdpAnchors> OdpPatcher::carriedAnchors(std::shared_ptr<const XmlPart> content,
+                                                       std::shared_ptr<const XmlPart> meta,
+                                                       std::shared_ptr<const XmlPart> styles,
+                                                       const std::function<const XElement*(const XElement*)>& carry) const
+{
+    const OdpAnchors& source = *m_sourceAnchors;
     auto sheet = std::make_shared<OdfStyleSheet>();
     const XElement* contentRoot = content->root();
     const XElement* stylesRoot = styles ? styles->root() : nullptr;
@@ -159,25 +169,24 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
     sheet->loadScope(child(stylesRoot, u"automatic-styles"), OdfStyleScope::stylesAuto);
     sheet->loadScope(child(contentRoot, u"automatic-styles"), OdfStyleScope::contentAuto);
 
-    auto anchors = std::make_shared<OdpAnchors>(content, meta, sheet, styles);
+    auto anchors = std::make_shared<OdpAnchors>(std::move(content), std::move(meta), sheet, std::move(styles));
     anchors->inventory = source.inventory;
-    const auto translate = [&pairs](const XElement* element) { return odpScopesTranslate(pairs, element); };
-    anchors->elements = source.elements.mapValues(translate);
-    anchors->textContainers = source.textContainers.mapValues(translate);
-    anchors->paragraphs = source.paragraphs.mapValues([&translate](const std::map<int, const XElement*>& paragraphs) {
+    anchors->elements = source.elements.mapValues(carry);
+    anchors->textContainers = source.textContainers.mapValues(carry);
+    anchors->paragraphs = source.paragraphs.mapValues([&carry](const std::map<int, const XElement*>& paragraphs) {
         std::map<int, const XElement*> moved;
         for (const auto& [key, element] : paragraphs)
-            moved.emplace_hint(moved.end(), key, translate(element));
+            moved.emplace_hint(moved.end(), key, carry(element));
         return moved;
     });
-    anchors->tables = source.tables.mapValues([&translate](const std::shared_ptr<const OdpTableAnchor>& table) {
+    anchors->tables = source.tables.mapValues([&carry](const std::shared_ptr<const OdpTableAnchor>& table) {
         auto copy = std::make_shared<OdpTableAnchor>(*table);
-        copy->table = translate(table->table);
+        copy->table = carry(table->table);
         for (const XElement*& row : copy->rows)
-            row = translate(row);
+            row = carry(row);
         for (auto& row : copy->cells)
             for (const XElement*& cell : row)
-                cell = translate(cell);
+                cell = carry(cell);
         return copy;
     });
     anchors->mediaEntries = source.mediaEntries;

@@ -236,6 +236,12 @@ private:
 
     // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
     void setUp();
+    // Anchors over fresh parts: the source's maps with every element passed
+    // through carry, a style sheet of the fresh parts, the rest copied.
+    std::shared_ptr<OdpAnchors> carriedAnchors(std::shared_ptr<const XmlPart> content,
+                                               std::shared_ptr<const XmlPart> meta,
+                                               std::shared_ptr<const XmlPart> styles,
+                                               const std::function<const XElement*(const XElement*)>& carry) const;
     std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
                                              const QString& layer, OdpStyleWriter& styles);
     // The scope of an entity's part: styles.xml for objects of layouts and
