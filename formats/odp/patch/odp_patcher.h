@@ -2,7 +2,10 @@
 //
 // The anchors of the read (or of the last save) are never edited: the patch
 // reads content.xml, styles.xml and meta.xml afresh, carries every anchor over
-// to the fresh trees, and edits those. Each change of the diff goes to the
+// to the fresh trees, and edits those. An edit of objects on a few slides
+// parses only those slides' pages of content.xml and copies the others as
+// they are (odp_patch_pages.cpp); whatever that path cannot do exactly, it
+// leaves to the whole one. Each change of the diff goes to the
 // step of its entity kind and facet; only the elements, styles and entries an
 // edit touched change, and only parts whose tree changed are written back, in
 // their own encoding. A change without an exact in-place form throws
@@ -24,7 +27,7 @@
 // (odp_patch_master_copies.cpp), tables (odp_patch_tables.cpp), media,
 // pictures and charts (odp_patch_media.cpp), themes and masters
 // (odp_patch_theme.cpp), named styles, defaults, settings and metadata
-// (odp_patch_document.cpp).
+// (odp_patch_document.cpp), page-local patches (odp_patch_pages.cpp).
 #pragma once
 
 #include "formats/codec/document_codec.h"
