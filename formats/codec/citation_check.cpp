@@ -351,7 +351,11 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
             const auto after = s.bytesAfter(part);
             if (!after)
                 continue;
-            reportNew(hrefCitations(part, after, s.after), hrefCitations(part, s.bytesBefore(part), s.before), out);
+            // Only a missing target can be new: the part as it was is read
+            // only when the edited one cites something missing.
+            const QStringList missing = hrefCitations(part, after, s.after);
+            if (!missing.isEmpty())
+                reportNew(missing, hrefCitations(part, s.bytesBefore(part), s.before), out);
         }
         return out;
     }

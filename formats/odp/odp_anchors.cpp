@@ -1,8 +1,89 @@
 #include "formats/odp/odp_anchors.h"
 
+#include "formats/odp/odf_namespaces.h"
 #include "formats/xml/xml_part.h"
 
+#include <libdeflate.h>
+
 namespace pellavo::formats {
+
+namespace {
+
+// Byte offsets in the UTF-8 form of a text of its UTF-16 offsets, asked for
+// in increasing order.
+class OdpUtf8Offsets {
+public:
+    OdpUtf8Offsets(const QString& text, int64_t mark, int64_t bytes)
+        : m_text(text), m_byte(mark), m_ascii(bytes == mark + text.size())
+    {
+    }
+    int64_t at(int64_t offset)
+    {
+        if (m_ascii) // one byte per unit throughout
+            return m_byte + offset;
+        const QStringView stretch = QStringView(m_text).mid(qsizetype(m_unit), qsizetype(offset - m_unit));
+        m_unit = offset;
+        if (QtPrivate::isAscii(stretch)) {
+            m_byte += stretch.size();
+            return m_byte;
+        }
+        // Qt's converter is vectorised; counting by hand is several times slower.
+        const int64_t bytes = stretch.toUtf8().size();
+        m_byte += bytes;
+        return m_byte;
+    }
+
+private:
+    const QString& m_text;
+    int64_t m_unit = 0;
+    int64_t m_byte;
+    bool m_ascii;
+};
+
+} // namespace
+
+uint32_t OdpContentPages::checkSum(const QByteArray& bytes)
+{
+    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+}
+
+std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<const XmlPart>& content)
+{
+    if (!content || !content->root() || content->changed() || content->source().encoding != XmlEncoding::utf8)
+        return nullptr;
+    const XElement* body = content->root()->element(kOdfOfficeNs, u"body");
+    const XElement* presentation = body ? body->element(kOdfOfficeNs, u"presentation") : nullptr;
+    if (!presentation)
+        return nullptr;
+    auto pages = std::make_shared<OdpContentPages>();
+    pages->bytes = content->sourceBytes();
+    pages->crc32 = checkSum(pages->bytes);
+    const XmlSourceText& source = content->source();
+    std::vector<std::pair<int64_t, int64_t>> stretches;
+    for (const XNodePtr& child : presentation->childNodes()) {
+        const XElement* page = child->tryAs<XElement>();
+        if (!page || !page->isNamed(kOdfDrawNs, u"page"))
+            continue;
+        stretches.emplace_back(page->start(), page->end());
+        pages->elements.push_back(page);
+    }
+    pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->trees.push_back(content);
+    return pages;
+}
+
+std::vector<std::pair<int64_t, int64_t>> OdpContentPages::byteRanges(
+    const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches)
+{
+    OdpUtf8Offsets offsets(text, mark, bytes);
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    ranges.reserve(stretches.size());
+    for (const auto& [from, to] : stretches) {
+        const int64_t start = offsets.at(from);
+        ranges.emplace_back(start, offsets.at(to));
+    }
+    return ranges;
+}
 
 OdpAnchors::OdpAnchors(std::shared_ptr<const XmlPart> content, std::shared_ptr<const XmlPart> meta,
                        std::shared_ptr<const OdfStyleSheet> sheet, std::shared_ptr<const XmlPart> styles)

@@ -14,10 +14,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -25,6 +27,30 @@ class OdfStyleSheet;
 class XElement;
 class XmlPart;
 struct OdpTableAnchor;
+
+// Where the pages of content.xml lie: its bytes, and for each draw:page of
+// the presentation (in order) its stretch of those bytes and the element it
+// was last read as. A read fills it from the tree it made. A save that parsed
+// only the pages it edited leaves the elements of the other pages in the
+// trees of earlier saves, which the table keeps alive; the anchors' content
+// part then holds everything of content.xml except those pages, which
+// placeholders stand in for.
+struct OdpContentPages {
+    QByteArray bytes;
+    uint32_t crc32 = 0; // of bytes
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::vector<const XElement*> elements;
+    std::vector<std::shared_ptr<const XmlPart>> trees;
+
+    // The table of a UTF-8 part as read (null for any other part, or one
+    // without an office:presentation).
+    [[nodiscard]] static std::shared_ptr<OdpContentPages> read(const std::shared_ptr<const XmlPart>& content);
+    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes);
+    // Stretches of a text (UTF-16 offsets, in increasing order) as byte
+    // ranges of its UTF-8 form of `bytes` bytes after a mark of `mark` bytes.
+    [[nodiscard]] static std::vector<std::pair<int64_t, int64_t>> byteRanges(
+        const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches);
+};
 
 class OdpAnchors final : public CodecAnchors {
 public:
@@ -38,6 +64,8 @@ public:
     std::shared_ptr<const XmlPart> styles; // null without a styles.xml holding XML
     std::shared_ptr<const XmlPart> meta;   // likewise
     std::shared_ptr<const OdfStyleSheet> sheet;
+    // Null when content.xml is not UTF-8 or holds no presentation.
+    std::shared_ptr<const OdpContentPages> pages;
 
     // Model id to the element it was read from: slides, masters, layouts,
     // themes, named styles and slide objects.

@@ -76,36 +76,43 @@ void odpEntriesForgetMedia(OrderedTextMap<QString>& mediaEntries, const std::set
 
 } // namespace
 
+namespace {
+
+// The package path an element's own xlink:href names, added to refs once.
+void odpEntriesCollectRef(const XElement& element, std::vector<QString>& refs, std::set<QString>& seen)
+{
+    const auto href = odpEntriesHref(element);
+    if (!href || odpEntriesOutside(*href))
+        return;
+    QString value = *href;
+    while (value.startsWith(u"./"))
+        value.remove(0, 2);
+    if (value.endsWith(u'/'))
+        value.chop(1);
+    if (value.isEmpty())
+        return;
+    QString decoded = QUrl::fromPercentEncoding(value.toUtf8());
+    if (decoded.contains(QChar::ReplacementCharacter) && !value.contains(QChar::ReplacementCharacter))
+        decoded = value;
+    // What decoding reveals is filtered as the written text is: "%2E%2E/"
+    // leaves the package as "../" does.
+    if (odpEntriesOutside(decoded) || decoded.contains(u"/../") || decoded.endsWith(u"/.."))
+        return;
+    if (seen.insert(decoded).second)
+        refs.push_back(decoded);
+}
+
+} // namespace
+
 std::vector<QString> packageRefsOf(const XElement* root)
 {
     std::vector<QString> refs;
     if (!root)
         return refs;
     std::set<QString> seen;
-    const auto visit = [&](const XElement& element) {
-        const auto href = odpEntriesHref(element);
-        if (!href || odpEntriesOutside(*href))
-            return;
-        QString value = *href;
-        while (value.startsWith(u"./"))
-            value.remove(0, 2);
-        if (value.endsWith(u'/'))
-            value.chop(1);
-        if (value.isEmpty())
-            return;
-        QString decoded = QUrl::fromPercentEncoding(value.toUtf8());
-        if (decoded.contains(QChar::ReplacementCharacter) && !value.contains(QChar::ReplacementCharacter))
-            decoded = value;
-        // What decoding reveals is filtered as the written text is: "%2E%2E/"
-        // leaves the package as "../" does.
-        if (odpEntriesOutside(decoded) || decoded.contains(u"/../") || decoded.endsWith(u"/.."))
-            return;
-        if (seen.insert(decoded).second)
-            refs.push_back(decoded);
-    };
-    visit(*root);
+    odpEntriesCollectRef(*root, refs, seen);
     for (const XElement* element : root->descendants())
-        visit(*element);
+        odpEntriesCollectRef(*element, refs, seen);
     return refs;
 }
 
@@ -147,6 +154,8 @@ void OdpPatcher::restoreRetired()
 {
     if (m_anchors->retired.empty())
         return;
+    if (m_local)
+        declinePageLocal();
     std::vector<QString> refs = packageRefsOf(m_anchors->content->root());
     if (m_anchors->styles)
         for (QString& ref : packageRefsOf(m_anchors->styles->root()))
@@ -214,7 +223,13 @@ void OdpPatcher::restoreRetired()
 void OdpPatcher::retireUnreferenced()
 {
     dropOrphanFillImages();
-    std::vector<QString> before = packageRefsOf(m_sourceAnchors->content->root());
+    std::vector<QString> before;
+    if (m_local) {
+        std::set<QString> seen;
+        forEachSourceElement([&](const XElement& element) { odpEntriesCollectRef(element, before, seen); });
+    } else {
+        before = packageRefsOf(m_sourceAnchors->content->root());
+    }
     if (m_sourceAnchors->styles)
         for (QString& ref : packageRefsOf(m_sourceAnchors->styles->root()))
             if (std::find(before.begin(), before.end(), ref) == before.end())
@@ -228,6 +243,9 @@ void OdpPatcher::retireUnreferenced()
             gone.push_back(ref);
     if (gone.empty())
         return;
+    // A path gone from what was parsed may still be named by the untouched pages.
+    if (m_local)
+        declinePageLocal();
     const std::set<QString> goneSet(gone.begin(), gone.end());
 
     std::vector<QString> retire;
@@ -298,6 +316,8 @@ void OdpPatcher::dropUnreferencedAdditions()
             candidates.push_back(name);
     if (candidates.empty())
         return;
+    if (m_local)
+        declinePageLocal();
     const std::set<QString> refs = currentRefs();
     std::set<QString> unreferenced;
     for (const QString& name : candidates)

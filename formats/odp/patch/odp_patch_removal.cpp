@@ -240,6 +240,8 @@ void OdpPatcher::patchPageFill(XElement& page, const model::Ref<model::Fill>& fi
 
 void OdpPatcher::patchPageTiming(const model::Slide& before, const model::Slide& after, XElement& page)
 {
+    if (m_local)
+        declinePageLocal();
     const auto refuse = [&after] { unsupported(after.id(), model::facetName(model::Facet::animation)); };
     const auto fresh = [this](const QString& base) { return freshId(base); };
     OdpTimingWriter::keepMediaCalls(page, *m_cn, [&] {
@@ -252,6 +254,8 @@ void OdpPatcher::dropLinksTo(const std::set<QString>& pageNames)
 {
     if (pageNames.empty())
         return;
+    if (m_local)
+        declinePageLocal();
     odpDropLinksTo(*m_anchors->content->root(), pageNames);
     if (m_anchors->styles)
         odpDropLinksTo(*m_anchors->styles->root(), pageNames);

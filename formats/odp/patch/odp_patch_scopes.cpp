@@ -38,9 +38,14 @@
 #include "model/theme/named_style.h"
 
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pellavo::formats {
+
+// The placeholders of a page-local save's content tree, each with the page it
+// stands for (odp_patch_pages.cpp).
+std::unordered_map<const XNode*, const XElement*> odpPageStubs(const XmlPart& content, const OdpContentPages& pages);
 
 namespace {
 
@@ -58,9 +63,20 @@ const XElement* odpScopesTranslate(const PptxAnchors::ElementPairs& pairs, const
 
 // Walks two trees of the same bytes side by side, element children paired by
 // position, and records the counterparts of the wanted elements.
+// Placeholders of a page-local save's tree stand for the page elements in
+// stubs, which are paired in their place.
 void odpScopesPair(const XElement& oldRoot, XElement& newRoot, const std::unordered_set<const XElement*>& wanted,
-                   PptxAnchors::ElementPairs& pairs)
+                   PptxAnchors::ElementPairs& pairs,
+                   const std::unordered_map<const XNode*, const XElement*>* stubs = nullptr)
 {
+    const auto oldElement = [stubs](const XNodePtr& node) -> const XElement* {
+        if (const XElement* element = node->tryAs<XElement>())
+            return element;
+        if (stubs && node->kind() == XNode::Kind::processing)
+            if (const auto found = stubs->find(node.get()); found != stubs->end())
+                return found->second;
+        return nullptr;
+    };
     std::vector<std::pair<const XElement*, XElement*>> stack{{&oldRoot, &newRoot}};
     while (!stack.empty()) {
         const auto [from, to] = stack.back();
@@ -72,13 +88,13 @@ void odpScopesPair(const XElement& oldRoot, XElement& newRoot, const std::unorde
         size_t i = 0;
         size_t k = 0;
         while (true) {
-            while (i < a.size() && !a[i]->is<XElement>())
+            while (i < a.size() && !oldElement(a[i]))
                 ++i;
             while (k < b.size() && !b[k]->is<XElement>())
                 ++k;
             if (i >= a.size() || k >= b.size())
                 break;
-            stack.emplace_back(&a[i]->as<XElement>(), &b[k]->as<XElement>());
+            stack.emplace_back(oldElement(a[i]), &b[k]->as<XElement>());
             ++i;
             ++k;
         }
@@ -87,12 +103,13 @@ void odpScopesPair(const XElement& oldRoot, XElement& newRoot, const std::unorde
 
 // A fresh tree of the part the source anchors hold. Pairing elements by
 // position is only sound over the very bytes the anchored tree stands for.
-std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* source)
+std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* source,
+                                             const QByteArray* sourceBytes = nullptr)
 {
     if (!source)
         return nullptr;
     auto part = std::make_shared<const XmlPart>(package.readXml(source->entryName()));
-    if (part->sourceBytes() != source->bytes())
+    if (part->sourceBytes() != (sourceBytes ? *sourceBytes : source->bytes()))
         throw XmlStateError(kOdpScopesForeignAnchors.toStdString());
     return part;
 }
@@ -102,7 +119,7 @@ std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* so
 std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
 {
     const OdpAnchors& source = *m_sourceAnchors;
-    auto content = odpScopesRead(m_package, source.content.get());
+    auto content = odpScopesRead(m_package, source.content.get(), source.pages ? &source.pages->bytes : nullptr);
     auto styles = odpScopesRead(m_package, source.styles.get());
     auto meta = odpScopesRead(m_package, source.meta.get());
 
@@ -124,11 +141,24 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
     }
     PptxAnchors::ElementPairs pairs;
     pairs.reserve(anchored.size());
+    std::unordered_map<const XNode*, const XElement*> stubs;
+    if (source.pages)
+        stubs = odpPageStubs(*source.content, *source.pages);
     if (source.content->root() && content->root())
-        odpScopesPair(*source.content->root(), *content->root(), anchored, pairs);
+        odpScopesPair(*source.content->root(), *content->root(), anchored, pairs, source.pages ? &stubs : nullptr);
     if (styles && source.styles->root() && styles->root())
         odpScopesPair(*source.styles->root(), *styles->root(), anchored, pairs);
 
+    return carriedAnchors(std::move(content), std::move(meta), std::move(styles),
+                          [&pairs](const XElement* element) { return odpScopesTranslate(pairs, element); });
+}
+
+std::shared_ptr<OdpAnchors> OdpPatcher::carriedAnchors(std::shared_ptr<const XmlPart> content,
+                                                       std::shared_ptr<const XmlPart> meta,
+                                                       std::shared_ptr<const XmlPart> styles,
+                                                       const std::function<const XElement*(const XElement*)>& carry) const
+{
+    const OdpAnchors& source = *m_sourceAnchors;
     auto sheet = std::make_shared<OdfStyleSheet>();
     const XElement* contentRoot = content->root();
     const XElement* stylesRoot = styles ? styles->root() : nullptr;
@@ -141,25 +171,24 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
     sheet->loadScope(child(stylesRoot, u"automatic-styles"), OdfStyleScope::stylesAuto);
     sheet->loadScope(child(contentRoot, u"automatic-styles"), OdfStyleScope::contentAuto);
 
-    auto anchors = std::make_shared<OdpAnchors>(content, meta, sheet, styles);
+    auto anchors = std::make_shared<OdpAnchors>(std::move(content), std::move(meta), sheet, std::move(styles));
     anchors->inventory = source.inventory;
-    const auto translate = [&pairs](const XElement* element) { return odpScopesTranslate(pairs, element); };
-    anchors->elements = source.elements.mapValues(translate);
-    anchors->textContainers = source.textContainers.mapValues(translate);
-    anchors->paragraphs = source.paragraphs.mapValues([&translate](const std::map<int, const XElement*>& paragraphs) {
+    anchors->elements = source.elements.mapValues(carry);
+    anchors->textContainers = source.textContainers.mapValues(carry);
+    anchors->paragraphs = source.paragraphs.mapValues([&carry](const std::map<int, const XElement*>& paragraphs) {
         std::map<int, const XElement*> moved;
         for (const auto& [key, element] : paragraphs)
-            moved.emplace_hint(moved.end(), key, translate(element));
+            moved.emplace_hint(moved.end(), key, carry(element));
         return moved;
     });
-    anchors->tables = source.tables.mapValues([&translate](const std::shared_ptr<const OdpTableAnchor>& table) {
+    anchors->tables = source.tables.mapValues([&carry](const std::shared_ptr<const OdpTableAnchor>& table) {
         auto copy = std::make_shared<OdpTableAnchor>(*table);
-        copy->table = translate(table->table);
+        copy->table = carry(table->table);
         for (const XElement*& row : copy->rows)
-            row = translate(row);
+            row = carry(row);
         for (auto& row : copy->cells)
             for (const XElement*& cell : row)
-                cell = translate(cell);
+                cell = carry(cell);
         return copy;
     });
     anchors->mediaEntries = source.mediaEntries;
@@ -185,8 +214,11 @@ XElement& OdpPatcher::automaticStyles(XElement& root, OdfNames& names)
 
 void OdpPatcher::setUp()
 {
-    m_anchors = rereadAnchors();
-    m_fileTargets = std::make_unique<OdpTargetIndex>(*m_anchors);
+    m_anchors = m_local ? rereadTouchedPages() : rereadAnchors();
+    // Only timing edits look effects' targets up, and a page-local patch
+    // takes none: it spares the look at every anchor.
+    if (!m_local)
+        m_fileTargets = std::make_unique<OdpTargetIndex>(*m_anchors);
     XElement& contentRoot = *m_anchors->content->root();
     XElement* stylesRoot = m_anchors->styles ? m_anchors->styles->root() : nullptr;
     m_cn = std::make_unique<OdfNames>(&contentRoot);

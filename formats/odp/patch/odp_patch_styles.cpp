@@ -19,22 +19,27 @@ std::optional<QString> odpStylesAttr(const XElement& element, const QString& nam
     return element.odfAttr(namespaceUri, localName);
 }
 
+// The draw:fill-image-name value of an element's own attributes, into names.
+void odpStylesFillImageAttrs(const XElement& element, std::set<QString>& names)
+{
+    for (const XAttribute& attribute : element.attributes()) {
+        if (attribute.isNamespaceDeclaration() || attribute.localName() != u"fill-image-name")
+            continue;
+        const bool draw = attribute.namespaceUri().isEmpty() ? attribute.prefix() == u"draw"
+                                                              : attribute.namespaceUri() == kOdfDrawNs;
+        if (draw)
+            names.insert(attribute.currentValue().toString());
+    }
+}
+
 // draw:fill-image-name values below an element (the element itself excluded).
 std::set<QString> odpStylesFillImageNames(const XElement* root)
 {
     std::set<QString> names;
     if (!root)
         return names;
-    for (const XElement* element : root->descendants()) {
-        for (const XAttribute& attribute : element->attributes()) {
-            if (attribute.isNamespaceDeclaration() || attribute.localName() != u"fill-image-name")
-                continue;
-            const bool draw = attribute.namespaceUri().isEmpty() ? attribute.prefix() == u"draw"
-                                                                  : attribute.namespaceUri() == kOdfDrawNs;
-            if (draw)
-                names.insert(attribute.currentValue().toString());
-        }
-    }
+    for (const XElement* element : root->descendants())
+        odpStylesFillImageAttrs(*element, names);
     return names;
 }
 
@@ -128,9 +133,14 @@ void OdpPatcher::pruneReleased(AutoStylePool& pool, XElement& root, const std::s
         collect(*element);
 
     XElement& container = pool.container();
+    // Without the untouched pages a name this part no longer uses may still
+    // be used there.
+    const bool partial = m_local && &root == m_anchors->content->root();
     for (const auto& [family, name] : pool.released) {
         if (referenced.count(name))
             continue;
+        if (partial)
+            declinePageLocal();
         for (XElement* style : container.elements(kOdfStyleNs, u"style").toVector()) {
             if (style->odfAttr(kOdfStyleNs, u"name") != name || style->odfAttr(kOdfStyleNs, u"family") != family)
                 continue;
@@ -155,13 +165,20 @@ void OdpPatcher::dropOrphanFillImages()
     if (std::none_of(definitions.begin(), definitions.end(),
                      [&](const XNodePtr& node) { return isFillImage(node->tryAs<XElement>()); }))
         return; // nothing that could be dropped
-    std::set<QString> before = odpStylesFillImageNames(m_sourceAnchors->content->root());
+    std::set<QString> before;
+    if (m_local)
+        forEachSourceElement([&before](const XElement& element) { odpStylesFillImageAttrs(element, before); });
+    else
+        before = odpStylesFillImageNames(m_sourceAnchors->content->root());
     if (m_sourceAnchors->styles)
         before.merge(odpStylesFillImageNames(m_sourceAnchors->styles->root()));
     if (before.empty())
         return;
     std::set<QString> after = odpStylesFillImageNames(m_anchors->content->root());
     after.merge(odpStylesFillImageNames(stylesRoot));
+    // A name gone from what was parsed may live on in the untouched pages.
+    if (m_local && std::any_of(before.begin(), before.end(), [&after](const QString& n) { return !after.count(n); }))
+        declinePageLocal();
     for (const XNodePtr& node : officeStyles->children()) {
         XElement* image = node->tryAs<XElement>();
         if (!isFillImage(image))

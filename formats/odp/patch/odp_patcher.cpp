@@ -1,5 +1,7 @@
 #include "formats/odp/patch/odp_patcher.h"
 
+#include "formats/odp/patch/odp_page_local.h"
+
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odp_embedded.h"
@@ -105,8 +107,8 @@ bool needsRegeneration(const model::PresentationDiff& diff)
 
 OdpPatcher::OdpPatcher(Package& package, std::shared_ptr<const OdpAnchors> sourceAnchors,
                        model::Presentation baseline, model::Presentation edited, model::PresentationDiff diff,
-                       MediaBytes mediaBytes)
-    : m_package(package), m_sourceAnchors(std::move(sourceAnchors)), m_baseline(std::move(baseline)),
+                       MediaBytes mediaBytes, OdpPatchOptions options)
+    : m_options(options), m_package(package), m_sourceAnchors(std::move(sourceAnchors)), m_baseline(std::move(baseline)),
       m_edited(std::move(edited)), m_diff(std::move(diff)), m_mediaBytes(std::move(mediaBytes)),
       m_themeColors(std::make_unique<model::ThemeColors>(model::ThemeColors::office())),
       m_colorMap(std::make_unique<model::ColorMap>())
@@ -121,6 +123,31 @@ PackageEdit OdpPatcher::patch()
 {
     if (m_edit)
         throw std::logic_error("OdpPatcher::patch: já correu");
+    if (!m_diff.isEmpty() && m_options.pageLocal) {
+        // A page-local attempt that stops short leaves nothing behind: it
+        // works on trees of its own, and the whole path starts afresh. A
+        // refusal is left to the whole path too, so that it names the same
+        // change it always did.
+        OdpPatcher attempt(m_package, m_sourceAnchors, m_baseline, m_edited, m_diff, m_mediaBytes, m_options);
+        if (attempt.planPageLocal()) {
+            try {
+                PackageEdit edit = attempt.run();
+                m_edit.emplace(edit);
+                m_anchors = attempt.m_anchors;
+                m_report = attempt.m_report;
+                m_wentPageLocal = true;
+                return edit;
+            } catch (const PageLocalDeclined&) {
+            } catch (const OdpPatchUnsupported&) {
+            } catch (const XmlStateError&) {
+            }
+        }
+    }
+    return run();
+}
+
+PackageEdit OdpPatcher::run()
+{
     m_edit.emplace(m_package);
     if (m_diff.isEmpty()) {
         m_anchors = std::const_pointer_cast<OdpAnchors>(m_sourceAnchors);
@@ -214,10 +241,13 @@ PackageEdit OdpPatcher::patch()
     checkDetached();
     dropLinksTo(m_removedPageNames);
 
-    const std::set<QString> kept = preservedStyleNames();
-    pruneReleased(*m_contentPool, *m_anchors->content->root(), kept);
-    if (m_stylesPool)
-        pruneReleased(*m_stylesPool, *m_anchors->styles->root(), kept);
+    // The styles kept elements name matter only once a style was released.
+    if (!m_contentPool->released.empty() || (m_stylesPool && !m_stylesPool->released.empty())) {
+        const std::set<QString> kept = preservedStyleNames();
+        pruneReleased(*m_contentPool, *m_anchors->content->root(), kept);
+        if (m_stylesPool)
+            pruneReleased(*m_stylesPool, *m_anchors->styles->root(), kept);
+    }
 
     restoreRetired();
     retireUnreferenced();
@@ -238,7 +268,10 @@ void OdpPatcher::writeBack()
     put(m_settingsPart.get());
     put(m_anchors->meta.get());
     put(m_anchors->styles.get());
-    put(m_anchors->content.get());
+    if (m_local)
+        writeBackPages();
+    else
+        writeBackContent();
 }
 
 // ---------------------------------------------------------------- objects
@@ -559,7 +592,13 @@ void OdpPatcher::patchDocumentRoot(const model::EntityDiff& diff)
 XElement* OdpPatcher::findElement(const QString& entityId) const
 {
     const auto* found = m_anchors->elements.find(entityId);
-    return found ? const_cast<XElement*>(*found) : nullptr;
+    if (!found || !*found)
+        return nullptr;
+    // An element of a page left out of a page-local patch belongs to the
+    // trees of an earlier read: it must never be edited.
+    if (m_local && !inWorkingTrees(**found))
+        declinePageLocal();
+    return const_cast<XElement*>(*found);
 }
 
 XElement* OdpPatcher::elementOf(const QString& entityId)
@@ -603,6 +642,8 @@ bool OdpPatcher::foreignFile()
 
 QString OdpPatcher::freshId(const QString& base)
 {
+    if (m_local)
+        declinePageLocal(); // the ids of every page are needed
     if (!m_takenIds) {
         m_takenIds.emplace();
         const auto collect = [this](const XElement* root) {

@@ -2,7 +2,10 @@
 //
 // The anchors of the read (or of the last save) are never edited: the patch
 // reads content.xml, styles.xml and meta.xml afresh, carries every anchor over
-// to the fresh trees, and edits those. Each change of the diff goes to the
+// to the fresh trees, and edits those. An edit of objects on a few slides
+// parses only those slides' pages of content.xml and copies the others as
+// they are (odp_patch_pages.cpp); whatever that path cannot do exactly, it
+// leaves to the whole one. Each change of the diff goes to the
 // step of its entity kind and facet; only the elements, styles and entries an
 // edit touched change, and only parts whose tree changed are written back, in
 // their own encoding. A change without an exact in-place form throws
@@ -24,7 +27,7 @@
 // (odp_patch_master_copies.cpp), tables (odp_patch_tables.cpp), media,
 // pictures and charts (odp_patch_media.cpp), themes and masters
 // (odp_patch_theme.cpp), named styles, defaults, settings and metadata
-// (odp_patch_document.cpp).
+// (odp_patch_document.cpp), page-local patches (odp_patch_pages.cpp).
 #pragma once
 
 #include "formats/codec/document_codec.h"
@@ -35,6 +38,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -134,11 +138,23 @@ struct OdpPatchReport {
 // Whether refs hold the path or one of its folder names (the text before a "/").
 [[nodiscard]] bool isReferencedPath(const QString& path, const std::set<QString>& refs);
 
+// How a patch may go about its work. Every save uses the defaults; tests and
+// benchmarks turn the page-local path off to compare it with the whole path.
+struct OdpPatchOptions {
+    // An edit of objects on a few slides parses only those slides' pages of
+    // content.xml (with everything outside the pages) and copies the other
+    // pages as they are. Whatever it cannot do exactly goes the whole way.
+    bool pageLocal = true;
+    // A content.xml smaller than this is parsed whole: it costs little.
+    int64_t pageLocalMinBytes = 256 * 1024;
+};
+
 class OdpPatcher {
 public:
     // Reads nothing until patch(); null anchors are std::invalid_argument.
     OdpPatcher(Package& package, std::shared_ptr<const OdpAnchors> sourceAnchors, model::Presentation baseline,
-               model::Presentation edited, model::PresentationDiff diff, MediaBytes mediaBytes);
+               model::Presentation edited, model::PresentationDiff diff, MediaBytes mediaBytes,
+               OdpPatchOptions options = {});
     ~OdpPatcher();
     OdpPatcher(const OdpPatcher&) = delete;
     OdpPatcher& operator=(const OdpPatcher&) = delete;
@@ -155,6 +171,8 @@ public:
     [[nodiscard]] const model::Presentation& edited() const { return m_edited; }
     [[nodiscard]] const model::PresentationDiff& diff() const { return m_diff; }
     [[nodiscard]] const OdpPatchReport& report() const { return m_report; }
+    // Whether the patch parsed only the pages it edited.
+    [[nodiscard]] bool wentPageLocal() const { return m_wentPageLocal; }
     // The anchors for the next save: null until patch() returned; the source
     // anchors themselves after an empty diff.
     [[nodiscard]] std::shared_ptr<const OdpAnchors> anchors() const { return m_anchors; }
@@ -168,6 +186,32 @@ public:
 
 private:
     using ObjectDiffs = std::vector<const model::EntityDiff*>;
+    struct PageLocalRun;
+    // Thrown inside a page-local patch at a step that would need the pages it
+    // did not parse; the patch then runs again the whole way.
+    struct PageLocalDeclined {};
+
+    // The whole patch on the trees setUp() makes.
+    PackageEdit run();
+
+    // --- Page-local patches (odp_patch_pages.cpp)
+    // Whether the diff only edits objects on slides whose pages can be cut
+    // out of content.xml; fills m_local when so.
+    bool planPageLocal();
+    // rereadAnchors() for content.xml without the untouched pages.
+    std::shared_ptr<OdpAnchors> rereadTouchedPages() const;
+    // Writes content.xml with the untouched pages put back and sets the
+    // page table of the new anchors.
+    void writeBackPages();
+    // Writes content.xml of a whole patch back and sets the page table of
+    // the new anchors, so that the next save may go page-local again.
+    void writeBackContent();
+    [[noreturn]] static void declinePageLocal();
+    // Calls visit for each element of the source content.xml the patch
+    // parsed anew (everything but the untouched pages).
+    void forEachSourceElement(const std::function<void(const XElement&)>& visit) const;
+    // The element lies in a part this patch works on (not in an untouched page).
+    bool inWorkingTrees(const XElement& element) const;
 
     // --- The walk and its checks (odp_patcher.cpp)
     void patchObject(const model::EntityDiff& diff, std::vector<QString>& moved);
@@ -195,6 +239,12 @@ private:
 
     // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
     void setUp();
+    // Anchors over fresh parts: the source's maps with every element passed
+    // through carry, a style sheet of the fresh parts, the rest copied.
+    std::shared_ptr<OdpAnchors> carriedAnchors(std::shared_ptr<const XmlPart> content,
+                                               std::shared_ptr<const XmlPart> meta,
+                                               std::shared_ptr<const XmlPart> styles,
+                                               const std::function<const XElement*(const XElement*)>& carry) const;
     std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
                                              const QString& layer, OdpStyleWriter& styles);
     // The scope of an entity's part: styles.xml for objects of layouts and
@@ -362,6 +412,7 @@ private:
     void patchMetadata(const model::DocumentMetadata& before, const model::DocumentMetadata& after);
 
     // Inputs.
+    OdpPatchOptions m_options;
     Package& m_package;
     std::shared_ptr<const OdpAnchors> m_sourceAnchors;
     model::Presentation m_baseline;
@@ -369,6 +420,9 @@ private:
     model::PresentationDiff m_diff;
     MediaBytes m_mediaBytes;
     OdpPatchReport m_report;
+
+    std::unique_ptr<PageLocalRun> m_local; // set for a page-local patch
+    bool m_wentPageLocal = false;
 
     // Working state, set once by patch().
     std::shared_ptr<OdpAnchors> m_anchors;

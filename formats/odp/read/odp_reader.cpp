@@ -142,6 +142,9 @@ OdpDocument OdpReader::run()
     m->styles = optionalPart(kOdpStylesEntry);
     m->meta = optionalPart(kOdpMetaEntry);
     m->anchors = std::make_shared<OdpAnchors>(m->content, m->meta, m->sheet, m->styles);
+    // Where each page lies in the bytes, so that a save can leave the
+    // untouched ones unparsed.
+    m->anchors->pages = OdpContentPages::read(m->content);
 
     const XElement* contentRoot = m->content->root();
     const XElement* stylesRoot = m->styles ? m->styles->root() : nullptr;

@@ -181,13 +181,21 @@ model::Vec2 pwPlace(const model::EmuFrame& frame, model::Vec2 local, bool flips)
 OdpWriteScope::OdpWriteScope(model::Presentation doc)
     : document(std::move(doc)), resolver(std::make_shared<model::Resolver>(document))
 {
-    for (const auto& entity : document.whereType(model::EntityFilter(model::EntityKind::connectorObject))) {
-        const auto& connector = static_cast<const model::ConnectorObject&>(*entity);
-        if (connector.start())
-            attached.insert(connector.start()->objectId);
-        if (connector.end())
-            attached.insert(connector.end()->objectId);
+}
+
+bool OdpWriteScope::isAttached(const QString& objectId)
+{
+    if (!m_attached) {
+        m_attached.emplace();
+        for (const auto& entity : document.whereType(model::EntityFilter(model::EntityKind::connectorObject))) {
+            const auto& connector = static_cast<const model::ConnectorObject&>(*entity);
+            if (connector.start())
+                m_attached->insert(connector.start()->objectId);
+            if (connector.end())
+                m_attached->insert(connector.end()->objectId);
+        }
     }
+    return m_attached->count(objectId) != 0;
 }
 
 QString OdpWriteScope::elementId(const QString& modelId)
@@ -256,7 +264,7 @@ OdfNames::Attributes OdpPartWriter::baseAttributes(const model::SlideObject& obj
     if (styleName)
         attrs.emplace_back(family == u"presentation" ? n.presentationName(u"style-name") : n.drawName(u"style-name"),
                            *styleName);
-    if (m_scope->ids.count(object.id()) || m_scope->attached.count(object.id())) {
+    if (m_scope->ids.count(object.id()) || m_scope->isAttached(object.id())) {
         const QString id = m_scope->elementId(object.id());
         attrs.emplace_back(QStringLiteral("xml:id"), id);
         attrs.emplace_back(n.drawName(u"id"), id);
@@ -496,7 +504,7 @@ XElementPtr OdpPartWriter::group(const model::SlideObject& object, const ImageIn
     OdfNames::Attributes attrs;
     if (!base.name.isEmpty())
         attrs.emplace_back(n.drawName(u"name"), base.name);
-    if (m_scope->attached.count(object.id())) {
+    if (m_scope->isAttached(object.id())) {
         const QString id = m_scope->elementId(object.id());
         attrs.emplace_back(QStringLiteral("xml:id"), id);
         attrs.emplace_back(n.drawName(u"id"), id);

@@ -85,17 +85,23 @@ struct OdpWriteScope {
     QString layer = QStringLiteral("layout");
     std::vector<CodecLoss>* losses = nullptr;
     std::map<QString, QString> ids;
-    std::set<QString> attached;
     std::function<QString(const QString& objectId)> xmlId;
     // Whether the package holds a table template of that name; without one,
     // tables are written with their style baked into the cells.
     std::function<bool(const QString& styleId)> tableTemplate;
 
-    // Derives the resolver and the attached set from the document.
+    // Derives the resolver from the document.
     explicit OdpWriteScope(model::Presentation document);
+    // Whether a connector of the document is glued to the object. The
+    // connectors are looked up on the first ask: a patch that writes no
+    // object does not walk the document for them.
+    [[nodiscard]] bool isAttached(const QString& objectId);
     // The element id of an object (or page), made once per scope.
     QString elementId(const QString& modelId);
     void loss(const QString& kind, const std::optional<QString>& entityId);
+
+private:
+    std::optional<std::set<QString>> m_attached;
 };
 
 // A written paragraph waiting to be nested into lists.

@@ -1,0 +1,365 @@
+// Page-local saves against whole ones: a patch that parses only the pages it
+// edits must write every entry byte for byte as the patch over the whole
+// content.xml does, on the first save after opening and on the saves after
+// it (whose anchors point into the trees of several earlier saves).
+#include "formats/odp/patch/odp_patcher.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/odp/write/odp_generator.h"
+#include "formats/package/package.h"
+#include "formats/package/zip_index.h"
+#include "formats/tests/corpus_files.h"
+#include "formats/tests/pptx_patch_fixture.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
+#include "model/decks/reference_decks.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/shape_object.h"
+#include "model/style/appearance_props.h"
+#include "model/text/text_body.h"
+#include "model/text/text_edits.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace odp_patch_pages_test {
+
+using namespace pellavo;
+using namespace pellavo::formats;
+using formats::testing::committedPackage;
+using formats::testing::diffOf;
+using formats::testing::edited;
+using formats::testing::openPackage;
+
+namespace {
+
+// An edit of the presentation, aimed at the slide with that index (wrapped).
+using PagesEdit = std::function<std::optional<model::Presentation>(const model::Presentation&, size_t slide)>;
+
+std::optional<model::Presentation> pagesMove(const model::Presentation& p, size_t index)
+{
+    const auto slides = p.slides();
+    for (size_t n = 0; n < slides.size(); ++n)
+        for (const auto& object : p.objectsOf(*slides[(index + n) % slides.size()]))
+            if (const auto& frame = object->base().frame)
+                return edited(p, {object->withFrame(frame->copyWith({.x = frame->x() + 360000}))});
+    return std::nullopt;
+}
+
+std::optional<model::Presentation> pagesTypeText(const model::Presentation& p, size_t index, const QString& typed)
+{
+    const auto slides = p.slides();
+    for (size_t n = 0; n < slides.size(); ++n)
+        for (const auto& object : p.objectsUnder(*slides[(index + n) % slides.size()])) {
+            if (object->kind() != model::EntityKind::shapeObject || !object->text())
+                continue;
+            const auto& shape = static_cast<const model::ShapeObject&>(*object);
+            const auto body = shape.text();
+            const auto edits = model::BodyTextEdits::forBody(*body);
+            const qsizetype end = model::BodyTextEdits::length(*body->content);
+            const auto props = edits.styleAt(*body->content, end, model::RunProps::empty());
+            return edited(p, {shape.withText(model::TextBody::withContent(
+                                 body, edits.replace(body->content, end, end, typed, props)))});
+        }
+    return std::nullopt;
+}
+
+std::optional<model::Presentation> pagesType(const model::Presentation& p, size_t index)
+{
+    return pagesTypeText(p, index, QStringLiteral(" Pellavo"));
+}
+
+// Every object of the slide moved: one page, many elements.
+std::optional<model::Presentation> pagesMoveAll(const model::Presentation& p, size_t index)
+{
+    const auto slides = p.slides();
+    std::vector<model::EntityRef> moved;
+    for (const auto& object : p.objectsOf(*slides[index % slides.size()]))
+        if (const auto& frame = object->base().frame)
+            moved.push_back(object->withFrame(frame->copyWith({.y = frame->y() + 180000})));
+    if (moved.empty())
+        return std::nullopt;
+    return edited(p, moved);
+}
+
+// Objects of two slides far apart moved at once.
+std::optional<model::Presentation> pagesMoveTwo(const model::Presentation& p, size_t index)
+{
+    const auto first = pagesMove(p, index);
+    return first ? pagesMove(*first, index + p.slides().size() / 2) : std::nullopt;
+}
+
+// The first object of the slide hidden: an attribute on the element itself.
+std::optional<model::Presentation> pagesHide(const model::Presentation& p, size_t index)
+{
+    const auto slides = p.slides();
+    const auto objects = p.objectsOf(*slides[index % slides.size()]);
+    if (objects.empty())
+        return std::nullopt;
+    auto base = objects.front()->base();
+    base.hidden = !base.hidden;
+    return edited(p, {objects.front()->withBase(base)});
+}
+
+// A slide dropped: the page-local path does not take it.
+std::optional<model::Presentation> pagesDropSlide(const model::Presentation& p, size_t index)
+{
+    const auto root = p.require<model::DocumentRoot>(model::Presentation::rootId());
+    QStringList ids = root->slideIds();
+    if (ids.size() < 2)
+        return std::nullopt;
+    const QString gone = ids.takeAt(qsizetype(index % size_t(ids.size())));
+    std::set<QString> dropped{gone};
+    for (const auto& object : p.objectsUnder(*p.slide(gone)))
+        dropped.insert(object->id());
+    return edited(p, {root->copyWith({.slideIds = ids})}, dropped);
+}
+
+struct PagesCase {
+    const char* name;
+    PagesEdit edit;
+    bool local; // the page-local path takes it on the generated deck
+};
+
+const PagesCase kPagesCases[] = {
+    {"move", pagesMove, true},          {"type", pagesType, true},
+    {"move-all", pagesMoveAll, true},   {"move-two-slides", pagesMoveTwo, true},
+    {"hide", pagesHide, true},          {"drop-slide", pagesDropSlide, false},
+};
+
+QByteArray pagesGeneratedDeck(int slides)
+{
+    model::ReferenceDeck reference(QStringLiteral("pg"));
+    const model::Presentation deck = model::photoDeck(reference, 6, 40, 60, 2, slides);
+    const MediaBytes media = [](const model::MediaItem&) -> std::optional<QByteArray> {
+        return QByteArray("\xFF\xD8\xFF\xE0 not really a photo", 24);
+    };
+    const GeneratedPackage generated = OdpGenerator(deck, media, std::nullopt).build();
+    MemoryByteSink sink;
+    ZipWriter::write(generated.entries, sink);
+    return sink.takeBytes();
+}
+
+const MediaBytes kNoMedia = [](const model::MediaItem&) { return std::optional<QByteArray>(); };
+
+// One save of an opened package: its bytes, the anchors for the next save,
+// and whether it went page-local; a refusal as its reason.
+struct PagesSave {
+    QByteArray bytes;
+    std::shared_ptr<const OdpAnchors> anchors;
+    bool local = false;
+    std::optional<QString> refusal;
+};
+
+PagesSave pagesSave(Package& package, std::shared_ptr<const OdpAnchors> anchors, const model::Presentation& before,
+                    const model::Presentation& after, bool pageLocal)
+{
+    OdpPatchOptions options;
+    options.pageLocal = pageLocal;
+    options.pageLocalMinBytes = 0;
+    OdpPatcher patcher(package, std::move(anchors), before, after, diffOf(before, after), kNoMedia, options);
+    PagesSave save;
+    try {
+        const PackageEdit edit = patcher.patch();
+        save.bytes = committedPackage(edit);
+        save.anchors = patcher.anchors();
+        save.local = patcher.wentPageLocal();
+    } catch (const OdpPatchUnsupported& refused) {
+        save.refusal = refused.entityId() + u' ' + refused.reason();
+    }
+    return save;
+}
+
+// Differences between two packages, entry by entry (names, order, bytes).
+QStringList pagesEntryDifferences(const QByteArray& a, const QByteArray& b)
+{
+    QStringList faults;
+    const Package left = openPackage(a);
+    const Package right = openPackage(b);
+    const auto& l = left.index().entries();
+    const auto& r = right.index().entries();
+    if (l.size() != r.size())
+        faults.append(QStringLiteral("another number of entries"));
+    for (size_t i = 0; i < std::min(l.size(), r.size()); ++i) {
+        if (l[i].name != r[i].name)
+            faults.append(l[i].name + QStringLiteral(" / ") + r[i].name + QStringLiteral(": another order"));
+        else if (left.readBytes(l[i].name) != right.readBytes(r[i].name))
+            faults.append(l[i].name + QStringLiteral(": other bytes"));
+    }
+    return faults;
+}
+
+} // namespace
+
+TEST(OdpPageLocalPatch, WritesWhatTheWholePatchWritesOnTheFirstSave)
+{
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    for (const PagesCase& c : kPagesCases) {
+        SCOPED_TRACE(c.name);
+        Package package = openPackage(bytes);
+        const OdpDocument read = OdpReader::read(package);
+        const auto after = c.edit(read.presentation, 5);
+        ASSERT_TRUE(after);
+        const PagesSave local = pagesSave(package, read.anchors, read.presentation, *after, true);
+        const PagesSave whole = pagesSave(package, read.anchors, read.presentation, *after, false);
+        ASSERT_FALSE(whole.refusal) << whole.refusal->toStdString();
+        ASSERT_FALSE(local.refusal) << local.refusal->toStdString();
+        EXPECT_EQ(local.local, c.local);
+        EXPECT_FALSE(whole.local);
+        EXPECT_NE(local.bytes, bytes);
+        EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
+    }
+}
+
+TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
+{
+    // Three saves in a row touching other slides each time, one chain
+    // page-local and one whole; every save of the chains must agree, and so
+    // must a whole save made from the page-local chain's anchors.
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    Package first = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(first);
+    // The slide dropped goes the whole way; the saves after it go page-local again.
+    const PagesEdit steps[] = {pagesMove, pagesType, pagesMoveAll, pagesMove, pagesDropSlide, pagesType, pagesMoveTwo};
+    const size_t slides[] = {3, 9, 3, 6, 2, 4, 1};
+    const bool pageLocal[] = {true, true, true, true, false, true, true};
+
+    QByteArray localBytes = bytes;
+    QByteArray wholeBytes = bytes;
+    std::shared_ptr<const OdpAnchors> localAnchors = read.anchors;
+    std::shared_ptr<const OdpAnchors> wholeAnchors = read.anchors;
+    model::Presentation current = read.presentation;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const auto after = steps[i](current, slides[i]);
+        ASSERT_TRUE(after);
+        Package localPackage = openPackage(localBytes);
+        Package wholePackage = openPackage(wholeBytes);
+        const PagesSave local = pagesSave(localPackage, localAnchors, current, *after, true);
+        const PagesSave mixed = pagesSave(localPackage, localAnchors, current, *after, false);
+        const PagesSave whole = pagesSave(wholePackage, wholeAnchors, current, *after, false);
+        ASSERT_FALSE(local.refusal || mixed.refusal || whole.refusal);
+        EXPECT_EQ(local.local, pageLocal[i]);
+        EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
+        EXPECT_EQ(pagesEntryDifferences(mixed.bytes, whole.bytes), QStringList());
+        localBytes = local.bytes;
+        wholeBytes = whole.bytes;
+        localAnchors = local.anchors;
+        wholeAnchors = whole.anchors;
+        current = *after;
+    }
+    // What the chain wrote reads back as the last revision.
+    Package last = openPackage(localBytes);
+    EXPECT_EQ(OdpReader::read(last).presentation.slides().size(), current.slides().size());
+}
+
+TEST(OdpPageLocalPatch, PagesAfterTextOfSeveralBytesKeepTheirPlaces)
+{
+    // Text of two-, three- and four-byte characters on the first slides,
+    // saved whole and read again: the pages after it start at byte offsets
+    // that differ from their character offsets.
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    Package package = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(package);
+    auto typed = pagesTypeText(read.presentation, 1, QString::fromUtf8(" A\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xF0\x9F\x98\x80"));
+    ASSERT_TRUE(typed);
+    typed = pagesTypeText(*typed, 2, QString::fromUtf8("\xE2\x80\x94\xF0\x9F\x8E\x89"));
+    ASSERT_TRUE(typed);
+    const PagesSave first = pagesSave(package, read.anchors, read.presentation, *typed, false);
+    ASSERT_FALSE(first.refusal);
+
+    Package saved = openPackage(first.bytes);
+    const OdpDocument again = OdpReader::read(saved);
+    for (const PagesEdit& edit : {PagesEdit(pagesMove), PagesEdit(pagesType), PagesEdit(pagesMoveTwo)}) {
+        const auto after = edit(again.presentation, 8);
+        ASSERT_TRUE(after);
+        const PagesSave local = pagesSave(saved, again.anchors, again.presentation, *after, true);
+        const PagesSave whole = pagesSave(saved, again.anchors, again.presentation, *after, false);
+        ASSERT_FALSE(local.refusal || whole.refusal);
+        EXPECT_TRUE(local.local);
+        EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
+        // And the save after it, from the page-local anchors, on the slide of the text.
+        const auto next = pagesMove(*after, 1);
+        ASSERT_TRUE(next);
+        Package localPackage = openPackage(local.bytes);
+        Package wholePackage = openPackage(whole.bytes);
+        const PagesSave localNext = pagesSave(localPackage, local.anchors, *after, *next, true);
+        const PagesSave wholeNext = pagesSave(wholePackage, whole.anchors, *after, *next, false);
+        ASSERT_FALSE(localNext.refusal || wholeNext.refusal);
+        EXPECT_TRUE(localNext.local);
+        EXPECT_EQ(pagesEntryDifferences(localNext.bytes, wholeNext.bytes), QStringList());
+    }
+}
+
+TEST(OdpPageLocalPatch, RefusesAnchorsOfAnotherPackage)
+{
+    // A page-local save checks the package by size and check sum instead of
+    // reading content.xml: anchors of other bytes are still refused.
+    const QByteArray bytes = pagesGeneratedDeck(6);
+    const QByteArray other = pagesGeneratedDeck(7);
+    Package package = openPackage(other);
+    Package source = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(source);
+    const auto after = pagesMove(read.presentation, 1);
+    ASSERT_TRUE(after);
+    OdpPatchOptions options;
+    options.pageLocalMinBytes = 0;
+    OdpPatcher patcher(package, read.anchors, read.presentation, *after, diffOf(read.presentation, *after), kNoMedia,
+                       options);
+    EXPECT_THROW(patcher.patch(), XmlStateError);
+}
+
+TEST(OdpPageLocalPatch, SmallPartsAreParsedWhole)
+{
+    const QByteArray bytes = pagesGeneratedDeck(3);
+    Package package = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(package);
+    const auto after = pagesMove(read.presentation, 1);
+    ASSERT_TRUE(after);
+    OdpPatcher patcher(package, read.anchors, read.presentation, *after, diffOf(read.presentation, *after), kNoMedia);
+    patcher.patch();
+    EXPECT_FALSE(patcher.wentPageLocal());
+}
+
+TEST(OdpPageLocalPatch, CorpusDecksWriteWhatTheWholePatchWrites)
+{
+    const QStringList files = formats::testing::odpCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    int local = 0;
+    for (const QString& path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const PagesCase& c : kPagesCases) {
+            SCOPED_TRACE((path + u' ' + QLatin1String(c.name)).toStdString());
+            std::optional<Package> package;
+            std::optional<OdpDocument> read;
+            try {
+                package.emplace(openPackage(bytes));
+                read.emplace(OdpReader::read(*package));
+            } catch (const std::exception&) {
+                break; // decks the reader refuses have their own tests
+            }
+            const auto after = c.edit(read->presentation, 0);
+            if (!after)
+                continue;
+            const PagesSave fast = pagesSave(*package, read->anchors, read->presentation, *after, true);
+            const PagesSave whole = pagesSave(*package, read->anchors, read->presentation, *after, false);
+            EXPECT_EQ(fast.refusal, whole.refusal);
+            if (whole.refusal)
+                continue;
+            local += fast.local ? 1 : 0;
+            EXPECT_EQ(pagesEntryDifferences(fast.bytes, whole.bytes), QStringList());
+        }
+    }
+    EXPECT_GT(local, 0);
+}
+
+} // namespace odp_patch_pages_test
