@@ -499,6 +499,59 @@ TEST(TextLayout, UnwrappedTextInOnePassMatchesMeasuringFirst)
     }
 }
 
+// Boxes are the caret positions at the range's ends. Asking for the boxes of a line's
+// ranges in a left-to-right walk, which reuses the caret where the last range ended and
+// starts the line where its text starts, gives what asking each caret gives.
+TEST(TextLayout, BoxesOfAWalkAlongALineAreTheCaretPositionsAtTheirEnds)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const FontMatch face = registry.match(QStringLiteral("Inter"), false, false);
+    const LoadedFontFace* loaded = registry.loadedFace(face);
+    ASSERT_NE(loaded, nullptr);
+    const EngineStyle style{loaded->runtimeFamily, 18};
+    const EngineStyle spaced{loaded->runtimeFamily, 11, true, false, true, 1.5};
+    const QString text = QStringLiteral("Uma frase longa que quebra em  várias linhas, com espaços ")
+        + QChar(QChar::LineSeparator) + QStringLiteral("e uma quebra dura no meio.");
+    struct Case {
+        ParagraphEngine::Align align;
+        double firstX;
+        bool wrap;
+    };
+    const std::vector<Case> cases{
+        {ParagraphEngine::Align::left, 0, true},     {ParagraphEngine::Align::center, 14, true},
+        {ParagraphEngine::Align::right, -6, true},   {ParagraphEngine::Align::justify, 0, true},
+        {ParagraphEngine::Align::justify, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        const int n = int(text.size());
+        const std::vector<EngineSpan> spans{{0, 4, spaced}, {4, 20, style}, {24, 9, spaced}, {33, n - 33, style}};
+        ParagraphEngine engine(text, spans, c.align, false);
+        engine.layout(c.firstX, 150 - c.firstX, 150, c.wrap);
+        ASSERT_GE(engine.lines().size(), c.wrap ? 3u : 2u);
+        for (int i = 0; i < int(engine.lines().size()); ++i) {
+            const EngineLine& line = engine.lines()[size_t(i)];
+            const auto expected = [&](int a, int b) {
+                const double x = engine.cursorX(i, a);
+                const double y = engine.cursorX(i, b);
+                return std::make_pair(std::min(x, y), std::max(x, y));
+            };
+            for (int cut = line.start + 1; cut < line.end; ++cut) {
+                CaretMemo memo;
+                const auto first = engine.box(i, line.start, cut, &memo);
+                const auto second = engine.box(i, cut, line.end, &memo);
+                ASSERT_TRUE(first && second) << cut;
+                EXPECT_EQ(*first, expected(line.start, cut)) << cut;
+                EXPECT_EQ(*second, expected(cut, line.end)) << cut;
+                EXPECT_EQ(engine.box(i, cut, line.end), second) << cut;
+            }
+            // A memo of another line or offset is not taken.
+            CaretMemo stale{i + 1, line.start + 1, -1000};
+            EXPECT_EQ(engine.box(i, line.start + 1, line.end, &stale), expected(line.start + 1, line.end));
+        }
+    }
+}
+
 // No built-in face has CJK: the engine takes those glyphs from a system face. What the
 // layout measured must be real glyphs, the way a backend shapes the run again.
 TEST(TextLayout, CjkTakesRealGlyphsFromASystemFace)

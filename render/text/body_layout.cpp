@@ -82,6 +82,7 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                                            first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
                                            para.bullet->width));
             }
+            CaretMemo carets;
             for (const PlacedLine& pl : placed) {
                 for (const ParaSeg& seg : para.segments) {
                     if (seg.kind == SegKind::lead)
@@ -99,7 +100,7 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                         if (text.isEmpty())
                             continue;
                         const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart,
-                                                          to - para.engineStart);
+                                                          to - para.engineStart, &carets);
                         if (!box)
                             continue;
                         out.push_back(runFromStyle(text, seg.style,

@@ -270,7 +270,7 @@ double ParagraphEngine::cursorX(int line, int offset) const
     return m_layout->lineAt(line).cursorToX(offset);
 }
 
-std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end) const
+std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
 {
     if (line < 0 || line >= int(m_lines.size()))
         return std::nullopt;
@@ -280,8 +280,16 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     if (a >= b)
         return std::nullopt;
     const QTextLine tl = m_layout->lineAt(line);
-    double left = tl.cursorToX(a);
+    double left = 0;
+    if (memo && memo->line == line && memo->offset == a)
+        left = memo->x;
+    else if (!m_bidi && a == l.start)
+        left = l.left; // where the line's text starts, as the caret before it
+    else
+        left = tl.cursorToX(a);
     double right = tl.cursorToX(b);
+    if (memo)
+        *memo = {line, b, right};
     if (left > right)
         std::swap(left, right);
     if (!m_bidi)

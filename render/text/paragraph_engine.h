@@ -83,6 +83,14 @@ private:
     std::unique_ptr<Kept> m;
 };
 
+// The last caret position asked of a line, kept by a caller that walks the line's
+// ranges left to right, where each range starts where the one before it ended.
+struct CaretMemo {
+    int line = -1;
+    int offset = -1;
+    double x = 0;
+};
+
 class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
@@ -115,7 +123,9 @@ public:
     // The x of the caret before engine offset `offset` on line `line`.
     [[nodiscard]] double cursorX(int line, int offset) const;
     // Boxes (left, right) of [start, end) on line `line`; empty when the range misses it.
-    [[nodiscard]] std::optional<std::pair<double, double>> box(int line, int start, int end) const;
+    // With `memo`, a caret position the walk asked for already is not asked again.
+    [[nodiscard]] std::optional<std::pair<double, double>> box(int line, int start, int end,
+                                                               CaretMemo* memo = nullptr) const;
     // The offset nearest to x on line `line`.
     [[nodiscard]] int offsetAt(int line, double x) const;
     // The word boundary around `offset`: [start, end).
