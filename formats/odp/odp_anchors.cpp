@@ -2,6 +2,8 @@
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/xml/xml_part.h"
+#include "model/document/presentation.h"
+#include "model/objects/connector_object.h"
 
 #include <libdeflate.h>
 
@@ -41,6 +43,21 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<const OdpGlueIndex> OdpGlueIndex::of(const model::Presentation& document)
+{
+    auto index = std::make_shared<OdpGlueIndex>();
+    for (const auto& entity : document.whereType(model::EntityFilter(model::EntityKind::connectorObject))) {
+        const auto& connector = static_cast<const model::ConnectorObject&>(*entity);
+        for (const auto& end : {connector.start(), connector.end()})
+            if (end) {
+                QStringList& glued = index->connectors[end->objectId];
+                if (!glued.contains(connector.id()))
+                    glued.append(connector.id());
+            }
+    }
+    return index;
+}
 
 uint32_t OdpContentPages::checkSum(const QByteArray& bytes)
 {

@@ -12,6 +12,8 @@
 #include "formats/pptx/pptx_anchors.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +22,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace pellavo::model {
+class Presentation;
+}
 
 namespace pellavo::formats {
 
@@ -52,6 +58,15 @@ struct OdpContentPages {
         const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches);
 };
 
+// The connectors glued to each object of a document: object id to the ids of
+// the connectors with an end on it. A move looks up the connectors of what it
+// moved instead of walking every connector.
+struct OdpGlueIndex {
+    QHash<QString, QStringList> connectors;
+
+    [[nodiscard]] static std::shared_ptr<const OdpGlueIndex> of(const model::Presentation& document);
+};
+
 class OdpAnchors final : public CodecAnchors {
 public:
     OdpAnchors(std::shared_ptr<const XmlPart> content, std::shared_ptr<const XmlPart> meta,
@@ -66,6 +81,8 @@ public:
     std::shared_ptr<const OdfStyleSheet> sheet;
     // Null when content.xml is not UTF-8 or holds no presentation.
     std::shared_ptr<const OdpContentPages> pages;
+    // Of the document these anchors were read or saved as; null when not known.
+    std::shared_ptr<const OdpGlueIndex> glue;
 
     // Model id to the element it was read from: slides, masters, layouts,
     // themes, named styles and slide objects.

@@ -15,10 +15,13 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
 #include "model/style/appearance_props.h"
 #include "model/text/text_body.h"
 #include "model/text/text_edits.h"
+#include "model/tests/real_deck.h"
 
 #include <QFile>
 
@@ -121,6 +124,79 @@ std::optional<model::Presentation> pagesDropSlide(const model::Presentation& p, 
     return edited(p, {root->copyWith({.slideIds = ids})}, dropped);
 }
 
+// A table of three rows put on the slide (a new object: saved the whole way).
+std::optional<model::Presentation> pagesAddTable(const model::Presentation& p, size_t index)
+{
+    const auto slides = p.slides();
+    const auto& slide = slides[index % slides.size()];
+    std::vector<model::TableModel::Row> rows;
+    for (const char* text : {"Norte", "Centro", "Sul"}) {
+        model::TableCellData cell;
+        cell.body = model::TextBody::plain(QString::fromLatin1(text));
+        rows.push_back({model::makeRef<model::TableCellData>(std::move(cell))});
+    }
+    const auto table = model::makeRef<model::TableModel>(std::vector<int64_t>{1440000}, std::vector<int64_t>(3, 360000), rows);
+    const QString id = slide->id() + QStringLiteral("_table");
+    QStringList children = slide->children();
+    children.append(id);
+    std::vector<model::EntityRef> entities;
+    for (const model::EntityRef& entity : p.entities())
+        entities.push_back(entity->id() == slide->id() ? slide->withChildren(children) : entity);
+    entities.push_back(model::makeRef<model::TableObject>(
+        id, model::testing::real::baseIn(slide->id(), model::EmuFrame(360000, 3600000, 1440000, 1080000)), table));
+    return model::Presentation::fromEntities(entities);
+}
+
+// Words added to the middle cell of the first table.
+std::optional<model::Presentation> pagesEditCell(const model::Presentation& p, size_t)
+{
+    for (const model::EntityRef& entity : p.whereType(model::EntityKind::tableObject)) {
+        const auto& table = static_cast<const model::TableObject&>(*entity);
+        const model::TableModel& model = *table.model();
+        std::vector<model::TableModel::Row> rows = model.rows;
+        model::TableCellData cell = model.cellAt(1, 0);
+        const qsizetype end = cell.body->plainText().size();
+        cell.body = model::TextBody::replaceText(cell.body, end, end, QStringLiteral(" e meio"));
+        rows[1][0] = model::makeRef<model::TableCellData>(std::move(cell));
+        return edited(p, {model::makeRef<model::TableObject>(table.id(), table.base(), model.copyWith({.rows = rows}))});
+    }
+    return std::nullopt;
+}
+
+// The pictures of the slide made brighter and their greyness switched.
+std::optional<model::Presentation> pagesRetouchPictures(const model::Presentation& p, size_t index)
+{
+    const auto slides = p.slides();
+    for (size_t n = 0; n < slides.size(); ++n) {
+        std::vector<model::EntityRef> changed;
+        for (const auto& object : p.objectsOf(*slides[(index + n) % slides.size()]))
+            if (object->kind() == model::EntityKind::imageObject)
+            {
+                const auto& picture = static_cast<const model::ImageObject&>(*object);
+                changed.push_back(picture.copyWith(
+                    {.brightness = picture.brightness() + 0.1, .grayscale = !picture.grayscale()}));
+            }
+        if (!changed.empty())
+            return edited(p, changed);
+    }
+    return std::nullopt;
+}
+
+// Two pictures of different photos trade their photos: each entry stays in use.
+std::optional<model::Presentation> pagesSwapPhotos(const model::Presentation& p, size_t)
+{
+    std::vector<const model::ImageObject*> pictures;
+    for (const auto& slide : p.slides())
+        for (const auto& object : p.objectsOf(*slide))
+            if (object->kind() == model::EntityKind::imageObject)
+                pictures.push_back(&static_cast<const model::ImageObject&>(*object));
+    for (size_t i = 1; i < pictures.size(); ++i)
+        if (pictures[i]->mediaId() != pictures[0]->mediaId())
+            return edited(p, {pictures[0]->copyWith({.mediaId = pictures[i]->mediaId()}),
+                              pictures[i]->copyWith({.mediaId = pictures[0]->mediaId()})});
+    return std::nullopt;
+}
+
 struct PagesCase {
     const char* name;
     PagesEdit edit;
@@ -215,6 +291,63 @@ TEST(OdpPageLocalPatch, WritesWhatTheWholePatchWritesOnTheFirstSave)
         EXPECT_NE(local.bytes, bytes);
         EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
     }
+}
+
+TEST(OdpPageLocalPatch, TableCellsAndPicturesWriteWhatTheWholePatchWrites)
+{
+    // A table is added and saved the whole way; the deck read again then
+    // takes a cell edit, retouched pictures and two pictures trading photos.
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    Package package = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(package);
+    const auto withTable = pagesAddTable(read.presentation, 5);
+    ASSERT_TRUE(withTable);
+    const PagesSave added = pagesSave(package, read.anchors, read.presentation, *withTable, true);
+    ASSERT_FALSE(added.refusal) << added.refusal->toStdString();
+    EXPECT_FALSE(added.local);
+
+    Package saved = openPackage(added.bytes);
+    const OdpDocument again = OdpReader::read(saved);
+    const struct {
+        const char* name;
+        PagesEdit edit;
+        bool nextLocal; // whether the second edit goes page-local too (a second retouch does not)
+    } cases[] = {{"cell", pagesEditCell, true},
+                 {"retouch", pagesRetouchPictures, false},
+                 {"swap-photos", pagesSwapPhotos, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto after = c.edit(again.presentation, 5);
+        ASSERT_TRUE(after);
+        const PagesSave local = pagesSave(saved, again.anchors, again.presentation, *after, true);
+        const PagesSave whole = pagesSave(saved, again.anchors, again.presentation, *after, false);
+        ASSERT_FALSE(whole.refusal) << whole.refusal->toStdString();
+        ASSERT_FALSE(local.refusal) << local.refusal->toStdString();
+        EXPECT_TRUE(local.local);
+        EXPECT_NE(local.bytes, added.bytes);
+        EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
+        // The save after it, from the page-local anchors, edits the same objects again.
+        const auto next = c.edit(*after, 5);
+        ASSERT_TRUE(next);
+        Package localPackage = openPackage(local.bytes);
+        Package wholePackage = openPackage(whole.bytes);
+        const PagesSave localNext = pagesSave(localPackage, local.anchors, *after, *next, true);
+        const PagesSave wholeNext = pagesSave(wholePackage, whole.anchors, *after, *next, false);
+        ASSERT_FALSE(localNext.refusal || wholeNext.refusal);
+        EXPECT_EQ(localNext.local, c.nextLocal);
+        EXPECT_EQ(pagesEntryDifferences(localNext.bytes, wholeNext.bytes), QStringList());
+    }
+    // The edited cell reads back.
+    const auto cell = pagesEditCell(again.presentation, 0);
+    ASSERT_TRUE(cell);
+    const PagesSave local = pagesSave(saved, again.anchors, again.presentation, *cell, true);
+    Package reread = openPackage(local.bytes);
+    const OdpDocument last = OdpReader::read(reread);
+    QStringList texts;
+    for (const model::EntityRef& entity : last.presentation.whereType(model::EntityKind::tableObject))
+        for (const auto& row : static_cast<const model::TableObject&>(*entity).model()->rows)
+            texts << row.front()->body->plainText();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Norte"), QStringLiteral("Centro e meio"), QStringLiteral("Sul")}));
 }
 
 TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)

@@ -535,6 +535,41 @@ TEST(OdpPatchConnectors, KindChangesAndMovedTargetsKeepTheirGluedEnds)
     }
 }
 
+TEST(OdpPatchConnectors, GlueIndexFollowsTheSavesThatKeepConnectorsAsTheyWere)
+{
+    // The connectors glued to each shape are known from the read on, and a
+    // save hands that knowledge on unless it changed a connector.
+    const QByteArray pages =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+        "<draw:custom-shape draw:id=\"a\" xml:id=\"a\" svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<draw:custom-shape draw:id=\"b\" xml:id=\"b\" svg:x=\"8cm\" svg:y=\"1cm\" svg:width=\"2cm\" svg:height=\"2cm\">"
+        "<draw:enhanced-geometry draw:type=\"rectangle\"/></draw:custom-shape>"
+        "<draw:connector draw:type=\"standard\" svg:x1=\"3cm\" svg:y1=\"2cm\" svg:x2=\"8cm\" svg:y2=\"2cm\" "
+        "draw:start-shape=\"a\" draw:start-glue-point=\"1\" draw:end-shape=\"b\" draw:end-glue-point=\"3\"/>"
+        "</draw:page>";
+    Opened opened(handPackage(pages));
+    const QString a = opened.object(0, 0)->id();
+    const QString b = opened.object(0, 1)->id();
+    const auto& connector = opened.object(0, 2)->as<ConnectorObject>();
+    const auto glue = opened.document.anchors->glue;
+    ASSERT_TRUE(glue);
+    EXPECT_EQ(glue->connectors.value(a), QStringList{connector.id()});
+    EXPECT_EQ(glue->connectors.value(b), QStringList{connector.id()});
+    EXPECT_FALSE(glue->connectors.contains(connector.id()));
+
+    const auto saveWith = [&opened](const EntityRef& changed) {
+        const Presentation after = edited(opened.presentation(), {changed});
+        OdpPatcher patcher(opened.package, opened.document.anchors, opened.presentation(), after,
+                           diffOf(opened.presentation(), after), {});
+        (void)patcher.patch();
+        return patcher.anchors()->glue;
+    };
+    const EmuFrame frame = *opened.object(0, 0)->base().frame;
+    EXPECT_EQ(saveWith(opened.object(0, 0)->withFrame(frame.copyWith({.x = frame.x() + 360000}))), glue);
+    EXPECT_FALSE(saveWith(connector.withEnds(connector.start(), std::nullopt)));
+}
+
 } // namespace odp_patch_text_test
 
 namespace odp_patch_text_test {

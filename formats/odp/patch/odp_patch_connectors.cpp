@@ -134,9 +134,23 @@ void OdpPatcher::patchConnectorKind(const model::ConnectorObject& before, const 
 void OdpPatcher::syncGluePoints()
 {
     std::set<QString> changed;
-    for (const model::EntityDiff& entry : m_diff.entries())
-        if (entry.after)
+    bool groups = false;
+    bool connectors = false;
+    for (const model::EntityDiff& entry : m_diff.entries()) {
+        for (const auto* side : {&entry.before, &entry.after})
+            if (*side && (*side)->kind() == model::EntityKind::connectorObject)
+                connectors = true;
+        if (entry.after) {
             changed.insert(entry.id);
+            groups = groups || entry.after->kind() == model::EntityKind::groupObject;
+        }
+    }
+    // The index stands for the document as saved before; connectors that
+    // changed are in the diff themselves, the others keep their ends.
+    std::shared_ptr<const OdpGlueIndex> index = m_sourceAnchors->glue;
+    if (!index)
+        index = OdpGlueIndex::of(m_baseline);
+    m_anchors->glue = connectors ? nullptr : index;
     const auto touched = [&](const QString& id) {
         if (changed.count(id))
             return true;
@@ -145,7 +159,24 @@ void OdpPatcher::syncGluePoints()
                 return true;
         return false;
     };
-    for (const model::EntityRef& entity : m_edited.whereType(model::EntityKind::connectorObject)) {
+    // A changed group moves what it holds, which the diff does not name:
+    // then every connector is looked at.
+    std::vector<model::EntityRef> candidates;
+    if (groups) {
+        for (const model::EntityRef& entity : m_edited.whereType(model::EntityKind::connectorObject))
+            candidates.push_back(entity);
+    } else {
+        std::set<QString> ids;
+        for (const QString& id : changed) {
+            if (const auto found = index->connectors.constFind(id); found != index->connectors.cend())
+                ids.insert(found->begin(), found->end());
+            ids.insert(id);
+        }
+        for (const QString& id : ids)
+            if (const auto entity = m_edited.find(model::EntityFilter(model::EntityKind::connectorObject), id))
+                candidates.push_back(entity);
+    }
+    for (const model::EntityRef& entity : candidates) {
         const auto& connector = entity->as<model::ConnectorObject>();
         if (!connector.start() && !connector.end())
             continue;

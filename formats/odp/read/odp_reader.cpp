@@ -228,7 +228,9 @@ OdpDocument OdpReader::run()
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, kOdpContentEntry);
     }
-    return OdpDocument{resolveConnectors(*built), m->anchors};
+    model::Presentation resolved = resolveConnectors(*built);
+    m->anchors->glue = OdpGlueIndex::of(resolved);
+    return OdpDocument{std::move(resolved), m->anchors};
 }
 
 } // namespace pellavo::formats
