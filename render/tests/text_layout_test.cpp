@@ -499,6 +499,91 @@ TEST(TextLayout, UnwrappedTextInOnePassMatchesMeasuringFirst)
     }
 }
 
+// Text that breaks only at its line breaks keeps its lines in a wider box: a layout in
+// the wider box takes the engine laid out in the narrower one when its lines start at
+// the same x there, and that engine answers as one laid out in the wider box does.
+TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    using Align = model::ParagraphAlign;
+    const QString lines = QStringLiteral("Primeira linha\nsegunda, bem mais longa\nfim.");
+    struct Case {
+        const char* what;
+        QString text;
+        Align align = Align::left;
+        int64_t indent = 0; // EMU
+        bool rtl = false;
+        bool wrap = true;
+        double narrow = 0;
+        double wide = 0;
+        bool reused = false;
+        size_t narrowLines = 1;
+    };
+    const std::vector<Case> cases{
+        {"one line", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 120.01, true, 1},
+        {"line breaks", lines, Align::left, 0, false, true, 260, 400, true, 3},
+        {"justified line breaks", lines, Align::justify, 0, false, true, 260, 261.5, true, 3},
+        {"first-line indent", lines, Align::left, 254000, false, true, 260, 320, true, 3},
+        {"hanging first line", lines, Align::left, -127000, false, true, 260, 270, true, 3},
+        {"without wrap", lines, Align::left, 0, false, false, 40, 90, true, 3},
+        {"narrower box", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 119, false, 1},
+        {"wrapped", lines, Align::left, 0, false, true, 120, 400, false, 6},
+        {"centred", QStringLiteral("Título 12"), Align::center, 0, false, true, 120, 130, false, 1},
+        {"right-aligned", lines, Align::right, 0, false, true, 260, 270, false, 3},
+        {"trailing space", QStringLiteral("Título 12 "), Align::left, 0, false, true, 120, 130, false, 1},
+        {"right to left", QStringLiteral("Título 12"), Align::left, 0, true, true, 120, 130, false, 1},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        // Text of its own, so that no other case's shaping answers.
+        const QString text = QStringLiteral("%1) ").arg(n) + c.text;
+        model::ResolvedParagraphProps pp;
+        pp.align = c.align;
+        pp.indent = c.indent;
+        pp.rtl = c.rtl;
+        model::ResolvedBody b = body({paragraph({run(text)}, pp)});
+        b.props.wrap = c.wrap;
+        const auto layoutAt = [&](double width) {
+            SlideTextLayouter layouter(registry);
+            return layouter.layoutBody(b, width, 400)->paragraphs().front();
+        };
+        const ParaLayoutRef narrow = layoutAt(c.narrow);
+        const ParaLayoutRef wide = layoutAt(c.wide);
+        EXPECT_EQ(narrow->engine->lines().size(), c.narrowLines);
+        EXPECT_EQ(wide->engine == narrow->engine, c.reused);
+
+        std::vector<EngineSpan> spans;
+        for (const ParaSeg& seg : wide->segments) {
+            if (seg.kind != SegKind::lead)
+                spans.push_back({seg.bufferStart - wide->engineStart, seg.bufferEnd - seg.bufferStart,
+                                 seg.style.engineStyle()});
+        }
+        const auto align = c.align == Align::justify ? ParagraphEngine::Align::justify : c.align == Align::center ? ParagraphEngine::Align::center : c.align == Align::right ? ParagraphEngine::Align::right : ParagraphEngine::Align::left;
+        ParagraphEngine fresh(wide->engine->text(), spans, align, c.rtl);
+        const double firstX = c.indent / 12700.0;
+        if (c.wrap)
+            fresh.layout(firstX, c.wide - firstX, c.wide, true);
+        else
+            fresh.layoutUnwrapped(firstX, c.wide);
+        const ParagraphEngine& kept = *wide->engine;
+        ASSERT_EQ(kept.lines().size(), fresh.lines().size());
+        for (int i = 0; i < int(kept.lines().size()); ++i) {
+            const EngineLine& a = kept.lines()[size_t(i)];
+            const EngineLine& e = fresh.lines()[size_t(i)];
+            EXPECT_EQ(std::tie(a.start, a.end, a.endsAtBreak, a.left, a.width, a.baseline),
+                      std::tie(e.start, e.end, e.endsAtBreak, e.left, e.width, e.baseline))
+                << i;
+            for (int o = a.start; o <= a.end; ++o) {
+                EXPECT_EQ(kept.cursorX(i, o), fresh.cursorX(i, o)) << i << " " << o;
+                EXPECT_EQ(kept.box(i, o, a.end), fresh.box(i, o, a.end)) << i << " " << o;
+            }
+            for (double x = a.left - 10; x < a.left + a.width + 30; x += 0.7)
+                EXPECT_EQ(kept.offsetAt(i, x), fresh.offsetAt(i, x)) << i << " " << x;
+        }
+    }
+}
+
 // Boxes are the caret positions at the range's ends. Asking for the boxes of a line's
 // ranges in a left-to-right walk, which reuses the caret where the last range ended and
 // starts the line where its text starts, gives what asking each caret gives.

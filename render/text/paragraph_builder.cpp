@@ -100,6 +100,36 @@ struct BulletKey {
     [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
 };
 
+// A shaping whose lines all end at line breaks (or the text's end), in the narrowest
+// box it was laid out in. Left-aligned (or justified, which leaves such lines alone)
+// left-to-right text that did not wrap in a box does not wrap in a wider one either,
+// and its lines start at the same x whatever the box's width: the engine laid out in
+// the narrower box serves every wider one.
+struct UnwrappedShaping {
+    double width = 0;
+    ShapedParagraph shaped;
+};
+
+// Whether `engine`, laid out for `key`, keeps its lines and carets in any wider box.
+// Lines ending in white space are left out: such spaces may hang past the box, and
+// the engine's carets there are not known to be the same at every width.
+bool keepsLinesInWiderBoxes(const ShapedParagraphKey& key, const ParagraphEngine& engine)
+{
+    if ((key.align != ParagraphEngine::Align::left && key.align != ParagraphEngine::Align::justify) || engine.bidi())
+        return false;
+    const std::vector<EngineLine>& lines = engine.lines();
+    if (lines.empty())
+        return false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const EngineLine& line = lines[i];
+        if (i + 1 < lines.size() && !line.endsAtBreak)
+            return false;
+        if (line.end > line.start && engine.text().at(line.end - 1).isSpace())
+            return false;
+    }
+    return true;
+}
+
 struct KeptShapings {
     // Bounds: entries, and text units (an engine keeps some tens of bytes per unit).
     static constexpr size_t kCapacity = 1024;
@@ -107,6 +137,8 @@ struct KeptShapings {
     static constexpr size_t kBulletCapacity = 4096;
 
     std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> entries;
+    // Shapings that kept to their line breaks, keyed without the width.
+    std::unordered_map<ShapedParagraphKey, UnwrappedShaping, model::ValueHash> unwrapped;
     qsizetype units = 0;
     // Bullets repeat on every paragraph of a list, each measured once per style.
     std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
@@ -114,14 +146,36 @@ struct KeptShapings {
 
     void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
     {
-        if (entries.size() >= kCapacity || units + key.text.size() > kUnitCapacity)
+        if (entries.size() + unwrapped.size() >= kCapacity || units + key.text.size() > kUnitCapacity)
             clear();
         units += key.text.size();
+        if (keepsLinesInWiderBoxes(key, *shaped.engine)) {
+            ShapedParagraphKey any = key;
+            any.width = 0;
+            const auto [it, added] = unwrapped.try_emplace(std::move(any), UnwrappedShaping{key.width, shaped});
+            if (added)
+                units += it->first.text.size();
+            else if (key.width < it->second.width)
+                it->second = {key.width, shaped};
+        }
         entries.emplace(std::move(key), shaped);
+    }
+    // A shaping laid out in a box at most as wide as the key's that kept to its line breaks.
+    // (The key's width is cleared for the look-up and put back.)
+    [[nodiscard]] const ShapedParagraph* unwrappedFor(ShapedParagraphKey& key) const
+    {
+        if (unwrapped.empty())
+            return nullptr;
+        const double width = key.width;
+        key.width = 0;
+        const auto it = unwrapped.find(key);
+        key.width = width;
+        return it != unwrapped.end() && it->second.width <= width ? &it->second.shaped : nullptr;
     }
     void clear()
     {
         entries.clear();
+        unwrapped.clear();
         units = 0;
         bulletWidths.clear();
         fonts.clear();
@@ -161,6 +215,8 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key)
     if (kept) {
         if (const auto it = kept->entries.find(key); it != kept->entries.end())
             return it->second;
+        if (const ShapedParagraph* wider = kept->unwrappedFor(key))
+            return *wider;
     }
     auto engine =
         std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl, kept ? &kept->fonts : nullptr);

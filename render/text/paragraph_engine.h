@@ -120,6 +120,8 @@ public:
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
+    // Right-to-left text or direction somewhere in the paragraph.
+    [[nodiscard]] bool bidi() const { return m_bidi; }
     // The x of the caret before engine offset `offset` on line `line`.
     [[nodiscard]] double cursorX(int line, int offset) const;
     // Boxes (left, right) of [start, end) on line `line`; empty when the range misses it.
