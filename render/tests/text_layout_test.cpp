@@ -499,10 +499,10 @@ TEST(TextLayout, UnwrappedTextInOnePassMatchesMeasuringFirst)
     }
 }
 
-// Text that breaks only at its line breaks keeps its lines in a wider box: a layout in
-// the wider box takes the engine laid out in the narrower one when its lines start at
-// the same x there, and that engine answers as one laid out in the wider box does.
-TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
+// Text laid out from the left keeps its lines in a somewhat wider box: a layout in the
+// wider box takes the engine laid out in the narrower one while no line takes the word
+// that wrapped after it, and that engine answers as one laid out in the wider box does.
+TEST(TextLayout, TextKeepsItsEngineInWiderBoxesThatBreakItAlike)
 {
     FontRegistry& registry = gui_app::loadedRegistry();
     using Align = model::ParagraphAlign;
@@ -518,6 +518,7 @@ TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
         double wide = 0;
         bool reused = false;
         size_t narrowLines = 1;
+        int boldFrom = -1; // a bold second run from this offset of `text`
     };
     const std::vector<Case> cases{
         {"one line", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 120.01, true, 1},
@@ -526,11 +527,16 @@ TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
         {"first-line indent", lines, Align::left, 254000, false, true, 260, 320, true, 3},
         {"hanging first line", lines, Align::left, -127000, false, true, 260, 270, true, 3},
         {"without wrap", lines, Align::left, 0, false, false, 40, 90, true, 3},
+        {"wrapped, a little wider", lines, Align::left, 0, false, true, 120, 120.5, true, 6},
+        {"wrapped, a word in two styles", lines, Align::left, 0, false, true, 120, 121, true, 6, 35},
+        {"trailing space", QStringLiteral("Título 12 "), Align::left, 0, false, true, 120, 130, true, 1},
         {"narrower box", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 119, false, 1},
-        {"wrapped", lines, Align::left, 0, false, true, 120, 400, false, 6},
+        {"wrapped, room for another word", lines, Align::left, 0, false, true, 120, 400, false, 6},
+        {"wrapped and justified", lines, Align::justify, 0, false, true, 120, 120.5, false, 6},
         {"centred", QStringLiteral("Título 12"), Align::center, 0, false, true, 120, 130, false, 1},
         {"right-aligned", lines, Align::right, 0, false, true, 260, 270, false, 3},
-        {"trailing space", QStringLiteral("Título 12 "), Align::left, 0, false, true, 120, 130, false, 1},
+        {"spaces to the edge", QStringLiteral("Título 12") + QString(12, QLatin1Char(' ')), Align::left, 0, false,
+         true, 120, 130, false, 1},
         {"right to left", QStringLiteral("Título 12"), Align::left, 0, true, true, 120, 130, false, 1},
     };
     for (size_t n = 0; n < cases.size(); ++n) {
@@ -542,7 +548,14 @@ TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
         pp.align = c.align;
         pp.indent = c.indent;
         pp.rtl = c.rtl;
-        model::ResolvedBody b = body({paragraph({run(text)}, pp)});
+        std::vector<model::Ref<model::ResolvedRun>> runs{run(text)};
+        if (c.boldFrom >= 0) {
+            model::ResolvedRunProps bold = runProps();
+            bold.bold = true;
+            const int at = c.boldFrom + int(text.size() - c.text.size());
+            runs = {run(text.left(at)), run(text.mid(at), bold)};
+        }
+        model::ResolvedBody b = body({paragraph(runs, pp)});
         b.props.wrap = c.wrap;
         const auto layoutAt = [&](double width) {
             SlideTextLayouter layouter(registry);
@@ -559,7 +572,10 @@ TEST(TextLayout, TextThatKeepsToItsLineBreaksKeepsItsEngineInWiderBoxes)
                 spans.push_back({seg.bufferStart - wide->engineStart, seg.bufferEnd - seg.bufferStart,
                                  seg.style.engineStyle()});
         }
-        const auto align = c.align == Align::justify ? ParagraphEngine::Align::justify : c.align == Align::center ? ParagraphEngine::Align::center : c.align == Align::right ? ParagraphEngine::Align::right : ParagraphEngine::Align::left;
+        const auto align = c.align == Align::justify  ? ParagraphEngine::Align::justify
+                           : c.align == Align::center ? ParagraphEngine::Align::center
+                           : c.align == Align::right  ? ParagraphEngine::Align::right
+                                                      : ParagraphEngine::Align::left;
         ParagraphEngine fresh(wide->engine->text(), spans, align, c.rtl);
         const double firstX = c.indent / 12700.0;
         if (c.wrap)
