@@ -135,10 +135,15 @@ public:
 
 private:
     void collectLines();
+    // The caret x at the end of line `line`, asked of the engine once.
+    [[nodiscard]] double lineEndX(int line) const;
 
     QString m_text;
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;
+    // Caret x at each line's end once asked (the last caret of nearly every drawn run,
+    // and an engine serves many layouts); NaN until then.
+    mutable std::vector<double> m_lineEnds;
     bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
 };
 
