@@ -74,8 +74,8 @@ QString upperUnits(const QString& text)
 // spans, the direction, the alignment and the widths it is broken at, given the
 // faces the engine knows: colours, links, decorations and the model around it do
 // not enter, so a paragraph laid out again with the same text, or by another
-// layouter, takes the engine already laid out. Engines are never laid out again once
-// built, so layouts can share them.
+// layouter, takes the engine already laid out, also in a wider box that breaks its
+// lines alike. Engines are never laid out again once built, so layouts can share them.
 struct ShapedParagraph {
     std::shared_ptr<const ParagraphEngine> engine;
     double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
@@ -132,7 +132,8 @@ double widestKeepingLines(const ShapedParagraphKey& key, double width, const Par
         if (size_t(i) + 1 == lines.size() || line.endsAtBreak)
             continue;
         const EngineLine& next = lines[size_t(i) + 1];
-        if (key.align == ParagraphEngine::Align::justify || !blankEnd || next.start != line.end || next.end <= next.start)
+        if (key.align == ParagraphEngine::Align::justify || !blankEnd || next.start != line.end
+            || next.end <= next.start)
             return width;
         // The word ends at white space or where a line may break.
         if (!breaks)
@@ -195,16 +196,16 @@ struct KeptShapings {
     {
         if (count >= kCapacity || units + key.text.size() > kUnitCapacity)
             clear();
-        auto [it, added] = entries.try_emplace(std::move(key));
-        if (added)
-            units += it->first.text.size();
-        std::vector<KeptShaping>& widths = it->second;
+        const qsizetype size = key.text.size();
+        std::vector<KeptShaping>& widths = entries[std::move(key)];
         if (widths.size() >= kWidthsPerText) {
             widths.erase(widths.begin());
             --count;
+            units -= size;
         }
         widths.push_back({width, shaped, std::nullopt});
         ++count;
+        units += size;
     }
     void clear()
     {
