@@ -447,6 +447,44 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
     ASSERT_EQ(wide->lines().size(), 1u);
     EXPECT_LT(wide->runs().front().x, -10) << "extends to the left of the box";
     EXPECT_NEAR(wide->runs().front().x + wide->runs().front().width, 40, 1.0);
+
+    // A justified line that wraps is drawn in pieces that each end after a run of
+    // spaces, left to right; the last line is drawn whole.
+    model::ResolvedParagraphProps justified;
+    justified.align = model::ParagraphAlign::justify;
+    const QString words = QStringLiteral("um  texto justificado que quebra em   várias linhas");
+    const auto spread = layouter.layoutBody(body({paragraph({run(words)}, justified)}), 130, 100);
+    ASSERT_GE(spread->lines().size(), 2u);
+    std::vector<QString> expected;
+    for (size_t i = 0; i < spread->lines().size(); ++i) {
+        const TextLineInfo& line = spread->lines()[i];
+        const QString text = words.mid(line.start, line.end - line.start);
+        if (i + 1 == spread->lines().size()) {
+            expected.push_back(text);
+            continue;
+        }
+        QString piece;
+        for (int k = 0; k < text.size(); ++k) {
+            piece += text.at(k);
+            if (text.at(k) == QLatin1Char(' ') && k + 1 < text.size() && text.at(k + 1) != QLatin1Char(' ')) {
+                expected.push_back(piece);
+                piece.clear();
+            }
+        }
+        if (!piece.isEmpty())
+            expected.push_back(piece);
+    }
+    std::vector<QString> drawn;
+    for (const DrawTextRun& r : spread->runs())
+        drawn.push_back(r.text);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(expected.size(), spread->lines().size() + 2) << "the wrapped lines are drawn in more than one piece";
+    for (size_t i = 1; i < spread->runs().size(); ++i) {
+        const DrawTextRun& a = spread->runs()[i - 1];
+        const DrawTextRun& b = spread->runs()[i];
+        if (a.baselineY == b.baselineY)
+            EXPECT_GE(b.x, a.x + a.width - 1e-6) << i;
+    }
 }
 
 // Unwrapped text is measured and placed in one pass of the engine; it must lay out
