@@ -548,6 +548,7 @@ ParaLayoutRef ParaBuilder::layout() const
     QString engineText = out->buffer.mid(out->engineStart);
     engineText.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     std::vector<EngineSpan> spans;
+    spans.reserve(out->segments.size());
     for (const ParaSeg& seg : out->segments) {
         if (seg.kind == SegKind::lead || seg.bufferEnd <= seg.bufferStart)
             continue;
@@ -574,6 +575,7 @@ ParaLayoutRef ParaBuilder::layout() const
     const double originX = L + shift;
 
     const auto& engineLines = out->engine->lines();
+    out->lines.reserve(engineLines.size());
     for (size_t i = 0; i < engineLines.size(); ++i) {
         const EngineLine& el = engineLines[i];
         ParaLine line;
