@@ -142,7 +142,8 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;
     // Caret x at each line's end once asked (the last caret of nearly every drawn run,
-    // and an engine serves many layouts); NaN until then.
+    // and an engine serves many layouts); NaN until then. Like the QTextLayout, which
+    // also fills in its own parts when asked, an engine is used on one thread.
     mutable std::vector<double> m_lineEnds;
     bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
 };
