@@ -447,6 +447,44 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
     ASSERT_EQ(wide->lines().size(), 1u);
     EXPECT_LT(wide->runs().front().x, -10) << "extends to the left of the box";
     EXPECT_NEAR(wide->runs().front().x + wide->runs().front().width, 40, 1.0);
+
+    // A justified line that wraps is drawn in pieces that each end after a run of
+    // spaces, left to right; the last line is drawn whole.
+    model::ResolvedParagraphProps justified;
+    justified.align = model::ParagraphAlign::justify;
+    const QString words = QStringLiteral("um  texto justificado que quebra em   várias linhas");
+    const auto spread = layouter.layoutBody(body({paragraph({run(words)}, justified)}), 130, 100);
+    ASSERT_GE(spread->lines().size(), 2u);
+    std::vector<QString> expected;
+    for (size_t i = 0; i < spread->lines().size(); ++i) {
+        const TextLineInfo& line = spread->lines()[i];
+        const QString text = words.mid(line.start, line.end - line.start);
+        if (i + 1 == spread->lines().size()) {
+            expected.push_back(text);
+            continue;
+        }
+        QString piece;
+        for (int k = 0; k < text.size(); ++k) {
+            piece += text.at(k);
+            if (text.at(k) == QLatin1Char(' ') && k + 1 < text.size() && text.at(k + 1) != QLatin1Char(' ')) {
+                expected.push_back(piece);
+                piece.clear();
+            }
+        }
+        if (!piece.isEmpty())
+            expected.push_back(piece);
+    }
+    std::vector<QString> drawn;
+    for (const DrawTextRun& r : spread->runs())
+        drawn.push_back(r.text);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(expected.size(), spread->lines().size() + 2) << "the wrapped lines are drawn in more than one piece";
+    for (size_t i = 1; i < spread->runs().size(); ++i) {
+        const DrawTextRun& a = spread->runs()[i - 1];
+        const DrawTextRun& b = spread->runs()[i];
+        if (a.baselineY == b.baselineY)
+            EXPECT_GE(b.x, a.x + a.width - 1e-6) << i;
+    }
 }
 
 // Unwrapped text is measured and placed in one pass of the engine; it must lay out
@@ -495,6 +533,107 @@ TEST(TextLayout, UnwrappedTextInOnePassMatchesMeasuringFirst)
             }
             for (double x = a.left - 10; x < a.left + a.width + 10; x += 1.5)
                 EXPECT_EQ(once.offsetAt(i, x), twice.offsetAt(i, x)) << x;
+        }
+    }
+}
+
+// Text laid out from the left keeps its lines in a somewhat wider box: a layout in the
+// wider box takes the engine laid out in the narrower one while no line takes the word
+// that wrapped after it, and that engine answers as one laid out in the wider box does.
+TEST(TextLayout, TextKeepsItsEngineInWiderBoxesThatBreakItAlike)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    using Align = model::ParagraphAlign;
+    const QString lines = QStringLiteral("Primeira linha\nsegunda, bem mais longa\nfim.");
+    struct Case {
+        const char* what;
+        QString text;
+        Align align = Align::left;
+        int64_t indent = 0; // EMU
+        bool rtl = false;
+        bool wrap = true;
+        double narrow = 0;
+        double wide = 0;
+        bool reused = false;
+        size_t narrowLines = 1;
+        int boldFrom = -1; // a bold second run from this offset of `text`
+    };
+    const std::vector<Case> cases{
+        {"one line", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 120.01, true, 1},
+        {"line breaks", lines, Align::left, 0, false, true, 260, 400, true, 3},
+        {"justified line breaks", lines, Align::justify, 0, false, true, 260, 261.5, true, 3},
+        {"first-line indent", lines, Align::left, 254000, false, true, 260, 320, true, 3},
+        {"hanging first line", lines, Align::left, -127000, false, true, 260, 270, true, 3},
+        {"without wrap", lines, Align::left, 0, false, false, 40, 90, true, 3},
+        {"wrapped, a little wider", lines, Align::left, 0, false, true, 120, 120.5, true, 6},
+        {"wrapped, a word in two styles", lines, Align::left, 0, false, true, 120, 121, true, 6, 35},
+        {"trailing space", QStringLiteral("Título 12 "), Align::left, 0, false, true, 120, 130, true, 1},
+        {"narrower box", QStringLiteral("Título 12"), Align::left, 0, false, true, 120, 119, false, 1},
+        {"wrapped, room for another word", lines, Align::left, 0, false, true, 120, 400, false, 6},
+        {"wrapped and justified", lines, Align::justify, 0, false, true, 120, 120.5, false, 6},
+        {"centred", QStringLiteral("Título 12"), Align::center, 0, false, true, 120, 130, false, 1},
+        {"right-aligned", lines, Align::right, 0, false, true, 260, 270, false, 3},
+        {"spaces to the edge", QStringLiteral("Título 12") + QString(12, QLatin1Char(' ')), Align::left, 0, false,
+         true, 120, 130, false, 1},
+        {"right to left", QStringLiteral("Título 12"), Align::left, 0, true, true, 120, 130, false, 1},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        // Text of its own, so that no other case's shaping answers.
+        const QString text = QStringLiteral("%1) ").arg(n) + c.text;
+        model::ResolvedParagraphProps pp;
+        pp.align = c.align;
+        pp.indent = c.indent;
+        pp.rtl = c.rtl;
+        std::vector<model::Ref<model::ResolvedRun>> runs{run(text)};
+        if (c.boldFrom >= 0) {
+            model::ResolvedRunProps bold = runProps();
+            bold.bold = true;
+            const int at = c.boldFrom + int(text.size() - c.text.size());
+            runs = {run(text.left(at)), run(text.mid(at), bold)};
+        }
+        model::ResolvedBody b = body({paragraph(runs, pp)});
+        b.props.wrap = c.wrap;
+        const auto layoutAt = [&](double width) {
+            SlideTextLayouter layouter(registry);
+            return layouter.layoutBody(b, width, 400)->paragraphs().front();
+        };
+        const ParaLayoutRef narrow = layoutAt(c.narrow);
+        const ParaLayoutRef wide = layoutAt(c.wide);
+        EXPECT_EQ(narrow->engine->lines().size(), c.narrowLines);
+        EXPECT_EQ(wide->engine == narrow->engine, c.reused);
+
+        std::vector<EngineSpan> spans;
+        for (const ParaSeg& seg : wide->segments) {
+            if (seg.kind != SegKind::lead)
+                spans.push_back({seg.bufferStart - wide->engineStart, seg.bufferEnd - seg.bufferStart,
+                                 seg.style.engineStyle()});
+        }
+        const auto align = c.align == Align::justify  ? ParagraphEngine::Align::justify
+                           : c.align == Align::center ? ParagraphEngine::Align::center
+                           : c.align == Align::right  ? ParagraphEngine::Align::right
+                                                      : ParagraphEngine::Align::left;
+        ParagraphEngine fresh(wide->engine->text(), spans, align, c.rtl);
+        const double firstX = c.indent / 12700.0;
+        if (c.wrap)
+            fresh.layout(firstX, c.wide - firstX, c.wide, true);
+        else
+            fresh.layoutUnwrapped(firstX, c.wide);
+        const ParagraphEngine& kept = *wide->engine;
+        ASSERT_EQ(kept.lines().size(), fresh.lines().size());
+        for (int i = 0; i < int(kept.lines().size()); ++i) {
+            const EngineLine& a = kept.lines()[size_t(i)];
+            const EngineLine& e = fresh.lines()[size_t(i)];
+            EXPECT_EQ(std::tie(a.start, a.end, a.endsAtBreak, a.left, a.width, a.baseline),
+                      std::tie(e.start, e.end, e.endsAtBreak, e.left, e.width, e.baseline))
+                << i;
+            for (int o = a.start; o <= a.end; ++o) {
+                EXPECT_EQ(kept.cursorX(i, o), fresh.cursorX(i, o)) << i << " " << o;
+                EXPECT_EQ(kept.box(i, o, a.end), fresh.box(i, o, a.end)) << i << " " << o;
+            }
+            for (double x = a.left - 10; x < a.left + a.width + 30; x += 0.7)
+                EXPECT_EQ(kept.offsetAt(i, x), fresh.offsetAt(i, x)) << i << " " << x;
         }
     }
 }

@@ -35,20 +35,15 @@ DrawTextRun runFromStyle(const QString& text, const ParaStyle& style, double x, 
     return run;
 }
 
-// Pieces of a justified line: each ends after a run of spaces that a non-space follows.
-std::vector<std::pair<int, int>> wordPieces(const QString& text, int start, int end)
+// The end of the piece of a justified line that starts at `from`: after a run of spaces
+// that a non-space follows, or `end`.
+int wordPieceEnd(const QString& text, int from, int end)
 {
-    std::vector<std::pair<int, int>> pieces;
-    int from = start;
-    for (int i = start; i < end; ++i) {
-        if (text.at(i) == QLatin1Char(' ') && i + 1 < end && text.at(i + 1) != QLatin1Char(' ')) {
-            pieces.emplace_back(from, i + 1);
-            from = i + 1;
-        }
+    for (int i = from; i < end; ++i) {
+        if (text.at(i) == QLatin1Char(' ') && i + 1 < end && text.at(i + 1) != QLatin1Char(' '))
+            return i + 1;
     }
-    if (from < end)
-        pieces.emplace_back(from, end);
-    return pieces;
+    return end;
 }
 
 } // namespace
@@ -91,10 +86,9 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                     const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
                     if (a >= b)
                         continue;
-                    std::vector<std::pair<int, int>> pieces{{a, b}};
-                    if (para.align == model::ParagraphAlign::justify && pl.line.softBreak)
-                        pieces = wordPieces(para.buffer, a, b);
-                    for (const auto& [from, to] : pieces) {
+                    const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
+                    for (int from = a, to = a; from < b; from = to) {
+                        to = byWord ? wordPieceEnd(para.buffer, from, b) : b;
                         QString text = para.buffer.mid(from, to - from);
                         text.remove(QLatin1Char('\n'));
                         if (text.isEmpty())

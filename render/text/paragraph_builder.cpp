@@ -6,10 +6,12 @@
 #include "model/base/hash.h"
 
 #include <QGuiApplication>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -72,13 +74,14 @@ QString upperUnits(const QString& text)
 // spans, the direction, the alignment and the widths it is broken at, given the
 // faces the engine knows: colours, links, decorations and the model around it do
 // not enter, so a paragraph laid out again with the same text, or by another
-// layouter, takes the engine already laid out. Engines are never laid out again once
-// built, so layouts can share them.
+// layouter, takes the engine already laid out, also in a wider box that breaks its
+// lines alike. Engines are never laid out again once built, so layouts can share them.
 struct ShapedParagraph {
     std::shared_ptr<const ParagraphEngine> engine;
     double unwrappedWidth = 0; // without wrap: the text's width after the first-line start, rounded up
 };
 
+// What shapes a paragraph, but for the width of its box.
 struct ShapedParagraphKey {
     QString text;
     std::vector<EngineSpan> spans;
@@ -86,10 +89,9 @@ struct ShapedParagraphKey {
     bool rtl = false;
     bool wrap = true;
     double firstX = 0;
-    double width = 0;
 
     bool operator==(const ShapedParagraphKey&) const = default;
-    [[nodiscard]] size_t hash() const { return model::hashAll(text, spans, align, rtl, wrap, firstX, width); }
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, spans, align, rtl, wrap, firstX); }
 };
 
 struct BulletKey {
@@ -100,28 +102,115 @@ struct BulletKey {
     [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
 };
 
+// The widest box in which `engine`, laid out for `key` in a box `width` wide, breaks
+// its lines where it did, exclusive; `width` itself when no wider box is known to.
+//
+// Left-to-right text laid out from the left (justified lines that end at a line break
+// or the text's end are not spread) starts every line at the same x in any box, and
+// what fitted a box fits any wider one. A line that wrapped wraps again while the
+// text up to the end of its trailing spaces plus the word the engine could not fit
+// after them is wider than the box. Lines that wrapped elsewhere than after white
+// space, justified lines that wrapped, and white space reaching the box's edge, where
+// the engine may hang or clip it, serve no other width.
+double widestKeepingLines(const ShapedParagraphKey& key, double width, const ParagraphEngine& engine)
+{
+    // Beyond the engine's rounding of advances and widths to 1/64 point.
+    constexpr double kMargin = 1.0 / 16;
+    if ((key.align != ParagraphEngine::Align::left && key.align != ParagraphEngine::Align::justify) || engine.bidi())
+        return width;
+    const QString& text = engine.text();
+    const std::vector<EngineLine>& lines = engine.lines();
+    if (lines.empty())
+        return width;
+    std::optional<QTextBoundaryFinder> breaks;
+    double widest = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const EngineLine& line = lines[size_t(i)];
+        const bool blankEnd = line.end > line.start && text.at(line.end - 1).isSpace();
+        if (blankEnd && engine.cursorX(i, line.end) > width - kMargin)
+            return width;
+        if (size_t(i) + 1 == lines.size() || line.endsAtBreak)
+            continue;
+        const EngineLine& next = lines[size_t(i) + 1];
+        if (key.align == ParagraphEngine::Align::justify || !blankEnd || next.start != line.end
+            || next.end <= next.start)
+            return width;
+        // The word ends at white space or where a line may break.
+        if (!breaks)
+            breaks.emplace(QTextBoundaryFinder::Line, text);
+        breaks->setPosition(next.start);
+        const int opening = breaks->toNextBoundary();
+        int stop = next.start + 1;
+        while (stop < next.end && !text.at(stop).isSpace() && (opening < 0 || stop < opening))
+            ++stop;
+        const double word = engine.cursorX(i + 1, stop) - engine.cursorX(i + 1, next.start);
+        widest = std::min(widest, engine.cursorX(i, line.end) + word - kMargin);
+    }
+    return std::max(widest, width);
+}
+
+// A shaping and the box it was laid out in.
+struct KeptShaping {
+    double width = 0;
+    ShapedParagraph shaped;
+    std::optional<double> widest; // of widestKeepingLines, once asked
+};
+
 struct KeptShapings {
-    // Bounds: entries, and text units (an engine keeps some tens of bytes per unit).
+    // Bounds: shapings, and text units (an engine keeps some tens of bytes per unit).
     static constexpr size_t kCapacity = 1024;
     static constexpr qsizetype kUnitCapacity = 262144;
+    static constexpr size_t kWidthsPerText = 8;
     static constexpr size_t kBulletCapacity = 4096;
 
-    std::unordered_map<ShapedParagraphKey, ShapedParagraph, model::ValueHash> entries;
+    // Shapings of the same text in boxes of different widths.
+    std::unordered_map<ShapedParagraphKey, std::vector<KeptShaping>, model::ValueHash> entries;
+    size_t count = 0;
     qsizetype units = 0;
     // Bullets repeat on every paragraph of a list, each measured once per style.
     std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
     EngineFonts fonts;
 
-    void add(ShapedParagraphKey key, const ShapedParagraph& shaped)
+    // The shaping laid out in a box this wide, or in a narrower box that breaks the
+    // lines where this one would.
+    [[nodiscard]] const ShapedParagraph* find(const ShapedParagraphKey& key, double width)
     {
-        if (entries.size() >= kCapacity || units + key.text.size() > kUnitCapacity)
+        const auto it = entries.find(key);
+        if (it == entries.end())
+            return nullptr;
+        for (const KeptShaping& kept : it->second) {
+            if (kept.width == width)
+                return &kept.shaped;
+        }
+        for (KeptShaping& kept : it->second) {
+            if (kept.width > width)
+                continue;
+            if (!kept.widest)
+                kept.widest = widestKeepingLines(key, kept.width, *kept.shaped.engine);
+            if (width < *kept.widest)
+                return &kept.shaped;
+        }
+        return nullptr;
+    }
+    void add(ShapedParagraphKey key, double width, const ShapedParagraph& shaped)
+    {
+        if (count >= kCapacity || units + key.text.size() > kUnitCapacity)
             clear();
-        units += key.text.size();
-        entries.emplace(std::move(key), shaped);
+        const qsizetype size = key.text.size();
+        std::vector<KeptShaping>& widths = entries[std::move(key)];
+        if (widths.size() >= kWidthsPerText) {
+            widths.erase(widths.begin());
+            --count;
+            units -= size;
+        }
+        widths.push_back({width, shaped, std::nullopt});
+        ++count;
+        units += size;
     }
     void clear()
     {
         entries.clear();
+        count = 0;
         units = 0;
         bulletWidths.clear();
         fonts.clear();
@@ -155,24 +244,24 @@ KeptShapings* keptShapings()
 
 // First line at firstX (width − firstX wide), the others at 0 and `width` wide; without
 // wrap every line as wide as the widest needs.
-ShapedParagraph shapedParagraph(ShapedParagraphKey key)
+ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
 {
     KeptShapings* kept = keptShapings();
     if (kept) {
-        if (const auto it = kept->entries.find(key); it != kept->entries.end())
-            return it->second;
+        if (const ShapedParagraph* found = kept->find(key, width))
+            return *found;
     }
     auto engine =
         std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl, kept ? &kept->fonts : nullptr);
     ShapedParagraph out;
     if (key.wrap) {
-        engine->layout(key.firstX, key.width - key.firstX, key.width, true);
+        engine->layout(key.firstX, width - key.firstX, width, true);
     } else {
-        out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, key.width);
+        out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, width);
     }
     out.engine = std::move(engine);
     if (kept)
-        kept->add(std::move(key), out);
+        kept->add(std::move(key), width, out);
     return out;
 }
 
@@ -459,6 +548,7 @@ ParaLayoutRef ParaBuilder::layout() const
     QString engineText = out->buffer.mid(out->engineStart);
     engineText.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     std::vector<EngineSpan> spans;
+    spans.reserve(out->segments.size());
     for (const ParaSeg& seg : out->segments) {
         if (seg.kind == SegKind::lead || seg.bufferEnd <= seg.bufferStart)
             continue;
@@ -472,7 +562,7 @@ ParaLayoutRef ParaBuilder::layout() const
     // by the same amount.
     const double firstX = hasLead ? lead : (hanging ? I : 0.0);
     const ShapedParagraph shaped =
-        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX, W});
+        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX}, W);
     out->engine = shaped.engine;
     double shift = 0;
     if (!m_in.wrap && shaped.unwrappedWidth > W) {
@@ -485,6 +575,7 @@ ParaLayoutRef ParaBuilder::layout() const
     const double originX = L + shift;
 
     const auto& engineLines = out->engine->lines();
+    out->lines.reserve(engineLines.size());
     for (size_t i = 0; i < engineLines.size(); ++i) {
         const EngineLine& el = engineLines[i];
         ParaLine line;

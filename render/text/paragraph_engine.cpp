@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -216,6 +217,15 @@ void ParagraphEngine::collectLines()
         info.baseline = line.y() + line.ascent();
         m_lines.push_back(info);
     }
+    m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
+}
+
+double ParagraphEngine::lineEndX(int line) const
+{
+    double& x = m_lineEnds[size_t(line)];
+    if (std::isnan(x))
+        x = m_layout->lineAt(line).cursorToX(m_lines[size_t(line)].end);
+    return x;
 }
 
 double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
@@ -267,6 +277,8 @@ double ParagraphEngine::cursorX(int line, int offset) const
 {
     if (line < 0 || line >= m_layout->lineCount())
         return 0;
+    if (size_t(line) < m_lines.size() && offset == m_lines[size_t(line)].end)
+        return lineEndX(line);
     return m_layout->lineAt(line).cursorToX(offset);
 }
 
@@ -287,7 +299,7 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
         left = l.left; // where the line's text starts, as the caret before it
     else
         left = tl.cursorToX(a);
-    double right = tl.cursorToX(b);
+    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b);
     if (memo)
         *memo = {line, b, right};
     if (left > right)

@@ -120,6 +120,8 @@ public:
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
+    // Right-to-left text or direction somewhere in the paragraph.
+    [[nodiscard]] bool bidi() const { return m_bidi; }
     // The x of the caret before engine offset `offset` on line `line`.
     [[nodiscard]] double cursorX(int line, int offset) const;
     // Boxes (left, right) of [start, end) on line `line`; empty when the range misses it.
@@ -133,10 +135,16 @@ public:
 
 private:
     void collectLines();
+    // The caret x at the end of line `line`, asked of the engine once.
+    [[nodiscard]] double lineEndX(int line) const;
 
     QString m_text;
     std::unique_ptr<QTextLayout> m_layout;
     std::vector<EngineLine> m_lines;
+    // Caret x at each line's end once asked (the last caret of nearly every drawn run,
+    // and an engine serves many layouts); NaN until then. Like the QTextLayout, which
+    // also fills in its own parts when asked, an engine is used on one thread.
+    mutable std::vector<double> m_lineEnds;
     bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
 };
 

@@ -174,6 +174,7 @@ BodyLayoutRef SlideTextLayouter::layoutBody(const model::ResolvedBody& body, dou
     parts.lineSpacingReduction = reduction;
     const model::TextAnchor anchor = count == 1 ? props.anchor : model::TextAnchor::top;
 
+    parts.tops.reserve(parts.paragraphs.size());
     parts.textHeight = stackHeight(parts.paragraphs, reduction, fontIndependent, &parts.tops);
     switch (anchor) {
     case model::TextAnchor::top: parts.offsetY = top; break;
@@ -182,11 +183,13 @@ BodyLayoutRef SlideTextLayouter::layoutBody(const model::ResolvedBody& body, dou
     }
     parts.contentHeight = parts.textHeight + top + bottom;
 
+    parts.placed.reserve(parts.paragraphs.size());
     for (size_t i = 0; i < parts.paragraphs.size(); ++i) {
         const ParaLayout& para = *parts.paragraphs[i];
         const bool firstEmpty = i == 0 && para.modelLength == 0;
         double y = parts.offsetY + parts.tops[i];
         std::vector<PlacedLine> placed;
+        placed.reserve(para.lines.size());
         for (const ParaLine& line : para.lines) {
             const LineBox box = lineBoxOf(line, para.lineSpacing, reduction, firstEmpty);
             placed.push_back({line, y, y + box.baseline, box.height, 0});
@@ -212,6 +215,7 @@ BodyLayoutRef SlideTextLayouter::layoutBody(const model::ResolvedBody& body, dou
         }
     }
     int start = 0;
+    parts.starts.reserve(parts.paragraphs.size());
     for (const ParaLayoutRef& para : parts.paragraphs) {
         parts.starts.push_back(start);
         start += para->modelLength + 1;
