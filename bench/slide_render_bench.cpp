@@ -3,8 +3,9 @@
 // renderer, layouter and resolve cache: every object resolved, laid out and built,
 // in a process that has drawn a slide already), and a cache hit for
 // an unchanged slide drawn again by the same renderer, from the same revision or
-// from another one that changed elsewhere. Text shaping (the paragraph
-// engine) is most of the cold figure.
+// from another one that changed elsewhere. The cold case draws the same text in
+// slightly larger boxes each time; a second cold case draws text never laid out
+// before, which the paragraph engine must shape anew (most of its cost).
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
@@ -73,9 +74,11 @@ ObjectBase baseAt(int i, Ref<Fill> fill, Ref<Fill> line, int64_t grow)
 
 // 30 text boxes, 10 connectors, 6 pictures, 3 tables of 3 × 3 and one chart; every
 // object grown by `grow` EMU, so that outlines shared by size are not reused from a
-// slide drawn before.
-Presentation fiftyObjects(int64_t grow = 0)
+// slide drawn before. A `variant` other than 0 goes into the text of every box and
+// cell, so that slides of different variants share no text.
+Presentation fiftyObjects(int64_t grow = 0, int variant = 0)
 {
+    const QString suffix = variant == 0 ? QString() : QStringLiteral(" ") + QString::number(variant);
     std::vector<EntityRef> entities;
     QStringList ids;
     const auto red = ColorFill::make(FixedColor::make(0xC0392B));
@@ -86,7 +89,7 @@ Presentation fiftyObjects(int64_t grow = 0)
         if (i < 30) {
             entities.push_back(makeRef<ShapeObject>(
                 id, baseAt(i, red, grey, grow), PresetGeometry::make(i % 2 ? "roundRect" : "rect"),
-                TextBody::plain(QStringLiteral("Título %1\nUma linha de texto comum").arg(i))));
+                TextBody::plain(QStringLiteral("Título %1%2\nUma linha de texto comum%2").arg(i).arg(suffix))));
         } else if (i < 40) {
             entities.push_back(makeRef<ConnectorObject>(id, baseAt(i, nullptr, grey, grow),
                                                         i % 2 ? ConnectorKind::elbow : ConnectorKind::straight));
@@ -96,7 +99,7 @@ Presentation fiftyObjects(int64_t grow = 0)
             std::vector<TableModel::Row> rows(3);
             for (auto& row : rows)
                 for (int c = 0; c < 3; ++c)
-                    row.push_back(makeRef<TableCellData>(TableCellData{.body = TextBody::plain(QString::number(c))}));
+                    row.push_back(makeRef<TableCellData>(TableCellData{.body = TextBody::plain(QString::number(c) + suffix)}));
             entities.push_back(makeRef<TableObject>(
                 id, baseAt(i, nullptr, NoFill::instance(), grow),
                 makeRef<TableModel>(std::vector<int64_t>(3, 366666), std::vector<int64_t>(3, 400000), rows)));
@@ -125,7 +128,9 @@ Presentation fiftyObjects(int64_t grow = 0)
     return Presentation(store);
 }
 
-void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
+// `newText`: every slide's text never laid out before in the process, so that all of it
+// is shaped anew; otherwise the text is the same each time and only the boxes grow.
+void renderColdSlides(benchmark::State& state, bool newText)
 {
     render::FontRegistry& r = registry();
     // The first build of the process loads font engines and compiles preset shapes;
@@ -141,13 +146,14 @@ void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
     size_t ops = 0;
     size_t drawn = 0;
     int64_t grow = 0;
+    static int variant = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // A deck never drawn before: resolved values memoised inside its objects
         // (table cells, shape guides) must not carry over from the last iteration,
         // nor outlines from a slide of the same sizes.
         grow = (grow + 127) % 1270000;
-        auto deck = std::make_unique<Presentation>(fiftyObjects(grow));
+        auto deck = std::make_unique<Presentation>(fiftyObjects(grow, newText ? ++variant : 0));
         auto layouter = std::make_unique<render::SlideTextLayouter>(r);
         auto renderer = std::make_unique<render::SlideRenderer>(render::FieldValues{}, *layouter);
         state.ResumeTiming();
@@ -170,7 +176,18 @@ void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
         throw std::logic_error("every object must draw");
     state.counters["ops"] = double(ops);
 }
+void BM_RenderFiftyObjectSlideCold(benchmark::State& state)
+{
+    renderColdSlides(state, false);
+}
 BENCHMARK(BM_RenderFiftyObjectSlideCold)->Unit(benchmark::kMicrosecond);
+
+// The same with text that was never laid out before: a slide's first drawing.
+void BM_RenderFiftyObjectSlideNewText(benchmark::State& state)
+{
+    renderColdSlides(state, true);
+}
+BENCHMARK(BM_RenderFiftyObjectSlideNewText)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderUnchangedSlideAgain(benchmark::State& state)
 {
