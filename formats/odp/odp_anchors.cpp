@@ -1,11 +1,14 @@
 #include "formats/odp/odp_anchors.h"
 
 #include "formats/odp/odf_namespaces.h"
+#include "formats/odp/read/odp_tables.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/presentation.h"
 #include "model/objects/connector_object.h"
 
 #include <libdeflate.h>
+
+#include <unordered_map>
 
 namespace pellavo::formats {
 
@@ -118,6 +121,74 @@ bool OdpAnchors::isInStyles(const XElement& element) const
     while (node->parent())
         node = node->parent();
     return node == &styles->document();
+}
+
+void OdpAnchors::groupByPage(const std::vector<size_t>* only)
+{
+    if (!pages)
+        return;
+    constexpr int none = OrderedTextMap<int>::kNoTag;
+    std::unordered_map<const XElement*, int> pageIndex;
+    const auto list = [&](size_t page) {
+        if (page < pages->elements.size())
+            pageIndex.emplace(pages->elements[page], int(page));
+    };
+    if (only) {
+        for (const size_t page : *only)
+            list(page);
+    } else {
+        pageIndex.reserve(pages->elements.size());
+        for (size_t page = 0; page < pages->elements.size(); ++page)
+            list(page);
+    }
+    // A page is a child of office:presentation.
+    const auto pageOf = [&pageIndex](const XElement* element) -> int {
+        if (!element)
+            return none;
+        const XNode* node = element;
+        while (const XNode* parent = node->parent()) {
+            if (const XElement* above = parent->tryAs<XElement>(); above && above->isNamed(kOdfOfficeNs, u"presentation")) {
+                const auto found = pageIndex.find(static_cast<const XElement*>(node));
+                return found == pageIndex.end() ? none : found->second;
+            }
+            node = parent;
+        }
+        return none;
+    };
+    // The page all of the elements (nulls apart) lie on, or none.
+    const auto common = [&pageOf](auto first, auto last) -> int {
+        int page = none;
+        for (; first != last; ++first) {
+            if (!*first)
+                continue;
+            const int here = pageOf(*first);
+            if (here == none || (page != none && here != page))
+                return none;
+            page = here;
+        }
+        return page;
+    };
+    const bool untagged = only != nullptr;
+    elements.regroup(pageOf, untagged);
+    textContainers.regroup(pageOf, untagged);
+    paragraphs.regroup(
+        [&common](const std::map<int, const XElement*>& byKey) {
+            std::vector<const XElement*> all;
+            all.reserve(byKey.size());
+            for (const auto& [key, element] : byKey)
+                all.push_back(element);
+            return common(all.begin(), all.end());
+        },
+        untagged);
+    tables.regroup(
+        [&common](const std::shared_ptr<const OdpTableAnchor>& table) {
+            std::vector<const XElement*> all{table->table};
+            all.insert(all.end(), table->rows.begin(), table->rows.end());
+            for (const auto& row : table->cells)
+                all.insert(all.end(), row.begin(), row.end());
+            return common(all.begin(), all.end());
+        },
+        untagged);
 }
 
 void OdpAnchors::forget(const QString& id)

@@ -107,6 +107,14 @@ public:
 
     // Drops the element, text container and paragraph entries of these ids.
     void forget(const QString& id);
+
+    // Tags the runs of the element, text container, paragraph and table maps
+    // with the page (its place in `pages`) all their elements lie on, so that
+    // a save that reparses only some pages passes the others' entries on
+    // as they are. Without `only`, every entry is looked at and the maps are
+    // split into runs by page; with it, only untagged runs are, and only the
+    // listed pages can be found. Nothing happens without a page table.
+    void groupByPage(const std::vector<size_t>* only = nullptr);
 };
 
 } // namespace pellavo::formats

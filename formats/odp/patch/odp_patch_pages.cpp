@@ -10,6 +10,7 @@
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/package/package.h"
+#include "formats/package/package_edit.h"
 #include "formats/package/zip_index.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/slide.h"
@@ -349,7 +350,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         declinePageLocal();
     };
 
-    return carriedAnchors(std::move(content), std::move(meta), std::move(styles), carry);
+    return carriedAnchors(std::move(content), std::move(meta), std::move(styles), carry, &run.touched);
 }
 
 void OdpPatcher::writeBackContent()
@@ -415,6 +416,8 @@ void OdpPatcher::writeBackPages()
         int64_t position = 0;
         const XNodeList& nodes = presentation->childNodes();
         size_t slot = 0;
+        // The untouched pages, copied from the entry the package holds.
+        PackageEdit::Stretches kept;
         for (size_t c = 0; c < nodes.size(); ++c) {
             const int64_t stub = odpPagesStubIndex(*nodes[c]);
             const bool page = odpPagesIsPage(*nodes[c]);
@@ -432,6 +435,8 @@ void OdpPatcher::writeBackPages()
                 put(children[c].first, children[c].second);
             }
             pages->ranges.emplace_back(start, int64_t(bytes.size()));
+            if (stub >= 0)
+                kept.push_back(pages->ranges.back());
             position = children[c].second;
             ++slot;
         }
@@ -440,7 +445,7 @@ void OdpPatcher::writeBackPages()
             declinePageLocal();
         pages->crc32 = OdpContentPages::checkSum(bytes);
         m_report.written.insert(part.entryName());
-        m_edit->replace(part.entryName(), bytes);
+        m_edit->replace(part.entryName(), bytes, std::move(kept));
     }
 
     // Each page's element: the one parsed here for a touched page, else the
