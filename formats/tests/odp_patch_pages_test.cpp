@@ -392,6 +392,58 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
     EXPECT_EQ(OdpReader::read(last).presentation.slides().size(), current.slides().size());
 }
 
+TEST(OdpPageLocalPatch, UntouchedPagesPassTheirAnchorsOnThroughAChainOfSaves)
+{
+    // A page-local save shares the anchors of every page it did not reparse
+    // with the anchors it started from, and carries those of the pages it
+    // did; after a whole save (the slide dropped) the next saves share again.
+    const QByteArray bytes = pagesGeneratedDeck(12);
+    Package first = openPackage(bytes);
+    const OdpDocument read = OdpReader::read(first);
+    const PagesEdit steps[] = {pagesMove, pagesType, pagesMove, pagesDropSlide, pagesMoveTwo, pagesType};
+    const size_t slides[] = {3, 9, 3, 2, 1, 7};
+    const bool pageLocal[] = {true, true, true, false, true, true};
+
+    QByteArray current = bytes;
+    std::shared_ptr<const OdpAnchors> anchors = read.anchors;
+    model::Presentation document = read.presentation;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const auto after = steps[i](document, slides[i]);
+        ASSERT_TRUE(after);
+        std::set<QString> touched;
+        const model::PresentationDiff diff = diffOf(document, *after);
+        for (const model::EntityDiff& entry : diff.entries())
+            if (const auto owner = document.ownerOf(entry.id))
+                touched.insert(owner->id());
+        Package package = openPackage(current);
+        const PagesSave save = pagesSave(package, anchors, document, *after, true);
+        ASSERT_TRUE(save.anchors);
+        EXPECT_EQ(save.local, pageLocal[i]);
+        if (save.local) {
+            size_t shared = 0;
+            size_t carried = 0;
+            for (const auto& slide : after->slides())
+                for (const auto& object : after->objectsUnder(*slide)) {
+                    if (!anchors->elements.contains(object->id()))
+                        continue;
+                    const bool untouched = !touched.count(slide->id());
+                    EXPECT_EQ(save.anchors->elements.sharesEntry(anchors->elements, object->id()), untouched)
+                        << object->id().toStdString();
+                    if (anchors->paragraphs.contains(object->id()))
+                        EXPECT_EQ(save.anchors->paragraphs.sharesEntry(anchors->paragraphs, object->id()), untouched)
+                            << object->id().toStdString();
+                    ++(untouched ? shared : carried);
+                }
+            EXPECT_GT(shared, carried);
+            EXPECT_GT(carried, 0U);
+        }
+        current = save.bytes;
+        anchors = save.anchors;
+        document = *after;
+    }
+}
+
 TEST(OdpPageLocalPatch, PagesAfterTextOfSeveralBytesKeepTheirPlaces)
 {
     // Text of two-, three- and four-byte characters on the first slides,
