@@ -47,10 +47,17 @@ int64_t odpPagesStubIndex(const XNode& node)
     const QStringView markup = stub->markup();
     if (!markup.startsWith(kOdpPagesStubOpen) || !markup.endsWith(u"?>"))
         return -1;
-    bool ok = false;
-    const qsizetype length = markup.size() - kOdpPagesStubOpen.size() - 2;
-    const int64_t index = markup.mid(kOdpPagesStubOpen.size(), length).toLongLong(&ok);
-    return ok && index >= 0 ? index : -1;
+    // Written as decimal digits alone; a page count fits in far fewer than 18.
+    const QStringView digits = markup.sliced(kOdpPagesStubOpen.size(), markup.size() - kOdpPagesStubOpen.size() - 2);
+    if (digits.isEmpty() || digits.size() > 18)
+        return -1;
+    int64_t index = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        index = index * 10 + (c.unicode() - u'0');
+    }
+    return index;
 }
 
 const XNode* odpPagesTop(const XNode* node)
@@ -176,10 +183,10 @@ bool OdpPatcher::planPageLocal()
                 instruction && instruction->markup().startsWith(QStringView(kOdpPagesStubOpen).trimmed()))
                 return false;
 
-    std::unordered_map<const XElement*, size_t> pageIndex;
-    pageIndex.reserve(pages.elements.size());
+    run->pageOf.reserve(pages.elements.size());
     for (size_t i = 0; i < pages.elements.size(); ++i)
-        pageIndex.emplace(pages.elements[i], i);
+        run->pageOf.emplace_back(pages.elements[i], i);
+    std::sort(run->pageOf.begin(), run->pageOf.end());
     run->touched.assign(pages.elements.size(), false);
 
     const model::FacetSet allowed{model::Facet::geometry,   model::Facet::shape,   model::Facet::appearance,
@@ -198,14 +205,11 @@ bool OdpPatcher::planPageLocal()
         const auto* page = source.elements.find(ownerBefore->id());
         if (!page || !*page)
             return false;
-        const auto found = pageIndex.find(*page);
-        if (found == pageIndex.end())
+        const int64_t found = run->indexOf(*page);
+        if (found < 0)
             return false;
-        run->touched[found->second] = true;
+        run->touched[size_t(found)] = true;
     }
-    for (size_t i = 0; i < pages.elements.size(); ++i)
-        if (!run->touched[i])
-            run->untouched.insert(pages.elements[i]);
     m_local = std::move(run);
     return true;
 }
@@ -228,7 +232,7 @@ void OdpPatcher::forEachSourceElement(const std::function<void(const XElement&)>
             visit(*element);
             const XNodeList& children = element->childNodes();
             for (size_t i = children.size(); i-- > 0;)
-                if (const XElement* child = children[i]->tryAs<XElement>(); child && !m_local->untouched.count(child))
+                if (const XElement* child = children[i]->tryAs<XElement>(); child && !m_local->isUntouched(child))
                     stack.push_back(child);
         }
     };
@@ -335,7 +339,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         const XNode* node = element;
         while (const XNode* parent = node->parent()) {
             if (std::find(presentations.begin(), presentations.end(), parent) != presentations.end()) {
-                if (run.untouched.count(static_cast<const XElement*>(node)))
+                if (run.isUntouched(static_cast<const XElement*>(node)))
                     return element;
                 declinePageLocal();
             }

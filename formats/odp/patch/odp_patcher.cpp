@@ -278,7 +278,9 @@ void OdpPatcher::writeBack()
         m_anchors->groupByPage(&touched);
     } else {
         writeBackContent();
-        m_anchors->groupByPage();
+        // Only a part large enough for page-local saves needs the grouping.
+        if (m_anchors->pages && m_anchors->pages->bytes.size() >= m_options.pageLocalMinBytes)
+            m_anchors->groupByPage();
     }
 }
 
