@@ -7,7 +7,6 @@
 #include "model/objects/connector_object.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <unordered_map>
 
@@ -63,25 +62,9 @@ std::shared_ptr<const OdpGlueIndex> OdpGlueIndex::of(const model::Presentation& 
     return index;
 }
 
-uint32_t OdpContentPages::checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
-                                   std::vector<uint32_t>& pageSums, const std::vector<bool>& known)
+uint32_t OdpContentPages::checkSum(const QByteArray& bytes)
 {
-    pageSums.resize(ranges.size());
-    const auto sumOf = [&bytes](int64_t from, int64_t to) {
-        return libdeflate_crc32(0, bytes.constData() + from, size_t(to - from));
-    };
-    uLong whole = 0;
-    int64_t at = 0;
-    for (size_t page = 0; page < ranges.size(); ++page) {
-        const auto [from, to] = ranges[page];
-        whole = crc32_combine(whole, sumOf(at, from), z_off_t(from - at));
-        if (page >= known.size() || !known[page])
-            pageSums[page] = sumOf(from, to);
-        whole = crc32_combine(whole, pageSums[page], z_off_t(to - from));
-        at = to;
-    }
-    whole = crc32_combine(whole, sumOf(at, bytes.size()), z_off_t(bytes.size() - at));
-    return uint32_t(whole);
+    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
 }
 
 std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<const XmlPart>& content)
@@ -94,6 +77,7 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         return nullptr;
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = content->sourceBytes();
+    pages->crc32 = checkSum(pages->bytes);
     const XmlSourceText& source = content->source();
     std::vector<std::pair<int64_t, int64_t>> stretches;
     for (const XNodePtr& child : presentation->childNodes()) {
@@ -104,7 +88,6 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         pages->elements.push_back(page);
     }
     pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
-    pages->crc32 = checkSum(pages->bytes, pages->ranges, pages->pageSums, {});
     pages->trees.push_back(content);
     return pages;
 }

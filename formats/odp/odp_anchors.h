@@ -45,19 +45,13 @@ struct OdpContentPages {
     QByteArray bytes;
     uint32_t crc32 = 0; // of bytes
     std::vector<std::pair<int64_t, int64_t>> ranges;
-    std::vector<uint32_t> pageSums; // the crc32 of each page's stretch
     std::vector<const XElement*> elements;
     std::vector<std::shared_ptr<const XmlPart>> trees;
 
     // The table of a UTF-8 part as read (null for any other part, or one
     // without an office:presentation).
     [[nodiscard]] static std::shared_ptr<OdpContentPages> read(const std::shared_ptr<const XmlPart>& content);
-    // The crc32 of bytes whose pages lie at `ranges`, joined from the sums of
-    // the stretches between the pages and of each page: a page's sum is
-    // taken from `pageSums` where `known` holds (pageSums must then have one
-    // per page), else computed and put there.
-    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
-                                           std::vector<uint32_t>& pageSums, const std::vector<bool>& known);
+    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes);
     // Stretches of a text (UTF-16 offsets, in increasing order) as byte
     // ranges of its UTF-8 form of `bytes` bytes after a mark of `mark` bytes.
     [[nodiscard]] static std::vector<std::pair<int64_t, int64_t>> byteRanges(

@@ -375,6 +375,7 @@ void OdpPatcher::writeBackContent()
     }
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = part->source().encode(written);
+    pages->crc32 = OdpContentPages::checkSum(pages->bytes);
     std::vector<std::pair<int64_t, int64_t>> stretches;
     const XNodeList& nodes = presentation->childNodes();
     for (size_t c = 0; c < nodes.size(); ++c)
@@ -383,7 +384,6 @@ void OdpPatcher::writeBackContent()
             pages->elements.push_back(&nodes[c]->as<XElement>());
         }
     pages->ranges = OdpContentPages::byteRanges(written, part->source().hasBom ? 3 : 0, pages->bytes.size(), stretches);
-    pages->crc32 = OdpContentPages::checkSum(pages->bytes, pages->ranges, pages->pageSums, {});
     pages->trees.push_back(part);
     m_report.written.insert(part->entryName());
     m_edit->replace(part->entryName(), pages->bytes);
@@ -401,7 +401,6 @@ void OdpPatcher::writeBackPages()
         pages->bytes = source.bytes;
         pages->crc32 = source.crc32;
         pages->ranges = source.ranges;
-        pages->pageSums = source.pageSums;
     } else {
         const XElement* presentation = odpPagesPresentation(part.root());
         QString written;
@@ -448,14 +447,7 @@ void OdpPatcher::writeBackPages()
         put(position, written.size());
         if (pages->ranges.size() != source.ranges.size())
             declinePageLocal();
-        // The untouched pages' sums are known: only what was written is summed.
-        std::vector<bool> known(run.touched.size(), false);
-        if (source.pageSums.size() == source.ranges.size()) {
-            pages->pageSums = source.pageSums;
-            for (size_t page = 0; page < known.size(); ++page)
-                known[page] = !run.touched[page];
-        }
-        pages->crc32 = OdpContentPages::checkSum(bytes, pages->ranges, pages->pageSums, known);
+        pages->crc32 = OdpContentPages::checkSum(bytes);
         m_report.written.insert(part.entryName());
         m_edit->replace(part.entryName(), bytes, std::move(kept));
     }
