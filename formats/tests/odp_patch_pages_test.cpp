@@ -271,6 +271,33 @@ QStringList pagesEntryDifferences(const QByteArray& a, const QByteArray& b)
     return faults;
 }
 
+// A page-local save shares the anchors of every page it did not reparse with
+// the anchors it started from, and carries those of the pages it did.
+void pagesExpectShared(const OdpAnchors& from, const OdpAnchors& saved, const model::Presentation& before,
+                       const model::Presentation& after)
+{
+    std::set<QString> touched;
+    const model::PresentationDiff diff = diffOf(before, after);
+    for (const model::EntityDiff& entry : diff.entries())
+        if (const auto owner = before.ownerOf(entry.id))
+            touched.insert(owner->id());
+    size_t shared = 0;
+    size_t carried = 0;
+    for (const auto& slide : after.slides())
+        for (const auto& object : after.objectsUnder(*slide)) {
+            if (!from.elements.contains(object->id()))
+                continue;
+            const bool untouched = !touched.count(slide->id());
+            EXPECT_EQ(saved.elements.sharesEntry(from.elements, object->id()), untouched) << object->id().toStdString();
+            if (from.paragraphs.contains(object->id()))
+                EXPECT_EQ(saved.paragraphs.sharesEntry(from.paragraphs, object->id()), untouched)
+                    << object->id().toStdString();
+            ++(untouched ? shared : carried);
+        }
+    EXPECT_GT(shared, carried);
+    EXPECT_GT(carried, 0U);
+}
+
 } // namespace
 
 TEST(OdpPageLocalPatch, WritesWhatTheWholePatchWritesOnTheFirstSave)
@@ -354,7 +381,9 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
 {
     // Three saves in a row touching other slides each time, one chain
     // page-local and one whole; every save of the chains must agree, and so
-    // must a whole save made from the page-local chain's anchors.
+    // must a whole save made from the page-local chain's anchors. Each
+    // page-local save shares the anchors of the pages it left alone, also
+    // after the whole save in the middle.
     const QByteArray bytes = pagesGeneratedDeck(12);
     Package first = openPackage(bytes);
     const OdpDocument read = OdpReader::read(first);
@@ -379,6 +408,8 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
         const PagesSave whole = pagesSave(wholePackage, wholeAnchors, current, *after, false);
         ASSERT_FALSE(local.refusal || mixed.refusal || whole.refusal);
         EXPECT_EQ(local.local, pageLocal[i]);
+        if (local.local)
+            pagesExpectShared(*localAnchors, *local.anchors, current, *after);
         EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
         EXPECT_EQ(pagesEntryDifferences(mixed.bytes, whole.bytes), QStringList());
         localBytes = local.bytes;
@@ -390,58 +421,6 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
     // What the chain wrote reads back as the last revision.
     Package last = openPackage(localBytes);
     EXPECT_EQ(OdpReader::read(last).presentation.slides().size(), current.slides().size());
-}
-
-TEST(OdpPageLocalPatch, UntouchedPagesPassTheirAnchorsOnThroughAChainOfSaves)
-{
-    // A page-local save shares the anchors of every page it did not reparse
-    // with the anchors it started from, and carries those of the pages it
-    // did; after a whole save (the slide dropped) the next saves share again.
-    const QByteArray bytes = pagesGeneratedDeck(12);
-    Package first = openPackage(bytes);
-    const OdpDocument read = OdpReader::read(first);
-    const PagesEdit steps[] = {pagesMove, pagesType, pagesMove, pagesDropSlide, pagesMoveTwo, pagesType};
-    const size_t slides[] = {3, 9, 3, 2, 1, 7};
-    const bool pageLocal[] = {true, true, true, false, true, true};
-
-    QByteArray current = bytes;
-    std::shared_ptr<const OdpAnchors> anchors = read.anchors;
-    model::Presentation document = read.presentation;
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(i);
-        const auto after = steps[i](document, slides[i]);
-        ASSERT_TRUE(after);
-        std::set<QString> touched;
-        const model::PresentationDiff diff = diffOf(document, *after);
-        for (const model::EntityDiff& entry : diff.entries())
-            if (const auto owner = document.ownerOf(entry.id))
-                touched.insert(owner->id());
-        Package package = openPackage(current);
-        const PagesSave save = pagesSave(package, anchors, document, *after, true);
-        ASSERT_TRUE(save.anchors);
-        EXPECT_EQ(save.local, pageLocal[i]);
-        if (save.local) {
-            size_t shared = 0;
-            size_t carried = 0;
-            for (const auto& slide : after->slides())
-                for (const auto& object : after->objectsUnder(*slide)) {
-                    if (!anchors->elements.contains(object->id()))
-                        continue;
-                    const bool untouched = !touched.count(slide->id());
-                    EXPECT_EQ(save.anchors->elements.sharesEntry(anchors->elements, object->id()), untouched)
-                        << object->id().toStdString();
-                    if (anchors->paragraphs.contains(object->id()))
-                        EXPECT_EQ(save.anchors->paragraphs.sharesEntry(anchors->paragraphs, object->id()), untouched)
-                            << object->id().toStdString();
-                    ++(untouched ? shared : carried);
-                }
-            EXPECT_GT(shared, carried);
-            EXPECT_GT(carried, 0U);
-        }
-        current = save.bytes;
-        anchors = save.anchors;
-        document = *after;
-    }
 }
 
 TEST(OdpPageLocalPatch, PagesAfterTextOfSeveralBytesKeepTheirPlaces)

@@ -195,17 +195,21 @@ TEST(PptxPatcher, SecondSaveStartsFromTheAnchorsOfTheFirst)
     ASSERT_EQ(finalRead.presentation.slides().size(), 2U);
 }
 
+// A map's entries in order, as "key=value".
+QStringList anchorsMapEntries(const OrderedTextMap<QString>& map)
+{
+    QStringList out;
+    for (const auto& [key, value] : map)
+        out.append(key + u'=' + value);
+    return out;
+}
+
 // The next save's anchors start as copies of the last ones: a copy shares
 // the entries, and whatever changes one of them (a put, an erase, a value
 // changed through find) leaves the other as it was.
 TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
 {
-    const auto keys = [](const OrderedTextMap<QString>& map) {
-        QStringList out;
-        for (const auto& [key, value] : map)
-            out.append(key + u'=' + value);
-        return out;
-    };
+    const auto keys = anchorsMapEntries;
     OrderedTextMap<QString> base;
     for (const char* key : {"a", "b", "c", "d"})
         base.put(QString::fromLatin1(key), QString::fromLatin1(key).toUpper());
@@ -256,12 +260,7 @@ TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
 // on as they are, and a change through the map clears its run's tag.
 TEST(PptxAnchors, MapRunsAreSharedByTagAndUntaggedByChanges)
 {
-    const auto entries = [](const OrderedTextMap<QString>& map) {
-        QStringList out;
-        for (const auto& [key, value] : map)
-            out.append(key + u'=' + value);
-        return out;
-    };
+    const auto entries = anchorsMapEntries;
     OrderedTextMap<QString> base;
     for (const char* key : {"a", "b", "c", "d", "e", "f"})
         base.put(QString::fromLatin1(key), QString::fromLatin1(key).toUpper());
