@@ -69,38 +69,29 @@ const XNode* odpPagesTop(const XNode* node)
 
 // The text of a tree written out, with the stretch of each child of its
 // presentation element; false when the children cannot be told apart in it.
+// A node writes the same text alone as within its parent, so the children
+// written one after another stand in the whole text exactly once.
 bool odpPagesWrite(const XmlPart& part, const XElement& presentation, QString& text,
                    std::vector<std::pair<int64_t, int64_t>>& children)
 {
+    const XNodeList& nodes = presentation.childNodes();
+    if (nodes.empty())
+        return false;
     text = part.document().toXmlString();
-    const QString whole = presentation.toXmlString();
-    const qsizetype at = text.indexOf(whole);
-    if (at < 0 || text.indexOf(whole, at + 1) >= 0)
-        return false;
-    // The start tag ends at the first '>' outside a quoted value.
-    qsizetype open = -1;
-    QChar quote;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        const QChar c = whole[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'>') {
-            open = i + 1;
-            break;
-        }
+    QString inner;
+    std::vector<int64_t> ends;
+    ends.reserve(nodes.size());
+    for (const XNodePtr& child : nodes) {
+        child->writeTo(inner);
+        ends.push_back(inner.size());
     }
-    if (open < 0 || whole[open - 2] == u'/')
+    const qsizetype at = text.indexOf(inner);
+    if (at < 0 || text.indexOf(inner, at + 1) >= 0)
         return false;
-    int64_t offset = at + open;
-    for (const XNodePtr& child : presentation.childNodes()) {
-        const QString piece = child->toXmlString();
-        if (QStringView(text).mid(qsizetype(offset), piece.size()) != piece)
-            return false;
-        children.emplace_back(offset, offset + piece.size());
-        offset += piece.size();
+    int64_t offset = at;
+    for (const int64_t end : ends) {
+        children.emplace_back(offset, at + end);
+        offset = at + end;
     }
     return true;
 }
@@ -231,8 +222,11 @@ void OdpPatcher::forEachSourceElement(const std::function<void(const XElement&)>
             stack.pop_back();
             visit(*element);
             const XNodeList& children = element->childNodes();
+            // Pages hang right under the presentation.
+            const bool atPages = element == m_local->sourcePresentation;
             for (size_t i = children.size(); i-- > 0;)
-                if (const XElement* child = children[i]->tryAs<XElement>(); child && !m_local->isUntouched(child))
+                if (const XElement* child = children[i]->tryAs<XElement>();
+                    child && !(atPages && m_local->isUntouched(child)))
                     stack.push_back(child);
         }
     };
