@@ -7,6 +7,7 @@
 #include "model/objects/connector_object.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <unordered_map>
 
@@ -62,9 +63,30 @@ std::shared_ptr<const OdpGlueIndex> OdpGlueIndex::of(const model::Presentation& 
     return index;
 }
 
-uint32_t OdpContentPages::checkSum(const QByteArray& bytes)
+uint32_t OdpContentPages::checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+                                   std::vector<uint32_t>& sums, const std::vector<uint32_t>& known,
+                                   const std::function<bool(size_t)>& reuse)
 {
-    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+    // Joining two sums costs about as much as summing a page, so sums are
+    // kept by blocks of pages.
+    const auto sumOf = [&bytes](int64_t from, int64_t to) {
+        return libdeflate_crc32(0, bytes.constData() + from, size_t(to - from));
+    };
+    const size_t blocks = (ranges.size() + kSumBlock - 1) / kSumBlock;
+    const bool anyKnown = reuse && known.size() == blocks;
+    sums.assign(blocks, 0);
+    uLong whole = 0;
+    int64_t at = 0;
+    for (size_t block = 0; block < blocks; ++block) {
+        const int64_t from = ranges[block * kSumBlock].first;
+        const int64_t to = ranges[std::min(ranges.size(), (block + 1) * kSumBlock) - 1].second;
+        whole = crc32_combine(whole, sumOf(at, from), z_off_t(from - at));
+        sums[block] = anyKnown && reuse(block) ? known[block] : sumOf(from, to);
+        whole = crc32_combine(whole, sums[block], z_off_t(to - from));
+        at = to;
+    }
+    whole = crc32_combine(whole, sumOf(at, bytes.size()), z_off_t(bytes.size() - at));
+    return uint32_t(whole);
 }
 
 std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<const XmlPart>& content)
@@ -77,7 +99,6 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         return nullptr;
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = content->sourceBytes();
-    pages->crc32 = checkSum(pages->bytes);
     const XmlSourceText& source = content->source();
     std::vector<std::pair<int64_t, int64_t>> stretches;
     for (const XNodePtr& child : presentation->childNodes()) {
@@ -88,6 +109,7 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         pages->elements.push_back(page);
     }
     pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->crc32 = checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(content);
     return pages;
 }

@@ -369,7 +369,6 @@ void OdpPatcher::writeBackContent()
     }
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = part->source().encode(written);
-    pages->crc32 = OdpContentPages::checkSum(pages->bytes);
     std::vector<std::pair<int64_t, int64_t>> stretches;
     const XNodeList& nodes = presentation->childNodes();
     for (size_t c = 0; c < nodes.size(); ++c)
@@ -378,6 +377,7 @@ void OdpPatcher::writeBackContent()
             pages->elements.push_back(&nodes[c]->as<XElement>());
         }
     pages->ranges = OdpContentPages::byteRanges(written, part->source().hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->crc32 = OdpContentPages::checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(part);
     m_report.written.insert(part->entryName());
     m_edit->replace(part->entryName(), pages->bytes);
@@ -395,6 +395,7 @@ void OdpPatcher::writeBackPages()
         pages->bytes = source.bytes;
         pages->crc32 = source.crc32;
         pages->ranges = source.ranges;
+        pages->blockSums = source.blockSums;
     } else {
         const XElement* presentation = odpPagesPresentation(part.root());
         QString written;
@@ -441,7 +442,24 @@ void OdpPatcher::writeBackPages()
         put(position, written.size());
         if (pages->ranges.size() != source.ranges.size())
             declinePageLocal();
-        pages->crc32 = OdpContentPages::checkSum(bytes);
+        // A block of untouched pages whose stretches between the pages are
+        // as they were holds the bytes its kept sum was taken of.
+        const auto same = [&](size_t block) {
+            const size_t first = block * OdpContentPages::kSumBlock;
+            const size_t last = std::min(source.ranges.size(), first + OdpContentPages::kSumBlock) - 1;
+            for (size_t page = first; page <= last; ++page)
+                if (run.touched[page])
+                    return false;
+            for (size_t page = first; page < last; ++page) {
+                const auto [was, wasNext] = std::make_pair(source.ranges[page].second, source.ranges[page + 1].first);
+                const auto [now, nowNext] = std::make_pair(pages->ranges[page].second, pages->ranges[page + 1].first);
+                if (QByteArrayView(source.bytes).sliced(qsizetype(was), qsizetype(wasNext - was))
+                    != QByteArrayView(bytes).sliced(qsizetype(now), qsizetype(nowNext - now)))
+                    return false;
+            }
+            return true;
+        };
+        pages->crc32 = OdpContentPages::checkSum(bytes, pages->ranges, pages->blockSums, source.blockSums, same);
         m_report.written.insert(part.entryName());
         m_edit->replace(part.entryName(), bytes, std::move(kept));
     }
