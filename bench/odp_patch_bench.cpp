@@ -29,8 +29,15 @@ void BM_SaveMoveInPlace(benchmark::State& state) { saveMoveInPlace(state, kOdp);
 void BM_PatchMoveEditOnly(benchmark::State& state) { patchMoveEditOnly(state, kOdp); }
 void BM_SaveMoveGenerated(benchmark::State& state) { saveMoveGenerated(state, kOdp); }
 
-BENCHMARK(BM_SaveMoveInPlace)->Apply(deckSizes);
-BENCHMARK(BM_PatchMoveEditOnly)->Apply(deckSizes);
+// The shared sizes plus a middle one, to see how the in-place figures grow.
+void odpDeckSizes(benchmark::internal::Benchmark* bench)
+{
+    deckSizes(bench);
+    bench->Args({100, 0});
+}
+
+BENCHMARK(BM_SaveMoveInPlace)->Apply(odpDeckSizes);
+BENCHMARK(BM_PatchMoveEditOnly)->Apply(odpDeckSizes);
 BENCHMARK(BM_SaveMoveGenerated)->Apply(deckSizes);
 
 } // namespace

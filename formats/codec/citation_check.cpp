@@ -35,16 +35,29 @@ bool citationSpace(char c)
 
 // The values of xlink:href="..." in the bytes, in order, as written (UTF-8,
 // malformed sequences replaced). Scanned over the bytes themselves: the parts
-// of a large deck run to tens of megabytes and hold few links.
-QStringList citationHrefValues(QByteArrayView bytes)
+// of a large deck run to tens of megabytes and hold few links. A stretch of
+// `passed` (increasing, each a whole element) that the scan reaches at or
+// before its start is passed over; a link that began earlier is still read
+// to its end.
+QStringList citationHrefValues(QByteArrayView bytes, const CitationCheck::Stretches& passed)
 {
     static constexpr QByteArrayView kName("xlink:href");
     QStringList out;
     qsizetype from = 0;
+    size_t next = 0;
     while (true) {
-        const qsizetype at = bytes.indexOf(kName, from);
-        if (at < 0)
-            return out;
+        while (next < passed.size() && passed[next].first < from)
+            ++next;
+        // Links must start before the next stretch passed over.
+        const qsizetype limit = next < passed.size() ? qsizetype(passed[next].first) : bytes.size();
+        const qsizetype window = std::min(bytes.size(), limit + kName.size() - 1);
+        const qsizetype at = from < window ? bytes.first(window).indexOf(kName, from) : -1;
+        if (at < 0 || at >= limit) {
+            if (next >= passed.size())
+                return out;
+            from = qsizetype(passed[next++].second);
+            continue;
+        }
         from = at + 1;
         qsizetype i = at + kName.size();
         while (i < bytes.size() && citationSpace(bytes[i]))
@@ -62,6 +75,18 @@ QStringList citationHrefValues(QByteArrayView bytes)
         out.append(QString::fromUtf8(bytes.sliced(i + 1, close - i - 1)));
         from = close + 1;
     }
+}
+
+// Whether the stretches are increasing, apart and within a part of `size` bytes.
+bool citationStretchesFit(const CitationCheck::Stretches& stretches, int64_t size)
+{
+    int64_t end = 0;
+    for (const auto& [from, to] : stretches) {
+        if (from < end || to < from || to > size)
+            return false;
+        end = to;
+    }
+    return true;
 }
 
 QString asciiLower(const QString& s)
@@ -266,14 +291,15 @@ QStringList CitationCheck::targetCitations(const QString& relsPart, const std::o
 }
 
 QStringList CitationCheck::hrefCitations(const QString& part, const std::optional<QByteArray>& bytes,
-                                         const Names& names)
+                                         const Names& names, const Stretches& passed)
 {
     QStringList out;
     if (!bytes)
         return out;
     const qsizetype slash = part.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : part.left(slash + 1);
-    for (const QString& written : citationHrefValues(*bytes)) {
+    const bool fits = citationStretchesFit(passed, bytes->size());
+    for (const QString& written : citationHrefValues(*bytes, fits ? passed : Stretches())) {
         QString value = percentDecodeOrKeep(unescape(written));
         if (value.isEmpty() || value == u"." || value == u".." || value.startsWith(u'#') || value.contains(u':')
             || value.startsWith(u'/'))
@@ -352,8 +378,11 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
             if (!after)
                 continue;
             // Only a missing target can be new: the part as it was is read
-            // only when the edited one cites something missing.
-            const QStringList missing = hrefCitations(part, after, s.after);
+            // only when the edited one cites something missing. Stretches
+            // the edit kept as the package has them cite what they cited, and
+            // with nothing removed their targets are all still there.
+            const PackageEdit::Stretches* kept = removesAny ? nullptr : edit.keptStretches(part);
+            const QStringList missing = hrefCitations(part, after, s.after, kept ? *kept : Stretches());
             if (!missing.isEmpty())
                 reportNew(missing, hrefCitations(part, s.bytesBefore(part), s.before), out);
         }

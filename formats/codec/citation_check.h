@@ -17,8 +17,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -64,8 +67,13 @@ public:
                                                              const QSet<QString>& ids);
     [[nodiscard]] static QStringList targetCitations(const QString& relsPart, const std::optional<QByteArray>& bytes,
                                                      const Names& names);
+    // Byte stretches [from, to) of a part, in increasing order.
+    using Stretches = std::vector<std::pair<int64_t, int64_t>>;
+    // The links of the part to missing targets, passing over the stretches
+    // `passed` (whole elements; ignored unless increasing, apart and within
+    // the part).
     [[nodiscard]] static QStringList hrefCitations(const QString& part, const std::optional<QByteArray>& bytes,
-                                                   const Names& names);
+                                                   const Names& names, const Stretches& passed = {});
     // "ppt/slides/_rels/slide1.xml.rels" -> "ppt/slides/slide1.xml"; none for
     // "_rels/.rels" and names of another form.
     [[nodiscard]] static std::optional<QString> sourceOfRels(const QString& relsPart);

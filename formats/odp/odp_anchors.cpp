@@ -1,11 +1,15 @@
 #include "formats/odp/odp_anchors.h"
 
 #include "formats/odp/odf_namespaces.h"
+#include "formats/odp/read/odp_tables.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/presentation.h"
 #include "model/objects/connector_object.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
+
+#include <unordered_map>
 
 namespace pellavo::formats {
 
@@ -59,9 +63,30 @@ std::shared_ptr<const OdpGlueIndex> OdpGlueIndex::of(const model::Presentation& 
     return index;
 }
 
-uint32_t OdpContentPages::checkSum(const QByteArray& bytes)
+uint32_t OdpContentPages::checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+                                   std::vector<uint32_t>& sums, const std::vector<uint32_t>& known,
+                                   const std::function<bool(size_t)>& reuse)
 {
-    return libdeflate_crc32(0, bytes.constData(), size_t(bytes.size()));
+    // Joining two sums costs about as much as summing a page, so sums are
+    // kept by blocks of pages.
+    const auto sumOf = [&bytes](int64_t from, int64_t to) {
+        return libdeflate_crc32(0, bytes.constData() + from, size_t(to - from));
+    };
+    const size_t blocks = (ranges.size() + kSumBlock - 1) / kSumBlock;
+    const bool anyKnown = reuse && known.size() == blocks;
+    sums.assign(blocks, 0);
+    uLong whole = 0;
+    int64_t at = 0;
+    for (size_t block = 0; block < blocks; ++block) {
+        const int64_t from = ranges[block * kSumBlock].first;
+        const int64_t to = ranges[std::min(ranges.size(), (block + 1) * kSumBlock) - 1].second;
+        whole = crc32_combine(whole, sumOf(at, from), z_off_t(from - at));
+        sums[block] = anyKnown && reuse(block) ? known[block] : sumOf(from, to);
+        whole = crc32_combine(whole, sums[block], z_off_t(to - from));
+        at = to;
+    }
+    whole = crc32_combine(whole, sumOf(at, bytes.size()), z_off_t(bytes.size() - at));
+    return uint32_t(whole);
 }
 
 std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<const XmlPart>& content)
@@ -74,7 +99,6 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         return nullptr;
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = content->sourceBytes();
-    pages->crc32 = checkSum(pages->bytes);
     const XmlSourceText& source = content->source();
     std::vector<std::pair<int64_t, int64_t>> stretches;
     for (const XNodePtr& child : presentation->childNodes()) {
@@ -85,6 +109,7 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         pages->elements.push_back(page);
     }
     pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->crc32 = checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(content);
     return pages;
 }
@@ -118,6 +143,74 @@ bool OdpAnchors::isInStyles(const XElement& element) const
     while (node->parent())
         node = node->parent();
     return node == &styles->document();
+}
+
+void OdpAnchors::groupByPage(const std::vector<size_t>* only)
+{
+    if (!pages)
+        return;
+    constexpr int none = OrderedTextMap<int>::kNoTag;
+    std::unordered_map<const XElement*, int> pageIndex;
+    const auto list = [&](size_t page) {
+        if (page < pages->elements.size())
+            pageIndex.emplace(pages->elements[page], int(page));
+    };
+    if (only) {
+        for (const size_t page : *only)
+            list(page);
+    } else {
+        pageIndex.reserve(pages->elements.size());
+        for (size_t page = 0; page < pages->elements.size(); ++page)
+            list(page);
+    }
+    // A page is a child of office:presentation.
+    const auto pageOf = [&pageIndex](const XElement* element) -> int {
+        if (!element)
+            return none;
+        const XNode* node = element;
+        while (const XNode* parent = node->parent()) {
+            if (const XElement* above = parent->tryAs<XElement>(); above && above->isNamed(kOdfOfficeNs, u"presentation")) {
+                const auto found = pageIndex.find(static_cast<const XElement*>(node));
+                return found == pageIndex.end() ? none : found->second;
+            }
+            node = parent;
+        }
+        return none;
+    };
+    // The page all of the elements (nulls apart) lie on, or none.
+    const auto common = [&pageOf](auto first, auto last) -> int {
+        int page = none;
+        for (; first != last; ++first) {
+            if (!*first)
+                continue;
+            const int here = pageOf(*first);
+            if (here == none || (page != none && here != page))
+                return none;
+            page = here;
+        }
+        return page;
+    };
+    const bool untagged = only != nullptr;
+    elements.regroup(pageOf, untagged);
+    textContainers.regroup(pageOf, untagged);
+    paragraphs.regroup(
+        [&common](const std::map<int, const XElement*>& byKey) {
+            std::vector<const XElement*> all;
+            all.reserve(byKey.size());
+            for (const auto& [key, element] : byKey)
+                all.push_back(element);
+            return common(all.begin(), all.end());
+        },
+        untagged);
+    tables.regroup(
+        [&common](const std::shared_ptr<const OdpTableAnchor>& table) {
+            std::vector<const XElement*> all{table->table};
+            all.insert(all.end(), table->rows.begin(), table->rows.end());
+            for (const auto& row : table->cells)
+                all.insert(all.end(), row.begin(), row.end());
+            return common(all.begin(), all.end());
+        },
+        untagged);
 }
 
 void OdpAnchors::forget(const QString& id)

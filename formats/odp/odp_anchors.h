@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,13 +46,23 @@ struct OdpContentPages {
     QByteArray bytes;
     uint32_t crc32 = 0; // of bytes
     std::vector<std::pair<int64_t, int64_t>> ranges;
+    // The crc32 of each block of kSumBlock pages, from the first page's start
+    // to the last one's end.
+    std::vector<uint32_t> blockSums;
+    static constexpr size_t kSumBlock = 8;
     std::vector<const XElement*> elements;
     std::vector<std::shared_ptr<const XmlPart>> trees;
 
     // The table of a UTF-8 part as read (null for any other part, or one
     // without an office:presentation).
     [[nodiscard]] static std::shared_ptr<OdpContentPages> read(const std::shared_ptr<const XmlPart>& content);
-    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes);
+    // The crc32 of bytes whose pages lie at `ranges`, joined from the sums
+    // of the blocks of pages and of the stretches around them. Where
+    // reuse(block) holds, the block's bytes are those `known` (sums of a
+    // table of as many pages) was taken of; `sums` gets every block's sum.
+    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+                                           std::vector<uint32_t>& sums, const std::vector<uint32_t>& known = {},
+                                           const std::function<bool(size_t)>& reuse = {});
     // Stretches of a text (UTF-16 offsets, in increasing order) as byte
     // ranges of its UTF-8 form of `bytes` bytes after a mark of `mark` bytes.
     [[nodiscard]] static std::vector<std::pair<int64_t, int64_t>> byteRanges(
@@ -107,6 +118,14 @@ public:
 
     // Drops the element, text container and paragraph entries of these ids.
     void forget(const QString& id);
+
+    // Tags the runs of the element, text container, paragraph and table maps
+    // with the page (its place in `pages`) all their elements lie on, so that
+    // a save that reparses only some pages passes the others' entries on
+    // as they are. Without `only`, every entry is looked at and the maps are
+    // split into runs by page; with it, only untagged runs are, and only the
+    // listed pages can be found. Nothing happens without a page table.
+    void groupByPage(const std::vector<size_t>* only = nullptr);
 };
 
 } // namespace pellavo::formats

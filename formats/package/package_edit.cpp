@@ -63,11 +63,26 @@ std::optional<QByteArray> PackageEdit::replacement(const QString& actualName) co
 
 void PackageEdit::replace(QStringView name, QByteArray bytes)
 {
+    replace(name, std::move(bytes), {});
+}
+
+void PackageEdit::replace(QStringView name, QByteArray bytes, Stretches kept)
+{
     const QString actual = existingName(name);
     m_removed.erase(actual);
     if (!m_replaced.contains(actual))
         m_replacedOrder.append(actual);
     m_replaced.insert(actual, std::move(bytes));
+    if (kept.empty())
+        m_kept.remove(actual);
+    else
+        m_kept.insert(actual, std::move(kept));
+}
+
+const PackageEdit::Stretches* PackageEdit::keptStretches(const QString& actualName) const
+{
+    const auto found = m_kept.constFind(actualName);
+    return found == m_kept.cend() ? nullptr : &*found;
 }
 
 void PackageEdit::remove(QStringView name)
@@ -75,6 +90,7 @@ void PackageEdit::remove(QStringView name)
     const QString actual = existingName(name);
     if (m_replaced.remove(actual))
         m_replacedOrder.removeOne(actual);
+    m_kept.remove(actual);
     m_removed.insert(actual);
 }
 

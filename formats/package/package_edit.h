@@ -18,7 +18,9 @@
 
 #include <functional>
 #include <optional>
+#include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace pellavo::formats {
@@ -60,8 +62,16 @@ public:
     // "não existe no pacote" when there is none.
     [[nodiscard]] QString existingName(QStringView name) const;
 
+    // Byte stretches [from, to) of new content, in increasing order.
+    using Stretches = std::vector<std::pair<int64_t, int64_t>>;
+
     // New content for an existing entry; replacing a removed entry brings it back.
     void replace(QStringView name, QByteArray bytes);
+    // New content of which the stretches `kept` are copied unchanged from the
+    // entry as the package holds it, each stretch a whole element of the part
+    // (so every attribute inside lies wholly inside). Checks of what the edit
+    // changed may pass over them.
+    void replace(QStringView name, QByteArray bytes, Stretches kept);
     // Leaves an existing entry out of the saved package.
     void remove(QStringView name);
     // A new entry. PackageRejected unsafeName, or duplicateName when the package
@@ -77,6 +87,8 @@ public:
     // Replaced entries by stored name, and their order of first replacement.
     [[nodiscard]] const QStringList& replacedNames() const { return m_replacedOrder; }
     [[nodiscard]] std::optional<QByteArray> replacement(const QString& actualName) const;
+    // The kept stretches of a replaced entry (null when none were given).
+    [[nodiscard]] const Stretches* keptStretches(const QString& actualName) const;
     [[nodiscard]] std::set<QString> removedNames() const { return m_removed; }
     [[nodiscard]] bool removes(const QString& actualName) const { return m_removed.count(actualName) != 0; }
     [[nodiscard]] QStringList addedNames() const;
@@ -96,6 +108,7 @@ public:
 private:
     const Package* m_package;
     QHash<QString, QByteArray> m_replaced;
+    QHash<QString, Stretches> m_kept;
     QStringList m_replacedOrder;
     std::set<QString> m_removed;
     std::vector<AddedEntry> m_added;

@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,16 +39,84 @@ class XNode;
 
 // A map that keeps its entries in insertion order; a key put again keeps its
 // place and takes the new value. Copies share their entries until one of them
-// changes (the anchors of the next save start as the last save's), so a copy
-// costs nothing and the first change copies once.
+// changes (the anchors of the next save start as the last save's). The
+// entries lie in runs, and a change copies only the run it touches, so a copy
+// that changes a few entries costs little more than those entries.
+//
+// A run can bear a tag, a number its owner gives it for what all of its
+// entries have in common (the ODP anchors tag the entries of one page with the
+// page). regroup() splits the entries into runs of equal tags; any change to
+// a run through the map clears the run's tag, and mapRuns() passes runs on
+// whole by tag.
 template <class V>
 class OrderedTextMap {
-    struct Data {
+public:
+    static constexpr int kNoTag = -1;
+
+private:
+    struct Run {
         std::vector<std::pair<QString, V>> entries;
-        QHash<QString, size_t> index;
+        int tag = kNoTag;
+    };
+    using RunPtr = std::shared_ptr<Run>;
+    struct Data {
+        std::vector<RunPtr> runs;
+        QHash<QString, std::pair<uint32_t, uint32_t>> index; // key to (run, place)
+        size_t size = 0;
     };
 
 public:
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = std::pair<QString, V>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        const_iterator(const std::vector<RunPtr>* runs, size_t run) : m_runs(runs), m_run(run) { settle(); }
+        reference operator*() const { return (*m_runs)[m_run]->entries[m_place]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++()
+        {
+            ++m_place;
+            settle();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        const_iterator& operator--()
+        {
+            while (m_place == 0) {
+                --m_run;
+                m_place = (*m_runs)[m_run]->entries.size();
+            }
+            --m_place;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const
+        {
+            return m_run == other.m_run && m_place == other.m_place;
+        }
+
+    private:
+        void settle()
+        {
+            while (m_runs && m_run < m_runs->size() && m_place >= (*m_runs)[m_run]->entries.size()) {
+                ++m_run;
+                m_place = 0;
+            }
+        }
+        const std::vector<RunPtr>* m_runs = nullptr;
+        size_t m_run = 0;
+        size_t m_place = 0;
+    };
+
     OrderedTextMap() = default;
     OrderedTextMap(const OrderedTextMap&) requires std::is_copy_constructible_v<V> = default;
     OrderedTextMap& operator=(const OrderedTextMap&) requires std::is_copy_constructible_v<V> = default;
@@ -58,11 +128,17 @@ public:
         Data& data = own();
         const auto found = data.index.constFind(key);
         if (found != data.index.cend()) {
-            data.entries[*found].second = std::move(value);
+            ownRun(data, found->first).entries[found->second].second = std::move(value);
             return;
         }
-        data.index.insert(key, data.entries.size());
-        data.entries.emplace_back(key, std::move(value));
+        // New keys go to an untagged last run.
+        if (data.runs.empty() || data.runs.back()->tag != kNoTag)
+            data.runs.push_back(std::make_shared<Run>());
+        const auto last = uint32_t(data.runs.size() - 1);
+        Run& run = ownRun(data, last);
+        data.index.insert(key, {last, uint32_t(run.entries.size())});
+        run.entries.emplace_back(key, std::move(value));
+        ++data.size;
     }
     // Puts the value only when the key is new; answers whether it did.
     bool putIfAbsent(const QString& key, V value)
@@ -77,15 +153,16 @@ public:
         if (!m_data)
             return nullptr;
         const auto found = m_data->index.constFind(key.toString());
-        return found == m_data->index.cend() ? nullptr : &m_data->entries[*found].second;
+        return found == m_data->index.cend() ? nullptr : &m_data->runs[found->first]->entries[found->second].second;
     }
-    // A value that may be changed: a shared map is copied first.
+    // A value that may be changed: a shared map or run is copied first.
     [[nodiscard]] V* find(QStringView key)
     {
         if (!std::as_const(*this).find(key))
             return nullptr;
         Data& data = own();
-        return &data.entries[*data.index.constFind(key.toString())].second;
+        const auto place = *data.index.constFind(key.toString());
+        return &ownRun(data, place.first).entries[place.second].second;
     }
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
     // Removes the key's entry (the others keep their order); false when absent.
@@ -95,13 +172,13 @@ public:
             return false;
         Data& data = own();
         const QString text = key.toString();
-        const size_t at = data.index.value(text);
-        data.entries.erase(data.entries.begin() + static_cast<std::ptrdiff_t>(at));
+        const auto [at, place] = data.index.value(text);
+        Run& run = ownRun(data, at);
+        run.entries.erase(run.entries.begin() + static_cast<std::ptrdiff_t>(place));
         data.index.remove(text);
-        for (auto& index : data.index) {
-            if (index > at)
-                --index;
-        }
+        for (size_t i = place; i < run.entries.size(); ++i)
+            data.index[run.entries[i].first].second = uint32_t(i);
+        --data.size;
         return true;
     }
     // Removes every entry whose key passes the test in one pass (the others
@@ -109,44 +186,118 @@ public:
     template <class Test>
     size_t eraseIf(Test test)
     {
-        if (!m_data || std::none_of(m_data->entries.begin(), m_data->entries.end(),
-                                    [&test](const auto& entry) { return test(entry.first); }))
+        const auto passes = [&test](const auto& entry) { return test(entry.first); };
+        if (std::none_of(begin(), end(), passes))
             return 0;
         Data& data = own();
-        const size_t before = data.entries.size();
-        std::erase_if(data.entries, [&test](const auto& entry) { return test(entry.first); });
-        data.index.clear();
-        data.index.reserve(qsizetype(data.entries.size()));
-        for (size_t i = 0; i < data.entries.size(); ++i)
-            data.index.insert(data.entries[i].first, i);
-        return before - data.entries.size();
+        const size_t before = data.size;
+        for (uint32_t r = 0; r < data.runs.size(); ++r)
+            if (std::any_of(data.runs[r]->entries.begin(), data.runs[r]->entries.end(), passes))
+                data.size -= size_t(std::erase_if(ownRun(data, r).entries, passes));
+        reindex(data);
+        return before - data.size;
     }
     // The same keys in the same order, each value passed through f: the key
-    // index is shared with this map, not built anew.
+    // index is shared with this map, not built anew. Tags are dropped.
     template <class F>
     [[nodiscard]] OrderedTextMap mapValues(F f) const
+    {
+        return mapping(f, [](int) { return false; }, false);
+    }
+    // As mapValues, except that a tagged run for whose tag keep() holds is
+    // shared as it is, and that mapped runs keep their tags: f must keep every
+    // value within what its run's tag stands for.
+    template <class F, class Keep>
+    [[nodiscard]] OrderedTextMap mapRuns(F f, Keep keep) const
+    {
+        return mapping(f, keep, true);
+    }
+    // Splits the entries into runs of consecutive entries of one tag (each
+    // entry's tag is tagOf(value)); with onlyUntagged, only untagged runs are
+    // looked at, and each gets the tag all of its entries share, if any.
+    template <class TagOf>
+    void regroup(TagOf tagOf, bool onlyUntagged)
+    {
+        if (!m_data)
+            return;
+        Data& data = own();
+        if (onlyUntagged) {
+            for (uint32_t r = 0; r < data.runs.size(); ++r) {
+                const Run& run = *data.runs[r];
+                if (run.tag != kNoTag || run.entries.empty())
+                    continue;
+                const int tag = tagOf(run.entries.front().second);
+                if (tag == kNoTag)
+                    continue;
+                if (std::all_of(run.entries.begin() + 1, run.entries.end(),
+                                [&](const auto& entry) { return tagOf(entry.second) == tag; }))
+                    ownRun(data, r).tag = tag;
+            }
+            return;
+        }
+        std::vector<RunPtr> runs;
+        for (const RunPtr& run : data.runs)
+            for (const auto& entry : run->entries) {
+                const int tag = tagOf(entry.second);
+                if (runs.empty() || runs.back()->tag != tag) {
+                    runs.push_back(std::make_shared<Run>());
+                    runs.back()->tag = tag;
+                }
+                runs.back()->entries.push_back(entry);
+            }
+        data.runs = std::move(runs);
+        reindex(data);
+    }
+    [[nodiscard]] size_t size() const { return m_data ? m_data->size : 0; }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] const_iterator begin() const { return m_data ? const_iterator(&m_data->runs, 0) : const_iterator(); }
+    [[nodiscard]] const_iterator end() const
+    {
+        return m_data ? const_iterator(&m_data->runs, m_data->runs.size()) : const_iterator();
+    }
+    // How many runs bear a tag (for tests and figures).
+    [[nodiscard]] size_t taggedRuns() const
+    {
+        return m_data ? size_t(std::count_if(m_data->runs.begin(), m_data->runs.end(),
+                                             [](const RunPtr& run) { return run->tag != kNoTag; }))
+                      : 0;
+    }
+    // Whether the two maps hold the very same run for the key (for tests).
+    [[nodiscard]] bool sharesEntry(const OrderedTextMap& other, QStringView key) const
+    {
+        if (!m_data || !other.m_data)
+            return false;
+        const auto a = m_data->index.constFind(key.toString());
+        const auto b = other.m_data->index.constFind(key.toString());
+        return a != m_data->index.cend() && b != other.m_data->index.cend()
+               && m_data->runs[a->first] == other.m_data->runs[b->first];
+    }
+
+private:
+    template <class F, class Keep>
+    [[nodiscard]] OrderedTextMap mapping(F& f, Keep keep, bool tagsKept) const
     {
         OrderedTextMap out;
         if (!m_data)
             return out;
         auto data = std::make_shared<Data>();
-        data->entries.reserve(m_data->entries.size());
-        for (const auto& [key, value] : m_data->entries)
-            data->entries.emplace_back(key, f(value));
+        data->runs.reserve(m_data->runs.size());
+        for (const RunPtr& run : m_data->runs) {
+            if (run->tag != kNoTag && keep(run->tag)) {
+                data->runs.push_back(run);
+                continue;
+            }
+            auto mapped = std::make_shared<Run>();
+            mapped->entries.reserve(run->entries.size());
+            for (const auto& [key, value] : run->entries)
+                mapped->entries.emplace_back(key, f(value));
+            mapped->tag = tagsKept ? run->tag : kNoTag;
+            data->runs.push_back(std::move(mapped));
+        }
         data->index = m_data->index;
+        data->size = m_data->size;
         out.m_data = std::move(data);
         return out;
-    }
-    [[nodiscard]] size_t size() const { return m_data ? m_data->entries.size() : 0; }
-    [[nodiscard]] bool empty() const { return size() == 0; }
-    [[nodiscard]] auto begin() const { return m_data ? m_data->entries.cbegin() : emptyEntries().cbegin(); }
-    [[nodiscard]] auto end() const { return m_data ? m_data->entries.cend() : emptyEntries().cend(); }
-
-private:
-    static const std::vector<std::pair<QString, V>>& emptyEntries()
-    {
-        static const std::vector<std::pair<QString, V>> none;
-        return none;
     }
     Data& own()
     {
@@ -157,6 +308,26 @@ private:
                 m_data = std::make_shared<Data>(*m_data);
         }
         return *m_data;
+    }
+    // The run, copied first when another map shares it; its tag is cleared,
+    // as the caller may change any entry.
+    Run& ownRun(Data& data, uint32_t at)
+    {
+        RunPtr& run = data.runs[at];
+        if (run.use_count() > 1) {
+            if constexpr (std::is_copy_constructible_v<V>)
+                run = std::make_shared<Run>(*run);
+        }
+        run->tag = kNoTag;
+        return *run;
+    }
+    static void reindex(Data& data)
+    {
+        data.index.clear();
+        data.index.reserve(qsizetype(data.size));
+        for (uint32_t r = 0; r < data.runs.size(); ++r)
+            for (uint32_t i = 0; i < data.runs[r]->entries.size(); ++i)
+                data.index.insert(data.runs[r]->entries[i].first, {r, i});
     }
 
     std::shared_ptr<Data> m_data;

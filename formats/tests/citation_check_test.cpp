@@ -156,6 +156,86 @@ TEST(CitationCheck, OdfLinksAreFoundAsWritten)
             << c.text;
 }
 
+// Stretches [from, to) of a text, each from the start of its first marker to
+// the end of its second.
+CitationCheck::Stretches citationStretchesOf(const QByteArray& text,
+                                             const std::vector<std::pair<const char*, const char*>>& markers)
+{
+    CitationCheck::Stretches stretches;
+    for (const auto& [open, close] : markers) {
+        const qsizetype from = text.indexOf(open);
+        const qsizetype to = text.indexOf(close, from) + qsizetype(qstrlen(close));
+        stretches.emplace_back(from, to);
+    }
+    return stretches;
+}
+
+TEST(CitationCheck, OdfLinksInsideStretchesPassedOverAreNotRead)
+{
+    CitationCheck::Names names(false);
+    const QByteArray text = "<i xlink:href=\"a.png\"/><p><i xlink:href=\"b.png\"/></p><q><i xlink:href=\"c.png\"/></q>";
+    const QStringList all{QStringLiteral("c.xml cita a.png"), QStringLiteral("c.xml cita b.png"),
+                          QStringLiteral("c.xml cita c.png")};
+    const struct {
+        const char* label;
+        CitationCheck::Stretches passed;
+        QStringList expected;
+    } cases[] = {
+        {"none", {}, all},
+        {"the middle element", citationStretchesOf(text, {{"<p>", "</p>"}}), {all[0], all[2]}},
+        {"both elements", citationStretchesOf(text, {{"<p>", "</p>"}, {"<q>", "</q>"}}), {all[0]}},
+        // A link that begins before a stretch is read to its end, and the
+        // stretch it runs into is read on from there.
+        {"a stretch inside a link", citationStretchesOf(text, {{"a.png", "</p>"}}), all},
+        {"out of order", citationStretchesOf(text, {{"<q>", "</q>"}, {"<p>", "</p>"}}), all},
+        {"past the end", {{0, text.size() + 1}}, all},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CitationCheck::hrefCitations(QStringLiteral("c.xml"), text, names, c.passed), c.expected) << c.label;
+}
+
+TEST(CitationCheck, KeptStretchesCountOnlyWhenTheEditRemovesEntries)
+{
+    const QByteArray kept = "<draw:page n=\"1\"><draw:image xlink:href=\"Pictures/a.png\"/>"
+                            "<draw:image xlink:href=\"Pictures/lost.png\"/></draw:page>";
+    const QByteArray head = "<office:document-content xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    const QByteArray content = head + kept + "<draw:page n=\"2\"/></office:document-content>";
+    FileSpecs files = odpDeck("application/vnd.oasis.opendocument.presentation", content);
+    files.push_back({QStringLiteral("Pictures/a.png"), "png", false});
+    files.push_back({QStringLiteral("Pictures/b.png"), "png", false});
+    const Package package = openPackage(files);
+    const PackageEdit::Stretches stretch{{head.size(), head.size() + kept.size()}};
+    const auto edited = [&](const char* secondPage) {
+        return head + kept + secondPage + "</office:document-content>";
+    };
+
+    const struct {
+        const char* label;
+        const char* secondPage;
+        const char* removed; // or null
+        QStringList expected;
+    } cases[] = {
+        {"a sound link on the page the edit wrote", "<draw:page n=\"2\"><draw:image xlink:href=\"Pictures/b.png\"/></draw:page>",
+         nullptr, {}},
+        {"a dangling link on the page the edit wrote",
+         "<draw:page n=\"2\"><draw:image xlink:href=\"Pictures/c.png\"/></draw:page>", nullptr,
+         {QStringLiteral("content.xml cita Pictures/c.png")}},
+        // The kept page's own link to a missing picture was there before the edit.
+        {"the kept page's old dangling link", "<draw:page n=\"2\"><draw:image xlink:href=\"Pictures/lost.png\"/></draw:page>",
+         nullptr, {}},
+        {"a picture of the kept page removed", "<draw:page n=\"2\"/>", "Pictures/a.png",
+         {QStringLiteral("content.xml cita Pictures/a.png")}},
+        {"a picture of no page removed", "<draw:page n=\"2\"/>", "Pictures/b.png", {}},
+    };
+    for (const auto& c : cases) {
+        PackageEdit edit(package);
+        edit.replace(u"content.xml", edited(c.secondPage), stretch);
+        if (c.removed)
+            edit.remove(QString::fromLatin1(c.removed));
+        EXPECT_EQ(CitationCheck::check(package, edit), c.expected) << c.label;
+    }
+}
+
 TEST(CitationCheck, HelpersFollowThePackageNamingRules)
 {
     EXPECT_EQ(CitationCheck::sourceOfRels(QStringLiteral("ppt/slides/_rels/slide1.xml.rels")),

@@ -271,6 +271,33 @@ QStringList pagesEntryDifferences(const QByteArray& a, const QByteArray& b)
     return faults;
 }
 
+// A page-local save shares the anchors of every page it did not reparse with
+// the anchors it started from, and carries those of the pages it did.
+void pagesExpectShared(const OdpAnchors& from, const OdpAnchors& saved, const model::Presentation& before,
+                       const model::Presentation& after)
+{
+    std::set<QString> touched;
+    const model::PresentationDiff diff = diffOf(before, after);
+    for (const model::EntityDiff& entry : diff.entries())
+        if (const auto owner = before.ownerOf(entry.id))
+            touched.insert(owner->id());
+    size_t shared = 0;
+    size_t carried = 0;
+    for (const auto& slide : after.slides())
+        for (const auto& object : after.objectsUnder(*slide)) {
+            if (!from.elements.contains(object->id()))
+                continue;
+            const bool untouched = !touched.count(slide->id());
+            EXPECT_EQ(saved.elements.sharesEntry(from.elements, object->id()), untouched) << object->id().toStdString();
+            if (from.paragraphs.contains(object->id()))
+                EXPECT_EQ(saved.paragraphs.sharesEntry(from.paragraphs, object->id()), untouched)
+                    << object->id().toStdString();
+            ++(untouched ? shared : carried);
+        }
+    EXPECT_GT(shared, carried);
+    EXPECT_GT(carried, 0U);
+}
+
 } // namespace
 
 TEST(OdpPageLocalPatch, WritesWhatTheWholePatchWritesOnTheFirstSave)
@@ -354,7 +381,9 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
 {
     // Three saves in a row touching other slides each time, one chain
     // page-local and one whole; every save of the chains must agree, and so
-    // must a whole save made from the page-local chain's anchors.
+    // must a whole save made from the page-local chain's anchors. Each
+    // page-local save shares the anchors of the pages it left alone, also
+    // after the whole save in the middle.
     const QByteArray bytes = pagesGeneratedDeck(12);
     Package first = openPackage(bytes);
     const OdpDocument read = OdpReader::read(first);
@@ -379,6 +408,8 @@ TEST(OdpPageLocalPatch, LaterSavesFromPageLocalAnchorsMatchWholeSaves)
         const PagesSave whole = pagesSave(wholePackage, wholeAnchors, current, *after, false);
         ASSERT_FALSE(local.refusal || mixed.refusal || whole.refusal);
         EXPECT_EQ(local.local, pageLocal[i]);
+        if (local.local)
+            pagesExpectShared(*localAnchors, *local.anchors, current, *after);
         EXPECT_EQ(pagesEntryDifferences(local.bytes, whole.bytes), QStringList());
         EXPECT_EQ(pagesEntryDifferences(mixed.bytes, whole.bytes), QStringList());
         localBytes = local.bytes;

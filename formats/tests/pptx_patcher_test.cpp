@@ -195,17 +195,21 @@ TEST(PptxPatcher, SecondSaveStartsFromTheAnchorsOfTheFirst)
     ASSERT_EQ(finalRead.presentation.slides().size(), 2U);
 }
 
+// A map's entries in order, as "key=value".
+QStringList anchorsMapEntries(const OrderedTextMap<QString>& map)
+{
+    QStringList out;
+    for (const auto& [key, value] : map)
+        out.append(key + u'=' + value);
+    return out;
+}
+
 // The next save's anchors start as copies of the last ones: a copy shares
 // the entries, and whatever changes one of them (a put, an erase, a value
 // changed through find) leaves the other as it was.
 TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
 {
-    const auto keys = [](const OrderedTextMap<QString>& map) {
-        QStringList out;
-        for (const auto& [key, value] : map)
-            out.append(key + u'=' + value);
-        return out;
-    };
+    const auto keys = anchorsMapEntries;
     OrderedTextMap<QString> base;
     for (const char* key : {"a", "b", "c", "d"})
         base.put(QString::fromLatin1(key), QString::fromLatin1(key).toUpper());
@@ -250,6 +254,78 @@ TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(empty.begin(), empty.end());
     EXPECT_TRUE(empty.mapValues([](const QString& v) { return v; }).empty());
+}
+
+// Runs of entries tagged by what they share: mapRuns passes kept tags' runs
+// on as they are, and a change through the map clears its run's tag.
+TEST(PptxAnchors, MapRunsAreSharedByTagAndUntaggedByChanges)
+{
+    const auto entries = anchorsMapEntries;
+    OrderedTextMap<QString> base;
+    for (const char* key : {"a", "b", "c", "d", "e", "f"})
+        base.put(QString::fromLatin1(key), QString::fromLatin1(key).toUpper());
+    // Tags by value: A, B on 0; C, D on 1; E none; F on 2.
+    const auto tagOf = [](const QString& value) {
+        static const QHash<QString, int> tags{{"A", 0}, {"B", 0}, {"C", 1}, {"D", 1}, {"F", 2}};
+        return tags.value(value.toUpper(), OrderedTextMap<QString>::kNoTag);
+    };
+    base.regroup(tagOf, false);
+    EXPECT_EQ(base.taggedRuns(), 3U);
+    const QStringList original{"a=A", "b=B", "c=C", "d=D", "e=E", "f=F"};
+    EXPECT_EQ(entries(base), original);
+
+    const auto lower = [](const QString& value) { return value.toLower(); };
+    const OrderedTextMap<QString> mapped = base.mapRuns(lower, [](int tag) { return tag != 1; });
+    EXPECT_EQ(entries(mapped), (QStringList{"a=A", "b=B", "c=c", "d=d", "e=e", "f=F"}));
+    for (const char* key : {"a", "b", "f"})
+        EXPECT_TRUE(mapped.sharesEntry(base, QString::fromLatin1(key))) << key;
+    for (const char* key : {"c", "e"})
+        EXPECT_FALSE(mapped.sharesEntry(base, QString::fromLatin1(key))) << key;
+    EXPECT_EQ(mapped.taggedRuns(), 3U);
+    EXPECT_EQ(base.mapValues(lower).taggedRuns(), 0U);
+
+    struct Case {
+        const char* name;
+        std::function<void(OrderedTextMap<QString>&)> change;
+        QStringList entries;
+        size_t taggedRuns;
+    };
+    const Case cases[] = {
+        {"put again clears the run's tag", [](auto& m) { m.put(QStringLiteral("c"), QStringLiteral("x")); },
+         {"a=A", "b=B", "c=x", "d=D", "e=E", "f=F"}, 2},
+        {"a new key goes last, untagged", [](auto& m) { m.put(QStringLiteral("g"), QStringLiteral("G")); },
+         {"a=A", "b=B", "c=C", "d=D", "e=E", "f=F", "g=G"}, 3},
+        {"a change through find clears the tag", [](auto& m) { *m.find(u"a") = QStringLiteral("A"); }, original, 2},
+        {"a run emptied by erase",
+         [](auto& m) {
+             EXPECT_TRUE(m.erase(u"f"));
+             EXPECT_TRUE(m.erase(u"c"));
+         },
+         {"a=A", "b=B", "d=D", "e=E"}, 1},
+        {"untagged runs tagged again when their entries agree",
+         [&tagOf](auto& m) {
+             m.put(QStringLiteral("a"), QStringLiteral("a"));
+             m.put(QStringLiteral("c"), QStringLiteral("C"));
+             m.regroup(tagOf, true);
+         },
+         {"a=a", "b=B", "c=C", "d=D", "e=E", "f=F"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedTextMap<QString> copy = base;
+        c.change(copy);
+        EXPECT_EQ(entries(copy), c.entries);
+        EXPECT_EQ(entries(base), original);
+        EXPECT_EQ(copy.taggedRuns(), c.taggedRuns);
+        EXPECT_EQ(copy.size(), size_t(c.entries.size()));
+        QStringList backwards;
+        for (auto it = copy.end(); it != copy.begin();) {
+            --it;
+            backwards.prepend(it->first + u'=' + it->second);
+            EXPECT_EQ(*copy.find(it->first), it->second);
+        }
+        EXPECT_EQ(backwards, c.entries);
+    }
 }
 
 TEST(PptxPatcher, RetiredSlidesStayWithinTheirBudgetNewestFirst)

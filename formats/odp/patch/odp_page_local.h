@@ -4,8 +4,9 @@
 #include "formats/odp/odp_anchors.h"
 #include "formats/odp/patch/odp_patcher.h"
 
+#include <algorithm>
 #include <memory>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pellavo::formats {
@@ -15,9 +16,22 @@ namespace pellavo::formats {
 struct OdpPatcher::PageLocalRun {
     std::shared_ptr<const OdpContentPages> source;
     std::vector<bool> touched;                        // by page
-    std::unordered_set<const XElement*> untouched;    // source page elements left out
+    std::vector<std::pair<const XElement*, size_t>> pageOf; // source page element to page, by element
     std::vector<XElement*> fresh;                     // by page: the parsed page, or null
     const XElement* sourcePresentation = nullptr;
+
+    // The page of a source page element, or -1.
+    [[nodiscard]] int64_t indexOf(const XElement* page) const
+    {
+        const auto found = std::lower_bound(pageOf.begin(), pageOf.end(), std::make_pair(page, size_t(0)));
+        return found != pageOf.end() && found->first == page ? int64_t(found->second) : -1;
+    }
+    // Whether the element is a source page this patch leaves out.
+    [[nodiscard]] bool isUntouched(const XElement* page) const
+    {
+        const int64_t index = indexOf(page);
+        return index >= 0 && !touched[size_t(index)];
+    }
 };
 
 } // namespace pellavo::formats

@@ -10,6 +10,7 @@
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/package/package.h"
+#include "formats/package/package_edit.h"
 #include "formats/package/zip_index.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/slide.h"
@@ -46,10 +47,17 @@ int64_t odpPagesStubIndex(const XNode& node)
     const QStringView markup = stub->markup();
     if (!markup.startsWith(kOdpPagesStubOpen) || !markup.endsWith(u"?>"))
         return -1;
-    bool ok = false;
-    const qsizetype length = markup.size() - kOdpPagesStubOpen.size() - 2;
-    const int64_t index = markup.mid(kOdpPagesStubOpen.size(), length).toLongLong(&ok);
-    return ok && index >= 0 ? index : -1;
+    // Written as decimal digits alone; a page count fits in far fewer than 18.
+    const QStringView digits = markup.sliced(kOdpPagesStubOpen.size(), markup.size() - kOdpPagesStubOpen.size() - 2);
+    if (digits.isEmpty() || digits.size() > 18)
+        return -1;
+    int64_t index = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        index = index * 10 + (c.unicode() - u'0');
+    }
+    return index;
 }
 
 const XNode* odpPagesTop(const XNode* node)
@@ -61,38 +69,29 @@ const XNode* odpPagesTop(const XNode* node)
 
 // The text of a tree written out, with the stretch of each child of its
 // presentation element; false when the children cannot be told apart in it.
+// A node writes the same text alone as within its parent, so the children
+// written one after another stand in the whole text exactly once.
 bool odpPagesWrite(const XmlPart& part, const XElement& presentation, QString& text,
                    std::vector<std::pair<int64_t, int64_t>>& children)
 {
+    const XNodeList& nodes = presentation.childNodes();
+    if (nodes.empty())
+        return false;
     text = part.document().toXmlString();
-    const QString whole = presentation.toXmlString();
-    const qsizetype at = text.indexOf(whole);
-    if (at < 0 || text.indexOf(whole, at + 1) >= 0)
-        return false;
-    // The start tag ends at the first '>' outside a quoted value.
-    qsizetype open = -1;
-    QChar quote;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        const QChar c = whole[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'>') {
-            open = i + 1;
-            break;
-        }
+    QString inner;
+    std::vector<int64_t> ends;
+    ends.reserve(nodes.size());
+    for (const XNodePtr& child : nodes) {
+        child->writeTo(inner);
+        ends.push_back(inner.size());
     }
-    if (open < 0 || whole[open - 2] == u'/')
+    const qsizetype at = text.indexOf(inner);
+    if (at < 0 || text.indexOf(inner, at + 1) >= 0)
         return false;
-    int64_t offset = at + open;
-    for (const XNodePtr& child : presentation.childNodes()) {
-        const QString piece = child->toXmlString();
-        if (QStringView(text).mid(qsizetype(offset), piece.size()) != piece)
-            return false;
-        children.emplace_back(offset, offset + piece.size());
-        offset += piece.size();
+    int64_t offset = at;
+    for (const int64_t end : ends) {
+        children.emplace_back(offset, at + end);
+        offset = at + end;
     }
     return true;
 }
@@ -175,10 +174,10 @@ bool OdpPatcher::planPageLocal()
                 instruction && instruction->markup().startsWith(QStringView(kOdpPagesStubOpen).trimmed()))
                 return false;
 
-    std::unordered_map<const XElement*, size_t> pageIndex;
-    pageIndex.reserve(pages.elements.size());
+    run->pageOf.reserve(pages.elements.size());
     for (size_t i = 0; i < pages.elements.size(); ++i)
-        pageIndex.emplace(pages.elements[i], i);
+        run->pageOf.emplace_back(pages.elements[i], i);
+    std::sort(run->pageOf.begin(), run->pageOf.end());
     run->touched.assign(pages.elements.size(), false);
 
     const model::FacetSet allowed{model::Facet::geometry,   model::Facet::shape,   model::Facet::appearance,
@@ -197,14 +196,11 @@ bool OdpPatcher::planPageLocal()
         const auto* page = source.elements.find(ownerBefore->id());
         if (!page || !*page)
             return false;
-        const auto found = pageIndex.find(*page);
-        if (found == pageIndex.end())
+        const int64_t found = run->indexOf(*page);
+        if (found < 0)
             return false;
-        run->touched[found->second] = true;
+        run->touched[size_t(found)] = true;
     }
-    for (size_t i = 0; i < pages.elements.size(); ++i)
-        if (!run->touched[i])
-            run->untouched.insert(pages.elements[i]);
     m_local = std::move(run);
     return true;
 }
@@ -226,8 +222,11 @@ void OdpPatcher::forEachSourceElement(const std::function<void(const XElement&)>
             stack.pop_back();
             visit(*element);
             const XNodeList& children = element->childNodes();
+            // Pages hang right under the presentation.
+            const bool atPages = element == m_local->sourcePresentation;
             for (size_t i = children.size(); i-- > 0;)
-                if (const XElement* child = children[i]->tryAs<XElement>(); child && !m_local->untouched.count(child))
+                if (const XElement* child = children[i]->tryAs<XElement>();
+                    child && !(atPages && m_local->isUntouched(child)))
                     stack.push_back(child);
         }
     };
@@ -334,7 +333,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         const XNode* node = element;
         while (const XNode* parent = node->parent()) {
             if (std::find(presentations.begin(), presentations.end(), parent) != presentations.end()) {
-                if (run.untouched.count(static_cast<const XElement*>(node)))
+                if (run.isUntouched(static_cast<const XElement*>(node)))
                     return element;
                 declinePageLocal();
             }
@@ -349,7 +348,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         declinePageLocal();
     };
 
-    return carriedAnchors(std::move(content), std::move(meta), std::move(styles), carry);
+    return carriedAnchors(std::move(content), std::move(meta), std::move(styles), carry, &run.touched);
 }
 
 void OdpPatcher::writeBackContent()
@@ -370,7 +369,6 @@ void OdpPatcher::writeBackContent()
     }
     auto pages = std::make_shared<OdpContentPages>();
     pages->bytes = part->source().encode(written);
-    pages->crc32 = OdpContentPages::checkSum(pages->bytes);
     std::vector<std::pair<int64_t, int64_t>> stretches;
     const XNodeList& nodes = presentation->childNodes();
     for (size_t c = 0; c < nodes.size(); ++c)
@@ -379,6 +377,7 @@ void OdpPatcher::writeBackContent()
             pages->elements.push_back(&nodes[c]->as<XElement>());
         }
     pages->ranges = OdpContentPages::byteRanges(written, part->source().hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->crc32 = OdpContentPages::checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(part);
     m_report.written.insert(part->entryName());
     m_edit->replace(part->entryName(), pages->bytes);
@@ -396,6 +395,7 @@ void OdpPatcher::writeBackPages()
         pages->bytes = source.bytes;
         pages->crc32 = source.crc32;
         pages->ranges = source.ranges;
+        pages->blockSums = source.blockSums;
     } else {
         const XElement* presentation = odpPagesPresentation(part.root());
         QString written;
@@ -415,6 +415,8 @@ void OdpPatcher::writeBackPages()
         int64_t position = 0;
         const XNodeList& nodes = presentation->childNodes();
         size_t slot = 0;
+        // The untouched pages, copied from the entry the package holds.
+        PackageEdit::Stretches kept;
         for (size_t c = 0; c < nodes.size(); ++c) {
             const int64_t stub = odpPagesStubIndex(*nodes[c]);
             const bool page = odpPagesIsPage(*nodes[c]);
@@ -432,15 +434,34 @@ void OdpPatcher::writeBackPages()
                 put(children[c].first, children[c].second);
             }
             pages->ranges.emplace_back(start, int64_t(bytes.size()));
+            if (stub >= 0)
+                kept.push_back(pages->ranges.back());
             position = children[c].second;
             ++slot;
         }
         put(position, written.size());
         if (pages->ranges.size() != source.ranges.size())
             declinePageLocal();
-        pages->crc32 = OdpContentPages::checkSum(bytes);
+        // A block of untouched pages whose stretches between the pages are
+        // as they were holds the bytes its kept sum was taken of.
+        const auto same = [&](size_t block) {
+            const size_t first = block * OdpContentPages::kSumBlock;
+            const size_t last = std::min(source.ranges.size(), first + OdpContentPages::kSumBlock) - 1;
+            for (size_t page = first; page <= last; ++page)
+                if (run.touched[page])
+                    return false;
+            for (size_t page = first; page < last; ++page) {
+                const auto [was, wasNext] = std::make_pair(source.ranges[page].second, source.ranges[page + 1].first);
+                const auto [now, nowNext] = std::make_pair(pages->ranges[page].second, pages->ranges[page + 1].first);
+                if (QByteArrayView(source.bytes).sliced(qsizetype(was), qsizetype(wasNext - was))
+                    != QByteArrayView(bytes).sliced(qsizetype(now), qsizetype(nowNext - now)))
+                    return false;
+            }
+            return true;
+        };
+        pages->crc32 = OdpContentPages::checkSum(bytes, pages->ranges, pages->blockSums, source.blockSums, same);
         m_report.written.insert(part.entryName());
-        m_edit->replace(part.entryName(), bytes);
+        m_edit->replace(part.entryName(), bytes, std::move(kept));
     }
 
     // Each page's element: the one parsed here for a touched page, else the

@@ -156,7 +156,8 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadAnchors() const
 std::shared_ptr<OdpAnchors> OdpPatcher::carriedAnchors(std::shared_ptr<const XmlPart> content,
                                                        std::shared_ptr<const XmlPart> meta,
                                                        std::shared_ptr<const XmlPart> styles,
-                                                       const std::function<const XElement*(const XElement*)>& carry) const
+                                                       const std::function<const XElement*(const XElement*)>& carry,
+                                                       const std::vector<bool>* touched) const
 {
     const OdpAnchors& source = *m_sourceAnchors;
     auto sheet = std::make_shared<OdfStyleSheet>();
@@ -173,15 +174,13 @@ std::shared_ptr<OdpAnchors> OdpPatcher::carriedAnchors(std::shared_ptr<const Xml
 
     auto anchors = std::make_shared<OdpAnchors>(std::move(content), std::move(meta), sheet, std::move(styles));
     anchors->inventory = source.inventory;
-    anchors->elements = source.elements.mapValues(carry);
-    anchors->textContainers = source.textContainers.mapValues(carry);
-    anchors->paragraphs = source.paragraphs.mapValues([&carry](const std::map<int, const XElement*>& paragraphs) {
+    const auto carryParagraphs = [&carry](const std::map<int, const XElement*>& paragraphs) {
         std::map<int, const XElement*> moved;
         for (const auto& [key, element] : paragraphs)
             moved.emplace_hint(moved.end(), key, carry(element));
         return moved;
-    });
-    anchors->tables = source.tables.mapValues([&carry](const std::shared_ptr<const OdpTableAnchor>& table) {
+    };
+    const auto carryTable = [&carry](const std::shared_ptr<const OdpTableAnchor>& table) {
         auto copy = std::make_shared<OdpTableAnchor>(*table);
         copy->table = carry(table->table);
         for (const XElement*& row : copy->rows)
@@ -189,8 +188,22 @@ std::shared_ptr<OdpAnchors> OdpPatcher::carriedAnchors(std::shared_ptr<const Xml
         for (auto& row : copy->cells)
             for (const XElement*& cell : row)
                 cell = carry(cell);
-        return copy;
-    });
+        return std::shared_ptr<const OdpTableAnchor>(std::move(copy));
+    };
+    if (touched) {
+        // Pages keep their places and their elements: a page left alone keeps
+        // its entries, a touched one's are carried within the page.
+        const auto untouched = [touched](int page) { return page >= 0 && size_t(page) < touched->size() && !(*touched)[size_t(page)]; };
+        anchors->elements = source.elements.mapRuns(carry, untouched);
+        anchors->textContainers = source.textContainers.mapRuns(carry, untouched);
+        anchors->paragraphs = source.paragraphs.mapRuns(carryParagraphs, untouched);
+        anchors->tables = source.tables.mapRuns(carryTable, untouched);
+    } else {
+        anchors->elements = source.elements.mapValues(carry);
+        anchors->textContainers = source.textContainers.mapValues(carry);
+        anchors->paragraphs = source.paragraphs.mapValues(carryParagraphs);
+        anchors->tables = source.tables.mapValues(carryTable);
+    }
     anchors->mediaEntries = source.mediaEntries;
     anchors->masterPageNames = source.masterPageNames;
     anchors->retired = source.retired;

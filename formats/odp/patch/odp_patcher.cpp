@@ -268,10 +268,20 @@ void OdpPatcher::writeBack()
     put(m_settingsPart.get());
     put(m_anchors->meta.get());
     put(m_anchors->styles.get());
-    if (m_local)
+    if (m_local) {
         writeBackPages();
-    else
+        // Entries the patch changed lie on the touched pages or in styles.xml.
+        std::vector<size_t> touched;
+        for (size_t page = 0; page < m_local->touched.size(); ++page)
+            if (m_local->touched[page])
+                touched.push_back(page);
+        m_anchors->groupByPage(&touched);
+    } else {
         writeBackContent();
+        // Only a part large enough for page-local saves needs the grouping.
+        if (m_anchors->pages && m_anchors->pages->bytes.size() >= m_options.pageLocalMinBytes)
+            m_anchors->groupByPage();
+    }
 }
 
 // ---------------------------------------------------------------- objects

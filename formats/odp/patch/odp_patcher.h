@@ -240,11 +240,14 @@ private:
     // --- Fresh trees, scopes and their callbacks (odp_patch_scopes.cpp)
     void setUp();
     // Anchors over fresh parts: the source's maps with every element passed
-    // through carry, a style sheet of the fresh parts, the rest copied.
+    // through carry, a style sheet of the fresh parts, the rest copied. With
+    // `touched` (by page), the entries of pages it leaves out are passed on
+    // as they are and stay grouped by page.
     std::shared_ptr<OdpAnchors> carriedAnchors(std::shared_ptr<const XmlPart> content,
                                                std::shared_ptr<const XmlPart> meta,
                                                std::shared_ptr<const XmlPart> styles,
-                                               const std::function<const XElement*(const XElement*)>& carry) const;
+                                               const std::function<const XElement*(const XElement*)>& carry,
+                                               const std::vector<bool>* touched = nullptr) const;
     std::unique_ptr<OdpWriteScope> partScope(OdfNames& names, AutoStylePool& pool, XElement& root,
                                              const QString& layer, OdpStyleWriter& styles);
     // The scope of an entity's part: styles.xml for objects of layouts and

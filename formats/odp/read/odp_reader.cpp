@@ -230,6 +230,7 @@ OdpDocument OdpReader::run()
     }
     model::Presentation resolved = resolveConnectors(*built);
     m->anchors->glue = OdpGlueIndex::of(resolved);
+    m->anchors->groupByPage();
     return OdpDocument{std::move(resolved), m->anchors};
 }
 
