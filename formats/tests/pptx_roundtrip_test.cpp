@@ -219,8 +219,9 @@ TEST(PptxRoundTrip, CorpusDecksKeepWhatIsWritten)
             EXPECT_EQ(after[s].charts, before[s].charts) << "slide " << s + 1;
             EXPECT_EQ(after[s].diagrams, before[s].diagrams) << "slide " << s + 1;
             // Effects the save could not carry whole are reported instead.
-            if (!animationLost.count(s))
+            if (!animationLost.count(s)) {
                 EXPECT_EQ(after[s].effects, before[s].effects) << "slide " << s + 1;
+            }
             animated += int(before[s].effects.size());
         }
         EXPECT_EQ(themeColorsOf(reread.presentation), themeColorsOf(original));
