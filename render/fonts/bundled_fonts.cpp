@@ -2,7 +2,7 @@
 
 #include "render/fonts/open_type_reader.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <stdexcept>
 
@@ -151,10 +151,12 @@ FontFamilyHandle BundledFonts::fallbackFor(FontCategory category)
 QByteArray AssetFontSource::load(const QString& name) const
 {
     registerFontResources();
-    QFile file(QStringLiteral(":/") + prefix + name);
-    if (!file.open(QIODevice::ReadOnly))
+    // The faces are stored uncompressed in the program: their bytes are used where
+    // they lie, not copied (18 MB at every start).
+    const QResource resource(QStringLiteral(":/") + prefix + name);
+    if (!resource.isValid())
         throw std::runtime_error(("missing font asset " + prefix + name).toStdString());
-    return file.readAll();
+    return resource.uncompressedData();
 }
 
 std::vector<BundledFontLicense> BundledFontLicenses::collect(const AssetFontSource& assets)

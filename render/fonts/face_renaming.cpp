@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 #include <map>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace pellavo::render {
 namespace {
 
 const QString kRenameShort = QStringLiteral("a fonte acaba antes do esperado");
+constexpr uint32_t kNameTag = 0x6E616D65; // 'name'
 
 uint16_t rdU16(const QByteArray& b, qsizetype at)
 {
@@ -111,12 +114,18 @@ QByteArray nameTable(const std::vector<std::pair<uint16_t, QByteArray>>& records
     return table + storage;
 }
 
-uint32_t tableChecksum(const QByteArray& padded)
+// The sum of a table's big-endian 32-bit words, zero padding included.
+uint32_t tableChecksum(const char* data, qsizetype paddedLength)
 {
     uint32_t sum = 0;
-    for (qsizetype i = 0; i + 4 <= padded.size(); i += 4)
-        sum += qFromBigEndian<uint32_t>(padded.constData() + i);
+    for (qsizetype i = 0; i + 4 <= paddedLength; i += 4)
+        sum += qFromBigEndian<uint32_t>(data + i);
     return sum;
+}
+
+qsizetype paddedTo4(qsizetype length)
+{
+    return (length + 3) & ~qsizetype(3);
 }
 
 } // namespace
@@ -127,16 +136,22 @@ QByteArray renameFontFace(const QByteArray& face, const QString& family)
     (void)OpenTypeReader(face).read();
     const uint32_t version = rdU32(face, 0);
     const uint16_t numTables = rdU16(face, 4);
-    std::map<QByteArray, QByteArray> tables; // ordinal tag order
+    // Tables in ordinal tag order; all but the name table are copied as they are.
+    struct Table {
+        uint32_t tag = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    std::map<uint32_t, Table> tables;
     qsizetype nameOffset = -1;
     qsizetype nameLength = 0;
     for (uint32_t i = 0; i < numTables; ++i) {
         const qsizetype rec = 12 + 16 * qsizetype(i);
-        const QByteArray tag = face.mid(rec, 4);
+        const uint32_t tag = rdU32(face, rec);
         const qsizetype offset = rdU32(face, rec + 8);
         const qsizetype length = rdU32(face, rec + 12);
-        tables[tag] = face.mid(offset, length);
-        if (tag == "name") {
+        tables[tag] = {tag, offset, length};
+        if (tag == kNameTag) {
             nameOffset = offset;
             nameLength = length;
         }
@@ -156,30 +171,37 @@ QByteArray renameFontFace(const QByteArray& face, const QString& family)
     records.emplace_back(6, utf16be(postScript.left(63)));
     records.emplace_back(16, utf16be(family));
     records.emplace_back(17, utf16be(style));
-    tables["name"] = nameTable(records);
+    const QByteArray name = nameTable(records);
+    tables[kNameTag] = {kNameTag, -1, name.size()};
 
     const qsizetype n = qsizetype(tables.size());
     int e = 0;
     while ((qsizetype(1) << (e + 1)) <= n)
         ++e;
     const uint16_t searchRange = uint16_t(16 * (1 << e));
-    QByteArray out(12 + 16 * n, '\0');
+    qsizetype total = 12 + 16 * n;
+    for (const auto& [tag, table] : tables)
+        total += paddedTo4(table.length);
+    // One allocation, written once: faces are loaded at every start.
+    QByteArray out(total, Qt::Uninitialized);
     putU32(out, 0, version);
     putU16(out, 4, uint16_t(n));
     putU16(out, 6, searchRange);
     putU16(out, 8, uint16_t(e));
     putU16(out, 10, uint16_t(16 * n - searchRange));
     qsizetype i = 0;
-    for (auto& [tag, data] : tables) {
-        QByteArray padded = data;
-        while (padded.size() % 4 != 0)
-            padded.append('\0');
+    qsizetype at = 12 + 16 * n;
+    for (const auto& [tag, table] : tables) {
+        char* data = out.data() + at;
+        const qsizetype padded = paddedTo4(table.length);
+        std::memcpy(data, table.offset < 0 ? name.constData() : face.constData() + table.offset, size_t(table.length));
+        std::memset(data + table.length, 0, size_t(padded - table.length));
         const qsizetype rec = 12 + 16 * i;
-        out.replace(rec, 4, tag);
-        putU32(out, rec + 4, tableChecksum(padded));
-        putU32(out, rec + 8, uint32_t(out.size()));
-        putU32(out, rec + 12, uint32_t(data.size()));
-        out += padded;
+        putU32(out, rec, tag);
+        putU32(out, rec + 4, tableChecksum(data, padded));
+        putU32(out, rec + 8, uint32_t(at));
+        putU32(out, rec + 12, uint32_t(table.length));
+        at += padded;
         ++i;
     }
     return out;

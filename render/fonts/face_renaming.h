@@ -18,4 +18,8 @@ namespace pellavo::render {
 // standalone SFNT.
 [[nodiscard]] QByteArray renameFontFace(const QByteArray& face, const QString& family);
 
+// Moves whenever renameFontFace gives other bytes for the same face and family:
+// renamed faces kept as files by earlier runs are then made anew.
+inline constexpr int kFaceRenamingVersion = 1;
+
 } // namespace pellavo::render

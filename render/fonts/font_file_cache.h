@@ -7,15 +7,17 @@
 // it, drawing every glyph as a missing-glyph box. A face registered from a file of
 // this cache is usable by both.
 //
-// Files live in the user's cache folder under "pellavo/faces", named by the size and
-// the CRC-32 and Adler-32 of their bytes, so a face is written once and found again
-// by later runs; a file is
-// written to a temporary name and renamed into place, so a crash never leaves a
-// partial face under a final name.
+// Files live in the user's cache folder under "pellavo/faces", named by the size,
+// CRC-32 and Adler-32 of the face they were made from and the CRC-32 of how they
+// were made, so a face is made and written once and found again by later runs; a
+// file is written to a temporary name and renamed into place, so a crash never
+// leaves a partial face under a final name.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace pellavo::render {
 
@@ -26,13 +28,19 @@ public:
     // The cache under the user's cache location.
     [[nodiscard]] static FontFileCache& shared();
 
-    // The path of a file holding exactly `bytes`, written when missing; empty
-    // when the folder cannot be written (the caller then loads from memory).
-    [[nodiscard]] QString place(const QByteArray& bytes) const;
+    // The path of a file holding `make()`, a face made from `source` in a way that
+    // `recipe` names (the renamed family and the renaming's version), found by
+    // `source` and `recipe` alone, so that a later run neither makes nor writes the
+    // face again. `make` runs only when no whole face is there yet. Empty when the
+    // folder cannot be written.
+    [[nodiscard]] QString placeMade(const QByteArray& source, const QString& recipe,
+                                    const std::function<QByteArray()>& make) const;
 
     [[nodiscard]] const QString& folder() const { return m_folder; }
 
 private:
+    [[nodiscard]] QString write(const QString& path, const QByteArray& bytes) const;
+
     QString m_folder;
 };
 

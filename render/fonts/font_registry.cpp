@@ -7,7 +7,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace pellavo::render {
 
@@ -118,7 +123,21 @@ void FontRegistry::setSubstitutes(const std::map<QString, QString>& substitutes)
     changed();
 }
 
-bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily)
+namespace {
+
+// Threads besides the caller's that read the built-in faces and find their files.
+constexpr size_t kBundledLoadHelpers = 7;
+
+// How a face is renamed for the engine, as the face cache keys it.
+QString renamingRecipe(const QString& runtimeFamily)
+{
+    return runtimeFamily + QStringLiteral("\n") + QString::number(kFaceRenamingVersion);
+}
+
+} // namespace
+
+bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
+                                  const std::optional<QString>& placed)
 {
     QString problem;
     if (!QGuiApplication::instance()) {
@@ -126,11 +145,25 @@ bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtim
     } else {
         try {
             // From a file where the cache can hold one, so that the SVG renderer can
-            // open the face the font configuration then lists.
-            const QByteArray renamed = renameFontFace(bytes, runtimeFamily);
-            const QString path = FontFileCache::shared().place(renamed);
-            const int id = path.isEmpty() ? QFontDatabase::addApplicationFontFromData(renamed)
-                                          : QFontDatabase::addApplicationFont(path);
+            // open the face the font configuration then lists. The file is found by
+            // the face and its new name: a face renamed by an earlier run is neither
+            // renamed nor written again.
+            std::optional<QByteArray> renamed;
+            const auto rename = [&]() -> const QByteArray& {
+                if (!renamed)
+                    renamed = renameFontFace(bytes, runtimeFamily);
+                return *renamed;
+            };
+            const QString path =
+                placed ? *placed : FontFileCache::shared().placeMade(bytes, renamingRecipe(runtimeFamily), rename);
+            int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
+            if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily)) {
+                // Not the face it should be (a file changed by hand): from memory instead.
+                QFontDatabase::removeApplicationFont(id);
+                id = -1;
+            }
+            if (id < 0)
+                id = QFontDatabase::addApplicationFontFromData(rename());
             if (id < 0)
                 problem = QStringLiteral("o motor recusou a fonte");
             else if (!QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily))
@@ -150,23 +183,75 @@ const BundledLoad& FontRegistry::loadBundled()
     if (m_bundled)
         return *m_bundled;
     m_bundled = std::make_unique<BundledLoad>();
+    // Reading the faces and finding (or making) their renamed files is done on
+    // several threads; handing them to the engine, in catalogue order, on this one.
+    struct Face {
+        FontFamilyHandle family;
+        FontFaceStyle style = FontFaceStyle::regular;
+        QString name;
+        QByteArray bytes;
+        std::optional<OpenTypeInfo> info;
+        std::optional<QString> placed;  // the face cache's answer, once asked
+        std::optional<QString> problem; // renaming refused the face: the others go on
+        std::exception_ptr error;       // reading failed: the load stops at this face
+    };
+    std::vector<Face> faces;
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        for (const FontFaceStyle style : kFontFaceStyles) {
+            const QString n = runtimeFamily(*family, style);
+            if (!m_faces.count(n))
+                faces.push_back(Face{family, style, n, {}, std::nullopt, std::nullopt, std::nullopt, nullptr});
+        }
+    }
     const AssetFontSource assets;
-    try {
-        for (const FontFamilyHandle& family : BundledFonts::all()) {
-            for (const FontFaceStyle style : kFontFaceStyles) {
-                const QString n = runtimeFamily(*family, style);
-                if (m_faces.count(n))
-                    continue;
-                QByteArray bytes = assets.load(family->faces.at(style));
-                OpenTypeInfo info = OpenTypeReader(bytes).read();
-                if (!loadIntoEngine(bytes, n)) {
-                    m_bundled->problems << m_loadProblems.back();
-                    continue;
-                }
-                m_faces.emplace(n, LoadedFontFace{family, n, std::move(bytes), std::move(info)});
-                m_faceOrder.push_back(n);
-                ++m_bundled->loaded;
+    const bool engine = QGuiApplication::instance() != nullptr;
+    std::atomic<size_t> next{0};
+    const auto prepare = [&] {
+        for (size_t i = next++; i < faces.size(); i = next++) {
+            Face& face = faces[i];
+            try {
+                face.bytes = assets.load(face.family->faces.at(face.style));
+                face.info = OpenTypeReader(face.bytes).read();
+            } catch (...) {
+                face.error = std::current_exception();
+                continue;
             }
+            if (!engine)
+                continue; // loading into the engine says why not
+            try {
+                face.placed = FontFileCache::shared().placeMade(face.bytes, renamingRecipe(face.name), [&] {
+                    return renameFontFace(face.bytes, face.name);
+                });
+            } catch (const FontFormatError& e) {
+                face.problem = e.message();
+            }
+        }
+    };
+    {
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers = std::min({cores - 1, kBundledLoadHelpers, faces.size() / 4});
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(prepare);
+        prepare();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    try {
+        for (Face& face : faces) {
+            if (face.error)
+                std::rethrow_exception(face.error);
+            if (face.problem)
+                m_loadProblems << face.name + QStringLiteral(": ") + *face.problem;
+            if (face.problem || !loadIntoEngine(face.bytes, face.name, face.placed)) {
+                m_bundled->problems << m_loadProblems.back();
+                continue;
+            }
+            m_faces.emplace(face.name,
+                            LoadedFontFace{face.family, face.name, std::move(face.bytes), std::move(*face.info)});
+            m_faceOrder.push_back(face.name);
+            ++m_bundled->loaded;
         }
     } catch (const std::exception& e) {
         m_bundled->error = QString::fromUtf8(e.what());

@@ -114,7 +114,10 @@ public:
 private:
     void changed();
     // Renames and hands the face to the engine; false when the engine refuses it.
-    bool loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily);
+    // `placed`: the face cache's answer for this face, when asked already (empty
+    // when the cache has no folder).
+    bool loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
+                        const std::optional<QString>& placed = std::nullopt);
 
     std::unordered_map<QString, LoadedFontFace> m_faces;
     std::vector<QString> m_faceOrder;

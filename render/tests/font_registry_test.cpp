@@ -1,4 +1,5 @@
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
 #include "render/tests/gui_app.h"
@@ -212,30 +213,50 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     EXPECT_EQ(registry.revision(), 0);
 }
 
-TEST(FontFileCache, KeepsOneFilePerContentAndAnswersEmptyWhenItCannotWrite)
+TEST(FontFileCache, FindsAMadeFaceByItsSourceAndRecipeAndMakesItAgainWhenCut)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const FontFileCache cache(dir.path() + QStringLiteral("/fonts"));
-    const QByteArray a("face bytes A");
-    const QString path = cache.place(a);
+    const QByteArray source = AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf"));
+    int makes = 0;
+    const auto make = [&](const QString& family) {
+        return [&makes, &source, family] {
+            ++makes;
+            return renameFontFace(source, family);
+        };
+    };
+    const QString path = cache.placeMade(source, QStringLiteral("A"), make(QStringLiteral("Família A")));
     ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(makes, 1);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), a);
+    EXPECT_EQ(file.readAll(), renameFontFace(source, QStringLiteral("Família A")));
+    file.close();
+    // Found again without making; another recipe or source is another file.
+    EXPECT_EQ(cache.placeMade(source, QStringLiteral("A"), make(QStringLiteral("Família A"))), path);
+    EXPECT_EQ(makes, 1);
+    EXPECT_NE(cache.placeMade(source, QStringLiteral("B"), make(QStringLiteral("Família B"))), path);
+    EXPECT_EQ(makes, 2);
+    // A face cut short, with tables past its end, is made and written again.
+    ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() - 100));
+    EXPECT_EQ(cache.placeMade(source, QStringLiteral("A"), make(QStringLiteral("Família A"))), path);
+    EXPECT_EQ(makes, 3);
+    EXPECT_EQ(QFileInfo(path).size(), renameFontFace(source, QStringLiteral("Família A")).size());
+    // A face that cannot be made is not written; an empty source asks nothing.
+    EXPECT_THROW((void)cache.placeMade(QByteArray("not a face"), QStringLiteral("A"),
+                                       [] { return renameFontFace(QByteArray("not a face"), QStringLiteral("X")); }),
+                 FontFormatError);
+    EXPECT_TRUE(cache.placeMade(QByteArray(), QStringLiteral("A"), make(QStringLiteral("X"))).isEmpty());
+    EXPECT_EQ(makes, 3);
     EXPECT_EQ(QFileInfo(cache.folder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    // The same bytes find the same file; other bytes get another.
-    EXPECT_EQ(cache.place(a), path);
-    EXPECT_NE(cache.place(QByteArray("face bytes B")), path);
-    // A file cut short under the final name is not taken for the face.
-    ASSERT_TRUE(QFile::resize(path, 3));
-    EXPECT_EQ(cache.place(a), path);
-    EXPECT_EQ(QFileInfo(path).size(), a.size());
     // A folder that cannot be made: the caller falls back to memory.
     QFile blocker(dir.path() + QStringLiteral("/blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_TRUE(FontFileCache(blocker.fileName() + QStringLiteral("/fonts")).place(a).isEmpty());
+    EXPECT_TRUE(FontFileCache(blocker.fileName() + QStringLiteral("/fonts"))
+                    .placeMade(source, QStringLiteral("A"), make(QStringLiteral("Família A")))
+                    .isEmpty());
 }
 
 TEST(BundledFontLicensesTest, OneEntryPerFamilyWithHeadingAndText)
