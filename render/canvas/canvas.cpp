@@ -1,4 +1,5 @@
 #include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
 
 #include "model/geometry/affine.h"
 
@@ -440,7 +441,8 @@ bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bou
     }
     QRect pixels = area.toAlignedRect();
     if (!pixels.isEmpty()) {
-        layer->image = std::make_unique<QImage>(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        layer->image = std::make_unique<QImage>(
+            newPixelImage(pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied));
         if (layer->image->isNull())
             pixels = QRect();
     }

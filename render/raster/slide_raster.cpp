@@ -2,6 +2,7 @@
 
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_list.h"
 
 #include <QColor>
@@ -32,7 +33,7 @@ QImage paintRegion(const DrawList& list, const DrawListPainter& painter, int wid
                    double left, double top)
 {
     checkRasterSize(width, height);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = newPixelImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
     // An opaque background that covers every pixel is the image's first fill

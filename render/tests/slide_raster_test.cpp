@@ -2,6 +2,7 @@
 
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_list.h"
@@ -85,6 +86,43 @@ int maxDifference(const QImage& a, const QImage& b)
 }
 
 } // namespace
+
+// Large pixel buffers come from memory of the program's own: they must behave as
+// QImage's own (rows, copies that detach, freeing with the last copy).
+TEST(PixelImages, LargeImagesBehaveAsTheEnginesOwn)
+{
+    struct Case {
+        int width;
+        int height;
+        QImage::Format format;
+    };
+    for (const Case& c : {Case{1920, 1080, QImage::Format_ARGB32_Premultiplied}, Case{64, 32, QImage::Format_ARGB32},
+                          Case{4097, 513, QImage::Format_RGB888}, Case{3000, 2000, QImage::Format_Grayscale8}}) {
+        SCOPED_TRACE(c.width);
+        QImage image = newPixelImage(c.width, c.height, c.format);
+        QImage plain(c.width, c.height, c.format);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), plain.size());
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), plain.bytesPerLine());
+        for (QImage* each : {&image, &plain}) {
+            each->fill(Qt::red);
+            QPainter painter(each);
+            painter.fillRect(QRect(0, 0, 8, 8), Qt::blue);
+            painter.fillRect(QRect(c.width - 3, c.height - 3, 3, 3), Qt::green);
+        }
+        EXPECT_EQ(image, plain);
+        QImage copy = image;
+        copy.setPixelColor(1, 1, Qt::white);
+        EXPECT_EQ(image, plain) << "a copy changed the original";
+        EXPECT_NE(copy, plain);
+        image = QImage(); // the copy keeps its own pixels
+        copy.setPixelColor(1, 1, Qt::blue);
+        EXPECT_EQ(copy, plain);
+    }
+    EXPECT_TRUE(newPixelImage(0, 10, QImage::Format_ARGB32).isNull());
+    EXPECT_TRUE(newPixelImage(10, -1, QImage::Format_ARGB32).isNull());
+}
 
 TEST(SlideRaster, BandsHoldAboutSixteenMebibytesOfRows)
 {
