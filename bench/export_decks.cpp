@@ -242,19 +242,19 @@ class ImageExport {
 public:
     ImageExport(Target target, int width, QString outDir, render::FontRegistry& registry, int threads)
         : m_request{target == Target::png ? render::SlideImageFormat::png : render::SlideImageFormat::jpeg, width, 90},
-          m_outDir(std::move(outDir)), m_pool(registry, threads), m_window(size_t(4 * m_pool.threads()))
+          m_outDir(std::move(outDir)), m_pool(registry, threads), m_window(size_t(16 * m_pool.threads()))
     {
     }
 
     // Exports the files, reporting each through done (input path, error or none,
     // what was written, milliseconds) in the order given.
+    // `opening` holds the first decks when their opening was asked for already.
     template <class Done>
-    void run(const std::vector<QString>& paths, Done done)
+    void run(const std::vector<QString>& paths, Done done, std::deque<ImageDeckRun> opening = {})
     {
         const size_t openAhead = size_t(m_pool.threads());
-        std::deque<ImageDeckRun> opening;
         std::deque<ImageDeckRun> drawing;
-        size_t next = 0;
+        size_t next = opening.size();
         size_t waiting = 0; // slides asked of the pool and not yet written
         const auto finishOldest = [&] {
             ImageDeckRun run = std::move(drawing.front());
@@ -278,7 +278,6 @@ public:
             finishOldest();
     }
 
-private:
     static ImageDeckRun startOpen(const QString& path)
     {
         ImageDeckRun run;
@@ -293,6 +292,7 @@ private:
         return run;
     }
 
+private:
     // Waits for the deck to open and asks the pool for its slides; the count asked.
     size_t submit(ImageDeckRun& run)
     {
@@ -401,7 +401,6 @@ int main(int argc, char** argv)
     }
     formats::installFormatCodecs();
     render::FontRegistry& registry = render::FontRegistry::shared();
-    (void)registry.loadBundled();
 
     int exported = 0;
     int failed = 0;
@@ -421,6 +420,7 @@ int main(int argc, char** argv)
     };
     const auto start = Clock::now();
     if (*target == Target::pdf) {
+        (void)registry.loadBundled();
         for (const QString& path : paths) {
             const auto deckStart = Clock::now();
             std::optional<QString> error;
@@ -433,7 +433,13 @@ int main(int argc, char** argv)
             report(path, error, out, std::chrono::duration<double, std::milli>(Clock::now() - deckStart).count());
         }
     } else {
-        ImageExport(*target, width, outDir, registry, threads).run(paths, report);
+        // The first decks open on their workers while the built-in faces load on this
+        // thread: reading a deck needs no font.
+        std::deque<ImageDeckRun> opening;
+        for (size_t k = 0; k < paths.size() && k < size_t(threads); ++k)
+            opening.push_back(ImageExport::startOpen(paths[k]));
+        (void)registry.loadBundled();
+        ImageExport(*target, width, outDir, registry, threads).run(paths, report, std::move(opening));
     }
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     rusage usage{};
