@@ -57,7 +57,7 @@ struct PdfPlacedSlide {
 // Drawing of the page itself (notes, rule lines), in page points, y down.
 struct PdfPageDrawing {
     std::vector<DrawOpRef> ops;
-    PdfPrepared prepared;
+    PdfPrepared prepared{};
 };
 
 using PdfPagePart = std::variant<PdfPlacedSlide, PdfPageDrawing>;
@@ -82,8 +82,8 @@ struct PdfJob {
 
 // What a write puts in the file besides the pages.
 struct PdfWriteSettings {
-    QString title;
-    QString author;
+    QString title{};
+    QString author{};
     bool grayscale = false;
     int jpegQuality = 88; // 1 to 100
 };

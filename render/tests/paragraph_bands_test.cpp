@@ -27,8 +27,9 @@ TEST(ParagraphBands, FractionsOfTheObjectHeightOrAnEvenSplit)
         EXPECT_LT(bands[i].first, bands[i].second);
         EXPECT_GE(bands[i].first, 0);
         EXPECT_LE(bands[i].second, 1);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(bands[i - 1].second, bands[i].first + 1e-9);
+        }
     }
     EXPECT_LT(bands[2].second, 0.5) << "three short lines at the top of a tall box, not an even split";
     EXPECT_TRUE(render::paragraphBands(layouter, p, "s1", "plain").empty());

@@ -174,8 +174,9 @@ TEST(PdfGraphics, StrokesFollowAlignmentAndDashes)
             EXPECT_TRUE(w.streams.contains(c.dash));
         else
             EXPECT_FALSE(w.streams.contains(" d\n"));
-        if (c.align == DrawStrokeAlign::outside)
+        if (c.align == DrawStrokeAlign::outside) {
             EXPECT_TRUE(w.streams.contains("0 0 70 50 re\n10 10 m")) << "the ring around the path";
+        }
     }
 }
 

@@ -302,10 +302,12 @@ TEST(SvgTextScan, RemovalsDoNotAssembleNewDeclarations)
         EXPECT_EQ(count, c.count);
         // The quick test that lets most style attributes skip the removal never
         // skips one the removal would change.
-        if (count > 0)
+        if (count > 0) {
             EXPECT_TRUE(SvgTextScan::mayHoldDashDeclaration(input));
-        if (!text.contains(u"stroke-dasharray", Qt::CaseInsensitive) && count == 0)
+        }
+        if (!text.contains(u"stroke-dasharray", Qt::CaseInsensitive) && count == 0) {
             EXPECT_FALSE(SvgTextScan::mayHoldDashDeclaration(input));
+        }
     }
 }
 

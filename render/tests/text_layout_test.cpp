@@ -482,8 +482,9 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
     for (size_t i = 1; i < spread->runs().size(); ++i) {
         const DrawTextRun& a = spread->runs()[i - 1];
         const DrawTextRun& b = spread->runs()[i];
-        if (a.baselineY == b.baselineY)
+        if (a.baselineY == b.baselineY) {
             EXPECT_GE(b.x, a.x + a.width - 1e-6) << i;
+        }
     }
 }
 
