@@ -205,6 +205,7 @@ const BundledLoad& FontRegistry::loadBundled()
     }
     const AssetFontSource assets;
     const bool engine = QGuiApplication::instance() != nullptr;
+    const FontFileCache& cache = FontFileCache::shared(); // made here, not on a helper
     std::atomic<size_t> next{0};
     const auto prepare = [&] {
         for (size_t i = next++; i < faces.size(); i = next++) {
@@ -219,7 +220,7 @@ const BundledLoad& FontRegistry::loadBundled()
             if (!engine)
                 continue; // loading into the engine says why not
             try {
-                face.placed = FontFileCache::shared().placeMade(face.bytes, renamingRecipe(face.name), [&] {
+                face.placed = cache.placeMade(face.bytes, renamingRecipe(face.name), [&] {
                     return renameFontFace(face.bytes, face.name);
                 });
             } catch (const FontFormatError& e) {
