@@ -138,8 +138,7 @@ QByteArray renameFontFace(const QByteArray& face, const QString& family)
     const uint16_t numTables = rdU16(face, 4);
     // Tables in ordinal tag order; all but the name table are copied as they are.
     struct Table {
-        uint32_t tag = 0;
-        qsizetype offset = 0;
+        qsizetype offset = 0; // -1: the new name table
         qsizetype length = 0;
     };
     std::map<uint32_t, Table> tables;
@@ -150,7 +149,7 @@ QByteArray renameFontFace(const QByteArray& face, const QString& family)
         const uint32_t tag = rdU32(face, rec);
         const qsizetype offset = rdU32(face, rec + 8);
         const qsizetype length = rdU32(face, rec + 12);
-        tables[tag] = {tag, offset, length};
+        tables[tag] = {offset, length};
         if (tag == kNameTag) {
             nameOffset = offset;
             nameLength = length;
@@ -172,7 +171,7 @@ QByteArray renameFontFace(const QByteArray& face, const QString& family)
     records.emplace_back(16, utf16be(family));
     records.emplace_back(17, utf16be(style));
     const QByteArray name = nameTable(records);
-    tables[kNameTag] = {kNameTag, -1, name.size()};
+    tables[kNameTag] = {-1, name.size()};
 
     const qsizetype n = qsizetype(tables.size());
     int e = 0;

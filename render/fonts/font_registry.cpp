@@ -128,10 +128,13 @@ namespace {
 // Threads besides the caller's that read the built-in faces and find their files.
 constexpr size_t kBundledLoadHelpers = 7;
 
-// How a face is renamed for the engine, as the face cache keys it.
-QString renamingRecipe(const QString& runtimeFamily)
+// The cache's file of the face renamed to `runtimeFamily`; the face is renamed only
+// when no earlier run kept that file. Throws FontFormatError when it must be
+// renamed and cannot be.
+QString placeRenamed(const FontFileCache& cache, const QByteArray& bytes, const QString& runtimeFamily)
 {
-    return runtimeFamily + QStringLiteral("\n") + QString::number(kFaceRenamingVersion);
+    const QString recipe = runtimeFamily + QStringLiteral("\n") + QString::number(kFaceRenamingVersion);
+    return cache.placeMade(bytes, recipe, [&] { return renameFontFace(bytes, runtimeFamily); });
 }
 
 } // namespace
@@ -148,14 +151,7 @@ bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtim
             // open the face the font configuration then lists. The file is found by
             // the face and its new name: a face renamed by an earlier run is neither
             // renamed nor written again.
-            std::optional<QByteArray> renamed;
-            const auto rename = [&]() -> const QByteArray& {
-                if (!renamed)
-                    renamed = renameFontFace(bytes, runtimeFamily);
-                return *renamed;
-            };
-            const QString path =
-                placed ? *placed : FontFileCache::shared().placeMade(bytes, renamingRecipe(runtimeFamily), rename);
+            const QString path = placed ? *placed : placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
             int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
             if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily)) {
                 // Not the face it should be (a file changed by hand): from memory instead.
@@ -163,7 +159,7 @@ bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtim
                 id = -1;
             }
             if (id < 0)
-                id = QFontDatabase::addApplicationFontFromData(rename());
+                id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, runtimeFamily));
             if (id < 0)
                 problem = QStringLiteral("o motor recusou a fonte");
             else if (!QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily))
@@ -220,9 +216,7 @@ const BundledLoad& FontRegistry::loadBundled()
             if (!engine)
                 continue; // loading into the engine says why not
             try {
-                face.placed = cache.placeMade(face.bytes, renamingRecipe(face.name), [&] {
-                    return renameFontFace(face.bytes, face.name);
-                });
+                face.placed = placeRenamed(cache, face.bytes, face.name);
             } catch (const FontFormatError& e) {
                 face.problem = e.message();
             }
