@@ -1,0 +1,21 @@
+// The application object the kits' widget tests share (offscreen platform).
+#pragma once
+
+#include <QApplication>
+
+namespace pellavo::ox::testing {
+
+inline QApplication& kitTestApp()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return *app;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kit_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+} // namespace pellavo::ox::testing
