@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEasingCurve>
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>

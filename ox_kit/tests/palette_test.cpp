@@ -34,7 +34,7 @@ TEST(OxThemePalette, StandardPalettesMatchTheirTablesSlotBySlot)
                                          &OxThemePalette::highContrastPalette()};
     for (int column = 0; column < 3; ++column) {
         for (int i = 0; i < 23; ++i) {
-            const auto& slot = OxThemePalette::slots()[i];
+            const auto& slot = OxThemePalette::colorSlots()[i];
             EXPECT_EQ((palettes[column]->*slot.member).toArgb(), expected[i][column])
                 << slot.name << " in column " << column;
         }

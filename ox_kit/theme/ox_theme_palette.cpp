@@ -76,13 +76,25 @@ const std::map<OxThemeVariant, OxThemePalette>& variantPalettes()
         std::map<OxThemeVariant, OxThemePalette> m;
         for (const auto& v : kVariants) {
             if (isDarkVariant(v.variant)) {
-                m.emplace(v.variant, OxThemePalette::dark({argb(v.accent), argb(v.background), argb(v.icon),
-                                                           argb(v.background), argb(v.surfaceMuted), argb(v.border),
-                                                           argb(v.text)}));
+                OxThemePalette::DarkInputs in;
+                in.accent = argb(v.accent);
+                in.background = argb(v.background);
+                in.icon = argb(v.icon);
+                in.onAccent = argb(v.background);
+                in.surfaceMuted = argb(v.surfaceMuted);
+                in.border = argb(v.border);
+                in.text = argb(v.text);
+                m.emplace(v.variant, OxThemePalette::dark(in));
             } else {
-                m.emplace(v.variant, OxThemePalette::light({argb(v.accent), argb(v.background), argb(v.icon),
-                                                            argb(v.accent), argb(v.surfaceMuted), argb(v.border),
-                                                            argb(v.text)}));
+                OxThemePalette::LightInputs in;
+                in.accent = argb(v.accent);
+                in.background = argb(v.background);
+                in.icon = argb(v.icon);
+                in.emphasis = argb(v.accent);
+                in.surfaceMuted = argb(v.surfaceMuted);
+                in.border = argb(v.border);
+                in.text = argb(v.text);
+                m.emplace(v.variant, OxThemePalette::light(in));
             }
         }
         return m;
@@ -92,7 +104,7 @@ const std::map<OxThemeVariant, OxThemePalette>& variantPalettes()
 
 } // namespace
 
-const std::array<OxThemePalette::Slot, 23>& OxThemePalette::slots()
+const std::array<OxThemePalette::Slot, 23>& OxThemePalette::colorSlots()
 {
     static const std::array<Slot, 23> table = {{
         {"surface", &OxThemePalette::surface},
@@ -280,7 +292,7 @@ std::vector<OxShadow> OxThemePalette::raisedShadows(const OxThemePalette& p)
 OxThemePalette OxThemePalette::interpolate(const OxThemePalette& from, const OxThemePalette& to, double t)
 {
     OxThemePalette out;
-    for (const auto& slot : slots()) {
+    for (const auto& slot : colorSlots()) {
         out.*slot.member = lerp(from.*slot.member, to.*slot.member, t);
     }
     out.highContrast = (std::isnan(t) || t >= 0.5) ? to.highContrast : from.highContrast;

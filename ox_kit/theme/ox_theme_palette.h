@@ -60,7 +60,7 @@ struct OxThemePalette {
         const char* name;
         OxColor OxThemePalette::*member;
     };
-    static const std::array<Slot, 23>& slots();
+    static const std::array<Slot, 23>& colorSlots();
 
     struct LightInputs {
         OxColor accent, background, icon, emphasis, surfaceMuted, border, text;
