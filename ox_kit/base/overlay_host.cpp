@@ -125,6 +125,9 @@ void OverlayRoute::finish(RouteResult result, bool animate)
     }
     m_promise.complete(std::move(result));
     if (animate && m_props.kind == Kind::modal && m_props.fadeMs > 0 && m_fadeAnimation) {
+        if (!m_content->graphicsEffect()) {
+            m_content->setGraphicsEffect(new QGraphicsOpacityEffect(m_content));
+        }
         m_fadeAnimation->start();
         return;
     }

@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <atomic>
@@ -98,12 +97,12 @@ void SystemAppearance::read(const QString& nameSpace, const QString& key)
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, nameSpace, key](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        QDBusPendingReply<QVariant> reply = *w;
-        if (reply.isError()) {
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return;
         }
         m_answered = true;
-        apply(nameSpace, key, unwrap(reply.argumentAt(0)));
+        apply(nameSpace, key, unwrap(reply.arguments().constFirst()));
     });
 }
 

@@ -35,6 +35,13 @@ public:
     }
     UxInteractive* surface() const { return static_cast<UxInteractive*>(widget()); }
 
+    // The props may change after the node is made.
+    QAccessible::Role role() const override
+    {
+        const auto& p = surface()->props();
+        return p.isButton ? QAccessible::Button : (p.isContainer ? QAccessible::Grouping : QAccessible::Client);
+    }
+
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && surface()->props().semanticLabel) {

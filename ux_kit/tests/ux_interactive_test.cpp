@@ -116,9 +116,12 @@ TEST_F(Surface, NestedSurfacesOpenOnlyTheInnerMenu)
     QTest::mouseClick(inner, Qt::RightButton, {}, QPoint(3, 3));
     EXPECT_EQ(innerMenus, 1);
     EXPECT_EQ(outerMenus, 0);
-    // The same press reaching the outer surface opens nothing either.
-    QMouseEvent again(QEvent::MouseButtonPress, QPointF(8, 8), surface->mapToGlobal(QPointF(8, 8)),
+    // The same press reaching the outer surface (as an ignored press would) opens
+    // nothing either.
+    const KitPress last = KitInput::instance().lastPress();
+    QMouseEvent again(QEvent::MouseButtonPress, surface->mapFromGlobal(last.globalPosition), last.globalPosition,
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    again.setTimestamp(last.timestamp);
     QApplication::sendEvent(surface, &again);
     EXPECT_EQ(outerMenus, 0);
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(80, 30));
