@@ -261,7 +261,7 @@ private:
     {
         const QLocale locale(m_settings.locale);
         auto build = [&](OxBrightness b, const OxThemePalette& p) {
-            return UxThemeFactory::build(b, m_settings.font, locale, p, OxTargetPlatform::linux);
+            return UxThemeFactory::build(b, m_settings.font, locale, p, OxTargetPlatform::linuxDesktop);
         };
         if (m_settings.theme == QLatin1String("high-contrast")) {
             const auto& hc = OxThemePalette::highContrastPalette();

@@ -50,7 +50,7 @@ Page makePage(int controls)
     }
     page.host = new UxThemeHost(page.window.get());
     auto build = [](OxBrightness b, const OxThemePalette& p) {
-        return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linux);
+        return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linuxDesktop);
     };
     page.light = build(OxBrightness::light, OxThemePalette::standardLight());
     page.dark = build(OxBrightness::dark, OxThemePalette::standardDark());

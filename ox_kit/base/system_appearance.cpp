@@ -38,6 +38,24 @@ QVariant unwrap(QVariant v)
     return v;
 }
 
+// Receives the portal's signal as a whole message (QtDBus refuses a slot with a
+// variant argument here).
+class PortalListener : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::function<void(const QString&, const QString&, const QVariant&)> onChange;
+
+public slots:
+    void settingChanged(const QDBusMessage& message)
+    {
+        const auto args = message.arguments();
+        if (args.size() == 3) {
+            onChange(args[0].toString(), args[1].toString(), args[2]);
+        }
+    }
+};
+
 } // namespace
 
 SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) : QObject(parent)
@@ -64,8 +82,13 @@ SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) :
     if (!bus.isConnected()) {
         return;
     }
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    auto* listener = new PortalListener(this);
+    listener->onChange = [this](const QString& nameSpace, const QString& key, const QVariant& value) {
+        apply(nameSpace, key, unwrap(value));
+    };
+    // Any sender: the interface and path are the portal's own.
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), listener,
+                SLOT(settingChanged(QDBusMessage)));
     if (!m_schemeFixed) {
         read(kAppearance, kColorScheme);
     }
@@ -106,11 +129,6 @@ void SystemAppearance::read(const QString& nameSpace, const QString& key)
     });
 }
 
-void SystemAppearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
-{
-    apply(nameSpace, key, unwrap(value.variant()));
-}
-
 void SystemAppearance::apply(const QString& nameSpace, const QString& key, const QVariant& value)
 {
     if (nameSpace == kAppearance && key == kColorScheme && !m_schemeFixed) {
@@ -130,3 +148,5 @@ void SystemAppearance::apply(const QString& nameSpace, const QString& key, const
 }
 
 } // namespace pellavo::ox
+
+#include "system_appearance.moc"

@@ -9,8 +9,6 @@
 #include <QObject>
 #include <QString>
 
-class QDBusVariant;
-
 namespace pellavo::ox {
 
 class SystemAppearance : public QObject {
@@ -30,9 +28,6 @@ public:
 
 signals:
     void changed();
-
-private slots:
-    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
     void read(const QString& nameSpace, const QString& key);

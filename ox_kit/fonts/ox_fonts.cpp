@@ -11,6 +11,19 @@
 #include <mutex>
 #include <stdexcept>
 
+// The interface fonts live in a resource object of the kit's archive: naming its
+// initialiser links it in.
+static void registerKitFontResources()
+{
+#ifdef PELLAVO_HAVE_KIT_FONTS
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(pellavo_kit_fonts);
+        return true;
+    }();
+    (void)registered;
+#endif
+}
+
 namespace pellavo::ox {
 
 namespace {
@@ -39,6 +52,7 @@ QString OxAssetBundle::loadString(const QString& name)
 
 QByteArray OxAssetBundle::loadBytes(const QString& name) const
 {
+    registerKitFontResources();
     QFile file(m_root + name);
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(("cannot read " + m_root + name).toStdString());

@@ -19,3 +19,12 @@ inline QApplication& kitTestApp()
 }
 
 } // namespace pellavo::ox::testing
+
+namespace pellavo::ox::testing {
+
+// A base of fixtures whose members are widgets: the application comes first.
+struct WithKitApp {
+    WithKitApp() { kitTestApp(); }
+};
+
+} // namespace pellavo::ox::testing

@@ -22,7 +22,7 @@ QWidget* body()
     return w;
 }
 
-class Routes : public ::testing::Test {
+class Routes : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
 protected:
     void SetUp() override
     {
@@ -41,6 +41,7 @@ protected:
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QWidget window;

@@ -40,7 +40,8 @@ QString OxColor::toHex() const
 
 OxColor lerp(const OxColor& a, const OxColor& b, double t)
 {
-    auto mix = [t](double x, double y) { return clamp01(x + (y - x) * t); };
+    // Written as a weighted sum so that t = 0 and t = 1 give the ends exactly.
+    auto mix = [t](double x, double y) { return clamp01(x * (1 - t) + y * t); };
     return {mix(a.a, b.a), mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
 }
 

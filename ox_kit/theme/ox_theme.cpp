@@ -11,7 +11,7 @@ OxTargetPlatform targetPlatformOf(const QWidget* widget, bool listen)
 #elif defined(Q_OS_WIN)
     constexpr auto native = OxTargetPlatform::windows;
 #else
-    constexpr auto native = OxTargetPlatform::linux;
+    constexpr auto native = OxTargetPlatform::linuxDesktop;
 #endif
     return widget ? contextValueOr<OxTargetPlatform>(widget, native, listen) : native;
 }

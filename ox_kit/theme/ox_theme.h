@@ -17,7 +17,7 @@ struct OxThemeData {
 
 // The platform whose conventions the controls follow; Linux at run time, tests set
 // macOS to run the Apple branches.
-enum class OxTargetPlatform { linux, macOS, windows, iOS, android, fuchsia };
+enum class OxTargetPlatform { linuxDesktop, macOS, windows, iOS, android, fuchsia };
 
 [[nodiscard]] OxTargetPlatform targetPlatformOf(const QWidget* widget, bool listen = true);
 [[nodiscard]] bool isApplePlatform(OxTargetPlatform platform);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace system_appearance_test {
 
@@ -120,7 +121,7 @@ TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
     QWidget window;
     UxThemeHost host(&window, &appearance);
     auto theme = [](OxBrightness b, const OxThemePalette& p) {
-        return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linux);
+        return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linuxDesktop);
     };
     host.setThemes(theme(OxBrightness::light, OxThemePalette::standardLight()),
                    theme(OxBrightness::dark, OxThemePalette::standardDark()), OxThemeMode::system);

@@ -17,7 +17,7 @@ namespace ux_interactive_test {
 using namespace pellavo::ox;
 using namespace pellavo::ux;
 
-class Surface : public ::testing::Test {
+class Surface : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
 protected:
     void SetUp() override
     {
@@ -94,7 +94,7 @@ TEST_F(Surface, ControlClickOnMacOpensTheMenuAndSwallowsThatTap)
     EXPECT_EQ(menus.size(), 1u);
 
     // Elsewhere Control-click is a plain click.
-    setContextValue(&window, OxTargetPlatform::linux);
+    setContextValue(&window, OxTargetPlatform::linuxDesktop);
     QTest::mouseClick(surface, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 6));
     EXPECT_EQ(pressed, 2);
     EXPECT_EQ(menus.size(), 1u);

@@ -37,7 +37,7 @@ protected:
 
 UxThemeData themeOf(OxBrightness b, const OxThemePalette& p)
 {
-    return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linux);
+    return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linuxDesktop);
 }
 
 TEST(UxTextStyles, BasesAreCachedPerFamilyAndWeight)

@@ -62,7 +62,7 @@ struct UxItemStates {
 struct UxThemeData {
     ox::OxBrightness brightness = ox::OxBrightness::light;
     ox::OxThemePalette palette;
-    ox::OxTargetPlatform platform = ox::OxTargetPlatform::linux;
+    ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop;
     UxTextTheme textTheme;
 
     struct Selection {
