@@ -720,6 +720,12 @@ int printPalette(const QString& variantName, const QString& brightness)
 
 int main(int argc, char** argv)
 {
+    // The palette needs no window.
+    for (int i = 1; i + 2 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--palette") {
+            return printPalette(QString::fromUtf8(argv[i + 1]), QString::fromUtf8(argv[i + 2]));
+        }
+    }
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
@@ -788,6 +794,9 @@ int main(int argc, char** argv)
     const QStringList wh = size.split(QLatin1Char('x'));
     gallery.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1280, wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 820);
     gallery.show();
+    // Under a bare X server no window manager activates it.
+    gallery.activateWindow();
+    QApplication::setActiveWindow(&gallery);
     settle();
     int rc = 0;
     if (!script.isEmpty()) {
