@@ -7,8 +7,10 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 namespace pellavo::bench {
 
@@ -58,8 +60,20 @@ inline void paintTile(QPainter& p, const ux::UxInteractive& w, ux::UxStates s, c
         p.setPen(text.toQColor());
         const QRectF textRect = look == TileLook::swatch ? QRectF(r.left() + 6, r.bottom() - 20, r.width() - 12, 18)
                                                          : r.adjusted(8, 0, -8, 0);
-        const QString shown = p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(textRect.width()));
-        p.drawText(textRect, look == TileLook::swatch ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, shown);
+        // Laid out once per label, font and width, as a kit control keeps its text.
+        static QHash<QString, QStaticText> laidOut;
+        const QString key = label + QLatin1Char('\x1f') + style.font.key() + QLatin1Char('\x1f') +
+                            QString::number(static_cast<int>(textRect.width()));
+        auto it = laidOut.find(key);
+        if (it == laidOut.end()) {
+            QStaticText text(p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(textRect.width())));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), style.font);
+            it = laidOut.insert(key, text);
+        }
+        const QSizeF size = it->size();
+        const double x = look == TileLook::swatch ? textRect.left() : textRect.center().x() - size.width() / 2;
+        p.drawStaticText(QPointF(x, textRect.center().y() - size.height() / 2), *it);
     }
     if (s.focused) {
         ux::paintUxFocusRing(p, QRectF(w.rect()), ux::uxFocusRingDecoration(&w));
