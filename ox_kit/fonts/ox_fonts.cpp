@@ -1,6 +1,7 @@
 #include "ox_kit/fonts/ox_fonts.h"
 
 #include "ox_kit/base/licence_registry.h"
+#include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 
 #include <QFile>
@@ -110,6 +111,20 @@ void registerComponentOxLicences(LicenceRegistry& registry, const QString& fontF
             LicenceEntry entry;
             entry.packages = QStringList{family.licenceName};
             entry.paragraphs = text.split(QLatin1Char('\n'));
+            if (!sink.add(std::move(entry))) {
+                return;
+            }
+        }
+    });
+}
+
+void registerBuiltInFontLicences(LicenceRegistry& registry)
+{
+    registry.addSource([](const LicenceSink& sink) {
+        for (const auto& licence : render::BundledFontLicenses::collect()) {
+            LicenceEntry entry;
+            entry.packages = QStringList{licence.family};
+            entry.paragraphs = licence.text.split(QLatin1Char('\n'));
             if (!sink.add(std::move(entry))) {
                 return;
             }

@@ -51,4 +51,8 @@ public:
 // others are still listed.
 void registerComponentOxLicences(LicenceRegistry& registry, const QString& fontFolder = OxAssetBundle::kFontFolder);
 
+// Adds the source of the built-in document fonts' licence entries (one per family,
+// in catalogue order). A failure to read them is reported by the registry.
+void registerBuiltInFontLicences(LicenceRegistry& registry);
+
 } // namespace pellavo::ox

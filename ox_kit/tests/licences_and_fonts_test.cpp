@@ -59,6 +59,17 @@ TEST(ComponentOxLicences, TheShippedFilesGiveThreeEntriesInOrder)
     EXPECT_TRUE(report.entries[1].paragraphs.join(QLatin1Char('\n')).contains(QStringLiteral("SIL OPEN FONT LICENSE")));
 }
 
+TEST(ComponentOxLicences, TheBuiltInFontsJoinTheSameRegistry)
+{
+    LicenceRegistry registry;
+    registerComponentOxLicences(registry, QStringLiteral("/nonexistent/"));
+    registerBuiltInFontLicences(registry);
+    const auto report = registry.collect();
+    EXPECT_EQ(report.failures.size(), 3);  // the kit's three, from a folder that is not there
+    ASSERT_EQ(report.entries.size(), 14u);
+    EXPECT_FALSE(report.entries[0].packages.value(0).isEmpty());
+}
+
 TEST(OxFonts, TheInterfaceFamiliesLoadUnderTheirOwnNamesWithTheirWeights)
 {
     pellavo::ox::testing::kitTestApp();
