@@ -732,7 +732,6 @@ int main(int argc, char** argv)
     Settings settings;
     QString screenshot, script, size = QStringLiteral("1280x820");
     bool doDump = false;
-    bool themeGiven = false;
 
     // Preferences first; options override them.
     const int prefsAt = args.indexOf(QStringLiteral("--prefs"));
@@ -757,7 +756,6 @@ int main(int argc, char** argv)
             settings.page = next();
         } else if (a == QLatin1String("--theme")) {
             settings.theme = next();
-            themeGiven = true;
         } else if (a == QLatin1String("--variant")) {
             settings.variant = oxThemeVariantFromString(next());
         } else if (a == QLatin1String("--font")) {
@@ -777,14 +775,13 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--script")) {
             script = next();
         } else if (a == QLatin1String("--palette")) {
-            const QString variant = next();
-            return printPalette(variant, next());
+            next();  // answered before the application starts
+            next();
         } else {
             std::fprintf(stderr, "kit_gallery: unknown option %s\n", qPrintable(a));
             return 2;
         }
     }
-    (void)themeGiven;
     OxFonts::ensureLoaded();
     QApplication::setStyle(UxThemeFactory::createStyle());
     if (!script.isEmpty()) {
