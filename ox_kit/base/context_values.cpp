@@ -1,0 +1,175 @@
+#include "ox_kit/base/context_values.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <unordered_map>
+#include <vector>
+
+namespace pellavo::ox {
+
+QEvent::Type ContextChangedEvent::eventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+namespace context_detail {
+
+namespace {
+
+const char* const kStoreProperty = "pellavo.contextValues";
+
+struct Entry {
+    std::unique_ptr<Slot> slot;
+    // Keyed by address for a quick repeat test; the guard says whether the widget
+    // at that address is still the one that listened.
+    std::unordered_map<const QWidget*, QPointer<QWidget>> listeners;
+};
+
+// Lives as a child of its widget, so it goes with it.
+class Store : public QObject {
+public:
+    using QObject::QObject;
+    std::unordered_map<std::type_index, Entry> entries;
+};
+
+Store* storeOf(const QWidget* w)
+{
+    const QVariant v = w->property(kStoreProperty);
+    return v.isValid() ? static_cast<Store*>(v.value<QObject*>()) : nullptr;
+}
+
+Store* makeStore(QWidget* w)
+{
+    if (auto* s = storeOf(w)) {
+        return s;
+    }
+    auto* s = new Store(w);
+    w->setProperty(kStoreProperty, QVariant::fromValue<QObject*>(s));
+    return s;
+}
+
+void send(std::vector<QPointer<QWidget>> targets, std::type_index key)
+{
+    for (auto& t : targets) {
+        if (t) {
+            ContextChangedEvent event(key);
+            QCoreApplication::sendEvent(t.data(), &event);
+        }
+    }
+}
+
+// The live listeners of the entry that sit at or below `under`.
+std::vector<QPointer<QWidget>> listenersUnder(Entry& entry, const QWidget* under)
+{
+    std::vector<QPointer<QWidget>> out;
+    for (auto it = entry.listeners.begin(); it != entry.listeners.end();) {
+        if (!it->second) {
+            it = entry.listeners.erase(it);
+            continue;
+        }
+        QWidget* w = it->second.data();
+        if (w == under || under->isAncestorOf(w)) {
+            out.push_back(it->second);
+        }
+        ++it;
+    }
+    return out;
+}
+
+// The widget carrying `key` nearest above `from` (from excluded), with its entry.
+std::pair<QWidget*, Entry*> above(const QWidget* from, std::type_index key)
+{
+    for (QWidget* w = from->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* s = storeOf(w)) {
+            auto it = s->entries.find(key);
+            if (it != s->entries.end() && it->second.slot) {
+                return {w, &it->second};
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+const Slot* find(const QWidget* from, std::type_index key, bool listen)
+{
+    for (const QWidget* w = from; w; w = w->parentWidget()) {
+        auto* s = storeOf(w);
+        if (!s) {
+            continue;
+        }
+        auto it = s->entries.find(key);
+        if (it == s->entries.end() || !it->second.slot) {
+            continue;
+        }
+        if (listen) {
+            auto& guard = it->second.listeners[from];
+            if (guard.data() != from) {
+                guard = const_cast<QWidget*>(from);
+            }
+        }
+        return it->second.slot.get();
+    }
+    return nullptr;
+}
+
+Slot* own(QWidget* on, std::type_index key)
+{
+    auto* s = storeOf(on);
+    if (!s) {
+        return nullptr;
+    }
+    auto it = s->entries.find(key);
+    return it == s->entries.end() ? nullptr : it->second.slot.get();
+}
+
+void insert(QWidget* on, std::type_index key, std::unique_ptr<Slot> slot)
+{
+    auto* s = makeStore(on);
+    s->entries[key].slot = std::move(slot);
+    // Listeners below `on` that found a value further up now see this one.
+    if (auto [holder, entry] = above(on, key); entry) {
+        auto moved = listenersUnder(*entry, on);
+        for (auto& w : moved) {
+            entry->listeners.erase(w.data());
+            s->entries[key].listeners[w.data()] = w;
+        }
+        send(std::move(moved), key);
+    }
+}
+
+void notify(QWidget* on, std::type_index key)
+{
+    auto* s = storeOf(on);
+    if (!s) {
+        return;
+    }
+    auto it = s->entries.find(key);
+    if (it != s->entries.end()) {
+        send(listenersUnder(it->second, on), key);
+    }
+}
+
+void erase(QWidget* on, std::type_index key)
+{
+    auto* s = storeOf(on);
+    if (!s) {
+        return;
+    }
+    auto it = s->entries.find(key);
+    if (it == s->entries.end()) {
+        return;
+    }
+    auto targets = listenersUnder(it->second, on);
+    s->entries.erase(it);
+    send(std::move(targets), key);
+}
+
+} // namespace context_detail
+
+} // namespace pellavo::ox

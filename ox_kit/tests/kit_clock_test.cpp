@@ -1,0 +1,66 @@
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/tests/kit_test_app.h"
+
+#include <vector>
+
+namespace kit_clock_test {
+
+using namespace pellavo::ox;
+
+TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
+{
+    pellavo::ox::testing::kitTestApp();
+    KitClock clock;
+    clock.setManual(true);
+    std::vector<int> fired;
+    QObject context;
+    auto* doomed = new QObject;
+    clock.singleShot(50, &context, [&] { fired.push_back(50); });
+    clock.singleShot(10, &context, [&] { fired.push_back(10); });
+    clock.singleShot(20, doomed, [&] { fired.push_back(20); });
+    const int cancelled = clock.singleShot(30, &context, [&] { fired.push_back(30); });
+    clock.cancel(cancelled);
+    delete doomed;
+    clock.advance(49);
+    EXPECT_EQ(fired, std::vector<int>{10});
+    clock.advance(1);
+    EXPECT_EQ(fired, (std::vector<int>{10, 50}));
+    EXPECT_EQ(clock.now(), 50);
+    EXPECT_EQ(clock.pending(), 0);
+}
+
+TEST(KitAnimation, RunsOnTheKitClockAlongItsCurve)
+{
+    pellavo::ox::testing::kitTestApp();
+    KitClock clock;
+    clock.setManual(true);
+    KitAnimation animation(nullptr, &clock);
+    animation.setDuration(200);
+    animation.setBezier(0.4, 0.0, 0.2, 1.0);
+    std::vector<double> values;
+    int finished = 0;
+    QObject::connect(&animation, &KitAnimation::valueChanged, [&](double v) { values.push_back(v); });
+    QObject::connect(&animation, &KitAnimation::finished, [&] { ++finished; });
+    animation.start();
+    clock.advance(100);
+    ASSERT_FALSE(values.empty());
+    EXPECT_GT(values.back(), 0.5);  // the ease front-loads its movement
+    EXPECT_LT(values.back(), 1.0);
+    EXPECT_TRUE(animation.isRunning());
+    clock.advance(100);
+    EXPECT_EQ(values.back(), 1.0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(animation.isRunning());
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_GE(values[i], values[i - 1]);
+    }
+
+    // No duration (reduced motion): done at start.
+    values.clear();
+    animation.setDuration(0);
+    animation.start();
+    EXPECT_EQ(values, std::vector<double>{1.0});
+    EXPECT_EQ(finished, 2);
+}
+
+} // namespace kit_clock_test

@@ -1,0 +1,151 @@
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/system_appearance.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ux_kit/theme/ux_theme_host.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace system_appearance_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+// The settings interface of a desktop portal, answering from a table.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 1;
+    bool animations = false;
+
+public slots:
+    QDBusVariant Read(const QString& nameSpace, const QString& key)
+    {
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(animations)));
+    }
+
+signals:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+};
+
+// A private bus for the test's own portal; none when dbus-daemon is missing.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) {
+            return;
+        }
+        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000)) {
+            address = QString::fromUtf8(m_process.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_process;
+};
+
+TEST(SystemAppearance, WithoutABusItIsLightWithMotion)
+{
+    pellavo::ox::testing::kitTestApp();
+    SystemAppearance appearance(QStringLiteral("unix:path=/nonexistent/pellavo-bus"));
+    EXPECT_FALSE(appearance.prefersDark());
+    EXPECT_FALSE(appearance.reduceMotion());
+    EXPECT_FALSE(appearance.portalAnswered());
+}
+
+TEST(SystemAppearance, TheEnvironmentOverridesThePortal)
+{
+    pellavo::ox::testing::kitTestApp();
+    qputenv("PELLAVO_COLOR_SCHEME", "dark");
+    qputenv("PELLAVO_REDUCE_MOTION", "1");
+    SystemAppearance appearance(QStringLiteral("unix:path=/nonexistent/pellavo-bus"));
+    qunsetenv("PELLAVO_COLOR_SCHEME");
+    qunsetenv("PELLAVO_REDUCE_MOTION");
+    EXPECT_TRUE(appearance.prefersDark());
+    EXPECT_TRUE(appearance.reduceMotion());
+}
+
+TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
+{
+    pellavo::ox::testing::kitTestApp();
+    PrivateBus bus;
+    if (bus.address.isEmpty()) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-portal"));
+    ASSERT_TRUE(portalSide.isConnected());
+    FakePortal portal;
+    ASSERT_TRUE(portalSide.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(portalSide.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    SystemAppearance appearance(bus.address);
+    QSignalSpy changed(&appearance, &SystemAppearance::changed);
+    // Real replies over a real bus: wait for them, not for a time.
+    ASSERT_TRUE(changed.wait(5000));
+    if (changed.count() < 2) {
+        changed.wait(5000);
+    }
+    EXPECT_TRUE(appearance.portalAnswered());
+    EXPECT_TRUE(appearance.prefersDark());
+    EXPECT_TRUE(appearance.reduceMotion());
+
+    changed.clear();
+    emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                               QDBusVariant(true));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_FALSE(appearance.reduceMotion());
+
+    // A window following the desktop, started dark, turns light and then dark again,
+    // as the portal says so.
+    KitClock::shared().setManual(true);
+    QWidget window;
+    UxThemeHost host(&window, &appearance);
+    auto theme = [](OxBrightness b, const OxThemePalette& p) {
+        return UxThemeFactory::build(b, OxFontFamily::notoSans, QLocale(), p, OxTargetPlatform::linuxDesktop);
+    };
+    host.setThemes(theme(OxBrightness::light, OxThemePalette::standardLight()),
+                   theme(OxBrightness::dark, OxThemePalette::standardDark()), OxThemeMode::system);
+    EXPECT_EQ(OxThemePalette::of(&window), OxThemePalette::standardDark());
+
+    changed.clear();
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                               QDBusVariant(2u));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_FALSE(appearance.prefersDark());
+    KitClock::shared().advance(200);
+    EXPECT_EQ(OxThemePalette::of(&window), OxThemePalette::standardLight());
+
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                               QDBusVariant(1u));
+    ASSERT_TRUE(changed.wait(5000));
+    KitClock::shared().advance(100);
+    EXPECT_NE(OxThemePalette::of(&window), OxThemePalette::standardDark());  // on its way
+    KitClock::shared().advance(100);
+    EXPECT_EQ(OxThemePalette::of(&window), OxThemePalette::standardDark());
+    KitClock::shared().setManual(false);
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+}
+
+} // namespace system_appearance_test
+
+#include "system_appearance_test.moc"
