@@ -830,23 +830,35 @@ TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
     ASSERT_TRUE(connector.start() && connector.end());
     const QString c = deck.object(0, 2)->id();
     const QString startAttributes = QStringLiteral("draw:start-shape=\"a\" draw:start-glue-point=\"1\"");
+    const QString endAttributes =
+        QStringLiteral("draw:end-shape=\"b\" draw:end-glue-point=\"14\" pellavo:end-site=\"3\"");
 
     struct Case {
         const char* name;
+        std::optional<ConnectorEnd> start;
         std::optional<ConnectorEnd> end;
         std::vector<QString> present;
         std::vector<QString> absent;
+        int startObject; // the object each end names read back, -1 for none
+        int endObject;
     };
     const std::vector<Case> cases{
         // Detaching the end drops its three attributes and leaves the start alone.
-        {"end detached", std::nullopt, {startAttributes},
-         {QStringLiteral("draw:end-shape"), QStringLiteral("draw:end-glue-point"), QStringLiteral("pellavo:end-site")}},
+        {"end detached", connector.start(), std::nullopt, {startAttributes},
+         {QStringLiteral("draw:end-shape"), QStringLiteral("draw:end-glue-point"), QStringLiteral("pellavo:end-site")},
+         0, -1},
         // Glued to a shape without an id: the shape gets one and the end names it.
-        {"end glued to another shape", ConnectorEnd{c, 2}, {startAttributes}, {QStringLiteral("draw:end-shape=\"b\"")}},
+        {"end glued to another shape", connector.start(), ConnectorEnd{c, 2}, {startAttributes},
+         {QStringLiteral("draw:end-shape=\"b\"")}, 0, 2},
+        // The start side the same way, the end left as it was.
+        {"start glued to another shape", ConnectorEnd{c, 1}, connector.end(), {endAttributes},
+         {QStringLiteral("draw:start-shape=\"a\"")}, 2, 1},
+        {"start detached", std::nullopt, connector.end(), {endAttributes},
+         {QStringLiteral("draw:start-shape"), QStringLiteral("draw:start-glue-point")}, -1, 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const QByteArray saved = deck.save(edited(deck.presentation(), {connector.withEnds(connector.start(), test.end)}));
+        const QByteArray saved = deck.save(edited(deck.presentation(), {connector.withEnds(test.start, test.end)}));
         const QString content = entryText(saved, QStringLiteral("content.xml"));
         for (const QString& text : test.present)
             EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
@@ -856,16 +868,16 @@ TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
         const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
         ASSERT_EQ(objects.size(), 4u);
         const auto& back = objects[3]->as<ConnectorObject>();
-        ASSERT_TRUE(back.start());
-        EXPECT_EQ(back.start()->objectId, objects[0]->id());
-        EXPECT_EQ(back.start()->site, connector.start()->site);
-        if (!test.end) {
-            EXPECT_FALSE(back.end());
-            continue;
-        }
-        ASSERT_TRUE(back.end());
-        EXPECT_EQ(back.end()->objectId, objects[2]->id());
-        EXPECT_EQ(back.end()->site, test.end->site);
+        const auto expectEnd = [&](const std::optional<ConnectorEnd>& read, const std::optional<ConnectorEnd>& wanted,
+                                   int object) {
+            ASSERT_EQ(read.has_value(), object >= 0);
+            if (object < 0)
+                return;
+            EXPECT_EQ(read->objectId, objects[size_t(object)]->id());
+            EXPECT_EQ(read->site, wanted->site);
+        };
+        expectEnd(back.start(), test.start, test.startObject);
+        expectEnd(back.end(), test.end, test.endObject);
     }
 }
 
