@@ -9,11 +9,16 @@
 #include "formats/package/package.h"
 #include "formats/package/zip_index.h"
 #include "formats/tests/corpus_files.h"
+#include "formats/tests/odf_list_reading.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/text/bullet.h"
 #include "model/text/text_body.h"
 #include "model/text/text_edits.h"
 
@@ -35,6 +40,8 @@ using formats::testing::committedPackage;
 using formats::testing::diffOf;
 using formats::testing::edited;
 using formats::testing::openPackage;
+using formats::testing::OdfListing;
+using formats::testing::OdfListReading;
 
 namespace {
 
@@ -191,7 +198,167 @@ DeckResult checkOdpDeck(const QByteArray& input, const EditCase& edit)
     return result;
 }
 
+// --- A new paragraph typed after the last bullet of a body
+
+// A body whose last paragraph shows a bullet, as this program resolves it.
+struct BulletedBody {
+    size_t slide = 0;
+    size_t object = 0; // index among the slide's objects, groups' members included
+    int level = 0;     // of its last paragraph
+    QString bullet;    // the resolved bullet of its last paragraph, as text
+    QString typed;     // the new paragraph's text
+};
+
+QString bulletText(const model::Bullet& bullet)
+{
+    if (const auto* character = bullet.find<model::CharBullet>())
+        return QStringLiteral("char ") + character->character;
+    if (const auto* number = bullet.find<model::NumberBullet>())
+        return QStringLiteral("number ") + number->toString();
+    return bullet.is<model::NoBullet>() ? QString() : QStringLiteral("other");
+}
+
+std::vector<model::Ref<model::SlideObject>> objectsOn(const model::Presentation& p, size_t slide)
+{
+    std::vector<model::Ref<model::SlideObject>> out;
+    const auto slides = p.slides();
+    if (slide < slides.size())
+        for (const auto& object : p.objectsUnder(*slides[slide]))
+            out.push_back(object);
+    return out;
+}
+
+std::vector<BulletedBody> bulletedBodies(const model::Presentation& p)
+{
+    std::vector<BulletedBody> out;
+    model::Resolver resolver(p);
+    const auto slides = p.slides();
+    for (size_t s = 0; s < slides.size(); ++s) {
+        size_t k = 0;
+        for (const auto& object : p.objectsUnder(*slides[s])) {
+            const size_t index = k++;
+            if (object->kind() != model::EntityKind::shapeObject || !object->text()
+                || object->text()->paragraphs().empty())
+                continue;
+            const model::Ref<model::ResolvedBody> body = resolver.resolveObject(object->id())->body;
+            if (!body || body->paragraphs.empty())
+                continue;
+            const QString bullet = bulletText(body->paragraphs.back()->props->bullet);
+            if (bullet.isEmpty())
+                continue;
+            out.push_back({s, index, object->text()->paragraphs().back()->props->level, bullet,
+                           QStringLiteral("Pellavo %1").arg(out.size() + 1)});
+        }
+    }
+    return out;
+}
+
+struct TypedResult {
+    int bodies = 0;
+    QStringList faults;
+};
+
+// Every bulleted body of the deck gets a new paragraph typed after its last
+// one; the deck is saved in place and read again, by this program and as
+// another ODF reader would list the new paragraphs.
+TypedResult typeAfterLastBullets(const QByteArray& input)
+{
+    TypedResult result;
+    Package package = openPackage(input);
+    const OdpDocument read = OdpReader::read(package);
+    const model::Presentation& p = read.presentation;
+    const std::vector<BulletedBody> bodies = bulletedBodies(p);
+    result.bodies = int(bodies.size());
+    if (bodies.empty())
+        return result;
+    std::vector<model::EntityRef> changes;
+    for (const BulletedBody& body : bodies) {
+        const auto object = objectsOn(p, body.slide)[body.object];
+        const auto& shape = static_cast<const model::ShapeObject&>(*object);
+        const qsizetype end = model::BodyTextEdits::length(*shape.text()->content);
+        changes.push_back(shape.withText(model::TextBody::replaceText(shape.text(), end, end, u'\n' + body.typed)));
+    }
+    const model::Presentation current = edited(p, changes);
+    OdpPatcher patcher(package, read.anchors, p, current, diffOf(p, current),
+                       [](const model::MediaItem&) { return std::optional<QByteArray>(); });
+    QByteArray savedBytes;
+    try {
+        savedBytes = committedPackage(patcher.patch());
+    } catch (const OdpPatchUnsupported& refused) {
+        result.faults.append(QStringLiteral("refused: ") + refused.entityId() + u' ' + refused.reason());
+        return result;
+    }
+    Package saved = openPackage(savedBytes);
+    const model::Presentation again = OdpReader::read(saved).presentation;
+    model::Resolver resolver(again);
+    const OdfListReading lists(saved);
+    for (const BulletedBody& body : bodies) {
+        const QString where = body.typed + QStringLiteral(" (slide %1, object %2): ").arg(body.slide + 1).arg(body.object + 1);
+        const auto objects = objectsOn(again, body.slide);
+        const model::Ref<model::TextBody> text = body.object < objects.size() ? objects[body.object]->text() : nullptr;
+        if (!text || text->paragraphs().size() < 2) {
+            result.faults.append(where + QStringLiteral("the body is gone"));
+            continue;
+        }
+        // This program: the paragraph's level and bullet are the ones before it.
+        const auto& paragraphs = text->paragraphs();
+        const model::Paragraph& typed = *paragraphs.back();
+        const model::Paragraph& previous = *paragraphs[paragraphs.size() - 2];
+        if (typed.text() != body.typed)
+            result.faults.append(where + QStringLiteral("last paragraph reads \"") + typed.text() + u'"');
+        if (typed.props->level != body.level || previous.props->level != body.level)
+            result.faults.append(where + QStringLiteral("levels %1 and %2 after %3")
+                                             .arg(previous.props->level)
+                                             .arg(typed.props->level)
+                                             .arg(body.level));
+        const model::Ref<model::ResolvedBody> resolved = resolver.resolveObject(objects[body.object]->id())->body;
+        const QString bullet = resolved ? bulletText(resolved->paragraphs.back()->props->bullet) : QString();
+        const QString bulletBefore =
+            resolved && resolved->paragraphs.size() >= 2 ? bulletText(resolved->paragraphs[resolved->paragraphs.size() - 2]->props->bullet)
+                                                         : QString();
+        if (bullet != body.bullet || bulletBefore != body.bullet)
+            result.faults.append(where + QStringLiteral("bullets \"%1\" and \"%2\" after \"%3\"")
+                                             .arg(bulletBefore, bullet, body.bullet));
+        // Another reader: the new paragraph is an item of the list of the
+        // one before, as deep in it as the level and labelled as it is.
+        const XElement* element = lists.paragraph(body.typed);
+        const XElement* before = element ? OdfListReading::before(*element) : nullptr;
+        if (!element || !before) {
+            result.faults.append(where + QStringLiteral("no paragraph element, or none before it"));
+            continue;
+        }
+        const OdfListing listing = lists.listing(*element);
+        const OdfListing listingBefore = lists.listing(*before);
+        if (!(listing == listingBefore) || !listing.item || listing.depth != body.level + 1)
+            result.faults.append(where + QString::fromStdString(listing.toString() + " after " + listingBefore.toString()));
+        if (!OdfListReading::outermostList(*element)
+            || OdfListReading::outermostList(*element) != OdfListReading::outermostList(*before))
+            result.faults.append(where + QStringLiteral("not in the list of the paragraph before"));
+    }
+    return result;
+}
+
 } // namespace
+
+TEST(OdpPatchCorpus, AParagraphTypedAfterTheLastBulletJoinsItsListAtItsLevel)
+{
+    const QStringList files = formats::testing::odpCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    int decks = 0;
+    int bodies = 0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const TypedResult result = typeAfterLastBullets(file.readAll());
+        decks += result.bodies > 0 ? 1 : 0;
+        bodies += result.bodies;
+        EXPECT_TRUE(result.faults.isEmpty()) << result.faults.join(QStringLiteral("\n")).toStdString();
+    }
+    std::printf("%d bulleted bodies in %d of %d decks\n", bodies, decks, int(files.size()));
+    EXPECT_GT(bodies, 0);
+}
 
 TEST(OdpPatchCorpus, PatchedDecksReadBackWithTheEditAndTouchNothingElse)
 {

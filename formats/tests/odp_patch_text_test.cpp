@@ -5,6 +5,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
+#include "formats/tests/odf_list_reading.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "formats/zip/byte_sink.h"
@@ -299,6 +300,99 @@ TEST(OdpPatchText, NewParagraphsOfForeignShapesSpellOutTheirLevelStyle)
             for (const char* property : {"fo:text-align", "fo:font-size", "fo:font-family", "fo:color"})
                 EXPECT_FALSE(style.contains(QLatin1String(property))) << style.toStdString();
         }
+    }
+}
+
+TEST(OdpPatchText, AParagraphTypedAfterTheLastItemJoinsItsListAtItsLevel)
+{
+    // Two levels of bullets and one of numbers, each with its own indent.
+    const QByteArray levels =
+        "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\">"
+        "<style:list-level-properties text:space-before=\"0.3cm\" text:min-label-width=\"0.6cm\"/>"
+        "</text:list-level-style-bullet>"
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"–\">"
+        "<style:list-level-properties text:space-before=\"1.2cm\" text:min-label-width=\"0.6cm\"/>"
+        "</text:list-level-style-bullet>"
+        "<text:list-level-style-number text:level=\"3\" style:num-format=\"1\" style:num-suffix=\".\">"
+        "<style:list-level-properties text:space-before=\"2.1cm\" text:min-label-width=\"0.6cm\"/>"
+        "</text:list-level-style-number>";
+    const QByteArray listStyle = "<text:list-style style:name=\"L1\">" + levels + "</text:list-style>";
+    const QByteArray outline = "<style:style style:name=\"Default-outline1\" style:family=\"presentation\">"
+                               "<style:graphic-properties><text:list-style>" + levels
+        + "</text:list-style></style:graphic-properties></style:style>";
+    const QByteArray masterPage =
+        "<style:master-page style:name=\"Default\" draw:style-name=\"dp0\"><draw:frame presentation:class=\"outline\" "
+        "presentation:style-name=\"Default-outline1\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" "
+        "svg:height=\"8cm\"><draw:text-box/></draw:frame></style:master-page>";
+    const QByteArray item = "<text:list-item><text:p>First</text:p></text:list-item>";
+    const QByteArray nested = "<text:list-item><text:p>First</text:p><text:list><text:list-item><text:p>Second</text:p>"
+                              "</text:list-item></text:list></text:list-item>";
+    const QByteArray numbered = "<text:list-item><text:list><text:list-item><text:list>"
+                                "<text:list-item><text:p>First</text:p></text:list-item>"
+                                "<text:list-item><text:p>Second</text:p></text:list-item>"
+                                "</text:list></text:list-item></text:list></text:list-item>";
+    const QByteArray frame = "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"10cm\" svg:height=\"5cm\">";
+    const QByteArray placeholder = "<draw:frame presentation:class=\"outline\" presentation:style-name=\"Default-outline1\" "
+                                   "svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\">";
+    const QByteArray otherMeta = odpMeta("<meta:generator>Other/7.2</meta:generator>");
+    const QByteArray ownMeta = odpMeta("<meta:generator>Pellavo/1.0</meta:generator>");
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        QByteArray items;
+        QByteArray meta;
+        int level;
+    };
+    const std::vector<Case> cases{
+        {"a bullet in another program's text box", frame, item, otherMeta, 0},
+        {"a nested bullet in another program's text box", frame, nested, otherMeta, 1},
+        {"a number three levels down in another program's text box", frame, numbered, otherMeta, 2},
+        {"a nested bullet in another program's outline placeholder", placeholder, nested, otherMeta, 1},
+        {"a nested bullet in this program's text box", frame, nested, ownMeta, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray page = "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">" + c.frame
+            + "<draw:text-box><text:list text:style-name=\"L1\">" + c.items
+            + "</text:list></draw:text-box></draw:frame></draw:page>";
+        Opened opened(packageBytes(odpPackage(odpContent(page, listStyle), odpStyles(masterPage, outline), c.meta)));
+        const Ref<TextBody> body = opened.object(0, 0)->text();
+        ASSERT_EQ(body->paragraphs().back()->props->level, c.level);
+        const qsizetype end = body->plainText().size();
+        const QByteArray saved =
+            opened.save(withBody(opened, TextBody::replaceText(body, end, end, QStringLiteral("\nTyped"))));
+
+        // Read back here: the level and the bullet of the paragraph before.
+        Opened reopened(saved);
+        Resolver resolver(reopened.presentation());
+        const Ref<ResolvedBody> resolved = resolver.resolveObject(reopened.object(0, 0)->id())->body;
+        ASSERT_TRUE(resolved);
+        ASSERT_EQ(resolved->paragraphs.size(), body->paragraphs().size() + 1);
+        const auto& read = reopened.object(0, 0)->text()->paragraphs();
+        EXPECT_EQ(read.back()->text(), QStringLiteral("Typed"));
+        EXPECT_EQ(read.back()->props->level, c.level);
+        const ResolvedParagraph& typed = *resolved->paragraphs.back();
+        const ResolvedParagraph& before = *resolved->paragraphs[resolved->paragraphs.size() - 2];
+        EXPECT_FALSE(typed.props->bullet.is<NoBullet>());
+        EXPECT_TRUE(typed.props->bullet == before.props->bullet);
+        EXPECT_EQ(typed.props->marginLeft, before.props->marginLeft);
+        EXPECT_EQ(typed.props->indent, before.props->indent);
+
+        // Read as ODF alone: an item of the list of the one before (so
+        // that numbers count on), as deep in it and labelled as it is.
+        Package package = openPackage(saved);
+        const OdfListReading lists(package);
+        const XElement* element = lists.paragraph(QStringLiteral("Typed"));
+        ASSERT_TRUE(element);
+        const XElement* previous = OdfListReading::before(*element);
+        ASSERT_TRUE(previous);
+        const OdfListing listing = lists.listing(*element);
+        EXPECT_EQ(listing, lists.listing(*previous)) << listing.toString() << " / " << lists.listing(*previous).toString();
+        EXPECT_TRUE(listing.item);
+        EXPECT_EQ(listing.depth, c.level + 1);
+        EXPECT_FALSE(listing.label.isEmpty());
+        EXPECT_TRUE(OdfListReading::outermostList(*element));
+        EXPECT_EQ(OdfListReading::outermostList(*element), OdfListReading::outermostList(*previous));
     }
 }
 
@@ -736,23 +830,35 @@ TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
     ASSERT_TRUE(connector.start() && connector.end());
     const QString c = deck.object(0, 2)->id();
     const QString startAttributes = QStringLiteral("draw:start-shape=\"a\" draw:start-glue-point=\"1\"");
+    const QString endAttributes =
+        QStringLiteral("draw:end-shape=\"b\" draw:end-glue-point=\"14\" pellavo:end-site=\"3\"");
 
     struct Case {
         const char* name;
+        std::optional<ConnectorEnd> start;
         std::optional<ConnectorEnd> end;
         std::vector<QString> present;
         std::vector<QString> absent;
+        int startObject; // the object each end names read back, -1 for none
+        int endObject;
     };
     const std::vector<Case> cases{
         // Detaching the end drops its three attributes and leaves the start alone.
-        {"end detached", std::nullopt, {startAttributes},
-         {QStringLiteral("draw:end-shape"), QStringLiteral("draw:end-glue-point"), QStringLiteral("pellavo:end-site")}},
+        {"end detached", connector.start(), std::nullopt, {startAttributes},
+         {QStringLiteral("draw:end-shape"), QStringLiteral("draw:end-glue-point"), QStringLiteral("pellavo:end-site")},
+         0, -1},
         // Glued to a shape without an id: the shape gets one and the end names it.
-        {"end glued to another shape", ConnectorEnd{c, 2}, {startAttributes}, {QStringLiteral("draw:end-shape=\"b\"")}},
+        {"end glued to another shape", connector.start(), ConnectorEnd{c, 2}, {startAttributes},
+         {QStringLiteral("draw:end-shape=\"b\"")}, 0, 2},
+        // The start side the same way, the end left as it was.
+        {"start glued to another shape", ConnectorEnd{c, 1}, connector.end(), {endAttributes},
+         {QStringLiteral("draw:start-shape=\"a\"")}, 2, 1},
+        {"start detached", std::nullopt, connector.end(), {endAttributes},
+         {QStringLiteral("draw:start-shape"), QStringLiteral("draw:start-glue-point")}, -1, 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const QByteArray saved = deck.save(edited(deck.presentation(), {connector.withEnds(connector.start(), test.end)}));
+        const QByteArray saved = deck.save(edited(deck.presentation(), {connector.withEnds(test.start, test.end)}));
         const QString content = entryText(saved, QStringLiteral("content.xml"));
         for (const QString& text : test.present)
             EXPECT_TRUE(content.contains(text)) << text.toStdString() << "\n" << content.toStdString();
@@ -762,16 +868,16 @@ TEST(OdpPatchSteps, ConnectorEndsFollowDetachingAndReattaching)
         const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
         ASSERT_EQ(objects.size(), 4u);
         const auto& back = objects[3]->as<ConnectorObject>();
-        ASSERT_TRUE(back.start());
-        EXPECT_EQ(back.start()->objectId, objects[0]->id());
-        EXPECT_EQ(back.start()->site, connector.start()->site);
-        if (!test.end) {
-            EXPECT_FALSE(back.end());
-            continue;
-        }
-        ASSERT_TRUE(back.end());
-        EXPECT_EQ(back.end()->objectId, objects[2]->id());
-        EXPECT_EQ(back.end()->site, test.end->site);
+        const auto expectEnd = [&](const std::optional<ConnectorEnd>& read, const std::optional<ConnectorEnd>& wanted,
+                                   int object) {
+            ASSERT_EQ(read.has_value(), object >= 0);
+            if (object < 0)
+                return;
+            EXPECT_EQ(read->objectId, objects[size_t(object)]->id());
+            EXPECT_EQ(read->site, wanted->site);
+        };
+        expectEnd(back.start(), test.start, test.startObject);
+        expectEnd(back.end(), test.end, test.endObject);
     }
 }
 

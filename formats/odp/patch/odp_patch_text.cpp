@@ -2,7 +2,8 @@
 // unchanged paragraph keeps its element byte for byte and a changed one keeps
 // its element, getting a new paragraph style or new runs written over the
 // spans it already holds; list wrappers are rebuilt only when the order,
-// the count or the list formatting of the paragraphs changed.
+// the count or the list formatting of the paragraphs changed. A new paragraph
+// asking for the list formatting of the one before it goes on in that list.
 #include "formats/odp/patch/odp_patcher.h"
 
 #include "formats/odp/auto_style_pool.h"
@@ -80,6 +81,16 @@ bool ppListFormattingDiffers(const model::ParagraphAttrs& a, const model::Paragr
     return a.level != b.level || p.bullet != q.bullet || !model::colorEquals(p.bulletColor, q.bulletColor)
         || p.bulletSize != q.bulletSize || p.bulletFont != q.bulletFont || p.marginLeft != q.marginLeft
         || p.indent != q.indent;
+}
+
+// Two settled paragraphs show the same label at the same place.
+bool ppSameSettledListing(const model::ResolvedParagraphProps& a, const model::ResolvedParagraphProps& b)
+{
+    const bool sameColor = (!a.bulletColor && !b.bulletColor)
+        || (a.bulletColor && b.bulletColor && a.bulletColor->rgb == b.bulletColor->rgb
+            && a.bulletColor->alpha == b.bulletColor->alpha);
+    return a.bullet == b.bullet && a.bulletSize == b.bulletSize && sameColor && a.bulletFont == b.bulletFont
+        && a.marginLeft == b.marginLeft && a.indent == b.indent;
 }
 
 // The paragraph sets no list formatting of its own.
@@ -249,6 +260,43 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
         return listing;
     };
 
+    // The margins of the automatic paragraph style a paragraph element names,
+    // as a read takes them; none from a common style.
+    const auto ownMargins = [&](const std::optional<QString>& styleName) {
+        const OdfStyle* style = sheet.styleOf(u"paragraph", styleName, inContent);
+        if (!style || style->scope == OdfStyleScope::named)
+            return std::pair<std::optional<int64_t>, std::optional<int64_t>>();
+        const model::Ref<model::ParagraphProps> own = OdfStyleSheet::paragraphProps(style->paragraphProperties());
+        return std::make_pair(own->marginLeft, own->indent);
+    };
+    // The paragraph placed last: a new paragraph asking for the same list
+    // formatting goes on in its list (a list of its own would start again:
+    // numbers from 1, and apart from the items before it).
+    struct Placed {
+        const model::Paragraph* paragraph = nullptr;
+        const model::ResolvedParagraph* resolved = nullptr;
+        bool inList = false;
+        bool isItem = false;
+        std::optional<QString> listStyle;
+        std::pair<std::optional<int64_t>, std::optional<int64_t>> margins;
+    };
+    std::optional<Placed> last;
+    const auto joining = [&](const model::Paragraph& paragraph, const model::ResolvedParagraph& rp, bool hasBullet)
+        -> std::optional<OdpParagraphListing> {
+        if (!last || !last->inList || last->isItem != hasBullet
+            || ppListFormattingDiffers(*last->paragraph->props, *paragraph.props)
+            || !ppSameSettledListing(*last->resolved->props, *rp.props))
+            return std::nullopt;
+        OdpParagraphListing listing;
+        listing.inList = true;
+        listing.hasBullet = hasBullet;
+        listing.listStyle = last->listStyle;
+        listing.rawMargin = last->margins.first;
+        listing.rawIndent = last->margins.second;
+        listing.writeMargins = listing.rawMargin || listing.rawIndent;
+        return listing;
+    };
+
     bool restructure = oldParagraphs.size() != newParagraphs.size() || map.size() != oldParagraphs.size();
     std::map<int, const XElement*> fresh;
     std::vector<ParagraphPlacement> placements;
@@ -274,9 +322,10 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
         if (!old || !element) {
             const bool hasBullet = !rp.props->bullet.is<model::NoBullet>();
             const bool needsList = hasBullet || attrs.level > 0;
+            const std::optional<OdpParagraphListing> joined = needsList ? joining(paragraph, rp, hasBullet) : std::nullopt;
             const std::optional<QString> keep =
                 needsList && ppSetsNoListFormatting(paragraph, hasBullet) ? bodyListStyle : std::nullopt;
-            const OdpParagraphListing listing = pooledListing(paragraph, rp, keep);
+            const OdpParagraphListing listing = joined ? *joined : pooledListing(paragraph, rp, keep);
             StyleSpec spec(QStringLiteral("paragraph"));
             const model::Ref<model::TextLevelStyle> levelStyle =
                 spelledLevels ? spelledLevels->styleAt(attrs.level) : nullptr;
@@ -290,6 +339,9 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
                 fresh[key] = made.get();
             placements.push_back(ParagraphPlacement{made, attrs.level, listing.inList, listing.hasBullet,
                                                     listing.listStyle});
+            last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
+                          listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent)
+                                               : std::pair<std::optional<int64_t>, std::optional<int64_t>>()};
             continue;
         }
 
@@ -297,14 +349,15 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
         if (key != 0)
             fresh[key] = element;
         const bool untouched = (old == &paragraph || (*old->props == attrs && ppSameRuns(*old, paragraph))) && !relisted;
+        const std::optional<QString> currentName = element->odfAttr(kOdfTextNs, u"style-name");
         if (untouched) {
             placements.push_back(ParagraphPlacement{XElementPtr(element), attrs.level, context.inList, context.isItem,
                                                     context.listStyle});
+            last = Placed{&paragraph, &rp, context.inList, context.isItem, context.listStyle, ownMargins(currentName)};
             continue;
         }
 
         // Paragraph style and list placement.
-        const std::optional<QString> currentName = element->odfAttr(kOdfTextNs, u"style-name");
         const OdfStyle* current = sheet.styleOf(u"paragraph", currentName, inContent);
         const bool currentAutomatic = current && current->scope != OdfStyleScope::named;
         OdpParagraphListing listing;
@@ -342,6 +395,10 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
         }
         placements.push_back(ParagraphPlacement{XElementPtr(element), attrs.level, listing.inList, listing.hasBullet,
                                                 listing.listStyle});
+        // A restyle starts from a copy of the current style: its margins stay unless written anew.
+        last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
+                      listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent)
+                                           : ownMargins(currentName)};
 
         // Runs: over the spans the element already holds.
         if (ppSameRunFormatting(*old, paragraph))
@@ -475,13 +532,7 @@ void OdpPatcher::relistInherited(const model::Slide& slide)
             continue;
         std::set<int> relist;
         for (size_t i = 0; i < after->paragraphs.size() && i < before->paragraphs.size(); ++i) {
-            const model::ResolvedParagraphProps& a = *before->paragraphs[i]->props;
-            const model::ResolvedParagraphProps& b = *after->paragraphs[i]->props;
-            const bool sameColor = (!a.bulletColor && !b.bulletColor)
-                || (a.bulletColor && b.bulletColor && a.bulletColor->rgb == b.bulletColor->rgb
-                    && a.bulletColor->alpha == b.bulletColor->alpha);
-            if (!(a.bullet == b.bullet) || a.bulletSize != b.bulletSize || !sameColor || a.bulletFont != b.bulletFont
-                || a.marginLeft != b.marginLeft || a.indent != b.indent)
+            if (!ppSameSettledListing(*before->paragraphs[i]->props, *after->paragraphs[i]->props))
                 relist.insert(body->paragraphs()[i]->props->key);
         }
         if (relist.empty())
