@@ -156,8 +156,9 @@ TEST(OdpShapes, CornerRadiiEffectsAndPictureMasks)
         const auto shape = model::entityCast<model::ShapeObject>(objects[c.index]);
         ASSERT_TRUE(shape) << c.index;
         EXPECT_EQ(shape->base().appearance->cornerRadius, c.radius) << c.index;
-        if (c.radius)
+        if (c.radius) {
             EXPECT_EQ(*shape->geometry(), *model::PresetGeometry::make(QStringLiteral("rect"))) << c.index;
+        }
     }
 
     const auto effectItems = objects[2]->base().extras.itemsFor(QStringLiteral("effect"));
