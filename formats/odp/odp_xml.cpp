@@ -167,6 +167,36 @@ bool OdfMatrix::isRotation() const
     return std::abs(a - d) < 1e-6 && std::abs(b + c) < 1e-6 && std::abs(a * d - b * c - 1) < 1e-6;
 }
 
+OdfMatrix OdfMatrix::nearestRotation(double width, double height) const
+{
+    // About the box's centre the corners are (±w/2, ±h/2), whose second moments
+    // are w² and h² with no cross term; the rotation best matching the linear
+    // part [a c; b d] on them turns by atan2(b·w² − c·h², a·w² + d·h²).
+    const double w2 = width * width;
+    const double h2 = height * height;
+    const double angle = std::atan2(b * w2 - c * h2, a * w2 + d * h2);
+    const double cs = std::cos(angle);
+    const double sn = std::sin(angle);
+    const model::Vec2 centre = apply(width / 2, height / 2);
+    return OdfMatrix{cs, sn, -sn, cs, centre.x - (cs * width / 2 - sn * height / 2),
+                     centre.y - (sn * width / 2 + cs * height / 2)};
+}
+
+double OdfMatrix::cornerDistance(const OdfMatrix& other, double width, double height) const
+{
+    const std::array<model::Vec2, 4> corners{model::Vec2{0, 0}, {width, 0}, {0, height}, {width, height}};
+    double largest = 0;
+    for (const auto& [x, y] : corners) {
+        const model::Vec2 p = apply(x, y);
+        const model::Vec2 q = other.apply(x, y);
+        const double distance = std::hypot(p.x - q.x, p.y - q.y);
+        if (std::isnan(distance))
+            return distance;
+        largest = std::max(largest, distance);
+    }
+    return largest;
+}
+
 model::Vec2 OdfMatrix::apply(double x, double y) const
 {
     return {a * x + c * y + e, b * x + d * y + f};
@@ -205,6 +235,11 @@ OdfFrame OdfFrames::read(const XElement& element, bool flipH, bool flipV)
     if (x0 != 0 || y0 != 0)
         matrix = OdfMatrix{1, 0, 0, 1, x0, y0}.multiply(*matrix);
 
+    if (!matrix->isRotation()) {
+        const OdfMatrix rotation = matrix->nearestRotation(double(width), double(height));
+        if (matrix->cornerDistance(rotation, double(width), double(height)) <= OdfFrames::kUnseenSkew)
+            matrix = rotation;
+    }
     if (matrix->isRotation()) {
         // A centre that is no usable coordinate cannot become a frame.
         const model::Vec2 centre = matrix->apply(double(width) / 2, double(height) / 2);

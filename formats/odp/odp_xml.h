@@ -53,6 +53,13 @@ struct OdfMatrix {
     [[nodiscard]] OdfMatrix multiply(const OdfMatrix& other) const;
     // A pure rotation plus translation (no scale, mirror or skew).
     [[nodiscard]] bool isRotation() const;
+    // The rotation plus translation that puts the corners of a width × height
+    // box nearest (least squares) to where this matrix puts them; it maps the
+    // box's centre as this matrix does.
+    [[nodiscard]] OdfMatrix nearestRotation(double width, double height) const;
+    // How far apart this matrix and other put the corners of a width × height
+    // box: the largest of the four distances (NaN when any is).
+    [[nodiscard]] double cornerDistance(const OdfMatrix& other, double width, double height) const;
     // The frame of a width × height box moved by a rotation matrix: the mapped
     // centre, the clockwise rotation on the model's angle grid.
     [[nodiscard]] model::EmuFrame toFrame(int64_t width, int64_t height, bool flipH, bool flipV) const;
@@ -66,13 +73,19 @@ struct OdfMatrix {
 
 struct OdfFrame {
     model::EmuFrame frame;
-    // The transform was not a pure rotation: the frame is only the element's
-    // bounding box (or its size at the origin when even that is unusable).
+    // The transform was not a rotation, nor within kUnseenSkew of one: the
+    // frame is only the element's bounding box (or its size at the origin when
+    // even that is unusable).
     bool skewed = false;
 };
 
 class OdfFrames {
 public:
+    // Half a point in EMU. Files carry rotations whose skew or scale is a
+    // rounding error; when every corner of the box lies this close to where
+    // the nearest rotation puts it, the transform is read as that rotation.
+    static constexpr double kUnseenSkew = 6350;
+
     // The frame of a drawing element from svg:x, svg:y, svg:width, svg:height
     // and draw:transform.
     [[nodiscard]] static OdfFrame read(const XElement& element, bool flipH = false, bool flipV = false);

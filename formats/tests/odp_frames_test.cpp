@@ -74,6 +74,25 @@ TEST(OdfFrames, ReadsPositionSizeAndTransforms)
          EmuFrame(0, 0, 0, 0), true},
         {"a centre just inside the limit", R"~(svg:width="0" svg:height="0" draw:transform="rotate(0) translate(27777777777 0)")~",
          EmuFrame(9999999999720, 0, 0, 0), false},
+        // Another office program writes rotations with a skew of a rounding error:
+        // within half a point of the nearest rotation they are that rotation,
+        // centred where the file draws the box.
+        {"a rounding-error skew is its rotation",
+         R"~(svg:width="4cm" svg:height="2cm" draw:transform="skewX (-0.000523598775598299) rotate (-0.000523598775597623) translate (10.083cm 4.351cm)")~",
+         EmuFrame(3629880, 1566737, 1440000, 720000, 0.024), false},
+        {"a rounding-error skew of a slide-wide box",
+         R"~(svg:width="25cm" svg:height="14cm" draw:transform="skewX (-0.000523598775598299) rotate (-0.000523598775597623) translate (10.083cm 4.351cm)")~",
+         EmuFrame(3629879, 1568717, 9000000, 5040000, 1370.0 / 60000), false},
+        // On a 25 cm square the corners of skewX(0.0019) lie 6049 EMU from the
+        // nearest rotation's, those of skewX(0.0021) 6686 EMU.
+        {"a skew just within half a point", R"~(svg:width="25cm" svg:height="25cm" draw:transform="skewX(0.0019)")~",
+         EmuFrame(-8550, 0, 9000000, 9000000, 3266.0 / 60000), false},
+        {"a skew just beyond half a point", R"~(svg:width="25cm" svg:height="25cm" draw:transform="skewX(0.0021)")~",
+         EmuFrame(-18900, 0, 9018900, 9000000), true},
+        {"a skew of five degrees", R"~(svg:width="4cm" svg:height="2cm" draw:transform="skewX(0.0872664626) translate(2cm 1cm)")~",
+         EmuFrame(657008, 360000, 1502992, 720000), true},
+        {"a scale of a rounding error", R"~(svg:width="4cm" svg:height="2cm" draw:transform="scale(1.0001) translate(1cm 1cm)")~",
+         EmuFrame(360072, 360036, 1440000, 720000), false},
         {"a rotation that no angle holds", R"~(svg:width="1cm" svg:height="1cm" draw:transform="rotate(1e999)")~",
          EmuFrame(0, 0, 360000, 360000), true},
     };

@@ -15,6 +15,8 @@
 #include "model/objects/media_object.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/text/text_body.h"
 #include "model/style/appearance_props.h"
 
 #include <QDir>
@@ -154,8 +156,9 @@ TEST(OdpShapes, CornerRadiiEffectsAndPictureMasks)
         const auto shape = model::entityCast<model::ShapeObject>(objects[c.index]);
         ASSERT_TRUE(shape) << c.index;
         EXPECT_EQ(shape->base().appearance->cornerRadius, c.radius) << c.index;
-        if (c.radius)
+        if (c.radius) {
             EXPECT_EQ(*shape->geometry(), *model::PresetGeometry::make(QStringLiteral("rect"))) << c.index;
+        }
     }
 
     const auto effectItems = objects[2]->base().extras.itemsFor(QStringLiteral("effect"));
@@ -177,6 +180,47 @@ TEST(OdpShapes, CornerRadiiEffectsAndPictureMasks)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->geometry(), nullptr);
     EXPECT_TRUE(model::entityCast<model::ShapeObject>(objects[5])) << "a tiled picture fill stays a shape";
+}
+
+TEST(OdpShapes, RoundingErrorSkewsAreRotationsAndVisibleSkewsStayPreserved)
+{
+    // As another office program writes a turn of 0.03 degrees.
+    const QByteArray rounding =
+        R"~(svg:width="4cm" svg:height="2cm" draw:transform="skewX (-0.000523598775598299) rotate (-0.000523598775597623) translate (10.083cm 4.351cm)")~";
+    const QByteArray fiveDegrees = R"~(svg:width="4cm" svg:height="2cm" draw:transform="skewX (0.0872664626) translate (10.083cm 4.351cm)")~";
+    const OdpDocument document = readDeck(
+        "<draw:page>"
+        "<draw:rect " + rounding + "/>"
+        "<draw:path " + rounding + R"~( svg:viewBox="0 0 4000 2000" svg:d="M0 0L4000 0 2000 2000Z"/>)~"
+        "<draw:custom-shape " + rounding + R"~(><text:p>2016</text:p><draw:enhanced-geometry draw:type="hexagon" svg:viewBox="0 0 21600 21600"/></draw:custom-shape>)~"
+        "<draw:frame " + rounding + R"~(><draw:text-box><text:p>box</text:p></draw:text-box></draw:frame>)~"
+        "<draw:custom-shape " + fiveDegrees + R"~(><draw:enhanced-geometry draw:type="hexagon"/></draw:custom-shape>)~"
+        "<draw:path " + fiveDegrees + R"~( svg:viewBox="0 0 4000 2000" svg:d="M0 0L4000 0 2000 2000Z"/>)~"
+        "</draw:page>");
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 6U);
+    // The box turns about the centre the file puts it at: (10.083cm, 4.351cm)
+    // plus the skewed half size.
+    const model::EmuFrame turned(3629880, 1566737, 1440000, 720000, 0.024);
+    for (size_t i = 0; i < 4; ++i) {
+        const auto shape = model::entityCast<model::ShapeObject>(objects[i]);
+        ASSERT_TRUE(shape) << i << ": " << preservedKind(objects[i]).toStdString();
+        EXPECT_EQ(shape->base().frame, turned) << i;
+    }
+    EXPECT_TRUE(model::entityCast<model::ShapeObject>(objects[1])->geometry()->is<model::PathGeometry>());
+    const auto hexagon = model::entityCast<model::ShapeObject>(objects[2]);
+    ASSERT_TRUE(hexagon->text());
+    EXPECT_EQ(hexagon->text()->plainText(), QStringLiteral("2016"));
+
+    const QString slideId = document.presentation.slides().at(0)->id();
+    EXPECT_EQ(itemsOf(document, QStringLiteral("skewed")),
+              (std::vector<CompatItem>{{CompatLevel::preserved, QStringLiteral("skewed"), slideId, objects[4]->id()},
+                                       {CompatLevel::preserved, QStringLiteral("skewed"), slideId, objects[5]->id()}}));
+    for (size_t i = 4; i < 6; ++i) {
+        EXPECT_EQ(preservedKind(objects[i]), QStringLiteral("unknown")) << i;
+        // The bounds of the sheared box.
+        EXPECT_EQ(objects[i]->base().frame, model::EmuFrame(3566888, 1566360, 1502992, 720000)) << i;
+    }
 }
 
 TEST(OdpShapes, PlaceholdersNearTheirMastersFrameTakeItsFrame)

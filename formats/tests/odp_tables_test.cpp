@@ -1,8 +1,12 @@
-// Tables in ODP frames: the grid and its limits, cell styles, the default
-// part and templates, border values; and groups that are diagrams.
+// Tables in ODP frames: the grid and its limits, cell styles and their
+// padding (also of a corpus deck and of a PPTX table written as ODP), the
+// default part and templates, border values; and groups that are diagrams.
+#include "formats/actor/document_actor.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/read/odp_tables.h"
+#include "formats/pptx/pptx_codec.h"
 #include "formats/tests/odp_deck_fixture.h"
+#include "formats/tests/pptx_package_fixture.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/diagram_object.h"
@@ -14,6 +18,12 @@
 #include "model/table/table_model.h"
 #include "model/text/text_body.h"
 #include "model/text/text_levels.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +58,15 @@ model::Ref<model::SlideObject> firstObject(const OdpDocument& document)
 QByteArray frameOf(const QByteArray& table, const QByteArray& size = R"(svg:width="10cm" svg:height="4cm")")
 {
     return "<draw:page><draw:frame " + size + ">" + table + "</draw:frame></draw:page>";
+}
+
+// Left, top, right and bottom.
+using Insets = std::array<std::optional<int64_t>, 4>;
+
+Insets insetsOf(const model::TableCellData& cell)
+{
+    const model::BodyProps& p = *cell.body->props;
+    return {p.insetLeft, p.insetTop, p.insetRight, p.insetBottom};
 }
 
 QByteArray repeat(const QByteArray& text, int n)
@@ -162,11 +181,14 @@ TEST(OdpTables, CellStylesDefaultPartTemplatesAndFrame)
     const QByteArray automatic =
         R"(<style:style style:name="co" style:family="table-column"><style:table-column-properties style:column-width="1cm"/></style:style>)"
         R"(<style:style style:name="ro" style:family="table-row"><style:table-row-properties style:min-row-height="0.5cm"/></style:style>)"
-        R"(<style:style style:name="red" style:family="table-cell"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:textarea-vertical-align="middle"/><style:paragraph-properties fo:border="0.06pt solid #000000" fo:padding="0.1cm"/></style:style>)";
+        // Padding where files and our writer keep it, and where it is still read
+        // when the graphic properties have none.
+        R"(<style:style style:name="red" style:family="table-cell"><loext:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:textarea-vertical-align="middle" fo:padding-top="0.2cm" fo:padding-bottom="0.4cm" fo:padding-left="0.1cm" fo:padding-right="0.3cm"/><style:paragraph-properties fo:border="0.06pt solid #000000" fo:padding="1cm"/></style:style>)"
+        R"(<style:style style:name="old" style:family="table-cell"><style:paragraph-properties fo:padding="0.1cm" fo:padding-left="0.5cm"/></style:style>)";
     const QByteArray table =
         R"(<table:table table:use-first-row-styles="True" table:use-banding-rows-styles="true" table:name="T"><table:table-column table:style-name="co" table:number-columns-repeated="2"/>)"
         R"(<table:table-row table:style-name="ro" table:default-cell-style-name="red"><table:table-cell/><table:table-cell table:style-name="common"/></table:table-row>)"
-        R"(<table:table-row><table:table-cell/><table:table-cell/></table:table-row></table:table>)";
+        R"(<table:table-row><table:table-cell/><table:table-cell table:style-name="old"/></table:table-row></table:table>)";
     const OdpDocument document = readDeck(frameOf(table, R"(svg:width="0cm" svg:height="4cm")"), automatic,
                                           R"(<style:style style:name="common" style:family="table-cell"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff"/></style:style>)");
     const auto object = model::entityCast<model::TableObject>(firstObject(document));
@@ -190,7 +212,8 @@ TEST(OdpTables, CellStylesDefaultPartTemplatesAndFrame)
     EXPECT_EQ(*model.rows[0][0]->borderLeft, *line(0, 762, model::DashPreset::solid));
     EXPECT_EQ(*model.rows[0][1]->borderLeft, *noLine());
     EXPECT_EQ(model.rows[0][0]->body->props->anchor, model::TextAnchor::middle);
-    EXPECT_EQ(model.rows[0][0]->body->props->insetLeft, 36000);
+    EXPECT_EQ(insetsOf(*model.rows[0][0]), (Insets{36000, 72000, 108000, 144000}));
+    EXPECT_EQ(insetsOf(*model.rows[1][1]), (Insets{180000, 36000, 36000, 36000}));
     const model::BodyProps& plain = *model.rows[0][1]->body->props;
     EXPECT_EQ(plain.anchor, model::TextAnchor::top);
     EXPECT_EQ(plain.insetLeft, 90000);
@@ -215,6 +238,65 @@ TEST(OdpTables, CellStylesDefaultPartTemplatesAndFrame)
     EXPECT_EQ(*parts.at(model::TableStylePart::firstRow).fill,
               *model::ColorFill::make(model::FixedColor::make(0x00FF00)));
     EXPECT_EQ(withTemplate->model()->rows[0][0]->fill, nullptr) << "no default part under a template";
+}
+
+TEST(OdpTables, CorpusCellReadsItsOwnMargins)
+{
+    const QString deck = QStringLiteral(PELLAVO_SHARED_DATA "/odp-corpus/features__steps__test_files__tbl-cell.odp");
+    if (!QFileInfo::exists(deck))
+        GTEST_SKIP() << "no corpus at " PELLAVO_SHARED_DATA;
+    QFile file(deck);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Package package = openPackage(file.readAll());
+    const OdpDocument document = OdpReader::read(package);
+    const auto table = model::entityCast<model::TableObject>(firstObject(document));
+    ASSERT_TRUE(table);
+    // 0.508, 0.762, 1.016 and 1.27 cm.
+    EXPECT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
+    EXPECT_EQ(insetsOf(*table->model()->rows[0][1]), (Insets{91440, 45720, 91440, 45720}));
+}
+
+TEST(OdpTables, PptxCellMarginsSurviveTheWayThroughOdp)
+{
+    const QByteArray cell = "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>%1</a:t></a:r></a:p></a:txBody>";
+    const QByteArray frame =
+        "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Table\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+        "</p:nvGraphicFramePr><p:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"3657600\" cy=\"1483360\"/></p:xfrm>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
+        "<a:tblGrid><a:gridCol w=\"1828800\"/><a:gridCol w=\"1828800\"/></a:tblGrid><a:tr h=\"1483360\">"
+        + QByteArray(cell).replace("%1", "own")
+        + "<a:tcPr marL=\"182880\" marR=\"365760\" marT=\"274320\" marB=\"457200\"/></a:tc>"
+        + QByteArray(cell).replace("%1", "default") + "<a:tcPr/></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    PptxPackageFixture deck(0);
+    deck.addSlide(pptxSlideXml("<p:cSld><p:spTree>" + frame + "</p:spTree></p:cSld>"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("margins.pptx"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(deck.bytes()), deck.bytes().size());
+    }
+    installFormatCodecs();
+    QString written;
+    {
+        auto actor = DocumentActor::spawn();
+        const OpenResult opened = actor->open(source).result.get();
+        const auto table = model::entityCast<model::TableObject>(
+            opened.presentation.objectsOf(*opened.presentation.slides().at(0)).at(0));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
+        written = actor->convert(dir.filePath(QStringLiteral("margins.odp")), CodecConvertRequest{QStringLiteral("odp"), {}, {}, {}})
+                      .result.get()
+                      .path;
+    }
+    auto reader = DocumentActor::spawn();
+    const OpenResult reopened = reader->open(written).result.get();
+    const auto table = model::entityCast<model::TableObject>(
+        reopened.presentation.objectsOf(*reopened.presentation.slides().at(0)).at(0));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
+    EXPECT_EQ(insetsOf(*table->model()->rows[0][1]), (Insets{91440, 45720, 91440, 45720}));
 }
 
 TEST(OdpTables, ANestedTableStaysWithItsCell)

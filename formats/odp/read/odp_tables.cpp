@@ -216,8 +216,15 @@ model::TablePartStyle OdpReader::cellPartStyle(const OdfStyle& style, const OdfS
         [&](QStringView name, const QString& ns) { return graphic(name, ns.isEmpty() ? kOdfDrawNs : ns); }, complex,
         context);
     model::BodyProps body;
+    // Files and our own writer keep a cell's padding with its graphic
+    // properties; padding with the paragraph properties is read when those
+    // have none.
     const auto inset = [&](QStringView side) -> std::optional<int64_t> {
-        std::optional<QString> text = paragraph(side);
+        std::optional<QString> text = graphic(side, kOdfFoNs);
+        if (!text)
+            text = graphic(u"padding", kOdfFoNs);
+        if (!text)
+            text = paragraph(side);
         if (!text)
             text = paragraph(u"padding");
         if (!text)
