@@ -49,6 +49,8 @@ TEST(DateFormats, ARegisteredLocaleUsesItsOwnPatternsAndSymbolsAndLeavesOthersAl
     EXPECT_EQ(pellavo::l10n::datePattern("x-test", "yMMMMEEEEd"), "EEEE d MMMM y");
     EXPECT_EQ(pellavo::l10n::formatDate("de", "yMMMMEEEEd", kWhen), germanBefore);
     EXPECT_EQ(germanBefore, QString::fromUtf8("Dienstag, 5. März 2024"));
+    // A locale first used after the registration has all of ICU's data.
+    EXPECT_EQ(pellavo::l10n::formatDate("it", "yMMMMEEEEd", kWhen), QString::fromUtf8("martedì 5 marzo 2024"));
 }
 
 } // namespace date_formats_test
