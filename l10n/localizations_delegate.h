@@ -6,12 +6,12 @@
 // stateless constants; loading is synchronous and may throw LocalizationsError.
 #pragma once
 
+#include "l10n/locale.h"
+
 #include <memory>
 #include <typeindex>
 
 namespace pellavo::l10n {
-
-struct Locale;
 
 class LocalizationsDelegate {
 public:
@@ -25,8 +25,6 @@ public:
     // Whether a scope that replaces old by this delegate must load again.
     [[nodiscard]] virtual bool shouldReload(const LocalizationsDelegate& old) const = 0;
 };
-
-bool isSupportedLanguage(const Locale& locale);
 
 // The delegate of a generated message class: supports the fourteen interface
 // languages and loads through the class's lookup function.

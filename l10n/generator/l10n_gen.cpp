@@ -447,11 +447,12 @@ private:
         return out;
     }
 
+    // On one line, in quotes, so that no trailing backslash continues the comment.
     static std::string commentText(const QString& text)
     {
         QString one = text;
         one.replace(u'\n', QStringLiteral("\\n"));
-        return one.toStdString();
+        return '"' + one.toStdString() + '"';
     }
 
     std::string cppType(const QString& type) const
