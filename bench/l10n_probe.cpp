@@ -6,8 +6,8 @@
 //   l10n_probe --list CLASS LOCALE           key, English, locale text as stored (line feeds
 //                                            as \n), tab-separated; after a plural or select
 //                                            message one row per form of the locale's text,
-//                                            "key[form]", beside the English form of that
-//                                            selector (else English's other)
+//                                            "key[form]", beside English's form of that selector
+//                                            (else of its twin, one for =1 and so on; else other)
 //   l10n_probe --report [CLASS]              per class and locale: keys, missing, identical to
 //                                            English, explained, unexplained, warnings; then one
 //                                            line per finding
@@ -246,10 +246,22 @@ int list(const QStringList& args)
         out(key + u'\t' + escaped(en) + u'\t' + escaped(text));
         const auto englishForms = formsOf(en, schema.messages[i]);
         for (const auto& [selector, form] : formsOf(text, schema.messages[i])) {
+            // English's form of the same selector, else of its twin (one and =1), else other.
+            const QString twin = selector == u"one"  ? QStringLiteral("=1")
+                                 : selector == u"=1" ? QStringLiteral("one")
+                                 : selector == u"zero" ? QStringLiteral("=0")
+                                 : selector == u"=0"   ? QStringLiteral("zero")
+                                 : selector == u"two"  ? QStringLiteral("=2")
+                                 : selector == u"=2"   ? QStringLiteral("two")
+                                                       : QString();
             QString englishForm;
+            int rank = 3;
             for (const auto& [s, f] : englishForms) {
-                if (s == selector || (englishForm.isEmpty() && s == u"other"))
+                const int r = s == selector ? 0 : (!twin.isEmpty() && s == twin) ? 1 : s == u"other" ? 2 : 3;
+                if (r < rank) {
+                    rank = r;
                     englishForm = f;
+                }
             }
             out(key + QChar(u'[') + selector + QStringLiteral("]\t") + escaped(englishForm) + u'\t' + escaped(form));
         }
