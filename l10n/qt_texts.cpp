@@ -1,0 +1,96 @@
+#include "l10n/qt_texts.h"
+
+#include "l10n/locale.h"
+#include "l10n/localizations_delegate.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+namespace pellavo::l10n {
+
+namespace {
+
+QString translationsFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+QString fileOf(const QString& fileLocale)
+{
+    return translationsFolder() + QStringLiteral("/qtbase_") + fileLocale + QStringLiteral(".qm");
+}
+
+class QtTextsDelegate final : public LocalizationsDelegate {
+public:
+    [[nodiscard]] std::type_index type() const override { return typeid(QtTexts); }
+    [[nodiscard]] bool isSupported(const Locale& locale) const override
+    {
+        return !qtTranslationLocale(locale).isEmpty();
+    }
+    [[nodiscard]] std::shared_ptr<const void> load(const Locale& locale) const override
+    {
+        return std::make_shared<const QtTexts>(QtTexts{qtTranslationLocale(locale)});
+    }
+    [[nodiscard]] bool shouldReload(const LocalizationsDelegate&) const override { return false; }
+};
+
+struct Installed {
+    QPointer<QTranslator> translator;
+    QString fileLocale;
+};
+
+Installed& installed()
+{
+    static Installed state;
+    return state;
+}
+
+} // namespace
+
+const LocalizationsDelegate& qtTextsDelegate()
+{
+    static const QtTextsDelegate delegate;
+    return delegate;
+}
+
+QString qtTranslationLocale(const Locale& locale)
+{
+    const Locale normal = locale.normalized();
+    // Qt has no pt file; Brazilian Portuguese is the nearest it ships.
+    QString fileLocale = normal.language == u"pt" ? QStringLiteral("pt_BR") : normal.language;
+    if (fileLocale.isEmpty() || !QFileInfo::exists(fileOf(fileLocale)))
+        return {};
+    return fileLocale;
+}
+
+bool installQtTexts(const QtTexts* texts)
+{
+    Installed& state = installed();
+    // Qt's English is its built-in text: no translator at all.
+    const QString wanted = texts && texts->fileLocale != u"en" ? texts->fileLocale : QString();
+    if (state.translator && state.fileLocale == wanted)
+        return false;
+    if (!state.translator && wanted.isEmpty())
+        return false;
+    if (state.translator) {
+        QCoreApplication::removeTranslator(state.translator);
+        delete state.translator;
+    }
+    state.fileLocale.clear();
+    if (wanted.isEmpty())
+        return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(fileOf(wanted))) {
+        delete translator;
+        return true;
+    }
+    QCoreApplication::installTranslator(translator);
+    state.translator = translator;
+    state.fileLocale = wanted;
+    return true;
+}
+
+} // namespace pellavo::l10n
