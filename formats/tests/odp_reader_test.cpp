@@ -5,7 +5,7 @@
 #include "formats/codec/codec_handler.h"
 #include "formats/odp/odp_codec.h"
 #include "formats/odp/read/odp_reader.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/pptx/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/tests/corpus_files.h"

@@ -4,7 +4,7 @@
 // keeps its stored bytes exactly.
 #include "formats/actor/save_check.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/tests/corpus_files.h"

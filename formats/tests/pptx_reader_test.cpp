@@ -2,7 +2,7 @@
 #include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"

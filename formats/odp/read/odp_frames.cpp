@@ -9,7 +9,7 @@
 #include "formats/package/media_entries.h"
 #include "formats/package/odf_chart_object.h"
 #include "formats/package/odf_package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "model/base/sha256.h"
 #include "model/media/image_format.h"
 #include "model/media/media_item.h"
