@@ -20,7 +20,7 @@
 // processor milliseconds of the save (every thread of the process: a loaded
 // machine stretches the first figure, not this one). A summary line follows
 // with the totals and the peak resident memory.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/pptx/pptx_codec.h"

@@ -12,7 +12,7 @@
 // bytes are implicitly shared QByteArrays handed over without copying.
 #pragma once
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/codec/codec_loss.h"
 #include "formats/inventory/compat_inventory.h"

@@ -1,5 +1,5 @@
 #include "formats/pptx/pptx_codec.h"
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/odp/odp_codec.h"
 #include "formats/package/package.h"

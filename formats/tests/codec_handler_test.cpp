@@ -1,4 +1,4 @@
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/convert/conversion_codec.h"
 #include "formats/tests/fake_codec.h"

@@ -1,7 +1,7 @@
 // Saving ODP documents in place: what a patch writes, what it keeps byte for
 // byte, its automatic styles, its package entries, its refusals and the save
 // road a codec takes.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/patch/odp_save.h"
 #include "formats/odp/read/odp_reader.h"

@@ -1,6 +1,6 @@
 // Reading ODP packages: the walk over parts and pages, masters, notes and
 // footers, the object base, the rejections and the limits.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/odp/odp_codec.h"

@@ -1,7 +1,7 @@
 // Saving a PPTX document back into its own package: the walk, the lookups,
 // relationships and content types, the slide list, the package edit with the
 // anchors for the next save, and the fallback to generation on a refusal.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/package/package.h"

@@ -1,5 +1,5 @@
 // The PPTX reader's walk over the presentation part, and the anchors it fills.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_handler.h"
 #include "formats/zip/package_problem.h"

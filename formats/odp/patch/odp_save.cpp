@@ -1,6 +1,6 @@
 #include "formats/odp/patch/odp_save.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_anchors.h"
 #include "formats/odp/odp_xml.h"

@@ -1,6 +1,6 @@
 #include "formats/odp/read/odp_reader.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"
