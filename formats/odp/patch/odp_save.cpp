@@ -6,7 +6,7 @@
 #include "formats/odp/odp_xml.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/write/odp_generator.h"
-#include "formats/package/odp_rebuild.h"
+#include "formats/odp/patch/odp_rebuild.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
 
