@@ -7,7 +7,7 @@
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/package/media_entries.h"
-#include "formats/package/odf_chart_object.h"
+#include "formats/odp/odf_chart_object.h"
 #include "formats/package/odf_package.h"
 #include "formats/zip/zip_index.h"
 #include "model/base/sha256.h"
