@@ -1,5 +1,5 @@
 // Shape trees of slides, layouts and masters, and the base every object shares.
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
