@@ -21,7 +21,7 @@
 // or decoded is drawn as the missing-picture box.
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"

@@ -13,7 +13,7 @@
 // pictures: their bytes are read when drawn or saved.
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include <QCoreApplication>

@@ -23,7 +23,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/odp/patch/odp_patcher.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"

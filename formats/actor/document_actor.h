@@ -13,7 +13,7 @@
 #pragma once
 
 #include "formats/codec/actor_failure.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/codec/codec_loss.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/zip/format_limits.h"

@@ -1,5 +1,5 @@
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/timing/pptx_timing_reader.h"

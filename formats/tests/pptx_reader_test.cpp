@@ -1,10 +1,10 @@
 // The PPTX reader's walk over the presentation part, and the anchors it fills.
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/zip/package_problem.h"
 #include "formats/pptx/pptx_anchors.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/pptx/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"

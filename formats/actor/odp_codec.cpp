@@ -1,4 +1,4 @@
-#include "formats/odp/odp_codec.h"
+#include "formats/actor/odp_codec.h"
 
 #include "formats/codec/actor_failure.h"
 #include "formats/odp/patch/odp_save.h"

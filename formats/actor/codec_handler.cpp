@@ -1,4 +1,4 @@
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 
 #include "formats/codec/actor_failure.h"
 #include "formats/codec/citation_check.h"
