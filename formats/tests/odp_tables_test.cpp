@@ -1,7 +1,7 @@
 // Tables in ODP frames: the grid and its limits, cell styles, the default
 // part and templates, border values; and groups that are diagrams.
 #include "formats/odp/read/odp_reader.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
