@@ -7,7 +7,7 @@
 // benchmarks say so and skip.
 #include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"

@@ -4,7 +4,7 @@
 #include "formats/actor/odp_codec.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 
 namespace pellavo::formats {

@@ -7,7 +7,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/zip/package_problem.h"
 #include "formats/actor/pptx_codec.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"

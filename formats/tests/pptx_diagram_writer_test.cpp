@@ -3,7 +3,7 @@
 #include "formats/codec/diagram_annotation.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_diagram_writer.h"

@@ -8,7 +8,7 @@
 #include "formats/pptx/patch/pptx_app_properties.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/actor/pptx_codec.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/tests/pptx_patch_fixture.h"

@@ -5,7 +5,7 @@
 #include "formats/zip/package_problem.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/actor/pptx_codec.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
