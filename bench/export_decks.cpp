@@ -19,9 +19,9 @@
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
 // or decoded is drawn as the missing-picture box.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"

@@ -11,9 +11,9 @@
 // Opening reads only the head of each picture (at most 256 KiB of it), so
 // neither the milliseconds nor the peak memory grow with the size of a deck's
 // pictures: their bytes are read when drawn or saved.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include <QCoreApplication>

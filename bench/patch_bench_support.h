@@ -8,7 +8,7 @@
 // so the disk does not enter the figures.
 #pragma once
 
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/codec/document_codec.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"

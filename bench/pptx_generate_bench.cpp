@@ -5,9 +5,9 @@
 // (deflating and writing the package are the safe writer's, measured apart).
 // Writing should stay within 1.5 times the read. Without a deck both
 // benchmarks say so and skip.
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"

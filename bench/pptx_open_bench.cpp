@@ -7,9 +7,9 @@
 //
 // The decks are built in memory when first used; each iteration opens the
 // package and reads the whole deck.
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"

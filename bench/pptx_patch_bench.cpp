@@ -7,7 +7,7 @@
 // copying of every untouched entry, which any rewrite of the file pays). The media deck (20 slides, 20 photos of
 // 5 MiB, about 100 MB) shows what copying a large package costs.
 #include "bench/patch_bench_support.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/pptx/write/pptx_generator.h"
 
 using namespace pellavo;

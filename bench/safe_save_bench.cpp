@@ -6,9 +6,9 @@
 //
 // The package is generated in a temporary folder when the benchmark starts
 // (mostly incompressible media, stored, as in real decks) and removed at exit.
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/safe_write.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 

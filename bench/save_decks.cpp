@@ -20,10 +20,10 @@
 // processor milliseconds of the save (every thread of the process: a loaded
 // machine stretches the first figure, not this one). A summary line follows
 // with the totals and the peak resident memory.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/odp/patch/odp_patcher.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"

@@ -3,8 +3,8 @@
 // streams from memory into ready buffers, without CRC or checks. The index
 // pays for the local-header checks, the 1 MiB reads and the CRC-32; the aim
 // is to stay within 1.3 times raw zlib.
-#include "formats/package/byte_source.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/zip_index.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 

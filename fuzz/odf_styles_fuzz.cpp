@@ -5,7 +5,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odp_list_styles.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_part.h"
 
 #include "model/document/document_root.h"

@@ -3,7 +3,7 @@
 // address before the table's first row must fail the read in the one way the
 // package-level read turns into "no chart".
 #include "formats/odp/odp_charts.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_part.h"
 
 #include <QByteArray>

@@ -6,9 +6,9 @@
 // or a sanitizer report, is a finding; so is a read whose result fails the
 // document's own integrity check.
 #include "formats/odp/read/odp_reader.h"
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"

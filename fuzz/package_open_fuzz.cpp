@@ -2,9 +2,9 @@
 // every XML part, every relationship list. Covers the OPC and ODF package
 // information on top of the zip index and the XML reader. Anything but
 // PackageRejected escaping, or a sanitizer report, is a finding.
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_part.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // Beyond "no crash, no sanitizer report", it checks the round-trip contract:
 // an unedited part writes back exactly the bytes it was read from, and a part
 // edited through the tree writes out text that reads again with the edit in it.
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree_reader.h"
 #include "formats/xml/xml_write.h"

@@ -5,9 +5,9 @@
 // Relaxed reading caps entries at 4 MiB: a few bytes may declare up to the
 // 1 GiB entry limit there, and a stream that really inflates that far costs
 // seconds under AddressSanitizer. The head of every entry is read as well.
-#include "formats/package/byte_source.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 
 #include <algorithm>
 #include <cstddef>

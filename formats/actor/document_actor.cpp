@@ -1,7 +1,7 @@
 #include "formats/actor/document_actor.h"
 
 #include "formats/actor/save_check.h"
-#include "formats/package/destination_kind.h"
+#include "formats/codec/destination_kind.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
 

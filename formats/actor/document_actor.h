@@ -12,12 +12,12 @@
 // bytes are implicitly shared QByteArrays handed over without copying.
 #pragma once
 
-#include "formats/actor/actor_failure.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/codec/actor_failure.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/codec/codec_loss.h"
 #include "formats/inventory/compat_inventory.h"
-#include "formats/package/format_limits.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/package_problem.h"
 #include "formats/package/package_summary.h"
 #include "formats/package/safe_write.h"
 #include "formats/zip/zip_writer.h"

@@ -1,6 +1,6 @@
 #include "formats/codec/document_codec.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "model/document/change.h"
 
 namespace pellavo::formats {

@@ -1,7 +1,7 @@
 #include "formats/odp/odp_anchors.h"
 
 #include "formats/odp/odf_namespaces.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/presentation.h"
 #include "model/objects/connector_object.h"

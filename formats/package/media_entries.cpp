@@ -1,9 +1,9 @@
 #include "formats/package/media_entries.h"
 
 #include "formats/digest/sha256_sink.h"
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_format.h"
+#include "formats/zip/zip_format.h"
 #include "model/media/media_sniffing.h"
 
 #include <QByteArray>

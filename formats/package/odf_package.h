@@ -2,9 +2,9 @@
 // the manifest.
 #pragma once
 
-#include "formats/package/format_limits.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 
 #include <QString>
 #include <QStringView>

@@ -9,9 +9,9 @@
 // answered from the cache and record nothing.
 #pragma once
 
-#include "formats/package/format_limits.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "formats/package/package.h"
 
 #include "formats/package/byte_signatures.h"
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/zip_writer.h"
 

@@ -10,11 +10,11 @@
 // thread at a time; it grows only its issue list and relationship cache.
 #pragma once
 
-#include "formats/package/format_limits.h"
+#include "formats/zip/format_limits.h"
 #include "formats/package/odf_package.h"
 #include "formats/package/opc_package.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "formats/package/retired_entries.h"
 
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"

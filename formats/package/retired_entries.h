@@ -7,8 +7,8 @@
 // package it came from. The map only grows: nothing is ever taken out.
 #pragma once
 
-#include "formats/package/format_limits.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/zip_index.h"
 
 #include <QByteArray>
 #include <QString>

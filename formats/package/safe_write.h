@@ -13,7 +13,7 @@
 // ("PELLAVO_SAVE_FAULT", SaveFault).
 #pragma once
 
-#include "formats/package/format_limits.h"
+#include "formats/zip/format_limits.h"
 #include "formats/zip/zip_writer.h"
 
 #include <QString>

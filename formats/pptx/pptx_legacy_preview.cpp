@@ -1,8 +1,8 @@
 #include "formats/pptx/pptx_legacy_preview.h"
 
 #include "formats/package/package.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
 

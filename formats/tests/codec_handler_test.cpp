@@ -1,5 +1,5 @@
-#include "formats/actor/actor_failure.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/codec/actor_failure.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/convert/conversion_codec.h"
 #include "formats/tests/fake_codec.h"
 #include "model/document/document_root.h"

@@ -1,6 +1,6 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/save_check.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/tests/fake_codec.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // watch each call.
 #pragma once
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/codec/document_codec.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"

@@ -1,6 +1,6 @@
 #include "formats/package/media_entries.h"
 
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "model/base/sha256.h"
 

@@ -1,6 +1,6 @@
 // The built-in media posters, and recognising them in a package.
 #include "formats/pptx/media_poster_placeholder.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/package_builder.h"
 #include <QtEndian>
 #include <gtest/gtest.h>

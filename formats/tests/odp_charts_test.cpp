@@ -1,6 +1,6 @@
 // Chart objects of ODP packages read into the chart model.
 #include "formats/odp/odp_charts.h"
-#include "formats/package/odf_chart_object.h"
+#include "formats/odp/odf_chart_object.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
 #include "model/style/color.h"

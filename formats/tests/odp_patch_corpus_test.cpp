@@ -7,7 +7,7 @@
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/odf_list_reading.h"
 #include "formats/tests/pptx_patch_fixture.h"

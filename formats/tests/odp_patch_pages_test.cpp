@@ -6,7 +6,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "formats/zip/byte_sink.h"

@@ -1,13 +1,13 @@
 // Saving ODP documents in place: what a patch writes, what it keeps byte for
 // byte, its automatic styles, its package entries, its refusals and the save
 // road a codec takes.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/patch/odp_save.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "formats/xml/xml_part.h"

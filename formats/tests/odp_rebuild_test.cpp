@@ -1,4 +1,4 @@
-#include "formats/package/odp_rebuild.h"
+#include "formats/odp/patch/odp_rebuild.h"
 #include "formats/package/package_summary.h"
 #include "formats/tests/package_builder.h"
 #include "model/tests/real_deck.h"

@@ -6,7 +6,7 @@
 // The corpora are not part of the project: the test skips when they are absent.
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_loss.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/chart_object.h"

@@ -7,7 +7,7 @@
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/patch/odp_table_patch.h"
 #include "formats/odp/read/odp_reader.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/odp/write/odp_style_writer.h"

@@ -3,8 +3,8 @@
 // default part and templates, border values; and groups that are diagrams.
 #include "formats/actor/document_actor.h"
 #include "formats/odp/read/odp_reader.h"
-#include "formats/odp/read/odp_tables.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "model/document/presentation.h"

@@ -8,7 +8,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/timing/odp_timing_writer.h"
 #include "formats/xml/xml_part.h"

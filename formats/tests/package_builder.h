@@ -2,7 +2,7 @@
 // destination tests: each entry given as (name, bytes, stored?, level).
 #pragma once
 
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "formats/tests/xml_test_support.h"
 #include "formats/tests/zip_fixture.h"

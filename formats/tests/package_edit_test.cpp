@@ -1,5 +1,5 @@
 #include "formats/codec/codec_loss.h"
-#include "formats/package/destination_kind.h"
+#include "formats/codec/destination_kind.h"
 #include "formats/package/package_edit.h"
 #include "formats/package/retired_entries.h"
 #include "formats/xml/xml_part.h"

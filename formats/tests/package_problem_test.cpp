@@ -1,5 +1,5 @@
-#include "formats/package/format_limits.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/package_problem.h"
 
 #include <gtest/gtest.h>
 

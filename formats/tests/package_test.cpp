@@ -1,4 +1,4 @@
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"

@@ -1,8 +1,8 @@
 // The workbook embedded with a written chart: its package, its sheet cells and
 // how they read back, here and in outside tools.
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/tests/package_builder.h"
 #include "formats/xml/xml_part.h"

@@ -2,7 +2,7 @@
 //
 // The corpus is not part of the project: the test skips when it is absent.
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"

@@ -1,6 +1,6 @@
 // Finding the pre-drawn shapes of a SmartArt frame.
 #include "formats/pptx/pptx_diagram.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"

@@ -1,9 +1,9 @@
 // Diagram groups with their annotation, and chart frames, as the slide tree
 // holds them; each checked against the PPTX reader.
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_diagram_writer.h"

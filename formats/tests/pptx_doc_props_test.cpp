@@ -1,4 +1,4 @@
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/tests/pptx_package_fixture.h"

@@ -1,6 +1,6 @@
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_codec.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/timing/pptx_timing_reader.h"
 #include "formats/xml/xml_part.h"

@@ -1,4 +1,4 @@
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/tests/xml_test_support.h"

@@ -1,7 +1,7 @@
 // Audio and video of a PPTX slide: how a clip plays, read from the timing.
 #include "formats/pptx/media_poster_placeholder.h"
 #include "formats/pptx/pptx_media.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/package_builder.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"

@@ -1,5 +1,5 @@
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 

@@ -3,7 +3,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/media_poster_placeholder.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"

@@ -3,7 +3,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_chart.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/pptx_package_fixture.h"

@@ -4,9 +4,9 @@
 // keeps its stored bytes exactly.
 #include "formats/actor/save_check.h"
 #include "formats/package/package.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "model/document/document_root.h"

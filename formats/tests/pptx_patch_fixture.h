@@ -4,7 +4,7 @@
 
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/zip/byte_sink.h"
 #include "model/document/presentation.h"

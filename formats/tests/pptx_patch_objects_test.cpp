@@ -1,6 +1,6 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"

@@ -2,7 +2,7 @@
 // and only what an edit changed is rewritten.
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "model/document/presentation.h"

@@ -1,14 +1,14 @@
 // Saving a PPTX document back into its own package: the walk, the lookups,
 // relationships and content types, the slide list, the package edit with the
 // anchors for the next save, and the fallback to generation on a refusal.
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_app_properties.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_codec.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/tests/pptx_patch_fixture.h"

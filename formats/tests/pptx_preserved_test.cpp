@@ -1,4 +1,4 @@
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_xml.h"

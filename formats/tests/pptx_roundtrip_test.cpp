@@ -7,7 +7,7 @@
 // The corpus is not part of the project: the test skips when it is absent.
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_loss.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 
 #include "model/document/presentation.h"
 #include "model/animation/animation_timeline.h"

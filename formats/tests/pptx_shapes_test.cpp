@@ -1,6 +1,6 @@
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/pptx/pptx_xml.h"
 #include "model/media/media_item.h"
 #include "model/objects/connector_object.h"

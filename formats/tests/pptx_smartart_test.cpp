@@ -1,5 +1,5 @@
 // SmartArt frames read through the pre-drawn shapes of their drawing part.
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "model/document/presentation.h"
 #include "model/objects/diagram_object.h"

@@ -1,6 +1,6 @@
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
-#include "formats/pptx/pptx_table_styles.h"
+#include "formats/pptx/read/pptx_reader.h"
+#include "formats/pptx/read/pptx_table_styles.h"
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/write/pptx_part_writer.h"

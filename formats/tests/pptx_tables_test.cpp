@@ -1,5 +1,5 @@
-#include "formats/pptx/pptx_reader.h"
-#include "formats/pptx/pptx_table_styles.h"
+#include "formats/pptx/read/pptx_reader.h"
+#include "formats/pptx/read/pptx_table_styles.h"
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"

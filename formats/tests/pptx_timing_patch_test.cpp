@@ -5,7 +5,7 @@
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_media.h"
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_package_fixture.h"

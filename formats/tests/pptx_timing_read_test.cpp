@@ -1,6 +1,6 @@
 #include "formats/inventory/compat_inventory.h"
 #include "formats/pptx/pptx_anchors.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/timing/pptx_timing_reader.h"
 #include "formats/tests/pptx_package_fixture.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
 #include "model/entity/entity.h"

@@ -1,5 +1,5 @@
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_write.h"

@@ -1,6 +1,6 @@
 #include "formats/pptx/pptx_click_action.h"
 #include "formats/pptx/pptx_names.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_text.h"
 #include "formats/pptx/pptx_text_values.h"
 #include "formats/pptx/pptx_write_refs.h"

@@ -1,10 +1,10 @@
 #include "formats/digest/sha256_sink.h"
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 #include "formats/package/durable_io.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/package/safe_write.h"
 #include "formats/package/save_journal.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 

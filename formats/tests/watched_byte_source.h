@@ -5,7 +5,7 @@
 // memory.
 #pragma once
 
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 
 #include <QByteArray>
 

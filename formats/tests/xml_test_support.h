@@ -1,7 +1,7 @@
 // Shared bits of the XML tests.
 #pragma once
 
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_part.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "formats/package/byte_source.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_index.h"
 #include "formats/tests/watched_byte_source.h"
 #include "formats/tests/zip_fixture.h"
 

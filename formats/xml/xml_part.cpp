@@ -1,6 +1,6 @@
 #include "formats/xml/xml_part.h"
 
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_tree_reader.h"
 
 namespace pellavo::formats {

@@ -6,7 +6,7 @@
 // encoding (and with the byte-order mark) it came in.
 #pragma once
 
-#include "formats/package/format_limits.h"
+#include "formats/zip/format_limits.h"
 #include "formats/xml/xml_source.h"
 #include "formats/xml/xml_tree.h"
 

@@ -1,6 +1,6 @@
 #include "formats/xml/xml_source.h"
 
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "model/base/enum_names.h"
 
 

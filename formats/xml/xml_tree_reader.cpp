@@ -1,6 +1,6 @@
 #include "formats/xml/xml_tree_reader.h"
 
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/xml/xml_arena.h"
 
 #include <array>

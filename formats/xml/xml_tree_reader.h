@@ -14,7 +14,7 @@
 // which an untouched node is written back from) and the cut reported.
 #pragma once
 
-#include "formats/package/format_limits.h"
+#include "formats/zip/format_limits.h"
 #include "formats/xml/xml_tree.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "formats/zip/zip_writer.h"
 
-#include "formats/package/byte_source.h"
-#include "formats/package/package_problem.h"
-#include "formats/package/zip_format.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/package_problem.h"
+#include "formats/zip/zip_format.h"
 #include "formats/zip/byte_sink.h"
 
 #include "model/base/sha256.h"

@@ -10,7 +10,7 @@
 // Failures are raised as they happen; nothing already written is undone.
 #pragma once
 
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 
 #include <QByteArray>
 #include <QDateTime>

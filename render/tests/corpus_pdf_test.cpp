@@ -3,7 +3,7 @@
 // every run drawn on each page.
 // The corpora are not part of the project: the tests skip when they are absent.
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

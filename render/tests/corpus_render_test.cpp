@@ -2,7 +2,7 @@
 // something to show is missing from its slide's draw list. The corpora are not part
 // of the project: the tests skip when they are absent.
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

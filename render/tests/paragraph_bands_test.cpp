@@ -1,5 +1,5 @@
 #include "render/tests/gui_app.h"
-#include "render/text/paragraph_bands.h"
+#include "render/build/paragraph_bands.h"
 #include "render/text/slide_text_layouter.h"
 
 #include "model/tests/real_deck.h"

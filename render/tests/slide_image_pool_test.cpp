@@ -1,7 +1,7 @@
 #include "render/raster/slide_image_pool.h"
 
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/slide.h"

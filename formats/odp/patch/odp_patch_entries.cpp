@@ -12,7 +12,7 @@
 #include "model/media/media_item.h"
 #include "model/media/media_format.h"
 #include "model/media/media_source.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 
 #include <QUrl>
 

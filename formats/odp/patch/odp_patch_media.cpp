@@ -2,7 +2,7 @@
 // the package entries of new media.
 #include "formats/odp/patch/odp_patcher.h"
 
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_charts.h"

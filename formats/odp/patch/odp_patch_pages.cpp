@@ -11,7 +11,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 #include "formats/xml/xml_part.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"

@@ -7,7 +7,7 @@
 #include "formats/odp/odp_media_timing.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/odp/patch/odp_page_edits.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/odp/write/odp_style_writer.h"
 #include "formats/timing/odp_timing.h"

@@ -10,7 +10,7 @@
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odp_named_defs.h"
 #include "formats/odp/odp_xml.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/odp/write/odp_style_writer.h"

@@ -1,12 +1,12 @@
 #include "formats/odp/patch/odp_save.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odp_anchors.h"
 #include "formats/odp/odp_xml.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/write/odp_generator.h"
-#include "formats/package/odp_rebuild.h"
+#include "formats/odp/patch/odp_rebuild.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
 

@@ -5,7 +5,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odp_anchors.h"
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/xml/xml_tree.h"
 #include "model/geometry/emu_frame.h"

@@ -1,5 +1,5 @@
 // Groups that carry a diagram's source become diagrams again.
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"

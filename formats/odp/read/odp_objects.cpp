@@ -7,7 +7,7 @@
 #include "formats/odp/odp_xml.h"
 #include "model/geometry/box.h"
 #include "model/geometry/object_frame.h"
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/odp/odf_units.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"

@@ -6,7 +6,7 @@
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_transitions.h"
 #include "formats/odp/odp_xml.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/timing/odp_timing.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/animation_timeline.h"

@@ -1,11 +1,11 @@
 #include "formats/odp/read/odp_reader.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/objects/layout.h"

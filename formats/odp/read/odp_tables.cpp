@@ -1,6 +1,6 @@
 // Tables inside draw:frame elements: the grid, cell styles and text, the
 // table template, and the anchors a later save in place needs.
-#include "formats/odp/read/odp_tables.h"
+#include "formats/odp/odp_tables.h"
 
 #include "formats/odp/odf_units.h"
 #include "formats/odp/read/odp_reader.h"

@@ -1,7 +1,7 @@
 #include "formats/odp/write/odp_part_writer.h"
 
 #include "formats/odp/odf_namespaces.h"
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/odp/odp_chart_svg.h"
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odp_embedded.h"

@@ -9,7 +9,7 @@
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_order.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/pptx/write/pptx_part_writer.h"

@@ -2,7 +2,7 @@
 #include "formats/pptx/patch/pptx_patcher.h"
 
 #include "formats/pptx/pptx_order.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_write.h"

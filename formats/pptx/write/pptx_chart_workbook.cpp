@@ -8,8 +8,8 @@
 // presentation shows.
 #include "formats/pptx/pptx_chart.h"
 
-#include "formats/package/byte_source.h"
-#include "formats/package/zip_index.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/zip_index.h"
 #include "formats/xml/xml_write.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"

@@ -1,6 +1,6 @@
 #include "formats/pptx/write/pptx_diagram_writer.h"
 
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 

@@ -1,6 +1,6 @@
 #include "formats/pptx/write/pptx_table_form.h"
 
-#include "formats/pptx/pptx_table_styles.h"
+#include "formats/pptx/read/pptx_table_styles.h"
 #include "formats/pptx/pptx_table_xml.h"
 
 #include "model/objects/table_object.h"

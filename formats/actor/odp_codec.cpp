@@ -1,6 +1,6 @@
-#include "formats/odp/odp_codec.h"
+#include "formats/actor/odp_codec.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/odp/patch/odp_save.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"

@@ -1,4 +1,4 @@
-#include "formats/package/byte_source.h"
+#include "formats/zip/byte_source.h"
 
 #include <cerrno>
 #include <fcntl.h>

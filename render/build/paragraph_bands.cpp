@@ -1,4 +1,4 @@
-#include "render/text/paragraph_bands.h"
+#include "render/build/paragraph_bands.h"
 
 #include "model/document/presentation.h"
 #include "model/resolve/resolved_object.h"

@@ -1,10 +1,10 @@
-#include "formats/pptx/pptx_codec.h"
-#include "formats/actor/actor_failure.h"
-#include "formats/codec/codec_handler.h"
-#include "formats/odp/odp_codec.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/codec/actor_failure.h"
+#include "formats/actor/codec_handler.h"
+#include "formats/actor/odp_codec.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 
 namespace pellavo::formats {

@@ -1,4 +1,4 @@
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 
 #include "model/base/enum_names.h"
 #include "model/base/hash.h"

@@ -1,7 +1,7 @@
 // Shapes and pictures of a shape tree, and their geometry.
 #include "formats/pptx/pptx_appearance.h"
 #include "formats/pptx/pptx_media.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"

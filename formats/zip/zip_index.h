@@ -16,8 +16,8 @@
 // links, unsafe or duplicate names, overlapping entries.
 #pragma once
 
-#include "formats/package/format_limits.h"
-#include "formats/package/package_problem.h"
+#include "formats/zip/format_limits.h"
+#include "formats/zip/package_problem.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

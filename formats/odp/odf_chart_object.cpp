@@ -1,4 +1,4 @@
-#include "formats/package/odf_chart_object.h"
+#include "formats/odp/odf_chart_object.h"
 
 #include "formats/odp/odp_charts.h"
 #include "formats/package/package.h"

@@ -1,4 +1,4 @@
-#include "formats/pptx/pptx_table_styles.h"
+#include "formats/pptx/read/pptx_table_styles.h"
 
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_appearance.h"

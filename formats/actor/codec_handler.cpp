@@ -1,6 +1,6 @@
-#include "formats/codec/codec_handler.h"
+#include "formats/actor/codec_handler.h"
 
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/codec/citation_check.h"
 #include "formats/convert/conversion_codec.h"
 #include "formats/package/package.h"

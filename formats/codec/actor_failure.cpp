@@ -1,4 +1,4 @@
-#include "formats/actor/actor_failure.h"
+#include "formats/codec/actor_failure.h"
 
 #include <array>
 #include <filesystem>

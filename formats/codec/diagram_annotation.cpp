@@ -1,4 +1,4 @@
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 
 #include "model/diagram/diagram_kinds.h"
 #include "model/diagram/diagram_limits.h"

@@ -1,8 +1,8 @@
-#include "formats/package/zip_index.h"
+#include "formats/zip/zip_index.h"
 
 #include "formats/digest/sha256_sink.h"
-#include "formats/package/byte_source.h"
-#include "formats/package/zip_format.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/zip_format.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "formats/package/destination_kind.h"
+#include "formats/codec/destination_kind.h"
 
 #include "formats/codec/citation_check.h"
 #include "formats/codec/codec_loss.h"

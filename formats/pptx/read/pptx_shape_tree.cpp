@@ -1,7 +1,7 @@
 // Shape trees of slides, layouts and masters, and the base every object shares.
-#include "formats/odp/diagram_annotation.h"
+#include "formats/codec/diagram_annotation.h"
 #include "formats/pptx/pptx_chart.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"

@@ -1,7 +1,7 @@
 #include "formats/pptx/pptx_media.h"
 #include "formats/package/media_entries.h"
 #include "formats/package/package.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/timing/pptx_timing.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"

@@ -5,10 +5,10 @@
 // markup rides along as an extras item, so that writing can rebuild it: row
 // and column markup is copied onto each cell of the row and column, and the
 // grid record remembers which source row and column it came from.
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 
 #include "formats/pptx/pptx_appearance.h"
-#include "formats/pptx/pptx_table_styles.h"
+#include "formats/pptx/read/pptx_table_styles.h"
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"

@@ -7,7 +7,7 @@
 // once per theme part (PptxReader::tableStyleById keeps the cache).
 #pragma once
 
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "model/base/ref.h"
 #include "model/table/table_style_def.h"
 #include "model/text/run_props.h"

@@ -5,7 +5,7 @@
 // names them. Compatibility notes made while a master or layout is read are
 // kept under it, so that only masters and layouts some slide uses report them.
 #include "formats/pptx/pptx_color.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_text.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"

@@ -1,4 +1,4 @@
-#include "formats/package/odp_rebuild.h"
+#include "formats/odp/patch/odp_rebuild.h"
 
 #include "formats/package/package.h"
 #include "model/media/media_item.h"

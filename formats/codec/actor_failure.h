@@ -6,7 +6,7 @@
 // place that maps the worker's exceptions onto those codes.
 #pragma once
 
-#include "formats/package/package_problem.h"
+#include "formats/zip/package_problem.h"
 #include "formats/package/safe_write.h"
 
 #include <QString>

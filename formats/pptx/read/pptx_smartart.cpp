@@ -1,7 +1,7 @@
 // SmartArt frames shown through the pre-drawn shapes of their drawing part.
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_diagram.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
 #include "model/objects/diagram_object.h"

@@ -2,7 +2,7 @@
 // represent them.
 #include "formats/pptx/pptx_appearance.h"
 #include "formats/pptx/pptx_legacy_preview.h"
-#include "formats/pptx/pptx_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_values.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
