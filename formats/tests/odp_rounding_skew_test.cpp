@@ -4,7 +4,7 @@
 // reopens with all of them, none kept as a skewed element.
 #include "formats/actor/document_actor.h"
 #include "formats/codec/codec_loss.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
