@@ -3,8 +3,8 @@
 // opens with each object as itself, and written anew as ODP and as PPTX it
 // reopens with all of them, none kept as a skewed element.
 #include "formats/actor/document_actor.h"
-#include "formats/codec/codec_loss.h"
 #include "formats/actor/pptx_codec.h"
+#include "formats/codec/codec_loss.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
