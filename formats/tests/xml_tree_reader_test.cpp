@@ -694,15 +694,15 @@ TEST(XmlTreeReader, OnlyLongPartsLeaveChildrenForLater)
     QString shapes;
     while (shapes.size() < XmlTreeReader::kDeferLength)
         shapes += shape;
-    const QString text = "<r><s>" + shapes + "</s></r>";
+    const QString text = "<r><s><t>" + shapes + "</t></s></r>";
     const Read whole = readWith(text, INT64_MAX);
     const Read byDefault = readWith(text, XmlTreeReader::kDeferLength);
     ASSERT_EQ(byDefault.problem, std::nullopt);
     EXPECT_EQ(byDefault.tree, whole.tree);
     EXPECT_LT(byDefault.treeBytes * 3, whole.treeBytes);
     // Just short of the length, everything is built at once.
-    const qsizetype fewer = (XmlTreeReader::kDeferLength - 20) / shape.size();
-    const QString shorter = "<r><s>" + shapes.left(fewer * shape.size()) + "</s></r>";
+    const qsizetype fewer = (XmlTreeReader::kDeferLength - 30) / shape.size();
+    const QString shorter = "<r><s><t>" + shapes.left(fewer * shape.size()) + "</t></s></r>";
     ASSERT_LT(shorter.size(), XmlTreeReader::kDeferLength);
     const Read under = readWith(shorter, XmlTreeReader::kDeferLength);
     ASSERT_EQ(under.problem, std::nullopt);
