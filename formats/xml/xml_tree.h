@@ -22,7 +22,8 @@
 // reader never stores an empty URI). Attribute values that may be absent are
 // std::optional<QString>.
 //
-// Not thread-safe: a tree is built, edited and written by one thread at a time.
+// Not thread-safe: a tree is built, read, edited and written by one thread at a
+// time (reading the children of an element of a large part may build them).
 #pragma once
 
 #include <QString>
