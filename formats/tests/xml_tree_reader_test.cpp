@@ -562,3 +562,151 @@ TEST(XmlTreeReader, HugeTextsAndValuesAreCutAndTheCutReported)
 }
 
 } // namespace xml_tree_reader_test
+
+namespace xml_tree_reader_test {
+namespace {
+
+// Everything a caller can see of a tree, node by node.
+QString dump(const XNode& node)
+{
+    QString out = QString::number(int(node.kind())) + ' ' + QString::number(node.start()) + '-'
+        + QString::number(node.end());
+    if (auto* t = node.tryAs<XText>())
+        out += " text[" + t->value().toString() + ']';
+    if (auto* e = node.tryAs<XElement>()) {
+        out += ' ' + e->name() + '{' + e->namespaceUri() + "} " + QString::number(e->startTagEnd())
+            + (e->selfClosing() ? " /" : "");
+        for (const auto& a : e->attributes())
+            out += " @" + a.name() + '{' + a.namespaceUri() + "}=" + a.value().toString() + '@'
+                + QString::number(a.start()) + ':' + QString::number(a.valueStart()) + ':'
+                + QString::number(a.valueEnd()) + a.quote();
+    }
+    if (auto* p = node.tryAs<XParent>()) {
+        out += " (";
+        for (const auto& child : p->childNodes())
+            out += dump(*child) + "; ";
+        out += ')';
+    }
+    return out;
+}
+
+struct Read {
+    std::optional<PackageProblem> problem;
+    QString tree;
+    bool cut = false;
+    int64_t treeBytes = 0;
+};
+
+Read readWith(const QString& text, int64_t deferLength, const FormatLimits& limits = FormatLimits::defaults)
+{
+    Read read;
+    XmlReadReport report;
+    read.problem = problemOf([&] {
+        const auto doc = XmlTreeReader::read(text, "t.xml", limits, report, -1, deferLength);
+        read.treeBytes = report.treeBytes;
+        read.tree = dump(*doc);
+        read.cut = report.textCut;
+    });
+    return read;
+}
+
+} // namespace
+
+// Large parts leave the children of deep elements to be built when first
+// asked for: what anyone sees of the tree, and what is refused, is the same
+// as when everything is built at once.
+TEST(XmlTreeReader, ChildrenLeftForLaterAreBuiltAsTheyWouldHaveBeen)
+{
+    // Each row goes at depth 2, so its root's children and what they hold
+    // are left unbuilt; some declare namespaces above, some inside.
+    const QString rows[] = {
+        "<a><b x='1' y=\"2\"/>text &amp; more<c>&#x41;</c></a>",
+        "<a><!-- note --><?pi data?><![CDATA[<raw>]]>\r\n<b/></a>",
+        "<p:a><p:b p:x='1' q:y='2'><p:c>t</p:c></p:b></p:a>",
+        "<a xmlns:p='urn:inner'><p:b p:x='v'><c xmlns='urn:default'><d/></c></p:b><p:e/></a>",
+        "<a><b xmlns:q='urn:rebound'><q:c/></b><q:d/></a>",
+        "<a><b v='&lt;&#9;\t\n'>\r\nline</b></a>",
+        "<a><b xmlns=''><c/></b></a>",
+        "<a><b/><b/><b><c><d><e/></d></c></b></a>",
+        "<a/>",
+        "<a>only text</a>",
+        // refused inside what is left unbuilt
+        "<a><b>&nbsp;</b></a>",
+        "<a><b><u:c/></b></a>",
+        "<a><b x='1' x='2'/></a>",
+        "<a><b p:x='1' q:x='2'/></a>",
+        "<a><b></c></a>",
+        "<a><b xmlns:z=''/></a>",
+        "<a><b>\x01</b></a>",
+        "<a><b v='<'/></a>",
+        "<a><b><!DOCTYPE x></b></a>",
+    };
+    const QString head = "<r xmlns:p='urn:p' xmlns:q='urn:q'><s>";
+    const QString tail = "</s></r>";
+    for (const QString& row : rows) {
+        for (const QString& text : {head + row + tail, head + "<t>" + row + "</t>" + tail}) {
+            const Read whole = readWith(text, INT64_MAX);
+            const Read deferred = readWith(text, 0);
+            EXPECT_EQ(deferred.problem, whole.problem) << text.toStdString();
+            EXPECT_EQ(deferred.tree, whole.tree) << text.toStdString();
+        }
+    }
+    // Texts and values cut inside are reported as cut.
+    FormatLimits limits;
+    limits.maxXmlTextLength = 10;
+    for (const QString& inner : {"<b>" + QString(11, 'x') + "</b>", "<b v='" + QString(11, 'x') + "'/>",
+                                 "<b>" + QString(12, 'x').replace("x", "&amp;") + "</b>", QString("<b>short</b>")}) {
+        const QString text = head + "<a>" + inner + "</a>" + tail;
+        const Read whole = readWith(text, INT64_MAX, limits);
+        const Read deferred = readWith(text, 0, limits);
+        EXPECT_EQ(deferred.cut, whole.cut) << text.toStdString();
+        EXPECT_EQ(deferred.tree, whole.tree) << text.toStdString();
+    }
+}
+
+// Elements are built with the namespaces of where they were read, wherever
+// they went since, and edits before and after building write back as usual.
+TEST(XmlTreeReader, ChildrenLeftForLaterKeepTheirNamespacesAndEdits)
+{
+    const QString text = "<r xmlns:p='urn:p'><s><x xmlns:p='urn:other'><a><p:b/></a></x>"
+                         "<y><a><p:b/></a><c>keep</c></y></s></r>";
+    XmlReadReport report;
+    const auto doc = XmlTreeReader::read(text, "t.xml", FormatLimits::defaults, report, -1, 0);
+    XElement* s = doc->root()->firstElement();
+    const auto parents = s->elements(u"", u"x").toVector();
+    ASSERT_EQ(parents.size(), 1u);
+    XElement* y = s->element(u"", u"y");
+    // Moved to where urn:other is bound to p before its children are built.
+    const XNodePtr moved = y->remove(*y->firstElement());
+    parents[0]->insert(0, moved);
+    const auto* b = moved->as<XElement>().firstElement();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->namespaceUri(), "urn:p");
+    y->element(u"", u"c")->setText("changed");
+    EXPECT_EQ(doc->toXmlString(), "<r xmlns:p='urn:p'><s><x xmlns:p='urn:other'><a><p:b/></a><a><p:b/></a></x>"
+                                  "<y><c>changed</c></y></s></r>");
+}
+
+// The default applies to long texts only, and there saves most of the tree.
+TEST(XmlTreeReader, OnlyLongPartsLeaveChildrenForLater)
+{
+    const QString shape = "<a x='1'><b><c v='" + QString(180, 'v') + "'/><d>t</d></b></a>";
+    QString shapes;
+    while (shapes.size() < XmlTreeReader::kDeferLength)
+        shapes += shape;
+    const QString text = "<r><s><t>" + shapes + "</t></s></r>";
+    const Read whole = readWith(text, INT64_MAX);
+    const Read byDefault = readWith(text, XmlTreeReader::kDeferLength);
+    ASSERT_EQ(byDefault.problem, std::nullopt);
+    EXPECT_EQ(byDefault.tree, whole.tree);
+    EXPECT_LT(byDefault.treeBytes * 3, whole.treeBytes);
+    // Just short of the length, everything is built at once.
+    const qsizetype fewer = (XmlTreeReader::kDeferLength - 30) / shape.size();
+    const QString shorter = "<r><s><t>" + shapes.left(fewer * shape.size()) + "</t></s></r>";
+    ASSERT_LT(shorter.size(), XmlTreeReader::kDeferLength);
+    const Read under = readWith(shorter, XmlTreeReader::kDeferLength);
+    ASSERT_EQ(under.problem, std::nullopt);
+    EXPECT_GT(under.treeBytes * 3, whole.treeBytes * 2);
+}
+
+} // namespace xml_tree_reader_test

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace pellavo::formats {
@@ -54,6 +55,13 @@ public:
 
     // The decoded part text every node read from it points into.
     QString text;
+
+    // What a read that left elements' children unbuilt keeps to build them
+    // later (the reader's names and namespace scopes); none for other reads.
+    struct Deferred {
+        virtual ~Deferred() = default;
+    };
+    std::unique_ptr<Deferred> deferred;
 
     // Until a node is held outside its tree, moved, or given memory of its
     // own, every node of the arena sits in one tree, counted once, and needs

@@ -138,9 +138,10 @@ void XNode::destroy(XNode* node)
     std::vector<XNode*> released; // handles given up, counts not yet taken down
     for (XNode* n = node;;) {
         if (auto* p = n->tryAs<XParent>()) {
-            for (size_t i = p->m_children.size(); i-- > 0;)
-                released.push_back(p->m_children[i].detach());
-            p->m_children.clear();
+            // A deferred element has no children yet: none are built to die.
+            for (size_t i = p->m_kids.size(); i-- > 0;)
+                released.push_back(p->m_kids[i].detach());
+            p->m_kids.clear();
         }
         if (XArena* a = n->m_arena) {
             n->~XNode();
@@ -282,7 +283,7 @@ std::vector<XElement*> XDescendants::toVector() const
 XParent::~XParent()
 {
     // Children held elsewhere must not point at a parent that is gone.
-    for (auto& child : m_children)
+    for (auto& child : m_kids)
         child->m_parent = nullptr;
 }
 
@@ -290,8 +291,8 @@ std::optional<size_t> XParent::indexOf(const XNode& child) const
 {
     if (child.m_parent != this)
         return std::nullopt;
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (m_children[i].get() == &child)
+    for (size_t i = 0; i < kids().size(); ++i)
+        if (kids()[i].get() == &child)
             return i;
     return std::nullopt;
 }
@@ -303,7 +304,7 @@ XElementRange XParent::elements(QStringView namespaceUri, QStringView localName)
 
 XElement* XParent::element(QStringView namespaceUri, QStringView localName) const
 {
-    for (const auto& child : m_children)
+    for (const auto& child : kids())
         if (auto* e = child->tryAs<XElement>(); e && e->isNamed(namespaceUri, localName))
             return e;
     return nullptr;
@@ -311,7 +312,7 @@ XElement* XParent::element(QStringView namespaceUri, QStringView localName) cons
 
 XElement* XParent::firstElement() const
 {
-    for (const auto& child : m_children)
+    for (const auto& child : kids())
         if (auto* e = child->tryAs<XElement>())
             return e;
     return nullptr;
@@ -331,12 +332,12 @@ void XParent::insert(size_t index, XNodePtr node)
 {
     if (!node)
         throw std::invalid_argument("null XML node");
-    if (index > m_children.size())
+    if (index > kids().size())
         throw std::out_of_range("child index out of range");
     adopt(*node);
     noteShared();
     node->noteShared();
-    m_children.insert(arena(), index, std::move(node));
+    kids().insert(arena(), index, std::move(node));
     markChanged();
 }
 
@@ -346,8 +347,8 @@ XNodePtr XParent::remove(XNode& node)
     if (!index)
         throw XmlStateError(kNotChild);
     noteShared();
-    XNodePtr owned = std::move(m_children[*index]);
-    m_children.erase(*index);
+    XNodePtr owned = std::move(kids()[*index]);
+    kids().erase(*index);
     owned->m_parent = nullptr;
     markChanged();
     return owned;
@@ -356,7 +357,7 @@ XNodePtr XParent::remove(XNode& node)
 size_t XParent::removeWhere(const XElementTest& test)
 {
     std::vector<XElement*> doomed;
-    for (const auto& child : m_children)
+    for (const auto& child : kids())
         if (auto* e = child->tryAs<XElement>(); e && test(*e))
             doomed.push_back(e);
     for (auto* e : doomed)
@@ -375,11 +376,11 @@ size_t XParent::orderedIndex(QStringView namespaceUri, QStringView localName, XO
     };
     const auto a = rankOf(namespaceUri, localName);
     if (!a)
-        return m_children.size();
+        return kids().size();
     std::optional<size_t> last;
     std::optional<size_t> first;
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        auto* e = m_children[i]->tryAs<XElement>();
+    for (size_t i = 0; i < kids().size(); ++i) {
+        auto* e = kids()[i]->tryAs<XElement>();
         if (!e)
             continue;
         const auto j = rankOf(e->namespaceUri(), e->localName());
@@ -394,7 +395,7 @@ size_t XParent::orderedIndex(QStringView namespaceUri, QStringView localName, XO
         return *last + 1;
     if (first)
         return *first;
-    return fallback.value_or(m_children.size());
+    return fallback.value_or(kids().size());
 }
 
 void XParent::insertOrdered(XElementPtr element, XOrder order)
@@ -490,10 +491,10 @@ void XElement::takeContent(XArena* arena, size_t names, AttributeList& attribute
         if (child->parent())
             throw XmlStateError(kHasParent);
     }
-    m_children.reserve(arena, children.size());
+    kids().reserve(arena, children.size());
     for (auto& child : children) {
         adopt(*child);
-        m_children.push_back(arena, std::move(child));
+        kids().push_back(arena, std::move(child));
     }
 }
 
@@ -700,7 +701,7 @@ XNodePtr XElement::replaceChild(XNode& oldChild, XNodePtr newChild)
     adopt(*newChild);
     noteShared();
     newChild->noteShared();
-    XNodePtr old = std::exchange(m_children[*index], std::move(newChild));
+    XNodePtr old = std::exchange(kids()[*index], std::move(newChild));
     release(*old);
     markChanged();
     return old;
@@ -708,8 +709,8 @@ XNodePtr XElement::replaceChild(XNode& oldChild, XNodePtr newChild)
 
 void XElement::setText(const QString& text)
 {
-    while (!m_children.empty())
-        remove(*m_children.back());
+    while (!kids().empty())
+        remove(*kids().back());
     append(makeNode<XText>(text));
 }
 
@@ -723,8 +724,8 @@ void XElement::replaceChildren(const XElementTest& test, std::vector<XElementPtr
     }
     std::optional<size_t> firstIndex;
     std::vector<XElement*> doomed;
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        auto* e = m_children[i]->tryAs<XElement>();
+    for (size_t i = 0; i < kids().size(); ++i) {
+        auto* e = kids()[i]->tryAs<XElement>();
         if (e && test(*e)) {
             if (!firstIndex)
                 firstIndex = i;
@@ -733,7 +734,7 @@ void XElement::replaceChildren(const XElementTest& test, std::vector<XElementPtr
     }
     for (auto* e : doomed)
         remove(*e);
-    const size_t fallback = firstIndex.value_or(m_children.size());
+    const size_t fallback = firstIndex.value_or(kids().size());
     for (auto& e : newElements) {
         const auto index = orderedIndex(e->namespaceUri(), e->localName(), order, fallback);
         insert(index, std::move(e));
@@ -746,8 +747,8 @@ XElementPtr XElement::copy() const
     for (const auto& a : attributes())
         attrs.emplace_back(a.name(), a.currentValue().toString());
     auto out = makeNode<XElement>(*m_name, *m_namespaceUri, std::move(attrs));
-    out->m_children.reserve(nullptr, m_children.size());
-    for (const auto& child : m_children) {
+    out->kids().reserve(nullptr, kids().size());
+    for (const auto& child : kids()) {
         XNodePtr c;
         if (auto* e = child->tryAs<XElement>())
             c = e->copy();
@@ -756,7 +757,7 @@ XElementPtr XElement::copy() const
         else
             continue;
         out->adopt(*c);
-        out->m_children.push_back(nullptr, std::move(c));
+        out->kids().push_back(nullptr, std::move(c));
     }
     return out;
 }
@@ -777,10 +778,10 @@ XDocument::XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children)
 
 void XDocument::adoptAll(std::vector<XNodePtr> children)
 {
-    m_children.reserve(arena(), children.size());
+    kids().reserve(arena(), children.size());
     for (auto& child : children)
-        m_children.push_back(arena(), std::move(child));
-    for (auto& child : m_children)
+        kids().push_back(arena(), std::move(child));
+    for (auto& child : kids())
         adopt(*child);
 }
 

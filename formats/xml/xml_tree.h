@@ -22,7 +22,8 @@
 // reader never stores an empty URI). Attribute values that may be absent are
 // std::optional<QString>.
 //
-// Not thread-safe: a tree is built, edited and written by one thread at a time.
+// Not thread-safe: a tree is built, read, edited and written by one thread at a
+// time (reading the children of an element of a large part may build them).
 #pragma once
 
 #include <QString>
@@ -392,9 +393,12 @@ private:
     XParent* m_parent = nullptr;
     mutable uint32_t m_refs = 0; // XPtr handles; counting does not change the node
     Kind m_kind;
-    bool m_changed = false;
-    bool m_descendantChanged = false;
-    bool m_selfClosing = false; // elements only
+    bool m_changed : 1 = false;
+    bool m_descendantChanged : 1 = false;
+    bool m_selfClosing : 1 = false; // elements only
+    // Elements of large parts only: the children are still unbuilt, to be
+    // read from the source text when first asked for (XParent::kids()).
+    mutable bool m_deferred : 1 = false;
 };
 
 template <class T>
@@ -491,10 +495,10 @@ public:
     [[nodiscard]] static bool matches(Kind k) { return k == Kind::element || k == Kind::document; }
 
     // A copy of the child list (the tree can be edited while it is walked).
-    [[nodiscard]] std::vector<XNodePtr> children() const { return {m_children.begin(), m_children.end()}; }
+    [[nodiscard]] std::vector<XNodePtr> children() const { return {kids().begin(), kids().end()}; }
     // The live list, read-only and without copying.
-    [[nodiscard]] const XNodeList& childNodes() const { return m_children; }
-    [[nodiscard]] size_t childCount() const { return m_children.size(); }
+    [[nodiscard]] const XNodeList& childNodes() const { return kids(); }
+    [[nodiscard]] size_t childCount() const { return kids().size(); }
     // Position of a child by identity, or nullopt.
     [[nodiscard]] std::optional<size_t> indexOf(const XNode& child) const;
 
@@ -511,7 +515,7 @@ public:
     // Adopts node, puts it at index (0 to childCount(); std::out_of_range past
     // that) and marks this node changed. Nothing changes when it throws.
     void insert(size_t index, XNodePtr node);
-    void append(XNodePtr node) { insert(m_children.size(), std::move(node)); }
+    void append(XNodePtr node) { insert(kids().size(), std::move(node)); }
     // Takes a child out, clears its parent and marks this node changed; hands the
     // node back (drop it and it is gone). XmlStateError "não é filho" otherwise.
     XNodePtr remove(XNode& node);
@@ -537,12 +541,29 @@ protected:
     }
     XParent(Kind kind, int64_t start, int64_t end) : XNode(kind, start, end) {}
     static void release(XNode& node) { node.m_parent = nullptr; }
-    XNodeList m_children;
+
+    // The child list. An element of a large part may have been read without
+    // its children, which are built here from the source text the first time
+    // anyone asks (see XmlTreeReader): so even reading a tree may change it,
+    // and a tree is used by one thread at a time, for reads too.
+    XNodeList& kids() const
+    {
+        if (m_deferred)
+            buildDeferred();
+        return const_cast<XNodeList&>(m_kids);
+    }
 
 private:
     friend class XNode;
     friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
+
+    // Builds the children left unread; defined by the reader.
+    void buildDeferred() const;
+
+    // While m_deferred, empty, with its data pointer holding what the reader
+    // needs to build it (the namespaces in scope).
+    XNodeList m_kids;
 };
 
 namespace detail {

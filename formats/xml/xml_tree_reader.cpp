@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 
@@ -527,6 +529,30 @@ QString XmlTreeReader::decodeAttribute(QStringView raw)
     return decodeRaw<true>(raw, raw.size(), cut);
 }
 
+// A namespace declaration in scope.
+struct Binding {
+    QStringView prefix; // "" for the default namespace
+    const QString* uri;
+    bool operator==(const Binding& other) const
+    {
+        return prefix.utf16() == other.prefix.utf16() && prefix.size() == other.prefix.size() && uri == other.uri;
+    }
+};
+
+// What the read of a large part keeps in its arena for building, later, the
+// children it left unbuilt: its names (so that nodes built later share
+// them), how it cut texts, and the namespaces in scope of each such element.
+struct DeferredState final : XArena::Deferred {
+    DeferredState(XArena* arena, const QString& entry, const FormatLimits& readLimits)
+        : names(arena), entryName(entry), limits(readLimits)
+    {
+    }
+    NameTable names;
+    QString entryName;
+    FormatLimits limits;
+    std::deque<std::vector<Binding>> scopes; // stable addresses
+};
+
 // One read of one part. Builds each element when its start tag is read and
 // fills in its end when the end tag comes, so children go straight into their
 // parent's list. Nodes, lists and the strings nodes point at all come from the
@@ -534,7 +560,7 @@ QString XmlTreeReader::decodeAttribute(QStringView raw)
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
-                   int64_t openings)
+                   int64_t openings, size_t deferDepth)
         : m_text(text),
           m_p(reinterpret_cast<const char16_t*>(text.utf16())),
           m_n(text.size()),
@@ -544,7 +570,10 @@ public:
           m_textLimit(qsizetype(std::max<int64_t>(limits.maxXmlTextLength, 0))),
           m_report(report),
           m_arena{XArena::create(), &m_credit},
-          m_names(m_arena.arena)
+          m_ownState(std::make_unique<DeferredState>(m_arena.arena, entryName, limits)),
+          m_state(m_ownState.get()),
+          m_names(m_state->names),
+          m_deferDepth(deferDepth)
     {
         m_arena->text = text;
     }
@@ -553,6 +582,65 @@ public:
     {
         if (exceedsStartTags(QStringView(m_text), m_limits.maxXmlElements, m_openings))
             fail(PackageProblem::xmlTooManyElements);
+        parse();
+        if (!m_stack.empty() || !m_rootSeen)
+            fail();
+        XDocumentPtr document = make<XDocument>(std::move(m_documentChildren));
+        if (!m_ownState->scopes.empty())
+            m_arena->deferred = std::move(m_ownState);
+        m_report.treeBytes = m_arena->blockBytes();
+        return document;
+    }
+
+    // Builds the children of an element that a read left unbuilt, from the
+    // part text, as the read would have built them (the text was checked
+    // then, so nothing here fails).
+    static void expand(XElement& element)
+    {
+        XArena* arena = element.arena();
+        auto& state = static_cast<DeferredState&>(*arena->deferred);
+        const auto* scope = reinterpret_cast<const std::vector<Binding>*>(element.m_kids.m_data);
+        XmlReadReport report;
+        arena->retain(); // the builder's own reference, given back when it ends
+        XmlTreeBuilder builder(element, state, report);
+        builder.m_bindings = *scope;
+        builder.m_pos = element.startTagEnd();
+        builder.m_rootSeen = true;
+        builder.m_stack.push_back({&element, 0, element.m_name});
+        builder.m_childScratch.emplace_back();
+        builder.parse();
+        if (builder.m_stack.size() != 1)
+            throw std::logic_error("XML element built from its source does not close");
+        auto& kids = builder.m_childScratch[0];
+        auto& list = element.m_kids;
+        list.m_data = nullptr; // held the scope
+        list.reserve(arena, kids.size());
+        for (XNode* kid : kids)
+            new (list.m_data + list.m_size++) XNodePtr(XNodePtr::Adopt(), kid);
+        kids.clear();
+        element.m_deferred = false;
+    }
+
+private:
+    // For expand(): the content of element, read into its arena.
+    XmlTreeBuilder(XElement& element, DeferredState& state, XmlReadReport& report)
+        : m_text(element.arena()->text),
+          m_p(reinterpret_cast<const char16_t*>(m_text.utf16())),
+          m_n(m_text.lastIndexOf(u"</", qsizetype(element.end()) - 1)),
+          m_entry(state.entryName),
+          m_limits(state.limits),
+          m_openings(-1),
+          m_textLimit(qsizetype(std::max<int64_t>(state.limits.maxXmlTextLength, 0))),
+          m_report(report),
+          m_arena{element.arena(), &m_credit},
+          m_state(&state),
+          m_names(state.names),
+          m_deferDepth(SIZE_MAX)
+    {
+    }
+
+    void parse()
+    {
         while (m_pos < m_n) {
             if (m_p[m_pos] != u'<') {
                 readText();
@@ -568,24 +656,16 @@ public:
             else
                 readStartTag();
         }
-        if (!m_stack.empty() || !m_rootSeen)
-            fail();
-        XDocumentPtr document = make<XDocument>(std::move(m_documentChildren));
-        m_report.treeBytes = m_arena->blockBytes();
-        return document;
     }
 
-private:
     struct Open {
-        XElement* element;
+        XElement* element; // null for one left unbuilt
         size_t bindingsMark;
-    };
-    struct Binding {
-        QStringView prefix; // "" for the default namespace
-        const QString* uri;
+        const QString* name;
     };
     struct RawAttribute {
         const QString* name; // interned
+        const QString* uri;  // its namespace
         int32_t colon;       // in name, or -1
         qsizetype start;
         qsizetype valueStart;
@@ -644,6 +724,35 @@ private:
         }
         m_report.textCut = m_report.textCut || cut;
         return value;
+    }
+
+    // For a value no node keeps (inside an element whose children are left
+    // unbuilt): only whether keeping it would cut it, reported the same way.
+    template <bool Attribute>
+    void noteCut(QStringView raw, bool plain)
+    {
+        // Decoding never lengthens: a value within the limit as written is
+        // within it decoded.
+        if (raw.size() <= m_textLimit)
+            return;
+        bool cut = true;
+        if (!plain)
+            (void)decodeRaw<Attribute>(raw, m_textLimit, cut);
+        m_report.textCut = m_report.textCut || cut;
+    }
+
+    // Whether nodes are made at the current depth: not inside an element
+    // whose children are left for later.
+    [[nodiscard]] bool building() const { return m_stack.size() <= m_deferDepth; }
+
+    // The namespaces in scope now, kept once for every run of elements that
+    // share them.
+    const std::vector<Binding>* keptScope()
+    {
+        auto& scopes = m_state->scopes;
+        if (scopes.empty() || scopes.back() != m_bindings)
+            scopes.push_back(m_bindings);
+        return &scopes.back();
     }
 
     bool at(qsizetype i, std::u16string_view s) const
@@ -755,7 +864,10 @@ private:
         }
         if (m_stack.empty() && !blank)
             fail();
-        add(make<XText>(m_pos, lt, keptValue<false>(QStringView(m_p + m_pos, lt - m_pos), plain)));
+        if (building())
+            add(make<XText>(m_pos, lt, keptValue<false>(QStringView(m_p + m_pos, lt - m_pos), plain)));
+        else
+            noteCut<false>(QStringView(m_p + m_pos, lt - m_pos), plain);
         m_pos = lt;
     }
 
@@ -766,7 +878,8 @@ private:
             if (close < 0)
                 fail();
             checkControls(m_pos + 4, close);
-            add(make<XComment>(m_pos, close + 3));
+            if (building())
+                add(make<XComment>(m_pos, close + 3));
             m_pos = close + 3;
         } else if (at(m_pos, u"<![CDATA[")) {
             if (m_stack.empty())
@@ -776,7 +889,10 @@ private:
                 fail();
             checkControls(m_pos + 9, close);
             const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
-            add(make<XText>(m_pos, close + 3, keptValue<false>(value, true)));
+            if (building())
+                add(make<XText>(m_pos, close + 3, keptValue<false>(value, true)));
+            else
+                noteCut<false>(value, true);
             m_pos = close + 3;
         } else if (at(m_pos, u"<!DOCTYPE")) {
             readDoctype();
@@ -851,7 +967,7 @@ private:
                 fail();
             checkDeclaration(targetEnd, close);
             add(make<XDeclaration>(m_pos, end));
-        } else {
+        } else if (building()) {
             add(make<XProcessing>(m_pos, end));
         }
         m_pos = end;
@@ -895,7 +1011,7 @@ private:
         // The end tag must repeat the open element's name, and white space or
         // ">" must follow it: no need to scan it as a name of its own.
         const Open open = m_stack.back();
-        const QString& name = *open.element->m_name;
+        const QString& name = *open.name;
         const qsizetype nameStart = m_pos + 2;
         const qsizetype nameEnd = nameStart + name.size();
         if (nameEnd > m_n || !sameUnits(m_p + nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
@@ -903,15 +1019,18 @@ private:
         const qsizetype close = skipSpace(nameEnd);
         if (close >= m_n || m_p[close] != u'>')
             fail();
-        auto& kids = m_childScratch[m_stack.size() - 1];
-        auto& list = open.element->m_children;
-        list.reserve(m_arena.arena, kids.size());
-        for (XNode* kid : kids)
-            new (list.m_data + list.m_size++) XNodePtr(XNodePtr::Adopt(), kid);
-        kids.clear();
+        if (open.element && !open.element->m_deferred) {
+            auto& kids = m_childScratch[m_stack.size() - 1];
+            auto& list = open.element->m_kids;
+            list.reserve(m_arena.arena, kids.size());
+            for (XNode* kid : kids)
+                new (list.m_data + list.m_size++) XNodePtr(XNodePtr::Adopt(), kid);
+            kids.clear();
+        }
         m_stack.pop_back();
         m_bindings.resize(open.bindingsMark);
-        open.element->m_end = close + 1;
+        if (open.element)
+            open.element->m_end = close + 1;
         m_pos = close + 1;
     }
 
@@ -1027,6 +1146,7 @@ private:
 
             RawAttribute& a = found.emplace_back();
             a.name = attrName->text;
+            a.uri = &detail::kNoText;
             a.colon = attrName->colon;
             a.quote = quote;
             a.start = h;
@@ -1058,6 +1178,25 @@ private:
 
         const qsizetype colon = name->colon;
         const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name->units, colon));
+        for (auto& r : found) {
+            if (r.declaration)
+                r.uri = &kXmlnsNamespace;
+            else if (r.colon > 0)
+                r.uri = resolve(QStringView(*r.name).left(r.colon));
+        }
+        if (prefixed)
+            checkExpandedNamesDistinct(found);
+
+        if (!building()) {
+            for (const auto& r : found)
+                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
+            if (selfClosing)
+                m_bindings.resize(mark);
+            else
+                m_stack.push_back({nullptr, mark, name->text});
+            m_pos = tagEnd;
+            return;
+        }
 
         auto element = make<XElement>(start, name->text, ns);
         XElement* raw = element.get();
@@ -1066,19 +1205,13 @@ private:
         for (const auto& r : found) {
             XAttribute& a = attrs.emplace_back(m_arena.arena);
             a.m_name = r.name;
+            a.m_namespaceUri = r.uri;
             a.m_quote = r.quote;
             a.m_start = r.start;
             a.m_valueStartDelta = uint32_t(r.valueStart - r.start);
             a.m_valueSizeInSource = uint32_t(r.valueEnd - r.valueStart);
             a.setValue(valueOf(r));
-            if (r.declaration) {
-                a.m_namespaceUri = &kXmlnsNamespace;
-            } else if (r.colon > 0) {
-                a.m_namespaceUri = resolve(QStringView(*r.name).left(r.colon));
-            }
         }
-        if (prefixed)
-            checkExpandedNamesDistinct(found, attrs);
 
         raw->m_nameEndDelta = uint32_t(nameEnd - start);
         raw->m_startTagSize = uint32_t(tagEnd - start);
@@ -1086,10 +1219,15 @@ private:
         if (selfClosing) {
             raw->m_end = tagEnd;
             m_bindings.resize(mark);
+        } else if (m_stack.size() == m_deferDepth) {
+            // Its children are built when first asked for, in the namespaces
+            // in scope here; until then the list's memory holds those.
+            raw->m_deferred = true;
+            raw->m_kids.m_data = reinterpret_cast<XNodePtr*>(const_cast<std::vector<Binding>*>(keptScope()));
         }
         add(std::move(element));
         if (!selfClosing) {
-            m_stack.push_back({raw, mark});
+            m_stack.push_back({raw, mark, name->text});
             if (m_childScratch.size() < m_stack.size())
                 m_childScratch.emplace_back();
         }
@@ -1125,11 +1263,11 @@ private:
     // Two attributes, declarations aside, with the same namespace and local
     // name. Every element of a part comes through here: no allocation and no
     // second search for the colon for the usual handful of attributes.
-    void checkExpandedNamesDistinct(const std::vector<RawAttribute>& found, const XAttributeList& attrs)
+    void checkExpandedNamesDistinct(const std::vector<RawAttribute>& found)
     {
         const auto local = [&found](size_t i) { return QStringView(*found[i].name).mid(found[i].colon + 1); };
         const auto same = [&](size_t i, size_t k) {
-            return !found[k].declaration && local(i) == local(k) && attrs[i].namespaceUri() == attrs[k].namespaceUri();
+            return !found[k].declaration && local(i) == local(k) && *found[i].uri == *found[k].uri;
         };
         // Shapes and their styles carry a few dozen attributes: pairs compared
         // directly still cost less than hashing every name.
@@ -1147,7 +1285,7 @@ private:
         for (size_t i = 0; i < found.size(); ++i) {
             if (found[i].declaration)
                 continue;
-            const QString key = attrs[i].namespaceUri() + QChar(0) + local(i).toString();
+            const QString key = *found[i].uri + QChar(0) + local(i).toString();
             if (!seen.emplace(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())).second)
                 fail();
         }
@@ -1174,7 +1312,12 @@ private:
         ~ArenaRef() { arena->release(*credit + 1); }
         XArena* operator->() const { return arena; }
     } m_arena;
-    NameTable m_names;
+    std::unique_ptr<DeferredState> m_ownState; // a read's own, handed to the arena when it defers
+    DeferredState* m_state;
+    NameTable& m_names;
+    // Elements this deep (the root at 0) are read without building their
+    // children; SIZE_MAX builds everything at once.
+    const size_t m_deferDepth;
     NameInfo* m_lastStart = nullptr; // the name of the latest start tag
     std::vector<XNodePtr> m_documentChildren;
     std::vector<Open> m_stack;
@@ -1193,10 +1336,16 @@ private:
 };
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
-                                 XmlReadReport& report, int64_t openings)
+                                 XmlReadReport& report, int64_t openings, int64_t deferLength)
 {
-    XmlTreeBuilder builder(text, entryName, limits, report, openings);
+    const size_t deferDepth = text.size() >= deferLength ? size_t(kDeferDepth) : SIZE_MAX;
+    XmlTreeBuilder builder(text, entryName, limits, report, openings, deferDepth);
     return builder.run();
+}
+
+void XParent::buildDeferred() const
+{
+    XmlTreeBuilder::expand(static_cast<XElement&>(const_cast<XParent&>(*this)));
 }
 
 bool XmlTreeReader::isQualifiedName(QStringView name)

@@ -39,9 +39,20 @@ public:
     // too many is refused without building a tree. openings is the number of
     // "<" in text when the caller counted them on the way (-1: the reader
     // counts them itself, should the text be long enough to matter).
+    //
+    // A text of deferLength code units or more is read with the children of
+    // its elements at depth kDeferDepth (the root at 0) left unbuilt, after
+    // they were checked like the rest: each such element builds them from the
+    // text the first time its children are asked for. A slide of half a
+    // million shapes of which the reader looks at a few thousand keeps only
+    // the shapes' own elements. Nothing a caller sees differs.
     [[nodiscard]] static XDocumentPtr read(const QString& text, const QString& entryName,
                                            const FormatLimits& limits, XmlReadReport& report,
-                                           int64_t openings = -1);
+                                           int64_t openings = -1, int64_t deferLength = kDeferLength);
+
+    // 8 Mi code units: far beyond any ordinary part, whose reading stays one pass.
+    static constexpr int64_t kDeferLength = int64_t(8) << 20;
+    static constexpr int kDeferDepth = 3;
 
     // Character data with references decoded and line ends normalised ("\r\n"
     // and a lone "\r" become "\n"). Unknown references stay as written (the

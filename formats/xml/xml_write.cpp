@@ -191,7 +191,7 @@ void XDocument::writeTo(QString& out) const
         out.append(source());
         return;
     }
-    for (const auto& child : m_children)
+    for (const auto& child : kids())
         child->writeTo(out);
 }
 
@@ -206,12 +206,12 @@ void XElement::writeTo(QString& out) const
         out += *m_name;
         for (const auto& a : attributes())
             writeNewAttribute(out, a);
-        if (m_children.empty()) {
+        if (kids().empty()) {
             out += u"/>";
             return;
         }
         out += u'>';
-        for (const auto& child : m_children)
+        for (const auto& child : kids())
             child->writeTo(out);
         out += u"</";
         out += *m_name;
@@ -246,14 +246,14 @@ void XElement::writeTo(QString& out) const
     if (m_selfClosing) {
         while (h > e && src.at(qsizetype(h)) != u'/')
             --h;
-        if (m_children.empty()) {
+        if (kids().empty()) {
             copySpan(out, src, e, tagEnd);
             return;
         }
     }
     copySpan(out, src, e, h);
     out += u'>';
-    for (const auto& child : m_children)
+    for (const auto& child : kids())
         child->writeTo(out);
     if (m_selfClosing) {
         out += u"</";

@@ -266,12 +266,16 @@ OdpReader::ParsedPath OdpReader::parsePath(QStringView view, double originX, dou
 
 model::ShapeGeometryRef OdpReader::geometry(const XElement& element, QStringView localName, const XElement* enhanced)
 {
+    // Decks are mostly plain rectangles and ellipses: their shapes share one
+    // value (immutable, so shared by every document too).
+    static const model::ShapeGeometryRef rect = model::PresetGeometry::make(QStringLiteral("rect"));
+    static const model::ShapeGeometryRef ellipse = model::PresetGeometry::make(QStringLiteral("ellipse"));
     if (localName == u"rect")
-        return model::PresetGeometry::make(QStringLiteral("rect"));
+        return rect;
     if (localName == u"ellipse" || localName == u"circle") {
         const QString kind = drawAttr(&element, u"kind").value_or(QStringLiteral("full"));
         if (kind == u"full")
-            return model::PresetGeometry::make(QStringLiteral("ellipse"));
+            return ellipse;
         const QString preset = kind == u"arc" ? QStringLiteral("arc")
             : kind == u"cut"                  ? QStringLiteral("chord")
                                               : QStringLiteral("pie");
@@ -290,12 +294,12 @@ model::ShapeGeometryRef OdpReader::geometry(const XElement& element, QStringView
                                          filled);
     }
     if (!enhanced)
-        return model::PresetGeometry::make(QStringLiteral("rect"));
+        return rect;
     const QString type = drawAttr(enhanced, u"type").value_or(QString());
     if (type == u"rectangle")
-        return model::PresetGeometry::make(QStringLiteral("rect"));
+        return rect;
     if (type == u"ellipse")
-        return model::PresetGeometry::make(QStringLiteral("ellipse"));
+        return ellipse;
     if (type.startsWith(u"ooxml-"))
         if (auto preset = odpGeomOoxmlPreset(type.mid(6), *enhanced))
             return preset;

@@ -216,6 +216,22 @@ bool OdpReader::inheritsPlaceholderStyle(const std::optional<model::PlaceholderL
     return *model::BodyProps::inherit(bodyA, *bodyB) == *model::BodyProps::inherit(bodyB, *bodyA);
 }
 
+model::Ref<model::AppearanceProps> OdpReader::styleAppearance(const OdfStyle& style,
+                                                              const OdfStyleContext& context, bool image)
+{
+    // The appearance depends on the style and the page colours only (a
+    // picture fill's entry is looked up once per read): objects of one style
+    // share one value.
+    const QString key = QString::number(int(style.scope)) + (image ? u'p' : u's') + style.family + u'\n' + style.name;
+    State::KeptAppearance& kept = m->appearances[key];
+    if (!kept.appearance || kept.themeColors != context.themeColors || !(kept.colorMap == context.colorMap)) {
+        kept.appearance = m->sheet->appearance(style, context, image);
+        kept.themeColors = context.themeColors;
+        kept.colorMap = context.colorMap;
+    }
+    return kept.appearance;
+}
+
 model::ObjectBase OdpReader::base(const OdpObjectInput& input, const OdpPageContext& context,
                                   std::optional<model::EmuFrame> frame, bool image)
 {
@@ -237,9 +253,8 @@ model::ObjectBase OdpReader::base(const OdpObjectInput& input, const OdpPageCont
     base.locked = styleAttr(graphic, u"protect").value_or(QString()).contains(u"position");
     if (!inheritsPlaceholderStyle(input.link, input.namedStyle, context))
         base.styleId = namedStyleId(input.namedStyle);
-    base.appearance = input.automaticStyle
-        ? m->sheet->appearance(*input.automaticStyle, context.styleContext, image)
-        : model::AppearanceProps::empty();
+    base.appearance = input.automaticStyle ? styleAppearance(*input.automaticStyle, context.styleContext, image)
+                                           : model::AppearanceProps::empty();
     return base;
 }
 

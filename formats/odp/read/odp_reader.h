@@ -211,6 +211,9 @@ private:
                                                 const OdfStyle* named, const OdpPageContext& context);
     [[nodiscard]] model::ObjectBase base(const OdpObjectInput& input, const OdpPageContext& context,
                                          std::optional<model::EmuFrame> frame, bool image = false);
+    // The appearance of an automatic style, read once per style and page colours.
+    [[nodiscard]] model::Ref<model::AppearanceProps> styleAppearance(const OdfStyle& style,
+                                                                     const OdfStyleContext& context, bool image);
     [[nodiscard]] model::Ref<model::SlideObject> readShape(OdpObjectInput input, const OdpPageContext& context,
                                                            const QString& localName);
     [[nodiscard]] std::optional<model::EmuFrame> placeholderFrame(const XElement& element,

@@ -126,6 +126,15 @@ struct OdpReader::State {
     // Embedded chart directories to their charts (null: unreadable), read once.
     QHash<QString, model::Ref<model::ChartModel>> charts;
     std::optional<bool> pellavoFile;
+    // The appearance read from an automatic style, by scope, family, name and
+    // whether for a picture, with the page colours it was read under: the
+    // objects of one style share one value.
+    struct KeptAppearance {
+        std::optional<model::ThemeColors> themeColors;
+        model::ColorMap colorMap;
+        model::Ref<model::AppearanceProps> appearance;
+    };
+    QHash<QString, KeptAppearance> appearances;
 
     // The document-wide theme colours and colour map: the first master with
     // theme colours of its own sets both.
