@@ -16,9 +16,9 @@
 // A PPTX shape is the nine elements of a plain rectangle (p:sp, its
 // non-visual properties and a transform); an ODP shape a draw:custom-shape with
 // its enhanced geometry, as office programs write rectangles.
-#include "formats/actor/actor_failure.h"
 #include "formats/actor/document_actor.h"
-#include "formats/pptx/pptx_codec.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/document/presentation.h"
