@@ -394,7 +394,8 @@ size_t XParent::orderedIndex(QStringView namespaceUri, QStringView localName, XO
         return *last + 1;
     if (first)
         return *first;
-    return fallback.value_or(m_children.size());
+    // A fallback past the children (noted before others were removed) is the end.
+    return std::min(fallback.value_or(m_children.size()), m_children.size());
 }
 
 void XParent::insertOrdered(XElementPtr element, XOrder order)
