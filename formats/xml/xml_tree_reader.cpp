@@ -420,6 +420,12 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
+} // namespace
+
+// The name table of one read. Named rather than unnamed: the builder, a
+// friend of the tree's nodes and so not unnamed itself, holds it.
+namespace xml_reader_names {
+
 // A name of the part as the table shares it, with what every use asks of it,
 // and what followed it when last seen.
 struct NameInfo {
@@ -505,6 +511,13 @@ private:
     std::deque<NameInfo> m_infos; // stable addresses
     size_t m_count = 0;
 };
+
+} // namespace xml_reader_names
+
+namespace {
+
+using xml_reader_names::NameInfo;
+using xml_reader_names::NameTable;
 
 } // namespace
 
