@@ -16,14 +16,17 @@
 // reason, how it was saved ("patched" in place, "regenerated" from the
 // program's own ODP package for a structural change, else "generated" anew),
 // the slide count, the
-// milliseconds of the save (opening not included), the bytes written, and the
+// milliseconds of the save (opening not included), the bytes written, the
 // processor milliseconds of the save (every thread of the process: a loaded
-// machine stretches the first figure, not this one). A summary line follows
-// with the totals and the peak resident memory.
-#include "formats/codec/actor_failure.h"
+// machine stretches the first figure, not this one), and the number of losses
+// the save recorded (every kind: a preserved object a generated package leaves
+// out, an effect the format cannot hold, a macro project removed; 0 for a save
+// in place that kept everything). A summary line follows with the totals and
+// the peak resident memory.
 #include "formats/actor/document_actor.h"
-#include "formats/odp/patch/odp_patcher.h"
 #include "formats/actor/pptx_codec.h"
+#include "formats/codec/actor_failure.h"
+#include "formats/odp/patch/odp_patcher.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
@@ -177,6 +180,7 @@ int main(int argc, char** argv)
         int64_t bytes = 0;
         double ms = 0;
         double cpuMs = 0;
+        int64_t losses = 0;
         const char* road = "generated";
         try {
             const bool inPlace = mode == u"patch";
@@ -222,6 +226,7 @@ int main(int argc, char** argv)
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             cpuMs = processCpuMs() - cpuStart;
             bytes = QFileInfo(result->path).size();
+            losses = result->losses ? int64_t(result->losses->size()) : 0;
             status = QStringLiteral("ok");
             ++saved;
         } catch (const std::exception& error) {
@@ -231,9 +236,9 @@ int main(int argc, char** argv)
         totalMs += ms;
         totalCpuMs += cpuMs;
         actor.reset();
-        std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\t%.1f\n", argv[i], status.toUtf8().constData(),
+        std::printf("%s\t%s\t%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\n", argv[i], status.toUtf8().constData(),
                     road, static_cast<long long>(slides), ms,
-                    static_cast<long long>(bytes), cpuMs);
+                    static_cast<long long>(bytes), cpuMs, static_cast<long long>(losses));
         std::fflush(stdout);
     }
     rusage usage{};

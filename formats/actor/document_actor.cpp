@@ -25,7 +25,9 @@ StagedEntry StagedEntry::of(const PlannedEntry& entry)
                        copied.entry.method == 0};
 }
 
-namespace {
+// What crosses between the client and the worker. Named rather than unnamed:
+// DocumentActor::Impl, a class of the header, holds these in its queue.
+namespace document_requests {
 
 // Request kinds in the order the worker dispatches on.
 enum class Kind { open, readEntry, save, convert, create, stage, close };
@@ -63,6 +65,19 @@ struct Reply {
     std::any value;
     std::optional<ActorFailure> failure;
 };
+
+} // namespace document_requests
+
+namespace {
+
+using document_requests::ConvertPayload;
+using document_requests::CreatePayload;
+using document_requests::Kind;
+using document_requests::Payload;
+using document_requests::Reply;
+using document_requests::Request;
+using document_requests::SavePayload;
+using document_requests::StagePayload;
 
 // The worker's side: runs on the "pellavo.document" thread only.
 class Worker {

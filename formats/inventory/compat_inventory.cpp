@@ -7,16 +7,6 @@
 
 namespace pellavo::formats {
 
-namespace {
-
-void appendOnce(std::vector<CompatItem>& list, const CompatItem& item)
-{
-    if (std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-} // namespace
-
 QString compatLevelName(CompatLevel level)
 {
     switch (level) {
@@ -73,7 +63,21 @@ QString CompatInventory::toString() const
         + model::intText(count(CompatLevel::refused)) + u')';
 }
 
-const std::vector<CompatItem>* CompatNotes::currentList() const
+void CompatNotes::List::appendOnce(const CompatItem& item)
+{
+    if (held.insert(item).second)
+        items.push_back(item);
+}
+
+bool CompatNotes::List::remove(const CompatItem& item)
+{
+    if (held.erase(item) == 0)
+        return false;
+    items.erase(std::find(items.begin(), items.end(), item));
+    return true;
+}
+
+const CompatNotes::List* CompatNotes::currentList() const
 {
     if (!m_owner)
         return &m_items;
@@ -84,20 +88,14 @@ const std::vector<CompatItem>* CompatNotes::currentList() const
 
 bool CompatNotes::holds(const CompatItem& item) const
 {
-    const std::vector<CompatItem>* list = currentList();
-    return list && std::find(list->begin(), list->end(), item) != list->end();
+    const List* list = currentList();
+    return list && list->held.contains(item);
 }
 
 bool CompatNotes::withdraw(const CompatItem& item)
 {
-    auto* list = const_cast<std::vector<CompatItem>*>(currentList());
-    if (!list)
-        return false;
-    const auto found = std::find(list->begin(), list->end(), item);
-    if (found == list->end())
-        return false;
-    list->erase(found);
-    return true;
+    auto* list = const_cast<List*>(currentList());
+    return list && list->remove(item);
 }
 
 void CompatNotes::note(CompatItem item)
@@ -105,16 +103,16 @@ void CompatNotes::note(CompatItem item)
     if (m_muted)
         return;
     if (!m_owner) {
-        appendOnce(m_items, item);
+        m_items.appendOnce(item);
         return;
     }
     auto it = std::find_if(m_byOwner.begin(), m_byOwner.end(),
                            [this](const auto& entry) { return entry.first == *m_owner; });
     if (it == m_byOwner.end()) {
-        m_byOwner.emplace_back(*m_owner, std::vector<CompatItem>{});
+        m_byOwner.emplace_back(*m_owner, List{});
         it = std::prev(m_byOwner.end());
     }
-    appendOnce(it->second, item);
+    it->second.appendOnce(item);
 }
 
 void CompatNotes::mergeOwners(const std::vector<QString>& usedOwners)
@@ -122,8 +120,8 @@ void CompatNotes::mergeOwners(const std::vector<QString>& usedOwners)
     for (const auto& [owner, notes] : m_byOwner) {
         if (std::find(usedOwners.begin(), usedOwners.end(), owner) == usedOwners.end())
             continue;
-        for (const auto& item : notes)
-            appendOnce(m_items, item);
+        for (const auto& item : notes.items)
+            m_items.appendOnce(item);
     }
 }
 
@@ -132,7 +130,7 @@ const std::vector<CompatItem>& CompatNotes::ownerItems(QStringView owner) const
     static const std::vector<CompatItem> none;
     for (const auto& [name, notes] : m_byOwner)
         if (name == owner)
-            return notes;
+            return notes.items;
     return none;
 }
 

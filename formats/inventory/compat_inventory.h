@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -133,17 +134,30 @@ public:
     // there. Notes of owners no slide uses are left out.
     void mergeOwners(const std::vector<QString>& usedOwners);
 
-    [[nodiscard]] const std::vector<CompatItem>& items() const { return m_items; }
+    [[nodiscard]] const std::vector<CompatItem>& items() const { return m_items.items; }
     // The notes kept under an owner (empty when it has none).
     [[nodiscard]] const std::vector<CompatItem>& ownerItems(QStringView owner) const;
     // The document's items as an inventory.
-    [[nodiscard]] CompatInventory inventory() const { return CompatInventory(m_items); }
+    [[nodiscard]] CompatInventory inventory() const { return CompatInventory(m_items.items); }
 
 private:
-    [[nodiscard]] const std::vector<CompatItem>* currentList() const;
+    // Items in the order noted, and the same items hashed: a slide may note
+    // thousands, and each note asks whether the list holds it.
+    struct List {
+        struct Hash {
+            size_t operator()(const CompatItem& item) const { return item.hash(); }
+        };
+        std::vector<CompatItem> items;
+        std::unordered_set<CompatItem, Hash> held;
 
-    std::vector<CompatItem> m_items;
-    std::vector<std::pair<QString, std::vector<CompatItem>>> m_byOwner;
+        void appendOnce(const CompatItem& item);
+        bool remove(const CompatItem& item);
+    };
+
+    [[nodiscard]] const List* currentList() const;
+
+    List m_items;
+    std::vector<std::pair<QString, List>> m_byOwner;
     std::optional<QString> m_owner;
     bool m_muted = false;
 };

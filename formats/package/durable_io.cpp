@@ -105,9 +105,22 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     const QString staging = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
     const QByteArray stagingName = native(staging);
 
-    const int fd = openRetrying(stagingName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // A leftover staging file is never written through: whoever made it would
+    // decide who may read the content (and a link in its place would take the
+    // bytes elsewhere). The file is made anew with the destination's mode.
+    struct stat destination;
+    const bool replacing = ::stat(native(path).constData(), &destination) == 0 && S_ISREG(destination.st_mode);
+    (void)::unlink(stagingName.constData());
+    const int fd = openRetrying(stagingName, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, errno);
+    // Creation applied the process's mask; an existing file keeps its own bits.
+    if (replacing && ::fchmod(fd, destination.st_mode & 07777) != 0) {
+        const int error = errno;
+        ::close(fd);
+        (void)::unlink(stagingName.constData());
+        throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, error);
+    }
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     int error = 0;

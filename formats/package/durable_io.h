@@ -52,8 +52,9 @@ void copyPermissions(const QString& from, const QString& to);
 
 // Replaces a file's content so that readers, and the disk after a crash, see
 // either the old or the new content: creates the folder (and missing parents),
-// writes ".<name>.tmp" beside the file, syncs it, renames it onto the file and
-// syncs the folder. On failure before the rename the file keeps its content
+// writes ".<name>.tmp" beside the file (made anew, a leftover removed first,
+// with the file's permission bits, or the default mode for a new file), syncs
+// it, renames it onto the file and syncs the folder. On failure before the rename the file keeps its content
 // and at most the staging file is left behind. Throws std::system_error.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 

@@ -4,6 +4,7 @@
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
+#include "model/chart/chart_number_format.h"
 #include "model/resolve/chart_resolution.h"
 #include "model/text/text_ops.h"
 #include <algorithm>
@@ -220,6 +221,7 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
     });
 
     std::optional<std::vector<QString>> categoryTexts;
+    const XElement* categorySource = nullptr;
     size_t pointCount = 0;
     for (size_t i = 0; i < series.size(); ++i) {
         const XElement* ser = series[i];
@@ -230,8 +232,10 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
         item.values = numbers(cChild(ser, scatter ? u"yVal" : u"val"));
         if (scatter)
             item.xValues = numbers(cChild(ser, u"xVal"));
-        else if (!categoryTexts && cat)
+        else if (!categoryTexts && cat) {
             categoryTexts = categories(cat);
+            categorySource = cat;
+        }
         item.color = unlessDefault(seriesColor(*ser, type), static_cast<int64_t>(i));
         item.name = chartPlainText(seriesText(cChild(ser, u"tx")));
         if (round)
@@ -294,10 +298,29 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
     } else {
         result.categoryAxis = readAxis(categoryAxis);
         result.valueAxis = readAxis(valueAxis);
+        if (!scatter && !result.categoryAxis.numberFormat)
+            result.categoryAxis.numberFormat = linkedDateCode(categoryAxis, categorySource);
     }
+    result.date1904 = flag(&root, u"date1904");
     if (!model::ChartModel::isValid(result))
         return std::nullopt;
     return result;
+}
+
+std::optional<QString> PptxCharts::linkedDateCode(const XElement* axis, const XElement* cat)
+{
+    if (!axis)
+        return std::nullopt;
+    if (const XElement* format = cChild(axis, u"numFmt"); format && format->attr(u"sourceLinked") != u"1")
+        return std::nullopt;
+    const XElement* cache = cacheOf(cat);
+    if (!cache || cache->localName() != u"numCache")
+        return std::nullopt;
+    const XElement* formatCode = cChild(cache, u"formatCode");
+    const QString code = formatCode ? formatCode->text() : QString();
+    if (!model::ChartNumberFormat::isDateCode(code))
+        return std::nullopt;
+    return code;
 }
 
 model::ChartAxis PptxCharts::readAxis(const XElement* axis)
@@ -414,9 +437,15 @@ std::optional<std::vector<QString>> PptxCharts::categories(const XElement* cat)
 {
     if (!cat)
         return std::nullopt;
+    const XElement* cache = cacheOf(cat);
+    // Numbers are written as numbers ("37261", not the file's "37261.0"), so
+    // they show as a spreadsheet shows them.
+    const bool numeric = cache && (cache->localName() == u"numCache" || cache->localName() == u"numLit");
     std::vector<QString> texts;
-    for (const auto& text : pointTexts(cacheOf(cat)))
-        texts.push_back(chartPlainText(text.value_or(QString())));
+    for (const auto& text : pointTexts(cache)) {
+        const std::optional<double> number = numeric ? realOf(text) : std::nullopt;
+        texts.push_back(number ? model::ChartNumbers::plain(*number) : chartPlainText(text.value_or(QString())));
+    }
     return texts;
 }
 

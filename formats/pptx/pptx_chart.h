@@ -56,6 +56,10 @@ public:
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
     [[nodiscard]] static model::ChartAxis readAxis(const XElement* axis);
+    // The date code of the categories' number cache when the category axis
+    // takes its format from the source (sourceLinked, or no c:numFmt): the
+    // axis of a dated chart shows dates. None for any other code.
+    [[nodiscard]] static std::optional<QString> linkedDateCode(const XElement* axis, const XElement* cat);
     [[nodiscard]] static std::optional<QString> legendPositionExt(const XElement* chart);
     [[nodiscard]] static QString richText(const XElement* tx);
     [[nodiscard]] static QString seriesText(const XElement* tx);

@@ -121,4 +121,32 @@ TEST(CompatNotes, OwnersMergeInTheOrderOfTheirFirstNote)
                                                       item(CompatLevel::visible, "chart")}));
 }
 
+TEST(CompatNotes, ASlideOfManyObjectsKeepsEachNoteOnceInOrder)
+{
+    // Every object of a crowded slide notes its effect, many of them twice.
+    constexpr int kObjects = 5000;
+    const auto effectOf = [](int i) {
+        return item(CompatLevel::visible, "effect", "s_1", QStringLiteral("o_%1").arg(i));
+    };
+    CompatNotes notes;
+    for (int i = 0; i < kObjects; ++i) {
+        notes.note(effectOf(i));
+        notes.note(effectOf(i / 2));
+    }
+    ASSERT_EQ(notes.items().size(), size_t(kObjects));
+    for (int i = 0; i < kObjects; ++i)
+        ASSERT_EQ(notes.items()[size_t(i)], effectOf(i)) << i;
+
+    // A withdrawn note is gone until it is noted again, and then comes last.
+    EXPECT_TRUE(notes.withdraw(effectOf(7)));
+    EXPECT_FALSE(notes.holds(effectOf(7)));
+    EXPECT_FALSE(notes.withdraw(effectOf(7)));
+    notes.note(effectOf(7));
+    notes.note(effectOf(7));
+    EXPECT_TRUE(notes.holds(effectOf(7)));
+    EXPECT_EQ(notes.items().size(), size_t(kObjects));
+    EXPECT_EQ(notes.items().back(), effectOf(7));
+    EXPECT_EQ(notes.items()[7], effectOf(8));
+}
+
 } // namespace compat_inventory_test

@@ -126,6 +126,40 @@ TEST_F(DurableIo, AtomicWriteCreatesFoldersReplacesWholeAndLeavesNoStagingFile)
               QStringList{QStringLiteral("x.json")});
 }
 
+TEST_F(DurableIo, AtomicWriteMakesItsStagingFileAnewWhateverWasLeftThere)
+{
+    const ScopedUmask mask(022);
+    const auto chmodTo = [](const QString& path, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    // The user's deck is private; a stale staging file readable by all must
+    // not lend it its permissions.
+    writeFileAtomically(at("deck.json"), "old");
+    chmodTo(at("deck.json"), 0600);
+    writeFileAtomically(at("stale"), "left over");
+    ASSERT_TRUE(QFile::rename(at("stale"), at(".deck.json.tmp")));
+    chmodTo(at(".deck.json.tmp"), 0666);
+    writeFileAtomically(at("deck.json"), "new");
+    EXPECT_EQ(readFile(at("deck.json")), QByteArray("new"));
+    EXPECT_EQ(modeOf(at("deck.json")), mode_t(0600));
+
+    // A new file takes the default mode, not the leftover's.
+    writeFileAtomically(at("stale"), "left over");
+    ASSERT_TRUE(QFile::rename(at("stale"), at(".fresh.json.tmp")));
+    chmodTo(at(".fresh.json.tmp"), 0604);
+    writeFileAtomically(at("fresh.json"), "x");
+    EXPECT_EQ(modeOf(at("fresh.json")), mode_t(0644));
+
+    // A leftover linked to another file: that file is neither written nor truncated.
+    writeFileAtomically(at("other"), "someone else's");
+    ASSERT_TRUE(hardLink(at("other"), at(".deck.json.tmp")));
+    writeFileAtomically(at("deck.json"), "newer");
+    EXPECT_EQ(readFile(at("deck.json")), QByteArray("newer"));
+    EXPECT_EQ(readFile(at("other")), QByteArray("someone else's"));
+    EXPECT_EQ(modeOf(at("deck.json")), mode_t(0600));
+    EXPECT_FALSE(QFile::exists(at(".deck.json.tmp")));
+}
+
 TEST_F(DurableIo, AtomicWriteThatCannotStageKeepsTheOldContent)
 {
     writeFileAtomically(at("x.json"), "old");

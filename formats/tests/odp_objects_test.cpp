@@ -115,6 +115,35 @@ QString preservedKind(const model::Ref<model::SlideObject>& object)
     return kept ? kept->preservedKind() : QStringLiteral("(read)");
 }
 
+// A package's bytes in memory, handed out as a file would (copies) and counted.
+class CountingSource final : public ByteSource {
+public:
+    explicit CountingSource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    [[nodiscard]] int64_t bytesRead() const { return m_read; }
+
+    int64_t length() const override { return m_bytes.length(); }
+    bool isOpen() const override { return m_bytes.isOpen(); }
+    void close() override { m_bytes.close(); }
+    QByteArray read(int64_t offset, int64_t length) const override
+    {
+        m_read += length;
+        const QByteArray view = m_bytes.read(offset, length);
+        return QByteArray(view.constData(), view.size());
+    }
+    QByteArrayView readInto(int64_t offset, int64_t length, std::span<char> buffer) const override
+    {
+        m_read += length;
+        const QByteArrayView bytes = m_bytes.readInto(offset, length, buffer);
+        std::copy(bytes.begin(), bytes.end(), buffer.begin());
+        return QByteArrayView(buffer.data(), bytes.size());
+    }
+    bool isInMemory() const override { return false; }
+
+private:
+    MemoryByteSource m_bytes;
+    mutable int64_t m_read = 0;
+};
+
 QByteArray imageFrame(const QByteArray& images, const QByteArray& attributes = {})
 {
     return "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"4cm\" svg:height=\"2cm\"" + attributes + ">" + images
@@ -360,6 +389,21 @@ TEST(OdpPictures, PictureEntriesTheReaderRefuses)
         EXPECT_EQ(preservedKind(objects[i]), QStringLiteral("image")) << i;
     EXPECT_EQ(preservedKind(objects[5]), QStringLiteral("linkedImage"));
     EXPECT_EQ(mediaOf(document).size(), 1U);
+}
+
+TEST(OdpPictures, APictureReferenceToAVideoLeavesTheVideoUnread)
+{
+    // A stored MPEG-4 video of 8 MiB that a picture names.
+    QByteArray video("\0\0\0\x18" "ftypisom\0\0\0\0isomiso2", 24);
+    video.append(QByteArray(8 << 20, 'v'));
+    const FileSpecs files = odpPackage(odpContent("<draw:page>" + imageFrame(image("Media/clip.mp4")) + "</draw:page>"),
+                                       {}, {}, {{QStringLiteral("Media/clip.mp4"), video, false}});
+    const auto source = std::make_shared<CountingSource>(packageBytes(files));
+    Package package = Package::open(source);
+    const OdpDocument document = OdpReader::read(package);
+    ASSERT_EQ(objectsOf(document).size(), 1U);
+    EXPECT_EQ(preservedKind(objectsOf(document)[0]), QStringLiteral("image"));
+    EXPECT_LT(source->bytesRead(), 1 << 20);
 }
 
 TEST(OdpFrames, EmbeddedObjectsChartsAndFormulas)

@@ -1,8 +1,12 @@
 // Chart parts read into the chart model.
+#include "formats/package/package.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
+#include "model/chart/chart_number_format.h"
+#include "model/plot/chart_layout.h"
 #include "model/resolve/chart_resolution.h"
 #include "model/style/color.h"
 #include <gtest/gtest.h>
@@ -208,6 +212,75 @@ TEST(PptxCharts, ScatterTakesTheHorizontalAxisAsX)
     EXPECT_EQ(chart->series[0].xValues, (std::optional<model::ChartValues>(model::ChartValues{1.0, 2.0})));
     EXPECT_FALSE(chart->categoryAxis.gridLines);
     EXPECT_TRUE(chart->valueAxis.gridLines);
+}
+
+TEST(PptxCharts, DatedCategoriesKeepTheirNumbersAndTheSourcesDateCode)
+{
+    const auto dated = [](const char* formatCode, const char* cacheCode, const QString& chartSpaceHead = {}) {
+        const QString cat = QStringLiteral("<c:cat><c:numRef><c:f>Sheet1!$A$2:$A$3</c:f><c:numCache><c:formatCode>%1"
+                                           "</c:formatCode><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>37261.0</c:v>"
+                                           "</c:pt><c:pt idx=\"1\"><c:v>37262.5</c:v></c:pt></c:numCache></c:numRef>"
+                                           "</c:cat>")
+                                .arg(QLatin1String(cacheCode));
+        const QString axis = formatCode ? QString::fromUtf8(formatCode) : QString();
+        QString text = chartSpace(QStringLiteral("<c:lineChart>") + series(0, cat + numbers(QStringLiteral("val"), {"1", "2"}))
+                                  + QStringLiteral("</c:lineChart><c:dateAx><c:axId val=\"1\"/>") + axis
+                                  + QStringLiteral("</c:dateAx><c:valAx><c:axId val=\"2\"/></c:valAx>"));
+        text.replace(QStringLiteral("<c:chart>"), chartSpaceHead + QStringLiteral("<c:chart>"));
+        return read(text);
+    };
+    const auto linked = dated("<c:numFmt formatCode=\"m/d/yy\" sourceLinked=\"1\"/>", "m/d/yy");
+    ASSERT_TRUE(linked);
+    // Numbers of the cache as numbers, without the file's ".0".
+    EXPECT_EQ(linked->categories, (std::vector<QString>{"37261", "37262.5"}));
+    EXPECT_EQ(linked->categoryAxis.numberFormat, QStringLiteral("m/d/yy"));
+    EXPECT_FALSE(linked->date1904);
+    // Linked too without a c:numFmt of the axis; the axis's own code wins.
+    EXPECT_EQ(dated(nullptr, "d-mmm")->categoryAxis.numberFormat, QStringLiteral("d-mmm"));
+    EXPECT_EQ(dated("<c:numFmt formatCode=\"yyyy\" sourceLinked=\"0\"/>", "m/d/yy")->categoryAxis.numberFormat,
+              QStringLiteral("yyyy"));
+    // Only a date code of the source is taken over.
+    EXPECT_EQ(dated(nullptr, "0.0")->categoryAxis.numberFormat, std::nullopt);
+    EXPECT_EQ(dated(nullptr, "General")->categoryAxis.numberFormat, std::nullopt);
+    // The chart's date system.
+    EXPECT_TRUE(dated(nullptr, "m/d/yy", QStringLiteral("<c:date1904 val=\"1\"/>"))->date1904);
+    EXPECT_FALSE(dated(nullptr, "m/d/yy", QStringLiteral("<c:date1904 val=\"0\"/>"))->date1904);
+    // Text categories stay as written.
+    const auto text = read(chartSpace(QStringLiteral("<c:barChart>")
+                                      + series(0, strings(QStringLiteral("cat"), {"1.0", "2"})
+                                                      + numbers(QStringLiteral("val"), {"1", "2"}))
+                                      + QStringLiteral("</c:barChart>") + kAxes));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->categories, (std::vector<QString>{"1.0", "2"}));
+}
+
+// The corpus deck of chart kinds draws dates on its date axes.
+TEST(PptxCharts, CorpusDateAxesDrawDates)
+{
+    QString path;
+    for (const QString& file : testing::pptxCorpusFiles())
+        if (file.endsWith(QLatin1String("cht-chart-type.pptx")))
+            path = file;
+    if (path.isEmpty())
+        GTEST_SKIP() << "no cht-chart-type.pptx in the PPTX corpus";
+    Package package = openPackageFile(path);
+    // The 2-D charts of the deck with a date axis, and the label of their first category
+    // (serial days 37261 and 25204).
+    const std::pair<int, const char*> dated[] = {{1, "1/5/02"}, {2, "1/5/02"}, {3, "1/5/02"}, {31, "1/1/69"}};
+    for (const auto& [number, first] : dated) {
+        const auto chart = PptxCharts::readPart(package, QStringLiteral("ppt/charts/chart%1.xml").arg(number));
+        ASSERT_TRUE(chart) << number;
+        EXPECT_EQ(chart->categoryAxis.numberFormat, QStringLiteral("m/d/yy")) << number;
+        const model::ChartScene scene =
+            model::ChartLayout::layout(model::ResolvedChart::standalone(model::makeRef<model::ChartModel>(*chart)), 600, 400);
+        QStringList texts;
+        for (const model::ChartText& t : scene.texts())
+            texts << t.text;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
+        for (const QString& t : texts)
+            EXPECT_LT(t.toDouble(), 20000) << number << ": no serial day is drawn, " << t.toStdString();
+    }
+    package.close();
 }
 
 TEST(PptxCharts, ReadPartGivesNothingForMissingOrBrokenParts)

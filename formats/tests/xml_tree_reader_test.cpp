@@ -232,7 +232,7 @@ TEST(XmlTreeReader, RefusesMarkupThatIsNotWellFormed)
 TEST(XmlTreeReader, ReadsLenientlyWhatItCanKeep)
 {
     const char* const rows[] = {
-        "<a>a &amp; b ]]> > </a>",
+        "<a>a &amp; b ]] > ]> > </a>",
         "<a b='x>y' c=\"it's\"/>",
         "<a\n\tb\n=\n'1'\n/>",
         "<a></a\n>",
@@ -396,6 +396,21 @@ TEST(XmlTreeReader, RefusesWhatXmlAndItsNamespacesForbid)
         {around("<a><?pi ", 4, "?></a>"), malformed},
         {around("<?xml version='1.0", 5, "'?><a/>"), malformed},
         {around("<!DOCTYPE a SYSTEM '", 6, "'><a/>"), malformed},
+        // the end of a CDATA section in character data
+        {"<a>]]></a>", malformed},
+        {"<a>x ]]> y</a>", malformed},
+        {"<a>&amp;]]></a>", malformed},
+        {"<a>" + QString(37, 'x') + "]]>" + QString(40, 'x') + "</a>", malformed},
+        {"<a><![CDATA[x]]>]]></a>", malformed},
+        // the non-characters U+FFFE and U+FFFF, wherever they stand
+        {around("<a>", 0xFFFE, "</a>"), malformed},
+        {around("<a>" + QString(37, 'x'), 0xFFFF, QString(40, 'x') + "</a>"), malformed},
+        {around("<a>&amp;", 0xFFFF, "</a>"), malformed},
+        {around("<a v='", 0xFFFE, "'/>"), malformed},
+        {around("<a v='" + QString(30, 'x'), 0xFFFF, "'/>"), malformed},
+        {around("<a><![CDATA[", 0xFFFE, "]]></a>"), malformed},
+        {around("<a><!--", 0xFFFF, "--></a>"), malformed},
+        {around("<a><?pi ", 0xFFFE, "?></a>"), malformed},
         // prefixes bound nowhere in scope ("xml" is always bound)
         {"<p:a/>", malformed},
         {"<a><p:b/></a>", malformed},
@@ -442,6 +457,8 @@ TEST(XmlTreeReader, ReadsWellFormedLookAlikesAndWritesThemBackUnchanged)
         {"<a>&#xD7FF;&#xE000;&#xFFFD;&#x10000;</a>",
          QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xFFFD) + QString::fromUtf8("\xF0\x90\x80\x80")},
         {"<a>&lt;&gt;&amp;&apos;&quot;&#x41;&#65;&#x0041;</a>", "<>&'\"AAA"},
+        {"<a>]]&gt; ]]&#62; ] ]> ]] " + QString(35, 'x') + "]]</a>", "]]> ]]> ] ]> ]] " + QString(35, 'x') + "]]"},
+        {"<a v=']]>'><![CDATA[]]]]><![CDATA[>]]>]></a>", "]]>]>"},
         {"<a>&#" + QString(59, '0') + "65;</a>", "A"}, // its semicolon 64 on
         {"<a>\t\n\r\n" + QString(40, 'x') + "\t</a>", "\t\n\n" + QString(40, 'x') + "\t"},
         {"<a v='&#0065;&#9;\t'><!-- \t\r\n --><![CDATA[\t&x;]]><?pi \t?></a>", "\t&x;"},

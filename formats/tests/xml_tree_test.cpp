@@ -261,6 +261,11 @@ TEST(XParent, OrderedIndexFollowsTheOrderList)
     auto empty = el("p", {}, {el("x"), el("y")});
     EXPECT_EQ(empty->orderedIndex(u"", u"c", order, 1), 1u); // no ordered sibling: the fallback
     EXPECT_EQ(empty->orderedIndex(u"", u"c", order), 2u);
+    // A fallback past the children is the end, and the element goes there.
+    const size_t past = empty->orderedIndex(u"", u"c", order, 7);
+    EXPECT_EQ(past, 2u);
+    empty->insert(past, el("c"));
+    EXPECT_EQ(empty->toXmlString(), "<p><x/><y/><c/></p>");
 
     p->insertOrdered(el("c"), order);
     EXPECT_EQ(p->toXmlString(), "<p> <b/><x/><b/><c/><d/></p>");

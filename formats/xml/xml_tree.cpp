@@ -395,7 +395,8 @@ size_t XParent::orderedIndex(QStringView namespaceUri, QStringView localName, XO
         return *last + 1;
     if (first)
         return *first;
-    return fallback.value_or(kids().size());
+    // A fallback past the children (noted before others were removed) is the end.
+    return std::min(fallback.value_or(kids().size()), kids().size());
 }
 
 void XParent::insertOrdered(XElementPtr element, XOrder order)

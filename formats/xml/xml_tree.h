@@ -525,7 +525,8 @@ public:
     // Where a new element of this name belongs among the children, by the
     // schema order list: after the last child ranked at or before it, else
     // before the first ranked after it, else fallback, else at the end. A name
-    // missing from the list always goes to the end.
+    // missing from the list always goes to the end, and so does a fallback past
+    // the children.
     [[nodiscard]] size_t orderedIndex(QStringView namespaceUri, QStringView localName, XOrder order,
                                       std::optional<size_t> fallback = std::nullopt) const;
     // Inserts element at the orderedIndex() of its own name.

@@ -79,8 +79,25 @@ qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
     return k;
 }
 
-// The first index from i on (n when none) of the quote, "<", "&" or a
-// character below U+0020: all that can end or mark an attribute value.
+// U+FFFE and U+FFFF are no characters of XML.
+bool isNonCharacter(char16_t c)
+{
+    return c >= 0xFFFE;
+}
+
+#ifdef __SSE2__
+// Lanes holding U+FFFE or U+FFFF: the only two whose value with the lowest bit
+// set is 0xFFFF.
+__m128i nonCharacters(__m128i v)
+{
+    const __m128i ones = _mm_set1_epi16(-1);
+    return _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), ones);
+}
+#endif
+
+// The first index from i on (n when none) of the quote, "<", "&", a
+// character below U+0020 or a non-character: all that can end or mark an
+// attribute value.
 qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
 {
 #ifdef __SSE2__
@@ -93,7 +110,7 @@ qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
         // v <= 0x1F, unsigned: nothing left after subtracting 0x1F with saturation.
         const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128());
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, lt)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(v, amp), low));
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), low), nonCharacters(v)));
         const int mask = _mm_movemask_epi8(hit);
         if (mask)
             return i + (__builtin_ctz(unsigned(mask)) >> 1);
@@ -101,7 +118,7 @@ qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
 #endif
     for (; i < n; ++i) {
         const char16_t c = p[i];
-        if (c == quote || c == u'<' || c == u'&' || c < 0x20)
+        if (c == quote || c == u'<' || c == u'&' || c < 0x20 || isNonCharacter(c))
             return i;
     }
     return n;
@@ -113,12 +130,14 @@ bool isForbiddenControl(char16_t c)
     return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
 }
 
-// The first index from i on (n when none) of "<", "&", or a character below
-// U+0020 other than tab and line feed (a carriage return, or one refused).
+// The first index from i on (n when none) of "<", "&", ">" (which may end a
+// "]]>"), a non-character, or a character below U+0020 other than tab and
+// line feed (a carriage return, or one refused).
 qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
 {
 #ifdef __SSE2__
     const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i gt = _mm_set1_epi16(u'>');
     const __m128i amp = _mm_set1_epi16(u'&');
     const __m128i control = _mm_set1_epi16(0x1F);
     const __m128i tab = _mm_set1_epi16(u'\t');
@@ -127,8 +146,9 @@ qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128());
         const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lf));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
-                                         _mm_andnot_si128(allowed, low));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(v, gt), nonCharacters(v)));
+        const __m128i hit = _mm_or_si128(marks, _mm_andnot_si128(allowed, low));
         const int mask = _mm_movemask_epi8(hit);
         if (mask)
             return i + (__builtin_ctz(unsigned(mask)) >> 1);
@@ -136,7 +156,7 @@ qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
 #endif
     for (; i < n; ++i) {
         const char16_t c = p[i];
-        if (c == u'<' || c == u'&' || (c < 0x20 && c != u'\t' && c != u'\n'))
+        if (c == u'<' || c == u'&' || c == u'>' || isNonCharacter(c) || (c < 0x20 && c != u'\t' && c != u'\n'))
             return i;
     }
     return n;
@@ -402,6 +422,12 @@ bool sameText(QStringView a, QStringView b)
     return true;
 }
 
+} // namespace
+
+// The name table of one read. Named rather than unnamed: the builder, a
+// friend of the tree's nodes and so not unnamed itself, holds it.
+namespace xml_reader_names {
+
 // A name of the part as the table shares it, with what every use asks of it,
 // and what followed it when last seen.
 struct NameInfo {
@@ -487,6 +513,13 @@ private:
     std::deque<NameInfo> m_infos; // stable addresses
     size_t m_count = 0;
 };
+
+} // namespace xml_reader_names
+
+namespace {
+
+using xml_reader_names::NameInfo;
+using xml_reader_names::NameTable;
 
 } // namespace
 
@@ -698,11 +731,11 @@ private:
     }
 
     // Comments, CDATA sections, processing instructions and the document type
-    // hold any character but the controls XML forbids.
+    // hold any character but the controls and non-characters XML forbids.
     void checkControls(qsizetype from, qsizetype to) const
     {
         for (qsizetype i = from; i < to; ++i)
-            if (isForbiddenControl(m_p[i]))
+            if (isForbiddenControl(m_p[i]) || isNonCharacter(m_p[i]))
                 fail();
     }
 
@@ -841,8 +874,8 @@ private:
 
     void readText()
     {
-        // White space first (all of it, often); past it, only "<", "&" and
-        // carriage returns matter.
+        // White space first (all of it, often); past it, only "<", "&", ">"
+        // and carriage returns matter.
         bool plain = true;
         qsizetype lt = m_pos;
         while (lt < m_n && isSpace(m_p[lt])) {
@@ -854,10 +887,18 @@ private:
             lt = scanText(m_p, lt, m_n);
             if (lt >= m_n || m_p[lt] == u'<')
                 break;
+            const char16_t c = m_p[lt];
+            if (c == u'>') {
+                // Character data never holds "]]>", the end of a CDATA section.
+                if (lt - m_pos >= 2 && m_p[lt - 1] == u']' && m_p[lt - 2] == u']')
+                    fail();
+                ++lt;
+                continue;
+            }
             plain = false;
-            if (m_p[lt] == u'&')
+            if (c == u'&')
                 lt = skipReference(lt);
-            else if (m_p[lt] == u'\r')
+            else if (c == u'\r')
                 ++lt;
             else
                 fail();
@@ -1138,7 +1179,7 @@ private:
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
-                if (v == u'<' || isForbiddenControl(v))
+                if (v == u'<' || isForbiddenControl(v) || isNonCharacter(v))
                     fail();
                 plain = false;
                 valueEnd = v == u'&' ? skipReference(valueEnd) : valueEnd + 1;

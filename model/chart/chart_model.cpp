@@ -22,6 +22,7 @@ ChartModel ChartModel::copyWith(const Changes& c) const
         c.valueAxis ? *c.valueAxis : valueAxis,
         c.dataLabels ? *c.dataLabels : dataLabels,
         Extras(),
+        c.date1904.value_or(date1904),
     };
 }
 
@@ -57,13 +58,14 @@ bool ChartModel::operator==(const ChartModel& o) const
         return true;
     return type == o.type && grouping == o.grouping && categories == o.categories && series == o.series
         && title == o.title && legendVisible == o.legendVisible && legendPosition == o.legendPosition
-        && categoryAxis == o.categoryAxis && valueAxis == o.valueAxis && dataLabels == o.dataLabels;
+        && categoryAxis == o.categoryAxis && valueAxis == o.valueAxis && dataLabels == o.dataLabels
+        && date1904 == o.date1904;
 }
 
 size_t ChartModel::hash() const
 {
     return hashAll(type, grouping, categories, series, title, legendVisible, legendPosition, categoryAxis,
-                   valueAxis, dataLabels, Extras::none());
+                   valueAxis, dataLabels, Extras::none(), date1904);
 }
 
 QString ChartModel::toString() const

@@ -31,6 +31,9 @@ struct ChartModel {
     ChartAxis valueAxis;    // the Y axis of scatter charts
     ChartDataLabels dataLabels;
     Extras extras; // kept from an imported file; no part in equality
+    // Date codes count serial days from 1 January 1904 (0) instead of from
+    // 1 January 1900 (1), as the file's spreadsheet did.
+    bool date1904 = false;
 
     // Changes for copyWith; an absent member keeps the field. The title takes an
     // inner optional: std::optional<QString>() clears it.
@@ -45,6 +48,7 @@ struct ChartModel {
         std::optional<ChartAxis> categoryAxis = {};
         std::optional<ChartAxis> valueAxis = {};
         std::optional<ChartDataLabels> dataLabels = {};
+        std::optional<bool> date1904 = {};
     };
     // The copy's extras are empty, whatever changes.
     [[nodiscard]] ChartModel copyWith(const Changes& changes) const;

@@ -1,11 +1,13 @@
 // Chart numbers as text: spreadsheet-style format codes, locale number symbols,
 // and reading numbers that a user typed.
 //
-// Only the first section of a format code counts and only fixed-point codes are
+// Only the first section of a format code counts. Fixed-point codes are
 // recognised (digits, grouping, decimals, percent, literal prefix and suffix,
-// currency brackets); scientific, fraction and text codes are not, and a number
-// under such a code is written plainly. Nothing here looks at the process locale:
-// the symbols always come in as values.
+// currency brackets), and so are date and time codes ("m/d/yyyy", "d-mmm-yy",
+// "h:mm AM/PM"), which show the number as a spreadsheet serial day; scientific,
+// fraction and text codes are not, and a number under such a code is written
+// plainly. Nothing here looks at the process locale: the symbols always come in
+// as values, and month and day names are English.
 #pragma once
 
 #include <QString>
@@ -58,13 +60,26 @@ public:
     // not recognised, the number is rounded to decimals places when given and written
     // plainly with the symbols' decimal separator, without grouping. At most 20
     // decimal places are written.
+    //
+    // A code that is no fixed-point code but holds the day, month, year, hour,
+    // minute or second letters of spreadsheet date codes (d to dddd, m to mmmmm,
+    // yy, yyyy, h, hh, m and mm as minutes after an hour or before a second, s,
+    // ss, AM/PM, with quoted and escaped literals and "[$-409]" locale brackets)
+    // writes the number as a date: the whole part counts days, 1 being 1 January
+    // 1900 with the spreadsheet's 29 February 1900 as day 60 (0 being 1 January
+    // 1904 with date1904), the fraction the time of day to the nearest second.
+    // A number before the first day or past the year 9999 is written plainly.
     [[nodiscard]] static QString format(const std::optional<QString>& code, const ChartNumberSymbols& symbols,
-                                        double value, std::optional<int> decimals = std::nullopt);
+                                        double value, std::optional<int> decimals = std::nullopt,
+                                        bool date1904 = false);
 
-    // The reading of a code; nullopt when it is not recognised. Readings are kept in
-    // a per-thread map of at most 256 codes (emptied whole when it would grow past
-    // that), so formatting with the same code again costs one lookup.
+    // The fixed-point reading of a code; nullopt when it is not one (a date code
+    // included). Readings are kept in a per-thread map of at most 256 codes
+    // (emptied whole when it would grow past that), so formatting with the same
+    // code again costs one lookup.
     [[nodiscard]] static std::optional<Parsed> parse(const QString& code);
+    // Whether the code is read as a date code (through the same map).
+    [[nodiscard]] static bool isDateCode(const QString& code);
 
     // Codes held in the calling thread's map (for tests of the bound).
     [[nodiscard]] static size_t cachedCodes();

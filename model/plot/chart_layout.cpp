@@ -42,6 +42,15 @@ ChartTextStyle styleOf(double size, const FixedColor& color)
     return ChartTextStyle{size, color, false};
 }
 
+// A category a spreadsheet kept as a number ("37261", "1.5", "2E3"), or none.
+std::optional<double> numericCategory(const QString& name)
+{
+    for (const QChar c : name)
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
+            return std::nullopt;
+    return ChartNumbers::parse(name, ChartNumberSymbols{});
+}
+
 } // namespace
 
 ChartLayout::ChartLayout(const ResolvedChart& chart, double width, double height, const ChartTextMeasure* measure,
@@ -143,9 +152,16 @@ std::optional<QString> ChartLayout::valueFormatCode() const
 
 QString ChartLayout::categoryName(int64_t j) const
 {
-    if (j >= 0 && j < int64_t(m_model.categories.size()))
-        return m_model.categories[size_t(j)];
-    return intText(j + 1);
+    if (j < 0 || j >= int64_t(m_model.categories.size()))
+        return intText(j + 1);
+    const QString& name = m_model.categories[size_t(j)];
+    // Numbers (dates among them) show through the category axis' code; other
+    // names, and numbers under a code that is not understood, stay as written.
+    const std::optional<QString>& code = m_model.categoryAxis.numberFormat;
+    if (code && (ChartNumberFormat::parse(*code) || ChartNumberFormat::isDateCode(*code)))
+        if (const auto number = numericCategory(name))
+            return ChartNumberFormat::format(code, m_symbols, *number, std::nullopt, m_model.date1904);
+    return name;
 }
 
 QString ChartLayout::dataLabelText(int64_t j, double value, std::optional<double> share) const
@@ -155,7 +171,8 @@ QString ChartLayout::dataLabelText(int64_t j, double value, std::optional<double
     if (labels.showCategory)
         parts << categoryName(j);
     if (labels.showValue)
-        parts << ChartNumberFormat::format(m_model.valueAxis.numberFormat, m_symbols, value, valueDecimals(value));
+        parts << ChartNumberFormat::format(m_model.valueAxis.numberFormat, m_symbols, value, valueDecimals(value),
+                                           m_model.date1904);
     if (labels.showPercent && share)
         parts << ChartNumberFormat::format(QStringLiteral("0%"), m_symbols, *share);
     return parts.join(QStringLiteral("; "));
@@ -227,7 +244,7 @@ ChartScale ChartLayout::valueScale(double lo, double hi, const ChartAxis& axis, 
 
 QString ChartLayout::tickLabel(double v, const std::optional<QString>& code, const ChartScale& scale) const
 {
-    return ChartNumberFormat::format(code, m_symbols, v, scale.decimals());
+    return ChartNumberFormat::format(code, m_symbols, v, scale.decimals(), m_model.date1904);
 }
 
 double ChartLayout::widestTickLabel(const ChartScale& scale, const std::optional<QString>& code) const

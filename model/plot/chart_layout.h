@@ -64,7 +64,8 @@ public:
     [[nodiscard]] ChartTextSize measure(const QString& text, const ChartTextStyle& style) const;
     // The value axis' own code; "0%" for percent-stacked category charts without one.
     [[nodiscard]] std::optional<QString> valueFormatCode() const;
-    // Category j's name, or its one-based number past the end of the list.
+    // Category j's name (a number in it formatted with the category axis' code
+    // when that is understood), or its one-based number past the end of the list.
     [[nodiscard]] QString categoryName(int64_t j) const;
     // The data label of point j: category, value, share as the model asks, "; "-joined.
     [[nodiscard]] QString dataLabelText(int64_t j, double value, std::optional<double> share) const;

@@ -433,6 +433,30 @@ TEST(CategoryPlot, TickLabelsUseTheLocaleSymbols)
     EXPECT_EQ(ChartLayout::layout(resolved(m), 400, 300, kMono, Portuguese()), scene);
 }
 
+TEST(CategoryPlot, NumericCategoriesShowThroughTheCategoryAxisCode)
+{
+    ChartModel m = chartOf(ChartType::line, {"37261", "37262", "Q3", "1.5"}, {series("s", {1.0, 2.0, 3.0, 4.0})});
+    m.dataLabels.showCategory = true;
+    m.categoryAxis.numberFormat = QStringLiteral("d-mmm-yy");
+    const auto scene = layOut(m, 600, 300);
+    for (const char* label : {"5-Jan-02", "6-Jan-02", "Q3", "1-Jan-00"})
+        EXPECT_TRUE(lastText(scene, QString::fromUtf8(label))) << label;
+    EXPECT_FALSE(hasText(scene, QStringLiteral("37261")));
+
+    // The chart's 1904 dates, and a fixed-point code with the locale's symbols.
+    m.date1904 = true;
+    EXPECT_TRUE(hasText(layOut(m, 600, 300), QStringLiteral("6-Jan-06")));
+    m.categoryAxis.numberFormat = QStringLiteral("0.0");
+    const auto fixed = layOut(m, 600, 300, ChartNumberSymbols{QStringLiteral(","), QStringLiteral(".")});
+    EXPECT_TRUE(hasText(fixed, QStringLiteral("37261,0")));
+    EXPECT_TRUE(hasText(fixed, QStringLiteral("1,5")));
+    // A code that is not understood leaves the names as written.
+    m.categoryAxis.numberFormat = QStringLiteral("@");
+    EXPECT_TRUE(hasText(layOut(m, 600, 300), QStringLiteral("37261")));
+    m.categoryAxis.numberFormat = std::nullopt;
+    EXPECT_TRUE(hasText(layOut(m, 600, 300), QStringLiteral("1.5")));
+}
+
 TEST(CategoryPlot, AxisTitlesTakeTheirBands)
 {
     ChartModel m = chartOf(ChartType::column, {"a"}, {series("s", {1.0})});

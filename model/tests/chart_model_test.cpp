@@ -141,11 +141,13 @@ TEST(ChartModel, CopyWithReplacesOnlyTheGivenFields)
         .categoryAxis = ChartAxis().copyWith({.visible = false}),
         .valueAxis = ChartAxis().copyWith({.gridLines = true}),
         .dataLabels = ChartDataLabels().copyWith({.showPercent = true}),
+        .date1904 = true,
     });
     EXPECT_EQ(all, (ChartModel{ChartType::pie, ChartGrouping::clustered, {"x"}, {series("only", 1)}, QString("Novo"),
                                false, LegendPosition::top, ChartAxis{std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, false},
                                ChartAxis{std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, true},
-                               ChartDataLabels{false, true, false, DataLabelPosition::automatic}, Extras()}));
+                               ChartDataLabels{false, true, false, DataLabelPosition::automatic}, Extras(), true}));
+    EXPECT_NE(all, all.copyWith({.date1904 = false}));
 }
 
 TEST(ChartModel, CopyWithCanClearTheTitle)

@@ -59,6 +59,91 @@ TEST(ChartNumberFormat, UnrecognisedCodesWritePlainly)
     EXPECT_EQ(ChartNumberFormat::format(std::nullopt, kDefault, 0.1 + 0.2), QStringLiteral("0.3"));
 }
 
+TEST(ChartNumberFormat, DateCodesWriteSerialDaysAsDates)
+{
+    struct DateCase {
+        const char* code;
+        double serial;
+        bool date1904;
+        const char* expected;
+    };
+    const DateCase cases[] = {
+        // 37261 is Saturday 5 January 2002.
+        {"m/d/yyyy", 37261, false, "1/5/2002"},
+        {"m/d/yy", 37261, false, "1/5/02"},
+        {"d-mmm-yy", 37261, false, "5-Jan-02"},
+        {"dd/mm/yyyy", 37261, false, "05/01/2002"},
+        {"dddd\\, mmmm d\\, yyyy", 37261, false, "Saturday, January 5, 2002"},
+        {"ddd mmm", 37261, false, "Sat Jan"},
+        {"mmmmm yy", 37261, false, "J 02"},
+        {"DD-MMM-YYYY", 37261, false, "05-Jan-2002"},
+        {"[$-409]mmmm yyyy", 37261, false, "January 2002"},
+        {"[$-F800]dddd\\,\\ mmmm dd\\,\\ yyyy", 37261, false, "Saturday, January 05, 2002"},
+        {"d \"de\" mmmm", 37261, false, "5 de January"},
+        {"m/d/yyyy;@", 45000, false, "3/15/2023"},
+        {"yyyy-mm-dd", 2958465, false, "9999-12-31"},
+        // times: m is the minute after an hour or before a second
+        {"h:mm", 0.5, false, "12:00"},
+        {"h:mm AM/PM", 0.75, false, "6:00 PM"},
+        {"hh:mm:ss am/pm", 0, false, "12:00:00 am"},
+        {"hh:mm:ss", 0.25 + 90.0 / 86400, false, "06:01:30"},
+        {"mm:ss", 61.0 / 86400, false, "01:01"},
+        {"m/d/yyyy h:mm", 37261.75, false, "1/5/2002 18:00"},
+        {"h \"h\" m", 0.5 + 7.0 / 1440, false, "12 h 7"},
+        {"yyyy-mm-dd hh:mm:ss", 37261.9999999999, false, "2002-01-06 00:00:00"}, // the nearest second
+        // the spreadsheet's 1900: a 29 February that never was, and its eve of 1 January
+        {"yyyy-mm-dd", 1, false, "1900-01-01"},
+        {"yyyy-mm-dd", 59, false, "1900-02-28"},
+        {"yyyy-mm-dd", 60, false, "1900-02-29"},
+        {"yyyy-mm-dd", 61, false, "1900-03-01"},
+        {"yyyy-mm-dd", 0, false, "1900-01-00"},
+        {"dddd", 1, false, "Sunday"},
+        {"dddd", 61, false, "Thursday"},
+        // the 1904 date system counts from 0 on Friday 1 January 1904
+        {"yyyy-mm-dd dddd", 0, true, "1904-01-01 Friday"},
+        {"m/d/yyyy", 37261 - 1462, true, "1/5/2002"},
+        {"dddd", 37261 - 1462, true, "Saturday"},
+    };
+    for (const auto& c : cases) {
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_TRUE(ChartNumberFormat::isDateCode(code)) << c.code;
+        EXPECT_FALSE(ChartNumberFormat::parse(code)) << c.code;
+        EXPECT_EQ(ChartNumberFormat::format(code, kDefault, c.serial, std::nullopt, c.date1904),
+                  QString::fromUtf8(c.expected))
+            << c.code << " " << c.serial;
+    }
+}
+
+TEST(ChartNumberFormat, WhatNoDateShowsIsWrittenPlainly)
+{
+    struct PlainCase {
+        const char* code;
+        double value;
+        const char* expected;
+    };
+    const PlainCase cases[] = {
+        {"m/d/yyyy", -1, "-1"},                 // before the first day
+        {"yyyy", 2958466, "2958466"},           // past the year 9999
+        {"[h]:mm", 1.5, "1.5"},                 // elapsed time
+        {"m/d/yyyy 0", 37261, "37261"},         // digits in a date
+        {"yyyy \\e g", 37261, "37261"},         // letters no date has
+        {"mmmmmm", 37261, "37261"},
+        {"\"date\"", 37261, "37261"},           // no field at all
+        {"a/p", 0.5, "0.5"},
+        // codes of numbers keep their reading, whatever letters they hold
+        {"0.0", 37261, "37261.0"},
+        {"#,##0 \"days\"", 37261, "37,261 days"},
+        {"0%", 0.25, "25%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartNumberFormat::format(QString::fromUtf8(c.code), kDefault, c.value), QString::fromUtf8(c.expected))
+            << c.code << " " << c.value;
+    EXPECT_FALSE(ChartNumberFormat::isDateCode(QStringLiteral("0.0")));
+    EXPECT_FALSE(ChartNumberFormat::isDateCode(QStringLiteral("General")));
+    // A whole number written plainly has no decimals.
+    EXPECT_EQ(ChartNumberFormat::format(std::nullopt, kDefault, 37261.0), QStringLiteral("37261"));
+}
+
 TEST(ChartNumberFormat, NonFiniteNumbersGiveEmptyText)
 {
     for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {

@@ -32,6 +32,8 @@ namespace pellavo::formats {
 namespace {
 
 constexpr int64_t kOdpFrMaxSvgBytes = 10485760;
+// Bytes that decide a picture's format: all that ImageFormats::detect looks at.
+constexpr int64_t kOdpFrPictureHead = 4096;
 
 QString odpFrWithoutDotSlash(QString text)
 {
@@ -166,21 +168,18 @@ std::optional<QString> OdpReader::mediaFor(const QString& href)
         if (!entry || name.endsWith(u'/') || entry->uncompressedSize == 0)
             return std::nullopt;
         using model::ImageFormat;
-        if (entry->uncompressedSize > kOdpFrMaxSvgBytes) {
-            // Only raster pictures may be this large: look at the head first.
-            const QByteArray head = m->package.index().readHead(*entry, 64, m->package.limits());
-            if (model::ImageFormats::detect(head) == ImageFormat::svg)
-                return std::nullopt;
-        }
-        const QByteArray bytes = m->package.readBytes(name);
-        const ImageFormat format = model::ImageFormats::detect(bytes);
+        // The head decides: only a picture is read whole, never a video or
+        // anything else a picture reference happens to name.
+        const QByteArray head = m->package.index().readHead(*entry, kOdpFrPictureHead, m->package.limits());
+        const ImageFormat format = model::ImageFormats::detect(head);
         static const std::array<ImageFormat, 8> accepted{ImageFormat::jpeg, ImageFormat::png, ImageFormat::gif,
                                                          ImageFormat::bmp,  ImageFormat::webp, ImageFormat::svg,
                                                          ImageFormat::emf,  ImageFormat::wmf};
         if (std::find(accepted.begin(), accepted.end(), format) == accepted.end())
             return std::nullopt;
-        if (format == ImageFormat::svg && bytes.size() > kOdpFrMaxSvgBytes)
+        if (format == ImageFormat::svg && entry->uncompressedSize > kOdpFrMaxSvgBytes)
             return std::nullopt;
+        const QByteArray bytes = entry->uncompressedSize <= kOdpFrPictureHead ? head : m->package.readBytes(name);
         const std::optional<model::ImageProbe> probe = model::ImageProbe::probe(bytes);
         QString id = nextId(model::IdKind::media);
         m->entities.push_back(model::makeRef<model::MediaItem>(

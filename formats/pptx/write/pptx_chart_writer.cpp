@@ -273,7 +273,7 @@ std::vector<XElementPtr> PptxChartBuild::chartSpaceChildren(const model::ChartMo
         chart.push_back(c(u"extLst", {}, {legendExtension(model.legendPosition)}));
 
     std::vector<XElementPtr> children;
-    children.push_back(val(u"date1904", QStringLiteral("0")));
+    children.push_back(val(u"date1904", chartFlag(model.date1904)));
     children.push_back(val(u"roundedCorners", QStringLiteral("0")));
     children.push_back(c(u"chart", {}, std::move(chart)));
     children.push_back(noFillShape());
