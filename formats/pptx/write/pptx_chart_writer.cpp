@@ -395,7 +395,7 @@ XElementPtr PptxChartBuild::series(const model::ChartModel& model, int index, in
         std::vector<QString> categories(size_t(std::max(count, 0)));
         for (size_t k = 0; k < categories.size() && k < model.categories.size(); ++k)
             categories[k] = model.categories[k];
-        children.push_back(c(u"cat", {}, {strRef(sheetCategoryRange(count), categories)}));
+        children.push_back(c(u"cat", {}, {categoryRef(model, count, categories)}));
         children.push_back(c(u"val", {}, {numRef(sheetValueRange(index, count), padValues(item.values, count))}));
         if (type == ChartType::line)
             children.push_back(val(u"smooth", QStringLiteral("0")));
@@ -467,10 +467,31 @@ XElementPtr PptxChartBuild::strRef(const QString& formula, const std::vector<QSt
     return c(u"strRef", {}, {c(u"f", {}, {chartTextNode(formula)}), c(u"strCache", {}, std::move(cache))});
 }
 
-XElementPtr PptxChartBuild::numRef(const QString& formula, const model::ChartValues& values)
+XElementPtr PptxChartBuild::categoryRef(const model::ChartModel& model, int count, const std::vector<QString>& texts)
+{
+    // Dates are kept as the serial days they are, under the date code the
+    // category axis takes from its source: written as text they would read back
+    // as plain labels and lose the axis's dates.
+    const std::optional<QString>& code = model.categoryAxis.numberFormat;
+    if (!code || !model::ChartNumberFormat::isDateCode(*code))
+        return strRef(sheetCategoryRange(count), texts);
+    model::ChartValues days(texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (texts[k].isEmpty())
+            continue;
+        bool ok = false;
+        const double day = texts[k].toDouble(&ok); // C locale whatever the process's
+        if (!ok || !std::isfinite(day))
+            return strRef(sheetCategoryRange(count), texts);
+        days[k] = day;
+    }
+    return numRef(sheetCategoryRange(count), days, *code);
+}
+
+XElementPtr PptxChartBuild::numRef(const QString& formula, const model::ChartValues& values, const QString& formatCode)
 {
     std::vector<XNodePtr> cache;
-    cache.push_back(c(u"formatCode", {}, {chartTextNode(QStringLiteral("General"))}));
+    cache.push_back(c(u"formatCode", {}, {chartTextNode(formatCode)}));
     cache.push_back(val(u"ptCount", chartInt(int64_t(values.size()))));
     for (size_t k = 0; k < values.size(); ++k) {
         if (!values[k] || !std::isfinite(*values[k]))

@@ -102,7 +102,11 @@ public:
     [[nodiscard]] XElementPtr strRef(const QString& formula, const std::vector<QString>& texts);
     // c:numRef with its cache: one point per finite value; the others are gaps
     // that still count.
-    [[nodiscard]] XElementPtr numRef(const QString& formula, const model::ChartValues& values);
+    [[nodiscard]] XElementPtr numRef(const QString& formula, const model::ChartValues& values,
+                                     const QString& formatCode = QStringLiteral("General"));
+    // The categories' reference: c:numRef of serial days under the category
+    // axis's date code when every category is a number, else c:strRef.
+    [[nodiscard]] XElementPtr categoryRef(const model::ChartModel& model, int count, const std::vector<QString>& texts);
     [[nodiscard]] XElementPtr externalData(const QString& relId);
 
     // --- Axes, labels, legend, titles ---
