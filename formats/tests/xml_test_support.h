@@ -3,6 +3,7 @@
 
 #include "formats/package/package_problem.h"
 #include "formats/xml/xml_part.h"
+#include "model/tests/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace pellavo::formats {
 

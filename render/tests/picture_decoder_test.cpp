@@ -4,7 +4,7 @@
 
 #include "render/tests/gui_app.h"
 #include "render/tests/metafile_builder.h"
-#include "render/tests/qstring_print.h"
+#include "model/tests/qstring_print.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "model/document/presentation.h"
 
 #include "render/tests/gui_app.h"
-#include "render/tests/qstring_print.h"
+#include "model/tests/qstring_print.h"
 
 #include <QPainter>
 

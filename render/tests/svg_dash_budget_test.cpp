@@ -2,7 +2,7 @@
 #include "render/vector/svg_text_scan.h"
 #include "render/vector/svg_xml.h"
 
-#include "render/tests/qstring_print.h"
+#include "model/tests/qstring_print.h"
 
 #include <gtest/gtest.h>
 

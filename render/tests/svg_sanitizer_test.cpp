@@ -4,7 +4,7 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "render/tests/qstring_print.h"
+#include "model/tests/qstring_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "render/vector/svg_xml.h"
 
-#include "render/tests/qstring_print.h"
+#include "model/tests/qstring_print.h"
 
 #include <gtest/gtest.h>
 
