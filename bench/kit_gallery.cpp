@@ -588,6 +588,23 @@ private:
         for (const auto& [name, style] : presets) {
             layout->addWidget(new TextSample(page, QString::fromLatin1(name), style));
         }
+        // The font's own figures above, the kit's tabular ones below: the columns
+        // of the lower pair line up whatever the font.
+        for (bool tabular : {false, true}) {
+            for (const char* digits : {"11:11 1.111 111 %", "88:88 8.888 888 %"}) {
+                const QString text = QString::fromLatin1(digits);
+                auto* sample = new KitText(page);
+                sample->setObjectName(tabular ? QStringLiteral("figures-tabular") : QStringLiteral("figures-font"));
+                new Rebuilt(sample, [text, tabular](QWidget* w) {
+                    auto style = UxTextStyles::sized(w, 20);
+                    if (tabular) {
+                        style = style.withTabularFigures();
+                    }
+                    static_cast<KitText*>(w)->setProps(uxTextProps(style, text));
+                });
+                layout->addWidget(sample);
+            }
+        }
         layout->addStretch(1);
         return page;
     }
