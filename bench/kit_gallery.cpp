@@ -11,7 +11,7 @@
 // "reduceMotion", "page"); options given on the command line win. A script holds
 // one step a line: click|rightclick|hover|focus NAME, drag NAME DX DY, key SEQ,
 // type TEXT, wait MS, set theme|locale|reduce-motion VALUE, dump, shot FILE, quit.
-// With a script the kit clock is manual and `wait` advances it. Every callback a
+// With a script the kit clock is manual and `wait` advances it (frames included). Every callback a
 // control reports prints "event<TAB>control<TAB>callback<TAB>value". --dump prints
 // one JSON object: "windows", "routes", "entries" and "widgets" (each named widget's
 // "name", "class", "geometry" [x, y, w, h] in its window, "visible", "focused" and
@@ -29,6 +29,7 @@
 #include "l10n/date_formats.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "render/frames/frame_clock.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_localizations.h"
@@ -1035,7 +1036,9 @@ int main(int argc, char** argv)
     });
     QApplication::setStyle(UxThemeFactory::createStyle());
     if (!script.isEmpty()) {
+        // Kit timers, animations and the frames that run after-frame work all wait for `wait`.
         KitClock::shared().setManual(true);
+        KitClock::shared().driveFrames(render::FrameClock::shared());
     }
     Gallery gallery(settings);
     const QStringList wh = size.split(QLatin1Char('x'));
