@@ -452,11 +452,13 @@ TEST(OdpPatcher, NamingAndBehaviourAreWrittenOnTheElement)
         const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
         const qsizetype at = content.indexOf(QStringLiteral("<draw:rect"));
         const QString firstElement = content.mid(at, content.indexOf(QStringLiteral("<draw:rect"), at + 1) - at);
-        if (c.present)
+        if (c.present) {
             EXPECT_TRUE((c.inStyle ? content : firstElement).contains(QString::fromUtf8(c.present)))
                 << c.name << ": " << content.toStdString();
-        if (c.absent)
+        }
+        if (c.absent) {
             EXPECT_FALSE(firstElement.contains(QString::fromUtf8(c.absent))) << c.name;
+        }
         Opened again(committedPackage(deck.patcher(edited(deck.presentation(), {first->withBase(base)})).patch()));
         const model::ObjectBase& read = again.objects()[0]->base();
         EXPECT_EQ(read.hidden, base.hidden) << c.name;

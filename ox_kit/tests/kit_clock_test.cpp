@@ -16,7 +16,8 @@ TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
 {
     pellavo::ox::testing::kitTestApp();
     KitClock clock;
-    clock.setManual(true);
+    clock.setManual(true); // time stands still from here: a busy machine may already have counted a millisecond
+    const int64_t start = clock.now();
     std::vector<int> fired;
     QObject context;
     auto* doomed = new QObject;
@@ -30,7 +31,7 @@ TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
     EXPECT_EQ(fired, std::vector<int>{10});
     clock.advance(1);
     EXPECT_EQ(fired, (std::vector<int>{10, 50}));
-    EXPECT_EQ(clock.now(), 50);
+    EXPECT_EQ(clock.now(), start + 50);
     EXPECT_EQ(clock.pending(), 0);
 }
 
