@@ -61,6 +61,11 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
         EXPECT_EQ(pixel(image, 0.52, y), 0xFF0000FFu);
         EXPECT_EQ(pixel(image, 0.98, y), 0xFF0000FFu);
     }
+    // The widget paints the same through its paint event.
+    stage.resize(640, 360);
+    const QImage grabbed = stage.grab().toImage();
+    EXPECT_EQ(pixel(grabbed, 0.48, 0.5), 0xFFFF0000u);
+    EXPECT_EQ(pixel(grabbed, 0.52, 0.5), 0xFF0000FFu);
     clock.advance(500ms); // the transition is over: the stage lets the clock rest
     EXPECT_FALSE(clock.isActive(&stage));
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
@@ -125,6 +130,15 @@ TEST_F(SlideStageTest, ANewClockKeepsThePreparedSlidesANewSourceDropsThem)
     stage.setAnimations(player);
     EXPECT_TRUE(s2->isDisposed());
     EXPECT_EQ(stage.images().preparedCount(), 0u);
+
+    // New decoded pictures: everything is recorded and prepared anew.
+    (void)paint(stage, QSize(320, 180));
+    const StagePreparedRef again = stage.images().find("s2");
+    ASSERT_TRUE(again);
+    const int generation = drawing.pictures.generation();
+    stage.imagesChanged();
+    EXPECT_TRUE(again->isDisposed());
+    EXPECT_EQ(drawing.pictures.generation(), generation + 1);
 }
 
 TEST_F(SlideStageTest, AMissingSlideShowsThePlaceholderOverTheStageOnly)

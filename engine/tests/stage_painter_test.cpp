@@ -156,6 +156,20 @@ TEST_F(StagePainterTest, ATransitionComposesEachSideOncePerKey)
     }
     EXPECT_EQ(out->compositions(), 1);
     EXPECT_EQ(painter.current->compositions(), 1);
+
+    // The observer hears of every paint and of the road taken.
+    struct Log final : StagePaintObserver {
+        void painted(const StageFrame& frame, int64_t, bool transition) override
+        {
+            seen.emplace_back(frame.slideId.value_or(""), transition);
+        }
+        std::vector<std::pair<QString, bool>> seen;
+    } log;
+    painter.observer = &log;
+    (void)paint(painter);
+    clock.advance(1s);
+    (void)paint(painter);
+    EXPECT_EQ(log.seen, (std::vector<std::pair<QString, bool>>{{"s2", true}, {"s2", false}}));
 }
 
 TEST_F(StagePainterTest, ATransitionWithoutItsOutgoingSlideShowsTheIncomingOne)
