@@ -139,6 +139,34 @@ void SlideStage::setObserver(StagePaintObserver* observer)
     m_observer = observer;
 }
 
+void SlideStage::setErrorBuilder(ErrorBuilder builder)
+{
+    m_errorBuilder = std::move(builder);
+    showError(std::nullopt);
+    update();
+}
+
+void SlideStage::showError(const std::optional<QString>& error)
+{
+    if (!error || !m_errorBuilder) {
+        delete m_errorWidget;
+        m_errorWidget = nullptr;
+        m_shownError.reset();
+        return;
+    }
+    if (!m_errorWidget || m_shownError != error) {
+        delete m_errorWidget;
+        m_errorWidget = m_errorBuilder(this, *error);
+        m_shownError = error;
+        if (!m_errorWidget)
+            return;
+        m_errorWidget->setParent(this);
+        m_errorWidget->show();
+    }
+    if (m_errorWidget)
+        m_errorWidget->setGeometry(m_stageRect.toAlignedRect());
+}
+
 void SlideStage::imagesChanged()
 {
     m_pictures->imagesChanged();
@@ -205,7 +233,10 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     stagePainter.transitions = m_transitions ? m_transitions : &m_ownTransitions;
     stagePainter.background = m_background;
     stagePainter.stageRect = m_stageRect;
-    stagePainter.failed = m_frame.slideId && m_images && m_images->failureOf(*m_frame.slideId).has_value();
+    std::optional<QString> failure;
+    if (m_frame.slideId && m_images)
+        failure = m_images->failureOf(*m_frame.slideId);
+    stagePainter.failed = failure.has_value();
     stagePainter.observer = m_observer;
     stagePainter.renderer = m_renderer;
     stagePainter.pictures = m_pictures;
@@ -214,6 +245,7 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
         render::Canvas canvas(painter);
         stagePainter.paint(canvas, size);
     }
+    showError(failure);
     tick();
 }
 

@@ -20,7 +20,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellavo::model {
 class Presentation;
@@ -63,6 +65,10 @@ public:
     void setTransitions(const StageTransitions* transitions);
     void setBackground(uint32_t argb);
     void setObserver(StagePaintObserver* observer);
+    // Makes the element shown over the stage rectangle while the shown slide's
+    // preparation has failed (the stage owns it); none: the placeholder alone.
+    using ErrorBuilder = std::function<QWidget*(QWidget* parent, const QString& error)>;
+    void setErrorBuilder(ErrorBuilder builder);
     // Decoded pictures changed: record pictures anew and prepare every slide again.
     void imagesChanged();
 
@@ -89,6 +95,7 @@ private:
     void resetImages();
     void schedulePrefetch();
     [[nodiscard]] QSizeF slideSizePoints() const;
+    void showError(const std::optional<QString>& error);
 
     std::unique_ptr<model::Presentation> m_presentation;
     render::SlidePainter* m_renderer;
@@ -102,6 +109,9 @@ private:
     const StageTransitions* m_transitions = nullptr;
     uint32_t m_background = 0xFF000000;
     StagePaintObserver* m_observer = nullptr;
+    ErrorBuilder m_errorBuilder;
+    QWidget* m_errorWidget = nullptr; // a child: Qt deletes it with the stage
+    std::optional<QString> m_shownError;
     std::unique_ptr<StageSlideImages> m_images;
     double m_pixelScale = 0;
     QRectF m_stageRect;

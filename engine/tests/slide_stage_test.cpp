@@ -152,4 +152,37 @@ TEST_F(SlideStageTest, AMissingSlideShowsThePlaceholderOverTheStageOnly)
     EXPECT_EQ(image.pixel(200, 10), 0xFF000000u); // letterbox: the background
 }
 
+TEST_F(SlideStageTest, AFailedSlideShowsTheErrorElementOverTheStage)
+{
+    class Failing final : public render::SlidePainter {
+    public:
+        render::DrawListRef renderSlide(const Presentation&, const QString&, const render::ExcludedIds&) override
+        {
+            throw std::runtime_error("broken slide");
+        }
+        render::DrawListRef drawObject(const Presentation&, const QString&) override { return nullptr; }
+        render::NotesDrawing renderNotes(const Presentation&, const QString&, const Box&) override { return {}; }
+    } failing;
+    const Presentation deck = colourDeck({0xff0000, 0x00ff00}, {});
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(deck, failing, drawing.pictures, frame, clock, nullptr, &frames);
+    QString told;
+    stage.setErrorBuilder([&](QWidget* parent, const QString& error) {
+        told = error;
+        return new QWidget(parent);
+    });
+    const QImage image = paint(stage, QSize(400, 400));
+    EXPECT_EQ(image.pixel(200, 200), 0xFF2A2A2Au);
+    EXPECT_EQ(told, "broken slide");
+    const auto children = stage.findChildren<QWidget*>();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.front()->geometry(), QRect(0, 87, 400, 226)); // (0, 87.5, 400, 225) covered
+
+    // Another slide prepares: the element goes.
+    stage.setRenderer(drawing.renderer, drawing.pictures);
+    (void)paint(stage, QSize(400, 400));
+    EXPECT_TRUE(stage.findChildren<QWidget*>().isEmpty());
+}
+
 } // namespace slide_stage_test
