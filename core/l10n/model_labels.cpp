@@ -3,10 +3,14 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "l10n/catalogue.h"
 #include "model/animation/animation_enums.h"
+#include "model/animation/effect_repeat.h"
 #include "model/chart/chart_enums.h"
 #include "model/objects/layout.h"
 #include "model/objects/placeholder.h"
 #include "model/shapes/gallery_shape.h"
+
+#include <cmath>
+#include <limits>
 
 namespace pellavo::core {
 
@@ -325,6 +329,20 @@ QString effectOptionLabel(const C& texts, model::EffectClass effectClass, QStrin
             return texts.effectOptionPathRight();
     }
     return lookup(texts, kOptionValues, value).value_or(value.toString());
+}
+
+QString effectRepeatLabel(const C& texts, const model::EffectRepeat& repeat, const QString& decimalCount)
+{
+    if (repeat.untilNextClick)
+        return texts.effectRepeatUntilNextClick();
+    if (repeat.untilEndOfSlide)
+        return texts.effectRepeatUntilEndOfSlide();
+    // A count that is not a number repeats nothing.
+    if (!(repeat.count > 1.0))
+        return texts.effectRepeatNone();
+    if (repeat.count == std::floor(repeat.count) && repeat.count <= double(std::numeric_limits<int>::max()))
+        return texts.effectRepeatTimes(int(repeat.count));
+    return texts.effectRepeatTimesDecimal(decimalCount);
 }
 
 QString chartTypeLabel(const C& texts, model::ChartType type)

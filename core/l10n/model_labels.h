@@ -22,6 +22,7 @@ enum class DataLabelPosition : uint8_t;
 enum class LegendPosition : uint8_t;
 enum class ChartType : uint8_t;
 enum class ChartGrouping : uint8_t;
+struct EffectRepeat;
 } // namespace pellavo::model
 
 namespace pellavo::core {
@@ -60,6 +61,12 @@ class PellavoCoreLocalizations;
 // a message shows itself.
 [[nodiscard]] QString effectOptionLabel(const PellavoCoreLocalizations& texts, model::EffectClass effectClass,
                                         QStringView property, QStringView value);
+
+// How often an effect repeats: until the next click or the slide's end, "No
+// repeat" for a count of at most 1, a whole count by its plural, any other count
+// as decimalCount, which the caller formats for the locale ("1,5").
+[[nodiscard]] QString effectRepeatLabel(const PellavoCoreLocalizations& texts, const model::EffectRepeat& repeat,
+                                        const QString& decimalCount);
 
 [[nodiscard]] QString chartTypeLabel(const PellavoCoreLocalizations& texts, model::ChartType type);
 [[nodiscard]] QString chartGroupingLabel(const PellavoCoreLocalizations& texts, model::ChartGrouping grouping);
