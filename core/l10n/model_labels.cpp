@@ -78,6 +78,59 @@ constexpr Named kPresetNames[] = {
     {u"curvedConnector3", &C::shapeNameCurvedConnector},
 };
 
+constexpr Named kCompatFeatures[] = {
+    {u"smartArt", &C::smartArt},
+    {u"smartArtAsGroup", &C::compatSmartArtAsGroup},
+    {u"unknown", &C::compatUnknownContent},
+    {u"linkedMedia", &C::compatLinkedMedia},
+    {u"mediaOptions", &C::compatMediaOption},
+    {u"linkedImage", &C::compatLinkedImage},
+    {u"image", &C::compatUnreadableImage},
+    {u"section", &C::compatSection},
+    {u"customShow", &C::compatCustomShow},
+    {u"otherTextStylePerMaster", &C::compatTextStylePerMaster},
+    {u"themeBackground", &C::compatThemeBackground},
+    {u"colorMap", &C::compatMasterColorMap},
+    {u"shapeFormulas", &C::compatShapeFormulas},
+    {u"strokeAlign", &C::compatStrokeAlign},
+    {u"patternFill", &C::compatPatternFill},
+    {u"blur", &C::compatBlur},
+    {u"innerShadow", &C::compatInnerShadow},
+    {u"softEdge", &C::compatSoftEdges},
+    {u"reflection", &C::compatReflection},
+    {u"glow", &C::compatGlow},
+    {u"textDetail", &C::compatTabs},
+    {u"textColumns", &C::compatTextColumns},
+    {u"verticalText", &C::compatVerticalText},
+    {u"textPath", &C::compatWarpedText},
+    {u"effect", &C::compatUnsupportedEffect},
+    {u"slideSizeDiffers", &C::compatSlideSizes},
+    {u"embeddedFont", &C::compatEmbeddedFont},
+    {u"comment", &C::compatComment},
+    {u"macro", &C::compatMacro},
+    {u"externalLink", &C::compatLinkedFile},
+    {u"imageEffect", &C::compatImageEffect},
+    {u"imageMask", &C::compatImageMask},
+    {u"imageWithoutBytes", &C::compatImageWithoutFile},
+    {u"imageFormat", &C::compatImageFormat},
+    {u"transition", &C::compatSlideTransition},
+    {u"animation", &C::compatAnimation},
+    {u"control", &C::compatFormControl},
+    {u"ink", &C::compatInkDrawing},
+    {u"media", &C::compatMedia},
+    {u"formula", &C::compatMathFormula},
+    {u"embedded", &C::compatEmbeddedObject},
+    {u"diagram", &C::compatDiagram},
+    {u"chart", &C::compatChart},
+    {u"table", &C::compatTable},
+    {u"skewed", &C::compatSkewedShape},
+    {u"scene3d", &C::compatObject3d},
+    {u"extrusion", &C::compatExtrusion3d},
+    {u"unknownObject", &C::compatUnknownObject},
+    {u"deepGroup", &C::compatDeepGroup},
+    {u"action", &C::compatClickAction},
+};
+
 constexpr Named kThemeNames[] = {
     {u"papel", &C::builtinThemePaper},         {u"linha", &C::builtinThemeLine},
     {u"editorial", &C::builtinThemeEditorial}, {u"grafite", &C::builtinThemeGraphite},
@@ -393,6 +446,13 @@ QString dataLabelPositionLabel(const C& texts, model::DataLabelPosition position
     case DataLabelPosition::outsideEnd: return texts.dataLabelOutsideEnd();
     }
     return QString();
+}
+
+QString compatFeatureLabel(const C& texts, QStringView feature)
+{
+    if (auto label = lookup(texts, kCompatFeatures, feature))
+        return *label;
+    return texts.compatOtherItem(feature.toString());
 }
 
 QString builtinThemeName(const C& texts, QStringView themeId)

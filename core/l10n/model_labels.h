@@ -73,6 +73,10 @@ class PellavoCoreLocalizations;
 [[nodiscard]] QString legendPositionLabel(const PellavoCoreLocalizations& texts, model::LegendPosition position);
 [[nodiscard]] QString dataLabelPositionLabel(const PellavoCoreLocalizations& texts, model::DataLabelPosition position);
 
+// The compatibility report's label of a feature identifier ("scene3d" -> "3D
+// object"); an identifier without a label of its own is an "Other item" naming it.
+[[nodiscard]] QString compatFeatureLabel(const PellavoCoreLocalizations& texts, QStringView feature);
+
 // A built-in theme's name by its id ("aula" -> "Classroom"); an unknown id shows itself.
 [[nodiscard]] QString builtinThemeName(const PellavoCoreLocalizations& texts, QStringView themeId);
 // A built-in template's name by its id ("proposta" -> "Proposal"); an unknown id shows itself.

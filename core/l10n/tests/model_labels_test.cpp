@@ -238,6 +238,38 @@ TEST(ModelLabels, EffectNamesPropertiesAndOptions)
     EXPECT_EQ(core::effectOptionLabel(*de, EffectClass::motionPath, u"origin", u"right"), "Rechts");
 }
 
+TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
+{
+    const auto en = in("en");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"scene3d"), "3D object");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tabs");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
+    const char* const features[] = {
+        "smartArtAsGroup", "linkedMedia", "mediaOptions", "linkedImage", "image", "section", "customShow",
+        "otherTextStylePerMaster", "themeBackground", "colorMap", "shapeFormulas", "strokeAlign", "patternFill",
+        "blur", "innerShadow", "softEdge", "reflection", "glow", "textDetail", "textColumns", "verticalText",
+        "textPath", "effect", "slideSizeDiffers", "embeddedFont", "comment", "macro", "externalLink", "imageEffect",
+        "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
+        "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
+        "deepGroup", "action"};
+    for (const char* locale : kLocales) {
+        const auto t = in(locale);
+        QSet<QString> seen;
+        for (const char* feature : features) {
+            const QString label = core::compatFeatureLabel(*t, u8(feature));
+            EXPECT_FALSE(label.isEmpty() || label == t->compatOtherItem(u8(feature)) || seen.contains(label))
+                << feature << " in " << locale << ": " << label.toStdString();
+            seen.insert(label);
+        }
+        // "unknown" content reads as an unknown object, and smartArt is the same word everywhere.
+        EXPECT_EQ(core::compatFeatureLabel(*t, u"unknown"), core::compatFeatureLabel(*t, u"unknownObject")) << locale;
+        EXPECT_EQ(core::compatFeatureLabel(*t, u"smartArt"), "SmartArt") << locale;
+        EXPECT_EQ(core::compatFeatureLabel(*t, u"hologram"), t->compatOtherItem(QStringLiteral("hologram"))) << locale;
+        EXPECT_TRUE(core::compatFeatureLabel(*t, u"hologram").contains(u"hologram")) << locale;
+    }
+}
+
 TEST(ModelLabels, ThemeAndTemplateNamesAndSampleTexts)
 {
     const auto en = in("en");
