@@ -1,6 +1,7 @@
 #include "desktop/l10n/app_labels.h"
 
 #include "desktop/l10n/generated/app_localizations.h"
+#include "model/style/fill.h"
 #include "model/text/text_enums.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 
@@ -67,6 +68,27 @@ QString autofitModeLabel(const AppLocalizations& texts, model::AutofitMode mode)
     case AutofitMode::none: return texts.textAutofitNone();
     case AutofitMode::shrinkText: return texts.textAutofitShrinkText();
     case AutofitMode::growShape: return texts.textAutofitGrowShape();
+    }
+    return QString();
+}
+
+QString textAnchorLabel(const AppLocalizations& texts, model::TextAnchor anchor)
+{
+    using model::TextAnchor;
+    switch (anchor) {
+    case TextAnchor::top: return texts.textAnchorTop();
+    case TextAnchor::middle: return texts.textAnchorMiddle();
+    case TextAnchor::bottom: return texts.textAnchorBottom();
+    }
+    return QString();
+}
+
+QString gradientKindLabel(const AppLocalizations& texts, model::GradientKind kind)
+{
+    using model::GradientKind;
+    switch (kind) {
+    case GradientKind::linear: return texts.gradientLinear();
+    case GradientKind::radial: return texts.gradientRadial();
     }
     return QString();
 }

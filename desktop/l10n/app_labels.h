@@ -9,7 +9,9 @@
 
 namespace pellavo::model {
 enum class AutofitMode : uint8_t;
-}
+enum class TextAnchor : uint8_t;
+enum class GradientKind : uint8_t;
+} // namespace pellavo::model
 
 namespace pellavo::ox {
 enum class OxThemeMode;
@@ -32,7 +34,10 @@ inline constexpr char16_t kLucideStaticVersion[] = u"1.86.0";
                                     const QString& lightUntil);
 [[nodiscard]] QString themeVariantLabel(const AppLocalizations& texts, ox::OxThemeVariant variant);
 
-// The text format tab's autofit choices.
+// The text format tab's autofit choices and text position segments, and the
+// gradient editor's kind segments.
 [[nodiscard]] QString autofitModeLabel(const AppLocalizations& texts, model::AutofitMode mode);
+[[nodiscard]] QString textAnchorLabel(const AppLocalizations& texts, model::TextAnchor anchor);
+[[nodiscard]] QString gradientKindLabel(const AppLocalizations& texts, model::GradientKind kind);
 
 } // namespace pellavo::desktop

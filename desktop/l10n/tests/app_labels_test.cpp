@@ -2,6 +2,7 @@
 // autofit choices, and the icon set's version that the credits name.
 #include "desktop/l10n/app_labels.h"
 #include "desktop/l10n/tests/catalogue_messages.h"
+#include "model/style/fill.h"
 #include "model/text/text_enums.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 
@@ -22,13 +23,13 @@ std::unique_ptr<AppLocalizations> in(const char* locale)
     return desktop::lookupAppLocalizations(catalogue_messages::localeOf(QString::fromUtf8(locale)));
 }
 
-TEST(AppLabels, EveryModeVariantAndAutofitChoiceHasItsOwnTextInEveryLocale)
+TEST(AppLabels, EveryModeVariantAndPanelChoiceHasItsOwnTextInEveryLocale)
 {
     const QString from = QStringLiteral("08:00");
     const QString until = QStringLiteral("18:00");
     for (const char* locale : kLocales) {
         const auto texts = in(locale);
-        QSet<QString> modes, hints, variants, autofits;
+        QSet<QString> modes, hints, variants, autofits, anchors, gradients;
         for (int i = 0; i <= int(OxThemeMode::scheduled); ++i) {
             const auto mode = static_cast<OxThemeMode>(i);
             const QString label = desktop::themeModeLabel(*texts, mode);
@@ -51,6 +52,16 @@ TEST(AppLabels, EveryModeVariantAndAutofitChoiceHasItsOwnTextInEveryLocale)
             EXPECT_FALSE(label.isEmpty() || autofits.contains(label)) << i << " in " << locale;
             autofits.insert(label);
         }
+        for (int i = 0; i <= int(pellavo::model::TextAnchor::bottom); ++i) {
+            const QString label = desktop::textAnchorLabel(*texts, static_cast<pellavo::model::TextAnchor>(i));
+            EXPECT_FALSE(label.isEmpty() || anchors.contains(label)) << i << " in " << locale;
+            anchors.insert(label);
+        }
+        for (int i = 0; i <= int(pellavo::model::GradientKind::radial); ++i) {
+            const QString label = desktop::gradientKindLabel(*texts, static_cast<pellavo::model::GradientKind>(i));
+            EXPECT_FALSE(label.isEmpty() || gradients.contains(label)) << i << " in " << locale;
+            gradients.insert(label);
+        }
     }
     const auto en = in("en");
     EXPECT_EQ(desktop::themeVariantLabel(*en, OxThemeVariant::standard), "Default");
@@ -58,6 +69,8 @@ TEST(AppLabels, EveryModeVariantAndAutofitChoiceHasItsOwnTextInEveryLocale)
     EXPECT_EQ(desktop::themeModeLabel(*en, OxThemeMode::system), "Device");
     EXPECT_EQ(desktop::themeModeLabel(*en, OxThemeMode::scheduled), "Automatic");
     EXPECT_EQ(desktop::autofitModeLabel(*en, pellavo::model::AutofitMode::shrinkText), "Shrink text on overflow");
+    EXPECT_EQ(desktop::textAnchorLabel(*en, pellavo::model::TextAnchor::middle), "Middle");
+    EXPECT_EQ(desktop::gradientKindLabel(*en, pellavo::model::GradientKind::radial), "Radial");
     EXPECT_TRUE(desktop::themeModeHint(*in("fi"), OxThemeMode::scheduled, from, until)
                     .contains(QString::fromUtf8("klo 08:00–18:00")));
 }
