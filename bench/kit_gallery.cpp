@@ -803,9 +803,13 @@ bool shot(QWidget* window, const QString& file)
 
 void settle()
 {
-    for (int i = 0; i < 3; ++i) {
+    // Futures answer through queued continuations: a quit question's chain takes
+    // several turns of the loop.
+    for (int i = 0; i < 12; ++i) {
         QApplication::processEvents();
     }
+    // Outside a running event loop closed menus would wait for deletion forever.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QWidget* named(QWidget* window, const QString& name)

@@ -20,7 +20,7 @@ public:
     explicit JsonFilePrefsStorage(QString path) : m_path(std::move(path))
     {
         QFile f(m_path);
-        if (f.open(QIODevice::ReadOnly)) {
+        if (!m_path.isEmpty() && f.open(QIODevice::ReadOnly)) {
             m_values = QJsonDocument::fromJson(f.readAll()).object();
         }
     }

@@ -424,6 +424,9 @@ void UxMenuPanel::keyPressEvent(QKeyEvent* event)
 
 void UxMenuPanel::choose(UxMenuEntryView* view)
 {
+    if (m_closing) {
+        return;  // a release after the press that closed the menu
+    }
     if (view->kind() == UxMenuEntryView::Kind::submenu) {
         openSubmenu(view);
         return;
