@@ -68,7 +68,10 @@ void firstFrame(benchmark::State& state, bool reduceMotion)
         (void)UxContextMenu::show(&window, entries, at);
         auto* menu = UxContextMenu::openMenus().back();
         menu->repaint();
-        benchmark::DoNotOptimize(menu->paintCount());
+        if (menu->paintCount() == 0) {
+            state.SkipWithError("the menu painted nothing");
+            break;
+        }
         state.PauseTiming();
         UxContextMenu::closeAll();
         QApplication::processEvents();
