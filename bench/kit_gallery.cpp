@@ -390,12 +390,14 @@ private:
                                             UxActivator(UxKeyCombo{u'a', false, false, false, true},
                                                         UxKeyCombo{u'a', true})),
                                       UxMenuDivider{}, UxMenuDivider{}, grid, paste}));
-        model.entries.push_back(menu(
-            QStringLiteral("View"),
-            {menu(QStringLiteral("Zoom"),
-                  {entry(QStringLiteral("Zoom in"), said(QStringLiteral("zoom-in")), UxActivator::character(QStringLiteral("+"))),
-                   entry(QStringLiteral("Zoom out"), said(QStringLiteral("zoom-out")),
-                         UxActivator::character(QStringLiteral("-")))})}));
+        auto zoomIn = entry(QStringLiteral("Zoom in"), said(QStringLiteral("zoom-in")),
+                            UxActivator::character(QStringLiteral("+")));
+        zoomIn.icon = OxIcons::zoomIn;
+        auto zoomOut = entry(QStringLiteral("Zoom out"), said(QStringLiteral("zoom-out")),
+                             UxActivator::character(QStringLiteral("-")));
+        zoomOut.icon = OxIcons::zoomOut;
+        auto actual = entry(QStringLiteral("Actual size"), said(QStringLiteral("actual-size")));
+        model.entries.push_back(menu(QStringLiteral("View"), {menu(QStringLiteral("Zoom"), {zoomIn, zoomOut, actual})}));
         model.entries.push_back(menu(QStringLiteral("Help"), {}, false));
         return model;
     }

@@ -1,6 +1,8 @@
 #include "ux_kit/menu/ux_context_menu.h"
 
 #include "ox_kit/base/overlay_host.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/menu/ux_menu_animation.h"
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
@@ -212,10 +214,16 @@ void UxMenuEntryView::paintEvent(QPaintEvent*)
     double x = kPad;
     if (m_leadingSlot) {
         const QRectF box(x, (height() - kLeading) / 2.0, kLeading, kLeading);
-        if (const auto* i = item(); i && i->checked.value_or(false)) {
-            drawCheck(p, box, palette.icon.toQColor());
+        const auto* i = item();
+        const std::optional<ox::OxIcons> icon = i ? i->icon : submenu()->icon;
+        if (i && i->checked) {
+            // A checkable row shows its state, never its icon.
+            if (*i->checked) {
+                drawCheck(p, box, palette.icon.toQColor());
+            }
+        } else if (icon) {
+            ox::paintOxIcon(p, box, *icon, palette.icon, ox::ComponentOxScope::of(this), devicePixelRatioF());
         }
-        // Icons join the leading slot once the kit's icon set is in.
         x += kLeading + kLeadingGap;
     }
     p.setFont(style.font);
@@ -255,7 +263,9 @@ std::vector<UxMenuEntryView*> uxMenuEntryViews(QWidget* context, const std::vect
 {
     bool leading = false;
     for (const auto& e : entries) {
-        if (const auto* item = std::get_if<UxMenuItem>(&e); item && item->checked) {
+        if (const auto* item = std::get_if<UxMenuItem>(&e); item && (item->checked || item->icon)) {
+            leading = true;
+        } else if (const auto* sub = std::get_if<UxSubmenu>(&e); sub && sub->icon) {
             leading = true;
         }
     }

@@ -30,6 +30,7 @@ UxSubmenu uxFilterSubmenu(const UxSubmenu& submenu, bool textFocused, ox::OxTarg
 {
     UxSubmenu out;
     out.label = submenu.label;
+    out.icon = submenu.icon;
     out.enabled = submenu.enabled;
     out.entries = uxFilterMenuEntries(submenu.entries, textFocused, platform);
     return out;

@@ -8,6 +8,7 @@
 // platform's menu bar would be built from, in groups separated by lines.
 #pragma once
 
+#include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 
@@ -39,12 +40,14 @@ struct UxMenuEntry;
 struct UxMenuItem {
     QString label;
     std::function<void()> onSelected;
-    std::optional<UxActivator> activator;
+    std::optional<UxActivator> activator = std::nullopt;
+    // In the leading slot (in-window menus only).
+    std::optional<ox::OxIcons> icon = std::nullopt;
     // Absent: not checkable (in-window menus only).
-    std::optional<bool> checked;
+    std::optional<bool> checked = std::nullopt;
     bool enabled = true;
     // Shown as a tooltip while the item cannot be chosen (in-window menus only).
-    std::optional<QString> disabledReason;
+    std::optional<QString> disabledReason = std::nullopt;
 
     [[nodiscard]] bool canChoose() const { return enabled && onSelected; }
 };
@@ -52,6 +55,7 @@ struct UxMenuItem {
 struct UxSubmenu {
     QString label;
     std::vector<UxMenuEntry> entries;
+    std::optional<ox::OxIcons> icon = std::nullopt;
     // A disabled submenu shows no entries.
     bool enabled = true;
 };

@@ -85,7 +85,7 @@ TEST(NativeMenu, DividersOnlySeparateGroupsAndOneGroupIsHeldDirectly)
         EXPECT_EQ(shape(menu.entries), QString::fromLatin1(c.expected));
     }
     // A disabled submenu is empty.
-    EXPECT_TRUE(uxNativeMenuOf(UxSubmenu{"File", {item("A")}, false}).entries.empty());
+    EXPECT_TRUE(uxNativeMenuOf(UxSubmenu{"File", {item("A")}, std::nullopt, false}).entries.empty());
 }
 
 TEST(NativeMenu, ShortcutsAreTheMacCombinationAndDisabledItemsHaveNoCallback)
@@ -214,6 +214,10 @@ TEST_F(MenuWidgetTest, EntryViewsDropStrayDividersAndProvidedItems)
     views = uxMenuEntryViews(&window, {item("A"), item("B")});
     EXPECT_FALSE(views[0]->hasLeadingSlot());
     qDeleteAll(views);
+    UxSubmenu withIcon{"More", {}, pellavo::ox::OxIcons::search};
+    views = uxMenuEntryViews(&window, {item("A"), withIcon});
+    EXPECT_TRUE(views[0]->hasLeadingSlot());
+    qDeleteAll(views);
     EXPECT_TRUE(uxMenuEntryViews(&window, {UxProvidedMenuItem{}, d, UxProvidedMenuItem{}}).empty());
 }
 
@@ -309,7 +313,7 @@ TEST_F(MenuWidgetTest, BarShortcutsStepAsideForAFocusedTextField)
     UxMenuModel model;
     model.entries.push_back(UxSubmenu{"Edit", {item("Select all", [&] { ++selectAll; }, primary(u'a'))}});
     model.entries.push_back(UxSubmenu{"View", {item("Zoom", [] {})}});
-    model.entries.push_back(UxSubmenu{"Help", {item("About", [] {})}, false});
+    model.entries.push_back(UxSubmenu{"Help", {item("About", [] {})}, std::nullopt, false});
     auto* body = new QWidget;
     auto* inner = new QVBoxLayout(body);
     auto* text = new QLineEdit(QStringLiteral("hello"), body);
