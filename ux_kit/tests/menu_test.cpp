@@ -219,6 +219,18 @@ TEST_F(MenuWidgetTest, EntryViewsDropStrayDividersAndProvidedItems)
     EXPECT_TRUE(views[0]->hasLeadingSlot());
     qDeleteAll(views);
     EXPECT_TRUE(uxMenuEntryViews(&window, {UxProvidedMenuItem{}, d, UxProvidedMenuItem{}}).empty());
+
+    // The reason shows only while the row cannot be chosen.
+    UxMenuItem off = item("Paste");
+    off.enabled = false;
+    off.disabledReason = QStringLiteral("Nothing <copied>");
+    UxMenuItem on = off;
+    on.enabled = true;
+    views = uxMenuEntryViews(&window, {off, on});
+    EXPECT_EQ(views[0]->toolTip(), QStringLiteral("Nothing &lt;copied&gt;"));
+    EXPECT_FALSE(views[0]->canChoose());
+    EXPECT_EQ(views[1]->toolTip(), QString());
+    qDeleteAll(views);
 }
 
 TEST_F(MenuWidgetTest, ChoosingRunsTheItemAndEscapeOrAPressOutsideCloses)
