@@ -112,7 +112,7 @@ std::vector<UxNativeMenu> UxMenuBar::nativeMenus() const
 
 void UxMenuBar::build()
 {
-    const auto platform = ox::targetPlatformOf(this, false);
+    const auto platform = ox::targetPlatformOf(this, true);
     m_usesPlatformMenus = ox::isApplePlatform(platform);
     m_filtered.clear();
     for (const auto& menu : m_model.entries) {
@@ -248,6 +248,15 @@ void UxMenuBar::focusChanged(QWidget* now)
         m_textFocused = text;
         build();
     }
+}
+
+bool UxMenuBar::event(QEvent* event)
+{
+    if (event->type() == ox::ContextChangedEvent::eventType()) {
+        build();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void UxMenuBar::changeEvent(QEvent* event)

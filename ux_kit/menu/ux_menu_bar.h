@@ -48,6 +48,7 @@ public:
     [[nodiscard]] int openIndex() const { return m_openIndex; }
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

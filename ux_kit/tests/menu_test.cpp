@@ -382,4 +382,36 @@ TEST_F(MenuWidgetTest, BarShortcutsStepAsideForAFocusedTextField)
     EXPECT_EQ(top(), nullptr);
 }
 
+TEST_F(MenuWidgetTest, OnApplePlatformsTheBarBecomesNativeMenusThatDropTextShortcutsWhileTyping)
+{
+    UxMenuModel model;
+    model.entries.push_back(UxSubmenu{"Edit", {item("Select all", [] {}, primary(u'a'))}});
+    // The window carries its target platform, as the theme host sets it.
+    pellavo::ox::setContextValue(&window, OxTargetPlatform::linuxDesktop);
+    auto* body = new QWidget;
+    auto* inner = new QVBoxLayout(body);
+    auto* text = new QLineEdit(body);
+    auto* button = new QPushButton(QStringLiteral("plain"), body);
+    inner->addWidget(text);
+    inner->addWidget(button);
+    auto* bar = new UxMenuBar(model, body, &window);
+    window.layout()->addWidget(bar);
+    EXPECT_FALSE(bar->usesPlatformMenus());
+    pellavo::ox::setContextValue(&window, OxTargetPlatform::macOS);
+    drain();
+    EXPECT_TRUE(bar->usesPlatformMenus());
+    EXPECT_FALSE(bar->bar()->isVisible());
+    auto shortcutOf = [&] { return std::get<UxNativeMenuItem>(bar->nativeMenus()[0].entries[0]).shortcut; };
+    button->setFocus();
+    drain();
+    ASSERT_TRUE(shortcutOf());
+    EXPECT_TRUE(shortcutOf()->combo.meta);
+    text->setFocus();
+    drain();
+    EXPECT_FALSE(shortcutOf());
+    button->setFocus();
+    drain();
+    EXPECT_TRUE(shortcutOf());
+}
+
 } // namespace menu_test
