@@ -8,9 +8,13 @@
 //
 // Without --theme the desktop's colour scheme decides. --prefs reads a JSON object
 // with the same keys as the options ("theme", "variant", "font", "locale",
-// "reduceMotion", "page"); options given on the command line win. A script holds
+// "reduceMotion", "page"); options given on the command line win. The "window" page
+// binds the gallery as the program's main window and keeps its layout under the
+// same file's "desktop_" keys, written back as they change. A script holds
 // one step a line: click|rightclick|hover|focus NAME, drag NAME DX DY, key SEQ,
-// type TEXT, wait MS, set theme|locale|reduce-motion VALUE, dump, shot FILE, quit.
+// type TEXT, wait MS, set theme|locale|reduce-motion VALUE, dump, shot FILE,
+// close (a close request as the window manager sends it), move X Y (the window, as
+// the desktop moves it), quit.
 // With a script the kit clock is manual and `wait` advances it (frames included). Every callback a
 // control reports prints "event<TAB>control<TAB>callback<TAB>value". --dump prints
 // one JSON object: "windows", "routes", "entries" and "widgets" (each named widget's
@@ -30,6 +34,7 @@
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
 #include "render/frames/frame_clock.h"
+#include "bench/kit_gallery_window.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_localizations.h"
@@ -40,11 +45,18 @@
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme.h"
+#include "render/pictures/picture_decoder.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 #include "ux_kit/theme/ux_theme_host.h"
+#include "ux_kit/window/ux_close_guard.h"
+#include "ux_kit/window/ux_window.h"
+#include "ux_kit/window/ux_window_drag_area.h"
+#include "ux_kit/window/ux_window_layout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -55,12 +67,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <nlohmann/json.hpp>
 
@@ -228,6 +242,37 @@ private:
     QString m_text;
 };
 
+// One line of text in a style preset of the kit.
+class Caption : public QWidget {
+public:
+    Caption(QWidget* parent, const QString& name, QString text, UxTextStyle (*style)(const QWidget*))
+        : QWidget(parent), m_text(std::move(text)), m_style(style)
+    {
+        setObjectName(name);
+        setAccessibleName(m_text);
+        setMinimumHeight(28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const auto s = m_style(this);
+        p.setFont(s.font);
+        p.setPen(s.color.toQColor());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    UxTextStyle (*m_style)(const QWidget*);
+};
+
+QString errorName(std::exception_ptr error)
+{
+    return render::PictureDecoder::errorTypeName(error);
+}
+
 // Paints the palette's surface behind the pages and follows theme changes.
 class Surface : public QWidget {
 public:
@@ -283,6 +328,7 @@ public:
         addPage(sideLayout, QStringLiteral("text"), textPage());
         addPage(sideLayout, QStringLiteral("variants"), variantsPage());
         addPage(sideLayout, QStringLiteral("messages"), messagesPage());
+        addPage(sideLayout, QStringLiteral("window"), windowPage());
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -333,7 +379,158 @@ public:
         }
     }
 
+    // Binds the gallery as the main window: the layout kept in the prefs file, the
+    // close guard with the quit question and the layout flush check.
+    void attachWindow(const QString& prefsPath)
+    {
+        m_storage = std::make_unique<bench::JsonFilePrefsStorage>(prefsPath);
+        m_prefs = new UxWindowPrefs(
+            m_storage.get(),
+            [](std::exception_ptr e) {
+                std::fprintf(stderr, "janela: falha nas preferências do leiaute (%s)\n", qPrintable(errorName(e)));
+            },
+            this);
+        m_window = new UxWindow(uxQtWindowPlatform(this), nullptr, this);
+        m_guard = new UxCloseGuard(
+            m_window,
+            [](std::exception_ptr e) {
+                std::fprintf(stderr, "janela: falha ao gravar antes de fechar (%s)\n", qPrintable(errorName(e)));
+            },
+            this);
+        m_prefs->load().then(this, [this](const UxWindowLayout& layout) {
+            m_window->attach(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Kit gallery"));
+            m_layout = new UxWindowLayoutController(layout, m_prefs, m_window, this);
+            m_guard->addHandler([this] { return askQuit(); });
+            m_guard->addCheck([this] {
+                report(QStringLiteral("window"), QStringLiteral("layout-flush"),
+                       m_layout->hasPendingBounds() ? QStringLiteral("pending") : QStringLiteral("written"));
+                return m_layout->flushBounds().then(this, [] { return true; });
+            });
+            m_guard->attach();
+        });
+    }
+
+    [[nodiscard]] bool quitting() const { return m_quitting; }
+
 private:
+    // As the runner does when the user quits: ask the window channel, quit unless
+    // the answer is "cancel".
+    void requestQuit()
+    {
+        ox::MethodChannel(QStringLiteral("desktop_ox/window"))
+            .invokeMethod(this, QStringLiteral("exitRequested"))
+            .whenDone(this, [this](const model::Future<QVariant>& reply) {
+                const QString answer = reply.value().value_or(QVariant()).toString();
+                report(QStringLiteral("window"), QStringLiteral("exitRequested"),
+                       reply.isFailed() ? QStringLiteral("no reply") : answer);
+                if (answer != QLatin1String("cancel")) {
+                    m_quitting = true;
+                    QCoreApplication::quit();
+                }
+            });
+    }
+
+    model::Future<UxCloseAnswer> askQuit()
+    {
+        report(QStringLiteral("window"), QStringLiteral("quit-question"), QStringLiteral("asked"));
+        auto* body = new Surface(nullptr, false);
+        body->setObjectName(QStringLiteral("quit-question"));
+        body->setMinimumSize(320, 130);
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->addWidget(new Caption(body, QStringLiteral("quit-title"), QStringLiteral("Quit?"), &UxTextStyles::title));
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        auto* route = new OverlayRoute(body, OverlayRoute::Props{});
+        route->setObjectName(QStringLiteral("quit-route"));
+        UxInteractive::Props cancel;
+        cancel.onPressed = [route] { route->pop(QStringLiteral("cancel")); };
+        UxInteractive::Props quit;
+        quit.onPressed = [route] { route->pop(QStringLiteral("quit")); };
+        row->addWidget(tile(body, QStringLiteral("quit-cancel"), QStringLiteral("Cancel"), TileLook::secondary, cancel,
+                            QSize(96, 32)));
+        row->addWidget(tile(body, QStringLiteral("quit-confirm"), QStringLiteral("Quit"), TileLook::primary, quit,
+                            QSize(96, 32)));
+        layout->addLayout(row);
+        return OverlayHost::of(this)->push(route).then(this, [](const RouteResult& r) {
+            const bool yes = r && r->toString() == QLatin1String("quit");
+            report(QStringLiteral("quit-route"), QStringLiteral("result"), yes ? QStringLiteral("quit") : QStringLiteral("cancel"));
+            return yes ? UxCloseAnswer::proceed : UxCloseAnswer::cancel;
+        });
+    }
+
+    UxMenuModel windowMenus()
+    {
+        auto said = [](const QString& name) {
+            return [name] { report(QStringLiteral("menu"), name); };
+        };
+        auto entry = [](const QString& label, std::function<void()> onSelected,
+                        std::optional<UxActivator> activator = std::nullopt) {
+            UxMenuItem item;
+            item.label = label;
+            item.onSelected = std::move(onSelected);
+            item.activator = std::move(activator);
+            return item;
+        };
+        auto menu = [](const QString& label, std::vector<UxMenuEntry> entries, bool enabled = true) {
+            UxSubmenu sub;
+            sub.label = label;
+            sub.entries = std::move(entries);
+            sub.enabled = enabled;
+            return sub;
+        };
+        auto grid = entry(QStringLiteral("Show grid"), said(QStringLiteral("grid")));
+        grid.checked = true;
+        auto paste = entry(QStringLiteral("Paste special"), said(QStringLiteral("paste-special")));
+        paste.enabled = false;
+        paste.disabledReason = QStringLiteral("Nothing to paste");
+        UxMenuModel model;
+        model.entries.push_back(
+            menu(QStringLiteral("File"),
+                 {entry(QStringLiteral("New"), said(QStringLiteral("new")), UxActivator::character(QStringLiteral("n"))),
+                  UxMenuDivider{}, UxProvidedMenuItem{UxProvidedMenuItemType::quit},
+                  entry(QStringLiteral("Quit"), [this] { requestQuit(); }, UxActivator::character(QStringLiteral("q")))}));
+        model.entries.push_back(menu(QStringLiteral("Edit"),
+                                     {entry(QStringLiteral("Select all"), said(QStringLiteral("select-all")),
+                                            UxActivator(UxKeyCombo{u'a', false, false, false, true},
+                                                        UxKeyCombo{u'a', true})),
+                                      UxMenuDivider{}, UxMenuDivider{}, grid, paste}));
+        auto zoomIn = entry(QStringLiteral("Zoom in"), said(QStringLiteral("zoom-in")),
+                            UxActivator::character(QStringLiteral("+")));
+        zoomIn.icon = OxIcons::zoomIn;
+        auto zoomOut = entry(QStringLiteral("Zoom out"), said(QStringLiteral("zoom-out")),
+                             UxActivator::character(QStringLiteral("-")));
+        zoomOut.icon = OxIcons::zoomOut;
+        auto actual = entry(QStringLiteral("Actual size"), said(QStringLiteral("actual-size")));
+        model.entries.push_back(menu(QStringLiteral("View"), {menu(QStringLiteral("Zoom"), {zoomIn, zoomOut, actual})}));
+        model.entries.push_back(menu(QStringLiteral("Help"), {}, false));
+        return model;
+    }
+
+    QWidget* windowPage()
+    {
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("page-window-body"));
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(24, 16, 24, 24);
+        layout->setSpacing(12);
+        auto* strip = tile(nullptr, QStringLiteral("window-title"),
+                           QStringLiteral("Drag to move the window, double-click to maximise"), TileLook::secondary,
+                           {}, QSize(420, 32));
+        auto* drag = new UxWindowDragArea(strip, body);
+        drag->setObjectName(QStringLiteral("window-drag-area"));
+        layout->addWidget(drag);
+        auto* field = new QLineEdit(body);
+        field->setObjectName(QStringLiteral("window-field"));
+        field->setPlaceholderText(QStringLiteral("Type here: Ctrl+A selects the text, not the menu item"));
+        field->setMinimumWidth(420);
+        layout->addWidget(field, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+        auto* bar = new UxMenuBar(windowMenus(), body);
+        bar->setObjectName(QStringLiteral("window-menus"));
+        return bar;
+    }
+
     void addPage(QVBoxLayout* side, const QString& name, QWidget* page)
     {
         m_pageIndex[name] = m_pages->addWidget(page);
@@ -751,6 +948,12 @@ private:
     int m_percent = 40;
     KitText* m_percentText = nullptr;
     UxThemeHost* m_host;
+    std::unique_ptr<bench::JsonFilePrefsStorage> m_storage;
+    UxWindowPrefs* m_prefs = nullptr;
+    UxWindow* m_window = nullptr;
+    UxCloseGuard* m_guard = nullptr;
+    UxWindowLayoutController* m_layout = nullptr;
+    bool m_quitting = false;
     QStackedWidget* m_pages;
     std::map<QString, int> m_pageIndex;
     std::map<QString, UxInteractive*> m_pageButtons;
@@ -847,9 +1050,13 @@ bool shot(QWidget* window, const QString& file)
 
 void settle()
 {
-    for (int i = 0; i < 3; ++i) {
+    // Futures answer through queued continuations: a quit question's chain takes
+    // several turns of the loop.
+    for (int i = 0; i < 12; ++i) {
         QApplication::processEvents();
     }
+    // Outside a running event loop closed menus would wait for deletion forever.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QWidget* named(QWidget* window, const QString& name)
@@ -937,6 +1144,13 @@ int runScript(Gallery& gallery, const QString& path)
             if (!shot(&gallery, rest)) {
                 std::fprintf(stderr, "kit_gallery: cannot write %s\n", qPrintable(rest));
             }
+        } else if (verb == QLatin1String("close")) {
+            // The path a window manager's close takes: through the platform window.
+            if (auto* handle = gallery.windowHandle()) {
+                handle->close();
+            }
+        } else if (verb == QLatin1String("move")) {
+            gallery.move(args.value(0).toInt(), args.value(1).toInt());
         } else if (verb == QLatin1String("quit")) {
             return 0;
         } else {
@@ -944,6 +1158,9 @@ int runScript(Gallery& gallery, const QString& path)
             return 2;
         }
         settle();
+        if (gallery.quitting() || !gallery.isVisible()) {
+            return 0;
+        }
     }
     return 0;
 }
@@ -1041,9 +1258,15 @@ int main(int argc, char** argv)
         KitClock::shared().driveFrames(render::FrameClock::shared());
     }
     Gallery gallery(settings);
-    const QStringList wh = size.split(QLatin1Char('x'));
-    gallery.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1280, wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 820);
-    gallery.show();
+    if (settings.page == QLatin1String("window")) {
+        gallery.attachWindow(prefsAt >= 0 ? args.value(prefsAt + 1) : QString());
+        settle();
+    } else {
+        const QStringList wh = size.split(QLatin1Char('x'));
+        gallery.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1280,
+                       wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 820);
+        gallery.show();
+    }
     // Under a bare X server no window manager activates it.
     gallery.activateWindow();
     QApplication::setActiveWindow(&gallery);
