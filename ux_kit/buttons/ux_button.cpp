@@ -154,16 +154,16 @@ void UxButton::retarget(bool animate)
 
 QString UxButton::shownLabel() const
 {
-    const auto style = UxTextStyles::label(this);
-    const QFontMetrics fm(style.font);
-    int room = width() - 2 * kPadding - (m_button.icon ? kGlyph + kGap : 0);
-    return fm.elidedText(m_button.label, Qt::ElideRight, std::max(0, room));
+    const QFontMetricsF fm(UxTextStyles::label(this).font);
+    const double room = width() - 2 * kPadding - (m_button.icon ? kGlyph + kGap : 0);
+    return fm.elidedText(m_button.label, Qt::ElideRight, std::max(0.0, room));
 }
 
 QSize UxButton::sizeHint() const
 {
-    const QFontMetrics fm(UxTextStyles::label(this).font);
-    const int content = fm.horizontalAdvance(m_button.label) + (m_button.icon ? kGlyph + kGap : 0);
+    const QFontMetricsF fm(UxTextStyles::label(this).font);
+    const int content = static_cast<int>(std::ceil(fm.horizontalAdvance(m_button.label))) + 1 +
+                        (m_button.icon ? kGlyph + kGap : 0);
     return {std::max(kMinWidth, content + 2 * kPadding), kHeight};
 }
 
@@ -188,7 +188,7 @@ void UxButton::paintButton(QPainter& p, UxStates s)
     const auto style = UxTextStyles::label(this);
     p.setFont(style.font);
     const QString label = shownLabel();
-    const int textWidth = QFontMetrics(style.font).horizontalAdvance(label);
+    const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(style.font).horizontalAdvance(label)));
     const int content = textWidth + (m_button.icon ? kGlyph + kGap : 0);
     double x = r.center().x() - content / 2.0;
     if (m_button.icon) {

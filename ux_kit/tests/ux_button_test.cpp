@@ -102,6 +102,12 @@ TEST_F(Buttons, LongLabelsEndInAnEllipsisAtTheMinimumSize)
     EXPECT_TRUE(b->shownLabel().endsWith(QChar(0x2026))) << b->shownLabel().toStdString();
     b->resize(b->sizeHint());
     EXPECT_EQ(b->shownLabel(), b->buttonProps().label);
+    // At its size hint every label shows whole, fractional advances included.
+    for (const char* label : {"Cancel", "Delete", "Unavailable", "OK", "Keep editing", "Rename"}) {
+        b->setButtonProps({.label = QString::fromLatin1(label), .onPressed = [] {}});
+        b->resize(b->sizeHint());
+        EXPECT_EQ(b->shownLabel(), QString::fromLatin1(label));
+    }
     EXPECT_EQ(textFormOf(UxButtonKind::secondary), QStringLiteral("UxButtonKind.secondary"));
 }
 
