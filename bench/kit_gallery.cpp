@@ -19,7 +19,10 @@
 // control reports prints "event<TAB>control<TAB>callback<TAB>value". --dump prints
 // one JSON object: "windows", "routes", "entries" and "widgets" (each named widget's
 // "name", "class", "geometry" [x, y, w, h] in its window, "visible", "focused" and
-// "accessible" with "role", "name", "value", "states"). --palette prints each slot
+// "accessible" with "role", "name", "value", "states"; the tiles of the "icons" page,
+// named "icon-" and the value's name, add "placeholder": true for a value the icon
+// set has no drawing of). The "buttons" page holds the kit's buttons and opens its
+// dialogs ("open-confirm", "open-form"). --palette prints each slot
 // of a palette: name, ARGB and the four channels.
 //
 // The texts of the "messages" page, the dialog, the menu and the Cancel tile are
@@ -42,14 +45,18 @@
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/base/system_appearance.h"
 #include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "render/pictures/picture_decoder.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 #include "ux_kit/theme/ux_theme_host.h"
@@ -69,7 +76,9 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextStream>
@@ -297,6 +306,43 @@ private:
     bool m_muted;
 };
 
+// One icon of the set with its name; a value the set lacks shows the placeholder
+// and says so to --dump.
+class IconTile : public QWidget {
+public:
+    IconTile(QWidget* parent, OxIcons icon) : QWidget(parent), m_icon(icon)
+    {
+        setObjectName(QStringLiteral("icon-") + nameOf(icon));
+        setProperty("placeholder", !OxIconAssets::hasDrawing(icon));
+        setFixedSize(136, 28);
+        setToolTip(textFormOf(icon));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintOxIcon(p, QRectF(4, 6, 16, 16), m_icon, OxThemePalette::of(this).icon, ComponentOxScope::of(this),
+                    devicePixelRatioF());
+        const auto style = UxTextStyles::caption(this);
+        p.setFont(style.font);
+        p.setPen(style.color.toQColor());
+        p.drawText(QRectF(26, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(nameOf(m_icon), Qt::ElideRight, width() - 28));
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == ContextChangedEvent::eventType()) {
+            update();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    OxIcons m_icon;
+};
+
 struct Settings {
     QString page = QStringLiteral("surfaces");
     QString theme;  // empty: the desktop's
@@ -329,6 +375,8 @@ public:
         addPage(sideLayout, QStringLiteral("variants"), variantsPage());
         addPage(sideLayout, QStringLiteral("messages"), messagesPage());
         addPage(sideLayout, QStringLiteral("window"), windowPage());
+        addPage(sideLayout, QStringLiteral("icons"), iconsPage());
+        addPage(sideLayout, QStringLiteral("buttons"), buttonsPage());
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -648,6 +696,120 @@ private:
         grid->addWidget(tile(page, QStringLiteral("open-dialog"), QStringLiteral("Open dialog…"), TileLook::primary,
                              dialog, QSize(140, 32)), 2, 1);
         grid->setRowStretch(3, 1);
+        grid->setColumnStretch(3, 1);
+        return page;
+    }
+
+    QWidget* iconsPage()
+    {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("page-icons-body"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* page = new Surface(nullptr, false);
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(16, 16, 16, 16);
+        grid->setSpacing(4);
+        constexpr int columns = 7;
+        for (int i = 0; i < kOxIconCount; ++i) {
+            grid->addWidget(new IconTile(page, static_cast<OxIcons>(i)), i / columns, i % columns);
+        }
+        grid->setColumnStretch(columns, 1);
+        scroll->setWidget(page);
+        return scroll;
+    }
+
+    QWidget* buttonsPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-buttons-body"));
+        auto* grid = new QGridLayout(page);
+        grid->setSpacing(12);
+        grid->setContentsMargins(24, 24, 24, 24);
+        auto button = [&](const QString& name, UxButton::Props props, int row, int column) {
+            if (!props.onPressed && name != QLatin1String("button-disabled")) {
+                props.onPressed = [name] { report(name, QStringLiteral("onPressed")); };
+            }
+            auto* b = new UxButton(std::move(props), page);
+            b->setObjectName(name);
+            grid->addWidget(b, row, column);
+            return b;
+        };
+        button(QStringLiteral("button-primary"), {.label = QStringLiteral("Save")}, 0, 0);
+        button(QStringLiteral("button-secondary"), {.label = QStringLiteral("Cancel"), .kind = UxButtonKind::secondary},
+               0, 1);
+        button(QStringLiteral("button-text"), {.label = QStringLiteral("Details"), .kind = UxButtonKind::text}, 0, 2);
+        button(QStringLiteral("button-default"),
+               {.label = QStringLiteral("Default"), .kind = UxButtonKind::secondary, .isDefault = true}, 1, 0);
+        button(QStringLiteral("button-disabled"), {.label = QStringLiteral("Unavailable")}, 1, 1);
+        button(QStringLiteral("button-icon"),
+               {.label = QStringLiteral("Export"), .kind = UxButtonKind::secondary, .icon = OxIcons::exportImage}, 1,
+               2);
+        auto* narrow = button(QStringLiteral("button-long"),
+                              {.label = QStringLiteral("Export the whole presentation as a PDF document"),
+                               .kind = UxButtonKind::secondary},
+                              2, 0);
+        narrow->setFixedWidth(UxButton::kMinWidth);
+
+        auto* icons = new QHBoxLayout;
+        icons->setSpacing(4);
+        const std::tuple<const char*, OxIcons, bool, bool> iconButtons[] = {
+            {"iconbutton-bold", OxIcons::textBold, true, true},
+            {"iconbutton-italic", OxIcons::textItalic, false, true},
+            {"iconbutton-undo", OxIcons::undo, false, true},
+            {"iconbutton-disabled", OxIcons::redo, false, false},
+        };
+        for (const auto& [name, icon, selected, enabled] : iconButtons) {
+            UxIconButton::Props props;
+            props.icon = icon;
+            props.tooltip = nameOf(icon);
+            props.selected = selected;
+            if (enabled) {
+                props.onPressed = [n = QString::fromLatin1(name)] { report(n, QStringLiteral("onPressed")); };
+            }
+            if (icon == OxIcons::undo) {
+                props.shortcut = UxActivator::character(QStringLiteral("z"));
+            }
+            auto* b = new UxIconButton(std::move(props), page);
+            b->setObjectName(QString::fromLatin1(name));
+            icons->addWidget(b);
+        }
+        icons->addStretch(1);
+        grid->addLayout(icons, 2, 1, 1, 2);
+
+        auto* confirm = button(QStringLiteral("open-confirm"), {.label = QStringLiteral("Delete slide…")}, 3, 0);
+        confirm->setButtonProps({.label = QStringLiteral("Delete slide…"), .onPressed = [this] {
+                                     report(QStringLiteral("open-confirm"), QStringLiteral("onPressed"));
+                                     UxConfirmDialog::show(this, QStringLiteral("Delete the slide?"),
+                                                           QStringLiteral("The slide and its notes are removed."),
+                                                           QStringLiteral("Delete"))
+                                         .then(this, [](bool yes) {
+                                             report(QStringLiteral("confirm"), QStringLiteral("result"),
+                                                    yes ? QStringLiteral("true") : QStringLiteral("false"));
+                                         });
+                                 }});
+        auto* form = button(QStringLiteral("open-form"), {.label = QStringLiteral("Rename…"),
+                                                           .kind = UxButtonKind::secondary}, 3, 1);
+        form->setButtonProps({.label = QStringLiteral("Rename…"), .onPressed = [this] {
+                                  report(QStringLiteral("open-form"), QStringLiteral("onPressed"));
+                                  auto* field = new QLineEdit;
+                                  field->setObjectName(QStringLiteral("form-name"));
+                                  field->setText(QStringLiteral("Slide 3"));
+                                  QPointer<QLineEdit> read(field);
+                                  showUxDialog(this, QStringLiteral("Rename slide"),
+                                               {{QStringLiteral("Cancel"), [this] { uxPopRoute(this, std::nullopt); },
+                                                 UxButtonKind::secondary, false},
+                                                {QStringLiteral("Rename"), [this, read] {
+                                                     uxPopRoute(this, read ? QVariant(read->text()) : QVariant());
+                                                 }, UxButtonKind::primary, true}},
+                                               QStringLiteral("The name shows in the slide panel."), field,
+                                               UxDialogSize::small)
+                                      .then(this, [](const RouteResult& r) {
+                                          report(QStringLiteral("form"), QStringLiteral("result"),
+                                                 r ? r->toString() : QStringLiteral("none"));
+                                      });
+                              }, .kind = UxButtonKind::secondary});
+        grid->setRowStretch(4, 1);
         grid->setColumnStretch(3, 1);
         return page;
     }
@@ -1011,6 +1173,9 @@ Json dump(QWidget* window)
         item["geometry"] = geometryIn(w);
         item["visible"] = w->isVisible();
         item["focused"] = w->hasFocus();
+        if (const QVariant placeholder = w->property("placeholder"); placeholder.isValid()) {
+            item["placeholder"] = placeholder.toBool();
+        }
         Json acc;
         if (auto* iface = QAccessible::queryAccessibleInterface(w)) {
             acc["role"] = roleName(iface->role()).toStdString();

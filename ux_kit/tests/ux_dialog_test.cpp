@@ -1,0 +1,194 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/overlay_host.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QScrollBar>
+
+namespace ux_dialog_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+class Dialogs : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+protected:
+    void SetUp() override
+    {
+        KitClock::shared().setManual(true);
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        host = OverlayHost::of(&window);
+    }
+    void TearDown() override
+    {
+        while (auto* r = host->current()) {
+            r->remove();
+        }
+        drain();
+        KitClock::shared().setManual(false);
+    }
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        KitClock::shared().advance(200);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    UxDialog* shownDialog() const
+    {
+        return host->current() ? qobject_cast<UxDialog*>(host->current()->content()) : nullptr;
+    }
+    void enter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+
+    QWidget window;
+    OverlayHost* host = nullptr;
+};
+
+TEST_F(Dialogs, EnterRunsTheFirstDefaultActionUnlessTheFocusNeedsIt)
+{
+    int first = 0, second = 0;
+    auto* content = new QWidget;
+    auto* line = new QLineEdit(content);
+    auto* lines = new QPlainTextEdit(content);
+    lines->move(0, 40);
+    content->setMinimumHeight(120);
+    (void)showUxDialog(&window, QStringLiteral("Rename"),
+                       {{QStringLiteral("One"), [&] { ++first; }, UxButtonKind::secondary, true},
+                        {QStringLiteral("Two"), [&] { ++second; }, UxButtonKind::primary, true}},
+                       QStringLiteral("Give it a name."), content);
+    drain();
+    UxDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), dialog);
+    enter();
+    EXPECT_EQ(first, 1);
+
+    line->setFocus();
+    enter();
+    EXPECT_EQ(first, 2);
+
+    lines->setFocus();
+    enter();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(lines->toPlainText(), QStringLiteral("\n"));
+
+    // A focused button activates itself, not the default.
+    dialog->actionButtons()[1]->setFocus();
+    enter();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 1);
+    // A repeat of Enter does nothing more.
+    dialog->setFocus();
+    QTest::keyPress(dialog, Qt::Key_Return, {}, -1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(dialog, &repeat);
+    EXPECT_EQ(first, 3);
+    // Tab never lands on the close button.
+    EXPECT_EQ(dialog->closeButton()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(Dialogs, EnterDoesNothingWithoutADefaultCallback)
+{
+    int other = 0;
+    (void)showUxDialog(&window, QStringLiteral("Wait"),
+                       {{QStringLiteral("Later"), [&] { ++other; }, UxButtonKind::secondary, false},
+                        {QStringLiteral("Go"), nullptr, UxButtonKind::primary, true}});
+    drain();
+    UxDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    enter();
+    EXPECT_EQ(other, 0);
+    EXPECT_TRUE(dialog->actionButtons()[1]->states().disabled);
+    EXPECT_NE(host->current(), nullptr);
+}
+
+TEST_F(Dialogs, ANarrowWindowDropsTheMinimumWidthAndTallBodiesScroll)
+{
+    EXPECT_EQ(UxDialog::boundsIn(UxDialogSize::small, QSize(449, 600)), (UxDialog::Bounds{400, 400, 552}));
+    EXPECT_EQ(UxDialog::boundsIn(UxDialogSize::small, QSize(448, 600)), (UxDialog::Bounds{0, 400, 552}));
+    EXPECT_EQ(UxDialog::boundsIn(UxDialogSize::large, QSize(800, 600)).minWidth, 0);
+    EXPECT_EQ(UxDialog::boundsIn(UxDialogSize::medium, QSize(800, 600)).minWidth, 560);
+
+    window.resize(420, 300);
+    QString longText;
+    for (int i = 0; i < 60; ++i) {
+        longText += QStringLiteral("A long line of the message that goes on. ");
+    }
+    (void)showUxDialog(&window, QStringLiteral("Report"), {}, longText);
+    drain();
+    UxDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->width(), 420 - 48);
+    EXPECT_EQ(dialog->height(), 300 - 48);
+    EXPECT_TRUE(dialog->body()->verticalScrollBar()->maximum() > 0);
+    EXPECT_TRUE(dialog->actionButtons().empty());
+}
+
+TEST_F(Dialogs, ConfirmAnswersTrueOnlyFromItsConfirmingAction)
+{
+    struct Way {
+        const char* what;
+        std::function<void(UxDialog*)> close;
+        bool answer;
+    };
+    const Way ways[] = {
+        {"confirm", [](UxDialog* d) { QTest::mouseClick(d->actionButtons()[1], Qt::LeftButton); }, true},
+        {"Enter", [](UxDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
+        {"cancel", [](UxDialog* d) { QTest::mouseClick(d->actionButtons()[0], Qt::LeftButton); }, false},
+        {"Escape", [](UxDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+        {"close button", [](UxDialog* d) { QTest::mouseClick(d->closeButton(), Qt::LeftButton); }, false},
+        {"scrim", [this](UxDialog*) { QTest::mouseClick(host->current(), Qt::LeftButton, {}, QPoint(3, 3)); }, false},
+    };
+    for (const auto& way : ways) {
+        std::optional<bool> answer;
+        UxConfirmDialog::show(&window, QStringLiteral("Delete?"), QStringLiteral("The slide goes."),
+                              QStringLiteral("Delete"))
+            .then(&window, [&](bool yes) { answer = yes; });
+        drain();
+        UxDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr) << way.what;
+        ASSERT_EQ(dialog->actionButtons().size(), 2u);
+        EXPECT_EQ(dialog->actionButtons()[0]->buttonProps().label, QStringLiteral("Cancel"));
+        EXPECT_EQ(dialog->closeButton()->buttonProps().tooltip, QStringLiteral("Close"));
+        way.close(dialog);
+        drain();
+        EXPECT_EQ(answer, way.answer) << way.what;
+        EXPECT_EQ(host->current(), nullptr) << way.what;
+    }
+}
+
+TEST_F(Dialogs, ANonDismissibleScrimIgnoresTapsButEscapeStillCloses)
+{
+    std::optional<RouteResult> result;
+    showUxDialog(&window, QStringLiteral("Saving"), {}, std::nullopt, nullptr, UxDialogSize::small, false)
+        .then(&window, [&](const RouteResult& r) { result = r; });
+    drain();
+    auto* route = host->current();
+    ASSERT_NE(route, nullptr);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+    drain();
+    EXPECT_EQ(host->current(), route);
+    EXPECT_FALSE(result);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    drain();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->has_value());
+    // The scrim is halfway between surface and foreground at 30 %.
+    const auto& p = OxThemePalette::standardLight();
+    EXPECT_EQ(uxBarrierColor(p), lerp(p.surface, p.foreground, 0.5).withAlpha(0.3));
+}
+
+} // namespace ux_dialog_test
