@@ -23,7 +23,6 @@ TEST(CatalogueEnglish, ViewsTextsByKey)
         {Class::app, "alreadyRunningTitle", {}, "Pellavo is already open and didn't respond"},
         {Class::app, "alreadyRunningHint", {}, "Close the other Pellavo window or try again in a few seconds."},
         {Class::ux, "close", {}, "Close"},
-        {Class::app, "pointsUnit", {}, "pt"},
         {Class::app, "fileTypePdf", {}, "PDF document"},
         {Class::app, "fileTypePng", {}, "PNG image"},
         {Class::app, "fileTypeJpeg", {}, "JPEG image"},
