@@ -27,12 +27,15 @@
 //
 // The texts of the "messages" page, the dialog, the menu and the Cancel tile are
 // the catalogue's, in the window's language: `set locale TAG` installs a new
-// localizations scope and every one of them changes at once. A live region that
+// localizations scope and every one of them changes at once. The "long-texts" tile
+// of that page opens a dialog 400 px wide that shows the language's longest title
+// and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
 #include "bench/kit_gallery_tiles.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/l10n/window_localizations.h"
+#include "l10n/catalogue.h"
 #include "l10n/date_formats.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
@@ -87,6 +90,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -214,6 +218,61 @@ UxInteractive* catalogueTile(QWidget* parent, const QString& name, std::function
         t->setProps(std::move(p));
     });
     return w;
+}
+
+// Every message of the four classes in the window's language, filled with
+// sample values (a count of 21, which takes a long plural form in most
+// languages), longest first; with titlesOnly, only the messages whose key ends
+// in "Title".
+struct KeyedText {
+    QString key;
+    QString text;
+};
+
+template <class Class>
+void addFilledTexts(const l10n::LocalizationsScope* scope, bool titlesOnly, std::vector<KeyedText>& out)
+{
+    static const QString sample = QStringLiteral("Quarterly report 2026");
+    const l10n::CatalogueSchema& schema = Class::schema();
+    const auto instance = Class::of(scope);
+    std::vector<l10n::MessageArg> args;
+    for (int i = 0; i < schema.messageCount; ++i) {
+        const l10n::MessageSchema& m = schema.messages[i];
+        const QString key = QString::fromUtf16(m.key);
+        if (titlesOnly && !key.endsWith(QLatin1String("Title"))) {
+            continue;
+        }
+        args.clear();
+        for (int a = 0; a < m.paramCount; ++a) {
+            if (m.paramTypes[a] == l10n::ParamType::string) {
+                args.emplace_back(sample);
+            } else if (m.paramTypes[a] == l10n::ParamType::number) {
+                args.emplace_back(1.5);
+            } else {
+                args.emplace_back(21);
+            }
+        }
+        out.push_back({key, m.paramCount == 0 ? l10n::catalogueMessage(instance->texts(), i)
+                                              : l10n::formatCatalogueMessage(schema, instance->texts(), i,
+                                                                             args.data(), int(args.size()))});
+    }
+}
+
+const std::vector<KeyedText>& longestTexts(const QWidget* w, bool titlesOnly)
+{
+    static std::map<std::pair<QString, bool>, std::vector<KeyedText>> cache;
+    const auto* scope = localizationsScopeOf(w);
+    const QString locale = scope ? scope->locale().name() : QString();
+    std::vector<KeyedText>& texts = cache[{locale, titlesOnly}];
+    if (texts.empty()) {
+        addFilledTexts<desktop::AppLocalizations>(scope, titlesOnly, texts);
+        addFilledTexts<core::PellavoCoreLocalizations>(scope, titlesOnly, texts);
+        addFilledTexts<DesktopOxLocalizations>(scope, titlesOnly, texts);
+        addFilledTexts<ComponentOxLocalizations>(scope, titlesOnly, texts);
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const KeyedText& a, const KeyedText& b) { return a.text.size() > b.text.size(); });
+    }
+    return texts;
 }
 
 // Text drawn in one style preset of the kit.
@@ -898,6 +957,67 @@ private:
         Rebuilt::applyAll(route);
     }
 
+    // A dialog 400 px wide: the longest title, the three longest texts and the
+    // kit's buttons, each text wrapping onto as many lines as it needs.
+    void openLongTextsDialog()
+    {
+        auto* body = new Surface(nullptr, false);
+        body->setObjectName(QStringLiteral("long-dialog"));
+        body->setFixedWidth(400);
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->setSpacing(6);
+        auto keyed = [](bool titles, size_t n, bool key) {
+            return [titles, n, key](const QWidget* w) {
+                const auto& texts = longestTexts(w, titles);
+                return n < texts.size() ? (key ? texts[n].key : texts[n].text) : QString();
+            };
+        };
+        layout->addWidget(catalogueText(body, QStringLiteral("long-title-key"), keyed(true, 0, true),
+                                        &UxTextStyles::caption));
+        layout->addWidget(catalogueText(body, QStringLiteral("long-title"), keyed(true, 0, false), &UxTextStyles::title,
+                                        false, 0));
+        for (size_t n = 0; n < 3; ++n) {
+            const QString suffix = QString::number(n);
+            layout->addWidget(catalogueText(body, QStringLiteral("long-key-") + suffix, keyed(false, n, true),
+                                            &UxTextStyles::caption));
+            layout->addWidget(catalogueText(body, QStringLiteral("long-text-") + suffix, keyed(false, n, false),
+                                            &UxTextStyles::body, false, 0));
+        }
+        // Centred at the height its wrapped lines need: the route's own placement
+        // asks only for the one-line size hint.
+        OverlayRoute::Props props;
+        props.place = [](const QRect& area, const QWidget& content) {
+            const int width = content.width() > 0 ? content.width() : 400;
+            QRect r(QPoint(0, 0), QSize(width, std::min(content.heightForWidth(width), area.height())));
+            r.moveCenter(area.center());
+            return r;
+        };
+        auto* route = new OverlayRoute(body, props);
+        route->setObjectName(QStringLiteral("long-dialog-route"));
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        UxInteractive::Props cancel;
+        cancel.onPressed = [route] { route->popWith(QStringLiteral("cancel")); };
+        UxInteractive::Props ok;
+        ok.onPressed = [route] { route->popWith(QStringLiteral("ok")); };
+        row->addWidget(catalogueTile(body, QStringLiteral("long-dialog-cancel"),
+                                     [](const QWidget* w) { return kitTexts(w)->cancel(); }, TileLook::secondary,
+                                     cancel, QSize(96, 32)));
+        row->addWidget(catalogueTile(body, QStringLiteral("long-dialog-ok"),
+                                     [](const QWidget* w) { return kitTexts(w)->ok(); }, TileLook::primary, ok,
+                                     QSize(96, 32)));
+        layout->addLayout(row);
+        OverlayHost::of(this)->pushFor<QString>(route).then(this, [](const std::optional<QString>& r) {
+            report(QStringLiteral("long-dialog-route"), QStringLiteral("result"), r ? *r : QStringLiteral("none"));
+        });
+        Rebuilt::applyAll(route);
+        // The texts arrive after the route placed its content; a resize places it again.
+        const QSize size = route->size();
+        route->resize(size - QSize(0, 1));
+        route->resize(size);
+    }
+
     QWidget* palettePage()
     {
         auto* page = new QWidget;
@@ -1049,6 +1169,15 @@ private:
         };
         grid->addWidget(tile(page, QStringLiteral("progress-more"), QStringLiteral("+10"), TileLook::secondary, more,
                              QSize(64, 28)),
+                        r, 1, Qt::AlignLeading);
+        UxInteractive::Props longTexts = reporting(QStringLiteral("long-texts"));
+        longTexts.onPressed = [this] {
+            report(QStringLiteral("long-texts"), QStringLiteral("onPressed"));
+            openLongTextsDialog();
+        };
+        ++r;
+        grid->addWidget(tile(page, QStringLiteral("long-texts"), QStringLiteral("Longest texts…"), TileLook::secondary,
+                             longTexts, QSize(140, 28)),
                         r, 1, Qt::AlignLeading);
         grid->setRowStretch(r + 1, 1);
         grid->setColumnStretch(2, 1);

@@ -1,5 +1,6 @@
 // Localization costs. Goals: building the four message class instances of a
-// locale under 1 ms; a language switch of a window of 500 kit texts (a new
+// locale under 1 ms; loading a locale's four instances and formatting every
+// message of the catalogue once under 5 ms for each locale; a language switch of a window of 500 kit texts (a new
 // scope with Qt's texts installed, then 500 texts of the two kit classes read
 // anew) within 50 ms.
 #include "core/l10n/generated/pellavo_core_localizations.h"
@@ -69,6 +70,56 @@ int readKitTexts(const l10n::CatalogueSchema& schema, const l10n::CatalogueTexts
     }
     return read;
 }
+
+// Every message of a class once: a count of 3 for whole numbers (so plural
+// rows take a counted form), sample texts and a decimal for the rest.
+int formatEveryMessage(const l10n::CatalogueSchema& schema, const l10n::CatalogueTexts& texts)
+{
+    static const QString sample = QStringLiteral("Quarterly report");
+    std::vector<l10n::MessageArg> args;
+    for (int i = 0; i < schema.messageCount; ++i) {
+        const l10n::MessageSchema& message = schema.messages[i];
+        args.clear();
+        for (int p = 0; p < message.paramCount; ++p) {
+            switch (message.paramTypes[p]) {
+            case l10n::ParamType::string: args.emplace_back(sample); break;
+            case l10n::ParamType::number: args.emplace_back(1.5); break;
+            case l10n::ParamType::integer:
+            case l10n::ParamType::object: args.emplace_back(3); break;
+            }
+        }
+        QString text = message.paramCount == 0
+                           ? l10n::catalogueMessage(texts, i)
+                           : l10n::formatCatalogueMessage(schema, texts, i, args.data(), int(args.size()));
+        benchmark::DoNotOptimize(text);
+    }
+    return schema.messageCount;
+}
+
+const char* const kCatalogueLocales[] = {"de", "en", "eo", "es", "fi", "fr", "it", "ja",
+                                         "nl", "pl", "pt", "pt_BR", "ru", "tr", "uk"};
+
+void BM_LoadLocaleAndFormatEveryMessage(benchmark::State& state)
+{
+    const QString name = QString::fromLatin1(kCatalogueLocales[state.range(0)]);
+    const qsizetype cut = name.indexOf(u'_');
+    const l10n::Locale locale = cut < 0 ? l10n::Locale{name, {}, {}}
+                                        : l10n::Locale{name.left(cut), {}, name.mid(cut + 1)};
+    int messages = 0;
+    for (auto _ : state) {
+        const auto app = desktop::lookupAppLocalizations(locale);
+        const auto core = core::lookupPellavoCoreLocalizations(locale);
+        const auto kit = ux::lookupDesktopOxLocalizations(locale);
+        const auto component = ox::lookupComponentOxLocalizations(locale);
+        messages = formatEveryMessage(desktop::AppLocalizations::schema(), app->texts()) +
+                   formatEveryMessage(core::PellavoCoreLocalizations::schema(), core->texts()) +
+                   formatEveryMessage(ux::DesktopOxLocalizations::schema(), kit->texts()) +
+                   formatEveryMessage(ox::ComponentOxLocalizations::schema(), component->texts());
+    }
+    state.SetLabel(name.toStdString());
+    state.counters["messages"] = messages;
+}
+BENCHMARK(BM_LoadLocaleAndFormatEveryMessage)->DenseRange(0, 14)->Unit(benchmark::kMillisecond);
 
 void BM_WindowLanguageSwitch500KitTexts(benchmark::State& state)
 {
