@@ -176,10 +176,15 @@ void UxButton::paintButton(QPainter& p, UxStates s)
 {
     const auto palette = OxThemePalette::of(this);
     const auto look = lookOf(palette, effectiveKind(), s);
+    // At rest the background is the look's, whatever palette change went untold.
+    if (!m_animation->isRunning()) {
+        m_shown = m_target = look.background;
+        m_hasShown = true;
+    }
     const QRectF r(rect());
     QPainterPath shape;
     shape.addRoundedRect(r, kRadius, kRadius);
-    p.fillPath(shape, (m_hasShown ? m_shown : look.background).toQColor());
+    p.fillPath(shape, m_shown.toQColor());
     if (look.border) {
         p.setPen(QPen(look.border->toQColor(), 1));
         p.setBrush(Qt::NoBrush);
@@ -294,6 +299,10 @@ bool UxIconButton::event(QEvent* event)
 void UxIconButton::paintButton(QPainter& p, UxStates s)
 {
     const auto palette = OxThemePalette::of(this);
+    if (!m_animation->isRunning()) {
+        m_shown = m_target = backgroundOf(palette, s).value_or(palette.foreground.withAlpha(0));
+        m_hasShown = true;
+    }
     const QRectF r(rect());
     if (m_shown.a > 0) {
         QPainterPath shape;
