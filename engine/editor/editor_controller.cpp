@@ -104,7 +104,7 @@ void EditorController::onDocument(const DocumentEvent& event)
     case DocumentEventKind::applied:
     case DocumentEventKind::saved: break;
     }
-    m_selection.set(prune(m_selection.value()));
+    m_selection.set(prune(m_selection.value(), &event.before));
     if (m_overlay.marked() && !scene()->objectFor(*m_overlay.marked()))
         m_overlay.mark(std::nullopt);
     refreshSummary();
@@ -214,7 +214,7 @@ void EditorController::onViewChanged()
 
 // --- Selection -----------------------------------------------------------------------------
 
-EditorSelection EditorController::prune(const EditorSelection& selection)
+EditorSelection EditorController::prune(const EditorSelection& selection, const Presentation* previous)
 {
     const auto current = scene();
     const Presentation& presentation = current->presentation();
@@ -224,7 +224,9 @@ EditorSelection EditorController::prune(const EditorSelection& selection)
         const auto object = current->objectFor(*scope);
         if (object && object->object()->type() == ObjectType::group)
             break;
-        const EntityRef entity = presentation[*scope];
+        EntityRef entity = presentation[*scope];
+        if (!entity && previous)
+            entity = (*previous)[*scope]; // deleted or ungrouped: its parent may survive
         const SlideObject* slideObject = entity ? slideObjectOf(*entity) : nullptr;
         if (!slideObject || slideObject->base().parentId.isEmpty() || slideObject->base().parentId == slide)
             scope.reset();

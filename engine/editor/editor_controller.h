@@ -37,6 +37,7 @@
 
 namespace pellavo::model {
 class DocumentState;
+class Presentation;
 class RandomIdSource;
 class ResolveCache;
 struct DocumentEvent;
@@ -114,8 +115,10 @@ public:
     // --- Selection and group scope ----------------------------------------------
     [[nodiscard]] const std::optional<QString>& scopeId() const { return m_selection.value().scopeId; }
     // The selection with its scope moved up to the nearest group that still exists
-    // and only the ids (once each) whose parent is that scope.
-    [[nodiscard]] EditorSelection prune(const EditorSelection& selection);
+    // and only the ids (once each) whose parent is that scope. A scope deleted by
+    // the last edit climbs through its parents in previous, the revision before it.
+    [[nodiscard]] EditorSelection prune(const EditorSelection& selection,
+                                        const model::Presentation* previous = nullptr);
     // The one way the selection changes: pruned, published when different.
     void setSelection(const EditorSelection& selection);
     void select(const QStringList& ids, const std::optional<QString>& scopeId);

@@ -85,14 +85,14 @@ struct EditorViewOptions {
     bool alignToSlide = false;
 
     struct Changes {
-        std::optional<bool> alignToSlide;
-        std::optional<bool> grid;
-        std::optional<int64_t> gridSpacing;
-        std::optional<RulerUnit> rulerUnit;
-        std::optional<bool> rulers;
-        std::optional<bool> snapToGrid;
-        std::optional<bool> snapToGuides;
-        std::optional<bool> userGuides;
+        std::optional<bool> alignToSlide{};
+        std::optional<bool> grid{};
+        std::optional<int64_t> gridSpacing{};
+        std::optional<RulerUnit> rulerUnit{};
+        std::optional<bool> rulers{};
+        std::optional<bool> snapToGrid{};
+        std::optional<bool> snapToGuides{};
+        std::optional<bool> userGuides{};
     };
     // A copy with the given fields replaced; the grid spacing always ends up within
     // 36000 .. 3600000 EMU.
