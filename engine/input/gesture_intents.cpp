@@ -50,7 +50,7 @@ void IntentSource::setModifiers(InputModifiers modifiers)
     const GestureIntents before = current();
     m_modifiers = modifiers;
     if (current() != before)
-        notify();
+        notifyListeners();
 }
 
 void IntentSource::setLatched(GestureIntents intents)
@@ -60,7 +60,7 @@ void IntentSource::setLatched(GestureIntents intents)
     const GestureIntents before = current();
     m_latched = intents;
     if (current() != before)
-        notify();
+        notifyListeners();
 }
 
 GestureIntents IntentSource::intents(InputModifiers modifiers) const

@@ -8,7 +8,7 @@
 // changes.
 #pragma once
 
-#include "engine/base/notifier.h"
+#include "engine/editor/notifier.h"
 #include "engine/input/input_profile.h"
 
 #include <QString>
@@ -35,7 +35,7 @@ struct GestureIntents {
 // Owned by the editor controller. Listeners hear of a change of the effective
 // intents (those of the held modifiers merged with the latched ones), never of a
 // change that leaves them as they were.
-class IntentSource : public Notifier<> {
+class IntentSource : public ChangeListeners {
 public:
     [[nodiscard]] InputModifiers modifiers() const { return m_modifiers; }
     [[nodiscard]] GestureIntents latched() const { return m_latched; }

@@ -57,7 +57,7 @@ void CameraAnimator::start(std::unique_ptr<CameraMotion> motion)
     m_motion = std::move(motion);
     m_elapsed = 0;
     if (wasIdle)
-        notify();
+        notifyListeners();
 }
 
 void CameraAnimator::stop()
@@ -65,7 +65,7 @@ void CameraAnimator::stop()
     if (!m_motion)
         return;
     m_motion.reset();
-    notify();
+    notifyListeners();
 }
 
 void CameraAnimator::jumpTo(const CameraPose& pose)
@@ -108,7 +108,7 @@ void CameraAnimator::tick(double frameSeconds)
     // A camera listener may have stopped or replaced the motion meanwhile.
     if (!goesOn && m_motion.get() == stepping) {
         m_motion.reset();
-        notify();
+        notifyListeners();
     }
 }
 

@@ -7,7 +7,7 @@
 // when one ends by itself or is stopped. Interface thread only.
 #pragma once
 
-#include "engine/base/notifier.h"
+#include "engine/editor/notifier.h"
 #include "engine/viewport/camera_pose.h"
 
 #include <cstdint>
@@ -80,7 +80,7 @@ private:
     double m_lastStep = 0;
 };
 
-class CameraAnimator : public Notifier<> {
+class CameraAnimator : public ChangeListeners {
 public:
     explicit CameraAnimator(SlideCamera& camera);
     CameraAnimator(const CameraAnimator&) = delete;
@@ -136,7 +136,7 @@ private:
     CameraAnimator& m_animator;
     render::FrameClock& m_frames;
     EditorClock& m_clock;
-    ListenerId m_listener = 0;
+    NotifierListenerId m_listener = 0;
     int m_frameCallback = 0;
     int64_t m_lastMicros = 0;
 };

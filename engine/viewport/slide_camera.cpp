@@ -33,7 +33,7 @@ void SlideCamera::setPose(double x, double y, double zoom)
     m_lastMove = m_clock.nowMicros();
     if (zoomChanged || m_settleOnMove)
         restartSettleTimer();
-    notify();
+    notifyListeners();
 }
 
 void SlideCamera::panBy(double dx, double dy)
@@ -59,12 +59,11 @@ CameraPose SlideCamera::fitPose(const model::Box& box, const CameraInsets& inset
 
 void SlideCamera::dispose()
 {
-    m_disposed = true;
     if (m_settleTimer != 0) {
         m_clock.cancelTimer(m_settleTimer);
         m_settleTimer = 0;
     }
-    clearListeners();
+    ChangeListeners::dispose();
 }
 
 void SlideCamera::restartSettleTimer()
@@ -73,8 +72,7 @@ void SlideCamera::restartSettleTimer()
         m_clock.cancelTimer(m_settleTimer);
     m_settleTimer = m_clock.startTimer(kSettleMicros, [this] {
         m_settleTimer = 0;
-        if (!m_disposed)
-            notify();
+        notifyListeners(); // nobody hears it once disposed
     });
 }
 

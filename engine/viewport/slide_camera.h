@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/base/editor_clock.h"
-#include "engine/base/notifier.h"
+#include "engine/editor/notifier.h"
 #include "engine/editor/editor_viewport.h"
 #include "engine/viewport/camera_pose.h"
 
@@ -18,7 +18,7 @@
 
 namespace pellavo::engine {
 
-class SlideCamera : public Notifier<> {
+class SlideCamera : public ChangeListeners {
 public:
     static constexpr int64_t kSettleMicros = 161000;
 
@@ -45,7 +45,6 @@ public:
     [[nodiscard]] bool settling() const { return m_settleTimer != 0; }
     // Clock time of the last pose change; the clock's origin before any.
     [[nodiscard]] int64_t lastMoveMicros() const { return m_lastMove; }
-    [[nodiscard]] bool disposed() const { return m_disposed; }
 
     // The zoom is clamped; a non-finite x or y leaves the camera as it is, as does the
     // pose it already has. Notifies after a change.
@@ -62,6 +61,7 @@ public:
     // Cancels the settle timer and lets go of every listener; the camera stays usable
     // but tells nobody any more.
     void dispose();
+    using ChangeListeners::disposed;
 
 private:
     void restartSettleTimer();
@@ -70,7 +70,6 @@ private:
     EditorViewport m_viewport;
     bool m_viewportKnown = false;
     bool m_settleOnMove = false;
-    bool m_disposed = false;
     EditorClock::TimerId m_settleTimer = 0;
     int64_t m_lastMove = 0;
 };

@@ -1,0 +1,303 @@
+#include "engine/editor/scene/editor_scene.h"
+
+#include "engine/editor/hit_paths.h"
+#include "engine/editor/hit_test.h"
+#include "model/document/document_root.h"
+#include "model/edits/group_geometry.h"
+#include "model/geometry/frame_math.h"
+#include "model/resolve/resolver.h"
+
+#include <map>
+#include <mutex>
+
+namespace pellavo::engine {
+
+using namespace pellavo::model;
+
+namespace {
+
+// How far the ancestor walk goes before it gives up (a parent cycle, or nesting
+// deeper than any document holds).
+constexpr int kMaxAncestorSteps = 34;
+
+// Hit paths by resolved object, for every scene of the process. Weak keys keep a
+// freed object's address from being taken for a new one; expired entries are swept
+// whenever the table has doubled since the last sweep.
+class HitPathTable {
+public:
+    Ref<HitPaths> get(const Ref<ResolvedObject>& resolved)
+    {
+        const std::weak_ptr<const ResolvedObject> key = resolved;
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_paths.find(key); it != m_paths.end())
+                return it->second;
+        }
+        Ref<HitPaths> paths = HitPaths::build(*resolved);
+        std::lock_guard lock(m_mutex);
+        m_paths.emplace(key, paths);
+        if (m_paths.size() >= 2 * m_sweptSize + 64) {
+            std::erase_if(m_paths, [](const auto& entry) { return entry.first.expired(); });
+            m_sweptSize = m_paths.size();
+        }
+        return paths;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::weak_ptr<const ResolvedObject>, Ref<HitPaths>, std::owner_less<>> m_paths;
+    size_t m_sweptSize = 0;
+};
+
+HitPathTable& hitPathTable()
+{
+    static HitPathTable table;
+    return table;
+}
+
+bool isShownContainerKind(EntityKind kind)
+{
+    return kind == EntityKind::slide || kind == EntityKind::layout || kind == EntityKind::master;
+}
+
+} // namespace
+
+QString SceneHit::toString() const
+{
+    QString text = QStringLiteral("SceneHit(") + id;
+    if (leafId != id)
+        text += QStringLiteral(" › ") + leafId;
+    return text + u')';
+}
+
+EditorScene::EditorScene(Presentation presentation, std::optional<QString> containerId,
+                         std::shared_ptr<ResolveCache> cache)
+    : m_presentation(std::move(presentation)), m_containerId(std::move(containerId)),
+      m_resolver(std::make_unique<Resolver>(m_presentation, std::move(cache)))
+{
+}
+
+EditorScene::~EditorScene() = default;
+
+const EntityRef& EditorScene::container() const
+{
+    if (!m_container) {
+        EntityRef entity = m_containerId ? m_presentation[*m_containerId] : nullptr;
+        m_container = entity && isShownContainerKind(entity->kind()) ? entity : nullptr;
+    }
+    return *m_container;
+}
+
+Ref<SceneObject> EditorScene::objectFor(const QString& id) const
+{
+    if (const auto it = m_objects.find(id); it != m_objects.end())
+        return it->second;
+    Ref<SceneObject> made;
+    const EntityRef entity = m_presentation[id];
+    const SlideObject* object = entity ? slideObjectOf(*entity) : nullptr;
+    if (object && container()) {
+        const EntityRef owner = m_presentation.ownerOf(id);
+        if (owner && owner->id() == *m_containerId) {
+            try {
+                made = std::make_shared<SceneObject>(std::static_pointer_cast<const SlideObject>(entity),
+                                                     m_resolver->resolveObject(id), groupTransformOf(m_presentation, id));
+            } catch (const std::logic_error&) {
+                made = nullptr; // a dangling reference inside the document
+            }
+        }
+    }
+    m_objects.emplace(id, made);
+    return made;
+}
+
+QStringList EditorScene::childIds(const std::optional<QString>& scopeId) const
+{
+    if (!scopeId)
+        return container() ? childIdsOf(*container()) : QStringList();
+    const Ref<SceneObject> scope = objectFor(*scopeId);
+    return scope && scope->isContainer() ? childIdsOf(*scope->object()) : QStringList();
+}
+
+QStringList EditorScene::visibleChildIds(const std::optional<QString>& scopeId) const
+{
+    QStringList visible;
+    for (const QString& id : childIds(scopeId)) {
+        const Ref<SceneObject> object = objectFor(id);
+        if (object && !object->hidden())
+            visible.push_back(id);
+    }
+    return visible;
+}
+
+Affine EditorScene::objectTransform(const std::optional<QString>& scopeId) const
+{
+    if (!scopeId)
+        return Affine::identity;
+    const Ref<SceneObject> scope = objectFor(*scopeId);
+    if (!scope)
+        return Affine::identity;
+    return scope->parentToSlide().multiply(scope->object()->childTransform(scope->resolved()->frame));
+}
+
+Box EditorScene::slideBox() const
+{
+    const auto root = m_presentation.find<DocumentRoot>(Presentation::rootId());
+    if (!root)
+        return {};
+    return {0, 0, double(root->slideSize().width), double(root->slideSize().height)};
+}
+
+std::optional<Box> EditorScene::boundsOf(const QStringList& ids) const
+{
+    std::optional<Box> bounds;
+    for (const QString& id : ids) {
+        if (const Ref<SceneObject> object = objectFor(id))
+            bounds = bounds ? bounds->unionWith(object->bounds()) : object->bounds();
+    }
+    return bounds;
+}
+
+std::optional<ObjectFrame> EditorScene::boundsFrame(const QStringList& ids) const
+{
+    const auto bounds = boundsOf(ids);
+    if (!bounds)
+        return std::nullopt;
+    ObjectFrame frame;
+    frame.x = bounds->x;
+    frame.y = bounds->y;
+    frame.width = bounds->width;
+    frame.height = bounds->height;
+    return frame;
+}
+
+void EditorScene::forEachLeaf(const QString& id, const std::function<bool(const SceneObject&)>& visit) const
+{
+    // An explicit stack of child lists: deep nesting costs no recursion.
+    const Ref<SceneObject> top = objectFor(id);
+    if (!top)
+        return;
+    if (!top->isContainer()) {
+        visit(*top);
+        return;
+    }
+    struct Level {
+        QStringList ids;
+        qsizetype next = 0;
+    };
+    std::vector<Level> stack{{childIdsOf(*top->object()), 0}};
+    while (!stack.empty() && stack.size() <= size_t(kMaxAncestorSteps)) {
+        Level& level = stack.back();
+        if (level.next >= level.ids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Ref<SceneObject> object = objectFor(level.ids.at(level.next++));
+        if (!object)
+            continue;
+        if (object->isContainer())
+            stack.push_back({childIdsOf(*object->object()), 0});
+        else if (!visit(*object))
+            return;
+    }
+}
+
+Box EditorScene::visualBounds(const SceneObject& object) const
+{
+    if (!object.isContainer())
+        return object.bounds();
+    std::optional<Box> bounds;
+    forEachLeaf(object.id(), [&bounds](const SceneObject& leaf) {
+        bounds = bounds ? bounds->unionWith(leaf.bounds()) : leaf.bounds();
+        return true;
+    });
+    return bounds.value_or(object.bounds());
+}
+
+const QString& EditorScene::scopeContainer(const std::optional<QString>& scopeId) const
+{
+    static const QString none;
+    return scopeId ? *scopeId : (m_containerId ? *m_containerId : none);
+}
+
+std::optional<QString> EditorScene::childOfScope(const QString& id, const std::optional<QString>& scopeId) const
+{
+    const QString& scope = scopeContainer(scopeId);
+    QString current = id;
+    for (int step = 0; step < kMaxAncestorSteps; ++step) {
+        const EntityRef entity = m_presentation[current];
+        const SlideObject* object = entity ? slideObjectOf(*entity) : nullptr;
+        if (!object)
+            return std::nullopt;
+        const QString& parent = object->base().parentId;
+        if (parent.isEmpty())
+            return std::nullopt;
+        if (parent == scope)
+            return current;
+        current = parent;
+    }
+    return std::nullopt;
+}
+
+QStringList EditorScene::objectsInBox(const Box& box, const std::optional<QString>& scopeId, bool touch) const
+{
+    QStringList ids;
+    for (const QString& id : childIds(scopeId)) {
+        const Ref<SceneObject> object = objectFor(id);
+        if (!object || object->hidden() || object->locked())
+            continue;
+        bool taken = false;
+        if (!touch) {
+            taken = box.containsBox(visualBounds(*object));
+        } else if (object->isContainer()) {
+            forEachLeaf(id, [&](const SceneObject& leaf) {
+                if (!leaf.hidden() && FrameMath::touchesBox(leaf.corners(), box))
+                    taken = true;
+                return !taken;
+            });
+        } else {
+            taken = FrameMath::touchesBox(object->corners(), box);
+        }
+        if (taken)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::optional<SceneHit> EditorScene::hitTest(Vec2 point, double tolerance, const std::optional<QString>& scopeId) const
+{
+    const QStringList ids = childIds(scopeId);
+    for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+        const Ref<SceneObject> object = objectFor(ids.at(i));
+        if (!object || object->hidden() || object->locked())
+            continue;
+        if (auto leaf = hitObject(*object, point, tolerance))
+            return SceneHit{ids.at(i), *leaf};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> EditorScene::hitObject(const SceneObject& object, Vec2 point, double tolerance) const
+{
+    if (!object.isContainer()) {
+        if (hitTestObject(object, point, tolerance, &EditorScene::hitPathsOf))
+            return object.id();
+        return std::nullopt;
+    }
+    // A group's own box catches nothing: only its members can be hit.
+    const QStringList children = childIdsOf(*object.object());
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        const Ref<SceneObject> child = objectFor(children.at(i));
+        if (!child || child->hidden())
+            continue;
+        if (auto leaf = hitObject(*child, point, tolerance))
+            return leaf;
+    }
+    return std::nullopt;
+}
+
+Ref<HitPaths> EditorScene::hitPathsOf(const Ref<ResolvedObject>& resolved)
+{
+    return hitPathTable().get(resolved);
+}
+
+} // namespace pellavo::engine
