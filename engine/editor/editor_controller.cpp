@@ -20,26 +20,14 @@ using namespace pellavo::model;
 namespace {
 
 constexpr double kEmuPerPoint = 12700;
-// View pixels of slide that stay in sight at every edge, and that a fit leaves free.
-constexpr double kFitMargin = 48;
-constexpr double kRulerBand = 20;
-constexpr double kMinZoom = 0.1;
-constexpr double kMaxZoom = 8;
 constexpr int kMaxParentSteps = 34;
-
-double clampZoom(double zoom)
-{
-    if (!std::isfinite(zoom))
-        return 1;
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
-}
 
 } // namespace
 
 EditorController::EditorController(DocumentState& document, Options options)
     : m_document(document), m_ids(std::move(options.ids)), m_fragments(std::move(options.fragments)),
       m_readMedia(std::move(options.readMedia)), m_receiveMedia(std::move(options.receiveMedia)),
-      m_resolveCache(std::make_shared<ResolveCache>())
+      m_resolveCache(std::make_shared<ResolveCache>()), m_camera(options.clock ? *options.clock : EditorClock::system())
 {
     if (!m_ids)
         m_ids = RandomIdSource::unseeded();
@@ -47,6 +35,7 @@ EditorController::EditorController(DocumentState& document, Options options)
         m_fragments = std::make_shared<EditorFragmentStore>();
     m_documentListener = m_document.addListener([this](const DocumentEvent& event) { onDocument(event); });
     m_viewListener = m_viewOptions.addListener([this] { onViewChanged(); });
+    m_cameraListener = camera().addListener([this] { onCamera(); });
     syncGuides(true);
     refreshHistory();
 }
@@ -65,6 +54,10 @@ void EditorController::dispose()
     m_disposed = true;
     m_document.removeListener(m_documentListener);
     m_viewOptions.removeListener(m_viewListener);
+    camera().removeListener(m_cameraListener);
+    animator().stop();
+    camera().dispose();
+    m_intents.dispose();
     m_overlay.dispose();
     m_slideId.dispose();
     m_selection.dispose();
@@ -109,12 +102,18 @@ void EditorController::onDocument(const DocumentEvent& event)
         m_overlay.mark(std::nullopt);
     refreshSummary();
     refreshHistory();
+    followSlideBox();
     m_revision.set(m_revision.value() + 1);
 }
 
 void EditorController::dropCaches()
 {
     m_scene.reset();
+    dropFrameCache();
+}
+
+void EditorController::dropFrameCache()
+{
     m_frameCache.reset();
     m_frameCacheScene.reset();
     m_frameCacheSelection.reset();
@@ -162,54 +161,28 @@ void EditorController::setSlide(const std::optional<QString>& slideId)
     const auto anchor = std::exchange(m_pendingAnchor, std::nullopt);
     if (anchor && anchor->slideId == slideId)
         selectIds(QStringList(anchor->selectedIds.begin(), anchor->selectedIds.end()));
-    if (m_hasViewSize && m_fitMode)
-        fitSlide();
+    followSlideBox();
+    if (camera().viewportKnown() && m_camera.fitMode())
+        animator().jumpTo(m_camera.fitPose());
     m_revision.set(m_revision.value() + 1);
 }
 
-void EditorController::setViewSize(double width, double height)
+void EditorController::followSlideBox()
 {
-    if (!(width > 0 && height > 0))
-        return;
-    const bool first = !m_hasViewSize;
-    m_hasViewSize = true;
-    m_viewport.viewWidth = width;
-    m_viewport.viewHeight = height;
-    m_frameCache.reset();
-    if (first || m_fitMode)
-        fitSlide();
-}
-
-void EditorController::fitSlide()
-{
-    const Box slide = scene()->slideBox().toPoints();
-    const double left = m_viewOptions.value().rulers ? kRulerBand : 0;
-    const double top = left;
-    double zoom = 1;
-    double x = 0;
-    double y = 0;
-    if (std::isfinite(slide.width) && std::isfinite(slide.height)) {
-        const double availableWidth = std::max(1.0, m_viewport.viewWidth - left - kFitMargin);
-        const double availableHeight = std::max(1.0, m_viewport.viewHeight - top - kFitMargin);
-        zoom = slide.width > 0 ? std::min(kMaxZoom, availableWidth / slide.width) : kMaxZoom;
-        if (slide.height > 0)
-            zoom = std::min(zoom, availableHeight / slide.height);
-        zoom = clampZoom(zoom);
-        x = slide.x + slide.width / 2 - left / 2 / zoom;
-        y = slide.y + slide.height / 2 - top / 2 / zoom;
-    }
-    m_viewport.zoom = zoom;
-    m_viewport.scrollX = x;
-    m_viewport.scrollY = y;
-    m_frameCache.reset();
-    m_zoom.set(zoom);
+    m_camera.setSlideBox(scene()->slideBox().toPoints());
 }
 
 void EditorController::onViewChanged()
 {
-    m_frameCache.reset();
-    if (m_hasViewSize && m_fitMode)
-        fitSlide();
+    dropFrameCache();
+    m_camera.setRulers(m_viewOptions.value().rulers);
+}
+
+void EditorController::onCamera()
+{
+    m_zoom.set(camera().zoom());
+    // Handles are laid out in view pixels.
+    dropFrameCache();
 }
 
 // --- Selection -----------------------------------------------------------------------------
@@ -257,7 +230,7 @@ void EditorController::setSelection(const EditorSelection& selection)
     const EditorSelection pruned = prune(selection);
     if (pruned == m_selection.value())
         return;
-    m_frameCache.reset();
+    dropFrameCache();
     m_selection.set(pruned);
     if (m_overlay.marked() && pruned.contains(*m_overlay.marked()))
         m_overlay.mark(std::nullopt);
@@ -410,20 +383,20 @@ std::optional<SelectionFrame> EditorController::selectionFrame()
 
 double EditorController::hitTolerance(PointerKind kind) const
 {
-    return kEmuPerPoint / m_viewport.zoom * (kind == PointerKind::touch ? 10 : 4);
+    return kEmuPerPoint / viewport().zoom * (kind == PointerKind::touch ? 10 : 4);
 }
 
 std::optional<SceneHit> EditorController::hitAt(PointerKind kind, double x, double y)
 {
-    return scene()->hitTest(m_viewport.toSlide(x, y), hitTolerance(kind), scopeId());
+    return scene()->hitTest(viewport().toSlide(x, y), hitTolerance(kind), scopeId());
 }
 
-std::optional<SceneHit> EditorController::hitForTool(PointerKind kind, double x, double y, bool leaveScope)
+std::optional<SceneHit> EditorController::hitForTool(const ToolPoint& point, bool leaveScope)
 {
-    auto hit = hitAt(kind, x, y);
+    auto hit = hitAt(point.kind, point.x, point.y);
     if (hit || !scopeId())
         return hit;
-    auto outside = scene()->hitTest(m_viewport.toSlide(x, y), hitTolerance(kind), std::nullopt);
+    auto outside = scene()->hitTest(viewport().toSlide(point.x, point.y), hitTolerance(point.kind), std::nullopt);
     if (!outside && !leaveScope)
         return std::nullopt;
     exitGroup(true);
@@ -491,8 +464,7 @@ void EditorController::setGestureSelection(const QStringList& ids, const QSet<QS
     m_activeIds.set(activeIdsFor(movingIds));
     const EditorSelection next{scopeId, ids};
     if (next != m_selection.value()) {
-        m_frameCache.reset();
-        m_frameCacheSelection.reset();
+        dropFrameCache();
         m_selection.set(next);
     }
 }
@@ -588,6 +560,7 @@ void EditorController::settle()
 void EditorController::cancelInteraction()
 {
     dragTool.reset();
+    animator().stop();
     refreshCursor();
     runDeferred();
 }

@@ -20,7 +20,10 @@
 #include "engine/editor/gesture_transaction.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/selection_frame.h"
+#include "engine/input/gesture_intents.h"
+#include "engine/input/input_profile.h"
 #include "engine/input/pointer_kind.h"
+#include "engine/viewport/camera_control.h"
 #include "model/document/undo_history.h"
 #include "model/geometry/object_frame.h"
 
@@ -52,14 +55,18 @@ class GestureRouter;
 class SnapSession;
 struct SceneHit;
 
+// What the workspace hands an editor; absent parts are made by the controller.
+struct EditorControllerOptions {
+    std::shared_ptr<EditorFragmentStore> fragments{}; // a new empty store when absent
+    std::shared_ptr<model::RandomIdSource> ids{};     // an unseeded source when absent
+    std::function<QByteArray(const QString& mediaId)> readMedia{};
+    std::function<void(const QStringList& mediaIds)> receiveMedia{};
+    EditorClock* clock = nullptr; // the camera's timers; the system clock when absent
+};
+
 class EditorController {
 public:
-    struct Options {
-        std::shared_ptr<EditorFragmentStore> fragments;      // a new empty store when absent
-        std::shared_ptr<model::RandomIdSource> ids;          // an unseeded source when absent
-        std::function<QByteArray(const QString& mediaId)> readMedia;
-        std::function<void(const QStringList& mediaIds)> receiveMedia;
-    };
+    using Options = EditorControllerOptions;
 
     explicit EditorController(model::DocumentState& document, Options options = {});
     ~EditorController();
@@ -71,7 +78,15 @@ public:
     [[nodiscard]] model::RandomIdSource& idSource() const { return *m_ids; }
     [[nodiscard]] EditorFragmentStore& fragments() const { return *m_fragments; }
     [[nodiscard]] const std::shared_ptr<model::ResolveCache>& resolveCache() const { return m_resolveCache; }
-    [[nodiscard]] const EditorViewport& viewport() const { return m_viewport; }
+    [[nodiscard]] const EditorViewport& viewport() const { return m_camera.viewport(); }
+    [[nodiscard]] SlideCamera& camera() { return m_camera.camera(); }
+    [[nodiscard]] CameraAnimator& animator() { return m_camera.animator(); }
+    // Zoom, fit, pan and navigation of the view.
+    [[nodiscard]] CameraControl& cameraControl() { return m_camera; }
+    [[nodiscard]] IntentSource& intents() { return m_intents; }
+    [[nodiscard]] const InputProfile& profile() const { return m_profile; }
+    // The editor area's profile (the controller starts with the standard one).
+    void applyProfile(const InputProfile& profile) { m_profile = profile; }
     [[nodiscard]] EditorOverlay& overlay() { return m_overlay; }
 
     // Published state.
@@ -103,9 +118,7 @@ public:
     void setSlide(const std::optional<QString>& slideId);
     // The editor area's size in view pixels; the first positive size, and every
     // later one while the view follows the slide, fits the slide.
-    void setViewSize(double width, double height);
-    // Fits the whole slide into the view (20 px left for the rulers when shown).
-    void fitSlide();
+    void setViewSize(double width, double height) { m_camera.setViewportSize(width, height); }
     void setViewOptions(const EditorViewOptions& options) { m_viewOptions.set(options); }
 
     // The scene of the shown container at the current revision, made on first
@@ -150,9 +163,7 @@ public:
     [[nodiscard]] std::optional<SceneHit> hitAt(PointerKind kind, double x, double y);
     // hitAt in the scope; on a miss inside a group the top level is tried, and the
     // group is left when that finds an object or when leaveScope is set.
-    [[nodiscard]] std::optional<SceneHit> hitForTool(PointerKind kind, double x, double y, bool leaveScope);
-    // The handle size a mouse press reaches (the input profile's).
-    [[nodiscard]] double mouseHandleSize() const { return m_mouseHandleSize; }
+    [[nodiscard]] std::optional<SceneHit> hitForTool(const ToolPoint& point, bool leaveScope);
 
     // --- Gestures and edits -----------------------------------------------------------
     // Opens the transaction of a drag over movingIds: the key burst ends and the
@@ -204,7 +215,10 @@ public:
 private:
     void onDocument(const model::DocumentEvent& event);
     void onViewChanged();
+    void onCamera();
+    void followSlideBox();
     void dropCaches();
+    void dropFrameCache();
     void runDeferred();
 
     model::DocumentState& m_document;
@@ -213,8 +227,9 @@ private:
     std::function<QByteArray(const QString&)> m_readMedia;
     std::function<void(const QStringList&)> m_receiveMedia;
     std::shared_ptr<model::ResolveCache> m_resolveCache;
-    EditorViewport m_viewport;
-    double m_mouseHandleSize = 24;
+    CameraControl m_camera;
+    IntentSource m_intents;
+    InputProfile m_profile = InputProfile::standard();
 
     Notifier<std::optional<QString>> m_slideId;
     Notifier<EditorSelection> m_selection;
@@ -239,11 +254,10 @@ private:
     std::optional<model::EditName> m_keyGestureName;
     EditorCursor m_hoverCursor = EditorCursor::basic;
     std::vector<std::function<void()>> m_deferred;
-    bool m_fitMode = true;
-    bool m_hasViewSize = false;
     bool m_disposed = false;
     uint64_t m_documentListener = 0;
     NotifierListenerId m_viewListener = 0;
+    NotifierListenerId m_cameraListener = 0;
 };
 
 } // namespace pellavo::engine

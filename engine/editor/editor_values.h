@@ -6,6 +6,8 @@
 #pragma once
 
 #include "engine/editor/notifier.h"
+#include "engine/input/gesture_intents.h"
+#include "engine/input/pointer_kind.h"
 #include "model/document/change.h"
 #include "model/geometry/box.h"
 #include "model/geometry/vec2.h"
@@ -109,6 +111,17 @@ struct EditorGuides {
     [[nodiscard]] static EditorGuides of(const std::vector<model::SlideGuide>& guides);
     [[nodiscard]] bool isEmpty() const { return vertical.empty() && horizontal.empty(); }
     bool operator==(const EditorGuides&) const = default;
+};
+
+// A pointer position as tools receive it: view pixels relative to the editor area,
+// with the pointer's kind and what the held modifiers mean.
+struct ToolPoint {
+    double x = 0;
+    double y = 0;
+    PointerKind kind = PointerKind::mouse;
+    GestureIntents intents;
+
+    bool operator==(const ToolPoint&) const = default;
 };
 
 // Where the user asked for the object context menu, and what was selected then.

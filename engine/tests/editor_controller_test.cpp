@@ -93,7 +93,8 @@ Presentation deck(const QStringList& s1, const std::vector<EntityRef>& objects, 
 // A controller showing s1 in a 1008 x 588 view: the 960 x 540 point slide fits at
 // zoom 1, so a slide point p (in points) shows at view p + 24.
 struct Editor {
-    explicit Editor(Presentation presentation) : document(std::move(presentation)), controller(document)
+    explicit Editor(Presentation presentation)
+        : document(std::move(presentation)), controller(document, {.clock = &clock})
     {
         controller.setSlide(QStringLiteral("s1"));
         controller.setViewSize(1008, 588);
@@ -110,6 +111,7 @@ struct Editor {
         return {{id, object(id)->withFrame(f.copyWith({.x = x, .y = y}))}};
     }
 
+    ManualEditorClock clock;
     DocumentState document;
     EditorController controller;
 };
@@ -540,6 +542,25 @@ TEST(SnapSession, MarginBoxLiesATwentiethOfTheShorterSideInside)
         const std::vector<Box> expected{{0, 0, w, h}, {m, m, w - 2 * m, h - 2 * m}};
         EXPECT_EQ(session->targets().boxes(), expected) << w << " x " << h;
     }
+}
+
+TEST(EditorController, FitsTheShownSlideAndMirrorsTheCameraZoom)
+{
+    Editor e(deck(ids({"a"}), {shape({"a", pts(10, 10, 50, 50)})}));
+    EXPECT_EQ(e.controller.zoom().value(), 1.0);
+    e.controller.setViewSize(1968, 1128);
+    EXPECT_EQ(e.controller.zoom().value(), 2.0) << "the view follows the slide while nobody zoomed";
+    e.controller.cameraControl().zoomTo(0.5);
+    EXPECT_EQ(e.controller.zoom().value(), 0.5);
+    EXPECT_DOUBLE_EQ(e.controller.hitTolerance(PointerKind::mouse), 8 * kPt);
+    e.controller.setViewOptions(EditorViewOptions{}.copyWith({.rulers = true}));
+    EXPECT_EQ(e.controller.zoom().value(), 0.5) << "a manual zoom is kept";
+    e.controller.cameraControl().zoomToFit();
+    e.controller.setViewOptions(EditorViewOptions{});
+    EXPECT_EQ(e.controller.zoom().value(), 2.0);
+    e.controller.dispose();
+    e.controller.dispose();
+    EXPECT_TRUE(e.controller.disposed());
 }
 
 // --- Values ------------------------------------------------------------------------------------------
