@@ -473,7 +473,8 @@ bool EditorController::commitEdit(const EntityEdits& entities, const ChangeName&
                                   const std::optional<QStringList>& selectAfter)
 {
     endKeyBurst();
-    cancelInteraction();
+    if (dragTool)
+        cancelInteraction();
     const std::optional<QString> scope = scopeId();
     GestureTransaction transaction(*this, m_selection.value().ids);
     const bool done = transaction.commit(entities, name, {moving, scope, selectAfter});
@@ -531,14 +532,16 @@ void EditorController::endKeyBurst()
 bool EditorController::undo()
 {
     endKeyBurst();
-    cancelInteraction();
+    if (dragTool)
+        cancelInteraction();
     return m_document.undo().has_value();
 }
 
 bool EditorController::redo()
 {
     endKeyBurst();
-    cancelInteraction();
+    if (dragTool)
+        cancelInteraction();
     return m_document.redo().has_value();
 }
 
@@ -553,6 +556,7 @@ void EditorController::settle()
     if (!m_activeIds.value().isEmpty())
         m_activeIds.set({});
     m_overlay.clear();
+    m_camera.stopEdgeScroll();
     m_selection.set(prune(m_selection.value()));
     refreshSummary();
 }
