@@ -59,7 +59,7 @@ struct SceneHit;
 struct EditorControllerOptions {
     std::shared_ptr<EditorFragmentStore> fragments{}; // a new empty store when absent
     std::shared_ptr<model::RandomIdSource> ids{};     // an unseeded source when absent
-    std::function<QByteArray(const QString& mediaId)> readMedia{};
+    std::function<std::optional<QByteArray>(const QString& mediaId)> readMedia{}; // none: the read failed
     std::function<void(const QStringList& mediaIds)> receiveMedia{};
     EditorClock* clock = nullptr; // the camera's timers; the system clock when absent
 };
@@ -224,7 +224,7 @@ private:
     model::DocumentState& m_document;
     std::shared_ptr<model::RandomIdSource> m_ids;
     std::shared_ptr<EditorFragmentStore> m_fragments;
-    std::function<QByteArray(const QString&)> m_readMedia;
+    std::function<std::optional<QByteArray>(const QString&)> m_readMedia;
     std::function<void(const QStringList&)> m_receiveMedia;
     std::shared_ptr<model::ResolveCache> m_resolveCache;
     CameraControl m_camera;

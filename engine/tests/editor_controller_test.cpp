@@ -3,6 +3,7 @@
 // snap sessions.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene/object_fragment.h"
 #include "engine/editor/snap/snap_session.h"
 
 #include "model/diagram/diagram_item.h"
@@ -452,6 +453,29 @@ TEST(EditorScene, HitTestBuildsOnlyTheObjectsItVisitsAndFindsMarqueeChildren)
     const Box corner{555.0 * kPt, 5.0 * kPt, 4.0 * kPt, 4.0 * kPt};
     EXPECT_TRUE(scene->objectFor("o49")->bounds().containsBox(corner));
     EXPECT_FALSE(scene->objectsInBox(corner, std::nullopt, true).contains("o49"));
+}
+
+TEST(EditorScene, FragmentOfAnEnteredGroupHasItsTopObjectsOnTheSlideWithTheirMembers)
+{
+    // g maps its child space (0..100, 0..50 pt) onto 200 x 100 pt at (100, 100).
+    auto g = makeRef<GroupObject>("g", real::baseIn("s1", pts(100, 100, 200, 100)), ids({"a", "inner"}),
+                                  EmuRect{0, 0, 100 * kPt, 50 * kPt});
+    Editor e(deck(ids({"g", "c"}), {g, shape({"a", pts(10, 10, 20, 20), "g"}),
+                                    group("inner", pts(50, 0, 20, 20), ids({"m"}), "g"),
+                                    shape({"m", pts(50, 0, 20, 20), "inner"}), shape({"c", pts(500, 10, 50, 50)})}));
+    const auto scene = e.controller.scene();
+    const auto fragment = scene->fragment(ids({"inner", "a", "c"}), QStringLiteral("g"), &e.document,
+                                          QStringLiteral("pellavo-fragment-1"), {});
+    ASSERT_TRUE(fragment);
+    EXPECT_EQ(fragment->rootIds, ids({"a", "inner"})) << "back to front, only children of the scope";
+    ASSERT_EQ(fragment->objects.size(), 3u);
+    EXPECT_EQ(fragment->objects[0]->id(), QStringLiteral("a"));
+    EXPECT_EQ(*fragment->objects[0]->base().frame, pts(120, 120, 40, 40));
+    EXPECT_EQ(fragment->objects[1]->id(), QStringLiteral("inner"));
+    EXPECT_EQ(fragment->objects[2]->id(), QStringLiteral("m"));
+    EXPECT_EQ(*fragment->objects[2]->base().frame, pts(50, 0, 20, 20)) << "members are copied as they are";
+    EXPECT_EQ(fragment->bounds, (Box{120.0 * kPt, 100.0 * kPt, 120.0 * kPt, 60.0 * kPt}));
+    EXPECT_FALSE(scene->fragment(ids({"c"}), QStringLiteral("g"), &e.document, QStringLiteral("x"), {}));
 }
 
 // --- Selection frame and handles -----------------------------------------------------------------

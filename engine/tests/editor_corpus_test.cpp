@@ -1,5 +1,6 @@
 // The editor on the shared corpora: every visible, unlocked top-level object is
-// found by a click at its centre (or an object in front of it is), and a drag or a
+// found by a click at its centre, a group's at one of its members' centres (or an
+// object in front of it is), and a drag or a
 // held nudge on each slide is exactly one undo step, all of which undo back to the
 // deck as opened. Skips without the corpora.
 #include "engine/base/editor_clock.h"
@@ -103,8 +104,25 @@ TEST(EditorCorpus, ClicksFindObjectsAndGesturesAreOneUndoStepEach)
                         if (!object || object->hidden() || object->locked())
                             continue;
                         ++objects;
-                        const model::Vec2 centre = editor.viewport().toView(object->bounds().center());
-                        const auto hit = editor.hitAt(PointerKind::mouse, centre.x, centre.y);
+                        // A group is caught only through its members, so it is clicked at
+                        // the centre of each visible member until one finds it.
+                        std::vector<model::Vec2> centres;
+                        if (object->isContainer()) {
+                            scene->forEachLeaf(object->id(), [&centres](const SceneObject& leaf) {
+                                if (!leaf.hidden())
+                                    centres.push_back(leaf.bounds().center());
+                                return true;
+                            });
+                        } else {
+                            centres.push_back(object->bounds().center());
+                        }
+                        std::optional<SceneHit> hit;
+                        for (const model::Vec2 centre : centres) {
+                            const model::Vec2 view = editor.viewport().toView(centre);
+                            hit = editor.hitAt(PointerKind::mouse, view.x, view.y);
+                            if (hit && children.indexOf(hit->id) >= k)
+                                break;
+                        }
                         EXPECT_TRUE(hit && children.indexOf(hit->id) >= k)
                             << slide->id().toStdString() << " " << children.at(k).toStdString() << " hit "
                             << (hit ? hit->id.toStdString() : std::string("nothing"));

@@ -2,9 +2,16 @@
 
 #include "engine/editor/hit_paths.h"
 #include "engine/editor/hit_test.h"
+#include "engine/editor/scene/object_fragment.h"
 #include "model/document/document_root.h"
 #include "model/edits/group_geometry.h"
+#include "model/geometry/emu_frame.h"
 #include "model/geometry/frame_math.h"
+#include "model/media/media_item.h"
+#include "model/objects/master.h"
+#include "model/text/text_body.h"
+#include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 #include "model/resolve/resolver.h"
 
 #include <map>
@@ -298,6 +305,94 @@ std::optional<QString> EditorScene::hitObject(const SceneObject& object, Vec2 po
 Ref<HitPaths> EditorScene::hitPathsOf(const Ref<ResolvedObject>& resolved)
 {
     return hitPathTable().get(resolved);
+}
+
+std::shared_ptr<const ObjectFragment> EditorScene::fragment(const QStringList& ids,
+                                                           const std::optional<QString>& scopeId,
+                                                           DocumentState* source, const QString& fragmentId,
+                                                           const MediaReader& readMedia) const
+{
+    QStringList roots;
+    for (const QString& id : childIds(scopeId)) {
+        if (ids.contains(id))
+            roots.push_back(id);
+    }
+    if (roots.isEmpty())
+        return nullptr;
+    auto fragment = std::make_shared<ObjectFragment>();
+    fragment->id = fragmentId;
+    fragment->source = source;
+    fragment->containerId = m_containerId;
+    fragment->rootIds = roots;
+    const Affine scope = objectTransform(scopeId);
+
+    QStringList texts;
+    std::vector<std::pair<QString, bool>> stack; // (id, top), depth first in child order
+    for (auto it = roots.crbegin(); it != roots.crend(); ++it)
+        stack.emplace_back(*it, true);
+    while (!stack.empty()) {
+        const auto [id, top] = stack.back();
+        stack.pop_back();
+        const Ref<SceneObject> object = objectFor(id);
+        if (!object)
+            continue;
+        Ref<SlideObject> copy = object->object();
+        if (top)
+            copy = copy->withFrame(FrameMath::transform(object->frame(), scope).toEmu());
+        fragment->objects.push_back(copy);
+        if (const Ref<TextBody> body = copy->text(); body && !body->plainText().isEmpty())
+            texts.push_back(body->plainText());
+        if (object->isContainer()) {
+            const QStringList children = childIdsOf(*object->object());
+            for (auto child = children.crbegin(); child != children.crend(); ++child)
+                stack.emplace_back(*child, false);
+        }
+    }
+    fragment->text = texts.join(u'\n');
+
+    // Media and named styles, following styles based on styles.
+    std::function<void(const Entity&)> gather = [&](const Entity& entity) {
+        entity.forEachRef([&](const QString& refId, RefKind kind) {
+            if (kind == RefKind::media) {
+                if (const auto media = m_presentation.find<MediaItem>(refId))
+                    fragment->media.emplace(refId, media);
+            } else if (kind == RefKind::style && !fragment->styles.count(refId)) {
+                if (const auto style = m_presentation.find<NamedStyle>(refId)) {
+                    fragment->styles.emplace(refId, style);
+                    gather(*style);
+                }
+            }
+        });
+    };
+    for (const auto& object : fragment->objects)
+        gather(*object);
+
+    const EntityRef look = m_presentation[m_containerId.value_or(QString())];
+    if (look) {
+        try {
+            if (const Ref<Master> master = m_presentation.masterFor(*look)) {
+                if (const auto theme = m_presentation.find<DeckTheme>(master->themeId()))
+                    fragment->themeColors = theme->colorsOrOffice();
+            }
+            fragment->colorMap = m_presentation.colorMapFor(*look);
+        } catch (const std::logic_error&) {
+            // A dangling layout or master: the built-in colours stand.
+        }
+    }
+    fragment->bounds = boundsOf(roots).value_or(Box{});
+    if (readMedia) {
+        for (const auto& [mediaId, item] : fragment->media) {
+            const QString idCopy = mediaId;
+            fragment->mediaBytes.emplace(mediaId, std::async(std::launch::deferred, [readMedia, idCopy] {
+                try {
+                    return readMedia(idCopy);
+                } catch (const std::exception&) {
+                    return std::optional<QByteArray>();
+                }
+            }).share());
+        }
+    }
+    return fragment;
 }
 
 } // namespace pellavo::engine

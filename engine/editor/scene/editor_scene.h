@@ -18,6 +18,7 @@
 #include "model/geometry/object_frame.h"
 #include "model/geometry/vec2.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@
 #include <unordered_map>
 
 namespace pellavo::model {
+class DocumentState;
 class ResolveCache;
 class Resolver;
 struct ResolvedObject;
@@ -35,6 +37,10 @@ struct ResolvedObject;
 namespace pellavo::engine {
 
 class HitPaths;
+struct ObjectFragment;
+
+// Reads the bytes of a media item; none when the read fails.
+using MediaReader = std::function<std::optional<QByteArray>(const QString& mediaId)>;
 
 // What a point hit: the selectable object at the level of the searched scope, and
 // the innermost object actually under the point (the same unless id is a group or
@@ -103,6 +109,15 @@ public:
     // The leaf of object under point, or none; a group is hit only through a member.
     [[nodiscard]] std::optional<QString> hitObject(const SceneObject& object, model::Vec2 point,
                                                    double tolerance) const;
+    // A copy of the ids that are children of the scope (back to front, with what
+    // is nested in them), the top ones re-framed into slide coordinates, with the
+    // media, named styles and theme colours they use; none when no id is a child
+    // of the scope. Media bytes are read through readMedia on first request.
+    [[nodiscard]] std::shared_ptr<const ObjectFragment> fragment(const QStringList& ids,
+                                                                 const std::optional<QString>& scopeId,
+                                                                 model::DocumentState* source,
+                                                                 const QString& fragmentId,
+                                                                 const MediaReader& readMedia) const;
     // The hit paths of a resolved object, made once per resolved object and shared
     // by every scene.
     [[nodiscard]] static model::Ref<HitPaths> hitPathsOf(const model::Ref<model::ResolvedObject>& resolved);
