@@ -1,8 +1,8 @@
 // The editor on the shared corpora: every visible, unlocked top-level object is
 // found by a click at its centre, a group's at one of its members' centres (or an
-// object in front of it is), and a drag or a
-// held nudge on each slide is exactly one undo step, all of which undo back to the
-// deck as opened. Skips without the corpora.
+// object in front of it is), and a drag or a held nudge on each slide is exactly
+// one undo step, all of which undo back to the deck as opened. Skips without the
+// corpora.
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"

@@ -12,6 +12,7 @@
 #include "model/text/text_body.h"
 #include "model/theme/deck_theme.h"
 #include "model/theme/named_style.h"
+#include "model/resolve/resolved_appearance.h"
 #include "model/resolve/resolver.h"
 
 #include <map>
@@ -270,15 +271,40 @@ QStringList EditorScene::objectsInBox(const Box& box, const std::optional<QStrin
     return ids;
 }
 
+EditorScene::FrontToBack& EditorScene::frontToBack(const std::optional<QString>& scopeId) const
+{
+    const QString key = scopeId.value_or(QString());
+    auto it = m_frontToBack.find(key);
+    if (it == m_frontToBack.end())
+        it = m_frontToBack.emplace(key, FrontToBack{childIds(scopeId), {}}).first;
+    return it->second;
+}
+
+bool EditorScene::nearLeaf(const SceneObject& leaf, Vec2 point, double tolerance)
+{
+    const ResolvedAppearance& look = leaf.resolved()->appearance;
+    const auto [sx, sy] = leaf.boxToSlide().axisScales();
+    const double line = look.lineWidth > 0 ? double(look.lineWidth) : 0.0;
+    // A turned box grown by m reaches at most m·√2 beyond the bounds of the turned box.
+    const double margin = (tolerance + line * std::max({1.0, sx, sy})) * 1.5;
+    const Box& b = leaf.bounds();
+    // Written to let NaN through to the exact test, which decides on its own.
+    return !(point.x < b.x - margin || point.x > b.x + b.width + margin || point.y < b.y - margin
+             || point.y > b.y + b.height + margin);
+}
+
 std::optional<SceneHit> EditorScene::hitTest(Vec2 point, double tolerance, const std::optional<QString>& scopeId) const
 {
-    const QStringList ids = childIds(scopeId);
-    for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-        const Ref<SceneObject> object = objectFor(ids.at(i));
+    FrontToBack& children = frontToBack(scopeId);
+    const qsizetype count = children.ids.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (size_t(i) == children.objects.size())
+            children.objects.push_back(objectFor(children.ids.at(count - 1 - i)));
+        const SceneObject* object = children.objects[size_t(i)].get();
         if (!object || object->hidden() || object->locked())
             continue;
         if (auto leaf = hitObject(*object, point, tolerance))
-            return SceneHit{ids.at(i), *leaf};
+            return SceneHit{object->id(), *leaf};
     }
     return std::nullopt;
 }
@@ -286,14 +312,17 @@ std::optional<SceneHit> EditorScene::hitTest(Vec2 point, double tolerance, const
 std::optional<QString> EditorScene::hitObject(const SceneObject& object, Vec2 point, double tolerance) const
 {
     if (!object.isContainer()) {
-        if (hitTestObject(object, point, tolerance, &EditorScene::hitPathsOf))
+        if (nearLeaf(object, point, tolerance) && hitTestObject(object, point, tolerance, &EditorScene::hitPathsOf))
             return object.id();
         return std::nullopt;
     }
     // A group's own box catches nothing: only its members can be hit.
-    const QStringList children = childIdsOf(*object.object());
-    for (qsizetype i = children.size() - 1; i >= 0; --i) {
-        const Ref<SceneObject> child = objectFor(children.at(i));
+    FrontToBack& members = frontToBack(object.id());
+    const qsizetype count = members.ids.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (size_t(i) == members.objects.size())
+            members.objects.push_back(objectFor(members.ids.at(count - 1 - i)));
+        const SceneObject* child = members.objects[size_t(i)].get();
         if (!child || child->hidden())
             continue;
         if (auto leaf = hitObject(*child, point, tolerance))

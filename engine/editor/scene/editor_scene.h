@@ -123,13 +123,25 @@ public:
     [[nodiscard]] static model::Ref<HitPaths> hitPathsOf(const model::Ref<model::ResolvedObject>& resolved);
 
 private:
+    // A scope's children front to back, their scene objects made as far as a walk
+    // has needed them: a warm hit test runs down a plain array.
+    struct FrontToBack {
+        QStringList ids; // bottom to top, as stored
+        std::vector<model::Ref<SceneObject>> objects;
+    };
+
     [[nodiscard]] const QString& scopeContainer(const std::optional<QString>& scopeId) const;
+    [[nodiscard]] FrontToBack& frontToBack(const std::optional<QString>& scopeId) const;
+    // Whether point may hit a leaf: inside its bounds grown by the tolerance and its
+    // line, the farthest any exact test reaches.
+    [[nodiscard]] static bool nearLeaf(const SceneObject& leaf, model::Vec2 point, double tolerance);
 
     model::Presentation m_presentation;
     std::optional<QString> m_containerId;
     std::unique_ptr<model::Resolver> m_resolver;
     mutable std::unordered_map<QString, model::Ref<SceneObject>> m_objects;
     mutable std::optional<model::EntityRef> m_container;
+    mutable std::unordered_map<QString, FrontToBack> m_frontToBack; // by scope id, "" for the container
 };
 
 } // namespace pellavo::engine
