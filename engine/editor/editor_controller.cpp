@@ -313,9 +313,32 @@ bool EditorController::enterGroup()
     if (!object)
         return false;
     if (object->object()->type() != ObjectType::group)
-        return activationHook ? activationHook(object->id()) : false;
+        return activate(object->id());
     const QStringList children = scene()->visibleChildIds(object->id());
     enterScope(object->id(), children.isEmpty() ? std::nullopt : std::optional<QString>(children.first()));
+    return true;
+}
+
+bool EditorController::activate(const QString& objectId, const std::optional<Vec2>& at)
+{
+    const auto object = scene()->objectFor(objectId);
+    if (!object || object->locked())
+        return false;
+    EditorActivationKind kind;
+    switch (object->object()->type()) {
+    case ObjectType::shape: kind = EditorActivationKind::text; break;
+    case ObjectType::table: kind = EditorActivationKind::table; break;
+    case ObjectType::chart: kind = EditorActivationKind::chart; break;
+    case ObjectType::diagram: kind = EditorActivationKind::diagram; break;
+    case ObjectType::media: kind = EditorActivationKind::media; break;
+    case ObjectType::image: kind = EditorActivationKind::crop; break;
+    default: return false;
+    }
+    const EditorActivation activation{objectId, kind, at};
+    if (activationHook && activationHook(activation))
+        return true;
+    if (onActivate)
+        onActivate(activation);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/editor/gesture_transaction.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/selection_frame.h"
+#include "engine/input/editor_keyboard.h"
 #include "engine/input/gesture_intents.h"
 #include "engine/input/input_profile.h"
 #include "engine/input/pointer_kind.h"
@@ -105,6 +106,13 @@ public:
     std::function<void(const std::exception& error)> onProblem;
     std::function<void(const EditorContextMenuRequest& request)> onContextMenu;
     std::function<void(int step)> onStepSlide;
+    // Takes activations first (the text and table editors install it); true when it
+    // handled one. What it leaves goes to onActivate (chart, diagram and media
+    // editors, cropping).
+    std::function<bool(const EditorActivation& activation)> activationHook;
+    std::function<void(const EditorActivation& activation)> onActivate;
+    // Custom key bindings of the editor area.
+    EditorKeyboard::Bindings keyBindings;
     // Slots of the parts that arrive with the editor area, the tools and the
     // clipboard; the controller works without them.
     std::shared_ptr<GestureRouter> router;
@@ -145,12 +153,14 @@ public:
     // selection empties at the slide's top level.
     void exitGroup(bool all = false);
     // With one selected group: it becomes the scope, its first visible child
-    // selected. Other single objects are offered for inner editing (the text and
-    // table editors install that hook); false when nothing happened.
+    // selected. Another single object is activated for inner editing instead;
+    // false when nothing happened.
     bool enterGroup();
     void enterScope(const QString& groupId, const std::optional<QString>& childId);
-    // Taken by enterGroup for a selected object that is not a group.
-    std::function<bool(const QString& objectId)> activationHook;
+    // Offers an object for inner editing by its kind: a shape's text, a table, a
+    // chart, a diagram, a medium, a picture's crop. Refused (false) for a locked
+    // object or one of any other kind.
+    bool activate(const QString& objectId, const std::optional<model::Vec2>& at = std::nullopt);
     // Selected ids whose object exists and is not locked.
     [[nodiscard]] QStringList editableIds();
     void refreshSummary();

@@ -133,6 +133,18 @@ struct EditorContextMenuRequest {
     bool operator==(const EditorContextMenuRequest&) const = default;
 };
 
+enum class EditorActivationKind : uint8_t { text, table, chart, diagram, media, crop };
+
+// An object offered for inner editing (its text, table, chart, diagram, media or
+// picture crop), at a slide point or without one.
+struct EditorActivation {
+    QString objectId;
+    EditorActivationKind kind = EditorActivationKind::text;
+    std::optional<model::Vec2> at;
+
+    bool operator==(const EditorActivation&) const = default;
+};
+
 // Copied objects, shared by the editors of one window so that a copy in one tab
 // pastes in another.
 class EditorFragmentStore {

@@ -353,6 +353,28 @@ TEST(EditorSelection, UngroupingOrDeletingTheScopeGroupMovesTheScopeUp)
     EXPECT_EQ(e.controller.selection().value(), (EditorSelection{}));
 }
 
+TEST(EditorSelection, EnteringAnObjectThatIsNoGroupOffersItForInnerEditing)
+{
+    Editor e(scopeDeck());
+    std::vector<EditorActivation> hooked;
+    std::vector<EditorActivation> hosted;
+    e.controller.activationHook = [&hooked](const EditorActivation& a) {
+        hooked.push_back(a);
+        return a.kind == EditorActivationKind::text;
+    };
+    e.controller.onActivate = [&hosted](const EditorActivation& a) { hosted.push_back(a); };
+    e.controller.select(ids({"c"}), std::nullopt);
+    EXPECT_TRUE(e.controller.enterGroup());
+    e.controller.select(ids({"dg"}), std::nullopt);
+    EXPECT_TRUE(e.controller.enterGroup());
+    e.controller.select(ids({"l"}), std::nullopt);
+    EXPECT_FALSE(e.controller.enterGroup()) << "a locked object is not entered";
+    EXPECT_EQ(hooked, (std::vector<EditorActivation>{{"c", EditorActivationKind::text, std::nullopt},
+                                                     {"dg", EditorActivationKind::diagram, std::nullopt}}));
+    EXPECT_EQ(hosted, (std::vector<EditorActivation>{{"dg", EditorActivationKind::diagram, std::nullopt}}));
+    EXPECT_EQ(e.controller.selection().value().ids, ids({"l"}));
+}
+
 TEST(EditorSelection, SelectAllSkipsHiddenAndLockedAndKeepsTheScope)
 {
     Editor e(scopeDeck());
