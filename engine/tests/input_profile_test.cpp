@@ -28,6 +28,10 @@ TEST(InputProfile, LinuxProfileCarriesItsPlatformConventions)
     EXPECT_EQ(InputProfile::windows().wheelNotch, 100);
     EXPECT_TRUE(InputProfile::macOS().controlClick);
     EXPECT_NE(InputProfile::windows(), InputProfile::linuxDesktop());
+#if defined(Q_OS_LINUX)
+    EXPECT_EQ(InputProfile::forThisPlatform(), InputProfile::linuxDesktop());
+    EXPECT_EQ(keyFamilyOfThisPlatform(), KeyFamily::other);
+#endif
 }
 
 TEST(InputProfile, HandleHitSizeFollowsThePointerKind)
