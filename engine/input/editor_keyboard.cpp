@@ -75,6 +75,15 @@ bool repeats(EditorIntent intent)
 
 } // namespace
 
+KeyFamily keyFamilyOfThisPlatform()
+{
+#if defined(Q_OS_DARWIN)
+    return KeyFamily::apple;
+#else
+    return KeyFamily::other;
+#endif
+}
+
 const EditorKeyboard::Bindings& EditorKeyboard::defaultBindings(KeyFamily family)
 {
     static const Bindings apple = buildBindings(KeyFamily::apple);

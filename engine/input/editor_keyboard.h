@@ -72,6 +72,8 @@ struct EditorKeyDecision {
 // Which platform family's activators the bindings follow: the primary flag stands for
 // Command on Apple platforms and for Control elsewhere.
 enum class KeyFamily : uint8_t { apple, other };
+// The family of the platform built for.
+[[nodiscard]] KeyFamily keyFamilyOfThisPlatform();
 
 class EditorKeyboard {
 public:

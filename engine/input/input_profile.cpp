@@ -65,6 +65,19 @@ InputProfile InputProfile::linuxDesktop()
     return p;
 }
 
+InputProfile InputProfile::forThisPlatform()
+{
+#if defined(Q_OS_MACOS)
+    return macOS();
+#elif defined(Q_OS_WIN)
+    return windows();
+#elif defined(Q_OS_LINUX)
+    return linuxDesktop();
+#else
+    return standard();
+#endif
+}
+
 double InputProfile::handleHitSize(PointerKind kind) const
 {
     switch (kind) {

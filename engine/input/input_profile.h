@@ -50,6 +50,9 @@ struct InputProfile {
     [[nodiscard]] static InputProfile windows();
     // Control primary, mouse handles 16, wheel notch 53 px, double click 500 ms and 4 px.
     [[nodiscard]] static InputProfile linuxDesktop();
+    // The profile of the platform built for (the three above; standard elsewhere), for
+    // an editor whose configuration brings none.
+    [[nodiscard]] static InputProfile forThisPlatform();
 
     [[nodiscard]] int64_t effectiveDoubleClickTime() const
     {

@@ -2,6 +2,7 @@
 #include "engine/editor/editor_viewport.h"
 #include "engine/editor/frame_handle.h"
 #include "engine/editor/selection_frame.h"
+#include "engine/input/input_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,35 @@ TEST(EditorCursor, HandlesShowTheResizeCursorOfTheirScreenDirection)
     EXPECT_EQ(editorCursorForHandle(line, H::lineMiddle, kView), C::resizeLeftRight);
     line.frame.rotation = 90;
     EXPECT_EQ(editorCursorForHandle(line, H::lineMiddle, kView), C::resizeUpDown);
+}
+
+} // namespace editor_cursor_test
+
+namespace editor_cursor_test {
+
+// The hit size a mouse gets comes from the profile; touch and stylus keep theirs.
+TEST(InputProfile, HandleReachFollowsTheProfileAndPointerKind)
+{
+    const SelectionFrame frame = frameOf(100, 100);
+    const Vec2 corner = frame.handlePosition(FrameHandle::topLeft, kView);
+    struct Case {
+        InputProfile profile;
+        PointerKind kind;
+        double reach; // view points left of the corner still in reach
+    };
+    const Case cases[] = {
+        {InputProfile::linuxDesktop(), PointerKind::mouse, 8},
+        {InputProfile::standard(), PointerKind::mouse, 12},
+        {InputProfile::linuxDesktop(), PointerKind::stylus, 12},
+        {InputProfile::linuxDesktop(), PointerKind::touch, 24},
+    };
+    for (const Case& c : cases) {
+        const double size = c.profile.handleHitSize(PointerKind::mouse);
+        EXPECT_EQ(frame.handleAt(kView, c.kind, corner.x - c.reach + 0.5, corner.y, size), FrameHandle::topLeft)
+            << static_cast<int>(c.kind) << " " << c.reach;
+        EXPECT_EQ(frame.handleAt(kView, c.kind, corner.x - c.reach - 0.5, corner.y, size), std::nullopt)
+            << static_cast<int>(c.kind) << " " << c.reach;
+    }
 }
 
 } // namespace editor_cursor_test

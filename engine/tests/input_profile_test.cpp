@@ -1,8 +1,12 @@
 #include "engine/input/editor_keyboard.h"
+#include "engine/input/fling_velocity.h"
 #include "engine/input/gesture_intents.h"
 #include "engine/input/input_profile.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace input_profile_test {
 
@@ -28,6 +32,10 @@ TEST(InputProfile, LinuxProfileCarriesItsPlatformConventions)
     EXPECT_EQ(InputProfile::windows().wheelNotch, 100);
     EXPECT_TRUE(InputProfile::macOS().controlClick);
     EXPECT_NE(InputProfile::windows(), InputProfile::linuxDesktop());
+#if defined(Q_OS_LINUX)
+    EXPECT_EQ(InputProfile::forThisPlatform(), InputProfile::linuxDesktop());
+    EXPECT_EQ(keyFamilyOfThisPlatform(), KeyFamily::other);
+#endif
 }
 
 TEST(InputProfile, HandleHitSizeFollowsThePointerKind)
@@ -177,6 +185,38 @@ TEST(EditorKeyboard, EveryKeyUpIsIgnored)
     EXPECT_EQ(EditorKeyCombo({Qt::Key_Up, true, true, false}).toString(),
               QStringLiteral("EditorKeyCombo(primary+shift+Up)"));
     EXPECT_EQ(editorIntentName(EditorIntent::deleteObjects), QStringLiteral("delete"));
+}
+
+TEST(FlingVelocity, MeasuresTheLastTenthOfASecondOfFreshSamples)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, double>> samples; // time, x
+        int64_t now;
+        double vx;
+    };
+    const Case cases[] = {
+        {"one sample", {{0, 0}}, 0, 0},
+        // Only the samples within 100 ms of the newest count: 150 px in 0.1 s.
+        {"window", {{0, 0}, {50000, 400}, {100000, 450}, {150000, 550}}, 150000, 1500},
+        {"stale newest", {{0, 0}, {20000, 100}}, 20000 + 60001, 0},
+        {"fresh enough", {{0, 0}, {20000, 100}}, 20000 + 60000, 5000},
+        {"under 8 ms", {{0, 0}, {7999, 100}}, 7999, 0},
+    };
+    for (const Case& c : cases) {
+        FlingVelocity f;
+        for (const auto& [t, x] : c.samples)
+            f.add(t, x, -x);
+        const auto v = f.velocityAt(c.now);
+        EXPECT_DOUBLE_EQ(v.x, c.vx) << c.name;
+        EXPECT_DOUBLE_EQ(v.y, -c.vx) << c.name;
+    }
+    FlingVelocity many;
+    for (int i = 0; i < 30; ++i)
+        many.add(i * 1000, i, 0);
+    EXPECT_EQ(many.size(), FlingVelocity::kMaxSamples);
+    // The 24 kept span 23 ms: 23 px in 23 ms.
+    EXPECT_DOUBLE_EQ(many.velocityAt(29000).x, 1000);
 }
 
 } // namespace input_profile_test
