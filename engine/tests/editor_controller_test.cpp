@@ -590,7 +590,7 @@ TEST(SnapSession, MarginBoxLiesATwentiethOfTheShorterSideInside)
     }
 }
 
-TEST(EditorController, FitsTheShownSlideAndMirrorsTheCameraZoom)
+TEST(EditorController, FitsTheSlideMirrorsTheCameraZoomAndIgnoresTheDocumentOnceDisposed)
 {
     Editor e(deck(ids({"a"}), {shape({"a", pts(10, 10, 50, 50)})}));
     EXPECT_EQ(e.controller.zoom().value(), 1.0);
@@ -604,9 +604,12 @@ TEST(EditorController, FitsTheShownSlideAndMirrorsTheCameraZoom)
     e.controller.cameraControl().zoomToFit();
     e.controller.setViewOptions(EditorViewOptions{});
     EXPECT_EQ(e.controller.zoom().value(), 2.0);
+    const int64_t revision = e.controller.revision().value();
     e.controller.dispose();
     e.controller.dispose();
     EXPECT_TRUE(e.controller.disposed());
+    e.document.apply(Change({{"a", e.object("a"), e.movedBy("a", 10).front().second}}, kMove));
+    EXPECT_EQ(e.controller.revision().value(), revision) << "a disposed editor ignores the document";
 }
 
 // --- Values ------------------------------------------------------------------------------------------
