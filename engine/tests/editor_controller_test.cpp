@@ -11,6 +11,7 @@
 #include "model/document/document_state.h"
 #include "model/entity/model_limits.h"
 #include "model/geometry/emu_frame.h"
+#include "model/geometry/frame_math.h"
 #include "model/objects/diagram_object.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
@@ -475,6 +476,27 @@ TEST(EditorScene, HitTestBuildsOnlyTheObjectsItVisitsAndFindsMarqueeChildren)
     const Box corner{555.0 * kPt, 5.0 * kPt, 4.0 * kPt, 4.0 * kPt};
     EXPECT_TRUE(scene->objectFor("o49")->bounds().containsBox(corner));
     EXPECT_FALSE(scene->objectsInBox(corner, std::nullopt, true).contains("o49"));
+}
+
+TEST(FrameMath, PolygonTouchesABoxOnlyWhereItsOutlineReaches)
+{
+    const Box box{0, 0, 10, 10};
+    struct Case {
+        const char* what;
+        std::vector<Vec2> polygon;
+        bool touches;
+    };
+    const std::vector<Case> cases{
+        {"an edge on the box's edge", {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, true},
+        {"a gap between them", {{11, 0}, {20, 0}, {20, 10}, {11, 10}}, false},
+        {"a diamond whose bounds overlap but whose side passes by", {{18, 5}, {23, 0}, {28, 5}, {23, 10}}, false},
+        {"a diamond reaching the corner", {{10, 15}, {15, 10}, {20, 15}, {15, 20}}, false},
+        {"a diamond over the corner", {{5, 12}, {12, 5}, {19, 12}, {12, 19}}, true},
+        {"a flat object across the box, with zero-length edges", {{-5, 5}, {15, 5}, {15, 5}, {-5, 5}}, true},
+        {"a flat object beside the box", {{-5, 12}, {15, 12}, {15, 12}, {-5, 12}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameMath::touchesBox(c.polygon, box), c.touches) << c.what;
 }
 
 TEST(EditorScene, FragmentOfAnEnteredGroupHasItsTopObjectsOnTheSlideWithTheirMembers)
