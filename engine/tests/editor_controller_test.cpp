@@ -478,6 +478,26 @@ TEST(EditorScene, HitTestBuildsOnlyTheObjectsItVisitsAndFindsMarqueeChildren)
     EXPECT_FALSE(scene->objectsInBox(corner, std::nullopt, true).contains("o49"));
 }
 
+TEST(EditorScene, AncestorWalkGivesUpBeyond34Lookups)
+{
+    // g0 on the slide holds g1, which holds g2, ... down to g40, which holds x.
+    std::vector<EntityRef> objects;
+    for (int i = 0; i <= 40; ++i) {
+        const QString id = QStringLiteral("g%1").arg(i);
+        const QString parent = i == 0 ? QStringLiteral("s1") : QStringLiteral("g%1").arg(i - 1);
+        const QString child = i == 40 ? QStringLiteral("x") : QStringLiteral("g%1").arg(i + 1);
+        objects.push_back(group(id, pts(0, 0, 10, 10), {child}, parent));
+    }
+    objects.push_back(shape({"x", pts(0, 0, 10, 10), "g40"}));
+    Editor e(deck(ids({"g0"}), objects));
+    const auto scene = e.controller.scene();
+    EXPECT_EQ(scene->childOfScope("g33", std::nullopt), QStringLiteral("g0")) << "34 lookups";
+    EXPECT_FALSE(scene->childOfScope("g34", std::nullopt));
+    EXPECT_EQ(scene->childOfScope("x", QStringLiteral("g10")), QStringLiteral("g11"));
+    EXPECT_FALSE(scene->childOfScope("x", QStringLiteral("g5")));
+    EXPECT_FALSE(scene->childOfScope("nothing", std::nullopt));
+}
+
 TEST(FrameMath, PolygonTouchesABoxOnlyWhereItsOutlineReaches)
 {
     const Box box{0, 0, 10, 10};
