@@ -445,6 +445,21 @@ TEST(EditorScene, FrontmostWinsLockedTopLevelIsSkippedLockedMemberAndHiddenNot)
     EXPECT_FALSE(hit(130, 130));
 }
 
+TEST(EditorScene, AToolHitOutsideTheEnteredGroupLeavesIt)
+{
+    Editor e(scopeDeck());
+    const auto at = [](double x, double y) { return ToolPoint{x + 24, y + 24, PointerKind::mouse, {}}; };
+    e.controller.enterScope("g1", QStringLiteral("b"));
+    EXPECT_EQ(e.controller.hitForTool(at(170, 70), false), (SceneHit{"b", "b"}));
+    EXPECT_FALSE(e.controller.hitForTool(at(900, 500), false));
+    EXPECT_EQ(e.controller.scopeId(), QStringLiteral("g1")) << "a miss keeps the group unless asked to leave";
+    EXPECT_EQ(e.controller.hitForTool(at(320, 30), false), (SceneHit{"c", "c"}));
+    EXPECT_EQ(e.controller.selection().value(), (EditorSelection{}));
+    e.controller.enterScope("g1", QStringLiteral("b"));
+    EXPECT_FALSE(e.controller.hitForTool(at(900, 500), true));
+    EXPECT_FALSE(e.controller.scopeId());
+}
+
 TEST(EditorScene, HollowShapeIsHitNearItsOutlineAndTouchReachesFurtherThanAMouse)
 {
     Editor e(deck(ids({"a", "o"}), {shape({"a", pts(10, 10, 100, 100)}), shape({"o", pts(300, 10, 100, 100), "s1", false})}));
