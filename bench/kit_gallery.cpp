@@ -11,27 +11,44 @@
 // "reduceMotion", "page"); options given on the command line win. A script holds
 // one step a line: click|rightclick|hover|focus NAME, drag NAME DX DY, key SEQ,
 // type TEXT, wait MS, set theme|locale|reduce-motion VALUE, dump, shot FILE, quit.
-// With a script the kit clock is manual and `wait` advances it. Every callback a
+// With a script the kit clock is manual and `wait` advances it (frames included). Every callback a
 // control reports prints "event<TAB>control<TAB>callback<TAB>value". --dump prints
 // one JSON object: "windows", "routes", "entries" and "widgets" (each named widget's
 // "name", "class", "geometry" [x, y, w, h] in its window, "visible", "focused" and
 // "accessible" with "role", "name", "value", "states"). --palette prints each slot
 // of a palette: name, ARGB and the four channels.
+//
+// The texts of the "messages" page, the dialog, the menu and the Cancel tile are
+// the catalogue's, in the window's language: `set locale TAG` installs a new
+// localizations scope and every one of them changes at once. A live region that
+// announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
 #include "bench/kit_gallery_tiles.h"
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/l10n/window_localizations.h"
+#include "l10n/date_formats.h"
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
+#include "render/frames/frame_clock.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/base/system_appearance.h"
 #include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 #include "ux_kit/theme/ux_theme_host.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -95,6 +112,85 @@ UxInteractive::Props reporting(const QString& name, bool press = true, bool menu
     }
     p.onFocusChange = [name](bool f) { report(name, QStringLiteral("onFocusChange"), f ? "true" : "false"); };
     return p;
+}
+
+std::shared_ptr<const DesktopOxLocalizations> kitTexts(const QWidget* w)
+{
+    return DesktopOxLocalizations::of(localizationsScopeOf(w));
+}
+
+// Applies a widget's texts and look from its context, and again whenever a value
+// of its context changes (a new language, theme or scope): the owner rebuilds.
+class Rebuilt : public QObject {
+public:
+    Rebuilt(QWidget* widget, std::function<void(QWidget*)> apply)
+        : QObject(widget), m_widget(widget), m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+    }
+    void apply() { m_apply(m_widget); }
+    // Every one under root: lookups need the widget in its window first.
+    static void applyAll(QWidget* root)
+    {
+        // Not a Q_OBJECT: findChildren<Rebuilt*> would take any QObject.
+        for (auto* o : root->findChildren<QObject*>()) {
+            if (auto* r = dynamic_cast<Rebuilt*>(o)) {
+                r->apply();
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == ContextChangedEvent::eventType()) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<void(QWidget*)> m_apply;
+};
+
+// A kit label named `name` whose text comes from the context.
+KitText* catalogueText(QWidget* parent, const QString& name, std::function<QString(const QWidget*)> text,
+                       UxTextStyle (*style)(const QWidget*) = &UxTextStyles::body, bool tabular = false,
+                       int maxLines = 1, bool live = false)
+{
+    auto* label = new KitText(parent);
+    label->setObjectName(name);
+    new Rebuilt(label, [=](QWidget* w) {
+        auto s = style(w);
+        if (tabular) {
+            s = s.withTabularFigures();
+        }
+        auto p = uxTextProps(s, text(w));
+        p.maxLines = maxLines;
+        p.liveRegion = live;
+        p.alignment = Qt::AlignLeading | Qt::AlignTop;
+        static_cast<KitText*>(w)->setProps(p);
+    });
+    return label;
+}
+
+// A tile whose label comes from the context.
+UxInteractive* catalogueTile(QWidget* parent, const QString& name, std::function<QString(const QWidget*)> label,
+                             TileLook look, UxInteractive::Props props = {}, QSize size = QSize(120, 32))
+{
+    auto* w = tile(parent, name, QString(), look, props, size);
+    new Rebuilt(w, [label, look](QWidget* widget) {
+        auto* t = static_cast<UxInteractive*>(widget);
+        const QString text = label(t);
+        auto p = t->props();
+        p.paint = [text, look](QPainter& painter, const UxInteractive& self, UxStates s) {
+            bench::paintTile(painter, self, s, text, look);
+        };
+        p.semanticLabel = text;
+        t->setProps(std::move(p));
+    });
+    return w;
 }
 
 // Text drawn in one style preset of the kit.
@@ -186,10 +282,16 @@ public:
         addPage(sideLayout, QStringLiteral("palette"), palettePage());
         addPage(sideLayout, QStringLiteral("text"), textPage());
         addPage(sideLayout, QStringLiteral("variants"), variantsPage());
+        addPage(sideLayout, QStringLiteral("messages"), messagesPage());
         sideLayout->addStretch(1);
         applyScope();
+        if (!applyLocale()) {
+            m_settings.locale = QStringLiteral("en");
+            applyLocale();
+        }
         applyTheme(false);
         showPage(settings.page);
+        Rebuilt::applyAll(this);
     }
 
     void showPage(const QString& name)
@@ -215,8 +317,11 @@ public:
             m_settings.variant = oxThemeVariantFromString(value);
             applyTheme(true);
         } else if (what == QLatin1String("locale")) {
+            const QString before = m_settings.locale;
             m_settings.locale = value;
-            applyScope();
+            if (!applyLocale()) {
+                m_settings.locale = before;
+            }
         } else if (what == QLatin1String("reduce-motion")) {
             m_settings.reduceMotion = value == QLatin1String("true") || value == QLatin1String("1") ||
                                       value == QLatin1String("on");
@@ -249,12 +354,25 @@ private:
         scope.iconRendering = OxIconRendering::vector;
         scope.smallIconVariants = true;
         setContextValue(this, scope);
-        setLocale(QLocale(m_settings.locale));
         if (m_settings.reduceMotion) {
             setContextValue(this, OxMediaSettings{true});
         } else {
             setContextValue(this, OxMediaSettings{SystemAppearance::instance().reduceMotion()});
         }
+    }
+
+    // A new localizations scope for the window (and Qt's texts of the language):
+    // whoever read the old one hears of it and reads its texts again.
+    bool applyLocale()
+    {
+        const auto locale = l10n::Locale::fromTag(m_settings.locale);
+        if (!locale || !l10n::isSupportedLanguage(*locale)) {
+            std::fprintf(stderr, "kit_gallery: unsupported locale %s\n", qPrintable(m_settings.locale));
+            return false;
+        }
+        setLocalizationsScope(this, desktop::installWindowLocalizations(*locale));
+        setLocale(QLocale(m_settings.locale));
+        return true;
     }
 
     void applyTheme(bool animate)
@@ -291,10 +409,15 @@ private:
         auto* grid = new QGridLayout(page);
         grid->setSpacing(12);
         grid->setContentsMargins(24, 24, 24, 24);
-        grid->addWidget(tile(page, QStringLiteral("save"), QStringLiteral("Save"), TileLook::primary,
-                             reporting(QStringLiteral("save"))), 0, 0);
-        grid->addWidget(tile(page, QStringLiteral("cancel"), QStringLiteral("Cancel"), TileLook::secondary,
-                             reporting(QStringLiteral("cancel"))), 0, 1);
+        grid->addWidget(catalogueTile(
+                            page, QStringLiteral("save"),
+                            [](const QWidget* w) { return desktop::AppLocalizations::of(localizationsScopeOf(w))->menuSave(); },
+                            TileLook::primary, reporting(QStringLiteral("save"))),
+                        0, 0);
+        grid->addWidget(catalogueTile(
+                            page, QStringLiteral("cancel"), [](const QWidget* w) { return kitTexts(w)->cancel(); },
+                            TileLook::secondary, reporting(QStringLiteral("cancel"))),
+                        0, 1);
         grid->addWidget(tile(page, QStringLiteral("details"), QStringLiteral("Details"), TileLook::text,
                              reporting(QStringLiteral("details"))), 0, 2);
         grid->addWidget(tile(page, QStringLiteral("unavailable"), QStringLiteral("Unavailable"), TileLook::secondary,
@@ -350,18 +473,28 @@ private:
         };
         auto* route = new OverlayRoute(menu, props);
         route->setObjectName(QStringLiteral("menu-route"));
-        for (const char* item : {"Cut", "Copy", "Paste"}) {
-            const QString name = QStringLiteral("menu-") + QString::fromLatin1(item).toLower();
+        using Label = QString (DesktopOxLocalizations::*)() const;
+        const std::pair<const char*, Label> items[] = {
+            {"cut", &DesktopOxLocalizations::editCut},
+            {"copy", &DesktopOxLocalizations::editCopy},
+            {"paste", &DesktopOxLocalizations::editPaste},
+        };
+        for (const auto& [item, label] : items) {
+            const QString key = QString::fromLatin1(item);
+            const QString name = QStringLiteral("menu-") + key;
             UxInteractive::Props p;
-            p.onPressed = [name, route, item] {
+            p.onPressed = [name, route, key] {
                 report(name, QStringLiteral("onPressed"));
-                route->pop(QString::fromLatin1(item));
+                route->popWith(key);
             };
-            layout->addWidget(tile(menu, name, QString::fromLatin1(item), TileLook::text, p, QSize(140, 28)));
+            layout->addWidget(catalogueTile(
+                menu, name, [label = label](const QWidget* w) { return (*kitTexts(w).*label)(); }, TileLook::text, p,
+                QSize(140, 28)));
         }
-        host->push(route).then(this, [](const RouteResult& r) {
-            report(QStringLiteral("menu-route"), QStringLiteral("result"), r ? r->toString() : QStringLiteral("none"));
+        host->pushFor<QString>(route).then(this, [](const std::optional<QString>& r) {
+            report(QStringLiteral("menu-route"), QStringLiteral("result"), r ? *r : QStringLiteral("none"));
         });
+        Rebuilt::applyAll(route);
     }
 
     void openDialog()
@@ -371,8 +504,13 @@ private:
         body->setMinimumSize(320, 150);
         auto* layout = new QVBoxLayout(body);
         layout->setContentsMargins(20, 20, 20, 20);
-        layout->addWidget(new TextSample(body, QStringLiteral("title"), &UxTextStyles::title));
-        layout->addWidget(new TextSample(body, QStringLiteral("body"), &UxTextStyles::body));
+        body->setMinimumWidth(420);
+        layout->addWidget(catalogueText(body, QStringLiteral("dialog-title"),
+                                        [](const QWidget* w) { return kitTexts(w)->leaveGuardTitle(); },
+                                        &UxTextStyles::title));
+        layout->addWidget(catalogueText(body, QStringLiteral("dialog-message"),
+                                        [](const QWidget* w) { return kitTexts(w)->leaveGuardMessage(); },
+                                        &UxTextStyles::body, false, 0));
         auto* row = new QHBoxLayout;
         row->addStretch(1);
         OverlayRoute::Props props;
@@ -381,22 +519,24 @@ private:
         UxInteractive::Props ok;
         ok.onPressed = [route] {
             report(QStringLiteral("dialog-ok"), QStringLiteral("onPressed"));
-            route->pop(QStringLiteral("ok"));
+            route->popWith(QStringLiteral("ok"));
         };
         UxInteractive::Props cancel;
         cancel.onPressed = [route] {
             report(QStringLiteral("dialog-cancel"), QStringLiteral("onPressed"));
-            route->pop(QStringLiteral("cancel"));
+            route->popWith(QStringLiteral("cancel"));
         };
-        row->addWidget(tile(body, QStringLiteral("dialog-cancel"), QStringLiteral("Cancel"), TileLook::secondary, cancel,
-                            QSize(96, 32)));
-        row->addWidget(tile(body, QStringLiteral("dialog-ok"), QStringLiteral("OK"), TileLook::primary, ok,
-                            QSize(96, 32)));
+        row->addWidget(catalogueTile(body, QStringLiteral("dialog-cancel"),
+                                     [](const QWidget* w) { return kitTexts(w)->cancel(); }, TileLook::secondary,
+                                     cancel, QSize(96, 32)));
+        row->addWidget(catalogueTile(body, QStringLiteral("dialog-ok"),
+                                     [](const QWidget* w) { return kitTexts(w)->ok(); }, TileLook::primary, ok,
+                                     QSize(96, 32)));
         layout->addLayout(row);
-        OverlayHost::of(this)->push(route).then(this, [](const RouteResult& r) {
-            report(QStringLiteral("dialog-route"), QStringLiteral("result"),
-                   r ? r->toString() : QStringLiteral("none"));
+        OverlayHost::of(this)->pushFor<QString>(route).then(this, [](const std::optional<QString>& r) {
+            report(QStringLiteral("dialog-route"), QStringLiteral("result"), r ? *r : QStringLiteral("none"));
         });
+        Rebuilt::applyAll(route);
     }
 
     QWidget* palettePage()
@@ -449,7 +589,110 @@ private:
         for (const auto& [name, style] : presets) {
             layout->addWidget(new TextSample(page, QString::fromLatin1(name), style));
         }
+        // The font's own figures above, the kit's tabular ones below: the columns
+        // of the lower pair line up whatever the font.
+        for (bool tabular : {false, true}) {
+            for (const char* digits : {"11:11 1.111 111 %", "88:88 8.888 888 %"}) {
+                const QString text = QString::fromLatin1(digits);
+                auto* sample = new KitText(page);
+                sample->setObjectName(tabular ? QStringLiteral("figures-tabular") : QStringLiteral("figures-font"));
+                new Rebuilt(sample, [text, tabular](QWidget* w) {
+                    auto style = UxTextStyles::sized(w, 20);
+                    if (tabular) {
+                        style = style.withTabularFigures();
+                    }
+                    static_cast<KitText*>(w)->setProps(uxTextProps(style, text));
+                });
+                layout->addWidget(sample);
+            }
+        }
         layout->addStretch(1);
+        return page;
+    }
+
+    // Messages of the four classes as the window's language has them, with the
+    // key each shows; a date of the date service; a live percentage.
+    QWidget* messagesPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-messages-body"));
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(24, 24, 24, 24);
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(6);
+        using Text = std::function<QString(const QWidget*)>;
+        auto kit = [](QString (DesktopOxLocalizations::*m)() const) -> Text {
+            return [m](const QWidget* w) { return (*kitTexts(w).*m)(); };
+        };
+        auto component = [](const QWidget* w) { return ComponentOxLocalizations::of(localizationsScopeOf(w)); };
+        auto app = [](const QWidget* w) { return desktop::AppLocalizations::of(localizationsScopeOf(w)); };
+        auto core = [](const QWidget* w) { return core::PellavoCoreLocalizations::of(localizationsScopeOf(w)); };
+        struct Row {
+            const char* key;
+            Text text;
+            bool tabular = false;
+            int maxLines = 1;
+            bool live = false;
+        };
+        const Row rows[] = {
+            {"ok", kit(&DesktopOxLocalizations::ok)},
+            {"cancel", kit(&DesktopOxLocalizations::cancel)},
+            {"close", kit(&DesktopOxLocalizations::close)},
+            {"settings", kit(&DesktopOxLocalizations::settings)},
+            {"searchLabel", kit(&DesktopOxLocalizations::searchLabel)},
+            {"skeletonLoading", kit(&DesktopOxLocalizations::skeletonLoading)},
+            {"dropZoneLabel", kit(&DesktopOxLocalizations::dropZoneLabel)},
+            {"inlineRenameHint", kit(&DesktopOxLocalizations::inlineRenameHint)},
+            {"shortcutsDialogTitle", kit(&DesktopOxLocalizations::shortcutsDialogTitle)},
+            {"colorPickerAreaValue", [](const QWidget* w) { return kitTexts(w)->colorPickerAreaValue(40, 75); }, true},
+            {"columnResizeLabel", [](const QWidget* w) { return kitTexts(w)->columnResizeLabel(QStringLiteral("<b>Notes</b>")); }},
+            {"tabPositionLabel",
+             [component](const QWidget* w) { return component(w)->tabPositionLabel(QStringLiteral("Notes"), 2, 5); },
+             true},
+            {"menuUndoAction", [app, core](const QWidget* w) { return app(w)->menuUndoAction(core(w)->undoMoveObjects(3)); }},
+            {"undoDeleteSlides", [core](const QWidget* w) { return core(w)->undoDeleteSlides(21); }, true},
+            {"yMMMMd",
+             [](const QWidget* w) {
+                 const auto* scope = localizationsScopeOf(w);
+                 const QString name = scope ? scope->locale().name() : QStringLiteral("en");
+                 return l10n::formatDate(name, QStringLiteral("yMMMMd"),
+                                         QDateTime(QDate(2024, 3, 5), QTime(14, 7), Qt::UTC));
+             }},
+            {"percentLabel", [this, component](const QWidget* w) { return component(w)->percentLabel(m_percent); }, true, 1,
+             true},
+            {"leaveGuardMessage", kit(&DesktopOxLocalizations::leaveGuardMessage), false, 0},
+        };
+        int r = 0;
+        for (const auto& row : rows) {
+            const QString key = QString::fromLatin1(row.key);
+            auto* caption = new KitText(page);
+            caption->setObjectName(QStringLiteral("key-") + key);
+            new Rebuilt(caption, [key](QWidget* w) {
+                auto p = uxTextProps(UxTextStyles::caption(w), key);
+                p.alignment = Qt::AlignLeading | Qt::AlignTop;
+                static_cast<KitText*>(w)->setProps(p);
+            });
+            auto* text = catalogueText(page, QStringLiteral("msg-") + key, row.text, &UxTextStyles::body, row.tabular,
+                                       row.maxLines, row.live);
+            text->setMinimumWidth(480);
+            if (row.live) {
+                m_percentText = text;
+            }
+            grid->addWidget(caption, r, 0);
+            grid->addWidget(text, r, 1);
+            ++r;
+        }
+        UxInteractive::Props more;
+        more.onPressed = [this] {
+            report(QStringLiteral("progress-more"), QStringLiteral("onPressed"));
+            m_percent = std::min(100, m_percent + 10);
+            Rebuilt::applyAll(m_percentText);
+        };
+        grid->addWidget(tile(page, QStringLiteral("progress-more"), QStringLiteral("+10"), TileLook::secondary, more,
+                             QSize(64, 28)),
+                        r, 1, Qt::AlignLeading);
+        grid->setRowStretch(r + 1, 1);
+        grid->setColumnStretch(2, 1);
         return page;
     }
 
@@ -505,6 +748,8 @@ private:
     }
 
     Settings m_settings;
+    int m_percent = 40;
+    KitText* m_percentText = nullptr;
     UxThemeHost* m_host;
     QStackedWidget* m_pages;
     std::map<QString, int> m_pageIndex;
@@ -783,9 +1028,17 @@ int main(int argc, char** argv)
         }
     }
     OxFonts::ensureLoaded();
+    desktop::prepareDateFormatting();
+    addLiveRegionObserver([](QObject* region, LiveChange change) {
+        auto* node = QAccessible::queryAccessibleInterface(region);
+        report(region->objectName(), change == LiveChange::name ? QStringLiteral("announce") : QStringLiteral("announceValue"),
+               node ? node->text(change == LiveChange::name ? QAccessible::Name : QAccessible::Value) : QString());
+    });
     QApplication::setStyle(UxThemeFactory::createStyle());
     if (!script.isEmpty()) {
+        // Kit timers, animations and the frames that run after-frame work all wait for `wait`.
         KitClock::shared().setManual(true);
+        KitClock::shared().driveFrames(render::FrameClock::shared());
     }
     Gallery gallery(settings);
     const QStringList wh = size.split(QLatin1Char('x'));

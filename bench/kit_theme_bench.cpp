@@ -1,10 +1,19 @@
 // The kit's theme change and repaint: one animation frame of a theme change on a
 // window of 500 kit controls, repaint included (goal: 16 ms), and a full repaint
-// of a 1280 × 820 page of them (goal: 8 ms). Medians over repetitions.
+// of a 1280 × 820 page of them (goal: 8 ms); a language switch of a window of
+// 500 kit labels, each reading its text again and the window repainting (goal:
+// 50 ms). Medians over repetitions.
 #include "bench/kit_gallery_tiles.h"
+#include "desktop/l10n/window_localizations.h"
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/system_appearance.h"
 #include "ox_kit/fonts/ox_fonts.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 #include "ux_kit/theme/ux_theme_host.h"
 
@@ -86,6 +95,62 @@ void BM_FullRepaintOfAGalleryPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullRepaintOfAGalleryPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// A kit label showing one of the desktop kit's messages in its window's language.
+class Message : public KitText {
+public:
+    Message(QWidget* parent, int which) : KitText(parent), m_which(which) { read(); }
+    void read()
+    {
+        const auto texts = DesktopOxLocalizations::of(localizationsScopeOf(this));
+        using Text = QString (DesktopOxLocalizations::*)() const;
+        static const Text keys[] = {
+            &DesktopOxLocalizations::ok,          &DesktopOxLocalizations::cancel,
+            &DesktopOxLocalizations::close,       &DesktopOxLocalizations::settings,
+            &DesktopOxLocalizations::searchLabel, &DesktopOxLocalizations::skeletonLoading,
+            &DesktopOxLocalizations::editCut,     &DesktopOxLocalizations::editCopy,
+            &DesktopOxLocalizations::editPaste,   &DesktopOxLocalizations::leaveGuardTitle,
+        };
+        setProps(uxTextProps(UxTextStyles::body(this), (*texts.*keys[m_which % 10])()));
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == ContextChangedEvent::eventType()) {
+            read();
+            return true;
+        }
+        return KitText::event(e);
+    }
+
+private:
+    int m_which;
+};
+
+void BM_LanguageSwitchOf500KitTexts(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(1280, 820);
+    const l10n::Locale english{QStringLiteral("en"), {}, {}};
+    const l10n::Locale japanese{QStringLiteral("ja"), {}, {}};
+    setLocalizationsScope(&window, desktop::installWindowLocalizations(english));
+    auto* grid = new QGridLayout(&window);
+    grid->setSpacing(2);
+    for (int i = 0; i < 500; ++i) {
+        grid->addWidget(new Message(&window, i), i / 10, i % 10);
+    }
+    window.show();
+    QApplication::processEvents();
+    bool toJapanese = true;
+    for (auto _ : state) {
+        // A new scope (and Qt's texts), every label told and read again, one repaint.
+        setLocalizationsScope(&window, desktop::installWindowLocalizations(toJapanese ? japanese : english));
+        window.repaint();
+        toJapanese = !toJapanese;
+    }
+}
+BENCHMARK(BM_LanguageSwitchOf500KitTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
 

@@ -452,11 +452,13 @@ TEST(OdpPatcher, NamingAndBehaviourAreWrittenOnTheElement)
         const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
         const qsizetype at = content.indexOf(QStringLiteral("<draw:rect"));
         const QString firstElement = content.mid(at, content.indexOf(QStringLiteral("<draw:rect"), at + 1) - at);
-        if (c.present)
+        if (c.present) {
             EXPECT_TRUE((c.inStyle ? content : firstElement).contains(QString::fromUtf8(c.present)))
                 << c.name << ": " << content.toStdString();
-        if (c.absent)
+        }
+        if (c.absent) {
             EXPECT_FALSE(firstElement.contains(QString::fromUtf8(c.absent))) << c.name;
+        }
         Opened again(committedPackage(deck.patcher(edited(deck.presentation(), {first->withBase(base)})).patch()));
         const model::ObjectBase& read = again.objects()[0]->base();
         EXPECT_EQ(read.hidden, base.hidden) << c.name;
@@ -891,6 +893,46 @@ TEST(OdpRegeneration, OwnEntriesAndRefusals)
     Opened foreign(zipped(withForeign));
     EXPECT_EQ(OdpRegeneration::refusalFor(foreign.package, *foreign.document.anchors),
               OdpRegenerationRefusal::foreignEntries);
+}
+
+} // namespace odp_patcher_test
+
+namespace odp_patcher_test {
+namespace {
+
+// A page of count rectangles, each 1 cm wide, x in hundredths of a centimetre.
+QByteArray manyRects(int count)
+{
+    QByteArray page = R"(<draw:page draw:name="page1" draw:master-page-name="Default">)";
+    for (int i = 0; i < count; ++i)
+        page += R"(<draw:rect draw:style-name="gr1" svg:x=")" + QByteArray::number(i % 2000) + R"(cm" svg:y="1cm" svg:width="1cm" svg:height="1cm"/>)";
+    return page + "</draw:page>";
+}
+
+} // namespace
+
+// A page may hold more objects than a slide: the first 5000 are read, the
+// read says so once, and a save in place keeps the page's other elements.
+TEST(OdpPatcher, APageOverTheObjectLimitReadsTheFirstObjectsAndASaveInPlaceKeepsTheRest)
+{
+    const QByteArray original = packageBytes(odpPackage(odpContent(manyRects(5003), kTwoStyles), stylesXml()));
+    Opened deck(original);
+    const auto objects = deck.objects();
+    ASSERT_EQ(objects.size(), 5000U);
+    std::vector<CompatItem> limit;
+    for (const CompatItem& item : deck.document.anchors->inventory.items())
+        if (item.feature == CompatFeatures::objectLimit)
+            limit.push_back(item);
+    ASSERT_EQ(limit.size(), 1U);
+    EXPECT_EQ(limit[0].level, CompatLevel::visible);
+    EXPECT_EQ(limit[0].slideId, std::optional<QString>(deck.presentation().slides().front()->id()));
+
+    OdpPatcher patcher = deck.patcher(moved(deck.presentation(), *objects[0], 360000));
+    const QByteArray saved = committedPackage(patcher.patch());
+    EXPECT_EQ(entryText(saved, QStringLiteral("content.xml")).count(QStringLiteral("<draw:rect ")), 5003);
+    Opened again(saved);
+    ASSERT_EQ(again.objects().size(), 5000U);
+    EXPECT_EQ(again.objects()[0]->base().frame->x(), objects[0]->base().frame->x() + 360000);
 }
 
 } // namespace odp_patcher_test

@@ -507,8 +507,9 @@ TEST(OdpTableTemplates, RewritesFollowTheTemplateOrBakeAStyleWithout)
             EXPECT_NE(attribute.currentValue(), u"false") << attribute.name().toStdString();
         // The rewritten cells hold none of the template's formatting under
         // the template, and the baked style's fills without it.
-        if (c.templateName)
+        if (c.templateName) {
             EXPECT_FALSE(content.contains(QStringLiteral("#1f3864")) || content.contains(QStringLiteral("#d9e2f3")));
+        }
         EXPECT_EQ(content.contains(QStringLiteral("draw:fill=\"solid\"")), !c.templateName) << content.toStdString();
         // T2 is not touched.
         EXPECT_TRUE(content.contains(QString::fromUtf8(R"(<table:table table:template-name="Green">)")));
@@ -519,8 +520,9 @@ TEST(OdpTableTemplates, RewritesFollowTheTemplateOrBakeAStyleWithout)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->model()->styleId, c.templateName);
         EXPECT_EQ(back->model()->style != nullptr, c.templateName.has_value());
-        if (c.templateName && back->model()->style)
+        if (c.templateName && back->model()->style) {
             EXPECT_EQ(*back->model()->style, *model.style);
+        }
         EXPECT_EQ(back->model()->rowCount(), c.edited->rowCount());
         EXPECT_EQ(back->model()->columnCount(), c.edited->columnCount());
     }

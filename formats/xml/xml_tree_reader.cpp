@@ -576,13 +576,14 @@ struct Binding {
 // children it left unbuilt: its names (so that nodes built later share
 // them), how it cut texts, and the namespaces in scope of each such element.
 struct DeferredState final : XArena::Deferred {
-    DeferredState(XArena* arena, const QString& entry, const FormatLimits& readLimits)
-        : names(arena), entryName(entry), limits(readLimits)
+    DeferredState(XArena* arena, const QString& entry, const FormatLimits& readLimits, int64_t deferFrom)
+        : names(arena), entryName(entry), limits(readLimits), deferLength(deferFrom)
     {
     }
     NameTable names;
     QString entryName;
     FormatLimits limits;
+    int64_t deferLength;
     std::deque<std::vector<Binding>> scopes; // stable addresses
 };
 
@@ -593,7 +594,7 @@ struct DeferredState final : XArena::Deferred {
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
-                   int64_t openings, size_t deferDepth)
+                   int64_t openings, size_t deferDepth, int64_t deferLength)
         : m_text(text),
           m_p(reinterpret_cast<const char16_t*>(text.utf16())),
           m_n(text.size()),
@@ -603,7 +604,7 @@ public:
           m_textLimit(qsizetype(std::max<int64_t>(limits.maxXmlTextLength, 0))),
           m_report(report),
           m_arena{XArena::create(), &m_credit},
-          m_ownState(std::make_unique<DeferredState>(m_arena.arena, entryName, limits)),
+          m_ownState(std::make_unique<DeferredState>(m_arena.arena, entryName, limits, deferLength)),
           m_state(m_ownState.get()),
           m_names(m_state->names),
           m_deferDepth(deferDepth)
@@ -668,7 +669,9 @@ private:
           m_arena{element.arena(), &m_credit},
           m_state(&state),
           m_names(state.names),
-          m_deferDepth(SIZE_MAX)
+          // An element as long as a large part (a page holding half a million
+          // shapes) builds its children with theirs unbuilt in turn.
+          m_deferDepth(int64_t(element.end()) - int64_t(element.start()) >= state.deferLength ? 1 : SIZE_MAX)
     {
     }
 
@@ -1380,7 +1383,7 @@ XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, 
                                  XmlReadReport& report, int64_t openings, int64_t deferLength)
 {
     const size_t deferDepth = text.size() >= deferLength ? size_t(kDeferDepth) : SIZE_MAX;
-    XmlTreeBuilder builder(text, entryName, limits, report, openings, deferDepth);
+    XmlTreeBuilder builder(text, entryName, limits, report, openings, deferDepth, deferLength);
     return builder.run();
 }
 

@@ -43,9 +43,11 @@ public:
     // A text of deferLength code units or more is read with the children of
     // its elements at depth kDeferDepth (the root at 0) left unbuilt, after
     // they were checked like the rest: each such element builds them from the
-    // text the first time its children are asked for. A slide of half a
-    // million shapes of which the reader looks at a few thousand keeps only
-    // the shapes' own elements. Nothing a caller sees differs.
+    // text the first time its children are asked for; an element whose own
+    // text is that long builds its children with theirs unbuilt in turn. A
+    // slide of half a million shapes of which the reader looks at a few
+    // thousand keeps only the shapes' own elements. Nothing a caller sees
+    // differs.
     [[nodiscard]] static XDocumentPtr read(const QString& text, const QString& entryName,
                                            const FormatLimits& limits, XmlReadReport& report,
                                            int64_t openings = -1, int64_t deferLength = kDeferLength);

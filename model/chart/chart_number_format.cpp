@@ -167,7 +167,8 @@ std::optional<ChartNumberFormat::Parsed> readCode(const QString& code)
             ++i;
         }
     }
-    if (number.isEmpty())
+    // Separators alone hold no digit: "mmmm d, yyyy" and "d.m.yyyy" are dates.
+    if (!number.contains(u'#') && !number.contains(u'0') && !number.contains(u'?'))
         return std::nullopt;
     const qsizetype dot = number.indexOf(u'.');
     if (dot >= 0) {

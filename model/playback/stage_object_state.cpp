@@ -184,6 +184,34 @@ StageObjectState SlideAnimationPlayer::paragraphParts(const Presentation& presen
     return state;
 }
 
+int SlideAnimationPlayer::stepCount(const Presentation& presentation, const QString& slideId)
+{
+    return timelineOf(presentation, slideId)->clicks();
+}
+
+std::chrono::microseconds SlideAnimationPlayer::stepDuration(const Presentation& presentation,
+                                                             const QString& slideId, int step)
+{
+    const auto timeline = timelineOf(presentation, slideId);
+    const auto& ends = timeline->stepEnds();
+    if (step < 0 || size_t(step) >= ends.size())
+        return std::chrono::microseconds(0);
+    return std::chrono::microseconds(ends[size_t(step)] * 1000);
+}
+
+bool SlideAnimationPlayer::loopsAt(const Presentation& presentation, const QString& slideId, int step)
+{
+    return timelineOf(presentation, slideId)->isIndefinite(step);
+}
+
+QSet<QString> SlideAnimationPlayer::animatedIds(const Presentation& presentation, const QString& slideId)
+{
+    QSet<QString> ids;
+    for (const CompiledEffect& effect : timelineOf(presentation, slideId)->effects())
+        ids.insert(effect.target.objectId);
+    return ids;
+}
+
 std::map<QString, StageObjectState> SlideAnimationPlayer::statesAt(const Presentation& presentation,
                                                                    const QString& slideId, int step,
                                                                    std::chrono::microseconds elapsed)

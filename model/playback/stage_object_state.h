@@ -17,6 +17,7 @@
 #include "model/geometry/vec2.h"
 #include "model/playback/animation_compiler.h"
 #include "model/playback/animation_frame.h"
+#include "model/playback/stage_animation_source.h"
 
 #include <QHash>
 #include <QString>
@@ -111,7 +112,7 @@ public:
     [[nodiscard]] static std::shared_ptr<const ParagraphBandSource> evenBands();
 };
 
-class SlideAnimationPlayer {
+class SlideAnimationPlayer final : public StageLoopingSource {
 public:
     // catalog must outlive the player; bands null: evenBands(); lookup null: the
     // objects' own properties.
@@ -131,7 +132,18 @@ public:
     // drawn at rest; a missing slide or one without effects gives none.
     [[nodiscard]] std::map<QString, StageObjectState> statesAt(const Presentation& presentation,
                                                                const QString& slideId, int step,
-                                                               std::chrono::microseconds elapsed);
+                                                               std::chrono::microseconds elapsed) override;
+
+    // The slide's click steps (0 for a slide without effects).
+    [[nodiscard]] int stepCount(const Presentation& presentation, const QString& slideId);
+    // The step's compiled duration (its latest effect end); zero out of range.
+    [[nodiscard]] std::chrono::microseconds stepDuration(const Presentation& presentation, const QString& slideId,
+                                                         int step) override;
+    // Whether the step holds an effect that runs without end (or repeats to the
+    // slide's end from an earlier step); false out of range.
+    [[nodiscard]] bool loopsAt(const Presentation& presentation, const QString& slideId, int step) override;
+    // The target ids of the slide's compiled effects.
+    [[nodiscard]] QSet<QString> animatedIds(const Presentation& presentation, const QString& slideId) override;
 
     // The state of an object with animated paragraphs: its own part with the bands
     // cut out, then one part per band. Without bands: the object's own state.

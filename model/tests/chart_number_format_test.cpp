@@ -51,7 +51,7 @@ TEST(ChartNumberFormat, UnrecognisedCodesWritePlainly)
 {
     EXPECT_FALSE(ChartNumberFormat::parse(QStringLiteral("0.00E+00")));
     EXPECT_EQ(ChartNumberFormat::format(QStringLiteral("0.00E+00"), kDefault, 1234.5), QStringLiteral("1234.5"));
-    for (const char* code : {"General", "GENERAL", "general", "", "   ", "# ?/?", "@", "\"text only\""})
+    for (const char* code : {"General", "GENERAL", "general", "", "   ", "# ?/?", "@", "\"text only\"", ",", "\"x\" ."})
         EXPECT_FALSE(ChartNumberFormat::parse(QString::fromUtf8(code))) << code;
     // Without a code the decimals asked for apply, with the locale's decimal symbol
     // and no grouping.
@@ -81,6 +81,10 @@ TEST(ChartNumberFormat, DateCodesWriteSerialDaysAsDates)
         {"[$-F800]dddd\\,\\ mmmm dd\\,\\ yyyy", 37261, false, "Saturday, January 05, 2002"},
         {"d \"de\" mmmm", 37261, false, "5 de January"},
         {"m/d/yyyy;@", 45000, false, "3/15/2023"},
+        // separators written bare, not escaped
+        {"mmmm d, yyyy", 37261, false, "January 5, 2002"},
+        {"d.m.yyyy", 37261, false, "5.1.2002"},
+        {"dd.mm.yy h:mm", 37261.75, false, "05.01.02 18:00"},
         {"yyyy-mm-dd", 2958465, false, "9999-12-31"},
         // times: m is the minute after an hour or before a second
         {"h:mm", 0.5, false, "12:00"},

@@ -168,3 +168,45 @@ TEST(SlideAnimationPlayer, ParagraphsInsideGroupsAreNotDrawn)
 }
 
 } // namespace stage_object_state_test
+
+namespace stage_object_state_test {
+
+TEST(SlideAnimationPlayer, AnswersAsAStageSource)
+{
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    const Presentation still = deck({real::shape("a", "s1")}, {"a"}, {});
+    EXPECT_EQ(player.stepCount(still, "s1"), 0);
+    EXPECT_EQ(player.stepDuration(still, "s1", 0), 0us);
+    EXPECT_FALSE(player.loopsAt(still, "s1", 0));
+    EXPECT_TRUE(player.animatedIds(still, "s1").isEmpty());
+    EXPECT_TRUE(player.statesAt(still, "s1", 0, 0us).empty());
+
+    auto group = real::group("g", "s1", {"x"});
+    const Presentation p = deck({real::shape("a", "s1"), group, real::shape("x", "g")}, {"a", "g"},
+                                {recipeEffect("e1", EffectClass::entrance, "fade", "a", onClick, 700),
+                                 recipeEffect("e2", EffectClass::emphasis, "spin", "x", onClick, 400)});
+    EXPECT_EQ(player.stepCount(p, "s1"), 2);
+    EXPECT_EQ(player.stepDuration(p, "s1", 0), 0us);
+    EXPECT_EQ(player.stepDuration(p, "s1", 1), 700ms);
+    EXPECT_EQ(player.stepDuration(p, "s1", 2), 400ms);
+    EXPECT_EQ(player.stepDuration(p, "s1", 3), 0us);
+    EXPECT_EQ(player.stepDuration(p, "s1", -1), 0us);
+    EXPECT_EQ(player.animatedIds(p, "s1"), (QSet<QString>{"a", "x"}));
+    EXPECT_FALSE(player.loopsAt(p, "s1", 2));
+    EXPECT_FALSE(player.loopsAt(p, "s1", 9));
+
+    Effect endless = recipeEffect("e3", EffectClass::emphasis, "spin", "a", withPrev, 400);
+    endless.repeat.untilEndOfSlide = true;
+    const Presentation looping = deck({real::shape("a", "s1")}, {"a"},
+                                      {recipeEffect("e1", EffectClass::entrance, "fade", "a", onClick, 700), endless});
+    EXPECT_TRUE(player.loopsAt(looping, "s1", 1));
+    EXPECT_FALSE(player.loopsAt(looping, "s1", 0));
+
+    StillAnimationSource& none = StillAnimationSource::shared();
+    EXPECT_EQ(none.stepDuration(p, "s1", 1), 0us);
+    EXPECT_TRUE(none.statesAt(p, "s1", 1, 100ms).empty());
+    EXPECT_TRUE(none.animatedIds(p, "s1").isEmpty());
+    EXPECT_EQ(dynamic_cast<StageLoopingSource*>(&none), nullptr);
+}
+
+} // namespace stage_object_state_test

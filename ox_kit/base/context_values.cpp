@@ -80,20 +80,6 @@ std::vector<QPointer<QWidget>> listenersUnder(Entry& entry, const QWidget* under
     return out;
 }
 
-// The widget carrying `key` nearest above `from` (from excluded), with its entry.
-std::pair<QWidget*, Entry*> above(const QWidget* from, std::type_index key)
-{
-    for (QWidget* w = from->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* s = storeOf(w)) {
-            auto it = s->entries.find(key);
-            if (it != s->entries.end() && it->second.slot) {
-                return {w, &it->second};
-            }
-        }
-    }
-    return {nullptr, nullptr};
-}
-
 } // namespace
 
 const Slot* find(const QWidget* from, std::type_index key, bool listen)
@@ -115,6 +101,18 @@ const Slot* find(const QWidget* from, std::type_index key, bool listen)
         }
         return it->second.slot.get();
     }
+    // Nothing carries one yet: the top widget keeps the listener in an entry
+    // without a value, so that a value set anywhere above it later tells it.
+    if (listen) {
+        QWidget* top = const_cast<QWidget*>(from);
+        while (top->parentWidget()) {
+            top = top->parentWidget();
+        }
+        auto& guard = makeStore(top)->entries[key].listeners[from];
+        if (guard.data() != from) {
+            guard = const_cast<QWidget*>(from);
+        }
+    }
     return nullptr;
 }
 
@@ -130,17 +128,31 @@ Slot* own(QWidget* on, std::type_index key)
 
 void insert(QWidget* on, std::type_index key, std::unique_ptr<Slot> slot)
 {
-    auto* s = makeStore(on);
-    s->entries[key].slot = std::move(slot);
-    // Listeners below `on` that found a value further up now see this one.
-    if (auto [holder, entry] = above(on, key); entry) {
-        auto moved = listenersUnder(*entry, on);
-        for (auto& w : moved) {
-            entry->listeners.erase(w.data());
-            s->entries[key].listeners[w.data()] = w;
+    Entry& mine = makeStore(on)->entries[key];
+    mine.slot = std::move(slot);
+    // Listeners that found nothing (kept here when `on` is the top widget), and
+    // those below `on` that found a value further up or none at all, now see
+    // this one.
+    auto told = listenersUnder(mine, on);
+    for (QWidget* w = on->parentWidget(); w; w = w->parentWidget()) {
+        auto* s = storeOf(w);
+        if (!s) {
+            continue;
         }
-        send(std::move(moved), key);
+        auto it = s->entries.find(key);
+        if (it == s->entries.end()) {
+            continue;
+        }
+        for (auto& moved : listenersUnder(it->second, on)) {
+            it->second.listeners.erase(moved.data());
+            mine.listeners[moved.data()] = moved;
+            told.push_back(moved);
+        }
+        if (it->second.slot) {
+            break;
+        }
     }
+    send(std::move(told), key);
 }
 
 void notify(QWidget* on, std::type_index key)

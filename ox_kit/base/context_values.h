@@ -6,7 +6,9 @@
 // the value it found changes by its type's rule (contextValueNotifies: inequality,
 // unless the type's namespace declares its own), the widget receives a
 // ContextChangedEvent naming the type. So does a listener that a newly set value
-// nearer to it now shadows. Interface thread only.
+// nearer to it now shadows, and one that found no value when one is first set
+// above it (it waits at its top widget: look up once the widget is in its
+// window). Interface thread only.
 #pragma once
 
 #include <QEvent>

@@ -1,5 +1,7 @@
 #include "ox_kit/base/kit_clock.h"
 
+#include "render/frames/frame_clock.h"
+
 #include <QElapsedTimer>
 #include <QEasingCurve>
 #include <QPointF>
@@ -119,6 +121,18 @@ void KitClock::removeTicker(int id)
 {
     m_tickers.erase(id);
     rearm();
+}
+
+void KitClock::driveFrames(render::FrameClock& frames)
+{
+    frames.setFrameRequester([this, &frames] {
+        singleShot(kFrameMs, this, [&frames] {
+            // A painter may have run the frame already.
+            if (frames.frameRequested()) {
+                frames.runFrame();
+            }
+        });
+    });
 }
 
 void KitClock::fireDue()

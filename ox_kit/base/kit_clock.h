@@ -15,6 +15,10 @@
 class QTimer;
 class QVariantAnimation;
 
+namespace pellavo::render {
+class FrameClock;
+}
+
 namespace pellavo::ox {
 
 class KitClock : public QObject {
@@ -44,6 +48,11 @@ public:
     // Called with the current time on every frame until removed.
     int addTicker(QObject* context, std::function<void(int64_t)> fn);
     void removeTicker(int id);
+
+    // Makes the frames the frame clock asks for run on this clock, a frame after the
+    // request, so that in manual mode advance() runs them (and their post-frame
+    // work) too. The frame clock must outlive this clock's use of it.
+    void driveFrames(render::FrameClock& frames);
 
 private:
     struct Timer;

@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pellavo::ox {
@@ -27,6 +29,16 @@ class KitAnimation;
 class OverlayHost;
 
 using RouteResult = std::optional<QVariant>;
+
+// The failure of a typed push whose route was popped with a value of another type:
+// a fault of the code that pops, carried by the future rather than thrown.
+class RouteResultMistyped : public std::runtime_error {
+public:
+    RouteResultMistyped(const char* expected, const char* got)
+        : std::runtime_error(std::string("route result: expected ") + expected + ", got " + (got ? got : "nothing"))
+    {
+    }
+};
 
 class OverlayRoute : public QWidget {
     Q_OBJECT
@@ -57,6 +69,12 @@ public:
 
     // Completes the route's future with `result` and closes it (fading when modal).
     void pop(RouteResult result = std::nullopt);
+    // pop() with a value for a typed push (OverlayHost::pushFor<T>).
+    template <class T>
+    void popWith(T value)
+    {
+        pop(QVariant::fromValue(std::move(value)));
+    }
     // Pops unless willPop refuses; true when it popped.
     bool maybePop(RouteResult result = std::nullopt);
     // Closes at once with no result, wherever the route lies in the stack.
@@ -93,6 +111,21 @@ public:
 
     // Shows the route above everything in the window.
     model::Future<RouteResult> push(OverlayRoute* route);
+    // push() for a route popped with a T or with nothing. The answer completes on
+    // the host's thread; a value of any other type fails it with RouteResultMistyped.
+    template <class T>
+    model::Future<std::optional<T>> pushFor(OverlayRoute* route)
+    {
+        return push(route).then(this, [](const RouteResult& result) -> std::optional<T> {
+            if (!result) {
+                return std::nullopt;
+            }
+            if (result->metaType() != QMetaType::fromType<T>()) {
+                throw RouteResultMistyped(QMetaType::fromType<T>().name(), result->metaType().name());
+            }
+            return result->template value<T>();
+        });
+    }
     // The topmost open route, or null.
     [[nodiscard]] OverlayRoute* current() const;
     // Open routes, lowest first (closing ones excluded).

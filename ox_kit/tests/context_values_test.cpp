@@ -45,7 +45,7 @@ TEST_F(ContextValues, LookupsWalkUpAndListenersHearChangesByTheRule)
     QWidget middle(&root);
     Listener listening(&middle);
     Listener quiet(&middle);
-    EXPECT_EQ(findContextValue<Answer>(&listening), nullptr);
+    EXPECT_EQ(findContextValue<Answer>(&listening, false), nullptr);
 
     setContextValue(&root, Answer{1});
     ASSERT_NE(findContextValue<Answer>(&listening), nullptr);
@@ -68,6 +68,22 @@ TEST_F(ContextValues, LookupsWalkUpAndListenersHearChangesByTheRule)
     clearContextValue<Answer>(&middle);
     EXPECT_EQ(listening.changes.size(), 3u);
     EXPECT_EQ(findContextValue<Answer>(&listening)->value, 4);
+}
+
+TEST_F(ContextValues, AListenerThatFoundNothingHearsTheFirstValueAbove)
+{
+    QWidget root;
+    QWidget middle(&root);
+    Listener early(&middle);
+    EXPECT_EQ(findContextValue<Answer>(&early), nullptr);
+    setContextValue(&middle, Answer{1});
+    ASSERT_EQ(early.changes.size(), 1u);
+    clearContextValue<Answer>(&middle);
+    EXPECT_EQ(early.changes.size(), 2u);
+    EXPECT_EQ(findContextValue<Answer>(&early), nullptr);
+    setContextValue(&root, Answer{2});  // the top widget this time
+    EXPECT_EQ(early.changes.size(), 3u);
+    EXPECT_EQ(findContextValue<Answer>(&early)->value, 2);
 }
 
 TEST_F(ContextValues, TypesAreSeparateKeys)
@@ -96,13 +112,14 @@ TEST_F(ContextValues, ScopeDefaultsAndNotifiesOnScaleAlone)
     scope.scale = 1.13;
     scope.iconRendering = OxIconRendering::vector;
     setContextValue(&root, scope);
+    EXPECT_EQ(child.changes.size(), 1u);  // it read the defaults: the first scope is news
     EXPECT_EQ(ComponentOxScope::of(&child).iconRendering, OxIconRendering::vector);
     scope.scale = 1.0;
     setContextValue(&root, scope);
-    EXPECT_EQ(child.changes.size(), 1u);
+    EXPECT_EQ(child.changes.size(), 2u);
     scope.smallIconVariants = true;
     setContextValue(&root, scope);
-    EXPECT_EQ(child.changes.size(), 2u);
+    EXPECT_EQ(child.changes.size(), 3u);
 
     const std::pair<const char*, OxFontFamily> names[] = {
         {"OxFontFamily.manrope", OxFontFamily::manrope}, {"manrope", OxFontFamily::manrope},

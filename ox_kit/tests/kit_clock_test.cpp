@@ -1,5 +1,10 @@
+#include "ox_kit/base/after_frame.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/tests/kit_test_app.h"
+
+#include "render/frames/frame_clock.h"
+
+#include <QWidget>
 
 #include <vector>
 
@@ -11,7 +16,8 @@ TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
 {
     pellavo::ox::testing::kitTestApp();
     KitClock clock;
-    clock.setManual(true);
+    clock.setManual(true); // time stands still from here: a busy machine may already have counted a millisecond
+    const int64_t start = clock.now();
     std::vector<int> fired;
     QObject context;
     auto* doomed = new QObject;
@@ -25,7 +31,7 @@ TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
     EXPECT_EQ(fired, std::vector<int>{10});
     clock.advance(1);
     EXPECT_EQ(fired, (std::vector<int>{10, 50}));
-    EXPECT_EQ(clock.now(), 50);
+    EXPECT_EQ(clock.now(), start + 50);
     EXPECT_EQ(clock.pending(), 0);
 }
 
@@ -61,6 +67,51 @@ TEST(KitAnimation, RunsOnTheKitClockAlongItsCurve)
     animation.start();
     EXPECT_EQ(values, std::vector<double>{1.0});
     EXPECT_EQ(finished, 2);
+}
+
+TEST(AfterFrame, RunsAtTheEndOfTheNextFrameForShownOwnersOnly)
+{
+    pellavo::ox::testing::kitTestApp();
+    pellavo::render::FrameClock frames;
+    int requests = 0;
+    frames.setFrameRequester([&] { ++requests; });
+    QWidget window;
+    auto* shown = new QWidget(&window);
+    auto* hidden = new QWidget(&window);
+    auto* gone = new QWidget(&window);
+    window.show();
+    hidden->hide();
+    std::vector<const char*> ran;
+    frames.addPersistentCallback([&] { ran.push_back("frame"); });
+    runAfterFrame(shown, [&] { ran.push_back("shown"); }, frames);
+    runAfterFrame(hidden, [&] { ran.push_back("hidden"); }, frames);
+    runAfterFrame(gone, [&] { ran.push_back("gone"); }, frames);
+    delete gone;
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(ran.empty());
+    frames.runFrame();
+    EXPECT_EQ(ran, (std::vector<const char*>{"frame", "shown"}));
+    frames.runFrame();
+    EXPECT_EQ(ran.size(), 3u);  // once only
+}
+
+TEST(AfterFrame, AManualKitClockDrivesTheFrames)
+{
+    pellavo::ox::testing::kitTestApp();
+    pellavo::render::FrameClock frames;
+    KitClock clock;
+    clock.setManual(true);
+    clock.driveFrames(frames);
+    QWidget owner;
+    owner.show();
+    int applied = 0;
+    runAfterFrame(&owner, [&] { ++applied; }, frames);
+    EXPECT_EQ(applied, 0);
+    clock.advance(KitClock::kFrameMs);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(frames.framesRun(), 1);
+    clock.advance(100);
+    EXPECT_EQ(frames.framesRun(), 1);  // nobody asked for another
 }
 
 } // namespace kit_clock_test

@@ -135,4 +135,33 @@ TEST_F(Routes, ARouteRemovedUnderAnotherHandsOnItsFocusReturn)
     EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
+TEST_F(Routes, TypedPushesAnswerTheirTypeNothingOrAMistypedFailure)
+{
+    // A value of the type, no value, and a value of another type, in turn.
+    struct Case {
+        std::function<void(OverlayRoute*)> pop;
+        std::optional<int> expected;
+        bool fails;
+    };
+    const Case cases[] = {
+        {[](OverlayRoute* r) { r->popWith(7); }, 7, false},
+        {[](OverlayRoute* r) { r->maybePop(); }, std::nullopt, false},
+        {[](OverlayRoute* r) { r->popWith(QStringLiteral("7")); }, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        auto* route = new OverlayRoute(body(), {});
+        auto answer = host->pushFor<int>(route);
+        c.pop(route);
+        drain();
+        ASSERT_TRUE(answer.isDone());
+        EXPECT_EQ(answer.isFailed(), c.fails);
+        if (c.fails) {
+            EXPECT_THROW(std::rethrow_exception(answer.error()), RouteResultMistyped);
+        } else {
+            EXPECT_EQ(*answer.value(), c.expected);
+        }
+        KitClock::shared().advance(150);
+    }
+}
+
 } // namespace overlay_host_test

@@ -375,6 +375,10 @@ TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(256, 128)); // small covers 200 × 100
     EXPECT_EQ(image.pixelColor(128, 64), QColor(Qt::green));
+    // The picture can be there before the notice of it is delivered.
+    while (decoded == 0 && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(decoded, 1);
 }
 

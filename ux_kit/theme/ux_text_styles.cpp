@@ -68,4 +68,15 @@ UxTextStyle UxTextStyles::small(const QWidget* c)
     return sized(c, 12);
 }
 
+ox::KitText::Props uxTextProps(const UxTextStyle& style, QString text)
+{
+    ox::KitText::Props p;
+    p.text = std::move(text);
+    p.font = style.font;
+    p.color = style.color;
+    p.ellipsis = style.ellipsis;
+    p.tabularFigures = style.tabularFigures;
+    return p;
+}
+
 } // namespace pellavo::ux

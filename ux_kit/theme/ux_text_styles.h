@@ -2,6 +2,7 @@
 // per (font family, weight), coloured from the palette of the context.
 #pragma once
 
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_color.h"
 
@@ -19,8 +20,20 @@ struct UxTextStyle {
     ox::OxColor color;
     // Overflow is always an ellipsis: painters elide to the width they have.
     bool ellipsis = true;
+    // Digits in equal cells (see TabularFigures): counters, percentages, versions.
+    bool tabularFigures = false;
     bool operator==(const UxTextStyle&) const = default;
+
+    [[nodiscard]] UxTextStyle withTabularFigures() const
+    {
+        UxTextStyle s = *this;
+        s.tabularFigures = true;
+        return s;
+    }
 };
+
+// A kit label's props for `text` in the style, on one line.
+[[nodiscard]] ox::KitText::Props uxTextProps(const UxTextStyle& style, QString text);
 
 class UxTextStyles {
 public:

@@ -9,6 +9,7 @@
 #include "model/geometry/object_frame.h"
 #include "formats/codec/diagram_annotation.h"
 #include "formats/odp/odf_units.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/style/appearance_props.h"
@@ -365,13 +366,24 @@ QStringList OdpReader::readChildren(const XElement& parent, const QString& paren
                                     int depth)
 {
     QStringList ids;
-    for (const XNodePtr& node : parent.childNodes()) {
-        const XElement* child = node->tryAs<XElement>();
+    const XNodeList& nodes = parent.childNodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const XElement* child = nodes[i]->tryAs<XElement>();
         if (!child || !odpObjDrawable(*child))
             continue;
+        if (context.objectCount >= model::ModelLimits::objectsPerSlide.max) {
+            // A page can hold more than a slide may: what is left is dropped,
+            // said once, so that a full save does not lose it without a word.
+            if (!context.objectLimitNoted) {
+                context.objectLimitNoted = true;
+                record(CompatLevel::visible, CompatFeatures::objectLimit, context.slideId);
+            }
+            break;
+        }
         model::Ref<model::SlideObject> object = readObject(*child, parentId, context, depth);
         if (!object)
             continue;
+        ++context.objectCount;
         m->entities.push_back(object);
         m->objects.insert(object->id(), object);
         m->anchors->elements.put(object->id(), child);

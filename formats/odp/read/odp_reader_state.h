@@ -32,6 +32,8 @@ struct OdpPageContext {
     std::vector<model::Ref<model::SlideObject>> layoutPlaceholders;
     std::vector<model::Ref<model::SlideObject>> masterPlaceholders;
     int nextBodyIndex = 1; // the index of the next body placeholder without its own
+    int64_t objectCount = 0; // objects read on this page, group members included
+    bool objectLimitNoted = false;
 };
 
 // One master page of styles.xml.

@@ -1,0 +1,332 @@
+// show_frames [--size WxH] [--dpr D] [--png] [--every MS] OUTDIR FILE...
+//
+// Opens each deck through the document worker and plays it on a slide stage with a
+// manual clock (1920 x 1080 unless --size says otherwise): every visible slide is
+// entered with its stored transition (the built-in registry), every click step is
+// taken, and the clock moves by --every milliseconds (16 by default) through the
+// transitions and animations, each frame painted offscreen. The stage prepares the
+// next slide after each frame, as in a show. With --png every frame is written as
+// "<name>-<slide>-<step>-<ms>.png" (slide numbers from 1 in deck order, steps from
+// 0, milliseconds since the step began; step 0 begins with the transition).
+//
+// One tab-separated line per file: the path, "ok" or "error: " and the reason, the
+// slides played, the frames painted, the median and 95th-percentile milliseconds
+// per frame, the median milliseconds per slide preparation, the morph plans built
+// and the morph fallbacks. Then the peak resident memory. Frames during which a
+// slide was prepared count as preparations, not as frames. The frame figures split
+// into frames with and without a running transition go to standard error.
+//
+// A step that loops, or animates longer than 20 seconds, is played for 20 seconds.
+#include "engine/stage/laid_out_bands.h"
+#include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_slide_images.h"
+#include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
+#include "model/animation/animation_catalog.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/media/media_item.h"
+#include "model/playback/stage_object_state.h"
+#include "model/transition/transition_catalog.h"
+#include "render/backends/slide_pictures.h"
+#include "render/fonts/font_registry.h"
+#include "render/frames/frame_clock.h"
+#include "render/pictures/picture_decoder.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sys/resource.h>
+
+using namespace pellavo;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+
+namespace {
+
+constexpr microseconds kStepCap = 20s;
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = size_t(std::ceil(p * double(values.size()))) - (p > 0 ? 1 : 0);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// Pictures of one open deck, read from the package and decoded once per size.
+class DeckPictures {
+public:
+    DeckPictures(std::shared_ptr<formats::DocumentActor> actor, model::Presentation presentation)
+        : m_actor(std::move(actor)), m_presentation(std::move(presentation))
+    {
+    }
+
+    QImage image(const QString& mediaId, double width, double height)
+    {
+        const int side = std::clamp(int(std::ceil(std::max(width, height))), 1, render::PictureDecoder::kCappedSide);
+        const QString key = mediaId + QLatin1Char('@') + QString::number(side);
+        if (const auto it = m_images.find(key); it != m_images.end())
+            return it->second;
+        QImage decoded;
+        try {
+            if (const auto item = m_presentation.mediaItem(mediaId);
+                item && item->source().kind == model::MediaSourceKind::package) {
+                const auto bytes = bytesOf(item->source().path);
+                if (bytes)
+                    decoded = render::PictureDecoder::decode(*bytes, side, m_fonts);
+            }
+        } catch (const std::exception&) {
+            decoded = QImage();
+        }
+        m_images.emplace(key, decoded);
+        return decoded;
+    }
+
+private:
+    std::optional<QByteArray> bytesOf(const QString& path)
+    {
+        if (const auto it = m_bytes.find(path); it != m_bytes.end())
+            return it->second;
+        std::optional<QByteArray> read;
+        try {
+            read = m_actor->readEntry(path).result.get();
+        } catch (const std::exception&) {
+            read.reset();
+        }
+        m_bytes.emplace(path, read);
+        return read;
+    }
+
+    std::shared_ptr<formats::DocumentActor> m_actor;
+    const model::Presentation m_presentation;
+    const render::PictureDecoder::FontMapping m_fonts = render::PictureDecoder::registryFonts();
+    std::map<QString, std::optional<QByteArray>> m_bytes;
+    std::map<QString, QImage> m_images;
+};
+
+struct Options {
+    QSize size{1920, 1080};
+    double dpr = 1;
+    bool png = false;
+    microseconds every = 16ms;
+};
+
+struct DeckRun {
+    int slides = 0;
+    std::vector<double> frameMs;      // every frame painted without a preparation
+    std::vector<double> stillMs;      // of those, frames without a running transition
+    std::vector<double> transitionMs; // and with one
+    std::vector<double> preparationMs;
+};
+
+engine::StageTransitionSpec specOf(const model::Slide& slide)
+{
+    if (!slide.transition())
+        return engine::StageTransitionSpec::none();
+    const model::DeckTransition t = model::TransitionCatalog::normalized(*slide.transition());
+    return engine::StageTransitionSpec{t.type, t.direction, microseconds(int64_t(t.durationMs) * 1000)};
+}
+
+DeckRun play(const QString& path, const QString& outDir, const Options& options, render::FontRegistry& registry)
+{
+    std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
+    const model::Presentation presentation = actor->open(path).result.get().presentation;
+    auto pictures = std::make_shared<DeckPictures>(actor, presentation);
+    render::SlideTextLayouter layouter(registry);
+    render::SlideRenderer renderer({}, layouter);
+    render::SlidePictures recorded(
+        [pictures](const QString& id, double w, double h) { return pictures->image(id, w, h); });
+    model::SlideAnimationPlayer player(model::AnimationCatalog::standard(), engine::laidOutBands(layouter));
+    const engine::StageTransitions transitions = engine::StageTransitions::builtIn();
+    engine::ManualStageClock clock;
+    render::FrameClock frames;
+    frames.setFrameRequester([] {});
+
+    std::vector<std::pair<int, QString>> visible; // deck number, id
+    int number = 0;
+    for (const auto& slide : presentation.slides()) {
+        ++number;
+        if (!slide->hidden())
+            visible.emplace_back(number, slide->id());
+    }
+
+    DeckRun run;
+    engine::SlideStage stage(presentation, renderer, recorded, engine::StageFrame{}, clock, nullptr, &frames);
+    stage.setAnimations(player);
+    stage.setTransitions(&transitions);
+    bool prepared = false;
+    stage.images().setPreparationListener([&](const QString&, microseconds took, bool) {
+        run.preparationMs.push_back(double(took.count()) / 1000);
+        prepared = true;
+    });
+
+    const double dpr = options.dpr;
+    QImage canvas(QSize(int(options.size.width() * dpr), int(options.size.height() * dpr)),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
+
+    const auto paintFrame = [&](int slideNumber, int step, microseconds sinceStep) {
+        const bool inTransition =
+            stage.frame().transition && stage.frame().transition->runningAt(clock.now());
+        prepared = false;
+        const auto started = Clock::now();
+        {
+            QPainter painter(&canvas);
+            stage.paintStage(painter, QSizeF(options.size), dpr);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (!prepared) {
+            run.frameMs.push_back(ms);
+            (inTransition ? run.transitionMs : run.stillMs).push_back(ms);
+        }
+        if (options.png)
+            canvas.save(base + QStringLiteral("-%1-%2-%3.png").arg(slideNumber).arg(step).arg(sinceStep.count() / 1000));
+        frames.runFrame(); // the prefetch pass, after the frame is "on screen"
+    };
+
+    for (size_t k = 0; k < visible.size(); ++k) {
+        const auto& [slideNumber, slideId] = visible[k];
+        const auto slide = presentation.slide(slideId);
+        const int steps = player.stepCount(presentation, slideId);
+        engine::StageFrame frame;
+        frame.slideId = slideId;
+        if (k + 1 < visible.size())
+            frame.prefetch << visible[k + 1].second;
+        if (k > 0)
+            frame.prefetch << visible[k - 1].second;
+        if (k > 0) {
+            const engine::StageTransitionSpec spec = specOf(*slide);
+            const engine::StageFrame& before = stage.frame();
+            if (!spec.isInstant())
+                frame.transition = engine::StageTransitionRun{*before.slideId, before.step, before.stepStart, spec,
+                                                              clock.now()};
+        }
+        for (int step = 0; step <= steps; ++step) {
+            frame.step = step;
+            frame.stepStart = clock.now();
+            stage.setFrame(frame);
+            microseconds since{0};
+            paintFrame(slideNumber, step, since);
+            while (since < kStepCap && stage.wantsTicks(clock.now())) {
+                clock.advance(options.every);
+                since += options.every;
+                paintFrame(slideNumber, step, since);
+            }
+        }
+        ++run.slides;
+    }
+    return run;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: show_frames [--size WxH] [--dpr D] [--png] [--every MS] OUTDIR FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--png") {
+            options.png = true;
+        } else if (arg == "--size" && i + 1 < argc) {
+            const QList<QByteArray> parts = QByteArray(argv[++i]).split('x');
+            bool okW = false;
+            bool okH = false;
+            if (parts.size() != 2)
+                return usage();
+            options.size = QSize(parts[0].toInt(&okW), parts[1].toInt(&okH));
+            if (!okW || !okH || options.size.isEmpty())
+                return usage();
+        } else if (arg == "--dpr" && i + 1 < argc) {
+            bool ok = false;
+            options.dpr = QByteArray(argv[++i]).toDouble(&ok);
+            if (!ok || !(options.dpr > 0))
+                return usage();
+        } else if (arg == "--every" && i + 1 < argc) {
+            bool ok = false;
+            const int ms = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || ms < 1)
+                return usage();
+            options.every = microseconds(int64_t(ms) * 1000);
+        } else {
+            break;
+        }
+    }
+    if (argc - i < 2)
+        return usage();
+    const QString outDir = QString::fromLocal8Bit(argv[i++]);
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "show_frames: cannot make %s\n", argv[i - 1]);
+        return 2;
+    }
+    formats::installFormatCodecs();
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+
+    int failed = 0;
+    std::vector<double> allStill;
+    std::vector<double> allTransition;
+    std::vector<double> allPreparation;
+    for (; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        DeckRun run;
+        std::optional<QString> error;
+        try {
+            run = play(path, outDir, options, registry);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            ++failed;
+        }
+        const QString status = error ? QStringLiteral("error: ") + oneLine(*error) : QStringLiteral("ok");
+        std::printf("%s\t%s\t%d\t%zu\t%.2f\t%.2f\t%.1f\t%d\t%d\n", path.toLocal8Bit().constData(),
+                    status.toUtf8().constData(), run.slides, run.frameMs.size(), percentile(run.frameMs, 0.5),
+                    percentile(run.frameMs, 0.95), percentile(run.preparationMs, 0.5), 0, 0);
+        std::fflush(stdout);
+        allStill.insert(allStill.end(), run.stillMs.begin(), run.stillMs.end());
+        allTransition.insert(allTransition.end(), run.transitionMs.begin(), run.transitionMs.end());
+        allPreparation.insert(allPreparation.end(), run.preparationMs.begin(), run.preparationMs.end());
+    }
+    std::fprintf(stderr,
+                 "frames without a transition: %zu, median %.2f ms, p95 %.2f ms; during a transition: %zu, median "
+                 "%.2f ms, p95 %.2f ms; preparations: %zu, median %.1f ms, p95 %.1f ms\n",
+                 allStill.size(), percentile(allStill, 0.5), percentile(allStill, 0.95), allTransition.size(),
+                 percentile(allTransition, 0.5), percentile(allTransition, 0.95), allPreparation.size(),
+                 percentile(allPreparation, 0.5), percentile(allPreparation, 0.95));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory\t%ld KiB\n", usage.ru_maxrss);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,290 @@
+#include "engine/stage/slide_stage.h"
+
+#include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_painter.h"
+#include "engine/stage/stage_slide_images.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/playback/stage_animation_source.h"
+#include "render/backends/slide_pictures.h"
+#include "render/canvas/canvas.h"
+#include "render/frames/frame_clock.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace pellavo::engine {
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700.0;
+
+} // namespace
+
+QRectF fitSlideRect(QSizeF available, double slideWidth, double slideHeight)
+{
+    if (!(available.width() > 0) || !(available.height() > 0) || !(slideWidth > 0) || !(slideHeight > 0))
+        return {};
+    const double k = std::min(available.width() / slideWidth, available.height() / slideHeight);
+    const double w = slideWidth * k;
+    const double h = slideHeight * k;
+    return QRectF((available.width() - w) / 2, (available.height() - h) / 2, w, h);
+}
+
+SlideStage::SlideStage(const model::Presentation& presentation, render::SlidePainter& renderer,
+                       render::SlidePictures& pictures, StageFrame frame, StageClock& clock, QWidget* parent,
+                       render::FrameClock* frames)
+    : QWidget(parent), m_presentation(std::make_unique<model::Presentation>(presentation)), m_renderer(&renderer),
+      m_pictures(&pictures), m_frame(std::move(frame)), m_clock(&clock),
+      m_frames(frames ? *frames : render::FrameClock::shared()),
+      m_animations(&model::StillAnimationSource::shared()), m_alive(std::make_shared<bool>(true))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    listenTo(clock);
+    tick();
+}
+
+SlideStage::~SlideStage()
+{
+    *m_alive = false;
+    m_clock->removeListener(m_clockListener);
+    m_clock->setActive(this, false);
+    if (m_images)
+        m_images->clear();
+}
+
+void SlideStage::listenTo(StageClock& clock)
+{
+    m_clock = &clock;
+    m_clockListener = clock.addListener([this] {
+        update();
+        tick();
+    });
+}
+
+StageSlideImages& SlideStage::images()
+{
+    if (!m_images)
+        m_images = std::make_unique<StageSlideImages>(*m_renderer, *m_pictures, *m_animations);
+    return *m_images;
+}
+
+void SlideStage::resetImages()
+{
+    if (m_images)
+        m_images->clear();
+    m_images.reset();
+}
+
+void SlideStage::setFrame(StageFrame frame)
+{
+    m_frame = std::move(frame);
+    update();
+    tick(); // a click or a new transition wakes the clock at once
+}
+
+void SlideStage::setPresentation(const model::Presentation& presentation)
+{
+    *m_presentation = presentation; // the store notices the new revision itself
+    update();
+    tick();
+}
+
+void SlideStage::setClock(StageClock& clock)
+{
+    if (&clock == m_clock)
+        return;
+    m_clock->removeListener(m_clockListener);
+    m_clock->setActive(this, false);
+    listenTo(clock);
+    update();
+    tick();
+}
+
+void SlideStage::setAnimations(model::StageAnimationSource& animations)
+{
+    if (&animations == m_animations)
+        return;
+    m_animations = &animations;
+    resetImages();
+    update();
+    tick();
+}
+
+void SlideStage::setRenderer(render::SlidePainter& renderer, render::SlidePictures& pictures)
+{
+    if (&renderer == m_renderer && &pictures == m_pictures)
+        return;
+    m_renderer = &renderer;
+    m_pictures = &pictures;
+    resetImages();
+    update();
+}
+
+void SlideStage::setTransitions(const StageTransitions* transitions)
+{
+    m_transitions = transitions;
+    update();
+}
+
+void SlideStage::setBackground(uint32_t argb)
+{
+    m_background = argb;
+    update();
+}
+
+void SlideStage::setObserver(StagePaintObserver* observer)
+{
+    m_observer = observer;
+}
+
+void SlideStage::setErrorBuilder(ErrorBuilder builder)
+{
+    m_errorBuilder = std::move(builder);
+    showError(std::nullopt);
+    update();
+}
+
+void SlideStage::showError(const std::optional<QString>& error)
+{
+    if (!error || !m_errorBuilder) {
+        delete m_errorWidget;
+        m_errorWidget = nullptr;
+        m_shownError.reset();
+        return;
+    }
+    if (!m_errorWidget || m_shownError != error) {
+        delete m_errorWidget;
+        m_errorWidget = m_errorBuilder(this, *error);
+        m_shownError = error;
+        if (!m_errorWidget)
+            return;
+        m_errorWidget->setParent(this);
+        m_errorWidget->show();
+    }
+    if (m_errorWidget)
+        m_errorWidget->setGeometry(m_stageRect.toAlignedRect());
+}
+
+void SlideStage::imagesChanged()
+{
+    m_pictures->imagesChanged();
+    resetImages();
+    update();
+}
+
+QSizeF SlideStage::slideSizePoints() const
+{
+    const auto root = m_presentation->find<model::DocumentRoot>(model::Presentation::rootId());
+    if (!root)
+        return {};
+    return QSizeF(double(root->slideSize().width) / kEmuPerPoint, double(root->slideSize().height) / kEmuPerPoint);
+}
+
+bool SlideStage::wantsTicks(std::chrono::microseconds now) const
+{
+    if (!m_frame.slideId)
+        return false;
+    if (m_frame.transition && m_frame.transition->runningAt(now))
+        return true;
+    if (m_frame.settled)
+        return false;
+    try {
+        if (now - m_frame.stepStart < m_animations->stepDuration(*m_presentation, *m_frame.slideId, m_frame.step))
+            return true;
+        if (auto* looping = dynamic_cast<model::StageLoopingSource*>(m_animations))
+            return looping->loopsAt(*m_presentation, *m_frame.slideId, m_frame.step);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return false;
+}
+
+void SlideStage::tick()
+{
+    m_clock->setActive(this, wantsTicks(m_clock->now()));
+}
+
+void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRatio)
+{
+    const QSizeF slide = slideSizePoints();
+    m_stageRect = fitSlideRect(size, slide.width(), slide.height());
+    m_pixelScale = slide.width() > 0 ? m_stageRect.width() * devicePixelRatio / slide.width() : 0;
+
+    StagePreparedRef current;
+    StagePreparedRef outgoing;
+    const auto contains = [&](const QString& id) { return bool(m_presentation->find<model::Slide>(id)); };
+    if (m_pixelScale > 0) {
+        if (m_frame.slideId && contains(*m_frame.slideId))
+            current = images().preparedFor(*m_presentation, *m_frame.slideId, m_pixelScale);
+        if (m_frame.transition && contains(m_frame.transition->fromSlideId))
+            outgoing = images().preparedFor(*m_presentation, m_frame.transition->fromSlideId, m_pixelScale);
+    }
+    schedulePrefetch();
+
+    StagePainter stagePainter;
+    stagePainter.presentation = m_presentation.get();
+    stagePainter.frame = m_frame;
+    stagePainter.current = current;
+    stagePainter.outgoing = outgoing;
+    stagePainter.clock = m_clock;
+    stagePainter.animations = m_animations;
+    stagePainter.transitions = m_transitions ? m_transitions : &m_ownTransitions;
+    stagePainter.background = m_background;
+    stagePainter.stageRect = m_stageRect;
+    std::optional<QString> failure;
+    if (m_frame.slideId && m_images)
+        failure = m_images->failureOf(*m_frame.slideId);
+    stagePainter.failed = failure.has_value();
+    stagePainter.observer = m_observer;
+    stagePainter.renderer = m_renderer;
+    stagePainter.pictures = m_pictures;
+    stagePainter.frameNumber = m_frames.framesRun();
+    {
+        render::Canvas canvas(painter);
+        stagePainter.paint(canvas, size);
+    }
+    showError(failure);
+    tick();
+}
+
+void SlideStage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintStage(painter, QSizeF(size()), devicePixelRatioF());
+}
+
+void SlideStage::schedulePrefetch()
+{
+    if (m_prefetchScheduled)
+        return;
+    m_prefetchScheduled = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_frames.addPostFrameCallback([this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag)
+            prefetch();
+    });
+    m_frames.requestFrame();
+}
+
+void SlideStage::prefetch()
+{
+    m_prefetchScheduled = false;
+    if (!(m_pixelScale > 0))
+        return;
+    QSet<QString> keep;
+    for (const QString& id : m_frame.prefetch) {
+        keep.insert(id);
+        if (m_presentation->find<model::Slide>(id))
+            (void)images().preparedFor(*m_presentation, id, m_pixelScale);
+    }
+    if (m_frame.slideId)
+        keep.insert(*m_frame.slideId);
+    if (m_frame.transition)
+        keep.insert(m_frame.transition->fromSlideId);
+    if (m_images)
+        m_images->prune(keep);
+}
+
+} // namespace pellavo::engine

@@ -1,0 +1,262 @@
+#include "engine/stage/stage_painter.h"
+
+#include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_transitions.h"
+#include "model/geometry/affine.h"
+#include "model/playback/stage_animation_source.h"
+#include "model/playback/stage_object_state.h"
+#include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pellavo::engine {
+
+namespace {
+
+using std::chrono::microseconds;
+
+const model::StageObjectState& neutralState()
+{
+    static const model::StageObjectState state{};
+    return state;
+}
+
+// A rectangle in fractions of box, mapped onto it.
+QRectF fraction(const QRectF& box, const model::StageRect& r)
+{
+    return QRectF(QPointF(box.left() + r.left * box.width(), box.top() + r.top * box.height()),
+                  QPointF(box.left() + r.right * box.width(), box.top() + r.bottom * box.height()));
+}
+
+void fillCircle(render::Canvas& canvas, QPointF centre, double radius, uint32_t argb)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    canvas.fillPath(path, QBrush(QColor::fromRgba(argb)));
+}
+
+bool isInvisible(const model::StageObjectState& state)
+{
+    if (state.parts && !state.parts->empty()
+        && std::all_of(state.parts->begin(), state.parts->end(),
+                       [](const model::StagePart& part) { return isInvisible(part.state); }))
+        return true;
+    return !state.visible || !(state.opacity > 0) || state.scaleX == 0 || state.scaleY == 0;
+}
+
+// One transition layer over the stage rectangle in its pose.
+void drawPosed(render::Canvas& canvas, const QImage& image, const StageLayerPose& pose, const QRectF& stage)
+{
+    if (pose.isHidden())
+        return;
+    canvas.save();
+    if (pose.clip)
+        canvas.clipRect(QRectF(stage.left() + pose.clip->left() * stage.width(),
+                               stage.top() + pose.clip->top() * stage.height(), pose.clip->width() * stage.width(),
+                               pose.clip->height() * stage.height()));
+    else
+        canvas.clipRect(stage);
+    const QPointF centre = stage.center();
+    canvas.translate(centre.x() + pose.dx * stage.width(), centre.y() + pose.dy * stage.height());
+    canvas.scale(pose.scale, pose.scale);
+    canvas.translate(-centre.x(), -centre.y());
+    canvas.drawImage(image, QRectF(image.rect()), stage, std::clamp(pose.opacity, 0.0, 1.0));
+    canvas.restore();
+}
+
+} // namespace
+
+StageStates StagePainter::statesFor(const QString& slideId, int step, std::optional<microseconds> elapsed) const
+{
+    if (!animations || !presentation)
+        return {};
+    const microseconds at = elapsed ? std::max(*elapsed, microseconds(0))
+                                    : animations->stepDuration(*presentation, slideId, step);
+    return animations->statesAt(*presentation, slideId, step, at);
+}
+
+void StagePainter::paint(render::Canvas& canvas, QSizeF size) const
+{
+    const microseconds now = clock ? clock->now() : microseconds(0);
+    canvas.fillRect(QRectF(QPointF(0, 0), size), background);
+    bool transitionPath = false;
+    const int depth = canvas.saveCount();
+    try {
+        if (current && !current->isDisposed()) {
+            if (frame.transition && frame.transition->runningAt(now) && outgoing && !outgoing->isDisposed()) {
+                transitionPath = true;
+                paintTransition(canvas, now);
+            } else {
+                std::optional<microseconds> elapsed;
+                if (!frame.settled)
+                    elapsed = now - frame.stepStart;
+                paintPrepared(canvas, stageRect, *current, statesFor(current->slideId(), frame.step, elapsed));
+            }
+        } else if (frame.slideId) {
+            canvas.fillRect(stageRect, kPlaceholderArgb);
+        }
+    } catch (const std::exception&) {
+        // A half-drawn slide would mislead: cover it.
+        while (canvas.saveCount() > depth)
+            canvas.restore();
+        canvas.fillRect(stageRect, kPlaceholderArgb);
+    }
+    paintCurtain(canvas, size);
+    paintPointer(canvas);
+    if (observer)
+        observer->painted(frame, frameNumber, transitionPath);
+}
+
+bool StagePainter::shouldRepaint(const StagePainter& previous) const
+{
+    return !(frame == previous.frame) || current != previous.current || outgoing != previous.outgoing
+        || stageRect != previous.stageRect || background != previous.background || failed != previous.failed
+        || animations != previous.animations || transitions != previous.transitions
+        || renderer != previous.renderer || pictures != previous.pictures;
+}
+
+void StagePainter::paintPrepared(render::Canvas& canvas, const QRectF& target, const StagePreparedSlide& prepared,
+                                 const StageStates& states)
+{
+    canvas.save();
+    canvas.translate(target.left(), target.top());
+    canvas.scale(target.width() / prepared.pixelWidth(), target.height() / prepared.pixelHeight());
+    for (const StageLayer& layer : prepared.layers()) {
+        if (!layer.isActor()) {
+            canvas.drawImage(layer.image, QRectF(layer.image.rect()), QRectF(layer.rect));
+            continue;
+        }
+        const auto it = states.find(layer.objectId);
+        const model::StageObjectState& state = it == states.end() ? neutralState() : it->second;
+        if (!state.parts || state.parts->empty()) {
+            paintActor(canvas, prepared, layer, state, nullptr);
+            continue;
+        }
+        if (isInvisible(state))
+            continue;
+        for (const model::StagePart& part : *state.parts)
+            paintActor(canvas, prepared, layer, part.state, &part);
+    }
+    canvas.restore();
+}
+
+void StagePainter::paintActor(render::Canvas& canvas, const StagePreparedSlide& prepared, const StageLayer& actor,
+                              const model::StageObjectState& state, const model::StagePart* part)
+{
+    if (isInvisible(state))
+        return;
+    const QRectF& box = actor.box;
+    QPointF pivot = box.center();
+    if (part && part->pivot)
+        pivot = QPointF(box.left() + part->pivot->x * box.width(), box.top() + part->pivot->y * box.height());
+    canvas.save();
+    canvas.translate(state.dx * prepared.scale() + pivot.x(), state.dy * prepared.scale() + pivot.y());
+    if (state.rotation != 0)
+        canvas.concat(model::Affine::rotation(state.rotation * std::numbers::pi / 180));
+    canvas.scale(state.scaleX, state.scaleY);
+    canvas.translate(-pivot.x(), -pivot.y());
+    if (part) {
+        QPainterPath region;
+        region.addRect(fraction(box, part->rect));
+        for (const model::StageRect& hole : part->holes) {
+            QPainterPath cut;
+            cut.addRect(fraction(box, hole));
+            region = region.subtracted(cut);
+        }
+        canvas.clipPath(region);
+    }
+    if (state.clip) {
+        const QRectF r = fraction(box, state.clip->rect);
+        if (state.clip->ellipse) {
+            QPainterPath oval;
+            oval.addEllipse(r);
+            canvas.clipPath(oval);
+        } else {
+            canvas.clipRect(r);
+        }
+    }
+    canvas.drawImage(actor.image, QRectF(actor.image.rect()), QRectF(actor.rect),
+                     std::clamp(state.opacity, 0.0, 1.0));
+    canvas.restore();
+}
+
+QImage StagePainter::compositeOf(StagePreparedSlide& prepared, const StageStates& states,
+                                 const StageCompositeKey& key)
+{
+    if (prepared.isSingleBand())
+        return prepared.layers().front().image;
+    if (const QImage* kept = prepared.compositeFor(key))
+        return *kept;
+    QImage image = render::newPixelImage(prepared.pixelWidth(), prepared.pixelHeight(),
+                                         QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a transition image");
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        render::Canvas canvas(painter);
+        paintPrepared(canvas, QRectF(0, 0, prepared.pixelWidth(), prepared.pixelHeight()), prepared, states);
+    }
+    prepared.setComposite(image, key);
+    return image;
+}
+
+void StagePainter::paintTransition(render::Canvas& canvas, microseconds now) const
+{
+    const StageTransitionRun& run = *frame.transition;
+    const microseconds frozen = run.frozen();
+    const StageTransitions fallback;
+    const StageTransitions& registry = transitions ? *transitions : fallback;
+    const auto& transition = registry.lookup(run.spec.type);
+    // A transition that paints whole scenes itself (the morph) hooks in here, before
+    // the two layer images are composed.
+    const QImage out = compositeOf(*outgoing, statesFor(run.fromSlideId, run.fromStep, frozen),
+                                   StageCompositeKey{QStringLiteral("out"), run.fromStep, frozen});
+    const QImage in = compositeOf(*current, statesFor(current->slideId(), frame.step, microseconds(0)),
+                                  StageCompositeKey{QStringLiteral("in"), frame.step, std::nullopt});
+    const StageTransitionFrame poses = transition->frameAt(run.spec.direction, run.progressAt(now));
+    if (poses.incomingOnTop) {
+        drawPosed(canvas, out, poses.outgoing, stageRect);
+        drawPosed(canvas, in, poses.incoming, stageRect);
+    } else {
+        drawPosed(canvas, in, poses.incoming, stageRect);
+        drawPosed(canvas, out, poses.outgoing, stageRect);
+    }
+}
+
+void StagePainter::paintCurtain(render::Canvas& canvas, QSizeF size) const
+{
+    if (frame.curtain == StageCurtain::black)
+        canvas.fillRect(QRectF(QPointF(0, 0), size), 0xFF000000);
+    else if (frame.curtain == StageCurtain::white)
+        canvas.fillRect(QRectF(QPointF(0, 0), size), 0xFFFFFFFF);
+}
+
+double StagePainter::pointerRadius(const QRectF& stageRect)
+{
+    return std::max(3.0, 0.012 * std::min(stageRect.width(), stageRect.height()));
+}
+
+void StagePainter::paintPointer(render::Canvas& canvas) const
+{
+    if (!frame.pointer || frame.curtain != StageCurtain::none || !(stageRect.width() > 0)
+        || !(stageRect.height() > 0))
+        return;
+    const QPointF centre(stageRect.left() + frame.pointer->x() * stageRect.width(),
+                         stageRect.top() + frame.pointer->y() * stageRect.height());
+    const double g = pointerRadius(stageRect);
+    fillCircle(canvas, centre, 2.2 * g, kHaloArgb);
+    fillCircle(canvas, centre, g + std::max(1.5, 0.25 * g), kRingArgb);
+    fillCircle(canvas, centre, g, kDotArgb);
+}
+
+} // namespace pellavo::engine

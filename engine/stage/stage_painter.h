@@ -1,0 +1,99 @@
+// One frame of the show on a canvas: the background, the current slide's prepared
+// layers with every actor in its animated state (or, while a transition runs, the
+// two slides as whole images posed by the transition), the curtain and the laser
+// pointer.
+//
+// A painter works only with prepared slides: a frame draws one image per layer,
+// and a transition composes each side once per (side, step, frozen time) and then
+// draws two images per frame. Any error while painting the slide leaves the
+// placeholder colour over the stage rectangle; background, curtain and pointer are
+// still painted. A new painter is made for every stage paint; it keeps nothing.
+#pragma once
+
+#include "engine/stage/stage_frame.h"
+#include "engine/stage/stage_slide_images.h"
+
+#include <QRectF>
+#include <QSizeF>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace pellavo::model {
+class Presentation;
+class StageAnimationSource;
+struct StageObjectState;
+struct StagePart;
+} // namespace pellavo::model
+
+namespace pellavo::render {
+class Canvas;
+class SlidePainter;
+class SlidePictures;
+} // namespace pellavo::render
+
+namespace pellavo::engine {
+
+class StageClock;
+class StageTransitions;
+
+// Told after every paint of a stage that has one (the developer's paint log).
+class StagePaintObserver {
+public:
+    virtual ~StagePaintObserver() = default;
+    virtual void painted(const StageFrame& frame, int64_t frameNumber, bool transition) = 0;
+};
+
+using StageStates = std::map<QString, model::StageObjectState>;
+
+class StagePainter {
+public:
+    static constexpr uint32_t kPlaceholderArgb = 0xFF2A2A2A;
+    static constexpr uint32_t kHaloArgb = 0x40000000;
+    static constexpr uint32_t kRingArgb = 0xFFFFFFFF;
+    static constexpr uint32_t kDotArgb = 0xFFFF2D2D;
+
+    const model::Presentation* presentation = nullptr;
+    StageFrame frame{};
+    StagePreparedRef current{};
+    StagePreparedRef outgoing{};
+    const StageClock* clock = nullptr;
+    model::StageAnimationSource* animations = nullptr;
+    const StageTransitions* transitions = nullptr;
+    uint32_t background = 0xFF000000;
+    QRectF stageRect{}; // logical pixels
+    bool failed = false;
+    StagePaintObserver* observer = nullptr;
+    render::SlidePainter* renderer = nullptr; // handed on to scene-painting transitions
+    render::SlidePictures* pictures = nullptr;
+    int64_t frameNumber = 0; // the frame clock's count, for the observer
+
+    void paint(render::Canvas& canvas, QSizeF size) const;
+    // Whether a painter replacing previous must repaint even without a tick.
+    [[nodiscard]] bool shouldRepaint(const StagePainter& previous) const;
+
+    // The states of a step: at its end without elapsed, at elapsed (clamped to 0).
+    [[nodiscard]] StageStates statesFor(const QString& slideId, int step,
+                                        std::optional<std::chrono::microseconds> elapsed) const;
+
+    // The prepared pixel space stretched over target, each actor in its state.
+    static void paintPrepared(render::Canvas& canvas, const QRectF& target, const StagePreparedSlide& prepared,
+                              const StageStates& states);
+    static void paintActor(render::Canvas& canvas, const StagePreparedSlide& prepared, const StageLayer& actor,
+                           const model::StageObjectState& state, const model::StagePart* part);
+    // The slide in those states as one image, kept in the prepared slide per key.
+    // Throws when the image cannot be allocated.
+    [[nodiscard]] static QImage compositeOf(StagePreparedSlide& prepared, const StageStates& states,
+                                            const StageCompositeKey& key);
+    // max(3, 0.012 × the shorter side).
+    [[nodiscard]] static double pointerRadius(const QRectF& stageRect);
+
+private:
+    void paintTransition(render::Canvas& canvas, std::chrono::microseconds now) const;
+    void paintCurtain(render::Canvas& canvas, QSizeF size) const;
+    void paintPointer(render::Canvas& canvas) const;
+};
+
+} // namespace pellavo::engine

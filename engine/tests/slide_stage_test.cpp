@@ -1,0 +1,188 @@
+#include "engine/stage/slide_stage.h"
+
+#include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_slide_images.h"
+#include "model/playback/stage_object_state.h"
+#include "render/frames/frame_clock.h"
+
+#include "stage_fixture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace slide_stage_test {
+
+using namespace stage_fixture;
+using namespace pellavo::engine;
+using namespace std::chrono_literals;
+namespace anim = pellavo::model::testing::anim;
+
+struct SlideStageTest : ::testing::Test {
+    SlideStageTest() { frames.setFrameRequester([] {}); }
+
+    QImage paint(SlideStage& stage, QSize size)
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        stage.paintStage(painter, QSizeF(size), 1.0);
+        return image;
+    }
+
+    Drawing drawing;
+    render::FrameClock frames;
+    ManualStageClock clock;
+};
+
+TEST_F(SlideStageTest, FitsTheSlideCentredOrNothing)
+{
+    EXPECT_EQ(fitSlideRect(QSizeF(1000, 1000), 960, 540), QRectF(0, 218.75, 1000, 562.5));
+    EXPECT_EQ(fitSlideRect(QSizeF(400, 100), 960, 540), QRectF(200 - 88.888888888888886, 0, 177.77777777777777, 100));
+    EXPECT_TRUE(fitSlideRect(QSizeF(0, 100), 960, 540).isEmpty());
+    EXPECT_TRUE(fitSlideRect(QSizeF(100, 100), 0, 540).isEmpty());
+}
+
+TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
+{
+    const Presentation deck = colourDeck({0xff0000, 0x0000ff}, {std::nullopt, transition("push", "left", 1000)});
+    StageFrame frame;
+    frame.slideId = "s2";
+    frame.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"push", QString("left"), 1000ms}, 0us};
+    const StageTransitions builtIn = StageTransitions::builtIn();
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setTransitions(&builtIn);
+    EXPECT_TRUE(clock.isActive(&stage));
+    clock.advance(500ms);
+    const QImage image = paint(stage, QSize(640, 360));
+    EXPECT_DOUBLE_EQ(stage.pixelScale(), 640.0 / 960);
+    for (const double y : {0.1, 0.5, 0.9}) {
+        EXPECT_EQ(pixel(image, 0.02, y), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image, 0.48, y), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image, 0.52, y), 0xFF0000FFu);
+        EXPECT_EQ(pixel(image, 0.98, y), 0xFF0000FFu);
+    }
+    // The widget paints the same through its paint event.
+    stage.resize(640, 360);
+    const QImage grabbed = stage.grab().toImage();
+    EXPECT_EQ(pixel(grabbed, 0.48, 0.5), 0xFFFF0000u);
+    EXPECT_EQ(pixel(grabbed, 0.52, 0.5), 0xFF0000FFu);
+    clock.advance(500ms); // the transition is over: the stage lets the clock rest
+    EXPECT_FALSE(clock.isActive(&stage));
+    EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
+}
+
+TEST_F(SlideStageTest, TicksOnlyWhileSomethingMoves)
+{
+    const Presentation deck = anim::deck({box("a", 10, 10, 100, 50, 0xff0000)}, {"a"}, {fadeIn("e1", "a", 1000)});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+
+    SlideStage empty(deck, drawing.renderer, drawing.pictures, StageFrame{}, clock, nullptr, &frames);
+    (void)paint(empty, QSize(320, 180));
+    EXPECT_FALSE(clock.isActive(&empty));
+
+    StageFrame frame;
+    frame.slideId = "s1";
+    frame.step = 1;
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    EXPECT_FALSE(clock.isActive(&stage)); // nothing animates with the still source
+    stage.setAnimations(player);
+    EXPECT_TRUE(clock.isActive(&stage));
+    clock.advance(999ms);
+    EXPECT_TRUE(clock.isActive(&stage));
+    clock.advance(1ms);
+    EXPECT_FALSE(clock.isActive(&stage));
+
+    // Settled, but a transition runs: ticks until it ends.
+    frame.settled = true;
+    frame.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"fade", std::nullopt, 500ms}, 1s};
+    stage.setFrame(frame);
+    EXPECT_TRUE(clock.isActive(&stage));
+    clock.advance(500ms);
+    EXPECT_FALSE(clock.isActive(&stage));
+}
+
+TEST_F(SlideStageTest, ANewClockKeepsThePreparedSlidesANewSourceDropsThem)
+{
+    const Presentation deck = colourDeck({0xff0000, 0x00ff00, 0x0000ff}, {});
+    StageFrame frame;
+    frame.slideId = "s2";
+    frame.prefetch = {"s3", "s1"};
+    ManualStageClock other; // both outlive the stage
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    (void)paint(stage, QSize(320, 180));
+    EXPECT_EQ(stage.images().preparedCount(), 1u);
+    frames.runFrame(); // the prefetch pass runs after the frame
+    EXPECT_EQ(stage.images().preparedCount(), 3u);
+    const StagePreparedRef s2 = stage.images().find("s2");
+
+    frame.prefetch = {"s3"};
+    stage.setFrame(frame);
+    (void)paint(stage, QSize(320, 180));
+    frames.runFrame();
+    EXPECT_EQ(stage.images().preparedCount(), 2u);
+    EXPECT_FALSE(stage.images().find("s1"));
+
+    stage.setClock(other);
+    EXPECT_EQ(stage.images().find("s2"), s2);
+    EXPECT_FALSE(s2->isDisposed());
+
+    stage.setAnimations(player);
+    EXPECT_TRUE(s2->isDisposed());
+    EXPECT_EQ(stage.images().preparedCount(), 0u);
+
+    // New decoded pictures: everything is recorded and prepared anew.
+    (void)paint(stage, QSize(320, 180));
+    const StagePreparedRef again = stage.images().find("s2");
+    ASSERT_TRUE(again);
+    const int generation = drawing.pictures.generation();
+    stage.imagesChanged();
+    EXPECT_TRUE(again->isDisposed());
+    EXPECT_EQ(drawing.pictures.generation(), generation + 1);
+}
+
+TEST_F(SlideStageTest, AMissingSlideShowsThePlaceholderOverTheStageOnly)
+{
+    const Presentation deck = colourDeck({0xff0000}, {});
+    StageFrame frame;
+    frame.slideId = "nowhere";
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    const QImage image = paint(stage, QSize(400, 400));
+    EXPECT_EQ(image.pixel(200, 200), 0xFF2A2A2Au);
+    EXPECT_EQ(image.pixel(200, 10), 0xFF000000u); // letterbox: the background
+}
+
+TEST_F(SlideStageTest, AFailedSlideShowsTheErrorElementOverTheStage)
+{
+    class Failing final : public render::SlidePainter {
+    public:
+        render::DrawListRef renderSlide(const Presentation&, const QString&, const render::ExcludedIds&) override
+        {
+            throw std::runtime_error("broken slide");
+        }
+        render::DrawListRef drawObject(const Presentation&, const QString&) override { return nullptr; }
+        render::NotesDrawing renderNotes(const Presentation&, const QString&, const Box&) override { return {}; }
+    } failing;
+    const Presentation deck = colourDeck({0xff0000, 0x00ff00}, {});
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(deck, failing, drawing.pictures, frame, clock, nullptr, &frames);
+    QString told;
+    stage.setErrorBuilder([&](QWidget* parent, const QString& error) {
+        told = error;
+        return new QWidget(parent);
+    });
+    const QImage image = paint(stage, QSize(400, 400));
+    EXPECT_EQ(image.pixel(200, 200), 0xFF2A2A2Au);
+    EXPECT_EQ(told, "broken slide");
+    const auto children = stage.findChildren<QWidget*>();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.front()->geometry(), QRect(0, 87, 400, 226)); // (0, 87.5, 400, 225) covered
+
+    // Another slide prepares: the element goes.
+    stage.setRenderer(drawing.renderer, drawing.pictures);
+    (void)paint(stage, QSize(400, 400));
+    EXPECT_TRUE(stage.findChildren<QWidget*>().isEmpty());
+}
+
+} // namespace slide_stage_test

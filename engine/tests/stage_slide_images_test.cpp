@@ -1,0 +1,178 @@
+#include "engine/stage/stage_slide_images.h"
+
+#include "model/playback/stage_object_state.h"
+
+#include "stage_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace stage_slide_images_test {
+
+using namespace stage_fixture;
+using pellavo::engine::StageLayer;
+using pellavo::engine::StageSlideImages;
+namespace anim = pellavo::model::testing::anim;
+namespace real = pellavo::model::testing::real;
+
+// A renderer that fails, to count attempts.
+class FailingRenderer final : public render::SlidePainter {
+public:
+    render::DrawListRef renderSlide(const Presentation&, const QString&, const render::ExcludedIds&) override
+    {
+        ++calls;
+        throw std::runtime_error("no slide today");
+    }
+    render::DrawListRef drawObject(const Presentation&, const QString&) override { return nullptr; }
+    render::NotesDrawing renderNotes(const Presentation&, const QString&, const Box&) override { return {}; }
+    int calls = 0;
+};
+
+struct StageSlideImagesTest : ::testing::Test {
+    Drawing drawing;
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{drawing.renderer, drawing.pictures, player};
+};
+
+std::vector<QString> actorsOf(const std::vector<StageLayer>& layers)
+{
+    std::vector<QString> out;
+    for (const StageLayer& layer : layers)
+        out.push_back(layer.isActor() ? layer.objectId : QStringLiteral("band"));
+    return out;
+}
+
+TEST_F(StageSlideImagesTest, LayersFollowThePaintOrderAroundActors)
+{
+    const auto a = box("a", 10, 10, 100, 50, 0xff0000);
+    const auto b = box("b", 200, 10, 100, 50, 0x00ff00);
+    const auto cc = box("c", 400, 10, 100, 50, 0x0000ff);
+    struct Case {
+        const char* name;
+        std::vector<Effect> effects;
+        std::vector<QString> layers;
+    };
+    const Case cases[] = {
+        {"still", {}, {"band"}},
+        {"first animated", {fadeIn("e1", "a")}, {"band", "a", "band"}},
+        {"two in a row", {fadeIn("e1", "a"), fadeIn("e2", "b")}, {"band", "a", "b", "band"}},
+        {"last animated", {fadeIn("e1", "c")}, {"band", "c"}},
+        {"missing target", {fadeIn("e1", "zz")}, {"band"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Presentation p = anim::deck({a, b, cc}, {"a", "b", "c"}, c.effects);
+        images.clear();
+        const auto prepared = images.preparedFor(p, "s1", 1.0);
+        ASSERT_TRUE(prepared) << images.failureOf("s1").value_or("").toStdString();
+        EXPECT_EQ(actorsOf(prepared->layers()), c.layers);
+        const StageLayer& first = prepared->layers().front();
+        EXPECT_EQ(first.rect, QRect(0, 0, 960, 540));
+        EXPECT_EQ(first.image.size(), QSize(960, 540));
+        // The first band carries the background (white on this master).
+        EXPECT_EQ(first.image.pixel(900, 500), 0xFFFFFFFFu);
+        for (const StageLayer& layer : prepared->layers())
+            EXPECT_FALSE(layer.image.isNull());
+    }
+}
+
+TEST_F(StageSlideImagesTest, AnActorHoldsItsObjectOnlyAndBandsTheRest)
+{
+    const Presentation p = anim::deck({box("a", 10, 20, 100, 50, 0xff0000), box("b", 200, 10, 100, 50, 0x0000ff)},
+                                      {"a", "b"}, {fadeIn("e1", "a")});
+    const auto prepared = images.preparedFor(p, "s1", 2.0);
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(prepared->layers().size(), 3u);
+    const StageLayer& actor = prepared->layers()[1];
+    EXPECT_EQ(actor.objectId, "a");
+    EXPECT_EQ(actor.box, QRectF(20, 40, 200, 100));
+    EXPECT_EQ(actor.image.pixel(actor.image.width() / 2, actor.image.height() / 2), 0xFFFF0000u);
+    // The background band does not hold the actor.
+    EXPECT_EQ(prepared->layers()[0].image.pixel(120, 90), 0xFFFFFFFFu);
+    const StageLayer& rest = prepared->layers()[2];
+    EXPECT_TRUE(QRect(400, 20, 200, 100).contains(rest.rect.center()));
+    EXPECT_LT(rest.rect.width(), 220); // b and its outline, not the slide
+}
+
+TEST_F(StageSlideImagesTest, AnAnimatedShapeInAGroupMakesTheGroupTheActor)
+{
+    auto group = makeRef<GroupObject>("g", real::baseIn("s1", EmuFrame(0, 0, 1270000, 1270000)),
+                                      QStringList{"x", "y"}, EmuRect{0, 0, 1270000, 1270000});
+    const Presentation p = anim::deck({group, box("x", 0, 0, 50, 50, 0xff0000, "g"), box("y", 50, 50, 50, 50, 0xff, "g")},
+                                      {"g"}, {fadeIn("e1", "y")});
+    const auto prepared = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(actorsOf(prepared->layers()), (std::vector<QString>{"band", "g"}));
+}
+
+TEST_F(StageSlideImagesTest, AnActorOffTheSlideIsNotDrawn)
+{
+    const Presentation p = anim::deck({box("a", 2000, 10, 100, 50, 0xff0000), box("b", 10, 10, 100, 50, 0xff)},
+                                      {"a", "b"}, {fadeIn("e1", "a")});
+    const auto prepared = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(actorsOf(prepared->layers()), (std::vector<QString>{"band", "band"}));
+}
+
+TEST_F(StageSlideImagesTest, ScalesReuseWithinToleranceAndReplaceOtherwise)
+{
+    const Presentation p = anim::deck({box("a", 10, 10, 100, 50, 0xff0000)}, {"a"}, {});
+    const auto first = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(images.preparedFor(p, "s1", 1.0 + 1e-12), first);
+    EXPECT_EQ(images.attempts(), 1);
+    const auto second = images.preparedFor(p, "s1", 2.0);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->isDisposed());
+    EXPECT_EQ(second->pixelWidth(), 1920);
+
+    // Another revision starts over.
+    const Presentation edited = anim::deck({box("a", 20, 10, 100, 50, 0xff0000)}, {"a"}, {});
+    const auto third = images.preparedFor(edited, "s1", 2.0);
+    EXPECT_TRUE(second->isDisposed());
+    EXPECT_NE(third, second);
+
+    images.prune({});
+    EXPECT_TRUE(third->isDisposed());
+    EXPECT_EQ(images.preparedCount(), 0u);
+}
+
+TEST_F(StageSlideImagesTest, ATinySlideIsOnePixel)
+{
+    const Presentation p = anim::deck({}, {}, {}, SlideSize{3810, 3810}); // 0.3 × 0.3 pt
+    const auto prepared = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->pixelWidth(), 1);
+    EXPECT_EQ(prepared->pixelHeight(), 1);
+    EXPECT_EQ(prepared->layers().front().image.size(), QSize(1, 1));
+}
+
+TEST_F(StageSlideImagesTest, AFailureIsRememberedPerScale)
+{
+    FailingRenderer failing;
+    StageSlideImages store(failing, drawing.pictures, player);
+    const Presentation p = anim::deck({}, {}, {});
+    EXPECT_FALSE(store.preparedFor(p, "s1", 2.0));
+    EXPECT_EQ(store.failureOf("s1"), "no slide today");
+    EXPECT_FALSE(store.preparedFor(p, "s1", 2.0));
+    EXPECT_EQ(failing.calls, 1);
+    EXPECT_FALSE(store.preparedFor(p, "s1", 2.5));
+    EXPECT_EQ(failing.calls, 2);
+
+    EXPECT_FALSE(images.preparedFor(p, "nope", 1.0));
+    EXPECT_TRUE(images.failureOf("nope"));
+}
+
+TEST_F(StageSlideImagesTest, AnImageThatCannotBeAllocatedIsAFailureNotACrash)
+{
+    const Presentation p = anim::deck({box("a", 10, 10, 100, 50, 0xff0000)}, {"a"}, {});
+    // 960 000 × 540 000 pixels: the allocation fails and Qt answers a null image.
+    EXPECT_FALSE(images.preparedFor(p, "s1", 1000.0));
+    ASSERT_TRUE(images.failureOf("s1"));
+    EXPECT_TRUE(images.failureOf("s1")->contains("no memory")) << images.failureOf("s1")->toStdString();
+    // The slide still prepares at a sane scale afterwards, and the failure goes.
+    EXPECT_TRUE(images.preparedFor(p, "s1", 1.0));
+    EXPECT_FALSE(images.failureOf("s1"));
+}
+
+} // namespace stage_slide_images_test

@@ -1,0 +1,383 @@
+#include "ox_kit/base/kit_text.h"
+
+#include "ox_kit/base/kit_accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+#include <map>
+
+namespace pellavo::ox {
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("…");
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Runs of non-digits and single digits, in order: fn(run, isDigit).
+template <class F>
+void forEachRun(QStringView text, F fn)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            continue;
+        }
+        if (i > start) {
+            fn(text.mid(start, i - start), false);
+        }
+        fn(text.mid(i, 1), true);
+        start = i + 1;
+    }
+    if (start < text.size()) {
+        fn(text.mid(start), false);
+    }
+}
+
+QString trimmedEnd(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace()) {
+        --n;
+    }
+    return s.left(n).toString();
+}
+
+// Grapheme boundaries of s, 0 and s.size() included.
+std::vector<qsizetype> graphemeBounds(const QString& s)
+{
+    std::vector<qsizetype> bounds{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    while (finder.toNextBoundary() > 0) {
+        bounds.push_back(finder.position());
+    }
+    if (bounds.back() != s.size()) {
+        bounds.push_back(s.size());
+    }
+    return bounds;
+}
+
+class KitTextAccessible : public QAccessibleWidget {
+public:
+    explicit KitTextAccessible(KitText* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            return static_cast<const KitText*>(widget())->spokenText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+} // namespace
+
+double TabularFigures::digitCell(const QFont& font)
+{
+    static QHash<QString, double> cells;
+    const QString key = font.key();
+    auto it = cells.constFind(key);
+    if (it != cells.constEnd()) {
+        return *it;
+    }
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+    }
+    cells.insert(key, widest);
+    return widest;
+}
+
+double TabularFigures::advance(const QFont& font, QStringView text)
+{
+    const QFontMetricsF metrics(font);
+    const double cell = digitCell(font);
+    double total = 0;
+    forEachRun(text, [&](QStringView run, bool digit) {
+        total += digit ? cell : metrics.horizontalAdvance(run.toString());
+    });
+    return total;
+}
+
+void TabularFigures::draw(QPainter& painter, QPointF origin, const QString& text)
+{
+    const QFont font = painter.font();
+    const QFontMetricsF metrics(font);
+    const double cell = digitCell(font);
+    double x = origin.x();
+    forEachRun(text, [&](QStringView run, bool digit) {
+        const QString part = run.toString();
+        const double advance = metrics.horizontalAdvance(part);
+        if (digit) {
+            painter.drawText(QPointF(x + (cell - advance) / 2, origin.y()), part);
+            x += cell;
+        } else {
+            painter.drawText(QPointF(x, origin.y()), part);
+            x += advance;
+        }
+    });
+}
+
+KitText::KitText(QWidget* parent) : QWidget(parent)
+{
+    static const bool registered = [] {
+        registerKitAccessible(KitText::staticMetaObject, [](QObject* o) -> QAccessibleInterface* {
+            return new KitTextAccessible(static_cast<KitText*>(o));
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+KitText::~KitText() = default;
+
+void KitText::setProps(Props props)
+{
+    if (props == m_props) {
+        return;
+    }
+    const QString spokenBefore = spokenText();
+    const bool becameLive = props.liveRegion && !m_props.liveRegion;
+    m_props = std::move(props);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(m_props.maxLines != 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+    if (m_props.liveRegion && isVisible() && (becameLive || spokenText() != spokenBefore)) {
+        announceLiveRegion(this);
+    }
+}
+
+QString KitText::spokenText() const
+{
+    return m_props.semanticLabel ? *m_props.semanticLabel : m_props.text;
+}
+
+double KitText::lineAdvance(QStringView line) const
+{
+    if (m_props.tabularFigures) {
+        return TabularFigures::advance(m_props.font, line);
+    }
+    return QFontMetricsF(m_props.font).horizontalAdvance(line.toString());
+}
+
+QStringList KitText::linesAt(double width) const
+{
+    const QStringList paragraphs = m_props.text.split(QLatin1Char('\n'));
+    const bool bounded = width > 0;
+    const int maxLines = m_props.maxLines;
+    QStringList lines;
+    bool cut = false;
+
+    // Breaks one paragraph at its line-break opportunities, a word wider than the
+    // width at its graphemes.
+    auto wrap = [&](const QString& paragraph) {
+        if (!bounded || maxLines == 1) {
+            lines.push_back(paragraph);
+            return;
+        }
+        std::vector<qsizetype> bounds{0};
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+        while (finder.toNextBoundary() > 0) {
+            bounds.push_back(finder.position());
+        }
+        if (bounds.back() != paragraph.size()) {
+            bounds.push_back(paragraph.size());
+        }
+        QString line;
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const QString piece = paragraph.mid(bounds[i], bounds[i + 1] - bounds[i]);
+            if (lineAdvance(trimmedEnd(line + piece)) <= width) {
+                line += piece;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                lines.push_back(trimmedEnd(line));
+                line.clear();
+            }
+            if (lineAdvance(trimmedEnd(piece)) <= width) {
+                line = piece;
+                continue;
+            }
+            const auto graphemes = graphemeBounds(piece);
+            for (size_t g = 0; g + 1 < graphemes.size(); ++g) {
+                const QString cluster = piece.mid(graphemes[g], graphemes[g + 1] - graphemes[g]);
+                if (!line.isEmpty() && lineAdvance(trimmedEnd(line + cluster)) > width) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += cluster;
+            }
+        }
+        if (!line.isEmpty() || lines.isEmpty()) {
+            lines.push_back(trimmedEnd(line));
+        }
+    };
+    for (const QString& paragraph : paragraphs) {
+        wrap(paragraph);
+    }
+    if (maxLines > 0 && lines.size() > maxLines) {
+        lines.resize(maxLines);
+        cut = true;
+    }
+    if (!m_props.ellipsis || !bounded || lines.isEmpty()) {
+        return lines;
+    }
+    QString& last = lines.back();
+    if (!cut && lineAdvance(last) <= width) {
+        return lines;
+    }
+    // The longest start of the last line that still fits with the ellipsis.
+    const auto graphemes = graphemeBounds(last);
+    QString kept;
+    for (auto it = graphemes.rbegin(); it != graphemes.rend(); ++it) {
+        const QString candidate = trimmedEnd(QStringView(last).left(*it)) + kEllipsis;
+        if (lineAdvance(candidate) <= width || *it == 0) {
+            kept = candidate;
+            break;
+        }
+    }
+    last = kept;
+    return lines;
+}
+
+QSize KitText::sizeHint() const
+{
+    const QFontMetricsF metrics(m_props.font);
+    const QStringList lines = linesAt(0);
+    double widest = 0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, lineAdvance(line));
+    }
+    const int count = m_props.maxLines > 0 ? std::min<int>(m_props.maxLines, lines.size()) : lines.size();
+    return {static_cast<int>(std::ceil(widest)),
+            static_cast<int>(std::ceil(count * metrics.lineSpacing() - metrics.leading()))};
+}
+
+QSize KitText::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(m_props.font);
+    const int oneLine = static_cast<int>(std::ceil(metrics.height()));
+    if (m_props.ellipsis || m_props.maxLines != 1) {
+        return {static_cast<int>(std::ceil(lineAdvance(kEllipsis))), oneLine};
+    }
+    return sizeHint();
+}
+
+bool KitText::hasHeightForWidth() const
+{
+    return m_props.maxLines != 1;
+}
+
+int KitText::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(m_props.font);
+    const auto count = linesAt(width).size();
+    return static_cast<int>(std::ceil(count * metrics.lineSpacing() - metrics.leading()));
+}
+
+void KitText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(m_props.font);
+    painter.setPen(m_props.color.toQColor());
+    const QFontMetricsF metrics(m_props.font);
+    const QStringList lines = linesAt(width());
+    const double block = lines.size() * metrics.lineSpacing() - metrics.leading();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_props.alignment);
+    double top = (height() - block) / 2;
+    if (align & Qt::AlignTop) {
+        top = 0;
+    } else if (align & Qt::AlignBottom) {
+        top = height() - block;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const double advance = lineAdvance(lines[i]);
+        double x = 0;
+        if (align & Qt::AlignRight) {
+            x = width() - advance;
+        } else if (align & Qt::AlignHCenter) {
+            x = (width() - advance) / 2;
+        }
+        const QPointF origin(x, top + i * metrics.lineSpacing() + metrics.ascent());
+        if (m_props.tabularFigures) {
+            TabularFigures::draw(painter, origin, lines[i]);
+        } else {
+            painter.drawText(origin, lines[i]);
+        }
+    }
+}
+
+void KitText::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_props.liveRegion && !spokenText().isEmpty()) {
+        announceLiveRegion(this);
+    }
+}
+
+namespace {
+
+std::map<int, LiveRegionObserver>& observers()
+{
+    static std::map<int, LiveRegionObserver> list;
+    return list;
+}
+
+void tellObservers(QObject* region, LiveChange change)
+{
+    // An observer may remove itself.
+    const auto copy = observers();
+    for (const auto& [id, observer] : copy) {
+        observer(region, change);
+    }
+}
+
+} // namespace
+
+void announceLiveRegion(QObject* region)
+{
+    QAccessibleEvent event(region, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    tellObservers(region, LiveChange::name);
+}
+
+void announceLiveValue(QObject* region, const QVariant& value)
+{
+    QAccessibleValueChangeEvent event(region, value);
+    QAccessible::updateAccessibility(&event);
+    tellObservers(region, LiveChange::value);
+}
+
+int addLiveRegionObserver(LiveRegionObserver observer)
+{
+    static int nextId = 1;
+    const int id = nextId++;
+    observers().emplace(id, std::move(observer));
+    return id;
+}
+
+void removeLiveRegionObserver(int id)
+{
+    observers().erase(id);
+}
+
+} // namespace pellavo::ox

@@ -1,0 +1,273 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/l10n/generated/component_ox_localizations.h"
+#include "ox_kit/tests/kit_test_app.h"
+
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
+
+#include <QAccessible>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <vector>
+
+namespace kit_text_test {
+
+using namespace pellavo::ox;
+
+// The first interface or system font whose own digits differ in width: with one
+// whose digits are already tabular the shim could not be told from its absence.
+std::optional<QFont> proportionalDigitsFont()
+{
+    OxFonts::ensureLoaded();
+    QStringList candidates;
+    for (auto f : {OxFontFamily::manrope, OxFontFamily::ibmPlexSans, OxFontFamily::notoSans}) {
+        candidates << OxFonts::familyName(f);
+    }
+    candidates << QFontDatabase::families();
+    for (const QString& family : candidates) {
+        QFont font(family);
+        font.setPixelSize(40);
+        const QFontMetricsF m(font);
+        if (std::abs(m.horizontalAdvance(QChar(u'1')) - m.horizontalAdvance(QChar(u'0'))) > 1) {
+            return font;
+        }
+    }
+    return std::nullopt;
+}
+
+// The rightmost column with ink, or -1.
+int rightmostInk(const QImage& image)
+{
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+QImage drawn(const QFont& font, const QString& text, bool tabular)
+{
+    QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    if (tabular) {
+        TabularFigures::draw(p, QPointF(10, 60), text);
+    } else {
+        p.drawText(QPointF(10, 60), text);
+    }
+    return image;
+}
+
+TEST(TabularFigures, EveryDigitTakesTheWidestDigitsCell)
+{
+    pellavo::ox::testing::kitTestApp();
+    const auto font = proportionalDigitsFont();
+    if (!font) {
+        GTEST_SKIP() << "no font with proportional digits installed";
+    }
+    const QFontMetricsF m(*font);
+    double widest = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        widest = std::max(widest, m.horizontalAdvance(QChar(d)));
+    }
+    EXPECT_DOUBLE_EQ(TabularFigures::digitCell(*font), widest);
+    EXPECT_DOUBLE_EQ(TabularFigures::advance(*font, u"1111"), 4 * widest);
+    EXPECT_DOUBLE_EQ(TabularFigures::advance(*font, u"v1.0"),
+                     m.horizontalAdvance(QStringLiteral("v")) + m.horizontalAdvance(QStringLiteral(".")) + 2 * widest);
+    // The last digit of "11" and of "00" ends at one place; in the font's own
+    // figures it does not.
+    EXPECT_EQ(rightmostInk(drawn(*font, QStringLiteral("11"), true)) -
+                  rightmostInk(drawn(*font, QStringLiteral("01"), true)),
+              0);
+    EXPECT_NE(rightmostInk(drawn(*font, QStringLiteral("11"), false)),
+              rightmostInk(drawn(*font, QStringLiteral("01"), false)));
+}
+
+class KitTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pellavo::ox::testing::kitTestApp();
+        font = QFont(OxFonts::familyName(OxFontFamily::notoSans));
+        font.setPixelSize(14);
+    }
+    KitText::Props props(const QString& text, int maxLines = 1)
+    {
+        KitText::Props p;
+        p.text = text;
+        p.font = font;
+        p.maxLines = maxLines;
+        return p;
+    }
+    double advance(const QString& s) const { return QFontMetricsF(font).horizontalAdvance(s); }
+    QFont font;
+};
+
+TEST_F(KitTextTest, MarkupShowsAsTypedAndIsSpokenAsTyped)
+{
+    KitText text;
+    text.setProps(props(QStringLiteral("<b>x</b>")));
+    text.resize(text.sizeHint());
+    EXPECT_GE(text.sizeHint().width(), std::floor(advance(QStringLiteral("<b>x</b>"))));
+    const QImage image = text.grab().toImage();
+    // Only the brackets and slashes drawn make ink reach that far right.
+    EXPECT_GT(rightmostInk(image), 3 * advance(QStringLiteral("x")));
+    auto* node = QAccessible::queryAccessibleInterface(&text);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("<b>x</b>"));
+}
+
+TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
+{
+    const QString two = QStringLiteral("Saturation and brightness");
+    const double width = advance(QStringLiteral("Saturation and")) + 1;
+    const struct {
+        QString text;
+        int maxLines;
+        double width;
+        QStringList lines;
+    } rows[] = {
+        {two, 0, width, {QStringLiteral("Saturation and"), QStringLiteral("brightness")}},
+        {two, 2, width, {QStringLiteral("Saturation and"), QStringLiteral("brightness")}},
+        {two + QStringLiteral(" of the colour"), 2, width, {QStringLiteral("Saturation and"), QString()}},
+        {two, 1, width, {QString()}},
+        {QStringLiteral("Undo\nRedo"), 0, 500, {QStringLiteral("Undo"), QStringLiteral("Redo")}},
+        {QStringLiteral("Undo"), 1, 500, {QStringLiteral("Undo")}},
+    };
+    for (const auto& row : rows) {
+        KitText text;
+        text.setProps(props(row.text, row.maxLines));
+        const QStringList lines = text.linesAt(row.width);
+        ASSERT_EQ(lines.size(), row.lines.size()) << row.text.toStdString();
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(text.lineAdvance(lines[i]), row.width) << lines[i].toStdString();
+            if (row.lines[i].isEmpty()) {
+                // Cut: a start of the text and the ellipsis.
+                EXPECT_TRUE(lines[i].endsWith(QStringLiteral("…"))) << lines[i].toStdString();
+                EXPECT_GT(lines[i].size(), 3);
+            } else {
+                EXPECT_EQ(lines[i], row.lines[i]);
+            }
+        }
+    }
+    // Japanese breaks between its characters.
+    KitText japanese;
+    japanese.setProps(props(QStringLiteral("キーボードショートカット"), 0));
+    const QStringList lines = japanese.linesAt(advance(QStringLiteral("キーボード")) + 1);
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), QStringLiteral("キーボードショートカット"));
+}
+
+class LiveRegions : public KitTextTest {
+protected:
+    void SetUp() override
+    {
+        KitTextTest::SetUp();
+        observer = addLiveRegionObserver([this](QObject* region, LiveChange change) {
+            heard.emplace_back(region, change);
+        });
+    }
+    void TearDown() override { removeLiveRegionObserver(observer); }
+    int nameEventsOf(QObject* o) const
+    {
+        return static_cast<int>(std::count(heard.begin(), heard.end(), std::pair{o, LiveChange::name}));
+    }
+    int observer = 0;
+    std::vector<std::pair<QObject*, LiveChange>> heard;
+};
+
+TEST_F(LiveRegions, AnnounceWhenShownAndWhenTheirSpokenTextChanges)
+{
+    QWidget window;
+    auto* live = new KitText(&window);
+    auto* plain = new KitText(&window);
+    auto liveProps = props(QStringLiteral("40%"));
+    liveProps.liveRegion = true;
+    live->setProps(liveProps);
+    plain->setProps(props(QStringLiteral("Loading")));
+    EXPECT_EQ(nameEventsOf(live), 0);  // hidden: nothing to hear
+    window.show();
+    EXPECT_EQ(nameEventsOf(live), 1);
+
+    live->setProps(liveProps);  // equal: silent
+    EXPECT_EQ(nameEventsOf(live), 1);
+    liveProps.text = QStringLiteral("41%");
+    live->setProps(liveProps);
+    EXPECT_EQ(nameEventsOf(live), 2);
+    liveProps.color = OxColor::fromArgb(0xFF336699);  // the same words: silent
+    live->setProps(liveProps);
+    EXPECT_EQ(nameEventsOf(live), 2);
+    liveProps.semanticLabel = QStringLiteral("41 percent");
+    live->setProps(liveProps);
+    EXPECT_EQ(nameEventsOf(live), 3);
+
+    auto plainProps = plain->props();
+    plainProps.text = QStringLiteral("Loaded");
+    plain->setProps(plainProps);
+    EXPECT_EQ(nameEventsOf(plain), 0);
+
+    announceLiveValue(&window, 42);
+    EXPECT_EQ(heard.back(), std::pair(static_cast<QObject*>(&window), LiveChange::value));
+}
+
+// A label whose text is a message of the window's language, read again when the
+// window's localizations are replaced.
+class PercentText : public KitText {
+public:
+    using KitText::KitText;
+    void refresh()
+    {
+        auto p = props();
+        p.text = ComponentOxLocalizations::of(localizationsScopeOf(this))->percentLabel(50);
+        setProps(p);
+    }
+    int changes = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == ContextChangedEvent::eventType() &&
+            static_cast<ContextChangedEvent*>(e)->is<pellavo::l10n::LocalizationsScope>()) {
+            ++changes;
+            refresh();
+            return true;
+        }
+        return KitText::event(e);
+    }
+};
+
+TEST_F(KitTextTest, ALanguageChangeReachesReadersThroughTheirContext)
+{
+    using pellavo::l10n::Locale;
+    using pellavo::l10n::LocalizationsScope;
+    const std::vector<const pellavo::l10n::LocalizationsDelegate*> delegates = {&ComponentOxLocalizations::delegate};
+    QWidget window;
+    auto* text = new PercentText(&window);
+    text->refresh();
+    EXPECT_EQ(text->props().text, QStringLiteral("50%"));  // no scope: English
+
+    const LocalizationsScope english(Locale{QStringLiteral("en"), {}, {}}, delegates, {});
+    setLocalizationsScope(&window, english);
+    EXPECT_EQ(text->changes, 1);  // a value now shadows the missing one
+    setLocalizationsScope(&window, english);
+    EXPECT_EQ(text->changes, 1);
+    setLocalizationsScope(&window, english.withLocale(Locale{QStringLiteral("tr"), {}, {}}));
+    EXPECT_EQ(text->changes, 2);
+    EXPECT_EQ(text->props().text, QStringLiteral("%50"));
+    setLocalizationsScope(&window, english.withLocale(Locale{QStringLiteral("de"), {}, {}}));
+    EXPECT_EQ(text->props().text, QStringLiteral("50 %"));
+}
+
+} // namespace kit_text_test
