@@ -23,6 +23,8 @@ struct EditorViewport {
     // (((x − viewWidth/2)/zoom + scrollX)·12700, ((y − viewHeight/2)/zoom + scrollY)·12700)
     [[nodiscard]] model::Vec2 toSlide(model::Vec2 view) const;
     [[nodiscard]] model::Vec2 toSlide(double x, double y) const { return toSlide(model::Vec2{x, y}); }
+    // EMU covered by one view point at this zoom.
+    [[nodiscard]] double pixelEmu() const { return kEmuPerPoint / zoom; }
 
     bool operator==(const EditorViewport&) const = default;
 };

@@ -1,5 +1,9 @@
 #include "engine/editor/selection_frame.h"
 
+#include "engine/editor/editor_values.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "model/objects/connector_object.h"
+
 #include <cmath>
 
 namespace pellavo::engine {
@@ -126,6 +130,93 @@ std::vector<FrameHandle> SelectionFrame::handles(const EditorViewport& viewport)
     if (canRotate)
         result.push_back(FrameHandle::rotate);
     return result;
+}
+
+std::optional<SelectionFrame> SelectionFrame::of(const EditorScene& scene, const EditorSelection& selection)
+{
+    std::vector<model::Ref<SceneObject>> objects;
+    for (const QString& id : selection.ids) {
+        if (auto object = scene.objectFor(id))
+            objects.push_back(std::move(object));
+    }
+    if (objects.empty())
+        return std::nullopt;
+    SelectionFrame result;
+    result.transform = scene.objectTransform(selection.scopeId);
+    if (objects.size() == 1) {
+        const SceneObject& object = *objects.front();
+        const bool locked = object.locked();
+        result.locked = locked;
+        result.frame = object.frame();
+        if (object.object()->type() == model::ObjectType::connector) {
+            result.kind = SelectionFrameKind::line;
+            result.canResize = !locked;
+            result.canRotate = false;
+            const auto& connector = static_cast<const model::ConnectorObject&>(*object.object());
+            if (connector.connectorKind() == model::ConnectorKind::elbow && connector.adjusts().size() < 2)
+                result.elbow = connector.adjusts().empty() ? 50000 : connector.adjusts().front();
+            return result;
+        }
+        result.kind = SelectionFrameKind::single;
+        result.frame.flipH = false;
+        result.frame.flipV = false;
+        result.canResize = !locked;
+        result.canRotate = !locked;
+        const model::ObjectType type = object.object()->type();
+        result.keepsAspect = type == model::ObjectType::image || type == model::ObjectType::media;
+        return result;
+    }
+    result.kind = SelectionFrameKind::multiple;
+    std::optional<model::Box> box;
+    for (const auto& object : objects) {
+        const model::Box bounds = object->frame().bounds();
+        box = box ? box->unionWith(bounds) : bounds;
+        const double quarters = std::fmod(object->frame().rotation, 360.0) / 90.0;
+        if (std::abs(quarters - std::round(quarters)) >= 1e-9)
+            result.cornersOnly = true;
+        if (object->locked())
+            result.locked = true;
+    }
+    result.frame = ObjectFrame{};
+    result.frame.x = box->x;
+    result.frame.y = box->y;
+    result.frame.width = box->width;
+    result.frame.height = box->height;
+    result.canResize = !result.locked && (box->width > 0 || box->height > 0);
+    result.canRotate = !result.locked;
+    return result;
+}
+
+std::optional<FrameHandle> SelectionFrame::handleAt(const EditorViewport& viewport, PointerKind kind, double x,
+                                                    double y, double mouseSize) const
+{
+    const double hitSize = kind == PointerKind::touch ? 48 : kind == PointerKind::stylus ? 24 : mouseSize;
+    const double outer = hitSize / 2;
+    const std::vector<FrameHandle> shown = handles(viewport);
+    if (shown.empty())
+        return std::nullopt;
+    // A line has no inside: its end handles always keep their full reach.
+    bool inside = false;
+    if (this->kind != SelectionFrameKind::line) {
+        if (const auto local = toLocal(viewport.toSlide(x, y))) {
+            const Vec2 centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+            const Vec2 offset = (*local - centre).rotate(-model::geometry_detail::toRadians(frame.rotation));
+            inside = std::abs(offset.x) <= frame.width / 2 && std::abs(offset.y) <= frame.height / 2;
+        }
+    }
+    const double inner = std::min(outer, std::min(viewWidth(viewport), viewHeight(viewport)) / 4);
+    const Vec2 pointer{x, y};
+    std::optional<FrameHandle> best;
+    double bestDistance = 0;
+    for (const FrameHandle handle : shown) {
+        const double radius = isBoxHandle(handle) && inside ? inner : outer;
+        const double distance = handlePosition(handle, viewport).distanceTo(pointer);
+        if (distance <= radius && (!best || distance < bestDistance)) {
+            best = handle;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace pellavo::engine

@@ -11,6 +11,7 @@
 
 #include "engine/editor/editor_viewport.h"
 #include "engine/editor/frame_handle.h"
+#include "engine/input/pointer_kind.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/object_frame.h"
 #include "model/geometry/vec2.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace pellavo::engine {
+
+class EditorScene;
+struct EditorSelection;
 
 // single: one object that is not a connector; multiple: two or more objects; line:
 // one connector.
@@ -76,6 +80,17 @@ struct SelectionFrame {
     // be resized, unless cornersOnly top and bottom from a view width of 40 and left
     // and right from a view height of 40; rotate last when it can be rotated.
     [[nodiscard]] std::vector<FrameHandle> handles(const EditorViewport& viewport) const;
+
+    // The frame of the selected ids that have a scene object, in the selection's
+    // scope; none when no id has one.
+    [[nodiscard]] static std::optional<SelectionFrame> of(const EditorScene& scene, const EditorSelection& selection);
+    // The nearest shown handle within reach of view point (x, y): half the hit size
+    // (48 touch, 24 stylus, mouseSize for a mouse) away, and for the box handles
+    // while the pointer is inside the frame at most a quarter of the frame's smaller
+    // view side, so that a small object can still be grabbed. On equal distances
+    // the earlier handle wins.
+    [[nodiscard]] std::optional<FrameHandle> handleAt(const EditorViewport& viewport, PointerKind kind, double x,
+                                                      double y, double mouseSize = 16) const;
 
     bool operator==(const SelectionFrame&) const = default;
 };

@@ -2,7 +2,10 @@
 
 #include "model/geometry/angles.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace pellavo::model::FrameMath {
 
@@ -36,6 +39,51 @@ ObjectFrame transform(const ObjectFrame& f, const Affine& m)
     const double height = f.height * v.length();
     return {c.x - width / 2, c.y - height / 2, width, height, chosen.rotation, chosen.flipH,
             chosen.flipV};
+}
+
+namespace {
+
+// Whether the axis separates the two point sets: their projections do not meet.
+bool separated(Vec2 axis, std::span<const Vec2> polygon, const std::array<Vec2, 4>& box)
+{
+    double pMin = std::numeric_limits<double>::infinity();
+    double pMax = -pMin;
+    for (const Vec2 p : polygon) {
+        const double d = p.x * axis.x + p.y * axis.y;
+        pMin = std::min(pMin, d);
+        pMax = std::max(pMax, d);
+    }
+    double bMin = std::numeric_limits<double>::infinity();
+    double bMax = -bMin;
+    for (const Vec2 p : box) {
+        const double d = p.x * axis.x + p.y * axis.y;
+        bMin = std::min(bMin, d);
+        bMax = std::max(bMax, d);
+    }
+    return pMax < bMin || bMax < pMin;
+}
+
+} // namespace
+
+bool touchesBox(std::span<const Vec2> polygon, const Box& box)
+{
+    if (polygon.empty())
+        return false;
+    const std::array<Vec2, 4> corners{Vec2{box.x, box.y}, Vec2{box.x + box.width, box.y},
+                                      Vec2{box.x + box.width, box.y + box.height}, Vec2{box.x, box.y + box.height}};
+    if (separated({1, 0}, polygon, corners) || separated({0, 1}, polygon, corners))
+        return false;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Vec2 a = polygon[i];
+        const Vec2 b = polygon[(i + 1) % polygon.size()];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        if (dx == 0 && dy == 0)
+            continue;
+        if (separated({-dy, dx}, polygon, corners))
+            return false;
+    }
+    return true;
 }
 
 } // namespace pellavo::model::FrameMath

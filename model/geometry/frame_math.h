@@ -11,7 +11,10 @@
 
 #include "model/geometry/affine.h"
 #include "model/geometry/object_frame.h"
+#include "model/geometry/box.h"
 #include "model/geometry/vec2.h"
+
+#include <span>
 
 namespace pellavo::model::FrameMath {
 
@@ -31,5 +34,9 @@ struct Candidate {
 // The frame an object takes when the transform of frame is followed by m. The
 // rotation lies in (-180, 180] and is normalised only when stored.
 [[nodiscard]] ObjectFrame transform(const ObjectFrame& frame, const Affine& m);
+
+// Whether a convex polygon and an axis-aligned box overlap (a separating-axis test;
+// touching counts as overlapping). Edges of zero length are skipped.
+[[nodiscard]] bool touchesBox(std::span<const Vec2> polygon, const Box& box);
 
 } // namespace pellavo::model::FrameMath

@@ -1,0 +1,273 @@
+// The spine of the slide editor: one per open document tab.
+//
+// It holds the editor's observable state as notifiers (the slide shown, the
+// selection and its group scope, a summary of it, the undo and redo labels, the
+// zoom, the cursor, the view options, the ruler guides, the ids under a running
+// gesture and a revision counter), owns the view mapping and the overlay of marks,
+// and follows every event of the document: the scene and selection frame caches
+// are dropped, the selection is pruned to what still exists, and the summary and
+// history labels are refreshed. Every edit it makes goes through a
+// GestureTransaction, so each gesture or command is one undo step with the glued
+// connectors and the enclosing group kept in step.
+//
+// Interface thread only; listeners run synchronously inside the call that changed
+// something, so the document listener has run before an apply returns.
+#pragma once
+
+#include "engine/editor/editor_cursor.h"
+#include "engine/editor/editor_values.h"
+#include "engine/editor/editor_viewport.h"
+#include "engine/editor/gesture_transaction.h"
+#include "engine/editor/notifier.h"
+#include "engine/editor/selection_frame.h"
+#include "engine/input/editor_keyboard.h"
+#include "engine/input/gesture_intents.h"
+#include "engine/input/input_profile.h"
+#include "engine/input/pointer_kind.h"
+#include "engine/viewport/camera_control.h"
+#include "model/document/undo_history.h"
+#include "model/geometry/object_frame.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::model {
+class DocumentState;
+class Presentation;
+class RandomIdSource;
+class ResolveCache;
+struct DocumentEvent;
+} // namespace pellavo::model
+
+namespace pellavo::engine {
+
+class EditorClipboardPort;
+class EditorScene;
+class EditorTool;
+class GestureRouter;
+class SnapSession;
+struct SceneHit;
+
+// What the workspace hands an editor; absent parts are made by the controller.
+struct EditorControllerOptions {
+    std::shared_ptr<EditorFragmentStore> fragments{}; // a new empty store when absent
+    std::shared_ptr<model::RandomIdSource> ids{};     // an unseeded source when absent
+    std::function<std::optional<QByteArray>(const QString& mediaId)> readMedia{}; // none: the read failed
+    std::function<void(const QStringList& mediaIds)> receiveMedia{};
+    EditorClock* clock = nullptr; // the camera's timers; the system clock when absent
+};
+
+class EditorController {
+public:
+    using Options = EditorControllerOptions;
+
+    explicit EditorController(model::DocumentState& document, Options options = {});
+    ~EditorController();
+    EditorController(const EditorController&) = delete;
+    EditorController& operator=(const EditorController&) = delete;
+
+    // The document and the services the editor draws on.
+    [[nodiscard]] model::DocumentState& document() const { return m_document; }
+    [[nodiscard]] model::RandomIdSource& idSource() const { return *m_ids; }
+    [[nodiscard]] EditorFragmentStore& fragments() const { return *m_fragments; }
+    [[nodiscard]] const std::shared_ptr<model::ResolveCache>& resolveCache() const { return m_resolveCache; }
+    [[nodiscard]] const EditorViewport& viewport() const { return m_camera.viewport(); }
+    [[nodiscard]] SlideCamera& camera() { return m_camera.camera(); }
+    [[nodiscard]] CameraAnimator& animator() { return m_camera.animator(); }
+    // Zoom, fit, pan and navigation of the view.
+    [[nodiscard]] CameraControl& cameraControl() { return m_camera; }
+    [[nodiscard]] IntentSource& intents() { return m_intents; }
+    [[nodiscard]] const InputProfile& profile() const { return m_profile; }
+    // The editor area's profile (the controller starts with the standard one).
+    void applyProfile(const InputProfile& profile) { m_profile = profile; }
+    [[nodiscard]] EditorOverlay& overlay() { return m_overlay; }
+
+    // Published state.
+    [[nodiscard]] Notifier<std::optional<QString>>& slideId() { return m_slideId; }
+    [[nodiscard]] Notifier<EditorSelection>& selection() { return m_selection; }
+    [[nodiscard]] Notifier<SelectionSummary>& summary() { return m_summary; }
+    [[nodiscard]] Notifier<EditorHistory>& history() { return m_history; }
+    [[nodiscard]] Notifier<double>& zoom() { return m_zoom; }
+    [[nodiscard]] Notifier<EditorCursor>& cursor() { return m_cursor; }
+    [[nodiscard]] Notifier<EditorViewOptions>& viewOptions() { return m_viewOptions; }
+    [[nodiscard]] Notifier<EditorGuides>& guides() { return m_guides; }
+    [[nodiscard]] Notifier<QSet<QString>>& activeIds() { return m_activeIds; }
+    [[nodiscard]] Notifier<int64_t>& revision() { return m_revision; }
+
+    // Host callbacks. onProblem hears of edits the document refused.
+    std::function<void(const std::exception& error)> onProblem;
+    std::function<void(const EditorContextMenuRequest& request)> onContextMenu;
+    std::function<void(int step)> onStepSlide;
+    // Takes activations first (the text and table editors install it); true when it
+    // handled one. What it leaves goes to onActivate (chart, diagram and media
+    // editors, cropping).
+    std::function<bool(const EditorActivation& activation)> activationHook;
+    std::function<void(const EditorActivation& activation)> onActivate;
+    // Custom key bindings of the editor area.
+    EditorKeyboard::Bindings keyBindings;
+    // Slots of the parts that arrive with the editor area, the tools and the
+    // clipboard; the controller works without them.
+    std::shared_ptr<GestureRouter> router;
+    std::shared_ptr<EditorTool> tool;
+    std::shared_ptr<EditorTool> dragTool;
+    std::shared_ptr<EditorClipboardPort> clipboard;
+
+    // --- Slide and view ---------------------------------------------------------
+    // Shows another slide (or layout or master): the running interaction ends, the
+    // selection empties, a pending undo anchor of that slide is selected.
+    void setSlide(const std::optional<QString>& slideId);
+    // The editor area's size in view pixels; the first positive size, and every
+    // later one while the view follows the slide, fits the slide.
+    void setViewSize(double width, double height) { m_camera.setViewportSize(width, height); }
+    void setViewOptions(const EditorViewOptions& options) { m_viewOptions.set(options); }
+
+    // The scene of the shown container at the current revision, made on first
+    // request and kept until either changes.
+    [[nodiscard]] std::shared_ptr<const EditorScene> scene();
+
+    // --- Selection and group scope ----------------------------------------------
+    [[nodiscard]] const std::optional<QString>& scopeId() const { return m_selection.value().scopeId; }
+    // The selection with its scope moved up to the nearest group that still exists
+    // and only the ids (once each) whose parent is that scope. A scope deleted by
+    // the last edit climbs through its parents in previous, the revision before it.
+    [[nodiscard]] EditorSelection prune(const EditorSelection& selection,
+                                        const model::Presentation* previous = nullptr);
+    // The one way the selection changes: pruned, published when different.
+    void setSelection(const EditorSelection& selection);
+    void select(const QStringList& ids, const std::optional<QString>& scopeId);
+    // Selects ids in the scope of the first of them found on the shown slide.
+    void selectIds(const QStringList& ids);
+    // The visible, unlocked children of the scope; the scope stays.
+    void selectAll();
+    void deselect();
+    void toggleSelected(const QString& id);
+    // Leaves the scope: its group becomes the selection one level up; with all, the
+    // selection empties at the slide's top level.
+    void exitGroup(bool all = false);
+    // With one selected group: it becomes the scope, its first visible child
+    // selected. Another single object is activated for inner editing instead;
+    // false when nothing happened.
+    bool enterGroup();
+    void enterScope(const QString& groupId, const std::optional<QString>& childId);
+    // Offers an object for inner editing by its kind: a shape's text, a table, a
+    // chart, a diagram, a medium, a picture's crop. Refused (false) for a locked
+    // object or one of any other kind.
+    bool activate(const QString& objectId, const std::optional<model::Vec2>& at = std::nullopt);
+    // Selected ids whose object exists and is not locked.
+    [[nodiscard]] QStringList editableIds();
+    void refreshSummary();
+    // The frame of the selection, cached per scene and selection; none without one.
+    [[nodiscard]] std::optional<SelectionFrame> selectionFrame();
+
+    // --- Hit tests -------------------------------------------------------------------
+    // 4 view points (10 for touch) in EMU at the current zoom.
+    [[nodiscard]] double hitTolerance(PointerKind kind) const;
+    [[nodiscard]] std::optional<SceneHit> hitAt(PointerKind kind, double x, double y);
+    // hitAt in the scope; on a miss inside a group the top level is tried, and the
+    // group is left when that finds an object or when leaveScope is set.
+    [[nodiscard]] std::optional<SceneHit> hitForTool(const ToolPoint& point, bool leaveScope);
+
+    // --- Gestures and edits -----------------------------------------------------------
+    // Opens the transaction of a drag over movingIds: the key burst ends and the
+    // moving ids with their glued connectors become the active ids.
+    [[nodiscard]] std::unique_ptr<GestureTransaction> beginGesture(const QSet<QString>& movingIds);
+    // ids with the top-level objects of the connectors glued to them (or to their
+    // members).
+    [[nodiscard]] QSet<QString> activeIdsFor(const QSet<QString>& ids);
+    // While a gesture changes what it moves (a duplicating drag): active ids and the
+    // selection are stored directly, without pruning.
+    void setGestureSelection(const QStringList& ids, const QSet<QString>& movingIds,
+                             const std::optional<QString>& scopeId);
+    // One edit as one undo step, in the current scope; selectAfter is selected when
+    // it went through.
+    bool commitEdit(const EntityEdits& entities, const model::ChangeName& name, const QSet<QString>& moving = {},
+                    const std::optional<QStringList>& selectAfter = std::nullopt);
+    // Moves slide objects to frames as one edit; with a key-gesture token every call
+    // of the burst joins one step. False when no id names a slide object.
+    bool setFrames(const std::vector<std::pair<QString, model::ObjectFrame>>& frames, model::EditName code,
+                   const model::GestureToken& keyGesture = nullptr);
+    // The token of the running key gesture: held keeps it while code repeats; not
+    // held, or another code, ends the burst first.
+    [[nodiscard]] model::GestureToken keyGestureToken(model::EditName code, bool held);
+    // The next edit starts a new undo step.
+    void endKeyBurst();
+    bool undo();
+    bool redo();
+    void reportProblem(const std::exception& error);
+    // Ends the marks of a finished gesture and re-prunes the selection.
+    void settle();
+    // Ends the running drag and tool interaction and runs the deferred work.
+    void cancelInteraction();
+    // Runs action now, or when the running drag ends; refused after dispose.
+    void defer(std::function<void()> action);
+
+    // What a drag of movingIds in scopeId snaps to; none when snapping is off.
+    [[nodiscard]] std::optional<SnapSession> snapSession(const QStringList& movingIds,
+                                                         const std::optional<QString>& scopeId);
+
+    void refreshHistory();
+    void syncGuides(bool force = true);
+    // Sets the cursor: the drag tool's, else the last hover cursor (replaced by hover).
+    void refreshCursor(std::optional<EditorCursor> hover = std::nullopt);
+
+    // Releases everything, once; later document events are ignored.
+    void dispose();
+    [[nodiscard]] bool disposed() const { return m_disposed; }
+
+private:
+    void onDocument(const model::DocumentEvent& event);
+    void onViewChanged();
+    void onCamera();
+    void followSlideBox();
+    void dropCaches();
+    void dropFrameCache();
+    void runDeferred();
+
+    model::DocumentState& m_document;
+    std::shared_ptr<model::RandomIdSource> m_ids;
+    std::shared_ptr<EditorFragmentStore> m_fragments;
+    std::function<std::optional<QByteArray>(const QString&)> m_readMedia;
+    std::function<void(const QStringList&)> m_receiveMedia;
+    std::shared_ptr<model::ResolveCache> m_resolveCache;
+    CameraControl m_camera;
+    IntentSource m_intents;
+    InputProfile m_profile = InputProfile::standard();
+
+    Notifier<std::optional<QString>> m_slideId;
+    Notifier<EditorSelection> m_selection;
+    Notifier<SelectionSummary> m_summary;
+    Notifier<EditorHistory> m_history;
+    Notifier<double> m_zoom{1.0};
+    Notifier<EditorCursor> m_cursor{EditorCursor::basic};
+    Notifier<EditorViewOptions> m_viewOptions;
+    Notifier<EditorGuides> m_guides;
+    Notifier<QSet<QString>> m_activeIds;
+    Notifier<int64_t> m_revision{0};
+    EditorOverlay m_overlay;
+
+    std::shared_ptr<const EditorScene> m_scene;
+    std::optional<SelectionFrame> m_frameCache;
+    std::shared_ptr<const EditorScene> m_frameCacheScene;
+    std::optional<EditorSelection> m_frameCacheSelection;
+    std::shared_ptr<const void> m_syncedRoot; // the root whose guides were last published
+    const void* m_syncedGuides = nullptr;
+    std::optional<model::ViewAnchor> m_pendingAnchor;
+    model::GestureToken m_keyGestureToken;
+    std::optional<model::EditName> m_keyGestureName;
+    EditorCursor m_hoverCursor = EditorCursor::basic;
+    std::vector<std::function<void()>> m_deferred;
+    bool m_disposed = false;
+    uint64_t m_documentListener = 0;
+    NotifierListenerId m_viewListener = 0;
+    NotifierListenerId m_cameraListener = 0;
+};
+
+} // namespace pellavo::engine
