@@ -205,7 +205,7 @@ void DocumentSession::scheduleRecovery()
         m_recoveryTimer.reset();
         m_firstUnsavedAt.reset();
         if (m_f.recovery->hasRecord())
-            m_f.recovery->clear();
+            clearRecovery();
         return;
     }
     const QDateTime now = m_environment->clock();
@@ -227,7 +227,7 @@ void DocumentSession::startRecoveryTimer(milliseconds delay)
 
 Future<void> DocumentSession::writeRecovery(bool force)
 {
-    if (m_closed || m_runningSave)
+    if (m_closed || m_closing || m_runningSave)
         return Future<void>::ready();
     if (m_runningRecoveryWrite)
         return *m_runningRecoveryWrite;
@@ -247,6 +247,8 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     const int64_t n = m_state->revision();
     if (!force && n == m_lastCopiedRevision)
         return Future<void>::ready();
+    const model::Presentation revision = m_state->current();
+    tell(SessionActivity::copying, revision);
     const QDateTime started = m_environment->clock();
     const auto stopwatch = std::chrono::steady_clock::now();
     auto stagedAt = std::make_shared<int64_t>(0);
@@ -270,9 +272,10 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             *writeStart = std::chrono::steady_clock::now();
             return m_f.recovery->write(std::move(copy));
         });
-    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart](
+    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision](
                                                      const Future<RecoveryRecord>& done) {
         if (done.error()) {
+            tell(SessionActivity::copyFailed, revision);
             ++m_recoveryFailures;
             if (!m_closed)
                 startRecoveryTimer(m_environment->recoveryDelay * std::min(m_recoveryFailures, 4));
@@ -285,6 +288,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             m_firstUnsavedAt = started;
         m_recoveryFailures = 0;
         m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
+        tell(SessionActivity::copied, revision);
     });
 }
 
@@ -320,7 +324,7 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
 
 Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
 {
-    if (m_closed)
+    if (m_closed || m_closing)
         return Future<SaveAttempt>::ready(SaveAttempt::failed);
     if (m_runningSave)
         return Future<SaveAttempt>::ready(SaveAttempt::busy);
@@ -342,6 +346,7 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
     const bool plain = !destination;
     const bool hadDocument = m_f.actorHasDocument;
     setStatus(SaveStatus::saving);
+    tell(SessionActivity::saving, r);
     const auto fault = m_environment->saveFault;
 
     if (!m_f.actorHasDocument) {
@@ -367,7 +372,9 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
                                    else
                                        m_state->reset(reply.presentation);
                                }
-                               return saveSucceeded(reply.summary.path, identity);
+                               const SaveAttempt answer = saveSucceeded(reply.summary.path, identity);
+                               tell(SessionActivity::saved, r);
+                               return answer;
                            });
     }
 
@@ -386,7 +393,9 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
                            const formats::SaveResult reply = *done.value();
                            const FileFingerprint identity{reply.path, reply.summary.size, reply.summary.centralDigest};
                            m_state->markSaved(r);
-                           return saveSucceeded(reply.path, identity);
+                           const SaveAttempt answer = saveSucceeded(reply.path, identity);
+                           tell(SessionActivity::saved, r);
+                           return answer;
                        });
 }
 
@@ -398,7 +407,8 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
     m_f.recoveredOriginal.reset();
     m_f.recoveredGenerated = false;
     m_keepMine = false;
-    m_f.recovery->clear();
+    // The file holds the work now; a copy of it must not be offered after a crash.
+    clearRecovery();
     m_lastCopiedRevision = -1;
     if (m_state->changedIds().isEmpty()) {
         setStatus(SaveStatus::clean);
@@ -438,8 +448,21 @@ SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::P
     } catch (...) {
     }
     setStatus(SaveStatus::failed, problem);
+    tell(SessionActivity::saveFailed, revision);
     scheduleRecovery();
     return SaveAttempt::failed;
+}
+
+void DocumentSession::tell(SessionActivity activity, const model::Presentation& revision) const
+{
+    if (m_observer)
+        m_observer(activity, revision);
+}
+
+void DocumentSession::clearRecovery()
+{
+    m_f.recovery->clear();
+    tell(SessionActivity::cleared, m_state->current());
 }
 
 void DocumentSession::replaceWorker()
@@ -576,6 +599,10 @@ Future<void> DocumentSession::close()
         return Future<void>::ready();
     if (m_closing)
         return *m_closing;
+    // Nothing new starts once closing began: a timer firing while the running
+    // work ends would start a save that nobody waits for.
+    m_recoveryTimer.reset();
+    m_autosaveTimer.reset();
     const Future<void> afterSave = m_runningSave
         ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
         : Future<void>::ready();

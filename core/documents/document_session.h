@@ -57,8 +57,13 @@ struct SessionFields {
     bool recoveredGenerated = false;
 };
 
+// What a session did with its file and recovery folder, for diagnostics and
+// drivers: the revision concerned comes with each.
+enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyFailed, cleared };
+
 class DocumentSession {
 public:
+    using ActivityObserver = std::function<void(SessionActivity, const model::Presentation&)>;
     using Listener = std::function<void()>;
     using ListenerId = int;
     using CopyAnswer = std::pair<std::optional<SessionProblem>, int>;
@@ -100,6 +105,9 @@ public:
     void setAutosave(bool on) { m_autosave = on; }
     // Whether autosave and external-change prompts must wait; never by default.
     void setBusy(std::function<bool()> busy);
+
+    // One observer of saves, copies and clears (none by default).
+    void setActivityObserver(ActivityObserver observer) { m_observer = std::move(observer); }
 
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -161,6 +169,8 @@ private:
                                                          const QString& format) const;
     [[nodiscard]] QString thumbnailEntry() const;
     [[nodiscard]] QString newCopySuffix() const;
+    void tell(SessionActivity activity, const model::Presentation& revision) const;
+    void clearRecovery();
 
     std::shared_ptr<SessionEnvironment> m_environment;
     SessionFields m_f;
@@ -183,6 +193,7 @@ private:
     int m_recoveryFailures = 0;
     bool m_autosave = false;
     std::function<bool()> m_busy;
+    ActivityObserver m_observer;
     std::map<QString, QByteArray> m_media;
     std::vector<QString> m_mediaOrder;
     std::unique_ptr<QObject> m_context; // last: continuations die with the session
