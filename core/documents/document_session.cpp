@@ -611,7 +611,7 @@ Future<void> DocumentSession::close()
     });
     closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) {
         if (m_closed)
-            return;
+            return Future<void>::ready();
         m_closed = true;
         --g_openSessions;
         m_recoveryTimer.reset();
@@ -619,7 +619,7 @@ Future<void> DocumentSession::close()
         m_state->removeListener(m_stateListener);
         m_listeners.clear();
         SessionEnvironment::closeWorker(m_f.actor);
-        m_f.recovery->close();
+        return m_f.recovery->close();
     });
     m_closing = closing;
     return closing;

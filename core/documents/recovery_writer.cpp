@@ -127,6 +127,16 @@ std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, co
     return std::unique_ptr<RecoveryWriter>(new RecoveryWriter(folder, id, std::move(lock)));
 }
 
+template <class T, class F>
+model::Future<T> RecoveryWriter::afterPrevious(F job)
+{
+    model::Future<T> next = whenSettled(m_previous, m_context.get(), [job = std::move(job)](const model::Future<void>&) {
+        return runInWorker(QStringLiteral("pellavo.recovery"), job);
+    });
+    m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
+    return next;
+}
+
 model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
 {
     if (m_closed)
@@ -134,16 +144,24 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
     const int64_t generation = ++m_generation;
     const std::optional<QString> base = copy.staged.sourcePath;
     CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
-    auto job = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
-                cache = std::move(cache)]() mutable {
-        return writeGeneration(folder, session, generation, copy, std::move(cache));
-    };
-    return runInWorker(QStringLiteral("pellavo.recovery"), std::move(job))
-        .then(m_context.get(), [this, base](const GenerationResult& result) {
-            m_copies = result.cache;
-            m_copiesBase = base;
-            return result.record;
-        });
+    auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
+                 cache = std::move(cache)]() { return writeGeneration(folder, session, generation, copy, cache); };
+    const bool had = m_hasRecord;
+    const int64_t job = ++m_jobs;
+    m_hasRecord = true;
+    return whenSettled(afterPrevious<GenerationResult>(std::move(work)), m_context.get(),
+                       [this, base, had, job](const model::Future<GenerationResult>& done) {
+                           if (done.error()) {
+                               // The record before stands, unless a later job changed it.
+                               if (job == m_jobs)
+                                   m_hasRecord = had;
+                               std::rethrow_exception(done.error());
+                           }
+                           const GenerationResult result = *done.value();
+                           m_copies = result.cache;
+                           m_copiesBase = base;
+                           return result.record;
+                       });
 }
 
 RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
@@ -271,25 +289,26 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
 
 void RecoveryWriter::clear()
 {
-    emptyFolder(m_folder);
     m_copies.clear();
     m_copiesBase.reset();
+    m_hasRecord = false;
+    ++m_jobs;
+    (void)afterPrevious<void>([folder = m_folder] { emptyFolder(folder); });
 }
 
-void RecoveryWriter::close()
+model::Future<void> RecoveryWriter::close()
 {
     if (m_closed)
-        return;
+        return m_previous;
     m_closed = true;
-    formats::deleteQuietly(m_folder + QStringLiteral("/recovery.json"));
-    if (m_lock)
-        m_lock->release();
-    formats::deleteDirectoryQuietly(m_folder);
-}
-
-bool RecoveryWriter::hasRecord() const
-{
-    return QFile::exists(m_folder + QStringLiteral("/recovery.json"));
+    m_hasRecord = false;
+    ++m_jobs;
+    return afterPrevious<void>([folder = m_folder, lock = m_lock] {
+        formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
+        if (lock)
+            lock->release();
+        formats::deleteDirectoryQuietly(folder);
+    });
 }
 
 } // namespace pellavo::core

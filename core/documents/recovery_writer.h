@@ -8,9 +8,11 @@
 // superseded), so a crash at any moment leaves a record whose files exist.
 // New raw copies never take a number that a file in "base/" already has.
 //
-// The folder is locked ("session.lock") from open to close. write() runs the
-// disk work on a "pellavo.recovery" worker; the writer's own fields are touched
-// only on the interface thread.
+// The folder is locked ("session.lock") from open to close. Every disk job
+// (a generation, a clear, the final removal) runs on a "pellavo.recovery"
+// worker, each after the one before it, so that the interface thread never
+// waits on the disk; the writer's own fields are touched only on the
+// interface thread and follow the jobs as they are issued.
 #pragma once
 
 #include "core/documents/recovery_record.h"
@@ -67,11 +69,17 @@ public:
     // is taken now, so a failed write never reuses it.
     [[nodiscard]] model::Future<RecoveryRecord> write(RecoveryCopyRequest copy);
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
-    // numbers go on.
+    // numbers go on. The files go in the background; the writer forgets the
+    // copy at once.
     void clear();
-    // Releases the lock and deletes the folder ("recovery.json" first).
-    void close();
-    [[nodiscard]] bool hasRecord() const;
+    // Deletes "recovery.json", releases the lock and deletes the folder, after
+    // the jobs already issued; the future completes when the folder is gone.
+    model::Future<void> close();
+    // Whether a copy is in place or on its way (a write issued and not failed,
+    // no clear since).
+    [[nodiscard]] bool hasRecord() const { return m_hasRecord; }
+    // Completes when every job issued so far has ended.
+    [[nodiscard]] model::Future<void> settled() const { return m_previous; }
     [[nodiscard]] bool isClosed() const { return m_closed; }
     [[nodiscard]] const QString& folder() const { return m_folder; }
     [[nodiscard]] int64_t generation() const { return m_generation; }
@@ -84,10 +92,16 @@ public:
 
 private:
     RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock);
+    // Runs `job` on the recovery worker once the jobs issued before it ended.
+    template <class T, class F>
+    model::Future<T> afterPrevious(F job);
 
     QString m_folder;
     QString m_sessionId;
-    std::unique_ptr<SessionLock> m_lock;
+    std::shared_ptr<SessionLock> m_lock;
+    model::Future<void> m_previous = model::Future<void>::ready();
+    bool m_hasRecord = false;
+    int64_t m_jobs = 0; // writes, clears and the close issued so far
     CopyCache m_copies;
     std::optional<QString> m_copiesBase;
     int64_t m_generation = 0;

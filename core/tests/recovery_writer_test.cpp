@@ -126,7 +126,7 @@ TEST(RecoveryWriter, CopiesChangedEntriesPerGenerationAndUnchangedOnesOnceIntoBa
             EXPECT_TRUE(QFileInfo::exists(folder + u'/' + *e.file)) << e.file->toStdString();
         }
     }
-    writer->close();
+    await(writer->close());
 }
 
 TEST(RecoveryWriter, ANewBaseTakesUnusedNumbersAndDropsTheOldCopiesAfterItsRecord)
@@ -156,7 +156,7 @@ TEST(RecoveryWriter, ANewBaseTakesUnusedNumbersAndDropsTheOldCopiesAfterItsRecor
     QStringList now = filesIn(folder + QStringLiteral("/base"));
     now.sort();
     EXPECT_EQ(now, newNames); // the superseded copies went
-    writer->close();
+    await(writer->close());
 }
 
 TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
@@ -174,11 +174,13 @@ TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
     EXPECT_EQ(record.generation, 1);
     EXPECT_TRUE(writer->hasRecord());
     writer->clear();
+    EXPECT_FALSE(writer->hasRecord());
+    await(writer->settled());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("session.lock")}));
     EXPECT_EQ(await(writer->write(copyOf(staged, std::nullopt, 2))).generation, 2);
 
-    writer->close();
+    await(writer->close());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_THROW((void)await(writer->write(copyOf(staged, std::nullopt, 3))), std::logic_error);
 }

@@ -106,6 +106,8 @@ TEST(SessionTimers, UndoingToTheSavedRevisionRemovesTheCopy)
     ASSERT_TRUE(session->recovery().hasRecord());
     session->state().undo();
     EXPECT_FALSE(session->recovery().hasRecord());
+    await(session->recovery().settled());
+    EXPECT_FALSE(QFileInfo::exists(f.recoveryFolder(*session) + QStringLiteral("/recovery.json")));
     EXPECT_TRUE(f.timers->armedDelays().empty());
     EXPECT_TRUE(QFileInfo(f.recoveryFolder(*session) + QStringLiteral("/session.lock")).isFile());
     await(session->close());
