@@ -284,16 +284,21 @@ std::optional<QString> fileDigest(const QString& file)
     }
 }
 
+// What a crash or a repair left behind; each is named on the error stream.
 int leftovers(const core::AppDataDirs& dirs, const QString& file)
 {
     const QFileInfo info(file);
-    int n = 0;
+    QStringList found;
     for (const QString& name : info.dir().entryList(QDir::Files | QDir::Hidden))
         if (name.startsWith(QStringLiteral(".~") + info.fileName()) && name.endsWith(QLatin1StringView(".pellavo-part")))
-            ++n;
-    n += int(QDir(dirs.savesDir()).entryList(QDir::Files | QDir::Hidden).size());
-    n += int(QDir(dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size());
-    return n;
+            found.push_back(info.dir().filePath(name));
+    for (const QString& name : QDir(dirs.savesDir()).entryList(QDir::Files | QDir::Hidden))
+        found.push_back(dirs.savesDir() + u'/' + name);
+    for (const QString& name : QDir(dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        found.push_back(dirs.recoveryDir() + u'/' + name);
+    for (const QString& path : found)
+        std::fprintf(stderr, "leftover %s\n", qPrintable(path));
+    return int(found.size());
 }
 
 int recover(const QString& file, const std::optional<QString>& out)

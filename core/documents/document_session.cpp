@@ -248,6 +248,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     if (!force && n == m_lastCopiedRevision)
         return Future<void>::ready();
     const model::Presentation revision = m_state->current();
+    const int64_t clears = m_clears;
     tell(SessionActivity::copying, revision);
     const QDateTime started = m_environment->clock();
     const auto stopwatch = std::chrono::steady_clock::now();
@@ -272,13 +273,21 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             *writeStart = std::chrono::steady_clock::now();
             return m_f.recovery->write(std::move(copy));
         });
-    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision](
-                                                     const Future<RecoveryRecord>& done) {
+    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision,
+                                                   clears](const Future<RecoveryRecord>& done) {
         if (done.error()) {
             tell(SessionActivity::copyFailed, revision);
             ++m_recoveryFailures;
             if (!m_closed)
                 startRecoveryTimer(m_environment->recoveryDelay * std::min(m_recoveryFailures, 4));
+            return;
+        }
+        if (clears != m_clears) {
+            // Cleared while it was written (a save, or undoing to the saved
+            // revision): the clear removes it, so it holds nothing.
+            m_firstUnsavedAt = pending() ? std::optional<QDateTime>(started) : std::nullopt;
+            if (pending())
+                scheduleRecovery();
             return;
         }
         m_lastCopiedRevision = n;
@@ -461,6 +470,8 @@ void DocumentSession::tell(SessionActivity activity, const model::Presentation& 
 
 void DocumentSession::clearRecovery()
 {
+    ++m_clears;
+    m_lastCopiedRevision = -1;
     m_f.recovery->clear();
     tell(SessionActivity::cleared, m_state->current());
 }

@@ -188,6 +188,7 @@ private:
     std::optional<QDateTime> m_firstUnsavedAt;
     std::unique_ptr<SessionTimer> m_autosaveTimer;
     int64_t m_lastCopiedRevision = -1;
+    int64_t m_clears = 0; // a write that finishes after a clear no longer stands
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
     ListenerId m_nextListener = 1;
     int m_recoveryFailures = 0;

@@ -115,7 +115,7 @@ public:
         recovery.setProcessEnvironment(m_env);
         recovery.start(kDrive, {QStringLiteral("recover"), m_file});
         ASSERT_TRUE(recovery.waitForFinished(120000));
-        const QByteArray report = recovery.readAllStandardOutput();
+        const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         if (judge(run, killed, output, report))
             ++outcome.recovered;
