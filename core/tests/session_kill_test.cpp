@@ -163,7 +163,9 @@ private:
         }
         EXPECT_TRUE(file == stable || (inflight && file == *inflight)) << context;
         EXPECT_EQ(leftovers, QStringLiteral("0")) << context;
-        const bool holdsInflight = inflight && file == *inflight && *inflight != stable;
+        // A save that reached the file makes older copies stale (they are dropped); when
+        // the saved revision looks like the last stable one, which happened is unknown.
+        const bool holdsInflight = inflight && file == *inflight;
         if (!killed) {
             EXPECT_FALSE(recoveredLine) << context; // a closed session leaves no copy
             return false;
