@@ -2,6 +2,7 @@
 
 #include "core/base/worker.h"
 #include "core/documents/app_data_dirs.h"
+#include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
 #include "formats/package/package.h"
@@ -644,7 +645,6 @@ void writeStagedCopy(const formats::StagedPackage& staged, const QString& destin
     using formats::SaveFailure;
     using formats::SaveFailureReason;
     using formats::SaveStep;
-    (void)nativeSafeWrite; // the macOS bridge never loads here; see core/documents/platform
     std::optional<formats::Package> base;
     if (staged.sourcePath) {
         try {
@@ -669,6 +669,7 @@ void writeStagedCopy(const formats::StagedPackage& staged, const QString& destin
         formats::FileSaveJournal journal(journalPath, sessionId, true);
         formats::SafeWriteOptions options;
         options.journal = &journal;
+        options.platform = &safeWritePlatform(nativeSafeWrite);
         (void)formats::SafePackageWriter::write(destination, planned, options);
     } catch (...) {
         if (base)

@@ -3,6 +3,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/package/package.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace document_session_test {
@@ -181,6 +182,25 @@ TEST(DocumentSession, ADuplicateWhoseBaseLostAnEntryFailsVerifying)
     EXPECT_EQ(problem->reason, formats::SaveFailureReason::verifyFailed);
     EXPECT_EQ(problem->step, formats::SaveStep::writeTemporary);
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("dup2.pptx"))));
+    await(session->close());
+}
+
+TEST(DocumentSession, ACopyInAnotherFormatLeavesTheSessionAsItWas)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    SessionFixture::type(*session);
+    const auto path = session->path();
+    const auto identity = session->identity();
+    const auto answer = await(session->saveCopy(f.path(QStringLiteral("copy.pptx")), QStringLiteral("pptx")));
+    EXPECT_FALSE(answer.first);
+    EXPECT_TRUE(FileFingerprint::of(f.path(QStringLiteral("copy.pptx"))));
+    EXPECT_EQ(session->path(), path);
+    EXPECT_EQ(session->identity(), identity);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    EXPECT_FALSE(session->state().changedIds().isEmpty());
+    // The copy journal is gone once the copy is written.
+    EXPECT_TRUE(QDir(f.env->dirs.savesDir()).entryList(QDir::Files).isEmpty());
     await(session->close());
 }
 
