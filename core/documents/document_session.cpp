@@ -8,6 +8,7 @@
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
 #include "model/entity/entity.h"
+#include "model/media/media_item.h"
 
 #include <QFileInfo>
 
@@ -256,10 +257,18 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     auto stagedAt = std::make_shared<int64_t>(0);
     auto writeStart = std::make_shared<std::chrono::steady_clock::time_point>();
 
+    auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
+    const Future<std::pair<formats::StagedPackage, bool>> staging =
+        awaitPendingMedia().then(m_context.get(), [this, mediaDone] {
+            *mediaDone = std::chrono::steady_clock::now();
+            if (m_closed)
+                throw std::logic_error("a sessão fechou");
+            return stageForRecovery();
+        });
     Future<RecoveryRecord> written =
-        stageForRecovery().then(m_context.get(), [this, started, n, stopwatch, stagedAt, writeStart](
-                                                     const std::pair<formats::StagedPackage, bool>& staged) {
-            *stagedAt = microsSince(stopwatch);
+        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart](
+                                          const std::pair<formats::StagedPackage, bool>& staged) {
+            *stagedAt = microsSince(*mediaDone);
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
             RecoveryCopyRequest copy;
@@ -343,8 +352,10 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
     const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
+    const Future<void> ready =
+        whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
     Future<SaveAttempt> running =
-        whenSettled(before, m_context.get(), [this, destination](const Future<void>&) { return runSave(destination); });
+        whenSettled(ready, m_context.get(), [this, destination](const Future<void>&) { return runSave(destination); });
     m_runningSave = running;
     running.whenDone(m_context.get(), [this](const Future<SaveAttempt>&) { m_runningSave.reset(); });
     return running;
@@ -526,7 +537,9 @@ Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& 
     const bool native = m_environment->nativeSafeWrite;
     const QString journal = m_environment->dirs.copyJournalFile(m_f.id, newCopySuffix());
     const QString id = m_f.id;
-    Future<void> written = stage(true).then(m_context.get(), [=](const formats::StagedPackage& staged) {
+    Future<void> written = awaitPendingMedia()
+                               .then(m_context.get(), [this] { return stage(true); })
+                               .then(m_context.get(), [=](const formats::StagedPackage& staged) {
         return runInWorker(QStringLiteral("pellavo.duplicate"),
                            [=] { writeStagedCopy(staged, destination, native, journal, id); });
     });
@@ -540,6 +553,9 @@ Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& 
 Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& destination,
                                                               std::optional<QString> format)
 {
+    if (!m_pendingMedia.empty())
+        return awaitPendingMedia().then(m_context.get(),
+                                        [this, destination, format] { return saveCopy(destination, format); });
     const QString target = format.value_or(m_f.format);
     if (!m_f.actorHasDocument) {
         if (target == m_f.format)
@@ -592,6 +608,50 @@ QByteArray DocumentSession::addMedia(const QString& id, const QByteArray& bytes)
         m_mediaOrder.push_back(id);
     m_media[id] = bytes;
     return bytes;
+}
+
+void DocumentSession::addPendingMedia(const QString& id, Future<std::optional<QByteArray>> bytes)
+{
+    const int64_t arrival = ++m_pendingArrivals;
+    const Future<void> done =
+        whenSettled(bytes, m_context.get(), [this, id, arrival](const Future<std::optional<QByteArray>>& got) {
+            if (!got.error() && *got.value())
+                addMedia(id, **got.value());
+            // Only this arrival's entry goes: a later one under the same id stays pending.
+            const auto it = m_pendingMedia.find(id);
+            if (it != m_pendingMedia.end() && it->second.first == arrival)
+                m_pendingMedia.erase(it);
+        });
+    m_pendingMedia[id] = {arrival, done};
+}
+
+Future<void> DocumentSession::awaitPendingMedia()
+{
+    if (m_pendingMedia.empty())
+        return Future<void>::ready();
+    return whenSettled(m_pendingMedia.begin()->second.second, m_context.get(),
+                       [this](const Future<void>&) { return awaitPendingMedia(); });
+}
+
+Future<std::optional<QByteArray>> DocumentSession::mediaBytes(const model::MediaItem& item)
+{
+    using Bytes = std::optional<QByteArray>;
+    const QString id = item.id();
+    const model::MediaSource source = item.source();
+    const Future<void> pendingDone =
+        m_pendingMedia.count(id) ? m_pendingMedia.at(id).second : Future<void>::ready();
+    return whenSettled(pendingDone, m_context.get(), [this, id, source](const Future<void>&) {
+        if (const auto it = m_media.find(id); it != m_media.end())
+            return Future<Bytes>::ready(Bytes(it->second));
+        if (m_closed || !m_f.actorHasDocument || source.kind != model::MediaSourceKind::package)
+            return Future<Bytes>::ready(std::nullopt);
+        return whenSettled(m_f.actor->readEntry(source.path).reply, m_context.get(),
+                           [](const Future<QByteArray>& read) -> Bytes {
+                               if (read.error())
+                                   return std::nullopt;
+                               return *read.value();
+                           });
+    });
 }
 
 formats::MediaMap DocumentSession::mediaForSave(const model::Presentation& presentation) const

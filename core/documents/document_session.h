@@ -27,6 +27,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo::model {
+class MediaItem;
+}
+
 namespace pellavo::core {
 
 class RecoveryWriter;
@@ -140,6 +144,14 @@ public:
 
     // Media bytes added in this session and not yet saved.
     QByteArray addMedia(const QString& id, const QByteArray& bytes);
+    // Bytes still being produced (a picture being read or converted): stored
+    // under the id when they arrive; none or a failure stores nothing.
+    void addPendingMedia(const QString& id, model::Future<std::optional<QByteArray>> bytes);
+    // Completes once no media bytes are pending, also those added meanwhile.
+    [[nodiscard]] model::Future<void> awaitPendingMedia();
+    // The bytes of a media item: pending ones once they arrive, this session's,
+    // else the package entry the worker holds; none otherwise.
+    [[nodiscard]] model::Future<std::optional<QByteArray>> mediaBytes(const model::MediaItem& item);
     // The media of this session that `presentation` still uses.
     [[nodiscard]] formats::MediaMap mediaForSave(const model::Presentation& presentation) const;
 
@@ -196,6 +208,8 @@ private:
     std::function<bool()> m_busy;
     ActivityObserver m_observer;
     std::map<QString, QByteArray> m_media;
+    std::map<QString, std::pair<int64_t, model::Future<void>>> m_pendingMedia; // id -> (arrival, done)
+    int64_t m_pendingArrivals = 0;
     std::vector<QString> m_mediaOrder;
     std::unique_ptr<QObject> m_context; // last: continuations die with the session
 };

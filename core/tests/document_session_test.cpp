@@ -2,6 +2,7 @@
 
 #include "formats/codec/actor_failure.h"
 #include "formats/package/package.h"
+#include "model/media/media_item.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -236,3 +237,47 @@ TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
 }
 
 } // namespace document_session_test
+
+namespace document_session_media_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+TEST(DocumentSessionMedia, PendingBytesAreWaitedForAndFailuresStoreNothing)
+{
+    SessionFixture f;
+    auto session = f.env->createNew(model::blankPresentation(), f.newId());
+    model::Promise<std::optional<QByteArray>> later;
+    model::Promise<std::optional<QByteArray>> broken;
+    session->addPendingMedia(QStringLiteral("i_a"), later.future());
+    session->addPendingMedia(QStringLiteral("i_b"), broken.future());
+    const auto item = model::makeRef<model::MediaItem>(QStringLiteral("i_a"), model::MediaKind::image,
+                                                       QStringLiteral("image/png"), 3, QString(64, u'0'),
+                                                       model::MediaSource{model::MediaSourceKind::package,
+                                                                          QStringLiteral("media/a.png")});
+    auto bytes = session->mediaBytes(*item);
+    auto idle = session->awaitPendingMedia();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bytes.isDone());
+    EXPECT_FALSE(idle.isDone());
+    later.complete(QByteArray("png"));
+    EXPECT_EQ(await(bytes), QByteArray("png"));
+    EXPECT_FALSE(idle.isDone());
+    broken.fail(std::runtime_error("the picture could not be read"));
+    await(idle);
+
+    // Only media the document still uses travel with a save.
+    EXPECT_TRUE(session->mediaForSave(session->state().current()).empty());
+    const auto item2 = model::makeRef<model::MediaItem>(
+        QStringLiteral("i_a"), model::MediaKind::image, QStringLiteral("image/png"), 3, QString(64, u'0'),
+        model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("i_a")});
+    session->state().apply(model::Change({{QStringLiteral("i_a"), nullptr, item2}},
+                                         model::ChangeName(model::EditName::typing)));
+    const formats::MediaMap media = session->mediaForSave(session->state().current());
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media.begin()->first, QStringLiteral("i_a"));
+    await(session->close());
+}
+
+} // namespace document_session_media_test
