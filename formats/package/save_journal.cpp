@@ -320,6 +320,14 @@ std::vector<JournalRepair> FileSaveJournal::repairAll(const QString& savesDir, c
             dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& entry : entries) {
             const QString path = entry.absoluteFilePath();
+            // A write of a journal cut short leaves its staging file ".<name>.json.tmp".
+            if (entry.fileName().startsWith(u'.') && path.endsWith(QLatin1StringView(".json.tmp"))
+                && isRegularFile(path)) {
+                const QString staged = entry.fileName().mid(1).chopped(9);
+                if (!openIds.contains(staged.left(staged.indexOf(u'.') < 0 ? staged.size() : staged.indexOf(u'.'))))
+                    deleteQuietly(path);
+                continue;
+            }
             if (!path.endsWith(QLatin1StringView(".json")) || !isRegularFile(path))
                 continue;
             const QString stem = entry.fileName().chopped(5);

@@ -108,8 +108,9 @@ public:
                                               const QStringList& replacementFolders = {});
     // Consumes every journal in `savesDir` whose owner (the file name up to its
     // first ".") is not in `openIds`: repaired when readable, deleted either
-    // way. Then removes `leftoverFolders` (the sandbox's leftover
-    // item-replacement folders). Repairs in listing order.
+    // way, and the staging file of a journal write cut short. Then removes
+    // `leftoverFolders` (the sandbox's leftover item-replacement folders).
+    // Repairs in listing order.
     [[nodiscard]] static std::vector<JournalRepair> repairAll(const QString& savesDir, const QSet<QString>& openIds,
                                                               const QStringList& leftoverFolders = {},
                                                               const QStringList& replacementFolders = {});

@@ -183,13 +183,16 @@ TEST_F(Journals, TheStartUpScanSkipsOpenSessionsAndDeletesUnreadableJournals)
     notADate.replace("2026-12-18T08:00:00.000Z", "ontem");
     put(saves + QStringLiteral("/sbad5678.json"), notADate);
     put(saves + QStringLiteral("/notes.txt"), "not a journal");
+    put(saves + QStringLiteral("/.sgone123.json.tmp"), "{\"sessao\": ");  // a journal write cut short
+    put(saves + QStringLiteral("/.sopen123.json.tmp"), "{");              // an open session's, mid-write
 
     const auto repairs = FileSaveJournal::repairAll(saves, {QStringLiteral("sopen123")});
     ASSERT_EQ(repairs.size(), 1u);
     EXPECT_EQ(repairs[0].record.session, QStringLiteral("sgone123"));
     EXPECT_EQ(repairs[0].outcome, JournalOutcome::neverWritten);
-    EXPECT_EQ(QDir(saves).entryList(QDir::Files, QDir::Name),
-              QStringList({QStringLiteral("notes.txt"), QStringLiteral("sopen123.copia.k2x9.json")}));
+    EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral(".sopen123.json.tmp"), QStringLiteral("notes.txt"),
+                           QStringLiteral("sopen123.copia.k2x9.json")}));
     EXPECT_EQ(enumText(JournalOutcome::newInPlace), QStringLiteral("JournalOutcome.newInPlace"));
 }
 
