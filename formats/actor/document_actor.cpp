@@ -415,23 +415,30 @@ struct DocumentActor::Impl {
     ActorCall<T> send(Kind kind, Payload payload)
     {
         auto promise = std::make_shared<std::promise<T>>();
-        ActorCall<T> call{-1, promise->get_future()};
+        model::Promise<T> replyPromise;
+        ActorCall<T> call{-1, promise->get_future(), replyPromise.future()};
         const std::lock_guard lock(clientMutex);
         if (closed) {
             promise->set_exception(std::make_exception_ptr(notOpen()));
+            replyPromise.fail(notOpen());
             return call;
         }
         call.id = nextId++;
-        pending[call.id] = [promise](Reply& reply) {
+        pending[call.id] = [promise, replyPromise](Reply& reply) mutable {
             try {
                 if (reply.failure) {
                     promise->set_exception(std::make_exception_ptr(*reply.failure));
+                    replyPromise.fail(*reply.failure);
                 } else {
-                    promise->set_value(std::any_cast<T>(std::move(reply.value)));
+                    T value = std::any_cast<T>(std::move(reply.value));
+                    promise->set_value(value);
+                    replyPromise.complete(std::move(value));
                 }
             } catch (...) {
                 try {
-                    promise->set_exception(std::make_exception_ptr(ActorFailure::from(std::current_exception())));
+                    const ActorFailure failure = ActorFailure::from(std::current_exception());
+                    promise->set_exception(std::make_exception_ptr(failure));
+                    replyPromise.fail(failure);
                 } catch (...) {
                 }
             }

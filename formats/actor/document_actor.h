@@ -21,6 +21,7 @@
 #include "formats/package/package_summary.h"
 #include "formats/package/safe_write.h"
 #include "formats/zip/zip_writer.h"
+#include "model/base/future.h"
 
 #include <QByteArray>
 #include <QString>
@@ -78,10 +79,14 @@ struct StagedPackage {
     std::vector<StagedEntry> entries;
 };
 
+// A sent request. `result` is for callers that may block (drivers, tests);
+// the interface thread uses `reply`, whose continuations run on their context
+// (reply.then(context, ...)) and which fails with the same ActorFailure.
 template <class T>
 struct ActorCall {
     int id = -1; // -1 when nothing was sent
     std::future<T> result;
+    model::Future<T> reply;
 };
 
 class DocumentActor {

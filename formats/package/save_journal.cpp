@@ -1,13 +1,21 @@
 #include "formats/package/save_journal.h"
 
+#include "formats/digest/sha256_sink.h"
 #include "formats/package/durable_io.h"
+#include "model/base/enum_names.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace pellavo::formats {
@@ -56,7 +64,72 @@ QDateTime nowUtc()
     return QDateTime::currentDateTimeUtc();
 }
 
+constexpr std::array<const char*, 3> kOutcomeNames{"neverWritten", "newInPlace", "oldKept"};
+static_assert(kOutcomeNames.size() == size_t(JournalOutcome::oldKept) + 1);
+
+QString trimmed(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// (folder, last segment) of a path without trailing separators.
+std::pair<QString, QString> splitPath(const QString& path)
+{
+    const QString p = trimmed(path);
+    const qsizetype slash = p.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QStringLiteral("."), p};
+    return {slash == 0 ? QStringLiteral("/") : p.left(slash), p.mid(slash + 1)};
+}
+
+bool isReplacementFolder(const QString& folder)
+{
+    return splitPath(folder).second.startsWith(QLatin1StringView("NSIRD_"));
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether `path` is a part file that the safe save made for `destination`:
+// beside it, named ".~NAME.XXXXXXXX.pellavo-part".
+bool isPartBeside(const QString& path, const QString& destination)
+{
+    const auto [folder, name] = splitPath(path);
+    const auto [destFolder, destName] = splitPath(destination);
+    if (QDir::cleanPath(folder) != QDir::cleanPath(destFolder))
+        return false;
+    const QString stem = destName.isEmpty() ? QStringLiteral("sem-nome") : destName;
+    static const QRegularExpression tail(QStringLiteral("^\\.[0-9a-f]{8}\\.pellavo-part$"));
+    const QString prefix = QStringLiteral(".~") + stem;
+    return name.startsWith(prefix) && tail.match(name.mid(prefix.size())).hasMatch();
+}
+
+// Whether `folder` is an item-replacement folder lying directly in one of `places`.
+bool isAllowedReplacementFolder(const QString& folder, const QStringList& places)
+{
+    if (!isReplacementFolder(folder))
+        return false;
+    const QString parent = QDir::cleanPath(splitPath(folder).first);
+    return std::any_of(places.begin(), places.end(),
+                       [&](const QString& place) { return QDir::cleanPath(place) == parent; });
+}
+
+bool removeFileIfThere(const QString& path)
+{
+    if (!isRegularFile(path))
+        return false;
+    return QFile::remove(path);
+}
+
 } // namespace
+
+QString valueName(JournalOutcome v) { return model::detail::enumName(kOutcomeNames, v); }
+QString enumText(JournalOutcome v) { return model::detail::enumText("JournalOutcome", kOutcomeNames, v); }
 
 QByteArray JournalRecord::toJson() const
 {
@@ -209,6 +282,66 @@ std::optional<JournalRecord> FileSaveJournal::readRecord(const QString& file)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return JournalRecord::fromJson(f.readAll());
+}
+
+JournalRepair FileSaveJournal::repair(const JournalRecord& record, const QStringList& replacementFolders)
+{
+    JournalRepair result{record, JournalOutcome::oldKept, false};
+    if (!pathExists(record.destination)) {
+        result.outcome = JournalOutcome::neverWritten;
+    } else if (record.sha256) {
+        const std::optional<QString> digest = digestOrNull(record.destination);
+        result.outcome = digest && *digest == *record.sha256 ? JournalOutcome::newInPlace : JournalOutcome::oldKept;
+    }
+
+    if (record.temporary != record.destination) {
+        const QString folder = splitPath(record.temporary).first;
+        if (isReplacementFolder(folder)) {
+            if (isAllowedReplacementFolder(folder, replacementFolders) && QFileInfo(folder).isDir())
+                result.orphanRemoved = deleteDirectoryQuietly(folder);
+        } else if (isPartBeside(record.temporary, record.destination)) {
+            result.orphanRemoved = removeFileIfThere(record.temporary);
+        }
+    }
+    if (record.before && *record.before != record.destination && isPartBeside(*record.before, record.destination)
+        && removeFileIfThere(*record.before))
+        result.orphanRemoved = true;
+    return result;
+}
+
+std::vector<JournalRepair> FileSaveJournal::repairAll(const QString& savesDir, const QSet<QString>& openIds,
+                                                      const QStringList& leftoverFolders,
+                                                      const QStringList& replacementFolders)
+{
+    std::vector<JournalRepair> repairs;
+    const QDir dir(savesDir);
+    if (dir.exists()) {
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            // A write of a journal cut short leaves its staging file ".<name>.json.tmp".
+            if (entry.fileName().startsWith(u'.') && path.endsWith(QLatin1StringView(".json.tmp"))
+                && isRegularFile(path)) {
+                const QString staged = entry.fileName().mid(1).chopped(9);
+                if (!openIds.contains(staged.left(staged.indexOf(u'.') < 0 ? staged.size() : staged.indexOf(u'.'))))
+                    deleteQuietly(path);
+                continue;
+            }
+            if (!path.endsWith(QLatin1StringView(".json")) || !isRegularFile(path))
+                continue;
+            const QString stem = entry.fileName().chopped(5);
+            const QString owner = stem.left(stem.indexOf(u'.') < 0 ? stem.size() : stem.indexOf(u'.'));
+            if (openIds.contains(owner))
+                continue;
+            if (const std::optional<JournalRecord> record = readRecord(path))
+                repairs.push_back(repair(*record, replacementFolders));
+            deleteQuietly(path);
+        }
+    }
+    for (const QString& folder : leftoverFolders)
+        deleteDirectoryQuietly(folder);
+    return repairs;
 }
 
 } // namespace pellavo::formats

@@ -12,8 +12,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QSet>
+#include <QStringList>
+
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -55,6 +59,25 @@ struct JournalRecord {
     [[nodiscard]] bool isCopyOnly() const { return temporary == destination; }
 };
 
+// What a leftover journal says of its destination.
+enum class JournalOutcome {
+    neverWritten, // the destination does not exist
+    newInPlace,   // the destination holds exactly the recorded new content
+    oldKept,      // the destination exists without the recorded content (or none was recorded)
+};
+
+[[nodiscard]] QString valueName(JournalOutcome v); // "newInPlace"
+[[nodiscard]] QString enumText(JournalOutcome v);  // "JournalOutcome.newInPlace"
+
+// The repair of one leftover journal.
+struct JournalRepair {
+    JournalRecord record;
+    JournalOutcome outcome = JournalOutcome::oldKept;
+    bool orphanRemoved = false; // a temporary, item-replacement folder or kept copy went
+
+    bool operator==(const JournalRepair&) const = default;
+};
+
 class FileSaveJournal final : public SaveJournal {
 public:
     using Clock = std::function<QDateTime()>;
@@ -73,6 +96,24 @@ public:
 
     // The record in a journal file, or nothing when it is missing or unreadable.
     [[nodiscard]] static std::optional<JournalRecord> readRecord(const QString& file);
+
+    // Tells what the record's destination holds and removes the save's
+    // leftovers; the destination itself is never touched. A journal is outside
+    // input, so only files in the safe save's own part form beside the
+    // destination (".~NAME.XXXXXXXX.pellavo-part") are deleted, and an
+    // item-replacement folder ("NSIRD_...") only when it lies directly in one
+    // of `replacementFolders` (the sandbox's temporary-items folder). Reads the
+    // destination whole for its digest.
+    [[nodiscard]] static JournalRepair repair(const JournalRecord& record,
+                                              const QStringList& replacementFolders = {});
+    // Consumes every journal in `savesDir` whose owner (the file name up to its
+    // first ".") is not in `openIds`: repaired when readable, deleted either
+    // way, and the staging file of a journal write cut short. Then removes
+    // `leftoverFolders` (the sandbox's leftover item-replacement folders).
+    // Repairs in listing order.
+    [[nodiscard]] static std::vector<JournalRepair> repairAll(const QString& savesDir, const QSet<QString>& openIds,
+                                                              const QStringList& leftoverFolders = {},
+                                                              const QStringList& replacementFolders = {});
 
 private:
     void write(JournalRecord record);

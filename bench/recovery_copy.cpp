@@ -1,0 +1,207 @@
+// recovery_copy [--extra-mb N] FILE...
+//
+// For each deck: opens it in a document session as the program does, moves
+// one shape 1 cm, writes a recovery copy (the first, which also makes the raw
+// copies of "base"), moves it again and writes the next copy, then saves in
+// place. With --extra-mb the deck is first rewritten with an N MB picture
+// added (a package of that size). One tab-separated line per deck: path,
+// package bytes, first copy ms and bytes written, next copy ms and bytes
+// written, save ms, and the longest stall of the interface thread (ms) seen
+// by a 1 ms timer while the copies and the save ran, and the longest single
+// turn of the event loop spent on that work (the stall apart from the
+// machine's scheduling).
+#include "core/documents/document_session.h"
+#include "core/documents/recovery_writer.h"
+#include "core/documents/session_environment.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/package/package.h"
+#include "formats/package/safe_write.h"
+#include "model/document/change.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/slide_object.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <random>
+
+using namespace pellavo;
+
+namespace {
+
+// The longest single turn of the event loop spent running the session's own
+// work on this thread (continuations, timers), measured apart from waiting.
+double g_longestTurnMs = 0;
+
+void turn()
+{
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    g_longestTurnMs = std::max(g_longestTurnMs, double(t.nsecsElapsed()) / 1e6);
+}
+
+template <class T>
+T await(const model::Future<T>& future)
+{
+    while (!future.isDone())
+        turn();
+    turn();
+    if (auto error = future.error())
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return *future.value();
+}
+
+// The longest gap between ticks of a 1 ms timer on this thread.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        if (!m_clock.isValid())
+            m_clock.start();
+        m_last = -1;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    [[nodiscard]] double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_longest = 0;
+};
+
+bool moveOneShape(core::DocumentSession& session)
+{
+    const model::Presentation& p = session.state().current();
+    for (const auto& slide : p.slides())
+        for (const auto& object : p.objectsOf(*slide)) {
+            const auto& frame = object->base().frame;
+            if (!frame)
+                continue;
+            session.state().apply(model::Change({{object->id(), object, object->withFrame(frame->copyWith({.x = frame->x() + 360000}))}},
+                                                model::ChangeName(model::EditName::moveObjects)));
+            return true;
+        }
+    return false;
+}
+
+int64_t folderBytes(const QString& folder)
+{
+    int64_t total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+QString withExtra(const QString& deck, int megabytes, const QString& folder)
+{
+    formats::Package package = formats::openPackageFile(deck);
+    std::vector<formats::PlannedEntry> entries;
+    for (const formats::ZipEntry& entry : package.index().entries())
+        entries.emplace_back(formats::CopiedEntry{package.index(), entry});
+    QByteArray noise(qsizetype(megabytes) * 1024 * 1024, Qt::Uninitialized);
+    std::mt19937_64 random(7);
+    for (qsizetype i = 0; i + 8 <= noise.size(); i += 8) {
+        const uint64_t v = random();
+        std::memcpy(noise.data() + i, &v, 8);
+    }
+    entries.emplace_back(formats::NewEntry{QStringLiteral("ppt/media/extra.bin"), noise, true, std::nullopt});
+    const QString out = folder + u'/' + QFileInfo(deck).completeBaseName() + QStringLiteral("-big.") + QFileInfo(deck).suffix();
+    (void)formats::SafePackageWriter::write(out, entries);
+    package.close();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    formats::installFormatCodecs();
+    QStringList args = app.arguments().mid(1);
+    int extra = 0;
+    if (args.size() >= 2 && args[0] == QLatin1StringView("--extra-mb")) {
+        extra = args[1].toInt();
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        std::fputs("usage: recovery_copy [--extra-mb N] FILE...\n", stderr);
+        return 64;
+    }
+    std::puts("path\tbytes\tfirst_copy_ms\tfirst_copy_bytes\tnext_copy_ms\tnext_copy_bytes\tsave_ms\tlongest_stall_ms"
+              "\tlongest_turn_ms");
+    for (const QString& input : args) {
+        QTemporaryDir tmp;
+        auto env = std::make_shared<core::SessionEnvironment>();
+        env->dirs = core::AppDataDirs{tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("cache"))};
+        env->dirs.ensureAll();
+        const QString deck = tmp.filePath(QFileInfo(input).fileName());
+        QFile::copy(input, deck);
+        QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+        const QString file = extra > 0 ? withExtra(deck, extra, tmp.path()) : deck;
+        try {
+            auto session = await(env->openPath(file, QStringLiteral("sbench0001")));
+            g_longestTurnMs = 0;
+            const QString folder = env->dirs.recoveryDir() + QStringLiteral("/sbench0001");
+            // The meter runs only while copies and the save are under way: the
+            // edits themselves are the editor's, not this work's.
+            StallMeter meter;
+            QElapsedTimer t;
+            if (!moveOneShape(*session))
+                throw std::runtime_error("no shape with a frame of its own");
+            meter.start();
+            t.start();
+            await(session->writeRecovery());
+            const double firstMs = double(t.nsecsElapsed()) / 1e6;
+            const int64_t firstBytes = folderBytes(folder);
+            meter.stop();
+            const double turns = g_longestTurnMs;
+            moveOneShape(*session);
+            g_longestTurnMs = turns;
+            const int64_t before = folderBytes(folder + QStringLiteral("/base"));
+            meter.start();
+            t.start();
+            await(session->writeRecovery());
+            const double nextMs = double(t.nsecsElapsed()) / 1e6;
+            const int64_t nextBytes = folderBytes(folder) - before;
+            t.start();
+            const core::SaveAttempt attempt = await(session->save());
+            const double saveMs = double(t.nsecsElapsed()) / 1e6;
+            meter.stop();
+            if (attempt != core::SaveAttempt::saved)
+                throw std::runtime_error("the save failed");
+            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\n", qPrintable(input),
+                        (long long)QFileInfo(file).size(), firstMs, (long long)firstBytes, nextMs, (long long)nextBytes,
+                        saveMs, meter.longestMs(), g_longestTurnMs);
+            std::fflush(stdout);
+            await(session->close());
+        } catch (const std::exception& e) {
+            std::printf("%s\terror: %s\n", qPrintable(input), e.what());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,375 @@
+// session_drive: drives a document session the way the program does, on the
+// data and cache folders that XDG_DATA_HOME and XDG_CACHE_HOME name, and
+// prints one flushed line per event. The kill test runs it as a child process.
+//
+//   session_drive run [--seed N] [--steps K] FILE
+//       opens FILE (autosave on, recovery timers 100 times faster) and takes K
+//       seeded steps: move an object 1 cm, type "Pellavo k", add or delete a
+//       slide, add a 64 KB or 5 MB PNG, undo; some end with a save or a
+//       recovery copy. Lines: "opened D", "edit k D", "saving D", "saved D",
+//       "copying D", "copied D", "cleared".
+//   session_drive recover FILE [OUT]
+//       the start-up report ("repair OUTCOME" per journal, "offers N"), the
+//       first offer rebuilt and opened ("recovered D ORIGINALSTATE LOST", saved
+//       to OUT if given), "file D" (or "file unreadable") and, after closing,
+//       "leftovers N" (part files beside FILE, journals, recovery folders).
+//   session_drive dump FILE
+//       "file D".
+//
+// D is the SHA-256 of a canonical dump of the document: per slide its object
+// count, per object (depth first) its kind, its own frame in EMU or "-", and
+// its text. "PELLAVO_SAVE_FAULT" applies to every save of a run.
+#include "core/documents/document_session.h"
+#include "core/documents/recovery_store.h"
+#include "core/documents/recovery_writer.h"
+#include "core/documents/session_environment.h"
+#include "formats/actor/pptx_codec.h"
+#include "model/base/sha256.h"
+#include "model/document/change.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/edits/slide_ops.h"
+#include "model/entity/ids.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/objects/master.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "model/text/text_edits.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QBuffer>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+using namespace pellavo;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+template <class T>
+T await(const model::Future<T>& future)
+{
+    while (!future.isDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+    if (auto error = future.error())
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return *future.value();
+}
+
+// Runs the event loop for `ms` of real time (timers fire, workers answer).
+void spin(int ms)
+{
+    QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        int(std::max<qint64>(1, until.remainingTime())));
+}
+
+QString digestOf(const model::Presentation& presentation)
+{
+    QByteArray dump;
+    for (const auto& slide : presentation.slides()) {
+        std::vector<model::Ref<model::SlideObject>> objects;
+        for (const auto& object : presentation.objectsUnder(*slide))
+            objects.push_back(object);
+        dump += "slide " + QByteArray::number(qsizetype(objects.size())) + '\n';
+        for (const auto& object : objects) {
+            dump += model::entityKindName(object->kind()).toUtf8();
+            const auto& frame = object->base().frame;
+            if (frame)
+                dump += ' ' + QByteArray::number(frame->x()) + ' ' + QByteArray::number(frame->y()) + ' '
+                    + QByteArray::number(frame->width()) + ' ' + QByteArray::number(frame->height());
+            else
+                dump += " -";
+            if (object->text())
+                dump += ' ' + object->text()->plainText().toUtf8().toPercentEncoding();
+            dump += '\n';
+        }
+    }
+    return model::sha256Hex(dump);
+}
+
+std::shared_ptr<core::SessionEnvironment> environment(bool fast)
+{
+    formats::installFormatCodecs();
+    auto env = std::make_shared<core::SessionEnvironment>();
+    env->dirs = core::AppDataDirs::locate();
+    env->dirs.ensureAll();
+    env->saveFault = formats::SaveFault::fromEnvironment();
+    if (fast) {
+        env->recoveryDelay = std::chrono::milliseconds(150);
+        env->recoveryDeadline = std::chrono::milliseconds(600);
+        env->autosaveDelay = std::chrono::milliseconds(300);
+    }
+    return env;
+}
+
+QByteArray noisePng(int bytes, std::mt19937_64& random)
+{
+    const int side = int(std::sqrt(double(bytes) / 4.0)) + 1;
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = uint32_t(random());
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 0);
+    return out;
+}
+
+// One seeded edit; none when the document offers nothing to do it on.
+std::optional<model::Change> editFor(int kind, int k, core::DocumentSession& session, std::mt19937_64& random,
+                                     model::RandomIdSource& ids)
+{
+    const model::Presentation& p = session.state().current();
+    const auto slides = p.slides();
+    switch (kind) {
+    case 0: // move an object with a frame of its own 1 cm right
+        for (const auto& slide : slides)
+            for (const auto& object : p.objectsOf(*slide)) {
+                const auto& frame = object->base().frame;
+                if (!frame)
+                    continue;
+                auto moved = object->withFrame(frame->copyWith({.x = frame->x() + 360000}));
+                return model::Change({{object->id(), object, moved}},
+                                     model::ChangeName(model::EditName::moveObjects));
+            }
+        return std::nullopt;
+    case 1: // type into the first text body
+        for (const auto& slide : slides)
+            for (const auto& object : p.objectsUnder(*slide)) {
+                if (object->kind() != model::EntityKind::shapeObject || !object->text())
+                    continue;
+                const auto& shape = static_cast<const model::ShapeObject&>(*object);
+                const auto body = shape.text();
+                const auto edits = model::BodyTextEdits::forBody(*body);
+                const qsizetype end = model::BodyTextEdits::length(*body->content);
+                const auto props = edits.styleAt(*body->content, end, model::RunProps::empty());
+                const auto content =
+                    edits.replace(body->content, end, end, QStringLiteral(" Pellavo %1").arg(k), props);
+                return model::Change({{shape.id(), object, shape.withText(model::TextBody::withContent(body, content))}},
+                                     model::ChangeName(model::EditName::typing));
+            }
+        return std::nullopt;
+    case 2: { // add a slide on the first layout
+        const auto masters = p.masters();
+        if (masters.empty() || masters.front()->layoutIds().isEmpty())
+            return std::nullopt;
+        return model::SlideOps::createSlide(p, masters.front()->layoutIds().front(), ids).change;
+    }
+    case 3: { // delete the last slide
+        if (slides.size() < 2)
+            return std::nullopt;
+        const auto root = p.require<model::DocumentRoot>(model::DocumentRoot::rootId());
+        QStringList order = root->slideIds();
+        const QString last = order.takeLast();
+        std::vector<model::EntityOp> ops;
+        ops.push_back({root->id(), root, root->copyWith({.slideIds = order})});
+        const auto slide = p.slide(last);
+        for (const auto& object : p.objectsUnder(*slide))
+            ops.push_back({object->id(), object, nullptr});
+        ops.push_back({last, slide, nullptr});
+        return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
+    }
+    case 4: { // add a 64 KB or a 5 MB picture
+        if (slides.empty())
+            return std::nullopt;
+        const QByteArray png = noisePng(random() % 4 == 0 ? 5 * 1024 * 1024 : 64 * 1024, random);
+        const QString mediaId = ids.next(model::IdKind::media, [&](const QString& id) { return p.contains(id); });
+        const QString objectId = ids.next(model::IdKind::object, [&](const QString& id) { return p.contains(id); });
+        session.addMedia(mediaId, png);
+        auto item = model::makeRef<model::MediaItem>(mediaId, model::MediaKind::image, QStringLiteral("image/png"),
+                                                     png.size(), model::sha256Hex(png),
+                                                     model::MediaSource{model::MediaSourceKind::cache, mediaId}, 16, 16);
+        model::ObjectBase base;
+        base.parentId = slides.front()->id();
+        base.frame = model::EmuFrame(360000, 360000, 1800000, 1800000);
+        base.name = QStringLiteral("Imagem %1").arg(k);
+        auto image = model::makeRef<model::ImageObject>(objectId, std::move(base), mediaId);
+        model::Change insert = model::SlideOps::insertObjects(p, slides.front()->id(), {image});
+        std::vector<model::EntityOp> ops{{mediaId, nullptr, item}};
+        for (const auto& op : insert.ops())
+            ops.push_back(op);
+        return model::Change(std::move(ops), insert.name());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+int run(const QString& file, uint64_t seed, int steps)
+{
+    auto env = environment(true);
+    std::shared_ptr<core::DocumentSession> session;
+    try {
+        session = await(env->openPath(QFileInfo(file).absoluteFilePath(), env->newSessionId()));
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        return 2;
+    }
+    session->setAutosave(true);
+    session->setActivityObserver([](core::SessionActivity activity, const model::Presentation& revision) {
+        switch (activity) {
+        case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOf(revision)); break;
+        case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOf(revision)); break;
+        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOf(revision)); break;
+        case core::SessionActivity::copied: say(QStringLiteral("copied ") + digestOf(revision)); break;
+        case core::SessionActivity::cleared: say(QStringLiteral("cleared")); break;
+        case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOf(revision)); break;
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
+        }
+    });
+    say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    std::mt19937_64 random(seed);
+    auto ids = model::RandomIdSource::seeded(seed);
+    for (int k = 1; k <= steps; ++k) {
+        const int kind = int(random() % 6);
+        if (kind == 5) {
+            if (!session->state().undo())
+                continue;
+        } else {
+            std::optional<model::Change> change;
+            try {
+                change = editFor(kind, k, *session, random, *ids);
+                if (change)
+                    session->state().apply(*change);
+            } catch (const std::exception&) {
+                change.reset(); // a refused edit (a model limit) is no step
+            }
+            if (!change)
+                continue;
+        }
+        say(QStringLiteral("edit %1 ").arg(k) + digestOf(session->state().current()));
+        const int after = int(random() % 8);
+        if (after < 2)
+            (void)await(session->save());
+        else if (after < 4)
+            await(session->writeRecovery());
+        spin(int(random() % 250));
+    }
+    await(session->close());
+    return 0;
+}
+
+std::optional<QString> fileDigest(const QString& file)
+{
+    auto actor = formats::DocumentActor::spawn();
+    try {
+        const formats::OpenResult opened = actor->open(file).result.get();
+        actor->close();
+        return digestOf(opened.presentation);
+    } catch (...) {
+        actor->close();
+        return std::nullopt;
+    }
+}
+
+// What a crash or a repair left behind; each is named on the error stream.
+int leftovers(const core::AppDataDirs& dirs, const QString& file)
+{
+    const QFileInfo info(file);
+    QStringList found;
+    for (const QString& name : info.dir().entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(QStringLiteral(".~") + info.fileName()) && name.endsWith(QLatin1StringView(".pellavo-part")))
+            found.push_back(info.dir().filePath(name));
+    for (const QString& name : QDir(dirs.savesDir()).entryList(QDir::Files | QDir::Hidden))
+        found.push_back(dirs.savesDir() + u'/' + name);
+    for (const QString& name : QDir(dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        found.push_back(dirs.recoveryDir() + u'/' + name);
+    for (const QString& path : found)
+        std::fprintf(stderr, "leftover %s\n", qPrintable(path));
+    return int(found.size());
+}
+
+int recover(const QString& file, const std::optional<QString>& out)
+{
+    auto env = environment(false);
+    const QString path = QFileInfo(file).absoluteFilePath();
+    core::DocumentsStartupReport report = core::DocumentsStartupReport::collect(env->dirs, {});
+    for (const auto& repair : report.repairs)
+        say(QStringLiteral("repair ") + formats::valueName(repair.outcome));
+    say(QStringLiteral("offers %1").arg(report.candidates.size()));
+    if (!report.candidates.empty()) {
+        const auto candidate = report.candidates.front();
+        try {
+            const core::RecoveryRebuild rebuild = await(candidate->rebuild(env->dirs.stageDir()));
+            auto session = await(env->openRecovered(candidate, rebuild));
+            say(QStringLiteral("recovered ") + digestOf(session->state().current()) + u' '
+                + core::valueName(rebuild.original) + u' ' + QString::number(rebuild.lost.size()));
+            if (out)
+                (void)await(session->save(*out));
+            await(session->close());
+            QFile::remove(rebuild.path);
+        } catch (const std::exception& e) {
+            say(QStringLiteral("recovery failed ") + QString::fromUtf8(e.what()));
+            candidate->release();
+        }
+    }
+    for (const auto& candidate : report.candidates)
+        candidate->release();
+    const std::optional<QString> digest = fileDigest(path);
+    say(digest ? QStringLiteral("file ") + *digest : QStringLiteral("file unreadable"));
+    say(QStringLiteral("leftovers %1").arg(leftovers(env->dirs, path)));
+    return 0;
+}
+
+int usage()
+{
+    std::fputs("usage: session_drive run [--seed N] [--steps K] FILE | recover FILE [OUT] | dump FILE\n", stderr);
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pellavo"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.front();
+    if (command == QLatin1StringView("run")) {
+        uint64_t seed = 1;
+        int steps = 20;
+        QString file;
+        for (int i = 1; i < args.size(); ++i) {
+            if (args[i] == QLatin1StringView("--seed") && i + 1 < args.size())
+                seed = args[++i].toULongLong();
+            else if (args[i] == QLatin1StringView("--steps") && i + 1 < args.size())
+                steps = args[++i].toInt();
+            else
+                file = args[i];
+        }
+        return file.isEmpty() ? usage() : run(file, seed, steps);
+    }
+    if (command == QLatin1StringView("recover") && args.size() >= 2)
+        return recover(args[1], args.size() >= 3 ? std::optional<QString>(args[2]) : std::nullopt);
+    if (command == QLatin1StringView("dump") && args.size() == 2) {
+        formats::installFormatCodecs();
+        const std::optional<QString> digest = fileDigest(QFileInfo(args[1]).absoluteFilePath());
+        say(digest ? QStringLiteral("file ") + *digest : QStringLiteral("file unreadable"));
+        return digest ? 0 : 1;
+    }
+    return usage();
+}

@@ -1,0 +1,92 @@
+// Background workers: one named thread per job, values in, a Future out.
+//
+// A job gets copies of its inputs and shares nothing mutable with the
+// interface thread; its answer (or its exception) completes the returned
+// future, whose continuations run on the caller's context. The thread ends
+// with the job; nobody waits on it.
+#pragma once
+
+#include "model/base/future.h"
+
+#include <QString>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace pellavo::core {
+
+// Starts `body` on a new thread named `name` ("pellavo.recovery", ...).
+void startWorkerThread(const QString& name, std::function<void()> body);
+
+// Runs `job` on a worker named `name`; the future completes with what it returns
+// or fails with what it throws.
+template <class F>
+auto runInWorker(const QString& name, F job) -> model::Future<std::invoke_result_t<F>>
+{
+    using T = std::invoke_result_t<F>;
+    model::Promise<T> promise;
+    model::Future<T> future = promise.future();
+    startWorkerThread(name, [promise, job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                job();
+                promise.complete();
+            } else {
+                promise.complete(job());
+            }
+        } catch (...) {
+            promise.fail(std::current_exception());
+        }
+    });
+    return future;
+}
+
+namespace detail {
+template <class>
+struct FutureValue {
+    using Type = void;
+    static constexpr bool isFuture = false;
+};
+template <class U>
+struct FutureValue<model::Future<U>> {
+    using Type = U;
+    static constexpr bool isFuture = true;
+};
+} // namespace detail
+
+// Runs fn(done) on the context's thread once `future` is done, whether it
+// failed or not; answers what fn answers (a value, or a future to wait for).
+// Unlike Future::then, a failure reaches fn, which may turn it into a value.
+template <class T, class F>
+auto whenSettled(const model::Future<T>& future, QObject* context, F fn)
+{
+    using R = std::invoke_result_t<F, const model::Future<T>&>;
+    constexpr bool chained = detail::FutureValue<R>::isFuture;
+    using V = std::conditional_t<chained, typename detail::FutureValue<R>::Type, R>;
+    model::Promise<V> next;
+    future.whenDone(context, [next, context, fn = std::move(fn)](const model::Future<T>& done) mutable {
+        try {
+            if constexpr (chained) {
+                fn(done).whenDone(context, [next](const model::Future<V>& inner) mutable {
+                    if (auto error = inner.error())
+                        next.fail(error);
+                    else if constexpr (std::is_void_v<V>)
+                        next.complete();
+                    else
+                        next.complete(*inner.value());
+                });
+            } else if constexpr (std::is_void_v<V>) {
+                fn(done);
+                next.complete();
+            } else {
+                next.complete(fn(done));
+            }
+        } catch (...) {
+            next.fail(std::current_exception());
+        }
+    });
+    return next.future();
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,743 @@
+#include "core/documents/document_session.h"
+
+#include "core/base/worker.h"
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/platform/mac_safe_write_platform.h"
+#include "core/documents/recovery_writer.h"
+#include "core/documents/session_environment.h"
+#include "formats/package/package.h"
+#include "formats/package/save_journal.h"
+#include "model/entity/entity.h"
+#include "model/media/media_item.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+
+namespace pellavo::core {
+
+using model::Future;
+using std::chrono::milliseconds;
+
+namespace {
+
+std::atomic<int> g_openSessions{0};
+
+int64_t microsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+QString extensionOf(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+// The SessionProblem of any error of a copy or a duplicate.
+SessionProblem copyProblemOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const formats::ActorFailure& failure) {
+        return SessionProblem::fromFailure(failure);
+    } catch (const formats::SaveFailure& failure) {
+        return SessionProblem{SessionProblemKind::saveFailed, failure.reason(), failure.step(), std::nullopt};
+    } catch (...) {
+        return SessionProblem::of(SessionProblemKind::internal);
+    }
+}
+
+} // namespace
+
+std::optional<QString> formatOfPath(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1StringView(".odp")))
+        return QStringLiteral("odp");
+    if (lower.endsWith(QLatin1StringView(".pptx")))
+        return QStringLiteral("pptx");
+    return std::nullopt;
+}
+
+bool isTemplatePath(const QString& path)
+{
+    const QString ext = extensionOf(path);
+    return path.contains(u'.') && (ext == QLatin1StringView("otp") || ext == QLatin1StringView("potx"));
+}
+
+DocumentSession::DocumentSession(std::shared_ptr<SessionEnvironment> environment,
+                                 const model::Presentation& presentation, SessionFields fields)
+    : m_environment(std::move(environment)), m_f(std::move(fields)),
+      m_state(std::make_unique<model::DocumentState>(presentation)), m_context(std::make_unique<QObject>())
+{
+    ++g_openSessions;
+    m_stateListener = m_state->addListener([this](const model::DocumentEvent& event) { onDocument(event); });
+    m_status = pending() ? SaveStatus::unsaved : SaveStatus::clean;
+}
+
+DocumentSession::~DocumentSession()
+{
+    // Continuations must not reach a half-destroyed session.
+    m_context.reset();
+    m_recoveryTimer.reset();
+    m_autosaveTimer.reset();
+    if (!m_closed) {
+        --g_openSessions;
+        if (m_state)
+            m_state->removeListener(m_stateListener);
+        SessionEnvironment::closeWorker(m_f.actor);
+    }
+}
+
+int DocumentSession::openCount()
+{
+    return g_openSessions.load();
+}
+
+void DocumentSession::setBusy(std::function<bool()> busy)
+{
+    m_busy = std::move(busy);
+}
+
+DocumentSession::ListenerId DocumentSession::addListener(Listener listener)
+{
+    const ListenerId id = m_nextListener++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void DocumentSession::removeListener(ListenerId id)
+{
+    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+bool DocumentSession::pending() const
+{
+    return !m_state->changedIds().isEmpty() || m_f.recoveredTitle || m_f.recoveredOriginal;
+}
+
+bool DocumentSession::hasUnsavedChanges() const
+{
+    return pending() || m_status == SaveStatus::failed;
+}
+
+bool DocumentSession::changedOnDisk() const
+{
+    if (!m_f.identity || !m_f.path)
+        return false;
+    const std::optional<FileFingerprint> now = FileFingerprint::of(*m_f.path);
+    if (!now || now->size != m_f.identity->size)
+        return true;
+    return now->index != m_f.identity->index;
+}
+
+std::optional<QString> DocumentSession::fileName() const
+{
+    if (!m_f.path)
+        return std::nullopt;
+    QString p = *m_f.path;
+    while (p.endsWith(u'/'))
+        p.chop(1);
+    const QString last = p.mid(p.lastIndexOf(u'/') + 1);
+    return last.isEmpty() ? *m_f.path : last;
+}
+
+void DocumentSession::setStatus(SaveStatus status, std::optional<SessionProblem> problem)
+{
+    if (status == m_status && problem == m_problem)
+        return;
+    m_status = status;
+    m_problem = std::move(problem);
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        listener();
+}
+
+void DocumentSession::onDocument(const model::DocumentEvent& event)
+{
+    if (m_closed)
+        return;
+    if (m_status != SaveStatus::saving) {
+        const bool isPending = pending();
+        if (m_status == SaveStatus::failed) {
+            if (!isPending)
+                setStatus(SaveStatus::clean, m_problem);
+        } else {
+            setStatus(isPending ? SaveStatus::unsaved : SaveStatus::clean);
+        }
+    }
+    if (event.kind != model::DocumentEventKind::saved) {
+        scheduleRecovery();
+        restartAutosave();
+    }
+}
+
+// --- timers -------------------------------------------------------------
+
+void DocumentSession::restartAutosave()
+{
+    m_autosaveTimer.reset();
+    if (m_autosave && !m_closed)
+        m_autosaveTimer = m_environment->timers->start(m_environment->autosaveDelay, [this] { autosaveTick(); });
+}
+
+void DocumentSession::autosaveTick()
+{
+    m_autosaveTimer.reset();
+    if (m_closed || !m_autosave || m_state->changedIds().isEmpty() || !m_f.path || !m_f.openedFormat
+        || *m_f.openedFormat != m_f.format || m_f.recoveredTitle || m_f.recoveredOriginal || m_keepMine
+        || m_status == SaveStatus::failed)
+        return;
+    if (changedOnDisk())
+        return;
+    if (m_busy && m_busy()) {
+        restartAutosave();
+        return;
+    }
+    (void)save();
+}
+
+void DocumentSession::scheduleRecovery()
+{
+    if (m_closed)
+        return;
+    if (!pending()) {
+        m_recoveryTimer.reset();
+        m_firstUnsavedAt.reset();
+        if (m_f.recovery->hasRecord())
+            clearRecovery();
+        return;
+    }
+    const QDateTime now = m_environment->clock();
+    if (!m_firstUnsavedAt)
+        m_firstUnsavedAt = now;
+    const milliseconds elapsed(m_firstUnsavedAt->msecsTo(now));
+    const milliseconds delay =
+        std::clamp(m_environment->recoveryDeadline - elapsed, milliseconds(0), m_environment->recoveryDelay);
+    startRecoveryTimer(delay);
+}
+
+void DocumentSession::startRecoveryTimer(milliseconds delay)
+{
+    m_recoveryTimer = m_environment->timers->start(delay, [this] {
+        m_recoveryTimer.reset();
+        writeRecovery();
+    });
+}
+
+Future<void> DocumentSession::writeRecovery(bool force)
+{
+    if (m_closed || m_closing || m_runningSave)
+        return Future<void>::ready();
+    if (m_runningRecoveryWrite)
+        return *m_runningRecoveryWrite;
+    Future<void> write = runRecoveryWrite(force);
+    if (write.isDone())
+        return write;
+    m_runningRecoveryWrite = write;
+    write.whenDone(m_context.get(), [this](const Future<void>&) { m_runningRecoveryWrite.reset(); });
+    return write;
+}
+
+Future<void> DocumentSession::runRecoveryWrite(bool force)
+{
+    m_recoveryTimer.reset();
+    if (!pending())
+        return Future<void>::ready();
+    const int64_t n = m_state->revision();
+    if (!force && n == m_lastCopiedRevision)
+        return Future<void>::ready();
+    const model::Presentation revision = m_state->current();
+    const int64_t clears = m_clears;
+    tell(SessionActivity::copying, revision);
+    const QDateTime started = m_environment->clock();
+    const auto stopwatch = std::chrono::steady_clock::now();
+    auto stagedAt = std::make_shared<int64_t>(0);
+    auto writeStart = std::make_shared<std::chrono::steady_clock::time_point>();
+
+    auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
+    const Future<std::pair<formats::StagedPackage, bool>> staging =
+        awaitPendingMedia().then(m_context.get(), [this, mediaDone] {
+            *mediaDone = std::chrono::steady_clock::now();
+            if (m_closed)
+                throw std::logic_error("a sessão fechou");
+            return stageForRecovery();
+        });
+    Future<RecoveryRecord> written =
+        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart](
+                                          const std::pair<formats::StagedPackage, bool>& staged) {
+            *stagedAt = microsSince(*mediaDone);
+            if (m_closed)
+                throw std::logic_error("a sessão fechou");
+            RecoveryCopyRequest copy;
+            copy.started = started;
+            copy.format = m_f.format;
+            copy.generated = staged.second || m_f.recoveredGenerated;
+            if (m_f.actorHasDocument)
+                copy.original = m_f.recoveredOriginal ? m_f.recoveredOriginal : m_f.identity;
+            copy.staged = staged.first;
+            copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
+            copy.changes = n;
+            *writeStart = std::chrono::steady_clock::now();
+            return m_f.recovery->write(std::move(copy));
+        });
+    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision,
+                                                   clears](const Future<RecoveryRecord>& done) {
+        if (done.error()) {
+            tell(SessionActivity::copyFailed, revision);
+            ++m_recoveryFailures;
+            if (!m_closed)
+                startRecoveryTimer(m_environment->recoveryDelay * std::min(m_recoveryFailures, 4));
+            return;
+        }
+        if (clears != m_clears) {
+            // Cleared while it was written (a save, or undoing to the saved
+            // revision): the clear removes it, so it holds nothing.
+            m_firstUnsavedAt = pending() ? std::optional<QDateTime>(started) : std::nullopt;
+            if (pending())
+                scheduleRecovery();
+            return;
+        }
+        m_lastCopiedRevision = n;
+        if (m_state->revision() == n)
+            m_firstUnsavedAt.reset();
+        else
+            m_firstUnsavedAt = started;
+        m_recoveryFailures = 0;
+        m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
+        tell(SessionActivity::copied, revision);
+    });
+}
+
+Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
+{
+    using Staged = std::pair<formats::StagedPackage, bool>;
+    return whenSettled(stage(false), m_context.get(), [this](const Future<formats::StagedPackage>& done) {
+        if (!done.error())
+            return Future<Staged>::ready(Staged{*done.value(), false});
+        bool convert = false;
+        try {
+            std::rethrow_exception(done.error());
+        } catch (const formats::ActorFailure& failure) {
+            using formats::ActorErrorCode;
+            const bool unsupportedEntity = failure.code() == ActorErrorCode::unsupported && failure.detail();
+            const bool unreadable = failure.code() == ActorErrorCode::rejected
+                || failure.code() == ActorErrorCode::internal || failure.code() == ActorErrorCode::fileUnavailable;
+            convert = (unsupportedEntity || (unreadable && changedOnDisk())) && m_f.actorHasDocument
+                && (m_f.format == QLatin1StringView("odp") || m_f.format == QLatin1StringView("pptx"));
+        } catch (...) {
+        }
+        if (!convert)
+            return Future<Staged>::failed(done.error());
+        const model::Presentation& current = m_state->current();
+        formats::CodecConvertRequest request{m_f.format, m_state->diffSinceSaved(), mediaForSave(current),
+                                             std::nullopt};
+        return m_f.actor->stage(std::nullopt, std::nullopt, std::move(request))
+            .reply.then(m_context.get(), [](const formats::StagedPackage& staged) { return Staged{staged, true}; });
+    });
+}
+
+// --- saving ----------------------------------------------------------------
+
+Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
+{
+    if (m_closed || m_closing)
+        return Future<SaveAttempt>::ready(SaveAttempt::failed);
+    if (m_runningSave)
+        return Future<SaveAttempt>::ready(SaveAttempt::busy);
+    if (!destination && (!m_f.path || m_f.recoveredTitle || m_keepMine))
+        return Future<SaveAttempt>::ready(SaveAttempt::needsDestination);
+    m_recoveryTimer.reset();
+    m_autosaveTimer.reset();
+    const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
+    const Future<void> ready =
+        whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
+    Future<SaveAttempt> running =
+        whenSettled(ready, m_context.get(), [this, destination](const Future<void>&) { return runSave(destination); });
+    m_runningSave = running;
+    running.whenDone(m_context.get(), [this](const Future<SaveAttempt>&) { m_runningSave.reset(); });
+    return running;
+}
+
+Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
+{
+    const model::Presentation r = m_state->current();
+    const bool plain = !destination;
+    const bool hadDocument = m_f.actorHasDocument;
+    setStatus(SaveStatus::saving);
+    tell(SessionActivity::saving, r);
+    const auto fault = m_environment->saveFault;
+
+    if (!m_f.actorHasDocument) {
+        const QString target = destination.value_or(m_f.path.value_or(QString()));
+        if (const std::optional<QString> format = formatOfPath(target))
+            m_f.format = *format;
+        formats::CodecCreateRequest request{m_f.format, r, mediaForSave(r), thumbnailFor(r, m_f.format)};
+        const auto sentTo = m_f.actor;
+        return whenSettled(sentTo->create(target, std::move(request), fault).reply, m_context.get(),
+                           [this, r, plain, hadDocument, sentTo](const Future<formats::OpenResult>& done) {
+                               if (done.error())
+                                   return saveFailed(done.error(), r, plain, hadDocument);
+                               const formats::OpenResult reply = *done.value();
+                               const FileFingerprint identity = FileFingerprint::fromSummary(reply.summary);
+                               const bool editedMeanwhile = !m_state->current().sameAs(r);
+                               if (editedMeanwhile && !(reply.presentation == r)) {
+                                   m_state->markSaved(r);
+                                   replaceWorker();
+                               } else {
+                                   m_f.actorHasDocument = true;
+                                   if (reply.presentation == r)
+                                       m_state->markSaved(r);
+                                   else
+                                       m_state->reset(reply.presentation);
+                               }
+                               const SaveAttempt answer = saveSucceeded(reply.summary.path, identity);
+                               tell(SessionActivity::saved, r);
+                               return answer;
+                           });
+    }
+
+    std::optional<QString> target = destination;
+    std::optional<formats::FileIdentity> expected;
+    if (plain && m_f.recoveredOriginal) {
+        target = m_f.recoveredOriginal->path;
+        expected = m_f.recoveredOriginal->identity();
+    }
+    formats::CodecSaveRequest request{m_state->diffSinceSaved(), mediaForSave(r), thumbnailFor(r, m_f.format),
+                                      thumbnailEntry()};
+    return whenSettled(m_f.actor->save(std::move(request), target, expected, fault).reply, m_context.get(),
+                       [this, r, plain, hadDocument](const Future<formats::SaveResult>& done) {
+                           if (done.error())
+                               return saveFailed(done.error(), r, plain, hadDocument);
+                           const formats::SaveResult reply = *done.value();
+                           const FileFingerprint identity{reply.path, reply.summary.size, reply.summary.centralDigest};
+                           m_state->markSaved(r);
+                           const SaveAttempt answer = saveSucceeded(reply.path, identity);
+                           tell(SessionActivity::saved, r);
+                           return answer;
+                       });
+}
+
+SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFingerprint& identity)
+{
+    m_f.path = path;
+    m_f.identity = identity;
+    m_f.recoveredTitle.reset();
+    m_f.recoveredOriginal.reset();
+    m_f.recoveredGenerated = false;
+    m_keepMine = false;
+    // The file holds the work now; a copy of it must not be offered after a crash.
+    clearRecovery();
+    m_lastCopiedRevision = -1;
+    if (m_state->changedIds().isEmpty()) {
+        setStatus(SaveStatus::clean);
+    } else {
+        setStatus(SaveStatus::unsaved);
+        scheduleRecovery();
+    }
+    return SaveAttempt::saved;
+}
+
+SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
+                                        bool hadDocument)
+{
+    SessionProblem problem = SessionProblem::of(SessionProblemKind::internal);
+    try {
+        std::rethrow_exception(error);
+    } catch (const formats::ActorFailure& failure) {
+        problem = SessionProblem::fromFailure(failure);
+        if (problem.kind == SessionProblemKind::unsupportedContent && failure.detail()) {
+            model::EntityRef entity = m_state->current()[*failure.detail()];
+            if (!entity)
+                entity = m_state->baseline()[*failure.detail()];
+            if (entity
+                && (entity->kind() == model::EntityKind::deckTheme || entity->kind() == model::EntityKind::master
+                    || entity->kind() == model::EntityKind::layout))
+                problem.kind = SessionProblemKind::themeNotWritable;
+        }
+        const bool replaced = failure.step() == formats::SaveStep::verifyInPlace
+            || failure.step() == formats::SaveStep::finish;
+        if (hadDocument && plain && !m_f.recoveredOriginal && failure.code() == formats::ActorErrorCode::saveFailed
+            && replaced && failure.reason() != formats::SaveFailureReason::changedOnDisk) {
+            m_state->markSaved(revision);
+            if (m_f.path)
+                if (std::optional<FileFingerprint> now = FileFingerprint::of(*m_f.path))
+                    m_f.identity = now;
+        }
+    } catch (...) {
+    }
+    setStatus(SaveStatus::failed, problem);
+    tell(SessionActivity::saveFailed, revision);
+    scheduleRecovery();
+    return SaveAttempt::failed;
+}
+
+void DocumentSession::tell(SessionActivity activity, const model::Presentation& revision) const
+{
+    if (m_observer)
+        m_observer(activity, revision);
+}
+
+void DocumentSession::clearRecovery()
+{
+    ++m_clears;
+    m_lastCopiedRevision = -1;
+    m_f.recovery->clear();
+    tell(SessionActivity::cleared, m_state->current());
+}
+
+void DocumentSession::replaceWorker()
+{
+    std::shared_ptr<formats::DocumentActor> old = std::move(m_f.actor);
+    m_f.actor = m_environment->spawnWorker(m_f.id);
+    m_f.actorHasDocument = false;
+    SessionEnvironment::closeWorker(std::move(old));
+}
+
+std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentation& presentation,
+                                                        const QString& format) const
+{
+    if (!m_environment->thumbnailRenderer)
+        return std::nullopt;
+    try {
+        return m_environment->thumbnailRenderer(presentation, format);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString DocumentSession::thumbnailEntry() const
+{
+    return m_f.format == QLatin1StringView("pptx") ? QStringLiteral("docProps/thumbnail.jpeg")
+                                                   : QStringLiteral("Thumbnails/thumbnail.png");
+}
+
+QString DocumentSession::newCopySuffix() const
+{
+    return base36Micros(m_environment->clock().toMSecsSinceEpoch() * 1000);
+}
+
+Future<formats::StagedPackage> DocumentSession::stage(bool withThumbnail)
+{
+    const model::Presentation& current = m_state->current();
+    const std::optional<QByteArray> thumbnail = withThumbnail ? thumbnailFor(current, m_f.format) : std::nullopt;
+    if (!m_f.actorHasDocument)
+        return m_f.actor
+            ->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, mediaForSave(current), thumbnail})
+            .reply;
+    formats::CodecSaveRequest request{m_state->diffSinceSaved(), mediaForSave(current), thumbnail,
+                                      thumbnail ? std::optional<QString>(thumbnailEntry()) : std::nullopt};
+    return m_f.actor->stage(std::move(request)).reply;
+}
+
+Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& destination)
+{
+    const bool native = m_environment->nativeSafeWrite;
+    const QString journal = m_environment->dirs.copyJournalFile(m_f.id, newCopySuffix());
+    const QString id = m_f.id;
+    Future<void> written = awaitPendingMedia()
+                               .then(m_context.get(), [this] { return stage(true); })
+                               .then(m_context.get(), [=](const formats::StagedPackage& staged) {
+        return runInWorker(QStringLiteral("pellavo.duplicate"),
+                           [=] { writeStagedCopy(staged, destination, native, journal, id); });
+    });
+    return whenSettled(written, m_context.get(), [](const Future<void>& done) -> std::optional<SessionProblem> {
+        if (done.error())
+            return copyProblemOf(done.error());
+        return std::nullopt;
+    });
+}
+
+Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& destination,
+                                                              std::optional<QString> format)
+{
+    if (!m_pendingMedia.empty())
+        return awaitPendingMedia().then(m_context.get(),
+                                        [this, destination, format] { return saveCopy(destination, format); });
+    const QString target = format.value_or(m_f.format);
+    if (!m_f.actorHasDocument) {
+        if (target == m_f.format)
+            return duplicate(destination).then(m_context.get(), [](const std::optional<SessionProblem>& problem) {
+                return CopyAnswer{problem, 0};
+            });
+        const model::Presentation current = m_state->current();
+        const bool native = m_environment->nativeSafeWrite;
+        const QString journal = m_environment->dirs.copyJournalFile(m_f.id, newCopySuffix());
+        const QString id = m_f.id;
+        Future<void> written =
+            m_f.actor
+                ->stage(std::nullopt,
+                        formats::CodecCreateRequest{target, current, mediaForSave(current), thumbnailFor(current, target)})
+                .reply.then(m_context.get(), [=](const formats::StagedPackage& staged) {
+                    return runInWorker(QStringLiteral("pellavo.copy"),
+                                       [=] { writeStagedCopy(staged, destination, native, journal, id); });
+                });
+        return whenSettled(written, m_context.get(), [](const Future<void>& done) {
+            return done.error() ? CopyAnswer{copyProblemOf(done.error()), 0} : CopyAnswer{std::nullopt, 0};
+        });
+    }
+    const model::Presentation current = m_state->current();
+    formats::CodecConvertRequest request{target, m_state->diffSinceSaved(), mediaForSave(current),
+                                         thumbnailFor(current, target)};
+    return whenSettled(m_f.actor->convert(destination, std::move(request)).reply, m_context.get(),
+                       [this, current, target](const Future<formats::SaveResult>& done) {
+                           if (done.error())
+                               return CopyAnswer{copyProblemOf(done.error()), 0};
+                           std::vector<formats::CodecLoss> losses = done.value()->losses.value_or(
+                               std::vector<formats::CodecLoss>());
+                           const formats::ConversionReport report = formats::ConversionReport::afterConversion(
+                               current, target, m_f.format, m_f.openReport, losses);
+                           return CopyAnswer{std::nullopt, int(report.losses().size())};
+                       });
+}
+
+std::optional<formats::ConversionReport> DocumentSession::macroReport(const QString& destination) const
+{
+    if (!m_f.openedExtension)
+        return std::nullopt;
+    return formats::ConversionReport::macrosDropped(*m_f.openedExtension, m_f.format, destination);
+}
+
+// --- media -------------------------------------------------------------------
+
+QByteArray DocumentSession::addMedia(const QString& id, const QByteArray& bytes)
+{
+    if (!m_media.count(id))
+        m_mediaOrder.push_back(id);
+    m_media[id] = bytes;
+    return bytes;
+}
+
+void DocumentSession::addPendingMedia(const QString& id, Future<std::optional<QByteArray>> bytes)
+{
+    const int64_t arrival = ++m_pendingArrivals;
+    const Future<void> done =
+        whenSettled(bytes, m_context.get(), [this, id, arrival](const Future<std::optional<QByteArray>>& got) {
+            if (!got.error() && *got.value())
+                addMedia(id, **got.value());
+            // Only this arrival's entry goes: a later one under the same id stays pending.
+            const auto it = m_pendingMedia.find(id);
+            if (it != m_pendingMedia.end() && it->second.first == arrival)
+                m_pendingMedia.erase(it);
+        });
+    m_pendingMedia[id] = {arrival, done};
+}
+
+Future<void> DocumentSession::awaitPendingMedia()
+{
+    if (m_pendingMedia.empty())
+        return Future<void>::ready();
+    return whenSettled(m_pendingMedia.begin()->second.second, m_context.get(),
+                       [this](const Future<void>&) { return awaitPendingMedia(); });
+}
+
+Future<std::optional<QByteArray>> DocumentSession::mediaBytes(const model::MediaItem& item)
+{
+    using Bytes = std::optional<QByteArray>;
+    const QString id = item.id();
+    const model::MediaSource source = item.source();
+    const Future<void> pendingDone =
+        m_pendingMedia.count(id) ? m_pendingMedia.at(id).second : Future<void>::ready();
+    return whenSettled(pendingDone, m_context.get(), [this, id, source](const Future<void>&) {
+        if (const auto it = m_media.find(id); it != m_media.end())
+            return Future<Bytes>::ready(Bytes(it->second));
+        if (m_closed || !m_f.actorHasDocument || source.kind != model::MediaSourceKind::package)
+            return Future<Bytes>::ready(std::nullopt);
+        return whenSettled(m_f.actor->readEntry(source.path).reply, m_context.get(),
+                           [](const Future<QByteArray>& read) -> Bytes {
+                               if (read.error())
+                                   return std::nullopt;
+                               return *read.value();
+                           });
+    });
+}
+
+formats::MediaMap DocumentSession::mediaForSave(const model::Presentation& presentation) const
+{
+    formats::MediaMap out;
+    for (const auto& [id, bytes] : m_media)
+        if (presentation.contains(id))
+            out.emplace(id, bytes);
+    return out;
+}
+
+// --- closing -----------------------------------------------------------------
+
+Future<void> DocumentSession::close()
+{
+    if (m_closed)
+        return Future<void>::ready();
+    if (m_closing)
+        return *m_closing;
+    // Nothing new starts once closing began: a timer firing while the running
+    // work ends would start a save that nobody waits for.
+    m_recoveryTimer.reset();
+    m_autosaveTimer.reset();
+    const Future<void> afterSave = m_runningSave
+        ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
+        : Future<void>::ready();
+    Future<void> closing = whenSettled(afterSave, m_context.get(), [this](const Future<void>&) {
+        return m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
+    });
+    closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) {
+        if (m_closed)
+            return Future<void>::ready();
+        m_closed = true;
+        --g_openSessions;
+        m_recoveryTimer.reset();
+        m_autosaveTimer.reset();
+        m_state->removeListener(m_stateListener);
+        m_listeners.clear();
+        SessionEnvironment::closeWorker(m_f.actor);
+        return m_f.recovery->close();
+    });
+    m_closing = closing;
+    return closing;
+}
+
+// --- copies outside the document worker ---------------------------------------
+
+void writeStagedCopy(const formats::StagedPackage& staged, const QString& destination, bool nativeSafeWrite,
+                     const QString& journalPath, const QString& sessionId)
+{
+    using formats::SaveFailure;
+    using formats::SaveFailureReason;
+    using formats::SaveStep;
+    std::optional<formats::Package> base;
+    if (staged.sourcePath) {
+        try {
+            base.emplace(formats::openPackageFile(*staged.sourcePath));
+        } catch (...) {
+            throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::verifyFailed);
+        }
+    }
+    try {
+        std::vector<formats::PlannedEntry> planned;
+        planned.reserve(staged.entries.size());
+        for (const formats::StagedEntry& entry : staged.entries) {
+            if (entry.bytes) {
+                planned.emplace_back(formats::NewEntry{entry.name, *entry.bytes, entry.stored, std::nullopt});
+                continue;
+            }
+            const formats::ZipEntry* found = base ? base->entry(entry.name) : nullptr;
+            if (!found || !entry.crc || found->crc32 != *entry.crc)
+                throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::verifyFailed);
+            planned.emplace_back(formats::CopiedEntry{base->index(), *found});
+        }
+        formats::FileSaveJournal journal(journalPath, sessionId, true);
+        formats::SafeWriteOptions options;
+        options.journal = &journal;
+        options.platform = &safeWritePlatform(nativeSafeWrite);
+        (void)formats::SafePackageWriter::write(destination, planned, options);
+    } catch (...) {
+        if (base)
+            base->close();
+        throw;
+    }
+    if (base)
+        base->close();
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,227 @@
+// One open document: its DocumentState, its own document worker, its file,
+// format and fingerprint, its save status and problem, its recovery folder and
+// its autosave and recovery timers.
+//
+// Everything here runs on the interface thread and never waits: the worker
+// and the recovery and copy writers answer through futures whose
+// continuations come back to this session's context. The running-operation
+// fields are what keep it re-entrant: one save at a time (another answers
+// busy), one recovery write at a time (another gets the running one), a save
+// waits for a running recovery write, close waits for both.
+#pragma once
+
+#include "core/documents/session_problem.h"
+#include "formats/actor/document_actor.h"
+#include "formats/convert/conversion.h"
+#include "model/base/future.h"
+#include "model/document/document_state.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::model {
+class MediaItem;
+}
+
+namespace pellavo::core {
+
+class RecoveryWriter;
+class SessionEnvironment;
+class SessionTimer;
+
+// The measurements of the last successful recovery write.
+struct RecoveryTiming {
+    int64_t workerMicros = 0; // from the end of the media wait to the end of staging
+    int64_t totalMicros = 0;
+    int64_t revision = 0;
+    int64_t writeMicros = 0;
+};
+
+struct SessionFields {
+    QString id;
+    std::shared_ptr<formats::DocumentActor> actor;
+    std::optional<formats::CompatInventory> openReport;
+    std::unique_ptr<RecoveryWriter> recovery;
+    QString format;
+    std::optional<QString> path;
+    std::optional<FileFingerprint> identity;
+    std::optional<QString> openedFormat;
+    std::optional<QString> openedExtension;
+    bool actorHasDocument = true;
+    std::optional<QString> recoveredTitle;
+    std::optional<FileFingerprint> recoveredOriginal;
+    bool recoveredGenerated = false;
+};
+
+// What a session did with its file and recovery folder, for diagnostics and
+// drivers: the revision concerned comes with each.
+enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyFailed, cleared };
+
+class DocumentSession {
+public:
+    using ActivityObserver = std::function<void(SessionActivity, const model::Presentation&)>;
+    using Listener = std::function<void()>;
+    using ListenerId = int;
+    using CopyAnswer = std::pair<std::optional<SessionProblem>, int>;
+
+    DocumentSession(std::shared_ptr<SessionEnvironment> environment, const model::Presentation& presentation,
+                    SessionFields fields);
+    ~DocumentSession();
+    DocumentSession(const DocumentSession&) = delete;
+    DocumentSession& operator=(const DocumentSession&) = delete;
+
+    [[nodiscard]] const QString& id() const { return m_f.id; }
+    [[nodiscard]] SaveStatus status() const { return m_status; }
+    [[nodiscard]] const std::optional<SessionProblem>& problem() const { return m_problem; }
+    [[nodiscard]] const std::optional<QString>& path() const { return m_f.path; }
+    [[nodiscard]] const QString& format() const { return m_f.format; }
+    [[nodiscard]] const std::optional<FileFingerprint>& identity() const { return m_f.identity; }
+    [[nodiscard]] const std::optional<QString>& openedFormat() const { return m_f.openedFormat; }
+    [[nodiscard]] const std::optional<QString>& openedExtension() const { return m_f.openedExtension; }
+    [[nodiscard]] const std::optional<QString>& recoveredTitle() const { return m_f.recoveredTitle; }
+    [[nodiscard]] const std::optional<FileFingerprint>& recoveredOriginal() const { return m_f.recoveredOriginal; }
+    [[nodiscard]] bool recoveredGenerated() const { return m_f.recoveredGenerated; }
+    [[nodiscard]] bool actorHasDocument() const { return m_f.actorHasDocument; }
+    [[nodiscard]] const std::optional<formats::CompatInventory>& openReport() const { return m_f.openReport; }
+    [[nodiscard]] model::DocumentState& state() { return *m_state; }
+    [[nodiscard]] const model::DocumentState& state() const { return *m_state; }
+    [[nodiscard]] bool closed() const { return m_closed; }
+    [[nodiscard]] bool keepMineMark() const { return m_keepMine; }
+    [[nodiscard]] const RecoveryWriter& recovery() const { return *m_f.recovery; }
+    [[nodiscard]] const std::optional<RecoveryTiming>& lastRecoveryTiming() const { return m_lastRecoveryTiming; }
+    [[nodiscard]] int recoveryFailures() const { return m_recoveryFailures; }
+    // The save and the recovery write in progress, if any.
+    [[nodiscard]] const std::optional<model::Future<SaveAttempt>>& runningSave() const { return m_runningSave; }
+    [[nodiscard]] const std::optional<model::Future<void>>& runningRecoveryWrite() const
+    {
+        return m_runningRecoveryWrite;
+    }
+
+    [[nodiscard]] bool autosave() const { return m_autosave; }
+    void setAutosave(bool on) { m_autosave = on; }
+    // Whether autosave and external-change prompts must wait; never by default.
+    void setBusy(std::function<bool()> busy);
+
+    // One observer of saves, copies and clears (none by default).
+    void setActivityObserver(ActivityObserver observer) { m_observer = std::move(observer); }
+
+    ListenerId addListener(Listener listener);
+    void removeListener(ListenerId id);
+
+    // Dirty, recovered and not yet saved, or the last save failed.
+    [[nodiscard]] bool hasUnsavedChanges() const;
+    // Whether the file is gone or no longer has the size and index the
+    // session opened or last saved (reads the file's index).
+    [[nodiscard]] bool changedOnDisk() const;
+    // The last segment of the path; none without a path.
+    [[nodiscard]] std::optional<QString> fileName() const;
+    // The user keeps their version of a file changed on disk: plain saves
+    // then need a destination and autosave stops.
+    void keepMine() { m_keepMine = true; }
+
+    // Saves to the session's file (none) or to `destination`.
+    [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt);
+    // Writes a copy, in another format when asked; the session is unchanged.
+    [[nodiscard]] model::Future<CopyAnswer> saveCopy(const QString& destination,
+                                                     std::optional<QString> format = std::nullopt);
+    // Writes the package a save would write to `destination`; the session is unchanged.
+    [[nodiscard]] model::Future<std::optional<SessionProblem>> duplicate(const QString& destination);
+    // The package a save would write, without writing it.
+    [[nodiscard]] model::Future<formats::StagedPackage> stage(bool withThumbnail = false);
+    // One "macro" loss when a macro-enabled file goes to a ".pptx" destination.
+    [[nodiscard]] std::optional<formats::ConversionReport> macroReport(const QString& destination) const;
+
+    // Writes a recovery copy unless it is current (or `force`); never fails.
+    model::Future<void> writeRecovery(bool force = false);
+
+    // Media bytes added in this session and not yet saved.
+    QByteArray addMedia(const QString& id, const QByteArray& bytes);
+    // Bytes still being produced (a picture being read or converted): stored
+    // under the id when they arrive; none or a failure stores nothing.
+    void addPendingMedia(const QString& id, model::Future<std::optional<QByteArray>> bytes);
+    // Completes once no media bytes are pending, also those added meanwhile.
+    [[nodiscard]] model::Future<void> awaitPendingMedia();
+    // The bytes of a media item: pending ones once they arrive, this session's,
+    // else the package entry the worker holds; none otherwise.
+    [[nodiscard]] model::Future<std::optional<QByteArray>> mediaBytes(const model::MediaItem& item);
+    // The media of this session that `presentation` still uses.
+    [[nodiscard]] formats::MediaMap mediaForSave(const model::Presentation& presentation) const;
+
+    // Waits for a running save and recovery write, then stops the timers and
+    // the worker and deletes the recovery folder. Idempotent.
+    model::Future<void> close();
+
+    // The process-wide number of open sessions.
+    [[nodiscard]] static int openCount();
+
+private:
+    void setStatus(SaveStatus status, std::optional<SessionProblem> problem = std::nullopt);
+    void onDocument(const model::DocumentEvent& event);
+    [[nodiscard]] bool pending() const;
+    void restartAutosave();
+    void autosaveTick();
+    void scheduleRecovery();
+    void startRecoveryTimer(std::chrono::milliseconds delay);
+    model::Future<void> runRecoveryWrite(bool force);
+    model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    model::Future<SaveAttempt> runSave(std::optional<QString> destination);
+    SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
+    SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
+                           bool hadDocument);
+    void replaceWorker();
+    [[nodiscard]] std::optional<QByteArray> thumbnailFor(const model::Presentation& presentation,
+                                                         const QString& format) const;
+    [[nodiscard]] QString thumbnailEntry() const;
+    [[nodiscard]] QString newCopySuffix() const;
+    void tell(SessionActivity activity, const model::Presentation& revision) const;
+    void clearRecovery();
+
+    std::shared_ptr<SessionEnvironment> m_environment;
+    SessionFields m_f;
+    std::unique_ptr<model::DocumentState> m_state;
+    model::ListenerId m_stateListener = 0;
+    std::optional<RecoveryTiming> m_lastRecoveryTiming;
+    SaveStatus m_status = SaveStatus::clean;
+    std::optional<SessionProblem> m_problem;
+    bool m_keepMine = false;
+    bool m_closed = false;
+    std::optional<model::Future<SaveAttempt>> m_runningSave;
+    std::optional<model::Future<void>> m_runningRecoveryWrite;
+    std::optional<model::Future<void>> m_closing;
+    std::unique_ptr<SessionTimer> m_recoveryTimer;
+    std::optional<QDateTime> m_firstUnsavedAt;
+    std::unique_ptr<SessionTimer> m_autosaveTimer;
+    int64_t m_lastCopiedRevision = -1;
+    int64_t m_clears = 0; // a write that finishes after a clear no longer stands
+    std::vector<std::pair<ListenerId, Listener>> m_listeners;
+    ListenerId m_nextListener = 1;
+    int m_recoveryFailures = 0;
+    bool m_autosave = false;
+    std::function<bool()> m_busy;
+    ActivityObserver m_observer;
+    std::map<QString, QByteArray> m_media;
+    std::map<QString, std::pair<int64_t, model::Future<void>>> m_pendingMedia; // id -> (arrival, done)
+    int64_t m_pendingArrivals = 0;
+    std::vector<QString> m_mediaOrder;
+    std::unique_ptr<QObject> m_context; // last: continuations die with the session
+};
+
+// "odp" or "pptx" by the path's extension (any case); none otherwise.
+[[nodiscard]] std::optional<QString> formatOfPath(const QString& path);
+// Whether the extension (any case) is "otp" or "potx".
+[[nodiscard]] bool isTemplatePath(const QString& path);
+
+// Writes a staged package to `destination` (in a worker), copying unchanged
+// entries raw from its base: the copy and duplicate writer. Throws SaveFailure.
+void writeStagedCopy(const formats::StagedPackage& staged, const QString& destination, bool nativeSafeWrite,
+                     const QString& journalPath, const QString& sessionId);
+
+} // namespace pellavo::core

@@ -1,0 +1,314 @@
+#include "core/documents/recovery_writer.h"
+
+#include "core/base/worker.h"
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/session_lock.h"
+#include "formats/package/durable_io.h"
+#include "formats/package/package.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <set>
+#include <stdexcept>
+
+namespace pellavo::core {
+
+namespace {
+
+constexpr int64_t kMaxCopiedEntry = 4194304;  // 4 MiB
+constexpr int64_t kMaxCopiedTotal = 67108864; // 64 MiB
+
+uint32_t crcOf(const QByteArray& bytes)
+{
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const uInt chunk = uInt(std::min<qsizetype>(left, 1 << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
+        data += chunk;
+        left -= chunk;
+    }
+    return uint32_t(crc);
+}
+
+// Creates or truncates the file, writes it whole and syncs it.
+void writeDurably(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw formats::FileSystemError(QStringLiteral("não abriu para escrever"), path, errno);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throw formats::FileSystemError(QStringLiteral("a escrita falhou"), path, error);
+        }
+        data += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw formats::FileSystemError(QStringLiteral("o descarregar falhou"), path, error);
+    }
+    ::close(fd);
+}
+
+void makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), path, EIO);
+}
+
+// The number of a stored "base/<n>.bin" name, or -1.
+int64_t baseNumber(const QString& file)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:base/)?(\\d{1,6})\\.bin$"));
+    const QRegularExpressionMatch m = pattern.match(file);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// Deletes the record first: a crash mid-way must not leave a record that
+// names files already gone.
+void emptyFolder(const QString& folder)
+{
+    formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
+    const QDir dir(folder);
+    const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.fileName() == QLatin1StringView("session.lock"))
+            continue;
+        if (item.isDir() && !item.isSymLink())
+            formats::deleteDirectoryQuietly(item.absoluteFilePath());
+        else
+            QFile::remove(item.absoluteFilePath());
+    }
+}
+
+} // namespace
+
+bool isXmlLikeEntry(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower.endsWith(QLatin1StringView(".xml")) || lower.endsWith(QLatin1StringView(".rels"))
+        || lower == QLatin1StringView("mimetype");
+}
+
+RecoveryWriter::RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock)
+    : m_folder(std::move(folder)), m_sessionId(std::move(sessionId)), m_lock(std::move(lock)),
+      m_context(std::make_unique<QObject>())
+{
+}
+
+RecoveryWriter::~RecoveryWriter() = default;
+
+std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, const QString& id)
+{
+    const QString folder = dirs.recoveryDir() + u'/' + id;
+    makeFolder(folder);
+    std::unique_ptr<SessionLock> lock = SessionLock::acquire(folder + QStringLiteral("/session.lock"));
+    return std::unique_ptr<RecoveryWriter>(new RecoveryWriter(folder, id, std::move(lock)));
+}
+
+template <class T, class F>
+model::Future<T> RecoveryWriter::afterPrevious(F job)
+{
+    model::Future<T> next = whenSettled(m_previous, m_context.get(), [job = std::move(job)](const model::Future<void>&) {
+        return runInWorker(QStringLiteral("pellavo.recovery"), job);
+    });
+    m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
+    return next;
+}
+
+model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
+{
+    if (m_closed)
+        return model::Future<RecoveryRecord>::failed(std::make_exception_ptr(std::logic_error("a sessão fechou")));
+    const int64_t generation = ++m_generation;
+    const std::optional<QString> base = copy.staged.sourcePath;
+    CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
+    auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
+                 cache = std::move(cache)]() { return writeGeneration(folder, session, generation, copy, cache); };
+    const bool had = m_hasRecord;
+    const int64_t job = ++m_jobs;
+    m_hasRecord = true;
+    return whenSettled(afterPrevious<GenerationResult>(std::move(work)), m_context.get(),
+                       [this, base, had, job](const model::Future<GenerationResult>& done) {
+                           if (done.error()) {
+                               // The record before stands, unless a later job changed it.
+                               if (job == m_jobs)
+                                   m_hasRecord = had;
+                               std::rethrow_exception(done.error());
+                           }
+                           const GenerationResult result = *done.value();
+                           m_copies = result.cache;
+                           m_copiesBase = base;
+                           return result.record;
+                       });
+}
+
+RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
+                                                                 int64_t generation, const RecoveryCopyRequest& copy,
+                                                                 CopyCache cache)
+{
+    const QString g = QStringLiteral("g") + QString::number(generation);
+    makeFolder(folder + u'/' + g);
+    const formats::StagedPackage& staged = copy.staged;
+
+    // Numbers already on disk or in the cache stay taken: the current record
+    // may still name them.
+    makeFolder(folder + QStringLiteral("/base"));
+    int64_t nextNumber = 0;
+    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+        nextNumber = std::max(nextNumber, baseNumber(name) + 1);
+    for (const auto& [name, stored] : cache)
+        nextNumber = std::max(nextNumber, baseNumber(stored.file) + 1);
+
+    int64_t copied = 0;
+    for (const auto& [name, stored] : cache)
+        if (!isXmlLikeEntry(name))
+            copied += stored.size;
+
+    const auto cached = [&](const formats::StagedEntry& entry) -> const StoredCopy* {
+        const auto it = cache.find(entry.name);
+        if (it == cache.end() || it->second.size != entry.size || !entry.crc || it->second.crc32 != *entry.crc)
+            return nullptr;
+        return &it->second;
+    };
+
+    std::optional<formats::Package> basePackage;
+    bool baseFailed = false;
+    try {
+        for (const bool xmlPass : {true, false}) {
+            for (const formats::StagedEntry& entry : staged.entries) {
+                if (entry.bytes || isXmlLikeEntry(entry.name) != xmlPass || cached(entry))
+                    continue;
+                const bool eligible = xmlPass || (entry.size <= kMaxCopiedEntry && copied + entry.size <= kMaxCopiedTotal);
+                if (!eligible || !staged.sourcePath || baseFailed || !entry.crc)
+                    continue;
+                try {
+                    if (!basePackage) {
+                        formats::FormatLimits limits = formats::FormatLimits::defaults;
+                        limits.maxExpansionRatio = 1073741824;
+                        basePackage.emplace(formats::openPackageFile(*staged.sourcePath, limits));
+                    }
+                    const QByteArray bytes = basePackage->readBytes(entry.name);
+                    if (bytes.size() != entry.size || crcOf(bytes) != *entry.crc)
+                        continue;
+                    const QString file = QStringLiteral("base/") + QString::number(nextNumber) + QStringLiteral(".bin");
+                    writeDurably(folder + u'/' + file, bytes);
+                    ++nextNumber;
+                    cache[entry.name] = StoredCopy{file, entry.size, *entry.crc};
+                    if (!xmlPass)
+                        copied += entry.size;
+                } catch (...) {
+                    // This entry stays without a copy; a base that cannot open serves none.
+                    if (!basePackage)
+                        baseFailed = true;
+                }
+            }
+        }
+    } catch (...) {
+        if (basePackage)
+            basePackage->close();
+        throw;
+    }
+    if (basePackage)
+        basePackage->close();
+
+    RecoveryRecord record;
+    record.session = sessionId;
+    record.title = copy.title;
+    record.documentFormat = copy.format;
+    record.original = copy.original;
+    record.changes = copy.changes;
+    record.instant = copy.started;
+    record.generation = generation;
+    record.generated = copy.generated;
+    bool originalOnly = false;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        const formats::StagedEntry& entry = staged.entries[i];
+        RecoveryEntry out;
+        out.name = entry.name;
+        out.stored = entry.stored;
+        if (entry.bytes) {
+            const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
+            writeDurably(folder + u'/' + file, *entry.bytes);
+            out.size = entry.bytes->size();
+            out.crc32 = crcOf(*entry.bytes);
+            out.origin = RecoveryEntry::Origin::folder;
+            out.file = file;
+        } else {
+            out.size = entry.size;
+            out.crc32 = entry.crc.value_or(0);
+            out.origin = RecoveryEntry::Origin::original;
+            if (const StoredCopy* stored = cached(entry))
+                out.file = stored->file;
+            else
+                originalOnly = true;
+        }
+        record.entries.push_back(std::move(out));
+    }
+    if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
+        record.origin = FileFingerprint::of(*staged.sourcePath);
+
+    formats::writeFileAtomically(folder + QStringLiteral("/recovery.json"), record.toJson());
+
+    // The new record is in place: what it no longer names may go.
+    static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name != g && generationName.match(name).hasMatch())
+            formats::deleteDirectoryQuietly(folder + u'/' + name);
+    std::set<QString> kept;
+    for (const auto& [name, stored] : cache)
+        kept.insert(stored.file);
+    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+        if (!kept.count(QStringLiteral("base/") + name))
+            QFile::remove(folder + QStringLiteral("/base/") + name);
+
+    return GenerationResult{std::move(record), std::move(cache)};
+}
+
+void RecoveryWriter::clear()
+{
+    m_copies.clear();
+    m_copiesBase.reset();
+    m_hasRecord = false;
+    ++m_jobs;
+    (void)afterPrevious<void>([folder = m_folder] { emptyFolder(folder); });
+}
+
+model::Future<void> RecoveryWriter::close()
+{
+    if (m_closed)
+        return m_previous;
+    m_closed = true;
+    m_hasRecord = false;
+    ++m_jobs;
+    return afterPrevious<void>([folder = m_folder, lock = m_lock] {
+        formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
+        if (lock)
+            lock->release();
+        formats::deleteDirectoryQuietly(folder);
+    });
+}
+
+} // namespace pellavo::core

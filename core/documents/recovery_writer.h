@@ -1,0 +1,115 @@
+// The recovery folder of one session and the copies written into it.
+//
+// Each copy is a generation: the entries with new bytes go into "g<n>/",
+// unchanged entries of the opened package are copied raw once into "base/" and
+// reused while their size and CRC-32 match, and "recovery.json" names them
+// all. The record is moved into place in one step and only then is anything
+// it no longer names deleted (the previous generation folder, raw copies it
+// superseded), so a crash at any moment leaves a record whose files exist.
+// New raw copies never take a number that a file in "base/" already has.
+//
+// The folder is locked ("session.lock") from open to close. Every disk job
+// (a generation, a clear, the final removal) runs on a "pellavo.recovery"
+// worker, each after the one before it, so that the interface thread never
+// waits on the disk; the writer's own fields are touched only on the
+// interface thread and follow the jobs as they are issued.
+#pragma once
+
+#include "core/documents/recovery_record.h"
+#include "formats/actor/document_actor.h"
+#include "model/base/future.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace pellavo::core {
+
+struct AppDataDirs;
+class SessionLock;
+
+// What a recovery copy is made of.
+struct RecoveryCopyRequest {
+    QDateTime started;
+    QString format;
+    bool generated = false;
+    std::optional<FileFingerprint> original;
+    formats::StagedPackage staged;
+    QString title;
+    int64_t changes = 0;
+};
+
+class RecoveryWriter {
+public:
+    struct StoredCopy {
+        QString file; // "base/<n>.bin"
+        int64_t size = 0;
+        uint32_t crc32 = 0;
+        bool operator==(const StoredCopy&) const = default;
+    };
+    using CopyCache = std::map<QString, StoredCopy>; // by entry name
+    struct GenerationResult {
+        RecoveryRecord record;
+        CopyCache cache;
+    };
+
+    // Creates "<recovery>/<id>" and locks it. Throws formats::FileSystemError
+    // when the folder cannot be made or another holder has the lock.
+    [[nodiscard]] static std::unique_ptr<RecoveryWriter> open(const AppDataDirs& dirs, const QString& id);
+
+    ~RecoveryWriter(); // releases the lock, leaves the folder (a crash would too)
+    RecoveryWriter(const RecoveryWriter&) = delete;
+    RecoveryWriter& operator=(const RecoveryWriter&) = delete;
+
+    // Writes the next generation in the background; fails with
+    // std::logic_error "a sessão fechou" once closed. The generation number
+    // is taken now, so a failed write never reuses it.
+    [[nodiscard]] model::Future<RecoveryRecord> write(RecoveryCopyRequest copy);
+    // Removes the copy ("recovery.json" first), keeps the lock; the generation
+    // numbers go on. The files go in the background; the writer forgets the
+    // copy at once.
+    void clear();
+    // Deletes "recovery.json", releases the lock and deletes the folder, after
+    // the jobs already issued; the future completes when the folder is gone.
+    model::Future<void> close();
+    // Whether a copy is in place or on its way (a write issued and not failed,
+    // no clear since).
+    [[nodiscard]] bool hasRecord() const { return m_hasRecord; }
+    // Completes when every job issued so far has ended.
+    [[nodiscard]] model::Future<void> settled() const { return m_previous; }
+    [[nodiscard]] bool isClosed() const { return m_closed; }
+    [[nodiscard]] const QString& folder() const { return m_folder; }
+    [[nodiscard]] int64_t generation() const { return m_generation; }
+
+    // The disk work of one generation (what write() runs in its worker):
+    // blocking, throws on any failure that leaves no new record.
+    [[nodiscard]] static GenerationResult writeGeneration(const QString& folder, const QString& sessionId,
+                                                          int64_t generation, const RecoveryCopyRequest& copy,
+                                                          CopyCache cache);
+
+private:
+    RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock);
+    // Runs `job` on the recovery worker once the jobs issued before it ended.
+    template <class T, class F>
+    model::Future<T> afterPrevious(F job);
+
+    QString m_folder;
+    QString m_sessionId;
+    std::shared_ptr<SessionLock> m_lock;
+    model::Future<void> m_previous = model::Future<void>::ready();
+    bool m_hasRecord = false;
+    int64_t m_jobs = 0; // writes, clears and the close issued so far
+    CopyCache m_copies;
+    std::optional<QString> m_copiesBase;
+    int64_t m_generation = 0;
+    bool m_closed = false;
+    std::unique_ptr<QObject> m_context; // where worker answers land
+};
+
+// Whether an entry name is XML-like: ends with ".xml" or ".rels", or is "mimetype".
+[[nodiscard]] bool isXmlLikeEntry(const QString& name);
+
+} // namespace pellavo::core

@@ -1,0 +1,227 @@
+#include "core/documents/session_environment.h"
+
+#include "core/base/worker.h"
+#include "core/documents/document_session.h"
+#include "core/documents/platform/mac_safe_write_platform.h"
+#include "core/documents/recovery_store.h"
+#include "core/documents/recovery_writer.h"
+#include "formats/package/durable_io.h"
+#include "formats/package/save_journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace pellavo::core {
+
+using model::Future;
+
+namespace {
+
+class QtTimer final : public SessionTimer {
+public:
+    QtTimer(std::chrono::milliseconds delay, std::function<void()> fire)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [fire = std::move(fire)] { fire(); });
+        m_timer.start(delay);
+    }
+    void cancel() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+// Writes the save-pause marker: the save is held at `point`.
+void writePauseMarker(const QString& path, const formats::SavePoint& point)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0)
+        QDir().mkpath(path.left(slash));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write((QStringLiteral("PAUSA ") + point.toString()).toUtf8());
+    file.close();
+    formats::durableFlush(path);
+}
+
+} // namespace
+
+std::unique_ptr<SessionTimer> QtSessionTimers::start(std::chrono::milliseconds delay, std::function<void()> fire)
+{
+    return std::make_unique<QtTimer>(delay, std::move(fire));
+}
+
+SessionEnvironment::SessionEnvironment() : m_context(std::make_unique<QObject>()) {}
+
+SessionEnvironment::~SessionEnvironment() = default;
+
+std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QString& id) const
+{
+    const QString journal = dirs.journalFile(id);
+    const QString copyJournal = dirs.copyJournalFile(id);
+    const QString pauseFile = dirs.savePauseFile();
+    const bool native = nativeSafeWrite;
+    // Built on the worker: the journals are the worker's alone.
+    auto environment = [journal, copyJournal, pauseFile, native, id] {
+        formats::SaveEnvironment env;
+        env.platform = &safeWritePlatform(native);
+        env.journal = std::make_shared<formats::FileSaveJournal>(journal, id, false);
+        env.copyJournal = std::make_shared<formats::FileSaveJournal>(copyJournal, id, true);
+        env.pause = [pauseFile](const formats::SavePoint& point) { writePauseMarker(pauseFile, point); };
+        return env;
+    };
+    return std::shared_ptr<formats::DocumentActor>(formats::DocumentActor::spawn(environment, codecHandler));
+}
+
+void SessionEnvironment::closeWorker(std::shared_ptr<formats::DocumentActor> actor)
+{
+    if (!actor)
+        return;
+    startWorkerThread(QStringLiteral("pellavo.document.close"), [actor = std::move(actor)]() mutable {
+        actor->close();
+        actor.reset();
+    });
+}
+
+void SessionEnvironment::prepareFonts(const model::Presentation& presentation) const
+{
+    if (!fontPreparation)
+        return;
+    try {
+        fontPreparation(presentation);
+    } catch (...) {
+    }
+}
+
+QString SessionEnvironment::newSessionId() const
+{
+    static const char* alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString id = QStringLiteral("s") + base36Micros(clock().toMSecsSinceEpoch() * 1000);
+    for (int i = 0; i < 6; ++i)
+        id += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+    return id;
+}
+
+Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QString& path, const QString& id)
+{
+    std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    return whenSettled(
+        actor->open(path).reply, m_context.get(),
+        [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
+            if (done.error()) {
+                closeWorker(actor);
+                try {
+                    std::rethrow_exception(done.error());
+                } catch (const formats::ActorFailure& failure) {
+                    throw SessionOpenException(SessionProblem::fromFailure(failure));
+                }
+            }
+            const formats::OpenResult reply = *done.value();
+            SessionFields fields;
+            try {
+                prepareFonts(reply.presentation);
+                fields.recovery = RecoveryWriter::open(dirs, id);
+            } catch (...) {
+                closeWorker(actor);
+                throw;
+            }
+            fields.id = id;
+            fields.actor = actor;
+            fields.openReport = reply.inventory;
+            fields.format = QString::fromLatin1(reply.summary.kind == formats::PackageKind::opc ? "pptx" : "odp");
+            if (!isTemplatePath(path)) {
+                fields.path = reply.summary.path;
+                fields.identity = FileFingerprint::fromSummary(reply.summary);
+                fields.openedFormat = fields.format;
+            }
+            if (path.contains(u'.'))
+                fields.openedExtension = path.mid(path.lastIndexOf(u'.') + 1).toLower();
+            fields.actorHasDocument = true;
+            return std::make_shared<DocumentSession>(shared_from_this(), reply.presentation, std::move(fields));
+        });
+}
+
+std::shared_ptr<DocumentSession> SessionEnvironment::createNew(const model::Presentation& presentation,
+                                                               const QString& id)
+{
+    std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    SessionFields fields;
+    try {
+        prepareFonts(presentation);
+        fields.recovery = RecoveryWriter::open(dirs, id);
+    } catch (...) {
+        closeWorker(actor);
+        throw;
+    }
+    fields.id = id;
+    fields.actor = actor;
+    fields.format = QStringLiteral("odp");
+    fields.actorHasDocument = false;
+    return std::make_shared<DocumentSession>(shared_from_this(), presentation, std::move(fields));
+}
+
+Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openRecovered(std::shared_ptr<RecoveryCandidate> candidate,
+                                                                           const RecoveryRebuild& rebuild)
+{
+    const QString id = newSessionId();
+    std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    Future<std::shared_ptr<DocumentSession>> opened = whenSettled(
+        actor->open(rebuild.path).reply, m_context.get(),
+        [this, actor, id, candidate, rebuild](const Future<formats::OpenResult>& done) {
+            if (done.error()) {
+                closeWorker(actor);
+                try {
+                    std::rethrow_exception(done.error());
+                } catch (const formats::ActorFailure& failure) {
+                    throw SessionOpenException(SessionProblem::fromFailure(failure));
+                }
+            }
+            const formats::OpenResult reply = *done.value();
+            SessionFields fields;
+            try {
+                prepareFonts(reply.presentation);
+                fields.recovery = RecoveryWriter::open(dirs, id);
+            } catch (...) {
+                closeWorker(actor);
+                throw;
+            }
+            const RecoveryRecord& record = candidate->record;
+            const bool bound = rebuild.original == OriginalState::same && !rebuild.generated && !record.generated
+                && rebuild.originalFingerprint;
+            fields.id = id;
+            fields.actor = actor;
+            fields.openReport = reply.inventory;
+            if (bound) {
+                fields.path = rebuild.originalFingerprint->path;
+                fields.identity = rebuild.originalFingerprint;
+                fields.recoveredOriginal = rebuild.originalFingerprint;
+            } else {
+                fields.recoveredTitle = record.title;
+            }
+            fields.recoveredGenerated = rebuild.generated || record.generated;
+            fields.format = record.documentFormat;
+            fields.openedFormat = record.documentFormat;
+            fields.actorHasDocument = true;
+            auto session = std::make_shared<DocumentSession>(shared_from_this(), reply.presentation, std::move(fields));
+            return whenSettled(session->writeRecovery(true), m_context.get(),
+                               [session, candidate](const Future<void>&) {
+                                   if (session->recovery().hasRecord())
+                                       candidate->discard();
+                                   else
+                                       candidate->release();
+                                   return session;
+                               });
+        });
+    return whenSettled(opened, m_context.get(), [candidate](const Future<std::shared_ptr<DocumentSession>>& done) {
+        if (done.error()) {
+            candidate->release();
+            std::rethrow_exception(done.error());
+        }
+        return *done.value();
+    });
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,109 @@
+// What every document session shares: the data folders, the save-fault
+// setting of proof runs, the codec handler of the workers, the three timer
+// durations, the timer source and clock (both injected, so tests run on fake
+// time), the thumbnail renderer and the font preparation.
+//
+// Opening is asynchronous: the worker reads the file on its own thread and the
+// session is built on the interface thread when the answer arrives; nothing
+// here waits on a worker.
+#pragma once
+
+#include "core/documents/app_data_dirs.h"
+#include "formats/actor/document_actor.h"
+#include "model/base/future.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellavo::model {
+class Presentation;
+}
+
+namespace pellavo::core {
+
+class DocumentSession;
+struct RecoveryCandidate;
+struct RecoveryRebuild;
+
+// A one-shot timer; destroying or cancelling it before it fires stops it.
+class SessionTimer {
+public:
+    virtual ~SessionTimer() = default;
+    virtual void cancel() = 0;
+};
+
+// The source of one-shot timers; they fire on the interface thread.
+class SessionTimers {
+public:
+    virtual ~SessionTimers() = default;
+    [[nodiscard]] virtual std::unique_ptr<SessionTimer> start(std::chrono::milliseconds delay,
+                                                              std::function<void()> fire) = 0;
+};
+
+// Ordinary single-shot QTimers of the calling thread.
+class QtSessionTimers final : public SessionTimers {
+public:
+    [[nodiscard]] std::unique_ptr<SessionTimer> start(std::chrono::milliseconds delay,
+                                                      std::function<void()> fire) override;
+};
+
+using SessionClock = std::function<QDateTime()>;
+using ThumbnailRenderer =
+    std::function<std::optional<QByteArray>(const model::Presentation& presentation, const QString& format)>;
+using FontPreparation = std::function<void(const model::Presentation& presentation)>;
+
+// Held by shared_ptr (sessions keep it alive).
+class SessionEnvironment : public std::enable_shared_from_this<SessionEnvironment> {
+public:
+    AppDataDirs dirs;
+    bool nativeSafeWrite = false;
+    std::optional<formats::SaveFault> saveFault;
+    formats::DocumentActor::HandlerFactory codecHandler = formats::pellavoCodecHandler;
+    std::chrono::milliseconds recoveryDelay{15000};
+    std::chrono::milliseconds recoveryDeadline{60000};
+    std::chrono::milliseconds autosaveDelay{30000};
+    std::shared_ptr<SessionTimers> timers = std::make_shared<QtSessionTimers>();
+    SessionClock clock = [] { return QDateTime::currentDateTimeUtc(); };
+    ThumbnailRenderer thumbnailRenderer;
+    FontPreparation fontPreparation;
+
+    SessionEnvironment();
+    ~SessionEnvironment();
+    SessionEnvironment(const SessionEnvironment&) = delete;
+    SessionEnvironment& operator=(const SessionEnvironment&) = delete;
+
+    // Opens a package file into a session. Fails with SessionOpenException
+    // when the worker refuses it (the worker is closed), or with the error of
+    // the recovery folder.
+    [[nodiscard]] model::Future<std::shared_ptr<DocumentSession>> openPath(const QString& path, const QString& id);
+    // A new untitled document ("odp", no path, no package yet). Throws what
+    // opening the recovery folder throws.
+    [[nodiscard]] std::shared_ptr<DocumentSession> createNew(const model::Presentation& presentation,
+                                                             const QString& id);
+    // Opens a rebuilt recovery copy under a new session id and writes its first
+    // copy at once; the candidate is discarded only when that copy exists,
+    // else only released.
+    [[nodiscard]] model::Future<std::shared_ptr<DocumentSession>> openRecovered(
+        std::shared_ptr<RecoveryCandidate> candidate, const RecoveryRebuild& rebuild);
+
+    // A document worker whose saves journal under `id`.
+    [[nodiscard]] std::shared_ptr<formats::DocumentActor> spawnWorker(const QString& id) const;
+    // Runs the font preparation; its errors are ignored.
+    void prepareFonts(const model::Presentation& presentation) const;
+    // "s" + the time in microseconds in base 36 + 6 random characters of a-z, 0-9.
+    [[nodiscard]] QString newSessionId() const;
+
+    // Closes a worker off the interface thread (closing waits for its queue).
+    static void closeWorker(std::shared_ptr<formats::DocumentActor> actor);
+
+private:
+    std::unique_ptr<QObject> m_context;
+};
+
+} // namespace pellavo::core

@@ -1,0 +1,283 @@
+#include "core/tests/session_support.h"
+
+#include "formats/codec/actor_failure.h"
+#include "formats/package/package.h"
+#include "model/media/media_item.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace document_session_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+TEST(DocumentSession, ANewDocumentSavesIntoAPackageAndReopensClean)
+{
+    SessionFixture f;
+    auto session = f.env->createNew(model::blankPresentation(), f.newId());
+    EXPECT_EQ(session->format(), QStringLiteral("odp"));
+    EXPECT_FALSE(session->actorHasDocument());
+    EXPECT_EQ(await(session->save()), SaveAttempt::needsDestination);
+
+    SessionFixture::type(*session);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    // The extension decides the format, in any case.
+    EXPECT_EQ(await(session->save(f.path(QStringLiteral("new.PPTX")))), SaveAttempt::saved);
+    EXPECT_EQ(session->format(), QStringLiteral("pptx"));
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    EXPECT_TRUE(session->actorHasDocument());
+    EXPECT_EQ(session->path(), f.path(QStringLiteral("new.PPTX")));
+    EXPECT_EQ(session->identity(), FileFingerprint::of(f.path(QStringLiteral("new.PPTX"))));
+    EXPECT_FALSE(session->openedFormat()); // a new document never autosaves
+    await(session->close());
+
+    auto reopened = f.open(f.path(QStringLiteral("new.PPTX")));
+    EXPECT_EQ(reopened->status(), SaveStatus::clean);
+    EXPECT_EQ(reopened->openedFormat(), QStringLiteral("pptx"));
+    EXPECT_EQ(reopened->openedExtension(), QStringLiteral("pptx"));
+    await(reopened->close());
+}
+
+TEST(DocumentSession, ATemplateOpensUntitledAndAPlainSaveAsksWhereTo)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const QString potx = f.path(QStringLiteral("DECK.POTX"));
+    ASSERT_TRUE(QFile::copy(deck, potx));
+    auto session = f.open(potx);
+    EXPECT_FALSE(session->path());
+    EXPECT_FALSE(session->identity());
+    EXPECT_FALSE(session->openedFormat());
+    EXPECT_EQ(session->openedExtension(), QStringLiteral("potx"));
+    SessionFixture::type(*session);
+    EXPECT_EQ(await(session->save()), SaveAttempt::needsDestination);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    await(session->close());
+}
+
+TEST(DocumentSession, AFileTheWorkerRefusesThrowsTheMappedProblem)
+{
+    SessionFixture f;
+    writeFile(f.path(QStringLiteral("junk.pptx")), "not a zip at all");
+    try {
+        (void)f.open(f.path(QStringLiteral("junk.pptx")));
+        FAIL() << "opened a file that is no package";
+    } catch (const SessionOpenException& e) {
+        EXPECT_EQ(e.problem().kind, SessionProblemKind::rejected);
+    }
+    try {
+        (void)f.open(f.path(QStringLiteral("missing.pptx")));
+        FAIL() << "opened a missing file";
+    } catch (const SessionOpenException& e) {
+        EXPECT_EQ(e.problem().kind, SessionProblemKind::fileUnavailable);
+    }
+    EXPECT_EQ(DocumentSession::openCount(), 0);
+}
+
+TEST(DocumentSession, SavesInPlaceAndTwoSavesAtOnceAnswerBusy)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    SessionFixture::type(*session);
+    auto first = session->save();
+    auto second = session->save();
+    EXPECT_EQ(await(second), SaveAttempt::busy);
+    EXPECT_EQ(await(first), SaveAttempt::saved);
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    EXPECT_EQ(session->identity(), FileFingerprint::of(*session->path()));
+    EXPECT_FALSE(session->changedOnDisk());
+    await(session->close());
+}
+
+TEST(DocumentSession, AnotherProgramsChangeIsSeenAndRefusedByAPlainSave)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    EXPECT_FALSE(session->changedOnDisk());
+
+    // Same size, other central directory: only the index tells.
+    QByteArray bytes = fileBytes(deck);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    bytes[central + 12] = char(bytes[central + 12] ^ 0x01); // the first entry's modification time
+    writeFile(deck, bytes);
+    EXPECT_TRUE(session->changedOnDisk());
+
+    SessionFixture::type(*session);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    ASSERT_TRUE(session->problem());
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::changedOnDisk);
+    EXPECT_EQ(session->status(), SaveStatus::failed);
+
+    QFile::remove(deck);
+    EXPECT_TRUE(session->changedOnDisk());
+    await(session->close());
+}
+
+TEST(DocumentSession, AFailedSaveStaysFailedWhileTypingAndCleanWhenUndoneToSaved)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.pptx")));
+    f.env->saveFault = formats::SaveFault::parse(QStringLiteral("3:throw"));
+    SessionFixture::type(*session);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    ASSERT_TRUE(session->problem());
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::saveFailed);
+    EXPECT_EQ(session->problem()->reason, formats::SaveFailureReason::injected);
+    EXPECT_TRUE(session->hasUnsavedChanges());
+
+    SessionFixture::type(*session, QStringLiteral(" more"));
+    EXPECT_EQ(session->status(), SaveStatus::failed);
+    session->state().undo();
+    session->state().undo();
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    ASSERT_TRUE(session->problem()); // the failure stays shown
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::saveFailed);
+    await(session->close());
+}
+
+TEST(DocumentSession, AFailureAfterTheSwapOfAPlainSaveLeavesNothingDirty)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    f.env->saveFault = formats::SaveFault::parse(QStringLiteral("7:throw")); // verifyInPlace
+    SessionFixture::type(*session);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    EXPECT_EQ(session->status(), SaveStatus::failed);
+    EXPECT_EQ(session->problem()->step, formats::SaveStep::verifyInPlace);
+    EXPECT_TRUE(session->state().changedIds().isEmpty());
+    // The identity follows the file that was written.
+    EXPECT_EQ(session->identity(), FileFingerprint::of(*session->path()));
+    EXPECT_FALSE(session->changedOnDisk());
+    await(session->close());
+}
+
+TEST(DocumentSession, ADuplicateWhoseBaseLostAnEntryFailsVerifying)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    EXPECT_EQ(await(session->duplicate(f.path(QStringLiteral("dup.pptx")))), std::nullopt);
+    EXPECT_TRUE(FileFingerprint::of(f.path(QStringLiteral("dup.pptx"))));
+
+    // Rewrite the file without one of the entries the staging copies from it.
+    {
+        formats::Package package = formats::openPackageFile(deck);
+        std::vector<formats::PlannedEntry> kept;
+        for (const formats::ZipEntry& entry : package.index().entries())
+            if (entry.name != QLatin1StringView("docProps/app.xml"))
+                kept.emplace_back(formats::CopiedEntry{package.index(), entry});
+        ASSERT_EQ(kept.size() + 1, package.index().entries().size());
+        const QString stripped = f.path(QStringLiteral("stripped.pptx"));
+        (void)formats::SafePackageWriter::write(stripped, kept);
+        package.close();
+        ASSERT_TRUE(QFile::remove(deck));
+        ASSERT_TRUE(QFile::rename(stripped, deck));
+    }
+    const auto problem = await(session->duplicate(f.path(QStringLiteral("dup2.pptx"))));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, SessionProblemKind::saveFailed);
+    EXPECT_EQ(problem->reason, formats::SaveFailureReason::verifyFailed);
+    EXPECT_EQ(problem->step, formats::SaveStep::writeTemporary);
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("dup2.pptx"))));
+    await(session->close());
+}
+
+TEST(DocumentSession, ACopyInAnotherFormatLeavesTheSessionAsItWas)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    SessionFixture::type(*session);
+    const auto path = session->path();
+    const auto identity = session->identity();
+    const auto answer = await(session->saveCopy(f.path(QStringLiteral("copy.pptx")), QStringLiteral("pptx")));
+    EXPECT_FALSE(answer.first);
+    EXPECT_TRUE(FileFingerprint::of(f.path(QStringLiteral("copy.pptx"))));
+    EXPECT_EQ(session->path(), path);
+    EXPECT_EQ(session->identity(), identity);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    EXPECT_FALSE(session->state().changedIds().isEmpty());
+    // The copy journal is gone once the copy is written.
+    EXPECT_TRUE(QDir(f.env->dirs.savesDir()).entryList(QDir::Files).isEmpty());
+    await(session->close());
+}
+
+TEST(DocumentSession, ClosingDeletesTheRecoveryFolderAndTwiceIsHarmless)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.pptx")));
+    const QString folder = f.recoveryFolder(*session);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/session.lock")).isFile());
+    const int open = DocumentSession::openCount();
+    auto first = session->close();
+    auto second = session->close();
+    await(first);
+    await(second);
+    EXPECT_TRUE(session->closed());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(DocumentSession::openCount(), open - 1);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+}
+
+TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    ASSERT_TRUE(QFile::copy(deck, f.path(QStringLiteral("m.pptm"))));
+    auto session = f.open(f.path(QStringLiteral("m.pptm")));
+    const auto report = session->macroReport(QStringLiteral("/x/X.PPTX"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->losses().size(), 1u);
+    EXPECT_EQ(report->losses().front().kind, QStringLiteral("macro"));
+    EXPECT_FALSE(session->macroReport(QStringLiteral("/x/X.pptm")));
+    await(session->close());
+}
+
+} // namespace document_session_test
+
+namespace document_session_media_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+TEST(DocumentSessionMedia, PendingBytesAreWaitedForAndFailuresStoreNothing)
+{
+    SessionFixture f;
+    auto session = f.env->createNew(model::blankPresentation(), f.newId());
+    model::Promise<std::optional<QByteArray>> later;
+    model::Promise<std::optional<QByteArray>> broken;
+    session->addPendingMedia(QStringLiteral("i_a"), later.future());
+    session->addPendingMedia(QStringLiteral("i_b"), broken.future());
+    const auto item = model::makeRef<model::MediaItem>(QStringLiteral("i_a"), model::MediaKind::image,
+                                                       QStringLiteral("image/png"), 3, QString(64, u'0'),
+                                                       model::MediaSource{model::MediaSourceKind::package,
+                                                                          QStringLiteral("media/a.png")});
+    auto bytes = session->mediaBytes(*item);
+    auto idle = session->awaitPendingMedia();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bytes.isDone());
+    EXPECT_FALSE(idle.isDone());
+    later.complete(QByteArray("png"));
+    EXPECT_EQ(await(bytes), QByteArray("png"));
+    EXPECT_FALSE(idle.isDone());
+    broken.fail(std::runtime_error("the picture could not be read"));
+    await(idle);
+
+    // Only media the document still uses travel with a save.
+    EXPECT_TRUE(session->mediaForSave(session->state().current()).empty());
+    const auto item2 = model::makeRef<model::MediaItem>(
+        QStringLiteral("i_a"), model::MediaKind::image, QStringLiteral("image/png"), 3, QString(64, u'0'),
+        model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("i_a")});
+    session->state().apply(model::Change({{QStringLiteral("i_a"), nullptr, item2}},
+                                         model::ChangeName(model::EditName::typing)));
+    const formats::MediaMap media = session->mediaForSave(session->state().current());
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media.begin()->first, QStringLiteral("i_a"));
+    await(session->close());
+}
+
+} // namespace document_session_media_test

@@ -1,0 +1,93 @@
+#include "core/documents/recovery_record.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace recovery_record_test {
+
+using namespace pellavo::core;
+
+namespace {
+
+RecoveryRecord sample()
+{
+    RecoveryRecord r;
+    r.session = QStringLiteral("sabcdef1");
+    r.title = QStringLiteral("Relatório.pptx");
+    r.documentFormat = QStringLiteral("pptx");
+    r.original = FileFingerprint{QStringLiteral("/docs/Relatório.pptx"), 1234, QString(64, u'a')};
+    r.changes = 7;
+    r.instant = QDateTime::fromMSecsSinceEpoch(1'800'000'000'123, Qt::UTC);
+    r.generation = 3;
+    r.entries = {
+        RecoveryEntry{QStringLiteral("[Content_Types].xml"), false, 10, 99, RecoveryEntry::Origin::original,
+                      QStringLiteral("base/0.bin")},
+        RecoveryEntry{QStringLiteral("ppt/media/big.png"), true, 5242880, 7, RecoveryEntry::Origin::original,
+                      std::nullopt},
+        RecoveryEntry{QStringLiteral("ppt/slides/slide1.xml"), false, 20, 4294967295u, RecoveryEntry::Origin::folder,
+                      QStringLiteral("g3/2.bin")},
+    };
+    return r;
+}
+
+QByteArray replaced(QByteArray json, const char* from, const char* to)
+{
+    const qsizetype at = json.indexOf(from);
+    EXPECT_GE(at, 0) << from;
+    return json.replace(at, qsizetype(strlen(from)), to);
+}
+
+} // namespace
+
+TEST(RecoveryRecord, WritesTheFixedKeyOrderAndReadsItBack)
+{
+    const RecoveryRecord r = sample();
+    const QByteArray json = r.toJson();
+    EXPECT_TRUE(json.startsWith("{\n \"formato\": \"pellavo-recuperacao\",\n \"versao\": 1,\n \"sessao\""));
+    EXPECT_LT(json.indexOf("\"original\""), json.indexOf("\"mudancas\""));
+    EXPECT_TRUE(json.contains("\"instante\": \"2027-01-15T08:00:00.123Z\""));
+    EXPECT_FALSE(json.contains("\"gerado\""));
+    EXPECT_FALSE(json.contains("\"origem\": {"));
+    EXPECT_EQ(RecoveryRecord::fromJson(json), r);
+
+    RecoveryRecord generated = r;
+    generated.generated = true;
+    generated.original.reset();
+    generated.origin = FileFingerprint{QStringLiteral("/o.pptx"), 5, QStringLiteral("b")};
+    const QByteArray g = generated.toJson();
+    EXPECT_TRUE(g.contains("\"original\": null"));
+    EXPECT_TRUE(g.contains("\"gerado\": true"));
+    EXPECT_EQ(RecoveryRecord::fromJson(g), generated);
+}
+
+TEST(RecoveryRecord, AnythingOutOfFormRefusesTheWholeRecord)
+{
+    const QByteArray json = sample().toJson();
+    const std::vector<std::pair<const char*, const char*>> breaks = {
+        {"\"versao\": 1", "\"versao\": 2"},
+        {"\"g3/2.bin\"", "\"../x.bin\""},
+        {"\"base/0.bin\"", "\"base/../../etc/passwd\""},
+        {"\"arquivo\": \"g3/2.bin\"", "\"nada\": 0"}, // "pasta" without "arquivo"
+        {"\"origem\": \"pasta\"", "\"origem\": \"outra\""},
+        {"\"mudancas\": 7", "\"mudancas\": \"7\""},
+        {"\"instante\": \"2027", "\"instante\": \"ontem"},
+        {"\"formato\": \"pellavo-recuperacao\"", "\"formato\": \"outro\""},
+        {"\"guardada\": true", "\"guardada\": \"true\""},
+    };
+    for (const auto& [from, to] : breaks)
+        EXPECT_FALSE(RecoveryRecord::fromJson(replaced(json, from, to))) << to;
+    EXPECT_FALSE(RecoveryRecord::fromJson("[]"));
+    EXPECT_FALSE(RecoveryRecord::fromJson("{"));
+}
+
+TEST(RecoveryRecord, AnInvalidOriginalReadsAsNone)
+{
+    const QByteArray json = sample().toJson();
+    const auto withoutSize = RecoveryRecord::fromJson(replaced(json, "\"tamanho\": 1234", "\"tamanho\": \"1234\""));
+    ASSERT_TRUE(withoutSize);
+    EXPECT_FALSE(withoutSize->original);
+    EXPECT_EQ(withoutSize->entries.size(), 3u);
+}
+
+} // namespace recovery_record_test

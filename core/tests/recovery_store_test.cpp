@@ -1,0 +1,192 @@
+#include "core/tests/session_support.h"
+
+#include "core/documents/recovery_store.h"
+#include "core/documents/session_lock.h"
+#include "formats/digest/sha256_sink.h"
+#include "formats/package/package.h"
+#include "formats/package/save_journal.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace recovery_store_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+namespace {
+
+QString folderOf(const SessionFixture& f, const QString& id)
+{
+    return f.env->dirs.recoveryDir() + u'/' + id;
+}
+
+// A recovery folder with a one-entry record of `session`, written at `instant`.
+void plantFolder(const SessionFixture& f, const QString& name, const QString& session, const QDateTime& instant)
+{
+    RecoveryRecord record;
+    record.session = session;
+    record.documentFormat = QStringLiteral("odp");
+    record.instant = instant;
+    record.generation = 1;
+    record.entries.push_back(RecoveryEntry{QStringLiteral("content.xml"), false, 3, 0x352441c2,
+                                           RecoveryEntry::Origin::folder, QStringLiteral("g1/0.bin")});
+    writeFile(folderOf(f, name) + QStringLiteral("/g1/0.bin"), "abc");
+    writeFile(folderOf(f, name) + QStringLiteral("/recovery.json"), record.toJson());
+}
+
+QDateTime at(int seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + seconds * 1000LL, Qt::UTC);
+}
+
+// A session on the deck with one edit copied into its recovery folder, then
+// "killed": its worker and lock go, its folder stays.
+QString crashedCopy(SessionFixture& f, const QString& deck)
+{
+    auto session = f.open(deck);
+    SessionFixture::type(*session, QStringLiteral("recovered words"));
+    await(session->writeRecovery());
+    const QString id = session->id();
+    // What a crash leaves: drop the session without closing it.
+    session.reset();
+    return id;
+}
+
+} // namespace
+
+TEST(RecoveryStore, TheScanOffersOwnUnlockedFoldersNewestFirstAndLeavesOthersAlone)
+{
+    SessionFixture f;
+    plantFolder(f, QStringLiteral("solder01"), QStringLiteral("solder01"), at(10));
+    plantFolder(f, QStringLiteral("snewer01"), QStringLiteral("snewer01"), at(20));
+    plantFolder(f, QStringLiteral("sforeign1"), QStringLiteral("someoneelse"), at(30));
+    plantFolder(f, QStringLiteral("S1234567"), QStringLiteral("S1234567"), at(40));
+    plantFolder(f, QStringLiteral("s12345"), QStringLiteral("s12345"), at(40));
+    plantFolder(f, QStringLiteral("slocked01"), QStringLiteral("slocked01"), at(50));
+    plantFolder(f, QStringLiteral("sopen0001"), QStringLiteral("sopen0001"), at(60));
+    writeFile(folderOf(f, QStringLiteral("sempty01")) + QStringLiteral("/session.lock"), "");
+    auto holder = SessionLock::acquire(folderOf(f, QStringLiteral("slocked01")) + QStringLiteral("/session.lock"));
+
+    const auto candidates = RecoveryStore::scan(f.env->dirs, {QStringLiteral("sopen0001")});
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0]->record.session, QStringLiteral("snewer01"));
+    EXPECT_EQ(candidates[1]->record.session, QStringLiteral("solder01"));
+    for (const char* kept : {"S1234567", "s12345", "slocked01", "sopen0001", "solder01", "snewer01"})
+        EXPECT_TRUE(QFileInfo::exists(folderOf(f, QString::fromLatin1(kept)) + QStringLiteral("/recovery.json")))
+            << kept;
+    EXPECT_FALSE(QFileInfo::exists(folderOf(f, QStringLiteral("sforeign1"))));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(f, QStringLiteral("sempty01"))));
+
+    // Offered folders stay locked until released; discard removes them.
+    EXPECT_FALSE(SessionLock::tryAcquire(candidates[0]->folder + QStringLiteral("/session.lock")));
+    candidates[0]->release();
+    EXPECT_TRUE(SessionLock::tryAcquire(candidates[0]->folder + QStringLiteral("/session.lock")));
+    candidates[1]->discard();
+    EXPECT_FALSE(QFileInfo::exists(candidates[1]->folder));
+}
+
+TEST(RecoveryStore, ASaveCompletedAfterTheCopyMakesTheCopyStale)
+{
+    SessionFixture f;
+    plantFolder(f, QStringLiteral("sstale001"), QStringLiteral("sstale001"), at(10));
+    plantFolder(f, QStringLiteral("sfresh001"), QStringLiteral("sfresh001"), at(30));
+    const QString dest = f.writeDeck(QStringLiteral("deck.odp"));
+    const QString digest = formats::sha256OfFile(dest);
+    for (const char* id : {"sstale001", "sfresh001"}) {
+        const formats::JournalRecord record{QString::fromLatin1(id), dest, dest + QStringLiteral(".part"), at(20),
+                                            digest, false, std::nullopt};
+        writeFile(f.env->dirs.journalFile(QString::fromLatin1(id)), record.toJson());
+    }
+    writeFile(f.env->dirs.savePauseFile(), "PAUSA SavePoint(flush)");
+
+    const DocumentsStartupReport report = DocumentsStartupReport::collect(f.env->dirs, {});
+    ASSERT_EQ(report.repairs.size(), 2u);
+    EXPECT_EQ(report.repairs[0].outcome, formats::JournalOutcome::newInPlace);
+    ASSERT_EQ(report.candidates.size(), 1u);
+    EXPECT_EQ(report.candidates[0]->record.session, QStringLiteral("sfresh001"));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(f, QStringLiteral("sstale001"))));
+    EXPECT_FALSE(QFileInfo::exists(f.env->dirs.savePauseFile()));
+}
+
+TEST(RecoveryStore, AnUnchangedOriginalRebuildsTheCopyWholeAndOpensBound)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const QString id = crashedCopy(f, deck);
+    const auto report = DocumentsStartupReport::collect(f.env->dirs, {});
+    ASSERT_EQ(report.candidates.size(), 1u);
+    const auto candidate = report.candidates[0];
+    EXPECT_EQ(candidate->record.session, id);
+
+    const RecoveryRebuild rebuild = await(candidate->rebuild(f.env->dirs.stageDir()));
+    EXPECT_EQ(rebuild.original, OriginalState::same);
+    EXPECT_TRUE(rebuild.lost.isEmpty());
+    EXPECT_EQ(rebuild.path, f.env->dirs.stageDir() + u'/' + id + QStringLiteral("-recuperada.pptx"));
+
+    auto session = await(f.env->openRecovered(candidate, rebuild));
+    EXPECT_EQ(session->path(), deck);
+    EXPECT_EQ(session->recoveredOriginal(), FileFingerprint::of(deck));
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    EXPECT_FALSE(QFileInfo::exists(candidate->folder)); // its copy now lives in the new session's folder
+    EXPECT_TRUE(session->recovery().hasRecord());
+
+    // Bound: a plain save goes to the original, and refuses it once it changed.
+    QByteArray bytes = fileBytes(deck);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    bytes[central + 12] = char(bytes[central + 12] ^ 0x01);
+    writeFile(deck, bytes);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::changedOnDisk);
+    await(session->close());
+}
+
+TEST(RecoveryStore, AMissingOriginalRebuildsFromStoredCopiesAndNamesWhatIsLost)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const QString id = crashedCopy(f, deck);
+    ASSERT_TRUE(QFile::remove(deck));
+
+    const QString folder = folderOf(f, id);
+    auto record = RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json")));
+    ASSERT_TRUE(record);
+    // A picture and an XML entry whose bytes only the original had.
+    record->entries.push_back(RecoveryEntry{QStringLiteral("ppt/media/P.JPG"), true, 10, 1,
+                                            RecoveryEntry::Origin::original, std::nullopt});
+    record->entries.push_back(RecoveryEntry{QStringLiteral("ppt/lost.xml"), false, 10, 1,
+                                            RecoveryEntry::Origin::original, std::nullopt});
+    writeFile(folder + QStringLiteral("/recovery.json"), record->toJson());
+
+    const auto candidates = RecoveryStore::scan(f.env->dirs, {});
+    ASSERT_EQ(candidates.size(), 1u);
+    const RecoveryRebuild rebuild = await(candidates[0]->rebuild(f.env->dirs.stageDir()));
+    EXPECT_EQ(rebuild.original, OriginalState::missing);
+    EXPECT_EQ(rebuild.lost, QStringList({QStringLiteral("ppt/media/P.JPG"), QStringLiteral("ppt/lost.xml")}));
+    EXPECT_EQ(rebuild.placeholders, QStringList({QStringLiteral("ppt/media/P.JPG")}));
+    EXPECT_EQ(recoveryPlaceholderPng().size(), 67);
+
+    formats::Package package = formats::openPackageFile(rebuild.path);
+    EXPECT_EQ(package.readBytes(QStringLiteral("ppt/media/P.JPG")), recoveryPlaceholderPng());
+    EXPECT_FALSE(package.contains(QStringLiteral("ppt/lost.xml")));
+    package.close();
+
+    // The document itself came back from the "base" and generation copies.
+    auto session = await(f.env->openRecovered(candidates[0], rebuild));
+    EXPECT_FALSE(session->path());
+    EXPECT_EQ(session->recoveredTitle(), QStringLiteral("deck.pptx"));
+    EXPECT_EQ(await(session->save()), SaveAttempt::needsDestination);
+    EXPECT_EQ(await(session->save(f.path(QStringLiteral("saved.pptx")))), SaveAttempt::saved);
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    EXPECT_FALSE(session->recoveredTitle());
+    await(session->close());
+
+    // Locating the file by hand always counts as changed.
+    const QString copy = f.path(QStringLiteral("saved.pptx"));
+    const auto again = RecoveryCandidate::rebuildNow(folder, *record, f.env->dirs.stageDir(), copy);
+    EXPECT_EQ(again.original, OriginalState::changed);
+}
+
+} // namespace recovery_store_test

@@ -1,0 +1,188 @@
+#include "core/tests/session_support.h"
+
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/recovery_writer.h"
+#include "core/documents/session_lock.h"
+#include "formats/package/package.h"
+#include "formats/package/safe_write.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace recovery_writer_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+namespace {
+
+constexpr const char* kBigPicture = "ppt/media/big.png";
+
+// The fixture deck with a 5 MiB picture and a small one added.
+QString deckWithPictures(SessionFixture& f, const QString& name)
+{
+    const QString deck = f.writeDeck(QStringLiteral("plain-") + name);
+    formats::Package package = formats::openPackageFile(deck);
+    std::vector<formats::PlannedEntry> entries;
+    for (const formats::ZipEntry& entry : package.index().entries())
+        entries.emplace_back(formats::CopiedEntry{package.index(), entry});
+    entries.emplace_back(formats::NewEntry{QString::fromLatin1(kBigPicture), QByteArray(5 * 1024 * 1024, 'p'), true, std::nullopt});
+    entries.emplace_back(formats::NewEntry{QStringLiteral("ppt/media/small.png"), QByteArray(1000, 's'), true, std::nullopt});
+    const QString out = f.path(name);
+    (void)formats::SafePackageWriter::write(out, entries);
+    package.close();
+    return out;
+}
+
+// The package as a save would stage it: every entry unchanged but `changed`.
+formats::StagedPackage stagedFrom(const QString& path, const QString& changed, const QByteArray& bytes)
+{
+    formats::Package package = formats::openPackageFile(path);
+    formats::StagedPackage staged;
+    staged.sourcePath = path;
+    for (const formats::ZipEntry& entry : package.index().entries()) {
+        if (entry.name == changed)
+            staged.entries.push_back(formats::StagedEntry{entry.name, bytes, std::nullopt, bytes.size(), false});
+        else
+            staged.entries.push_back(formats::StagedEntry{entry.name, std::nullopt, entry.crc32,
+                                                          entry.uncompressedSize, entry.method == 0});
+    }
+    package.close();
+    return staged;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+RecoveryCopyRequest copyOf(const formats::StagedPackage& staged, const std::optional<FileFingerprint>& original,
+                           int64_t changes)
+{
+    RecoveryCopyRequest copy;
+    copy.started = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + changes, Qt::UTC);
+    copy.format = QStringLiteral("pptx");
+    copy.original = original;
+    copy.staged = staged;
+    copy.title = QStringLiteral("deck.pptx");
+    copy.changes = changes;
+    return copy;
+}
+
+} // namespace
+
+TEST(RecoveryWriter, CopiesChangedEntriesPerGenerationAndUnchangedOnesOnceIntoBase)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const auto original = FileFingerprint::of(deck);
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter01"));
+    const QString folder = writer->folder();
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+
+    const auto first = RecoveryWriter::writeGeneration(folder, QStringLiteral("swriter01"), 1,
+                                                       copyOf(stagedFrom(deck, changed, "<a/>"), original, 1), {});
+    const RecoveryRecord& r1 = first.record;
+    formats::Package package = formats::openPackageFile(deck);
+    ASSERT_EQ(r1.entries.size(), package.index().entries().size());
+    package.close();
+    for (const RecoveryEntry& e : r1.entries) {
+        if (e.name == changed) {
+            EXPECT_EQ(e.origin, RecoveryEntry::Origin::folder);
+            EXPECT_TRUE(e.file->startsWith(QStringLiteral("g1/")));
+            EXPECT_EQ(fileBytes(folder + u'/' + *e.file), QByteArray("<a/>"));
+        } else if (e.name == QLatin1StringView(kBigPicture)) {
+            EXPECT_EQ(e.origin, RecoveryEntry::Origin::original);
+            EXPECT_FALSE(e.file); // too large for a raw copy: the original must supply it
+        } else {
+            ASSERT_TRUE(e.file) << e.name.toStdString();
+            EXPECT_TRUE(e.file->startsWith(QStringLiteral("base/")));
+        }
+    }
+    EXPECT_FALSE(r1.origin); // the base is the original
+    EXPECT_EQ(RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json"))), r1);
+    const QStringList base = filesIn(folder + QStringLiteral("/base"));
+
+    // The next generation reuses "base" and drops g1 only once its own record is in place.
+    const auto second = RecoveryWriter::writeGeneration(folder, QStringLiteral("swriter01"), 2,
+                                                        copyOf(stagedFrom(deck, changed, "<b/>"), original, 2),
+                                                        first.cache);
+    EXPECT_EQ(second.cache, first.cache);
+    EXPECT_EQ(filesIn(folder + QStringLiteral("/base")), base);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/g1")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/g2")).isDir());
+
+    // A write that fails before its record leaves the last record whole.
+    writeFile(folder + QStringLiteral("/g3"), "in the way");
+    EXPECT_ANY_THROW((void)RecoveryWriter::writeGeneration(folder, QStringLiteral("swriter01"), 3,
+                                                           copyOf(stagedFrom(deck, changed, "<c/>"), original, 3),
+                                                           second.cache));
+    const auto kept = RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->generation, 2);
+    for (const RecoveryEntry& e : kept->entries) {
+        if (e.file) {
+            EXPECT_TRUE(QFileInfo::exists(folder + u'/' + *e.file)) << e.file->toStdString();
+        }
+    }
+    await(writer->close());
+}
+
+TEST(RecoveryWriter, ANewBaseTakesUnusedNumbersAndDropsTheOldCopiesAfterItsRecord)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const QString moved = f.path(QStringLiteral("moved.pptx"));
+    ASSERT_TRUE(QFile::copy(deck, moved));
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter02"));
+    const QString folder = writer->folder();
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const auto first = RecoveryWriter::writeGeneration(folder, QStringLiteral("swriter02"), 1,
+                                                       copyOf(stagedFrom(deck, changed, "<a/>"), FileFingerprint::of(deck), 1),
+                                                       {});
+    const QStringList oldBase = filesIn(folder + QStringLiteral("/base"));
+
+    // Another base (a save to a new path): the cache restarts, the numbers do not.
+    const auto second = RecoveryWriter::writeGeneration(
+        folder, QStringLiteral("swriter02"), 2, copyOf(stagedFrom(moved, changed, "<b/>"), FileFingerprint::of(moved), 2),
+        {});
+    QStringList newNames;
+    for (const auto& [name, stored] : second.cache)
+        newNames.push_back(stored.file.mid(5));
+    for (const QString& name : newNames)
+        EXPECT_FALSE(oldBase.contains(name)) << name.toStdString();
+    newNames.sort();
+    QStringList now = filesIn(folder + QStringLiteral("/base"));
+    now.sort();
+    EXPECT_EQ(now, newNames); // the superseded copies went
+    await(writer->close());
+}
+
+TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
+{
+    SessionFixture f;
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter03"));
+    const QString folder = writer->folder();
+    // The folder is locked against everyone else.
+    EXPECT_FALSE(SessionLock::tryAcquire(folder + QStringLiteral("/session.lock")));
+    EXPECT_THROW((void)RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter03")), std::system_error);
+
+    formats::StagedPackage staged;
+    staged.entries.push_back(formats::StagedEntry{QStringLiteral("a.xml"), QByteArray("<a/>"), std::nullopt, 4, false});
+    const RecoveryRecord record = await(writer->write(copyOf(staged, std::nullopt, 1)));
+    EXPECT_EQ(record.generation, 1);
+    EXPECT_TRUE(writer->hasRecord());
+    writer->clear();
+    EXPECT_FALSE(writer->hasRecord());
+    await(writer->settled());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("session.lock")}));
+    EXPECT_EQ(await(writer->write(copyOf(staged, std::nullopt, 2))).generation, 2);
+
+    await(writer->close());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_THROW((void)await(writer->write(copyOf(staged, std::nullopt, 3))), std::logic_error);
+}
+
+} // namespace recovery_writer_test

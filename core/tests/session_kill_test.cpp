@@ -1,0 +1,250 @@
+// A real child process (bench/session_drive) edits, saves and copies a deck and
+// is SIGKILLed at every save fault point and at seeded moments; the next start
+// ("session_drive recover") must find the file whole and the newest copy back.
+//
+// The default run is short; PELLAVO_KILL_TEST_SECONDS=3600 runs it for an hour,
+// PELLAVO_KILL_TEST_CORPUS=1 adds the shared PPTX and ODP corpora, and
+// PELLAVO_SESSION_DRIVE names the driver to run.
+#include "core/tests/session_support.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <random>
+
+namespace session_kill_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+namespace {
+
+// The environment may name another build of the driver (a copy kept apart for a long run).
+#ifdef PELLAVO_SESSION_DRIVE
+const QString kDrive = qEnvironmentVariable("PELLAVO_SESSION_DRIVE", QStringLiteral(PELLAVO_SESSION_DRIVE));
+#else
+const QString kDrive = qEnvironmentVariable("PELLAVO_SESSION_DRIVE");
+#endif
+
+struct Line {
+    QString event;
+    QString digest;
+};
+
+std::vector<Line> parse(const QByteArray& text)
+{
+    std::vector<Line> lines;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList parts = line.split(u' ');
+        lines.push_back(Line{parts.value(0), parts.value(parts.size() > 2 && parts[0] == u"edit" ? 2 : 1)});
+    }
+    return lines;
+}
+
+struct Outcome {
+    int runs = 0;
+    int kills = 0;
+    int failures = 0;
+    int recovered = 0; // kills after which a copy had to come back, and did
+};
+
+class KillRun {
+public:
+    KillRun(const QString& deck, uint64_t seed) : m_seed(seed)
+    {
+        m_file = m_dir.filePath(QStringLiteral("deck.") + QFileInfo(deck).suffix());
+        QFile::copy(deck, m_file);
+        QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("xd")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("xc")));
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env.remove(QStringLiteral("PELLAVO_SAVE_FAULT"));
+    }
+
+    // Runs the drive with `fault` (may be empty), killing it after `killAfterLines`
+    // lines of output when given; then recovers and checks. Adds to `outcome`.
+    void check(const QString& fault, std::optional<int> killAfterLines, Outcome& outcome)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines")
+                         .arg(QFileInfo(m_file).suffix())
+                         .arg(m_seed)
+                         .arg(fault)
+                         .arg(killAfterLines.value_or(-1))
+                         .toStdString());
+        QProcessEnvironment env = m_env;
+        if (!fault.isEmpty())
+            env.insert(QStringLiteral("PELLAVO_SAVE_FAULT"), fault);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(kDrive, {QStringLiteral("run"), QStringLiteral("--seed"), QString::number(m_seed),
+                             QStringLiteral("--steps"), QStringLiteral("8"), m_file});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray output;
+        int lines = 0;
+        bool killedByUs = false;
+        while (child.state() != QProcess::NotRunning) {
+            if (!child.waitForReadyRead(120000) && child.state() != QProcess::NotRunning)
+                break;
+            while (child.canReadLine()) {
+                output += child.readLine();
+                ++lines;
+                if (killAfterLines && lines >= *killAfterLines && !killedByUs) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    killedByUs = true;
+                }
+            }
+        }
+        child.waitForFinished(120000);
+        output += child.readAll();
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        ++outcome.runs;
+        if (killed)
+            ++outcome.kills;
+        const std::vector<Line> run = parse(output);
+        ASSERT_FALSE(run.empty());
+        ASSERT_EQ(run.front().event, QStringLiteral("opened")) << output.toStdString();
+
+        QProcess recovery;
+        recovery.setProcessEnvironment(m_env);
+        recovery.start(kDrive, {QStringLiteral("recover"), m_file});
+        ASSERT_TRUE(recovery.waitForFinished(120000));
+        const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
+        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        if (judge(run, killed, output, report))
+            ++outcome.recovered;
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
+            ++outcome.failures;
+    }
+
+private:
+    // Whether a copy had to come back (and the expectations about it were checked).
+    static bool judge(const std::vector<Line>& run, bool killed, const QByteArray& output, const QByteArray& report)
+    {
+        const std::string context = "run:\n" + output.toStdString() + "recover:\n" + report.toStdString();
+        QString stable;
+        std::optional<QString> inflight;
+        int lastClear = -1;
+        for (int i = 0; i < int(run.size()); ++i) {
+            const Line& l = run[size_t(i)];
+            if (l.event == u"opened" || l.event == u"saved") {
+                stable = l.digest;
+                inflight.reset();
+            } else if (l.event == u"saving") {
+                inflight = l.digest;
+            } else if (l.event == u"savefailed") {
+                inflight.reset();
+            }
+            if (l.event == u"saved" || l.event == u"cleared")
+                lastClear = i;
+        }
+        QString file;
+        QString leftovers;
+        std::optional<Line> recoveredLine;
+        QString recoveredState;
+        QString lost;
+        for (const QByteArray& raw : report.split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(u' ');
+            if (parts[0] == u"file")
+                file = parts.value(1);
+            else if (parts[0] == u"leftovers")
+                leftovers = parts.value(1);
+            else if (parts[0] == u"recovered") {
+                recoveredLine = Line{parts[0], parts.value(1)};
+                recoveredState = parts.value(2);
+                lost = parts.value(3);
+            }
+        }
+        EXPECT_TRUE(file == stable || (inflight && file == *inflight)) << context;
+        EXPECT_EQ(leftovers, QStringLiteral("0")) << context;
+        // A save that reached the file makes older copies stale (they are dropped); when
+        // the saved revision looks like the last stable one, which happened is unknown.
+        const bool holdsInflight = inflight && file == *inflight;
+        if (!killed) {
+            EXPECT_FALSE(recoveredLine) << context; // a closed session leaves no copy
+            return false;
+        }
+        if (holdsInflight)
+            return false;
+        std::optional<QString> lastCopied;
+        int lastCopiedAt = -1;
+        for (int i = lastClear + 1; i < int(run.size()); ++i) {
+            if (run[size_t(i)].event == u"copied") {
+                lastCopied = run[size_t(i)].digest;
+                lastCopiedAt = i;
+            }
+        }
+        if (!lastCopied)
+            return false;
+        QStringList allowed{*lastCopied};
+        for (int i = std::max(lastCopiedAt, lastClear) + 1; i < int(run.size()); ++i)
+            if (run[size_t(i)].event == u"copying")
+                allowed.push_back(run[size_t(i)].digest);
+        EXPECT_TRUE(recoveredLine) << context;
+        if (recoveredLine) {
+            EXPECT_TRUE(allowed.contains(recoveredLine->digest)) << context;
+        }
+        EXPECT_EQ(lost, QStringLiteral("0")) << context;
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    uint64_t m_seed;
+    QProcessEnvironment m_env;
+};
+
+QStringList corpus()
+{
+    QStringList decks;
+    if (qEnvironmentVariableIntValue("PELLAVO_KILL_TEST_CORPUS") == 0)
+        return decks;
+    for (const char* folder : {"pptx-corpus", "odp-corpus"}) {
+        QDirIterator it(QStringLiteral(PELLAVO_SHARED_DATA) + u'/' + QLatin1StringView(folder),
+                        {QStringLiteral("*.pptx"), QStringLiteral("*.odp")}, QDir::Files);
+        while (it.hasNext())
+            decks.push_back(it.next());
+    }
+    decks.sort();
+    return decks;
+}
+
+} // namespace
+
+TEST(SessionKill, AKillAnywhereLeavesTheFileWholeAndTheNewestCopyOffered)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    QStringList decks{f.writeDeck(QStringLiteral("small.pptx")), f.writeDeck(QStringLiteral("small.odp"))};
+    decks += corpus();
+    const int seconds = qEnvironmentVariableIntValue("PELLAVO_KILL_TEST_SECONDS");
+    const char* points[] = {"1", "2", "2.5", "3", "4", "5", "6", "7", "8"};
+    Outcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+    std::mt19937_64 random(48);
+    uint64_t seed = 1;
+    do {
+        for (const QString& deck : decks) {
+            for (const char* point : points) {
+                KillRun(deck, seed++).check(QString::fromLatin1(point) + QStringLiteral(":kill"), std::nullopt, outcome);
+            }
+            for (int moment = 0; moment < 3; ++moment)
+                KillRun(deck, seed++).check(QString(), int(2 + random() % 14), outcome);
+            if (seconds > 0 && clock.elapsed() > seconds * 1000LL)
+                break;
+        }
+    } while (seconds > 0 && clock.elapsed() < seconds * 1000LL);
+    std::printf("kill test: %d runs, %d killed, %d with a copy to bring back, %d failed, %lld s\n", outcome.runs,
+                outcome.kills, outcome.recovered, outcome.failures, clock.elapsed() / 1000);
+    EXPECT_GT(outcome.kills, outcome.runs / 3);
+}
+
+} // namespace session_kill_test

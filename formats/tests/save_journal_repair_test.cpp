@@ -1,0 +1,199 @@
+#include "formats/package/durable_io.h"
+#include "formats/package/safe_write.h"
+#include "formats/package/save_journal.h"
+#include "model/base/sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace save_journal_repair_test {
+
+using namespace pellavo::formats;
+
+namespace {
+
+std::vector<PlannedEntry> deck(const QByteArray& tag)
+{
+    std::vector<PlannedEntry> out;
+    out.emplace_back(NewEntry{QStringLiteral("[Content_Types].xml"), "<Types>" + tag + "</Types>", false, std::nullopt});
+    out.emplace_back(NewEntry{QStringLiteral("ppt/slides/slide1.xml"), "<p:sld>" + tag.repeated(3000) + "</p:sld>", false, std::nullopt});
+    return out;
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Journals : ::testing::Test {
+    QTemporaryDir tmp;
+    QString saves = tmp.filePath(QStringLiteral("saves"));
+    QString docs = tmp.filePath(QStringLiteral("docs"));
+    QString dest = docs + QStringLiteral("/deck.pptx");
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(saves) && QDir().mkpath(docs)); }
+
+    QStringList docsFolder() const { return QDir(docs).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    // Saves `dest` in a child process that SIGKILLs itself at `setting`.
+    void saveKilledAt(const char* setting, const QString& journalFile)
+    {
+        const SaveFault fault = *SaveFault::parse(QString::fromLatin1(setting));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileSaveJournal journal(journalFile, QStringLiteral("sabcdef1"));
+            SafeWriteOptions options;
+            options.journal = &journal;
+            options.fault = saveFaultHook(fault);
+            try {
+                (void)SafePackageWriter::write(dest, deck("new"), options);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << setting;
+    }
+};
+
+} // namespace
+
+TEST_F(Journals, AKilledSaveIsJudgedByWhatItsDestinationHolds)
+{
+    struct Case {
+        const char* setting;
+        bool existed;
+        JournalOutcome outcome;
+        bool orphan;
+    };
+    const Case cases[] = {
+        {"2:kill", false, JournalOutcome::neverWritten, false}, // begun, temporary not yet made
+        {"2.5:kill", false, JournalOutcome::neverWritten, true},
+        {"4:kill", false, JournalOutcome::neverWritten, true},
+        {"4:kill", true, JournalOutcome::oldKept, true}, // digest recorded, old file in place
+        {"7:kill", true, JournalOutcome::newInPlace, false},
+        {"7:kill", false, JournalOutcome::newInPlace, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.existed ? " over an old file" : " of a new file"));
+        for (const QString& name : docsFolder())
+            QFile::remove(docs + u'/' + name);
+        if (c.existed)
+            put(dest, "old bytes");
+        const QString journalFile = saves + QStringLiteral("/sabcdef1.json");
+        saveKilledAt(c.setting, journalFile);
+
+        const std::vector<JournalRepair> repairs = FileSaveJournal::repairAll(saves, {});
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].outcome, c.outcome);
+        EXPECT_EQ(repairs[0].orphanRemoved, c.orphan);
+        EXPECT_FALSE(QFileInfo::exists(journalFile));
+        const QStringList left = docsFolder();
+        EXPECT_EQ(left, c.existed || c.outcome == JournalOutcome::newInPlace ? QStringList{QStringLiteral("deck.pptx")}
+                                                                             : QStringList{});
+        if (c.outcome == JournalOutcome::oldKept) {
+            EXPECT_EQ(bytesOf(dest), QByteArray("old bytes"));
+        }
+    }
+}
+
+TEST_F(Journals, AKeepOnlyRecordDeletesItsKeptCopyAndKeepsTheDestination)
+{
+    put(dest, "current");
+    const QString kept = docs + QStringLiteral("/.~deck.pptx.0123abcd.pellavo-part");
+    put(kept, "previous");
+    const JournalRecord record{QStringLiteral("sabcdef1"), dest, dest, QDateTime::currentDateTimeUtc(), std::nullopt,
+                               false, kept};
+    const JournalRepair repair = FileSaveJournal::repair(record);
+    EXPECT_EQ(repair.outcome, JournalOutcome::oldKept);
+    EXPECT_TRUE(repair.orphanRemoved);
+    EXPECT_EQ(docsFolder(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_EQ(bytesOf(dest), QByteArray("current"));
+}
+
+TEST_F(Journals, ADamagedJournalCannotDeleteFilesOutsideTheSavesOwnLeftovers)
+{
+    put(dest, "current");
+    const QString userFile = docs + QStringLiteral("/thesis.odt");
+    const QString otherPart = docs + QStringLiteral("/.~other.pptx.0123abcd.pellavo-part"); // another file's part
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere/.~deck.pptx.0123abcd.pellavo-part"));
+    for (const QString& p : {userFile, otherPart, elsewhere})
+        put(p, "keep me");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString session = QStringLiteral("sabcdef1");
+    for (const JournalRecord& record : {
+             JournalRecord{session, dest, userFile, now, std::nullopt, false, userFile},
+             JournalRecord{session, dest, otherPart, now, std::nullopt, false, std::nullopt},
+             JournalRecord{session, dest, elsewhere, now, std::nullopt, false, elsewhere},
+             JournalRecord{session, dest, docs + QStringLiteral("/x/y"), now, std::nullopt, false, docs},
+         }) {
+        EXPECT_FALSE(FileSaveJournal::repair(record).orphanRemoved) << record.temporary.toStdString();
+    }
+    for (const QString& p : {userFile, otherPart, elsewhere, dest})
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+
+    // An item-replacement folder goes only from the sandbox's temporary items.
+    const QString items = tmp.filePath(QStringLiteral("TemporaryItems"));
+    const QString inside = items + QStringLiteral("/NSIRD_pellavo_abc");
+    const QString outside = docs + QStringLiteral("/NSIRD_pellavo_abc");
+    put(inside + QStringLiteral("/.~deck.pptx.pellavo-part"), "part");
+    put(outside + QStringLiteral("/.~deck.pptx.pellavo-part"), "part");
+    const JournalRecord inSandbox{session, dest, inside + QStringLiteral("/.~deck.pptx.pellavo-part"), now,
+                                  std::nullopt, false, std::nullopt};
+    const JournalRecord notInSandbox{session, dest, outside + QStringLiteral("/.~deck.pptx.pellavo-part"), now,
+                                     std::nullopt, false, std::nullopt};
+    EXPECT_FALSE(FileSaveJournal::repair(notInSandbox, {items}).orphanRemoved);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_FALSE(FileSaveJournal::repair(inSandbox, {}).orphanRemoved);
+    EXPECT_TRUE(FileSaveJournal::repair(inSandbox, {items}).orphanRemoved);
+    EXPECT_FALSE(QFileInfo::exists(inside));
+}
+
+TEST_F(Journals, TheStartUpScanSkipsOpenSessionsAndDeletesUnreadableJournals)
+{
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-18T08:00:00.000Z"), Qt::ISODateWithMs);
+    const JournalRecord record{QStringLiteral("sopen123"), dest, dest, now, std::nullopt, false, std::nullopt};
+    put(saves + QStringLiteral("/sopen123.copia.k2x9.json"), record.toJson());
+    put(saves + QStringLiteral("/sgone123.json"),
+        JournalRecord{QStringLiteral("sgone123"), dest, dest, now, std::nullopt, false, std::nullopt}.toJson());
+    QByteArray copyText = record.toJson();
+    copyText.replace("\n}", ",\n \"copia\": \"true\"\n}");
+    put(saves + QStringLiteral("/sbad1234.json"), copyText);
+    QByteArray notADate = record.toJson();
+    notADate.replace("2026-12-18T08:00:00.000Z", "ontem");
+    put(saves + QStringLiteral("/sbad5678.json"), notADate);
+    put(saves + QStringLiteral("/notes.txt"), "not a journal");
+    put(saves + QStringLiteral("/.sgone123.json.tmp"), "{\"sessao\": ");  // a journal write cut short
+    put(saves + QStringLiteral("/.sopen123.json.tmp"), "{");              // an open session's, mid-write
+
+    const auto repairs = FileSaveJournal::repairAll(saves, {QStringLiteral("sopen123")});
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(repairs[0].record.session, QStringLiteral("sgone123"));
+    EXPECT_EQ(repairs[0].outcome, JournalOutcome::neverWritten);
+    EXPECT_EQ(QDir(saves).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral(".sopen123.json.tmp"), QStringLiteral("notes.txt"),
+                           QStringLiteral("sopen123.copia.k2x9.json")}));
+    EXPECT_EQ(enumText(JournalOutcome::newInPlace), QStringLiteral("JournalOutcome.newInPlace"));
+}
+
+} // namespace save_journal_repair_test
