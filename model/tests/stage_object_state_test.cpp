@@ -195,10 +195,10 @@ TEST(SlideAnimationPlayer, AnswersAsAStageSource)
     EXPECT_FALSE(player.loopsAt(p, "s1", 2));
     EXPECT_FALSE(player.loopsAt(p, "s1", 9));
 
-    Effect forever = recipeEffect("e3", EffectClass::emphasis, "spin", "a", withPrev, 400);
-    forever.repeat.untilEndOfSlide = true;
+    Effect endless = recipeEffect("e3", EffectClass::emphasis, "spin", "a", withPrev, 400);
+    endless.repeat.untilEndOfSlide = true;
     const Presentation looping = deck({real::shape("a", "s1")}, {"a"},
-                                      {recipeEffect("e1", EffectClass::entrance, "fade", "a", onClick, 700), forever});
+                                      {recipeEffect("e1", EffectClass::entrance, "fade", "a", onClick, 700), endless});
     EXPECT_TRUE(player.loopsAt(looping, "s1", 1));
     EXPECT_FALSE(player.loopsAt(looping, "s1", 0));
 
