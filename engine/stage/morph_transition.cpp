@@ -27,11 +27,11 @@ namespace pellavo::engine {
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700.0;
+constexpr double kMorphEmuPerPoint = 12700.0;
 
 using render::DrawOpRef;
 
-QSet<QString> invisibleIds(const MorphStates& states)
+QSet<QString> morphHiddenIds(const MorphStates& states)
 {
     QSet<QString> ids;
     for (const auto& [id, state] : states)
@@ -40,7 +40,7 @@ QSet<QString> invisibleIds(const MorphStates& states)
     return ids;
 }
 
-bool sameRuns(const model::ResolvedParagraph& a, const model::ResolvedParagraph& b)
+bool morphSameRuns(const model::ResolvedParagraph& a, const model::ResolvedParagraph& b)
 {
     if (a.runs.size() != b.runs.size())
         return false;
@@ -54,13 +54,13 @@ bool sameRuns(const model::ResolvedParagraph& a, const model::ResolvedParagraph&
     return true;
 }
 
-int levelOf(const model::ResolvedParagraph& paragraph)
+int morphLevelOf(const model::ResolvedParagraph& paragraph)
 {
     return paragraph.source ? paragraph.source->props->level : 0;
 }
 
 // What a side moved from its own frame onto another, as one group.
-DrawOpRef movedGroup(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
+DrawOpRef morphMoved(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
 {
     return render::DrawGroup::make(side.resolved->object->id(), ops,
                                    render::MorphTransition::frameAffine(side.resolved->frame, frame));
@@ -147,7 +147,7 @@ bool MorphPlan::sameText(const model::ResolvedObject& a, const model::ResolvedOb
         const model::ResolvedParagraph& pa = *a.body->paragraphs[i];
         const model::ResolvedParagraph& pb = *b.body->paragraphs[i];
         if (!model::refEquals(pa.props, pb.props) || !model::refEquals(pa.endProps, pb.endProps)
-            || levelOf(pa) != levelOf(pb) || !sameRuns(pa, pb))
+            || morphLevelOf(pa) != morphLevelOf(pb) || !morphSameRuns(pa, pb))
             return false;
     }
     return true;
@@ -160,8 +160,8 @@ std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
     render::SlidePainter* renderer = scene.renderer;
     const model::Presentation& deck = scene.presentation;
     const model::MorphMatch match = model::MorphMatcher::match(deck, scene.fromSlideId, scene.toSlideId,
-                                                               invisibleIds(scene.fromStates),
-                                                               invisibleIds(scene.toStates));
+                                                               morphHiddenIds(scene.fromStates),
+                                                               morphHiddenIds(scene.toStates));
     const auto fromSlide = deck.slide(scene.fromSlideId);
     const auto toSlide = deck.slide(scene.toSlideId);
     model::Resolver resolver(deck);
@@ -223,7 +223,7 @@ std::vector<DrawOpRef> MorphPlan::opsAt(double e) const
         case model::MorphMode::carry:
             // The incoming drawing holds its text already.
             if (!couple.to.ops.empty())
-                out.push_back(movedGroup(couple.to, couple.to.ops, f));
+                out.push_back(morphMoved(couple.to, couple.to.ops, f));
             continue;
         case model::MorphMode::morph:
             if (const auto between = model::ResolvedObject::lerp(*couple.from.resolved, *couple.to.resolved, e)) {
@@ -296,8 +296,8 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
 void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
 {
     const auto root = plan->presentation.require<model::DocumentRoot>(model::Presentation::rootId());
-    const double w = double(root->slideSize().width) / kEmuPerPoint;
-    const double h = double(root->slideSize().height) / kEmuPerPoint;
+    const double w = double(root->slideSize().width) / kMorphEmuPerPoint;
+    const double h = double(root->slideSize().height) / kMorphEmuPerPoint;
     const QRectF& stage = scene.stageRect;
     if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !(w > 0) || !(h > 0))
         return;

@@ -298,9 +298,9 @@ TEST_F(MorphTransitionTest, AnIncomingObjectWhoseEntranceHasNotRunIsNeitherPaire
 TEST_F(MorphTransitionTest, UnchangedTextMovesAsOneCopyAndAChangedWordCrossFades)
 {
     const Presentation deck = slidesWith(
-        {{"s1", {"t1"}}, {"s2", {"t2"}}, {"s3", {"t3"}}},
-        {textBox("t1", 100, 100, "Hello world", "s1"), keyed(textBox("t2", 400, 300, "Hello world", "s2"), "t1"),
-         keyed(textBox("t3", 100, 300, "Hello there", "s3"), "t1")});
+        {{"s1", {"x1"}}, {"s2", {"x2"}}, {"s3", {"x3"}}},
+        {textBox("x1", 100, 100, "Hello world", "s1"), keyed(textBox("x2", 400, 300, "Hello world", "s2"), "x1"),
+         keyed(textBox("x3", 100, 300, "Hello there", "s3"), "x1")});
 
     const auto moved = MorphPlan::build(sceneOf(deck, "s1", "s2"));
     ASSERT_EQ(moved->layers.size(), 1u);
@@ -312,6 +312,7 @@ TEST_F(MorphTransitionTest, UnchangedTextMovesAsOneCopyAndAChangedWordCrossFades
     EXPECT_EQ(countTexts(moved->opsAt(0.5)), texts);
 
     const auto changed = MorphPlan::build(sceneOf(deck, "s2", "s3"));
+    ASSERT_EQ(changed->layers.size(), 1u);
     const auto& other = std::get<MorphCouple>(changed->layers[0]);
     EXPECT_FALSE(other.sameText);
     const auto ops = changed->opsAt(0.5);
