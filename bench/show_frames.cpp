@@ -18,6 +18,7 @@
 //
 // A step that loops, or animates longer than 20 seconds, is played for 20 seconds.
 #include "engine/stage/laid_out_bands.h"
+#include "engine/stage/morph_transition.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_slide_images.h"
@@ -140,6 +141,8 @@ struct DeckRun {
     std::vector<double> stillMs;      // of those, frames without a running transition
     std::vector<double> transitionMs; // and with one
     std::vector<double> preparationMs;
+    int64_t morphPlans = 0;
+    int64_t morphFallbacks = 0;
 };
 
 engine::StageTransitionSpec specOf(const model::Slide& slide)
@@ -239,6 +242,11 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
         }
         ++run.slides;
     }
+    if (const auto* painter = transitions.find(QStringLiteral("morph")))
+        if (const auto* morph = dynamic_cast<const engine::MorphTransition*>(painter->get())) {
+            run.morphPlans = morph->prepared();
+            run.morphFallbacks = morph->fallbacks();
+        }
     return run;
 }
 
@@ -311,9 +319,10 @@ int main(int argc, char** argv)
             ++failed;
         }
         const QString status = error ? QStringLiteral("error: ") + oneLine(*error) : QStringLiteral("ok");
-        std::printf("%s\t%s\t%d\t%zu\t%.2f\t%.2f\t%.1f\t%d\t%d\n", path.toLocal8Bit().constData(),
+        std::printf("%s\t%s\t%d\t%zu\t%.2f\t%.2f\t%.1f\t%lld\t%lld\n", path.toLocal8Bit().constData(),
                     status.toUtf8().constData(), run.slides, run.frameMs.size(), percentile(run.frameMs, 0.5),
-                    percentile(run.frameMs, 0.95), percentile(run.preparationMs, 0.5), 0, 0);
+                    percentile(run.frameMs, 0.95), percentile(run.preparationMs, 0.5),
+                    static_cast<long long>(run.morphPlans), static_cast<long long>(run.morphFallbacks));
         std::fflush(stdout);
         allStill.insert(allStill.end(), run.stillMs.begin(), run.stillMs.end());
         allTransition.insert(allTransition.end(), run.transitionMs.begin(), run.transitionMs.end());

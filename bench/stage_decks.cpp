@@ -1,12 +1,15 @@
-// stage_decks OUTDIR FILE...
+// stage_decks [--morph] OUTDIR FILE...
 //
 // Writes a PPTX copy of each deck ("<name>.pptx" in OUTDIR, through the document
 // worker) in which every slide but the first enters with a transition of 1000 ms
 // (push, wipe, fade, split, cover and reveal in turn, each in its default
 // direction) and the first three objects of every slide fade in on clicks of
-// 500 ms each. The shared corpora hold almost no transitions or animations; these
-// copies give show_frames something to play. One tab-separated line per file: the
-// input path, "ok" or "error: " and the reason, and the slides written.
+// 500 ms each. With --morph, every slide is instead followed by a duplicate whose
+// objects (paired with the originals by match key) lie 96 pt further right and
+// 48 pt lower, entered with a morph of 1000 ms. The shared corpora hold almost no
+// transitions or animations; these copies give show_frames something to play. One
+// tab-separated line per file: the input path, "ok" or "error: " and the reason,
+// and the slides written.
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/animation/animation_catalog.h"
@@ -16,6 +19,8 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/edits/slide_ops.h"
+#include "model/entity/ids.h"
 #include "model/objects/slide_object.h"
 
 #include <QCoreApplication>
@@ -66,6 +71,39 @@ model::Change animated(const model::Presentation& presentation)
     return model::Change(std::move(ops), model::ChangeName(model::EditName::editTransition));
 }
 
+// Every slide followed by a moved duplicate that morphs in.
+model::Presentation morphing(model::Presentation presentation)
+{
+    constexpr int64_t kRight = 96 * 12700;
+    constexpr int64_t kDown = 48 * 12700;
+    const auto ids = model::RandomIdSource::seeded(47);
+    QStringList originals;
+    for (const auto& slide : presentation.slides())
+        originals << slide->id();
+    for (const QString& id : originals) {
+        const model::DuplicatedSlides copied = model::SlideOps::duplicateSlides(presentation, {id}, *ids);
+        presentation = presentation.apply(copied.change);
+        const auto copy = presentation.slide(copied.slideIds.front());
+        std::vector<model::EntityOp> ops;
+        model::Slide::Changes changes;
+        model::DeckTransition transition;
+        transition.type = QStringLiteral("morph");
+        transition.durationMs = 1000;
+        changes.transition = transition;
+        ops.push_back({copy->id(), copy, copy->copyWith(changes)});
+        for (const auto& object : presentation.objectsOf(*copy)) {
+            const auto& frame = object->base().frame;
+            if (!frame)
+                continue;
+            const model::EmuFrame moved = frame->copyWith({.x = frame->x() + kRight, .y = frame->y() + kDown});
+            ops.push_back({object->id(), object, object->withBase(object->base().withFrame(moved))});
+        }
+        presentation =
+            presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::editTransition)));
+    }
+    return presentation;
+}
+
 model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
 {
     std::vector<model::EntityDiff> entries;
@@ -82,25 +120,27 @@ model::PresentationDiff diffBetween(const model::Presentation& before, const mod
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: stage_decks OUTDIR FILE...\n");
+    const bool morph = argc > 1 && QByteArray(argv[1]) == "--morph";
+    const int first = morph ? 2 : 1;
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: stage_decks [--morph] OUTDIR FILE...\n");
         return 2;
     }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString outDir = QString::fromLocal8Bit(argv[first]);
     if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "stage_decks: cannot make %s\n", argv[1]);
+        std::fprintf(stderr, "stage_decks: cannot make %s\n", argv[first]);
         return 2;
     }
     formats::installFormatCodecs();
     int failed = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         QString status = QStringLiteral("ok");
         size_t slides = 0;
         try {
             auto actor = formats::DocumentActor::spawn();
             const model::Presentation opened = actor->open(path).result.get().presentation;
-            const model::Presentation changed = opened.apply(animated(opened));
+            const model::Presentation changed = morph ? morphing(opened) : opened.apply(animated(opened));
             slides = changed.slides().size();
             const QString destination = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + ".pptx");
             (void)actor->convert(destination, formats::CodecConvertRequest{"pptx", diffBetween(opened, changed), {}, {}})

@@ -1,5 +1,6 @@
 #include "engine/stage/stage_painter.h"
 
+#include "engine/stage/morph_transition.h"
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_transitions.h"
 #include "model/geometry/affine.h"
@@ -44,15 +45,6 @@ void fillCircle(render::Canvas& canvas, QPointF centre, double radius, uint32_t 
     canvas.fillPath(path, QBrush(QColor::fromRgba(argb)));
 }
 
-bool isInvisible(const model::StageObjectState& state)
-{
-    if (state.parts && !state.parts->empty()
-        && std::all_of(state.parts->begin(), state.parts->end(),
-                       [](const model::StagePart& part) { return isInvisible(part.state); }))
-        return true;
-    return !state.visible || !(state.opacity > 0) || state.scaleX == 0 || state.scaleY == 0;
-}
-
 // One transition layer over the stage rectangle in its pose.
 void drawPosed(render::Canvas& canvas, const QImage& image, const StageLayerPose& pose, const QRectF& stage)
 {
@@ -74,6 +66,15 @@ void drawPosed(render::Canvas& canvas, const QImage& image, const StageLayerPose
 }
 
 } // namespace
+
+bool StagePainter::isInvisible(const model::StageObjectState& state)
+{
+    if (state.parts && !state.parts->empty()
+        && std::all_of(state.parts->begin(), state.parts->end(),
+                       [](const model::StagePart& part) { return isInvisible(part.state); }))
+        return true;
+    return !state.visible || !(state.opacity > 0) || state.scaleX == 0 || state.scaleY == 0;
+}
 
 StageStates StagePainter::statesFor(const QString& slideId, int step, std::optional<microseconds> elapsed) const
 {
@@ -217,8 +218,24 @@ void StagePainter::paintTransition(render::Canvas& canvas, microseconds now) con
     const StageTransitions fallback;
     const StageTransitions& registry = transitions ? *transitions : fallback;
     const auto& transition = registry.lookup(run.spec.type);
-    // A transition that paints whole scenes itself (the morph) hooks in here, before
-    // the two layer images are composed.
+    // The morph paints whole scenes itself, before any layer image is composed; when
+    // it declines, its frame is a cross-fade of the two images.
+    if (const auto* morph = dynamic_cast<const MorphTransition*>(transition.get());
+        morph && presentation && renderer && pictures) {
+        StageScene scene;
+        scene.presentation = *presentation;
+        scene.renderer = renderer;
+        scene.pictures = pictures;
+        scene.fromSlideId = run.fromSlideId;
+        scene.toSlideId = current->slideId();
+        scene.fromStates = statesFor(run.fromSlideId, run.fromStep, frozen);
+        scene.toStates = statesFor(current->slideId(), frame.step, microseconds(0));
+        scene.stageRect = stageRect;
+        scene.pixelScale = current->scale();
+        scene.progress = run.progressAt(now);
+        if (morph->paintScene(canvas, scene))
+            return;
+    }
     const QImage out = compositeOf(*outgoing, statesFor(run.fromSlideId, run.fromStep, frozen),
                                    StageCompositeKey{QStringLiteral("out"), run.fromStep, frozen});
     const QImage in = compositeOf(*current, statesFor(current->slideId(), frame.step, microseconds(0)),

@@ -87,6 +87,8 @@ public:
     // Throws when the image cannot be allocated.
     [[nodiscard]] static QImage compositeOf(StagePreparedSlide& prepared, const StageStates& states,
                                             const StageCompositeKey& key);
+    // Drawn not at all: every part invisible, or hidden, transparent or flattened.
+    [[nodiscard]] static bool isInvisible(const model::StageObjectState& state);
     // max(3, 0.012 × the shorter side).
     [[nodiscard]] static double pointerRadius(const QRectF& stageRect);
 

@@ -1,5 +1,6 @@
 #include "engine/stage/stage_transitions.h"
 
+#include "engine/stage/morph_transition.h"
 #include "model/transition/transition_kind.h"
 
 #include <algorithm>
@@ -76,12 +77,11 @@ Frame crossFade(double t)
     return Frame{Pose::full(), fadedPose(clamp01(t)), true};
 }
 
-// The morph painter of a new built-in registry. The program has none yet: "morph"
-// then plays the registry's fade. A morph painter keeps per-show caches, so this
-// makes a new one per registry rather than sharing a constant.
+// The morph painter of a new built-in registry. A morph painter keeps per-show
+// caches, so each registry gets its own rather than a shared constant.
 StageTransitions::Painter newMorphTransition()
 {
-    return nullptr;
+    return std::make_shared<const MorphTransition>();
 }
 
 } // namespace

@@ -148,8 +148,7 @@ public:
     const Painter& add(Painter transition);
     // Every kind: fade through black, push, wipe, split, reveal, cover and morph.
     // The constant painters are shared by all registries; the morph painter keeps
-    // caches and is made anew for each (see newMorphTransition in the source:
-    // until a morph painter exists, "morph" falls to the registry's fade).
+    // caches and is made anew for each.
     [[nodiscard]] static StageTransitions builtIn();
     // The painter of a type; "none" is the cut; anything else unknown is faded
     // (with the registry's fade, else the plain cross-fade). Never null.

@@ -119,7 +119,12 @@ TEST(StageTransitions, BuiltInFilesEveryKindAndSharesTheConstants)
             EXPECT_EQ(a.lookup(kind), b.lookup(kind)) << kind.toStdString();
         }
     }
-    // Until the morph painter exists, "morph" plays the plain cross-fade.
+    // Each registry has a morph painter of its own, filed last; its frame is the
+    // plain cross-fade.
+    ASSERT_NE(a.find("morph"), nullptr);
+    ASSERT_NE(b.find("morph"), nullptr);
+    EXPECT_NE(a.lookup("morph"), b.lookup("morph"));
+    EXPECT_EQ(a.kinds().back(), "morph");
     const auto morph = a.lookup("morph")->frameAt(std::nullopt, 0.4);
     EXPECT_EQ(morph, FadeStageTransition::instance()->frameAt(std::nullopt, 0.4));
 

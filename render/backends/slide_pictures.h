@@ -7,6 +7,7 @@
 // picture assets survive imagesChanged(); everything else is recorded again after it.
 #pragma once
 
+#include "model/base/identity_token.h"
 #include "model/geometry/box.h"
 #include "render/backends/draw_list_painter.h"
 #include "render/drawlist/draw_op.h"
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] int generation() const { return m_generation; }
     // Recordings made so far (reuses not counted).
     [[nodiscard]] int recordings() const { return m_recordings; }
+    // What caches keyed by these pictures' identity hold instead of their address.
+    [[nodiscard]] const std::shared_ptr<const int>& identity() const { return m_identity.held(); }
 
 private:
     struct Recorded {
@@ -66,6 +69,7 @@ private:
     Table m_opsPictures;
     int m_generation = 0;
     int m_recordings = 0;
+    model::IdentityToken m_identity;
 };
 
 } // namespace pellavo::render

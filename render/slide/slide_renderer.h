@@ -9,6 +9,7 @@
 // per drawing component; interface thread only.
 #pragma once
 
+#include "model/base/identity_token.h"
 #include "model/base/ref.h"
 #include "model/document/document_root.h"
 #include "model/geometry/box.h"
@@ -60,6 +61,12 @@ public:
     [[nodiscard]] virtual DrawListRef drawObject(const model::Presentation& document, const QString& objectId) = 0;
     [[nodiscard]] virtual NotesDrawing renderNotes(const model::Presentation& document, const QString& slideId,
                                                    const model::Box& frame) = 0;
+
+    // What caches keyed by this painter's identity hold instead of its address.
+    [[nodiscard]] const std::shared_ptr<const int>& identity() const { return m_identity.held(); }
+
+private:
+    model::IdentityToken m_identity;
 };
 
 class SlideRenderer final : public SlidePainter {

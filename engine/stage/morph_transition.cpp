@@ -1,0 +1,324 @@
+#include "engine/stage/morph_transition.h"
+
+#include "engine/stage/stage_painter.h"
+#include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "model/objects/slide_object.h"
+#include "model/playback/morph_matcher.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/text/text_body.h"
+#include "render/backends/slide_pictures.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_text.h"
+#include "render/slide/slide_renderer.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+namespace pellavo::engine {
+
+namespace {
+
+constexpr double kMorphEmuPerPoint = 12700.0;
+
+using render::DrawOpRef;
+
+QSet<QString> morphHiddenIds(const MorphStates& states)
+{
+    QSet<QString> ids;
+    for (const auto& [id, state] : states)
+        if (StagePainter::isInvisible(state))
+            ids.insert(id);
+    return ids;
+}
+
+bool morphSameRuns(const model::ResolvedParagraph& a, const model::ResolvedParagraph& b)
+{
+    if (a.runs.size() != b.runs.size())
+        return false;
+    for (size_t i = 0; i < a.runs.size(); ++i) {
+        const model::ResolvedRun& ra = *a.runs[i];
+        const model::ResolvedRun& rb = *b.runs[i];
+        // A field shows what its slide gives it, which may differ between the two.
+        if (ra.text != rb.text || !model::refEquals(ra.props, rb.props) || ra.props->field || rb.props->field)
+            return false;
+    }
+    return true;
+}
+
+int morphLevelOf(const model::ResolvedParagraph& paragraph)
+{
+    return paragraph.source ? paragraph.source->props->level : 0;
+}
+
+// What a side moved from its own frame onto another, as one group.
+DrawOpRef morphMoved(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
+{
+    return render::DrawGroup::make(side.resolved->object->id(), ops,
+                                   render::MorphTransition::frameAffine(side.resolved->frame, frame));
+}
+
+} // namespace
+
+// ---- _RunKey ----
+
+MorphTransition::_RunKey MorphTransition::_RunKey::of(const StageScene& scene)
+{
+    return _RunKey{scene.presentation, scene.renderer ? scene.renderer->identity() : nullptr,
+                   scene.pictures ? scene.pictures->identity() : nullptr, scene.fromSlideId, scene.toSlideId};
+}
+
+bool MorphTransition::_RunKey::operator==(const _RunKey& other) const
+{
+    return presentation.sameAs(other.presentation) && renderer == other.renderer && pictures == other.pictures
+        && fromSlideId == other.fromSlideId && toSlideId == other.toSlideId;
+}
+
+size_t MorphTransition::_RunKey::hash() const
+{
+    // The store lives inside the revision's shared data: one address per revision,
+    // kept alive by the key.
+    size_t h = std::hash<const void*>{}(&presentation.store());
+    h = model::hashMix(h, std::hash<const void*>{}(renderer.get()));
+    h = model::hashMix(h, std::hash<const void*>{}(pictures.get()));
+    h = model::hashMix(h, qHash(fromSlideId));
+    return model::hashMix(h, qHash(toSlideId));
+}
+
+// ---- MorphPlan ----
+
+std::vector<DrawOpRef> MorphPlan::textOpsOf(const std::vector<DrawOpRef>& ops)
+{
+    std::vector<DrawOpRef> out;
+    for (const DrawOpRef& op : ops) {
+        if (op->is<render::DrawText>()) {
+            out.push_back(op);
+            continue;
+        }
+        if (!op->is<render::DrawGroup>())
+            continue;
+        const auto& children = op->as<render::DrawGroup>().ops;
+        if (!children.empty()
+            && std::all_of(children.begin(), children.end(),
+                           [](const DrawOpRef& child) { return child->is<render::DrawText>(); }))
+            out.push_back(op);
+    }
+    return out;
+}
+
+model::MorphMode MorphPlan::modeOf(const model::Presentation& presentation, const model::ResolvedObject& a,
+                                   const model::ResolvedObject& b)
+{
+    const model::ObjectType type = a.object->type();
+    if (type != b.object->type())
+        return model::MorphMode::fuse;
+    if (a.frame.flipH() != b.frame.flipH() || a.frame.flipV() != b.frame.flipV())
+        return model::MorphMode::fuse;
+    if (type == model::ObjectType::shape || type == model::ObjectType::image
+        || type == model::ObjectType::connector) {
+        try {
+            return model::ResolvedObject::lerp(a, b, 0.5) ? model::MorphMode::morph : model::MorphMode::fuse;
+        } catch (const std::exception&) {
+            return model::MorphMode::fuse;
+        }
+    }
+    const bool sameSize = a.frame.width() == b.frame.width() && a.frame.height() == b.frame.height();
+    return sameSize && model::MorphMatcher::sameContent(presentation, *a.object, *b.object) ? model::MorphMode::carry
+                                                                                            : model::MorphMode::fuse;
+}
+
+bool MorphPlan::sameText(const model::ResolvedObject& a, const model::ResolvedObject& b)
+{
+    if (!a.body || !b.body)
+        return !a.body && !b.body;
+    if (a.frame.width() != b.frame.width() || a.frame.height() != b.frame.height())
+        return false;
+    if (!(a.body->props == b.body->props) || a.body->paragraphs.size() != b.body->paragraphs.size())
+        return false;
+    for (size_t i = 0; i < a.body->paragraphs.size(); ++i) {
+        const model::ResolvedParagraph& pa = *a.body->paragraphs[i];
+        const model::ResolvedParagraph& pb = *b.body->paragraphs[i];
+        if (!model::refEquals(pa.props, pb.props) || !model::refEquals(pa.endProps, pb.endProps)
+            || morphLevelOf(pa) != morphLevelOf(pb) || !morphSameRuns(pa, pb))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
+{
+    if (!scene.renderer || !scene.pictures)
+        throw std::logic_error("morph without a renderer or pictures");
+    render::SlidePainter* renderer = scene.renderer;
+    const model::Presentation& deck = scene.presentation;
+    const model::MorphMatch match = model::MorphMatcher::match(deck, scene.fromSlideId, scene.toSlideId,
+                                                               morphHiddenIds(scene.fromStates),
+                                                               morphHiddenIds(scene.toStates));
+    const auto fromSlide = deck.slide(scene.fromSlideId);
+    const auto toSlide = deck.slide(scene.toSlideId);
+    model::Resolver resolver(deck);
+
+    const auto side = [&](const QString& id) {
+        MorphSide out;
+        out.resolved = resolver.resolveObject(id);
+        const render::DrawListRef list = renderer->drawObject(deck, id);
+        out.ops = list->ops;
+        if (out.resolved->object->type() == model::ObjectType::shape)
+            out.textOps = textOpsOf(out.ops);
+        return out;
+    };
+
+    auto plan = std::make_shared<MorphPlan>();
+    plan->presentation = deck;
+    for (const QString& id : match.leaving)
+        plan->layers.emplace_back(MorphLone{side(id), true});
+    for (const QString& id : toSlide->children()) {
+        const auto pair = std::find_if(match.pairs.begin(), match.pairs.end(),
+                                       [&](const model::MorphPair& p) { return p.toId == id; });
+        if (pair != match.pairs.end()) {
+            MorphCouple couple{side(pair->fromId), side(id)};
+            couple.mode = modeOf(deck, *couple.from.resolved, *couple.to.resolved);
+            couple.sameText = sameText(*couple.from.resolved, *couple.to.resolved);
+            plan->layers.emplace_back(std::move(couple));
+        } else if (match.entering.contains(id)) {
+            plan->layers.emplace_back(MorphLone{side(id), false});
+        }
+    }
+    const auto allOf = [](const model::Slide& slide) {
+        render::ExcludedIds ids;
+        for (const QString& id : slide.children())
+            ids.insert(id);
+        return ids;
+    };
+    plan->fromBase = renderer->renderSlide(deck, scene.fromSlideId, allOf(*fromSlide));
+    plan->toBase = renderer->renderSlide(deck, scene.toSlideId, allOf(*toSlide));
+    plan->textContext = render::TextLayoutContext::forContainer(deck, toSlide.get());
+    const auto* layouts = dynamic_cast<const render::SlideRenderer*>(renderer);
+    if (!layouts)
+        throw std::logic_error("morph needs the slide renderer's text layouter");
+    plan->layouter = &layouts->layouter();
+    return plan;
+}
+
+std::vector<DrawOpRef> MorphPlan::opsAt(double e) const
+{
+    const render::MorphPlan drawing{presentation, *layouter, textContext};
+    std::vector<DrawOpRef> out;
+    for (const MorphLayer& layer : layers) {
+        if (const auto* lone = std::get_if<MorphLone>(&layer)) {
+            render::MorphTransition::addFaded(out, lone->side.ops, lone->outgoing ? 1 - e : e);
+            continue;
+        }
+        const auto& couple = std::get<MorphCouple>(layer);
+        const model::EmuFrame f = model::EmuFrame::lerp(couple.from.resolved->frame, couple.to.resolved->frame, e);
+        switch (couple.mode) {
+        case model::MorphMode::carry:
+            // The incoming drawing holds its text already.
+            if (!couple.to.ops.empty())
+                out.push_back(morphMoved(couple.to, couple.to.ops, f));
+            continue;
+        case model::MorphMode::morph:
+            if (const auto between = model::ResolvedObject::lerp(*couple.from.resolved, *couple.to.resolved, e)) {
+                const std::vector<DrawOpRef> ops = render::MorphTransition::buildResolved(drawing, between);
+                out.insert(out.end(), ops.begin(), ops.end());
+                break;
+            }
+            // Interpolated at the middle but not here: cross-fade this frame.
+            [[fallthrough]];
+        case model::MorphMode::fuse:
+            render::MorphTransition::drawSide(drawing, out, couple.from, f, 1 - e);
+            render::MorphTransition::drawSide(drawing, out, couple.to, f, e);
+            break;
+        }
+        render::MorphTransition::drawTexts(drawing, out, couple.from, couple.to, f, couple.sameText, e);
+    }
+    return out;
+}
+
+// ---- MorphTransition ----
+
+StageTransitionFrame MorphTransition::frameAt(const std::optional<QString>& direction, double t) const
+{
+    return FadeStageTransition::instance()->frameAt(direction, t);
+}
+
+bool MorphTransition::holdsRun(const _RunKey& key) const
+{
+    return std::any_of(m_runs.begin(), m_runs.end(), [&](const auto& entry) { return entry.first == key; });
+}
+
+bool MorphTransition::paintScene(render::Canvas& canvas, const StageScene& scene) const
+{
+    _RunKey key = _RunKey::of(scene);
+    if (std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end()) {
+        ++m_fallbacks;
+        return false;
+    }
+    const int depth = canvas.saveCount();
+    try {
+        runFor(scene, key).paint(canvas, scene, easeInOutCubic(scene.progress));
+        return true;
+    } catch (const std::exception&) {
+        while (canvas.saveCount() > depth)
+            canvas.restore();
+        if (m_failed.size() >= kFailuresKept)
+            m_failed.erase(m_failed.begin());
+        m_failed.push_back(std::move(key));
+        ++m_fallbacks;
+        return false;
+    }
+}
+
+const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene, const _RunKey& key) const
+{
+    const auto found =
+        std::find_if(m_runs.begin(), m_runs.end(), [&](const auto& entry) { return entry.first == key; });
+    if (found != m_runs.end()) {
+        std::rotate(found, found + 1, m_runs.end());
+        return m_runs.back().second;
+    }
+    MorphRun run{MorphPlan::build(scene)};
+    ++m_prepared;
+    m_runs.emplace_back(key, std::move(run));
+    while (m_runs.size() > kRunsKept)
+        m_runs.erase(m_runs.begin());
+    return m_runs.back().second;
+}
+
+void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
+{
+    const auto root = plan->presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+    const double w = double(root->slideSize().width) / kMorphEmuPerPoint;
+    const double h = double(root->slideSize().height) / kMorphEmuPerPoint;
+    const QRectF& stage = scene.stageRect;
+    if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !(w > 0) || !(h > 0))
+        return;
+    const auto fromBase = scene.pictures->recordList(plan->fromBase, scene.pixelScale);
+    const auto toBase = scene.pictures->recordList(plan->toBase, scene.pixelScale);
+    const std::vector<DrawOpRef> ops = plan->opsAt(e);
+
+    canvas.save();
+    canvas.clipRect(stage);
+    canvas.translate(stage.left(), stage.top());
+    canvas.scale(stage.width() / w, stage.height() / h);
+    canvas.drawPicture(fromBase);
+    if (e >= 1) {
+        canvas.drawPicture(toBase);
+    } else if (e > 0) {
+        if (canvas.saveLayer(render::LayerPaint{int(std::lround(e * 255))}, QRectF(0, 0, w, h)))
+            canvas.drawPicture(toBase);
+        canvas.restore();
+    }
+    scene.pictures->painter().paintOps(canvas, ops, scene.pixelScale);
+    canvas.restore();
+}
+
+} // namespace pellavo::engine

@@ -1,0 +1,155 @@
+// The morph transition: the objects two slides have in common travel from their
+// outgoing look to their incoming look, the others fade out or in, and what lies
+// under them (background, master and layout) cross-fades.
+//
+// Unlike the other painters it works on the document, not on two slide images. A
+// plan (pairs, both sides of every object, the two slides' bases) is built once per
+// pair of slides and kept for the last four pairs; a frame only interpolates the
+// couples and replays the two recorded bases. A pair whose plan or paint fails is
+// cross-faded by the stage instead and not tried again while it stays among the
+// last four failures. Interface thread only.
+#pragma once
+
+#include "engine/stage/stage_transitions.h"
+#include "model/document/presentation.h"
+#include "model/playback/morph_interpolation.h"
+#include "model/playback/stage_object_state.h"
+#include "render/slide/morph_transition.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace pellavo::model {
+struct ResolvedObject;
+}
+
+namespace pellavo::render {
+class Canvas;
+class DrawList;
+class SlidePainter;
+class SlidePictures;
+class SlideTextLayouter;
+} // namespace pellavo::render
+
+namespace pellavo::engine {
+
+using MorphStates = std::map<QString, model::StageObjectState>;
+
+// One frame of a running morph as the stage painter hands it over.
+struct StageScene {
+    model::Presentation presentation{};
+    render::SlidePainter* renderer = nullptr;
+    render::SlidePictures* pictures = nullptr;
+    QString fromSlideId{};
+    QString toSlideId{};
+    MorphStates fromStates{}; // the outgoing slide's, frozen when the transition began
+    MorphStates toStates{};   // the incoming slide's at the start of its step
+    QRectF stageRect{};       // where the slide lies on the canvas
+    double pixelScale = 1;    // device pixels per slide point
+    double progress = 0;      // linear, 0..1
+};
+
+using MorphSide = render::MorphSide;
+
+// An object only one slide has: it fades out (outgoing) or in.
+struct MorphLone {
+    MorphSide side{};
+    bool outgoing = false;
+};
+
+// A paired object.
+struct MorphCouple {
+    MorphSide from{};
+    MorphSide to{};
+    model::MorphMode mode = model::MorphMode::fuse;
+    bool sameText = false;
+};
+
+using MorphLayer = std::variant<MorphLone, MorphCouple>;
+
+class MorphPlan {
+public:
+    // Pairs, sides and bases of the scene's two slides. Throws when a slide is
+    // missing, an object cannot be resolved or drawn, or the renderer lays out no
+    // text of its own.
+    [[nodiscard]] static std::shared_ptr<const MorphPlan> build(const StageScene& scene);
+
+    // The draw operations of every layer at eased progress e.
+    [[nodiscard]] std::vector<render::DrawOpRef> opsAt(double e) const;
+
+    // How a pair travels: fuse across kinds or flips; shapes, pictures and connectors
+    // morph when they interpolate; other kinds are carried when size and look agree.
+    [[nodiscard]] static model::MorphMode modeOf(const model::Presentation& presentation,
+                                                 const model::ResolvedObject& a, const model::ResolvedObject& b);
+    // Whether the text can stay as it is while the object moves.
+    [[nodiscard]] static bool sameText(const model::ResolvedObject& a, const model::ResolvedObject& b);
+    // The text operations among a shape's: texts, and groups of nothing but texts.
+    [[nodiscard]] static std::vector<render::DrawOpRef> textOpsOf(const std::vector<render::DrawOpRef>& ops);
+
+    model::Presentation presentation{};
+    std::shared_ptr<const render::DrawList> fromBase{};
+    std::shared_ptr<const render::DrawList> toBase{};
+    std::vector<MorphLayer> layers{}; // in paint order
+    render::TextLayoutContext textContext{};
+    render::SlideTextLayouter* layouter = nullptr;
+};
+
+class MorphTransition final : public StageTransition {
+public:
+    static constexpr size_t kRunsKept = 4;
+    static constexpr size_t kFailuresKept = 4;
+
+    // Identifies one pair of slides of one revision, painted by one renderer into one
+    // picture cache. The revision and the identities of renderer and pictures are
+    // held, so they compare as the very same objects for as long as the key lives.
+    struct _RunKey {
+        model::Presentation presentation{};
+        std::shared_ptr<const int> renderer{};
+        std::shared_ptr<const int> pictures{};
+        QString fromSlideId{};
+        QString toSlideId{};
+
+        [[nodiscard]] static _RunKey of(const StageScene& scene);
+        [[nodiscard]] bool operator==(const _RunKey& other) const;
+        [[nodiscard]] size_t hash() const;
+    };
+
+    [[nodiscard]] QString kind() const override { return QStringLiteral("morph"); }
+    // The cross-fade the stage paints when paintScene declines.
+    [[nodiscard]] StageTransitionFrame frameAt(const std::optional<QString>& direction, double t) const override;
+
+    // Paints the frame of the scene; false when the caller must paint the
+    // cross-fade instead. A paint is a cache step, so the painter is const to the
+    // registry that shares it.
+    bool paintScene(render::Canvas& canvas, const StageScene& scene) const;
+
+    // Plans built so far, and paints declined.
+    [[nodiscard]] int64_t prepared() const { return m_prepared; }
+    [[nodiscard]] int64_t fallbacks() const { return m_fallbacks; }
+    // Whether a plan of the key is cached.
+    [[nodiscard]] bool holdsRun(const _RunKey& key) const;
+
+private:
+    struct MorphRun {
+        std::shared_ptr<const MorphPlan> plan;
+        void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
+    };
+
+    const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;
+
+    // Least recently used first.
+    mutable std::vector<std::pair<_RunKey, MorphRun>> m_runs;
+    mutable std::vector<_RunKey> m_failed; // oldest first
+    mutable int64_t m_prepared = 0;
+    mutable int64_t m_fallbacks = 0;
+};
+
+} // namespace pellavo::engine

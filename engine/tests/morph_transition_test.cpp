@@ -1,0 +1,366 @@
+#include "engine/stage/morph_transition.h"
+
+#include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_painter.h"
+#include "engine/stage/stage_slide_images.h"
+#include "model/playback/stage_object_state.h"
+#include "model/resolve/resolved_object.h"
+#include "model/text/text_body.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_text.h"
+
+#include "stage_fixture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace morph_transition_test {
+
+using namespace stage_fixture;
+using namespace pellavo::engine;
+using namespace std::chrono_literals;
+using Canvas = pellavo::render::Canvas;
+using pellavo::render::DrawGroup;
+using pellavo::render::DrawOpRef;
+using pellavo::render::DrawText;
+using RunKey = MorphTransition::_RunKey;
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// White 960 × 540 pt slides holding the given children, on one layout and master.
+Presentation slidesWith(const std::vector<std::pair<QString, QStringList>>& slides, std::vector<EntityRef> objects)
+{
+    namespace real = model::testing::real;
+    QStringList ids;
+    for (const auto& slide : slides)
+        ids << slide.first;
+    objects.insert(objects.end(), {real::root(ids, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}),
+                                   real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")});
+    for (const auto& [id, children] : slides)
+        objects.push_back(makeRef<Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt,
+                                         true, children));
+    return real::unchecked(objects);
+}
+
+template <class T>
+EntityRef keyed(const Ref<T>& object, const QString& key)
+{
+    return object->withBase(object->base().withMatchKey(key));
+}
+
+Ref<ShapeObject> textBox(const QString& id, double x, double y, const QString& text, const QString& parent)
+{
+    const EmuFrame frame{int64_t(x * 12700), int64_t(y * 12700), 300 * 12700, 80 * 12700};
+    return builder_deck::shapeOf(id, builder_deck::Look{builder_deck::solid(0xdddddd)}, TextBody::plain(text),
+                                 QStringLiteral("rect"), frame, parent);
+}
+
+int countTexts(const std::vector<DrawOpRef>& ops)
+{
+    return int(builder_deck::opsOf<DrawText>(ops).size());
+}
+
+bool draws(const std::vector<DrawOpRef>& ops, const QString& objectId)
+{
+    bool found = false;
+    pellavo::render::walkOps(ops, [&](const pellavo::render::DrawOp& op) {
+        found = found || op.sourceId == objectId;
+        return true;
+    });
+    return found;
+}
+
+// Resolves nothing it is asked to draw, counting the attempts.
+struct FailingRenderer final : pellavo::render::SlidePainter {
+    int draws = 0;
+    pellavo::render::DrawListRef renderSlide(const Presentation&, const QString&,
+                                             const pellavo::render::ExcludedIds&) override
+    {
+        throw std::runtime_error("no slide");
+    }
+    pellavo::render::DrawListRef drawObject(const Presentation&, const QString&) override
+    {
+        ++draws;
+        throw std::runtime_error("no object");
+    }
+    pellavo::render::NotesDrawing renderNotes(const Presentation&, const QString&, const Box&) override { return {}; }
+};
+
+struct MorphTransitionTest : ::testing::Test {
+    Drawing drawing;
+
+    StageScene sceneOf(const Presentation& deck, const QString& from, const QString& to, double progress = 0.5)
+    {
+        StageScene scene;
+        scene.presentation = deck;
+        scene.renderer = &drawing.renderer;
+        scene.pictures = &drawing.pictures;
+        scene.fromSlideId = from;
+        scene.toSlideId = to;
+        scene.stageRect = QRectF(0, 0, 480, 270);
+        scene.pixelScale = 0.5;
+        scene.progress = progress;
+        return scene;
+    }
+
+    static bool paint(const MorphTransition& morph, const StageScene& scene)
+    {
+        QImage image(480, 270, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        const bool painted = morph.paintScene(canvas, scene);
+        EXPECT_EQ(canvas.saveCount(), 0);
+        return painted;
+    }
+};
+
+TEST_F(MorphTransitionTest, ASquareMovingRightIsHalfwayAtHalfTimeOnTheStage)
+{
+    // A red 100 pt square at x 100 on s1 and, under the same match key, at x 760
+    // on s2: halfway its left edge is at 430 and its centre at 480.
+    const Presentation deck =
+        slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                   {box("a", 100, 220, 100, 100, 0xff0000, "s1"), keyed(box("b", 760, 220, 100, 100, 0xff0000, "s2"), "a")});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageSlideImages images(drawing.renderer, drawing.pictures, player);
+    ManualStageClock clock;
+    const StageTransitions transitions = StageTransitions::builtIn();
+    const auto& morph = dynamic_cast<const MorphTransition&>(*transitions.lookup("morph"));
+
+    StagePainter painter;
+    painter.presentation = &deck;
+    painter.frame.slideId = QStringLiteral("s2");
+    painter.frame.transition =
+        StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    painter.current = images.preparedFor(deck, "s2", 1.0);
+    painter.outgoing = images.preparedFor(deck, "s1", 1.0);
+    painter.clock = &clock;
+    painter.animations = &player;
+    painter.transitions = &transitions;
+    painter.renderer = &drawing.renderer;
+    painter.pictures = &drawing.pictures;
+    painter.stageRect = QRectF(0, 0, 960, 540);
+
+    const auto frameAt = [&](std::chrono::microseconds at) {
+        clock.advance(at - clock.now());
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        painter.paint(canvas, QSizeF(960, 540));
+        return image;
+    };
+    const QImage half = frameAt(500ms);
+    EXPECT_EQ(half.pixel(480, 270), kRed);
+    EXPECT_EQ(half.pixel(434, 225), kRed);
+    EXPECT_EQ(half.pixel(526, 315), kRed);
+    EXPECT_EQ(half.pixel(425, 270), kWhite);
+    EXPECT_EQ(half.pixel(535, 270), kWhite);
+    // Neither end shows: the square is one object travelling, not two fading.
+    EXPECT_EQ(half.pixel(150, 270), kWhite);
+    EXPECT_EQ(half.pixel(810, 270), kWhite);
+
+    const QImage later = frameAt(750ms);
+    EXPECT_EQ(later.pixel(480, 270), kWhite);
+    EXPECT_EQ(morph.prepared(), 1);
+    EXPECT_EQ(morph.fallbacks(), 0);
+}
+
+TEST_F(MorphTransitionTest, PlansAreKeptForTheFourPairsPaintedMostRecently)
+{
+    std::vector<std::pair<QString, QStringList>> slides;
+    std::vector<EntityRef> objects;
+    for (int i = 1; i <= 6; ++i) {
+        const QString slide = QStringLiteral("s%1").arg(i);
+        const QString id = QStringLiteral("o%1").arg(i);
+        slides.emplace_back(slide, QStringList{id});
+        objects.push_back(keyed(box(id, 100.0 * i, 100, 80, 80, 0xff0000, slide), "k"));
+    }
+    const Presentation deck = slidesWith(slides, objects);
+    const auto pair = [&](int i) {
+        return sceneOf(deck, QStringLiteral("s%1").arg(i), QStringLiteral("s%1").arg(i + 1));
+    };
+    MorphTransition morph;
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(paint(morph, pair(i)));
+    EXPECT_TRUE(paint(morph, pair(1))); // reused, and now the most recent
+    EXPECT_EQ(morph.prepared(), 4);
+
+    EXPECT_TRUE(paint(morph, pair(5)));
+    EXPECT_EQ(morph.prepared(), 5);
+    EXPECT_TRUE(morph.holdsRun(RunKey::of(pair(1))));
+    EXPECT_FALSE(morph.holdsRun(RunKey::of(pair(2))));
+    EXPECT_TRUE(paint(morph, pair(2)));
+    EXPECT_EQ(morph.prepared(), 6);
+    EXPECT_EQ(morph.fallbacks(), 0);
+}
+
+TEST_F(MorphTransitionTest, AMissingSlideFallsBackOnEveryFrameAndBuildsNoPlan)
+{
+    const Presentation deck = slidesWith({{"s1", {"a"}}}, {box("a", 100, 100, 80, 80, 0xff0000, "s1")});
+    MorphTransition morph;
+    for (int frame = 1; frame <= 3; ++frame) {
+        EXPECT_FALSE(paint(morph, sceneOf(deck, "s1", "gone")));
+        EXPECT_EQ(morph.fallbacks(), frame);
+    }
+    EXPECT_EQ(morph.prepared(), 0);
+}
+
+TEST_F(MorphTransitionTest, AFailedPairIsTriedAgainOnlyAfterFourNewerFailures)
+{
+    const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                                         {box("a", 100, 100, 80, 80, 0xff0000, "s1"),
+                                          box("b", 100, 100, 80, 80, 0xff0000, "s2")});
+    FailingRenderer failing;
+    StageScene broken = sceneOf(deck, "s1", "s2");
+    broken.renderer = &failing;
+    MorphTransition morph;
+
+    EXPECT_FALSE(paint(morph, broken));
+    EXPECT_EQ(failing.draws, 1);
+    EXPECT_FALSE(paint(morph, broken));
+    EXPECT_EQ(failing.draws, 1); // skipped at once
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE(paint(morph, sceneOf(deck, "s1", QStringLiteral("gone%1").arg(i))));
+    EXPECT_FALSE(paint(morph, broken));
+    EXPECT_EQ(failing.draws, 1); // still among the last four failures
+    EXPECT_FALSE(paint(morph, sceneOf(deck, "s1", "gone4")));
+    EXPECT_FALSE(paint(morph, broken));
+    EXPECT_EQ(failing.draws, 2);
+    EXPECT_EQ(morph.fallbacks(), 8);
+    EXPECT_EQ(morph.prepared(), 0);
+}
+
+TEST_F(MorphTransitionTest, RunKeysHoldTheRevisionAndCompareRendererAndPicturesByIdentity)
+{
+    const Presentation deck = slidesWith({{"s1", {}}, {"s2", {}}}, {});
+    const StageScene scene = sceneOf(deck, "s1", "s2");
+    EXPECT_EQ(RunKey::of(scene), RunKey::of(scene));
+    EXPECT_EQ(RunKey::of(scene).hash(), RunKey::of(scene).hash());
+
+    // The same entities in a new revision: a new key, though no slide changed.
+    StageScene edited = scene;
+    edited.presentation = Presentation(deck.store());
+    EXPECT_FALSE(RunKey::of(edited) == RunKey::of(scene));
+    StageScene reversed = scene;
+    std::swap(reversed.fromSlideId, reversed.toSlideId);
+    EXPECT_FALSE(RunKey::of(reversed) == RunKey::of(scene));
+
+    // Pictures made at the address of freed ones are other pictures.
+    std::optional<pellavo::render::SlidePictures> pictures(std::in_place);
+    StageScene first = scene;
+    first.pictures = &*pictures;
+    const RunKey before = RunKey::of(first);
+    pictures.reset();
+    pictures.emplace();
+    ASSERT_EQ(first.pictures, &*pictures);
+    EXPECT_FALSE(RunKey::of(first) == before);
+}
+
+TEST_F(MorphTransitionTest, AnIncomingObjectWhoseEntranceHasNotRunIsNeitherPairedNorDrawn)
+{
+    // b would pair with a by key, but its entrance is still to come: a leaves and c
+    // arrives, b takes no part.
+    const Presentation deck =
+        slidesWith({{"s1", {"a"}}, {"s2", {"b", "c"}}},
+                   {box("a", 100, 100, 80, 80, 0xff0000, "s1"), keyed(box("b", 500, 100, 80, 80, 0xff0000, "s2"), "a"),
+                    box("c", 100, 300, 80, 80, 0x0000ff, "s2")});
+    StageScene scene = sceneOf(deck, "s1", "s2");
+    StageObjectState unseen;
+    unseen.visible = false;
+    scene.toStates.emplace("b", unseen);
+
+    const auto plan = MorphPlan::build(scene);
+    ASSERT_EQ(plan->layers.size(), 2u);
+    const auto& leaving = std::get<MorphLone>(plan->layers[0]);
+    const auto& arriving = std::get<MorphLone>(plan->layers[1]);
+    EXPECT_TRUE(leaving.outgoing);
+    EXPECT_EQ(leaving.side.resolved->object->id(), "a");
+    EXPECT_FALSE(arriving.outgoing);
+    EXPECT_EQ(arriving.side.resolved->object->id(), "c");
+    const auto ops = plan->opsAt(0.5);
+    EXPECT_TRUE(draws(ops, "a"));
+    EXPECT_TRUE(draws(ops, "c"));
+    EXPECT_FALSE(draws(ops, "b"));
+    // At the ends the lone objects of the other slide are gone.
+    EXPECT_FALSE(draws(plan->opsAt(0), "c"));
+    EXPECT_FALSE(draws(plan->opsAt(1), "a"));
+}
+
+TEST_F(MorphTransitionTest, UnchangedTextMovesAsOneCopyAndAChangedWordCrossFades)
+{
+    const Presentation deck = slidesWith(
+        {{"s1", {"x1"}}, {"s2", {"x2"}}, {"s3", {"x3"}}},
+        {textBox("x1", 100, 100, "Hello world", "s1"), keyed(textBox("x2", 400, 300, "Hello world", "s2"), "x1"),
+         keyed(textBox("x3", 100, 300, "Hello there", "s3"), "x1")});
+
+    const auto moved = MorphPlan::build(sceneOf(deck, "s1", "s2"));
+    ASSERT_EQ(moved->layers.size(), 1u);
+    const auto& same = std::get<MorphCouple>(moved->layers[0]);
+    EXPECT_EQ(same.mode, MorphMode::morph);
+    EXPECT_TRUE(same.sameText);
+    const int texts = countTexts(same.to.textOps);
+    ASSERT_GT(texts, 0);
+    EXPECT_EQ(countTexts(moved->opsAt(0.5)), texts);
+
+    const auto changed = MorphPlan::build(sceneOf(deck, "s2", "s3"));
+    ASSERT_EQ(changed->layers.size(), 1u);
+    const auto& other = std::get<MorphCouple>(changed->layers[0]);
+    EXPECT_FALSE(other.sameText);
+    const auto ops = changed->opsAt(0.5);
+    EXPECT_EQ(countTexts(ops), countTexts(other.from.textOps) + countTexts(other.to.textOps));
+    int halfFaded = 0;
+    for (const DrawGroup* group : builder_deck::opsOf<DrawGroup>(ops))
+        if (group->opacity == 0.5)
+            ++halfFaded;
+    EXPECT_EQ(halfFaded, 2);
+}
+
+TEST_F(MorphTransitionTest, AGroupOfTheSameSizeAndLookIsCarriedAResizedOneFused)
+{
+    namespace real = model::testing::real;
+    const auto groupAt = [](const QString& id, const QString& slide, int64_t size, const QString& child) {
+        const auto group = real::group(id, slide, {child});
+        return group->withBase(group->base().withFrame(EmuFrame(1270000, 1270000, size, size)));
+    };
+    const Presentation deck = slidesWith(
+        {{"s1", {"g1"}}, {"s2", {"g2"}}, {"s3", {"g3"}}},
+        {groupAt("g1", "s1", 914400, "c1"), box("c1", 0, 0, 72, 72, 0xff0000, "g1"),
+         keyed(groupAt("g2", "s2", 914400, "c2"), "g1"), box("c2", 0, 0, 72, 72, 0xff0000, "g2"),
+         keyed(groupAt("g3", "s3", 1828800, "c3"), "g1"), box("c3", 0, 0, 72, 72, 0xff0000, "g3")});
+
+    const auto carried = MorphPlan::build(sceneOf(deck, "s1", "s2"));
+    ASSERT_EQ(carried->layers.size(), 1u);
+    EXPECT_EQ(std::get<MorphCouple>(carried->layers[0]).mode, MorphMode::carry);
+    const auto fused = MorphPlan::build(sceneOf(deck, "s2", "s3"));
+    ASSERT_EQ(fused->layers.size(), 1u);
+    EXPECT_EQ(std::get<MorphCouple>(fused->layers[0]).mode, MorphMode::fuse);
+}
+
+TEST_F(MorphTransitionTest, TextOpsAreTextsAndGroupsHoldingNothingElse)
+{
+    const Presentation deck = slidesWith({{"s1", {"a"}}}, {box("a", 0, 0, 10, 10, 0xff0000, "s1")});
+    const auto drawn = drawing.renderer.drawObject(deck, "a")->ops;
+    ASSERT_FALSE(drawn.empty());
+    const DrawOpRef body = drawn.front();
+    ASSERT_FALSE(body->is<DrawText>());
+    const DrawOpRef text = DrawText::make(QStringLiteral("a"), {}, pellavo::model::Affine::identity);
+
+    const DrawOpRef textGroup = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{text, text});
+    const DrawOpRef mixed = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{text, body});
+    const DrawOpRef empty = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{});
+    const auto kept = MorphPlan::textOpsOf({body, textGroup, mixed, empty, text});
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], textGroup);
+    EXPECT_EQ(kept[1], text);
+}
+
+} // namespace morph_transition_test
