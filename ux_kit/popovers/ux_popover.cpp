@@ -138,6 +138,26 @@ void UxPopoverRoute::showEvent(QShowEvent* event)
     m_animation->start();
 }
 
+void UxPopoverRoute::paintEvent(QPaintEvent*)
+{
+    const auto palette = OxThemePalette::of(this);
+    if (palette.highContrast) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(content()->geometry()).translated(0, 3);
+    // Elevation 8, stepped outwards: 30 % of foreground spread thinly over 8 px.
+    constexpr int steps = 8;
+    const OxColor shadow = palette.foreground.withAlpha(0.3 / steps);
+    for (int i = steps; i >= 1; --i) {
+        const double grow = i;
+        QPainterPath path;
+        path.addRoundedRect(panel.adjusted(-grow, -grow, grow, grow), kPopoverRadius + grow, kPopoverRadius + grow);
+        p.fillPath(path, shadow.toQColor());
+    }
+}
+
 void UxPopoverRoute::setReveal(double t)
 {
     m_reveal = t;
@@ -153,6 +173,7 @@ void UxPopoverRoute::setReveal(double t)
         effect->setOpacity(popoverBezierAt(0, 0, 0.58, 1, std::min(t / 0.6, 1.0)));
     }
     c->setGeometry(shownRect());
+    update();
 }
 
 QRect UxPopoverRoute::shownRect() const

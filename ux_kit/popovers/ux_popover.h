@@ -81,6 +81,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The raised panel's shadow around the surface (none in high contrast).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setReveal(double t);
