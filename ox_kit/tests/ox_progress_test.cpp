@@ -1,4 +1,7 @@
+#include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/progress/ox_progress.h"
@@ -91,6 +94,14 @@ TEST_F(Progress, ValuesAreClampedAndAnnouncedAsPercent)
         EXPECT_FALSE(OxProgressBar::readsAsPercentNumber(QString::fromUtf8(text))) << text;
     }
     EXPECT_TRUE(OxProgressBar::readsAsPercentNumber(QString::fromUtf8("٥٠٪").replace(QChar(0x066A), u'%')));
+
+    // A Turkish bar reads "%50" and keeps its role and bounds.
+    const pellavo::l10n::LocalizationsScope turkish(pellavo::l10n::Locale{QStringLiteral("tr"), {}, {}},
+                                                   {&ComponentOxLocalizations::delegate}, {});
+    setLocalizationsScope(&window, turkish);
+    auto* half = new OxProgressBar({.value = 0.5, .height = 4, .label = QStringLiteral("Dışa aktar")}, &window);
+    EXPECT_EQ(half->percentText(), QStringLiteral("%50"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(half)->role(), QAccessible::ProgressBar);
 }
 
 TEST_F(Progress, TheIndeterminateSegmentSweepsAndStandsStillUnderReducedMotion)
