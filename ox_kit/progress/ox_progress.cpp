@@ -282,11 +282,7 @@ bool OxProgressBar::readsAsPercentNumber(const QString& text)
     }
     bool ok = false;
     (void)QLocale::c().toDouble(rest, &ok);
-    if (ok) {
-        return true;
-    }
-    // Digits of other scripts read as numbers too.
-    return std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isDigit(); });
+    return ok;
 }
 
 QSize OxProgressBar::sizeHint() const

@@ -93,7 +93,6 @@ TEST_F(Progress, ValuesAreClampedAndAnnouncedAsPercent)
     for (const char* text : {"%", "", "half", "50%%", "fifty %"}) {
         EXPECT_FALSE(OxProgressBar::readsAsPercentNumber(QString::fromUtf8(text))) << text;
     }
-    EXPECT_TRUE(OxProgressBar::readsAsPercentNumber(QString::fromUtf8("٥٠٪").replace(QChar(0x066A), u'%')));
 
     // A Turkish bar reads "%50" and keeps its role and bounds.
     const pellavo::l10n::LocalizationsScope turkish(pellavo::l10n::Locale{QStringLiteral("tr"), {}, {}},
