@@ -50,6 +50,7 @@
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
+#include "ox_kit/progress/ox_progress.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "render/pictures/picture_decoder.h"
@@ -59,6 +60,9 @@
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/painters/ux_painters.h"
+#include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/theme/ux_theme_factory.h"
@@ -436,6 +440,9 @@ public:
         addPage(sideLayout, QStringLiteral("window"), windowPage());
         addPage(sideLayout, QStringLiteral("icons"), iconsPage());
         addPage(sideLayout, QStringLiteral("buttons"), buttonsPage());
+        addPage(sideLayout, QStringLiteral("toasts"), toastsPage());
+        addPage(sideLayout, QStringLiteral("popovers"), popoversPage());
+        addPage(sideLayout, QStringLiteral("progress"), progressPage());
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -1235,6 +1242,183 @@ private:
         return page;
     }
 
+    // Transient messages: one button per kind of toast; the queue prints as it changes.
+    QWidget* toastsPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-toasts-body"));
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(12);
+        column->setContentsMargins(24, 24, 24, 24);
+        connect(&m_toasts, &UxToastService::toastsChanged, this, [this] {
+            QStringList ids;
+            for (const auto& t : m_toasts.toasts()) {
+                ids << QStringLiteral("toast-%1").arg(t.id);
+            }
+            report(QStringLiteral("toasts"), QStringLiteral("shown"), ids.join(u' '));
+        });
+        auto button = [&](const QString& name, const QString& label, std::function<void()> show) {
+            auto* b = new UxButton({.label = label, .onPressed = [name, show] {
+                                        report(name, QStringLiteral("onPressed"));
+                                        show();
+                                    },
+                                    .kind = UxButtonKind::secondary},
+                                   page);
+            b->setObjectName(name);
+            column->addWidget(b, 0, Qt::AlignLeft);
+        };
+        using namespace std::chrono_literals;
+        button(QStringLiteral("toast-info"), QStringLiteral("Info toast (5 s)"), [this] {
+            m_toasts.show(this, UxToastKind::info, QStringLiteral("Slide duplicated."), {.duration = 5s});
+        });
+        button(QStringLiteral("toast-error"), QStringLiteral("Error toast"), [this] {
+            m_toasts.show(this, UxToastKind::error,
+                          QStringLiteral("The presentation could not be saved. The disk is full."));
+        });
+        button(QStringLiteral("toast-sticky"), QStringLiteral("Sticky toast"), [this] {
+            m_toasts.show(this, UxToastKind::success, QStringLiteral("Export finished."), {.duration = 0s});
+        });
+        button(QStringLiteral("toast-undo"), QStringLiteral("Toast with Undo"), [this] {
+            m_toasts.show(this, UxToastKind::info, QStringLiteral("3 slides deleted."),
+                          {.onUndo = [] { report(QStringLiteral("toast-undo"), QStringLiteral("onUndo")); }});
+        });
+        column->addStretch(1);
+        return page;
+    }
+
+    // Two anchors in opposite corners, each opening a 300 x 200 popover.
+    QWidget* popoversPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-popovers-body"));
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(8, 8, 8, 8);
+        auto anchor = [&](const QString& name, int row, int column, Qt::Alignment align) {
+            auto* b = new UxButton({.label = name, .kind = UxButtonKind::secondary}, page);
+            b->setObjectName(name);
+            b->setButtonProps({.label = name, .onPressed = [name, b] {
+                                   report(name, QStringLiteral("onPressed"));
+                                   showUxPopover(
+                                       b,
+                                       [](QWidget* parent) {
+                                           auto* content = new QWidget(parent);
+                                           content->setObjectName(QStringLiteral("popover-content"));
+                                           content->setFixedSize(300, 200);
+                                           auto* inside = new QVBoxLayout(content);
+                                           auto* choose = new UxButton(
+                                               {.label = QStringLiteral("Choose"),
+                                                .onPressed = [content] { uxPopRoute(content, QVariant(QStringLiteral("chosen"))); }},
+                                               content);
+                                           choose->setObjectName(QStringLiteral("popover-choose"));
+                                           inside->addWidget(choose, 0, Qt::AlignCenter);
+                                           return content;
+                                       },
+                                       QStringLiteral("Popover"), std::nullopt)
+                                       .then(b, [name](const RouteResult& r) {
+                                           report(name, QStringLiteral("result"),
+                                                  r ? r->toString() : QStringLiteral("none"));
+                                       });
+                               },
+                               .kind = UxButtonKind::secondary});
+            grid->addWidget(b, row, column, align);
+        };
+        anchor(QStringLiteral("pop-top-left"), 0, 0, Qt::AlignLeft | Qt::AlignTop);
+        anchor(QStringLiteral("pop-bottom-right"), 1, 1, Qt::AlignRight | Qt::AlignBottom);
+        grid->setRowStretch(0, 1);
+        grid->setRowStretch(1, 1);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+        return page;
+    }
+
+    // An indeterminate and a stepped bar, a skeleton, the check-box glyphs and the
+    // drop-zone and colour-strip painters.
+    QWidget* progressPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-progress-body"));
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(16);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* loading = new OxProgressBar({.value = std::nullopt, .height = 4, .label = QStringLiteral("Loading")}, page);
+        loading->setObjectName(QStringLiteral("progress-indeterminate"));
+        column->addWidget(loading);
+        auto* stepped = new OxProgressBar({.value = 0.0, .height = 4, .label = QStringLiteral("Export")}, page);
+        stepped->setObjectName(QStringLiteral("progress-determinate"));
+        column->addWidget(stepped);
+        auto* step = new UxButton({.label = QStringLiteral("Step"), .onPressed = [stepped] {
+                                       auto props = stepped->props();
+                                       const double next = *props.value >= 1 ? 0.0 : *props.value + 0.25;
+                                       props.value = next;
+                                       stepped->setProps(props);
+                                       report(QStringLiteral("progress-step"), QStringLiteral("onPressed"),
+                                              stepped->percentText());
+                                   },
+                                   .kind = UxButtonKind::secondary},
+                                  page);
+        step->setObjectName(QStringLiteral("progress-step"));
+        column->addWidget(step, 0, Qt::AlignLeft);
+
+        auto* skeleton = new OxSkeleton(QStringLiteral("Loading slides"), page);
+        skeleton->setObjectName(QStringLiteral("skeleton"));
+        auto* bones = new QVBoxLayout(skeleton);
+        bones->setContentsMargins(0, 0, 0, 0);
+        bones->setSpacing(8);
+        for (const double fraction : {0.72, 0.5, 0.86, 0.6}) {
+            auto* bone = new OxSkeletonBone(320 * fraction, 12);
+            bones->addWidget(bone, 0, Qt::AlignLeft);
+        }
+        skeleton->setFixedWidth(320);
+        column->addWidget(skeleton);
+
+        auto* checks = new QHBoxLayout;
+        checks->setSpacing(12);
+        const std::tuple<const char*, OxCheckBox::Props> glyphs[] = {
+            {"check-off", {}},
+            {"check-on", {.value = true}},
+            {"check-mixed", {.mixed = true}},
+            {"check-disabled", {.value = true, .enabled = false}},
+        };
+        for (const auto& [name, props] : glyphs) {
+            auto* box = new OxCheckBox(props, page);
+            box->setObjectName(QString::fromLatin1(name));
+            checks->addWidget(box);
+        }
+        checks->addStretch(1);
+        column->addLayout(checks);
+
+        auto* painters = new PainterTile(page);
+        painters->setObjectName(QStringLiteral("painters"));
+        column->addWidget(painters);
+        column->addStretch(1);
+        return page;
+    }
+
+    // The drop-zone border and three colour strips (a colour, a transparent one, none).
+    class PainterTile : public QWidget {
+    public:
+        explicit PainterTile(QWidget* parent) : QWidget(parent) { setFixedSize(360, 100); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            const auto palette = OxThemePalette::of(this);
+            const UxDashedBorderPainter border{palette.highContrast ? palette.foreground : palette.accent,
+                                               palette.surfaceMuted};
+            border.paint(p, QSizeF(200, 100));
+            const std::optional<OxColor> strips[] = {OxColor::fromArgb(0xFFE53935), OxColor::fromArgb(0x00000000),
+                                                     std::nullopt};
+            for (int i = 0; i < 3; ++i) {
+                p.save();
+                p.translate(220, 20 + i * 24);
+                UxColorStripPainter::forButton(palette, strips[i], true).paint(p, QSizeF(24, 6));
+                p.restore();
+            }
+        }
+    };
+
+    UxToastService m_toasts;
     Settings m_settings;
     int m_percent = 40;
     KitText* m_percentText = nullptr;

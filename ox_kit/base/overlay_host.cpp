@@ -265,6 +265,17 @@ void OverlayHost::insertEntry(QWidget* entry)
     restack();
 }
 
+void OverlayHost::removeEntry(QWidget* entry)
+{
+    const auto it = std::find(m_stack.begin(), m_stack.end(), entry);
+    if (it == m_stack.end() || qobject_cast<OverlayRoute*>(entry)) {
+        return;
+    }
+    m_stack.erase(it);
+    entry->hide();
+    entry->deleteLater();
+}
+
 std::vector<QWidget*> OverlayHost::entries() const
 {
     std::vector<QWidget*> out;

@@ -133,6 +133,8 @@ public:
     // Plain entries: widgets kept above the window's content and below later
     // routes, at their own geometry. The host takes ownership.
     void insertEntry(QWidget* entry);
+    // Takes an entry out at once and deletes it later (it may be inside a call of its own).
+    void removeEntry(QWidget* entry);
     [[nodiscard]] std::vector<QWidget*> entries() const;
     [[nodiscard]] QWidget* window() const { return m_window; }
 
