@@ -25,7 +25,7 @@
 
 namespace pellavo::core {
 
-namespace {
+namespace inbox_file {
 
 QString okFile(const AppDataDirs& dirs, const QString& id)
 {
@@ -105,7 +105,7 @@ QStringList pathsOf(const QByteArray& bytes)
     return paths;
 }
 
-} // namespace
+} // namespace inbox_file
 
 InstanceInbox::InstanceInbox(AppDataDirs dirs) : m_dirs(std::move(dirs)) {}
 
@@ -133,8 +133,8 @@ bool InstanceInbox::send(const AppDataDirs& dirs, const QStringList& paths)
         throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), dirs.inboxDir(), errno);
     const QString id = newRequestId();
     const QString request = dirs.inboxDir() + u'/' + id + QStringLiteral(".open");
-    const QString ok = okFile(dirs, id);
-    formats::writeFileAtomically(request, requestJson(paths));
+    const QString ok = inbox_file::okFile(dirs, id);
+    formats::writeFileAtomically(request, inbox_file::requestJson(paths));
     QElapsedTimer clock;
     clock.start();
     const QByteArray okNative = QFile::encodeName(ok);
@@ -173,11 +173,11 @@ QList<QStringList> InstanceInbox::check() const
     std::sort(ids.begin(), ids.end());
     for (const QString& id : ids) {
         const QString request = inbox + u'/' + id + QStringLiteral(".open");
-        const std::optional<QByteArray> bytes = readSmallRegularFile(request, kMaxRequestBytes);
-        const QStringList paths = bytes ? pathsOf(*bytes) : QStringList();
+        const std::optional<QByteArray> bytes = inbox_file::readSmallRegularFile(request, kMaxRequestBytes);
+        const QStringList paths = bytes ? inbox_file::pathsOf(*bytes) : QStringList();
         formats::deleteQuietly(request);
         try {
-            formats::writeFileAtomically(okFile(m_dirs, id), QByteArray());
+            formats::writeFileAtomically(inbox_file::okFile(m_dirs, id), QByteArray());
         } catch (const std::system_error&) {
             // The sender then gives up after its wait; the paths still open here.
         }

@@ -15,7 +15,7 @@
 
 namespace pellavo::core {
 
-namespace {
+namespace instance_lock_file {
 
 // Lock file -> its descriptor, kept open (and so locked) until the process ends.
 QHash<QString, int>& heldLocks()
@@ -24,12 +24,12 @@ QHash<QString, int>& heldLocks()
     return held;
 }
 
-} // namespace
+} // namespace instance_lock_file
 
 bool InstanceLock::acquire(const AppDataDirs& dirs)
 {
     const QString path = dirs.lockFile();
-    if (heldLocks().contains(path))
+    if (instance_lock_file::heldLocks().contains(path))
         return true;
     if (!QDir().mkpath(dirs.dataDir))
         throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), dirs.dataDir, errno);
@@ -48,13 +48,13 @@ bool InstanceLock::acquire(const AppDataDirs& dirs)
         ::close(fd);
         return false;
     }
-    heldLocks().insert(path, fd);
+    instance_lock_file::heldLocks().insert(path, fd);
     return true;
 }
 
 bool InstanceLock::held(const AppDataDirs& dirs)
 {
-    return heldLocks().contains(dirs.lockFile());
+    return instance_lock_file::heldLocks().contains(dirs.lockFile());
 }
 
 } // namespace pellavo::core
