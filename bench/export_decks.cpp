@@ -19,6 +19,7 @@
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
 // or decoded is drawn as the missing-picture box.
+#include "core/network_guard/network_guard.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -357,6 +358,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     // Every slide allocates and frees the same few image-sized buffers (8 MiB and
     // more at 1920 pixels). Kept in the heap instead of going back to the system at
     // each free, they are not faulted in and zeroed again for the next slide: JPEG

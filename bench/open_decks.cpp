@@ -11,6 +11,7 @@
 // Opening reads only the head of each picture (at most 256 KiB of it), so
 // neither the milliseconds nor the peak memory grow with the size of a deck's
 // pictures: their bytes are read when drawn or saved.
+#include "core/network_guard/network_guard.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -46,6 +47,7 @@ QString oneLine(QString text)
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: open_decks FILE...\n");

@@ -16,6 +16,7 @@
 // A PPTX shape is the nine elements of a plain rectangle (p:sp, its
 // non-visual properties and a transform); an ODP shape a draw:custom-shape with
 // its enhanced geometry, as office programs write rectangles.
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
@@ -234,6 +235,7 @@ int open(const QString& path)
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 4 && args[0] == u"--build")

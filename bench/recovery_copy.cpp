@@ -13,6 +13,7 @@
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/package/safe_write.h"
@@ -140,6 +141,7 @@ QString withExtra(const QString& deck, int megabytes, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     formats::installFormatCodecs();
     QStringList args = app.arguments().mid(1);

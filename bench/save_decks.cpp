@@ -23,6 +23,7 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
@@ -131,6 +132,7 @@ model::PresentationDiff diffBetween(const model::Presentation& before, const mod
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     QString format;
     QString mode = QStringLiteral("generate");

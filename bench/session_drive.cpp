@@ -23,6 +23,7 @@
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/base/sha256.h"
 #include "model/document/change.h"
@@ -343,6 +344,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellavo"));
     const QStringList args = app.arguments().mid(1);

@@ -1,0 +1,59 @@
+// The user's recently opened documents: "recents.json" in the data folder.
+//
+// Used on the interface thread only. Pinned entries come first and stay when
+// the list is cut to 30; a missing or damaged file is an empty list that the
+// next save replaces.
+#pragma once
+
+#include "core/documents/app_data_dirs.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo::core {
+
+struct RecentDocument {
+    QString path;                     // "caminho", absolute, never empty
+    QString format;                   // "formato", as the session reports it
+    QDateTime opened;                 // "aberto", local time (UTC in the file)
+    bool pinned = false;              // "fixado"
+    std::optional<QByteArray> bookmark; // "bookmark", base64 in the file
+
+    bool operator==(const RecentDocument&) const = default;
+};
+
+class RecentsStore {
+public:
+    static constexpr qsizetype kMaxEntries = 30;
+    using Clock = std::function<QDateTime()>;
+
+    // `now` defaults to the current local time.
+    explicit RecentsStore(AppDataDirs dirs, Clock now = {});
+
+    [[nodiscard]] QString file() const { return m_dirs.recentsFile(); }
+
+    // The sorted list; read from the file on the first call only.
+    [[nodiscard]] const QList<RecentDocument>& entries();
+
+    // A listed path is refreshed where it is (new format and time, its pin
+    // kept, the old bookmark when none is given); another is added unpinned.
+    // Each of these saves; a write error (std::system_error) reaches the
+    // caller after the list in memory has changed.
+    void remember(const QString& path, const std::optional<QByteArray>& bookmark, const QString& format);
+    void remove(const QString& path);
+    void setPinned(const QString& path, bool pinned);
+    // Sorts (pinned first, then the latest first), cuts to 30 and writes.
+    void save(QList<RecentDocument> list);
+
+private:
+    AppDataDirs m_dirs;
+    Clock m_now;
+    std::optional<QList<RecentDocument>> m_cache;
+};
+
+} // namespace pellavo::core

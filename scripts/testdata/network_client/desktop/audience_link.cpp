@@ -1,0 +1,5 @@
+#include <QLocalServer>
+#include <QLocalSocket>
+
+// A QTcpSocketLike name is not the class.
+void speak(QLocalSocket* socket);

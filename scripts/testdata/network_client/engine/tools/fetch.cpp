@@ -1,0 +1,4 @@
+#include <QtNetwork/QNetworkAccessManager>
+
+void fetch(QNetworkAccessManager* manager);
+QHostInfo lookUp();
