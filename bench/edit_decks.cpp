@@ -17,6 +17,7 @@
 // gesture when all is well), the median microseconds of one commit, and
 // "restored" or "differs". A last line gives the peak resident memory. Later
 // gestures add values to --gesture; the columns stay as they are.
+#include "core/network_guard/network_guard.h"
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
@@ -134,6 +135,7 @@ bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, co
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     Gesture gesture = Gesture::move;
     int steps = 20;

@@ -17,6 +17,7 @@
 // into frames with and without a running transition go to standard error.
 //
 // A step that loops, or animates longer than 20 seconds, is played for 20 seconds.
+#include "core/network_guard/network_guard.h"
 #include "engine/stage/laid_out_bands.h"
 #include "engine/stage/morph_transition.h"
 #include "engine/stage/slide_stage.h"
@@ -260,6 +261,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

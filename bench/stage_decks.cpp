@@ -10,6 +10,7 @@
 // transitions or animations; these copies give show_frames something to play. One
 // tab-separated line per file: the input path, "ok" or "error: " and the reason,
 // and the slides written.
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/animation/animation_catalog.h"
@@ -119,6 +120,7 @@ model::PresentationDiff diffBetween(const model::Presentation& before, const mod
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     const bool morph = argc > 1 && QByteArray(argv[1]) == "--morph";
     const int first = morph ? 2 : 1;
