@@ -56,7 +56,7 @@ struct Outcome {
 
 class KillRun {
 public:
-    KillRun(const QString& deck, uint64_t seed) : m_seed(seed)
+    KillRun(const QString& deck, uint64_t seed) : m_deck(deck), m_seed(seed)
     {
         m_file = m_dir.filePath(QStringLiteral("deck.") + QFileInfo(deck).suffix());
         QFile::copy(deck, m_file);
@@ -73,7 +73,7 @@ public:
     void check(const QString& fault, std::optional<int> killAfterLines, Outcome& outcome)
     {
         SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines")
-                         .arg(QFileInfo(m_file).suffix())
+                         .arg(m_deck)
                          .arg(m_seed)
                          .arg(fault)
                          .arg(killAfterLines.value_or(-1))
@@ -195,6 +195,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_deck;
     QString m_file;
     uint64_t m_seed;
     QProcessEnvironment m_env;
