@@ -1,26 +1,24 @@
 #include "core/instance/instance_lock.h"
 
 #include "core/documents/app_data_dirs.h"
+#include "core/documents/session_lock.h"
 #include "formats/package/durable_io.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 
 namespace pellavo::core {
 
 namespace instance_lock_file {
 
-// Lock file -> its descriptor, kept open (and so locked) until the process ends.
-QHash<QString, int>& heldLocks()
+// Lock file -> its lock, kept (and so held) until the process ends.
+std::map<QString, std::unique_ptr<SessionLock>>& heldLocks()
 {
-    static QHash<QString, int> held;
+    static std::map<QString, std::unique_ptr<SessionLock>> held;
     return held;
 }
 
@@ -29,32 +27,26 @@ QHash<QString, int>& heldLocks()
 bool InstanceLock::acquire(const AppDataDirs& dirs)
 {
     const QString path = dirs.lockFile();
-    if (instance_lock_file::heldLocks().contains(path))
+    if (instance_lock_file::heldLocks().count(path) > 0)
         return true;
     if (!QDir().mkpath(dirs.dataDir))
         throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), dirs.dataDir, errno);
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw formats::FileSystemError(QStringLiteral("lock failed"), path, errno);
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        ::close(fd);
-        return false;
+    std::unique_ptr<SessionLock> lock;
+    try {
+        lock = SessionLock::acquire(path);
+    } catch (const formats::FileSystemError& e) {
+        // Another process holds it: the answer, not an error.
+        if (e.code().value() == EWOULDBLOCK)
+            return false;
+        throw;
     }
-    instance_lock_file::heldLocks().insert(path, fd);
+    instance_lock_file::heldLocks().emplace(path, std::move(lock));
     return true;
 }
 
 bool InstanceLock::held(const AppDataDirs& dirs)
 {
-    return instance_lock_file::heldLocks().contains(dirs.lockFile());
+    return instance_lock_file::heldLocks().count(dirs.lockFile()) > 0;
 }
 
 } // namespace pellavo::core
