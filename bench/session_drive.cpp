@@ -18,7 +18,8 @@
 //
 // D is the SHA-256 of a canonical dump of the document: per slide its object
 // count, per object (depth first) its kind, its frame on the slide in EMU (its
-// own frame through the child spaces of its groups) or "-", and its text. "PELLAVO_SAVE_FAULT" applies to every save of a run.
+// own frame through the child spaces of its groups) or "-", and its text.
+// "PELLAVO_SAVE_FAULT" applies to every save of a run.
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
