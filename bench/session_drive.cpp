@@ -17,8 +17,9 @@
 //       "file D".
 //
 // D is the SHA-256 of a canonical dump of the document: per slide its object
-// count, per object (depth first) its kind, its own frame in EMU or "-", and
-// its text. "PELLAVO_SAVE_FAULT" applies to every save of a run.
+// count, per object (depth first) its kind, its frame on the slide in EMU (its
+// own frame through the child spaces of its groups) or "-", and its text.
+// "PELLAVO_SAVE_FAULT" applies to every save of a run.
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
@@ -30,6 +31,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/edits/group_geometry.h"
 #include "model/edits/slide_ops.h"
 #include "model/entity/ids.h"
 #include "model/media/media_item.h"
@@ -47,6 +49,7 @@
 #include <QImage>
 #include <QBuffer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -93,11 +96,18 @@ QString digestOf(const model::Presentation& presentation)
         dump += "slide " + QByteArray::number(qsizetype(objects.size())) + '\n';
         for (const auto& object : objects) {
             dump += model::entityKindName(object->kind()).toUtf8();
-            const auto& frame = object->base().frame;
-            if (frame)
-                dump += ' ' + QByteArray::number(frame->x()) + ' ' + QByteArray::number(frame->y()) + ' '
-                    + QByteArray::number(frame->width()) + ' ' + QByteArray::number(frame->height());
-            else
+            // A group's child space is not kept by every format (ODP groups have
+            // none), so children are compared where they are on the slide.
+            if (const auto& frame = object->base().frame) {
+                const model::Affine t = model::groupTransformOf(presentation, object->id());
+                const model::Vec2 centre =
+                    t.apply(model::Vec2{frame->x() + frame->width() / 2.0, frame->y() + frame->height() / 2.0});
+                const double width = frame->width() * std::hypot(t.a, t.b);
+                const double height = frame->height() * std::hypot(t.c, t.d);
+                dump += ' ' + QByteArray::number(std::llround(centre.x - width / 2)) + ' '
+                    + QByteArray::number(std::llround(centre.y - height / 2)) + ' '
+                    + QByteArray::number(std::llround(width)) + ' ' + QByteArray::number(std::llround(height));
+            } else
                 dump += " -";
             if (object->text())
                 dump += ' ' + object->text()->plainText().toUtf8().toPercentEncoding();
