@@ -105,31 +105,44 @@ QString SessionEnvironment::newSessionId() const
     return id;
 }
 
+formats::OpenResult SessionEnvironment::openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
+                                                    const Future<formats::OpenResult>& done)
+{
+    if (done.error()) {
+        closeWorker(actor);
+        try {
+            std::rethrow_exception(done.error());
+        } catch (const formats::ActorFailure& failure) {
+            throw SessionOpenException(SessionProblem::fromFailure(failure));
+        }
+    }
+    return *done.value();
+}
+
+SessionFields SessionEnvironment::startFields(const std::shared_ptr<formats::DocumentActor>& actor,
+                                              const model::Presentation& presentation, const QString& id) const
+{
+    SessionFields fields;
+    try {
+        prepareFonts(presentation);
+        fields.recovery = RecoveryWriter::open(dirs, id);
+    } catch (...) {
+        closeWorker(actor);
+        throw;
+    }
+    fields.id = id;
+    fields.actor = actor;
+    return fields;
+}
+
 Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QString& path, const QString& id)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
     return whenSettled(
         actor->open(path).reply, m_context.get(),
         [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
-            if (done.error()) {
-                closeWorker(actor);
-                try {
-                    std::rethrow_exception(done.error());
-                } catch (const formats::ActorFailure& failure) {
-                    throw SessionOpenException(SessionProblem::fromFailure(failure));
-                }
-            }
-            const formats::OpenResult reply = *done.value();
-            SessionFields fields;
-            try {
-                prepareFonts(reply.presentation);
-                fields.recovery = RecoveryWriter::open(dirs, id);
-            } catch (...) {
-                closeWorker(actor);
-                throw;
-            }
-            fields.id = id;
-            fields.actor = actor;
+            const formats::OpenResult reply = openedReply(actor, done);
+            SessionFields fields = startFields(actor, reply.presentation, id);
             fields.openReport = reply.inventory;
             fields.format = QString::fromLatin1(reply.summary.kind == formats::PackageKind::opc ? "pptx" : "odp");
             if (!isTemplatePath(path)) {
@@ -148,16 +161,7 @@ std::shared_ptr<DocumentSession> SessionEnvironment::createNew(const model::Pres
                                                                const QString& id)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
-    SessionFields fields;
-    try {
-        prepareFonts(presentation);
-        fields.recovery = RecoveryWriter::open(dirs, id);
-    } catch (...) {
-        closeWorker(actor);
-        throw;
-    }
-    fields.id = id;
-    fields.actor = actor;
+    SessionFields fields = startFields(actor, presentation, id);
     fields.format = QStringLiteral("odp");
     fields.actorHasDocument = false;
     return std::make_shared<DocumentSession>(shared_from_this(), presentation, std::move(fields));
@@ -171,28 +175,11 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openRecovered(std::
     Future<std::shared_ptr<DocumentSession>> opened = whenSettled(
         actor->open(rebuild.path).reply, m_context.get(),
         [this, actor, id, candidate, rebuild](const Future<formats::OpenResult>& done) {
-            if (done.error()) {
-                closeWorker(actor);
-                try {
-                    std::rethrow_exception(done.error());
-                } catch (const formats::ActorFailure& failure) {
-                    throw SessionOpenException(SessionProblem::fromFailure(failure));
-                }
-            }
-            const formats::OpenResult reply = *done.value();
-            SessionFields fields;
-            try {
-                prepareFonts(reply.presentation);
-                fields.recovery = RecoveryWriter::open(dirs, id);
-            } catch (...) {
-                closeWorker(actor);
-                throw;
-            }
+            const formats::OpenResult reply = openedReply(actor, done);
+            SessionFields fields = startFields(actor, reply.presentation, id);
             const RecoveryRecord& record = candidate->record;
             const bool bound = rebuild.original == OriginalState::same && !rebuild.generated && !record.generated
                 && rebuild.originalFingerprint;
-            fields.id = id;
-            fields.actor = actor;
             fields.openReport = reply.inventory;
             if (bound) {
                 fields.path = rebuild.originalFingerprint->path;

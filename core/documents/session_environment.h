@@ -29,6 +29,7 @@ namespace pellavo::core {
 
 class DocumentSession;
 struct RecoveryCandidate;
+struct SessionFields;
 struct RecoveryRebuild;
 
 // A one-shot timer; destroying or cancelling it before it fires stops it.
@@ -103,6 +104,15 @@ public:
     static void closeWorker(std::shared_ptr<formats::DocumentActor> actor);
 
 private:
+    // The worker's answer to an open; a failure closes the worker and comes
+    // back as the session's open failure.
+    [[nodiscard]] static formats::OpenResult openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
+                                                         const model::Future<formats::OpenResult>& done);
+    // What every session starts with: its fonts prepared, its recovery writer
+    // open and its worker; a failure closes the worker.
+    [[nodiscard]] SessionFields startFields(const std::shared_ptr<formats::DocumentActor>& actor,
+                                            const model::Presentation& presentation, const QString& id) const;
+
     std::unique_ptr<QObject> m_context;
 };
 
