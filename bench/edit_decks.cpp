@@ -17,6 +17,7 @@
 // gesture when all is well), the median microseconds of one commit, and
 // "restored" or "differs". A last line gives the peak resident memory. Later
 // gestures add values to --gesture; the columns stay as they are.
+#include "bench/deck_diff.h"
 #include "core/network_guard/network_guard.h"
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
@@ -42,6 +43,7 @@
 #include <sys/resource.h>
 
 using namespace pellavo;
+using bench::diffBetween;
 
 namespace {
 
@@ -55,17 +57,6 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
-}
-
-model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    after.forEachChangedEntity(before, [&entries](const QString& id, const model::EntityRef& here,
-                                                  const model::EntityRef& there) {
-        if (auto entry = model::EntityDiff::of(id, there, here))
-            entries.push_back(std::move(*entry));
-    });
-    return model::PresentationDiff(std::move(entries));
 }
 
 double median(std::vector<double> values)

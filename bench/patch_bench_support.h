@@ -8,6 +8,7 @@
 // so the disk does not enter the figures.
 #pragma once
 
+#include "bench/deck_diff.h"
 #include "formats/actor/codec_handler.h"
 #include "formats/codec/document_codec.h"
 #include "formats/package/package.h"
@@ -42,6 +43,8 @@ namespace pellavo::formats {
 
 namespace patch_bench {
 
+using pellavo::bench::diffBetween;
+
 inline constexpr int kObjectsPerSlide = 12;
 inline constexpr qsizetype kHeavyPhotoBytes = 5 * 1024 * 1024;
 
@@ -58,17 +61,6 @@ inline QByteArray photoBytes(qsizetype size, unsigned seed)
     static const char jpeg[] = {char(0xFF), char(0xD8), char(0xFF), char(0xE0)};
     std::copy(std::begin(jpeg), std::end(jpeg), bytes.begin());
     return bytes;
-}
-
-inline model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    after.forEachChangedEntity(before, [&entries](const QString& id, const model::EntityRef& here,
-                                                  const model::EntityRef& there) {
-        if (auto entry = model::EntityDiff::of(id, there, here))
-            entries.push_back(std::move(*entry));
-    });
-    return model::PresentationDiff(std::move(entries));
 }
 
 // One deck written to a file, opened and read, with one shape of its middle

@@ -23,6 +23,7 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "bench/deck_diff.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -51,6 +52,7 @@
 #include <time.h>
 
 using namespace pellavo;
+using bench::diffBetween;
 
 namespace {
 
@@ -115,17 +117,6 @@ model::Change deleteLastSlide(const model::Presentation& presentation)
         ops.push_back({object->id(), object, nullptr});
     ops.push_back({last, slide, nullptr});
     return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
-}
-
-model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    after.forEachChangedEntity(before, [&entries](const QString& id, const model::EntityRef& here,
-                                                  const model::EntityRef& there) {
-        if (auto entry = model::EntityDiff::of(id, there, here))
-            entries.push_back(std::move(*entry));
-    });
-    return model::PresentationDiff(std::move(entries));
 }
 
 } // namespace

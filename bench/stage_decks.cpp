@@ -10,6 +10,7 @@
 // transitions or animations; these copies give show_frames something to play. One
 // tab-separated line per file: the input path, "ok" or "error: " and the reason,
 // and the slides written.
+#include "bench/deck_diff.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 
 using namespace pellavo;
+using bench::diffBetween;
 
 namespace {
 
@@ -103,17 +105,6 @@ model::Presentation morphing(model::Presentation presentation)
             presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::editTransition)));
     }
     return presentation;
-}
-
-model::PresentationDiff diffBetween(const model::Presentation& before, const model::Presentation& after)
-{
-    std::vector<model::EntityDiff> entries;
-    after.forEachChangedEntity(before, [&entries](const QString& id, const model::EntityRef& here,
-                                                  const model::EntityRef& there) {
-        if (auto entry = model::EntityDiff::of(id, there, here))
-            entries.push_back(std::move(*entry));
-    });
-    return model::PresentationDiff(std::move(entries));
 }
 
 } // namespace
