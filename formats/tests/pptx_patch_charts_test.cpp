@@ -243,6 +243,29 @@ TEST(PptxPatchCharts, ADeletedChartTakesItsPartsAlong)
     EXPECT_TRUE(PptxReader::read(saved).presentation.slides().front()->children().isEmpty());
 }
 
+// Categories rewritten as text would lose the date code they were linked to:
+// the category axis takes it over, and the chart reads back as edited.
+TEST(PptxPatchCharts, AValueEditOfADatedChartKeepsItsDates)
+{
+    QByteArray series = seriesXml(0, "North", {"1", "2", "3"});
+    const qsizetype from = series.indexOf("<c:cat>");
+    const qsizetype to = series.indexOf("</c:cat>") + 8;
+    series.replace(from, to - from,
+                   "<c:cat><c:numRef><c:f>Sheet1!$A$2:$A$4</c:f><c:numCache><c:formatCode>m/d/yyyy</c:formatCode>"
+                       + cachePoints({"37261.0", "37262.0", "37263.0"}) + "</c:numCache></c:numRef></c:cat>");
+    ChartSpec spec;
+    spec.groups = barGroup(series);
+    PptxOpenedDeck opened(chartFixture(spec).bytes());
+    ChartModel model = *chartOf(opened.presentation())->model();
+    ASSERT_EQ(model.categoryAxis.numberFormat, QStringLiteral("m/d/yyyy"));
+    EXPECT_EQ(model.categories, (std::vector<QString>{"37261", "37262", "37263"}));
+    model.series[0].values[1] = 7.5;
+    const Saved saved = save(opened, model);
+    EXPECT_EQ(saved.reread, model);
+    EXPECT_TRUE(saved.chart.contains(QStringLiteral("<c:numFmt formatCode=\"m/d/yyyy\" sourceLinked=\"0\"/>")))
+        << qPrintable(saved.chart);
+}
+
 TEST(PptxPatchCharts, AValueEditRewritesTheSeriesDataAndReplacesTheWorkbook)
 {
     struct Case {
@@ -626,8 +649,9 @@ TEST(PptxPatchCharts, NewChartsTakeTheFirstFreePartsEachWithItsWorkbook)
         if (!object->is<ChartObject>())
             continue;
         ++charts;
-        if (object->as<ChartObject>().model()->title == QStringLiteral("Fresh"))
+        if (object->as<ChartObject>().model()->title == QStringLiteral("Fresh")) {
             EXPECT_EQ(*object->as<ChartObject>().model(), model);
+        }
     }
     EXPECT_EQ(charts, 3);
 }

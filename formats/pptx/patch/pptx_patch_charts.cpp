@@ -566,9 +566,14 @@ private:
             y = chartChild(&area, u"valAx");
         }
         const bool groupingChanged = effectiveGrouping(before) != effectiveGrouping(after);
+        // Categories written anew are text: a code the axis took from their
+        // numbers (the dates of a date axis) goes onto the axis itself.
+        const bool categoriesRewritten = type != ChartType::scatter && after.categoryAxis.numberFormat
+            && !PptxPatcher::sameChartData(before, after);
         if (x)
             axis(*x, before.categoryAxis, after.categoryAxis,
-                 type == ChartType::scatter ? after.categoryAxis.numberFormat : std::nullopt, false, std::nullopt);
+                 type == ChartType::scatter || categoriesRewritten ? after.categoryAxis.numberFormat : std::nullopt,
+                 categoriesRewritten, std::nullopt);
         if (y) {
             std::optional<QString> linked;
             if (groupsSeriesType(type) && after.grouping == model::ChartGrouping::percentStacked)
@@ -578,9 +583,9 @@ private:
     }
 
     void axis(XElement& el, const model::ChartAxis& old, const model::ChartAxis& now,
-              const std::optional<QString>& format, bool groupingChanged, const std::optional<QString>& linked)
+              const std::optional<QString>& format, bool rewriteFormat, const std::optional<QString>& linked)
     {
-        if (old == now && !groupingChanged)
+        if (old == now && !rewriteFormat)
             return;
         if (old.visible != now.visible)
             setVal(el, u"delete", now.visible ? QStringLiteral("0") : QStringLiteral("1"), axisOrder());
@@ -620,7 +625,7 @@ private:
                 removeChild(el, present);
             }
         }
-        if (old.numberFormat == now.numberFormat && !groupingChanged)
+        if (old.numberFormat == now.numberFormat && !rewriteFormat)
             return;
         removeChartChildren(el, u"numFmt");
         el.insertOrdered(m_build.numFmt(format, linked), axisOrder());
