@@ -62,6 +62,7 @@ UxInlineEditable::UxInlineEditable(Props props, QWidget* parent) : QWidget(paren
     m_field->setFrame(false);
     m_field->setTextMargins(0, 0, 0, 0);
     m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
     boxLayout->addWidget(m_field);
     m_box->hide();
     layout->addWidget(m_box);
@@ -136,7 +137,13 @@ void UxInlineEditable::applyLook()
 QSize UxInlineEditable::sizeHint() const
 {
     const QFontMetrics fm(style().font);
-    return {fm.horizontalAdvance(m_props.text) + 2 * kDisplayPad + 1, m_display->height()};
+    int width = fm.horizontalAdvance(m_props.text) + 2 * kDisplayPad + 1;
+    if (m_editing) {
+        // Room for what is typed and the caret.
+        const int side = kFieldPad + int(std::ceil(kFieldBorder));
+        width = std::max(width, fm.horizontalAdvance(m_field->text()) + 2 * side + 8);
+    }
+    return {width, m_display->height()};
 }
 
 void UxInlineEditable::startEditing()
@@ -147,6 +154,7 @@ void UxInlineEditable::startEditing()
     m_field->setText(m_props.text);
     m_field->selectAll();
     m_editing = true;
+    updateGeometry();
     m_box->show();
     m_field->setFocus(Qt::OtherFocusReason);
     m_display->hide();
@@ -164,6 +172,7 @@ void UxInlineEditable::finish(bool commit, bool refocus)
         m_display->setFocus(Qt::OtherFocusReason);
     }
     m_box->hide();
+    updateGeometry();
     if (commit && edited != m_props.text.trimmed()) {
         uxGuardedCall("UxInlineEditable", "onSubmitted", m_props.onSubmitted, edited);
     }
@@ -204,6 +213,13 @@ bool UxInlineEditable::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void UxInlineEditable::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Made outside its window, it found no theme or language then: it is in it now.
+    applyLook();
 }
 
 bool UxInlineEditable::event(QEvent* event)

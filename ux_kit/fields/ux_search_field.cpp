@@ -117,6 +117,13 @@ void UxSearchField::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void UxSearchField::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Made outside its window, it found no language then: it is in it now.
+    apply();
+}
+
 bool UxSearchField::event(QEvent* event)
 {
     if (event->type() == ContextChangedEvent::eventType()) {

@@ -219,6 +219,10 @@ void UxTextField::buildEditor()
     }
     const bool hadFocus = hasEditorFocus();
     if (QWidget* old = editor()) {
+        // A plain-text editor stands in a holder that pads it.
+        if (old == m_plain) {
+            old = m_plain->parentWidget();
+        }
         m_syncing = true;
         m_row->removeWidget(old);
         delete old;
@@ -229,6 +233,7 @@ void UxTextField::buildEditor()
         delete m_row->takeAt(1);  // the place kept for the first editor
     }
     QWidget* e;
+    QWidget* placed;
     if (!multi) {
         m_line = new QLineEdit(m_frame);
         m_line->setFrame(false);
@@ -237,12 +242,15 @@ void UxTextField::buildEditor()
         connect(m_line, &QLineEdit::textEdited, this, [this] { editedInEditor(); });
         connect(m_line, &QLineEdit::cursorPositionChanged, this, [this] { editedInEditor(); });
         connect(m_line, &QLineEdit::selectionChanged, this, [this] { editedInEditor(); });
-        e = m_line;
+        e = placed = m_line;
     } else {
-        m_plain = new QPlainTextEdit(m_frame);
+        placed = new QWidget(m_frame);
+        auto* padded = new QVBoxLayout(placed);
+        padded->setContentsMargins(0, kPadY, 0, kPadY);
+        m_plain = new QPlainTextEdit(placed);
+        padded->addWidget(m_plain);
         m_plain->setFrameShape(QFrame::NoFrame);
         m_plain->document()->setDocumentMargin(0);
-        m_plain->setContentsMargins(0, kPadY, 0, kPadY);
         m_plain->setTabChangesFocus(true);
         m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_plain->viewport()->setAutoFillBackground(false);
@@ -261,7 +269,7 @@ void UxTextField::buildEditor()
     e->installEventFilter(this);
     setFocusProxy(e);
     // Between the prefix slot and the suffix slot.
-    m_row->insertWidget(1, e, 1);
+    m_row->insertWidget(1, placed, 1);
     if (hadFocus) {
         e->setFocus();
     }
@@ -363,7 +371,7 @@ void UxTextField::fitLines()
         lines = std::min(lines, std::max(1, *m_props.maxLines));
     }
     const QFontMetricsF fm(m_plain->font());
-    const int height = int(std::ceil(lines * fm.lineSpacing())) + 2 * kPadY + 2;
+    const int height = int(std::ceil(lines * fm.lineSpacing())) + 2;
     if (m_plain->height() != height || m_plain->minimumHeight() != height) {
         m_plain->setFixedHeight(height);
     }
@@ -451,6 +459,9 @@ void UxTextField::applyLook()
 void UxTextField::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Made outside its window, the field found no theme then: it is in it now.
+    applyLook();
+    fitLines();
     if (m_props.autofocus && !m_autofocused) {
         m_autofocused = true;
         QPointer<UxTextField> self(this);

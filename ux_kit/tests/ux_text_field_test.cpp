@@ -285,3 +285,30 @@ TEST_F(TextFields, AHiddenSuffixClosesItsSlot)
 }
 
 } // namespace ux_text_field_test
+
+namespace ux_text_field_test {
+
+TEST(TextFieldTheme, AFieldMadeOutsideItsWindowTakesTheWindowsThemeWhenShown)
+{
+    pellavo::ox::testing::kitTestApp();
+    QWidget window;
+    const auto& dark = OxThemePalette::standardDark();
+    setContextValue(&window, OxThemeData{OxBrightness::dark, dark});
+    UxTextController text(QStringLiteral("Agenda"));
+    // Built detached, as a page is, and placed in the window afterwards.
+    auto* page = new QWidget;
+    auto* field = new UxTextField({.controller = &text, .semanticLabel = QStringLiteral("Title")}, page);
+    (new QVBoxLayout(page))->addWidget(field);
+    (new QVBoxLayout(&window))->addWidget(page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(field->editor()->palette().color(QPalette::Active, QPalette::Text), dark.foreground.toQColor());
+    EXPECT_EQ(field->editor()->palette().color(QPalette::Active, QPalette::PlaceholderText), dark.hint.toQColor());
+
+    // A later theme change reaches it too.
+    const auto& light = OxThemePalette::standardLight();
+    setContextValue(&window, OxThemeData{OxBrightness::light, light});
+    EXPECT_EQ(field->editor()->palette().color(QPalette::Active, QPalette::Text), light.foreground.toQColor());
+}
+
+} // namespace ux_text_field_test
