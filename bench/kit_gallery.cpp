@@ -66,6 +66,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/painters/ux_painters.h"
 #include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/skeleton/ux_skeleton.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -1400,7 +1401,8 @@ private:
         return page;
     }
 
-    // Text fields: plain, with an error, disabled, and three lines of notes.
+    // Text fields: plain, with an error, disabled, three lines of notes; and
+    // three generated placeholder rows.
     QWidget* fieldsPage()
     {
         auto* page = new QWidget;
@@ -1432,6 +1434,10 @@ private:
         field(QStringLiteral("field-notes"), QString(),
               {.semanticLabel = QStringLiteral("Notes"), .hint = QStringLiteral("Speaker notes"), .maxLines = 3,
                .minLines = 2});
+        auto* loading = new UxSkeleton({.rows = 3, .rowHeight = 32}, page);
+        loading->setObjectName(QStringLiteral("skeleton-rows"));
+        loading->setMaximumWidth(420);
+        column->addWidget(loading);
         column->addStretch(1);
         return page;
     }
