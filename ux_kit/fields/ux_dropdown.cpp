@@ -1,6 +1,7 @@
 #include "ux_kit/fields/ux_dropdown.h"
 
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
@@ -9,6 +10,7 @@
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,10 +34,54 @@ OxColor dropdownOver(const OxColor& top, const OxColor& under)
     return {a, channel(top.r, under.r), channel(top.g, under.g), channel(top.b, under.b)};
 }
 
+// A button whose value is the chosen entry's label.
+class UxDropdownAccessible : public QAccessibleWidget {
+public:
+    explicit UxDropdownAccessible(UxDropdown* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+    UxDropdown* dropdown() const { return static_cast<UxDropdown*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto& p = dropdown()->dropdownProps();
+        if (t == QAccessible::Name && p.semanticLabel) {
+            return *p.semanticLabel;
+        }
+        if (t == QAccessible::Value) {
+            return dropdown()->chosenIndex() >= 0 ? dropdown()->shownText() : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = !dropdown()->dropdownProps().onChanged;
+        s.expandable = true;
+        s.expanded = dropdown()->isMenuOpen();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return dropdown()->dropdownProps().onChanged ? QStringList{showMenuAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() && dropdown()->dropdownProps().onChanged) {
+            dropdown()->toggle();
+        }
+    }
+};
+
 } // namespace
 
 UxDropdown::UxDropdown(Props props, QWidget* parent) : UxInteractive(parent), m_animation(new KitAnimation(this))
 {
+    static const bool registered = [] {
+        registerKitAccessible(UxDropdown::staticMetaObject, [](QObject* o) -> QAccessibleInterface* {
+            return new UxDropdownAccessible(static_cast<UxDropdown*>(o));
+        });
+        return true;
+    }();
+    (void)registered;
     setObjectName(QStringLiteral("UxDropdown"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_animation, &KitAnimation::valueChanged, this, [this](double t) {
@@ -64,7 +110,6 @@ void UxDropdown::setDropdownProps(Props props)
     surface.focusOnTap = false;
     surface.semanticLabel = m_dropdown.semanticLabel;
     setProps(std::move(surface));
-    setAccessibleDescription(chosenIndex() >= 0 ? shownText() : QString());
     updateGeometry();
     update();
     retarget(false);

@@ -7,6 +7,7 @@
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_animation.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -81,11 +82,17 @@ TEST_F(Dropdowns, AValueInNoEntryShowsThePlaceholderMutedAndOpensOnTheFirstEntry
     EXPECT_EQ(dropdown->shownText(), QStringLiteral("Resize shape to fit text"));
     EXPECT_EQ(dropdown->textColor(), palette.foreground);
     EXPECT_EQ(dropdown->height(), UxDropdown::kHeight);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(dropdown);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Autofit"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("Resize shape to fit text"));
 
     setValue(QStringLiteral("mixed"));
     EXPECT_EQ(dropdown->chosenIndex(), -1);
     EXPECT_EQ(dropdown->shownText(), QStringLiteral("Mixed"));
     EXPECT_EQ(dropdown->textColor(), palette.textMuted);
+    // The placeholder is no value.
+    EXPECT_EQ(node->text(QAccessible::Value), QString());
 
     QTest::mouseClick(dropdown, Qt::LeftButton);
     settle();
