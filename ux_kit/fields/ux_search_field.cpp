@@ -30,6 +30,8 @@ UxSearchField::UxSearchField(Props props, QWidget* parent) : QWidget(parent), m_
     m_clear = new UxIconButton(std::move(clear), this);
     m_clear->setObjectName(QStringLiteral("UxSearchField clear"));
     m_clear->hide();
+    // Also what the field falls back on should the owner's controller go first.
+    m_own = new UxTextController(QString(), this);
     m_field = new UxTextField({}, this);
     layout->addWidget(m_field);
     setFocusProxy(m_field);
@@ -58,9 +60,6 @@ void UxSearchField::setProps(Props props)
 
 void UxSearchField::bind()
 {
-    if (!m_props.controller && !m_own) {
-        m_own = new UxTextController(QString(), this);
-    }
     UxTextController* c = controller();
     if (m_bound == c) {
         return;

@@ -141,6 +141,8 @@ UxTextField::UxTextField(Props props, QWidget* parent) : QWidget(parent)
     m_errorRow->hide();
     column->addWidget(m_errorRow);
 
+    // Also what the field falls back on should the owner's controller go first.
+    m_ownController = new UxTextController(QString(), this);
     setProps(std::move(props));
 }
 
@@ -182,9 +184,6 @@ Qt::InputMethodHints UxTextField::keyboardType() const
 void UxTextField::setProps(Props props)
 {
     m_props = std::move(props);
-    if (!m_props.controller && !m_ownController) {
-        m_ownController = new UxTextController(QString(), this);
-    }
     UxTextController* c = controller();
     if (m_bound != c) {
         if (m_bound) {
