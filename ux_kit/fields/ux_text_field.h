@@ -163,7 +163,6 @@ private:
     ox::OxIcon* m_errorIcon;
     ox::KitText* m_errorText;
     QString m_preedit;
-    QString m_reported;
     bool m_syncing = false;
     bool m_autofocused = false;
 };
