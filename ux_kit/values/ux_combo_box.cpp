@@ -360,7 +360,8 @@ void UxComboBox::scrollHighlightIntoView()
     }
     auto* bar = m_list->scroller()->verticalScrollBar();
     const int viewport = m_list->scroller()->viewport()->height();
-    const int top = m_highlight * kRow;
+    // Rows start below the list's 4 px of space.
+    const int top = kListPadCb + m_highlight * kRow;
     if (top < bar->value()) {
         bar->setValue(top);
     } else if (top + kRow > bar->value() + viewport) {
