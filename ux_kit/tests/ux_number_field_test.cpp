@@ -8,6 +8,8 @@
 #include "render/frames/frame_clock.h"
 #include "ux_kit/values/ux_number_field.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 #include <QTest>
 
@@ -280,6 +282,28 @@ TEST_F(NumberField, LeavesTheWheelToThePanelAroundIt)
     }
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(field->text(), QStringLiteral("10"));
+}
+
+TEST_F(NumberField, SpeaksItsValueWithTheUnitAndStepsThroughTheAccessibleActions)
+{
+    auto p = props(10);
+    p.unit = QStringLiteral("cm");
+    p.semanticLabel = QStringLiteral("Width");
+    field->setProps(p);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Width"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("10 cm"));
+    ASSERT_NE(node->valueInterface(), nullptr);
+    auto* actions = node->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->localizedActionDescription(QAccessibleActionInterface::decreaseAction()), QStringLiteral("9"));
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(values, std::vector<double>{11});
+    // Mixed without onNumberChange: no scrubbing, so no actions.
+    field->setProps(props(std::nullopt));
+    EXPECT_TRUE(actions->actionNames().isEmpty());
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("Mixed"));
 }
 
 } // namespace ux_number_field_test

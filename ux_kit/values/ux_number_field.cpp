@@ -161,9 +161,13 @@ protected:
         const auto style = UxTextStyles::caption(this);
         p.setFont(style.font);
         p.setPen(style.color.toQColor());
-        const QRect box = rect().adjusted(kLabelBeforeNf, 0, -kLabelAfterNf, 0);
-        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-                   QFontMetrics(style.font).elidedText(*m_field->m_props.label, Qt::ElideRight, box.width()));
+        const QString label = *m_field->m_props.label;
+        const QFontMetrics fm(style.font);
+        // Centred in the area; a label too long for it keeps its 8 px and 4 px.
+        const QRect box = fm.horizontalAdvance(label) + kLabelBeforeNf + kLabelAfterNf < width()
+                              ? rect()
+                              : rect().adjusted(kLabelBeforeNf, 0, -kLabelAfterNf, 0);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(label, Qt::ElideRight, box.width()));
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -615,7 +619,8 @@ void UxNumberField::layoutChildren()
     int left = kTextLeftNf;
     if (m_props.label) {
         const QFontMetrics fm(UxTextStyles::caption(this).font);
-        const int labelWidth = kLabelBeforeNf + std::max(kLabelMinNf, fm.horizontalAdvance(*m_props.label)) + kLabelAfterNf;
+        // The label with its 8 px before and 4 px after, never narrower than 24 px.
+        const int labelWidth = std::max(kLabelMinNf, kLabelBeforeNf + fm.horizontalAdvance(*m_props.label) + kLabelAfterNf);
         m_labelArea->setGeometry(0, 0, labelWidth, height());
         left = labelWidth;
     }
