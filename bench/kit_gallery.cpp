@@ -32,6 +32,7 @@
 // and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
 #include "bench/kit_gallery_tiles.h"
+#include "bench/kit_gallery_values.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/l10n/window_localizations.h"
@@ -450,6 +451,8 @@ public:
         addPage(sideLayout, QStringLiteral("progress"), progressPage());
         addPage(sideLayout, QStringLiteral("fields"), fieldsPage());
         addPage(sideLayout, QStringLiteral("menus"), menusPage());
+        addPage(sideLayout, QStringLiteral("values"), pellavo::bench::valuesGalleryPage(report));
+        addPage(sideLayout, QStringLiteral("colour"), pellavo::bench::colourGalleryPage(report));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {

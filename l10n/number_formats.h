@@ -13,4 +13,13 @@ namespace pellavo::l10n {
 // or nullopt for eo and for a locale name ICU has no data for.
 [[nodiscard]] std::optional<QString> formatPercent(const QString& localeName, int value);
 
+// The decimal separator and minus sign of the locale's decimal pattern ("," and
+// "-" in pt), or nullopt for eo and for a locale name ICU has no data for.
+struct DecimalSymbols {
+    QString decimalSeparator;
+    QString minusSign;
+    bool operator==(const DecimalSymbols&) const = default;
+};
+[[nodiscard]] std::optional<DecimalSymbols> decimalSymbols(const QString& localeName);
+
 } // namespace pellavo::l10n
