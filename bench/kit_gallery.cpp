@@ -3,7 +3,7 @@
 //
 //   kit_gallery [--page NAME] [--theme light|dark|high-contrast] [--variant NAME]
 //               [--font FAMILY] [--locale TAG] [--reduce-motion] [--size WxH]
-//               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE]
+//               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE] [--tabs N]
 //   kit_gallery --palette VARIANT light|dark
 //
 // Without --theme the desktop's colour scheme decides. --prefs reads a JSON object
@@ -31,6 +31,7 @@
 // of that page opens a dialog 400 px wide that shows the language's longest title
 // and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
+#include "bench/kit_gallery_frame.h"
 #include "bench/kit_gallery_tiles.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -413,6 +414,8 @@ struct Settings {
     OxFontFamily font = OxFontFamily::notoSans;
     QString locale = QStringLiteral("en");
     bool reduceMotion = false;
+    // The "tabs" and "workspace" pages' document tabs.
+    int tabs = 8;
 };
 
 class Gallery : public Surface {
@@ -443,6 +446,12 @@ public:
         addPage(sideLayout, QStringLiteral("toasts"), toastsPage());
         addPage(sideLayout, QStringLiteral("popovers"), popoversPage());
         addPage(sideLayout, QStringLiteral("progress"), progressPage());
+        // The window frame.
+        addPage(sideLayout, QStringLiteral("tabs"), bench::galleryTabsPage(settings.tabs, report));
+        addPage(sideLayout, QStringLiteral("scaffold"), bench::galleryScaffoldPage(report));
+        addPage(sideLayout, QStringLiteral("toolbar"), bench::galleryToolbarPage(report));
+        addPage(sideLayout, QStringLiteral("shortcuts"), bench::galleryShortcutsPage(report));
+        addPage(sideLayout, QStringLiteral("workspace"), bench::galleryWorkspacePage(settings.tabs, report));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -1704,6 +1713,8 @@ int main(int argc, char** argv)
             settings.locale = next();
         } else if (a == QLatin1String("--reduce-motion")) {
             settings.reduceMotion = true;
+        } else if (a == QLatin1String("--tabs")) {
+            settings.tabs = next().toInt();
         } else if (a == QLatin1String("--size")) {
             size = next();
         } else if (a == QLatin1String("--prefs")) {

@@ -115,11 +115,14 @@ UxStripTab::~UxStripTab() = default;
 
 QString UxStripTab::closeLabel() const
 {
-    return desktopOxLocalizationsOf(this)->tabCloseTooltip();
+    return m_strip ? m_strip->m_closeLabel : desktopOxLocalizationsOf(this)->tabCloseTooltip();
 }
 
 QString UxStripTab::accessibleLabel() const
 {
+    if (m_strip && m_strip->m_positionTexts) {
+        return m_strip->m_positionTexts->tabPositionLabel(m_tab.title, m_index + 1, m_count);
+    }
     const auto* scope = findContextValue<l10n::LocalizationsScope>(this, false);
     return ComponentOxLocalizations::of(scope)->tabPositionLabel(m_tab.title, m_index + 1, m_count);
 }
@@ -420,6 +423,9 @@ void UxTabStrip::setStripProps(Props props)
     const bool revealAgain = props.activeId != m_props.activeId || props.tabs.size() != m_props.tabs.size() ||
                              m_tabs.empty();
     m_props = std::move(props);
+    // Looked up once for all tabs.
+    m_positionTexts = ComponentOxLocalizations::of(findContextValue<l10n::LocalizationsScope>(this));
+    m_closeLabel = desktopOxLocalizationsOf(this)->tabCloseTooltip();
     setAccessibleName(desktopOxLocalizationsOf(this)->tabsLabel());
     m_newButton->setButtonProps({.icon = OxIcons::plus,
                                  .tooltip = desktopOxLocalizationsOf(this)->tabNew(),
@@ -527,6 +533,16 @@ void UxTabStrip::layoutTabs(bool animate)
                                        [this](const UxTabStripTab& t) { return t.id == m_props.activeId; });
     const int activeIndex = activeIt == m_props.tabs.end() ? -1 : static_cast<int>(activeIt - m_props.tabs.begin());
     const bool slide = animate && !reduceMotionOf(this, false);
+    // Tab goes through the tabs in their order.
+    std::vector<QString> order;
+    order.reserve(static_cast<size_t>(n));
+    for (const auto& t : m_props.tabs) {
+        order.push_back(t.id);
+    }
+    const bool orderChanged = order != m_focusOrder;
+    if (orderChanged) {
+        m_focusOrder = std::move(order);
+    }
     UxStripTab* previous = nullptr;
     for (int j = 0; j < n; ++j) {
         const auto& t = m_props.tabs[static_cast<size_t>(j)];
@@ -553,7 +569,7 @@ void UxTabStrip::layoutTabs(bool animate)
             tab->raise();
         }
         tab->show();
-        if (previous) {
+        if (previous && orderChanged) {
             QWidget::setTabOrder(previous->surface(), tab->surface());
         }
         previous = tab;

@@ -15,12 +15,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QWheelEvent;
 
 namespace pellavo::ox {
+class ComponentOxLocalizations;
 class KitAnimation;
 }
 
@@ -129,6 +131,9 @@ private:
     int m_autoScrollTimer = 0;
     double m_autoScrollDirection = 0;
     bool m_revealScheduled = false;
+    std::vector<QString> m_focusOrder;
+    std::shared_ptr<const ox::ComponentOxLocalizations> m_positionTexts;
+    QString m_closeLabel;
 };
 
 // One tab of the strip. Public for the strip and its tests; the owner never makes one.
