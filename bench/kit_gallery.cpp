@@ -24,7 +24,8 @@
 // set has no drawing of). The "buttons" page holds the kit's buttons and opens its
 // dialogs ("open-confirm", "open-form"). The "rows" page holds check boxes, radios,
 // form rows, sections, list rows, a notice, an empty state and a status bar, each
-// reporting as its owner would hear it (kit_gallery_rows.h). --palette prints each slot
+// reporting as its owner would hear it; the "inspector" page puts them together
+// with a skeleton and a toast with Undo (kit_gallery_rows.h). --palette prints each slot
 // of a palette: name, ARGB and the four channels.
 //
 // The texts of the "messages" page, the dialog, the menu and the Cancel tile are
@@ -447,6 +448,10 @@ public:
         addPage(sideLayout, QStringLiteral("popovers"), popoversPage());
         addPage(sideLayout, QStringLiteral("progress"), progressPage());
         addPage(sideLayout, QStringLiteral("rows"), bench::buildRowsPage(report));
+        addPage(sideLayout, QStringLiteral("inspector"), bench::buildInspectorPage(report, [this](QWidget* context) {
+                    m_toasts.show(context, UxToastKind::info, QStringLiteral("Shape deleted."),
+                                  {.onUndo = [] { report(QStringLiteral("inspector-undo"), QStringLiteral("onUndo")); }});
+                }));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {

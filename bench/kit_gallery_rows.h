@@ -1,10 +1,12 @@
 // The gallery's "rows" page: check boxes, radios, form rows, inspector sections,
-// list rows, a notice, an empty state and a status bar. Every control is held
-// the way an owner holds it: its callback reports the value as an event line,
-// then passes the new value back to the control.
+// list rows, a notice, an empty state and a status bar; and its "inspector" page,
+// an object inspector put together from them with a loading skeleton and a toast
+// with Undo. Every control is held the way an owner holds it: its callback
+// reports the value as an event line, then passes the new value back.
 #pragma once
 
 #include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/progress/ox_progress.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_form_row.h"
@@ -216,6 +218,151 @@ inline QWidget* buildRowsPage(const GalleryReport& report)
     status->setObjectName(QStringLiteral("status-bar"));
     status->leadingViews()[1]->findChild<UxInteractive*>()->setObjectName(QStringLiteral("status-saved"));
     outer->addWidget(status);
+    return page;
+}
+
+// An object inspector beside an empty slide: a notice, sections of rows (one
+// still loading behind a skeleton), a layer list and a delete button whose toast
+// offers Undo. `showUndoToast` shows that toast and reports its Undo.
+inline QWidget* buildInspectorPage(const GalleryReport& report, const std::function<void(QWidget*)>& showUndoToast)
+{
+    using namespace pellavo::ox;
+    using namespace pellavo::ux;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page-inspector-body"));
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(16);
+    auto* slide = new QWidget(page);
+    slide->setObjectName(QStringLiteral("inspector-slide"));
+    outer->addWidget(slide, 1);
+    auto* panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("inspector-panel"));
+    panel->setFixedWidth(320);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    outer->addWidget(panel);
+
+    auto* notice = new UxNoticeBar(
+        {.message = QStringLiteral("This shape came from another program; some effects are kept but not shown."),
+         .icon = OxIcons::info,
+         .actions = {{QStringLiteral("Details"),
+                      [report] { report(QStringLiteral("inspector-notice-details"), QStringLiteral("onPressed"), QString()); },
+                      QStringLiteral("inspector-notice-details")}}},
+        panel);
+    notice->setObjectName(QStringLiteral("inspector-notice"));
+    column->addWidget(notice);
+    column->addSpacing(8);
+
+    auto button = [&](const QString& name, const QString& label) {
+        auto* b = new UxButton({.label = label, .onPressed = [report, name] {
+                                    report(name, QStringLiteral("onPressed"), QString());
+                                },
+                                .kind = UxButtonKind::secondary});
+        b->setObjectName(name);
+        return b;
+    };
+    // A section the owner folds and unfolds.
+    auto foldable = [&](const QString& name, const QString& title, std::vector<QWidget*> children,
+                        std::vector<QWidget*> actions = {}) {
+        auto* section = new UxInspectorSection({.title = title}, std::move(children), std::move(actions), panel);
+        section->setObjectName(name);
+        section->setSectionProps({.title = title, .onToggle = [section, name, report] {
+                                      auto props = section->sectionProps();
+                                      props.collapsed = !props.collapsed;
+                                      report(name, QStringLiteral("onToggle"), galleryBoolText(props.collapsed));
+                                      section->setSectionProps(props);
+                                  }});
+        section->header()->toggle()->setObjectName(name + QStringLiteral("-toggle"));
+        column->addWidget(section);
+        return section;
+    };
+
+    foldable(QStringLiteral("inspector-position"), QStringLiteral("Position and size"),
+             {new UxInspectorRow({.label = QStringLiteral("Align")},
+                                 {button(QStringLiteral("inspector-align-left"), QStringLiteral("Left")),
+                                  button(QStringLiteral("inspector-align-centre"), QStringLiteral("Centre"))}),
+              new UxInspectorRow({.label = QStringLiteral("Flip")},
+                                 {button(QStringLiteral("inspector-flip-h"), QStringLiteral("Horizontal")),
+                                  button(QStringLiteral("inspector-flip-v"), QStringLiteral("Vertical"))})});
+
+    auto* lock = new UxCheckbox({.value = false, .label = QStringLiteral("Lock aspect ratio")});
+    lock->setObjectName(QStringLiteral("inspector-lock"));
+    lock->setCheckboxProps({.value = false, .onChanged = [lock, report](bool v) {
+                                report(QStringLiteral("inspector-lock"), QStringLiteral("onChanged"), galleryBoolText(v));
+                                auto next = lock->checkboxProps();
+                                next.value = v;
+                                lock->setCheckboxProps(next);
+                            },
+                            .label = QStringLiteral("Lock aspect ratio")});
+    auto fills = std::make_shared<std::vector<UxRadio<QString>*>>();
+    std::vector<QWidget*> fillChildren;
+    for (const char* v : {"none", "solid", "gradient"}) {
+        auto* radio = new UxRadio<QString>({.value = QString::fromLatin1(v), .groupValue = QStringLiteral("solid"),
+                                            .label = QStringLiteral("Fill: ") + QString::fromLatin1(v)});
+        radio->setObjectName(QStringLiteral("inspector-fill-") + QString::fromLatin1(v));
+        fills->push_back(radio);
+        fillChildren.push_back(radio);
+    }
+    for (auto* radio : *fills) {
+        auto props = radio->radioProps();
+        props.onChanged = [fills, report](const QString& chosen) {
+            report(QStringLiteral("inspector-fill-") + chosen, QStringLiteral("onChanged"), chosen);
+            for (auto* r : *fills) {
+                auto next = r->radioProps();
+                next.groupValue = chosen;
+                r->setRadioProps(next);
+            }
+        };
+        radio->setRadioProps(props);
+    }
+    fillChildren.push_back(lock);
+    foldable(QStringLiteral("inspector-fill"), QStringLiteral("Fill"), std::move(fillChildren),
+             {button(QStringLiteral("inspector-fill-reset"), QStringLiteral("Reset"))});
+
+    // Effects still loading: one shimmer over all its bones.
+    auto* skeleton = new OxSkeleton(QStringLiteral("Loading effects"));
+    skeleton->setObjectName(QStringLiteral("inspector-skeleton"));
+    auto* bones = new QVBoxLayout(skeleton);
+    bones->setContentsMargins(0, 4, 0, 4);
+    bones->setSpacing(8);
+    for (const double width : {0.72, 0.5, 0.86}) {
+        bones->addWidget(new OxSkeletonBone(260 * width, 12), 0, Qt::AlignLeft);
+    }
+    foldable(QStringLiteral("inspector-effects"), QStringLiteral("Effects"), {skeleton});
+
+    auto layers = std::make_shared<std::vector<UxListRow*>>();
+    std::vector<QWidget*> layerRows;
+    for (const char* name : {"Title", "Picture 2", "Rounded rectangle 3"}) {
+        auto* row = new UxListRow({.title = QString::fromLatin1(name), .dense = true}, new OxIcon(OxIcons::layers, 16));
+        row->setObjectName(QStringLiteral("inspector-layer-") + QString::number(layers->size() + 1));
+        layers->push_back(row);
+        layerRows.push_back(row);
+    }
+    for (auto* row : *layers) {
+        auto props = row->rowProps();
+        props.selected = row == layers->back();
+        props.onTap = [row, layers, report] {
+            report(row->objectName(), QStringLiteral("onTap"), row->rowProps().title);
+            for (auto* r : *layers) {
+                auto next = r->rowProps();
+                next.selected = r == row;
+                r->setRowProps(next);
+            }
+        };
+        row->setRowProps(props);
+    }
+    auto* remove = new UxButton({.label = QStringLiteral("Delete shape"), .kind = UxButtonKind::secondary});
+    remove->setObjectName(QStringLiteral("inspector-delete"));
+    remove->setButtonProps({.label = QStringLiteral("Delete shape"), .onPressed = [remove, report, showUndoToast] {
+                                report(QStringLiteral("inspector-delete"), QStringLiteral("onPressed"), QString());
+                                showUndoToast(remove);
+                            },
+                            .kind = UxButtonKind::secondary});
+    layerRows.push_back(remove);
+    foldable(QStringLiteral("inspector-layers"), QStringLiteral("Layers"), std::move(layerRows));
+    column->addStretch(1);
     return page;
 }
 

@@ -22,6 +22,11 @@ namespace {
 
 constexpr int kCheckSide = 18;
 
+OxCheckBox::Props checkGlyphPropsOf(const UxCheckbox::Props& p)
+{
+    return {.value = p.value.value_or(false), .enabled = static_cast<bool>(p.onChanged), .mixed = !p.value.has_value()};
+}
+
 // One merged node: the row speaks as a check box or radio button with its state.
 class UxToggleAccessible : public QAccessibleWidget {
 public:
@@ -96,6 +101,8 @@ void UxToggleRow::setRow(Row row)
     m_on = row.on;
     m_mixed = row.mixed;
     m_enabled = static_cast<bool>(row.activation);
+    // Without a label the row is just the glyph's frame.
+    setSizePolicy(row.label ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_semanticLabel = row.label ? std::nullopt : row.semanticLabel;
     if (row.label && !m_label) {
         m_label = new KitText(this);
@@ -222,7 +229,9 @@ void UxToggleRow::paintRow(QPainter& p, UxStates s)
 // --------------------------------------------------------------- UxCheckbox
 
 UxCheckbox::UxCheckbox(Props props, QWidget* parent)
-    : UxToggleRow(new OxCheckBox({}), 4, false, parent), m_box(static_cast<OxCheckBox*>(glyphView()))
+    // The glyph starts as the props say: a new box does not ease into its value.
+    : UxToggleRow(new OxCheckBox(checkGlyphPropsOf(props)), 4, false, parent),
+      m_box(static_cast<OxCheckBox*>(glyphView()))
 {
     setObjectName(QStringLiteral("UxCheckbox"));
     m_box->setFixedSize(kCheckSide, kCheckSide);
@@ -236,7 +245,7 @@ void UxCheckbox::setCheckboxProps(Props props)
     m_props = std::move(props);
     const bool mixed = !m_props.value.has_value();
     const bool checked = m_props.value.value_or(false);
-    m_box->setProps({.value = checked, .enabled = static_cast<bool>(m_props.onChanged), .mixed = mixed});
+    m_box->setProps(checkGlyphPropsOf(m_props));
     Row row;
     if (m_props.onChanged) {
         row.activation = [this] {

@@ -101,6 +101,13 @@ std::optional<OxColor> UxListRow::backgroundOf(const OxThemePalette& palette, Ux
 void UxListRow::retarget(bool animate)
 {
     const OxColor target = backgroundOf(OxThemePalette::of(this), states()).value_or(OxColor{});
+    // A new row shows its look at once.
+    if (!m_hasShown) {
+        m_hasShown = true;
+        m_from = m_target = m_shown = target;
+        update();
+        return;
+    }
     if (target == m_target && (m_animation->isRunning() || m_shown == target)) {
         return;
     }

@@ -73,6 +73,7 @@ private:
     ox::OxColor m_from;
     ox::OxColor m_target;
     ox::OxColor m_shown;
+    bool m_hasShown = false;
 };
 
 } // namespace pellavo::ux
