@@ -138,7 +138,11 @@ void UxFormRow::resizeEvent(QResizeEvent* event)
 
 void UxFormRow::arrange()
 {
-    const Placement place = placeAt(width());
+    Placement place = placeAt(width());
+    // Given more height than it asks for, the row centres its content.
+    const int extra = std::max(0, (height() - place.height) / 2);
+    place.column.translate(0, extra);
+    place.control.translate(0, extra);
     m_column->setGeometry(place.column);
     const int labelHeight = m_label->heightForWidth(place.column.width());
     m_label->setGeometry(0, 0, place.column.width(), labelHeight);

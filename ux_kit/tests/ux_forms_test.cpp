@@ -48,6 +48,14 @@ protected:
         settle();
     }
     static QImage grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+    // The widget alone over `background`, without its window's background.
+    static QImage renderOver(QWidget* w, QColor background)
+    {
+        QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    }
     static void hover(QWidget* w)
     {
         QEnterEvent enter(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), w->mapToGlobal(QPointF(5, 5)));
@@ -120,10 +128,7 @@ TEST_F(Forms, DisabledCheckboxShowsTheDimGlyphAndTakesNoInput)
     const QColor full = grab(enabled->glyph()).pixelColor(4, 4);
     EXPECT_NEAR(full.red(), accent.red(), 3);
     EXPECT_NEAR(full.blue(), accent.blue(), 3);
-    QImage canvas(disabled->glyph()->size(), QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    disabled->glyph()->render(&canvas);
-    const QColor dim = canvas.pixelColor(4, 4);
+    const QColor dim = renderOver(disabled->glyph(), Qt::white).pixelColor(4, 4);
     EXPECT_NEAR(dim.red(), 0.35 * accent.red() + 0.65 * 255, 4);
     EXPECT_NEAR(dim.blue(), 0.35 * accent.blue() + 0.65 * 255, 4);
     EXPECT_EQ(disabled->labelView()->props().color, OxThemePalette::standardLight().textMuted);
@@ -207,12 +212,19 @@ TEST_F(Forms, RadioRingAndDotTakeTheirColourFromSelectionAndEnabling)
         }
         auto* radio = place(new UxRadio<int>({.value = 1, .groupValue = c.selected ? 1 : 2, .onChanged = onChanged}),
                             QRect(20, 20, 20, 20));
-        const QImage glyph = grab(radio->glyph());
-        // The ring's left edge on the middle line, and the centre (dot or nothing).
-        const QColor ring = glyph.pixelColor(1, 8);
-        EXPECT_NEAR(ring.red(), c.expected.red(), 40) << c.selected << c.enabled;
-        EXPECT_NEAR(ring.green(), c.expected.green(), 40) << c.selected << c.enabled;
-        EXPECT_NEAR(ring.blue(), c.expected.blue(), 40) << c.selected << c.enabled;
+        const QImage glyph = renderOver(radio->glyph(), Qt::transparent);
+        // The most opaque pixel of the ring's left edge on the middle line.
+        QColor ring(0, 0, 0, 0);
+        for (int x = 0; x < 3; ++x) {
+            if (glyph.pixelColor(x, 8).alpha() > ring.alpha()) {
+                ring = glyph.pixelColor(x, 8);
+            }
+        }
+        EXPECT_GT(ring.alpha(), 200);
+        EXPECT_NEAR(ring.red(), c.expected.red(), 6) << c.selected << c.enabled;
+        EXPECT_NEAR(ring.green(), c.expected.green(), 6) << c.selected << c.enabled;
+        EXPECT_NEAR(ring.blue(), c.expected.blue(), 6) << c.selected << c.enabled;
+        // The centre: the dot in the ring's colour, or nothing.
         const QColor centre = glyph.pixelColor(8, 8);
         if (c.selected) {
             EXPECT_EQ(centre.rgb(), c.expected.rgb());
@@ -273,7 +285,7 @@ TEST_F(Forms, FormRowStacksBelow440AndSitsSideBySideFrom440)
             EXPECT_EQ(label.width(), 120) << c.width;
             EXPECT_EQ(box.x(), 136) << c.width;
             EXPECT_EQ(box.width(), 150) << c.width;
-            EXPECT_EQ(box.center().y(), row->height() / 2) << c.width;
+            EXPECT_EQ(box.y() + box.height() / 2, row->height() / 2) << c.width;
         }
         EXPECT_GE(row->height(), 36);
         delete row;
