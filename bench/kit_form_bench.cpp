@@ -2,8 +2,8 @@
 // or a button as the control) laid out for a new width: the form's layout asks
 // every row its height for the width and places it, and every row places its
 // label column and control (goal: 8 ms). The width changes on every pass; the
-// second case sweeps across the 440 px line where the rows stack. Medians over
-// repetitions.
+// second case sweeps across the 440 px line where the rows stack; the third times
+// the first layout of a form just made. Medians over repetitions.
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -31,7 +31,7 @@ struct Form {
     QVBoxLayout* layout = nullptr;
     std::vector<UxFormRow*> rows;
 
-    Form()
+    explicit Form(bool show = true)
     {
         setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
         layout = new QVBoxLayout(&window);
@@ -55,9 +55,11 @@ struct Form {
             rows.push_back(row);
             layout->addWidget(row);
         }
-        window.resize(700, 20000);
-        window.show();
-        QApplication::processEvents();
+        if (show) {
+            window.resize(700, 20000);
+            window.show();
+            QApplication::processEvents();
+        }
     }
 
     // One layout pass of the whole form at a width.
@@ -99,6 +101,25 @@ void BM_FormOf200RowsCrossingTheStackLine(benchmark::State& state)
     runForm(state, 300, 700);
 }
 BENCHMARK(BM_FormOf200RowsCrossingTheStackLine)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
+
+// The first layout of a form just made: none of its lines has been measured at
+// this width yet.
+void BM_FormOf200RowsFirstLayout(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<Form>(false);
+        state.ResumeTiming();
+        form->layOut(700);
+        state.PauseTiming();
+        if (form->rows.back()->width() != 700 - 32) {
+            state.SkipWithError("the rows were not laid out for the width");
+        }
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FormOf200RowsFirstLayout)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly();
 
 } // namespace
 

@@ -45,6 +45,7 @@ void UxFormRow::setRowProps(Props props)
 
 void UxFormRow::applyLook()
 {
+    forget();
     auto label = uxTextProps(UxTextStyles::body(this), m_props.label);
     label.maxLines = 0;
     m_label->setProps(label);
@@ -67,20 +68,25 @@ void UxFormRow::applyLook()
     arrange();
 }
 
-int UxFormRow::columnHeightAt(int width) const
+const UxFormRow::Placement& UxFormRow::placeAt(int width) const
 {
-    int h = m_label->heightForWidth(width);
-    if (m_description) {
-        h += kDescriptionGap + m_description->heightForWidth(width);
+    if (width != m_memoWidth) {
+        m_memo = computePlacement(width);
+        m_memoWidth = width;
     }
-    return h;
+    return m_memo;
 }
 
-UxFormRow::Placement UxFormRow::placeAt(int width) const
+UxFormRow::Placement UxFormRow::computePlacement(int width) const
 {
     Placement out;
     width = std::max(0, width);
     const int labelWidth = static_cast<int>(std::lround(m_props.labelWidth));
+    // The label column's height at a width; keeps the label's own for placing.
+    auto columnHeightAt = [&](int w) {
+        out.labelHeight = m_label->heightForWidth(w);
+        return out.labelHeight + (m_description ? kDescriptionGap + m_description->heightForWidth(w) : 0);
+    };
     if (stacksAt(width)) {
         const int columnHeight = columnHeightAt(width);
         const int controlWidth = uxOwnWidth(m_child, width);
@@ -144,11 +150,11 @@ void UxFormRow::arrange()
     place.column.translate(0, extra);
     place.control.translate(0, extra);
     m_column->setGeometry(place.column);
-    const int labelHeight = m_label->heightForWidth(place.column.width());
+    const int labelHeight = place.labelHeight;
     m_label->setGeometry(0, 0, place.column.width(), labelHeight);
     if (m_description) {
         m_description->setGeometry(0, labelHeight + kDescriptionGap, place.column.width(),
-                                   m_description->heightForWidth(place.column.width()));
+                                   place.column.height() - labelHeight - kDescriptionGap);
     }
     m_child->setGeometry(place.control);
 }
@@ -161,6 +167,7 @@ bool UxFormRow::event(QEvent* event)
     }
     if (event->type() == QEvent::LayoutRequest) {
         // The control's size changed.
+        forget();
         updateGeometry();
         arrange();
     }

@@ -59,10 +59,14 @@ private:
     struct Placement {
         QRect column;
         QRect control;
+        int labelHeight = 0;
         int height = 0;
     };
-    [[nodiscard]] Placement placeAt(int width) const;
-    [[nodiscard]] int columnHeightAt(int width) const;
+    // Memoised for the last width: a layout asks for the height and then places
+    // the row at the same width, and wrapping the texts is the costly part.
+    [[nodiscard]] const Placement& placeAt(int width) const;
+    [[nodiscard]] Placement computePlacement(int width) const;
+    void forget() { m_memoWidth = -1; }
     void applyLook();
     void arrange();
 
@@ -71,6 +75,8 @@ private:
     QWidget* m_column;
     ox::KitText* m_label;
     ox::KitText* m_description = nullptr;
+    mutable int m_memoWidth = -1;
+    mutable Placement m_memo;
 };
 
 class UxInspectorRow : public QWidget {
