@@ -185,15 +185,22 @@ inline QWidget* buildRowsPage(const GalleryReport& report)
         row->setRowProps(props);
     }
 
+    // The owner takes a dismissed notice away; the gallery hides it.
+    auto shownNotice = std::make_shared<QWidget*>(nullptr);
     auto* notice = new UxNoticeBar(
         {.message = QStringLiteral("This presentation uses features that are kept when saving but not shown."),
          .icon = OxIcons::warning,
          .actions = {{QStringLiteral("Details"),
                       [report] { report(QStringLiteral("notice-details"), QStringLiteral("onPressed"), QString()); },
                       QStringLiteral("notice-details")}},
-         .onDismiss = [report] { report(QStringLiteral("notice-close"), QStringLiteral("onDismiss"), QString()); },
+         .onDismiss =
+             [shownNotice, report] {
+                 report(QStringLiteral("notice-close"), QStringLiteral("onDismiss"), QString());
+                 (*shownNotice)->hide();
+             },
          .dismissKey = QStringLiteral("notice-close")},
         page);
+    *shownNotice = notice;
     notice->setObjectName(QStringLiteral("notice"));
     right->addWidget(notice);
 

@@ -101,8 +101,15 @@ void UxToggleRow::setRow(Row row)
     m_on = row.on;
     m_mixed = row.mixed;
     m_enabled = static_cast<bool>(row.activation);
-    // Without a label the row is just the glyph's frame.
-    setSizePolicy(row.label ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Without a label the row is just the glyph's frame; with one its height
+    // follows the width (a label may take two lines).
+    if (row.label) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    } else {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     m_semanticLabel = row.label ? std::nullopt : row.semanticLabel;
     if (row.label && !m_label) {
         m_label = new KitText(this);

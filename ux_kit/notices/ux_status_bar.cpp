@@ -69,6 +69,7 @@ UxStatusSegmentView::UxStatusSegmentView(UxStatusSegment segment, QWidget* paren
 {
     setObjectName(QStringLiteral("UxStatusSegment"));
     m_label = new KitText(this);
+    m_label->setObjectName(QStringLiteral("UxStatusSegment label"));
     new UxTooltip(this, QString(), std::nullopt, false);
     setSegment(std::move(segment));
 }

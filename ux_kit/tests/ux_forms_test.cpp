@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -261,6 +262,16 @@ TEST_F(Forms, ALongToggleLabelStopsAfterTwoLines)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
     EXPECT_EQ(box->heightForWidth(220), box->labelView()->heightForWidth(220 - 22 - 8));
+    // A layout gives it the height of both lines.
+    auto* holder = place(new QWidget, QRect(300, 20, 220, 200));
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(box);
+    column->addStretch(1);
+    column->activate();
+    settle();
+    EXPECT_EQ(box->height(), box->heightForWidth(220));
+    EXPECT_GT(box->height(), 28);
 }
 
 TEST_F(Forms, FormRowStacksBelow440AndSitsSideBySideFrom440)
