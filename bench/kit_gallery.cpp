@@ -22,7 +22,10 @@
 // "accessible" with "role", "name", "value", "states"; the tiles of the "icons" page,
 // named "icon-" and the value's name, add "placeholder": true for a value the icon
 // set has no drawing of). The "buttons" page holds the kit's buttons and opens its
-// dialogs ("open-confirm", "open-form"). --palette prints each slot
+// dialogs ("open-confirm", "open-form"). The "rows" page holds check boxes, radios,
+// form rows, sections, list rows, a notice, an empty state and a status bar, each
+// reporting as its owner would hear it; the "inspector" page puts them together
+// with a skeleton and a toast with Undo (kit_gallery_rows.h). --palette prints each slot
 // of a palette: name, ARGB and the four channels.
 //
 // The texts of the "messages" page, the dialog, the menu and the Cancel tile are
@@ -32,6 +35,7 @@
 // and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
 #include "bench/kit_gallery_frame.h"
+#include "bench/kit_gallery_rows.h"
 #include "bench/kit_gallery_tiles.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -452,6 +456,11 @@ public:
         addPage(sideLayout, QStringLiteral("toolbar"), bench::galleryToolbarPage(report));
         addPage(sideLayout, QStringLiteral("shortcuts"), bench::galleryShortcutsPage(report));
         addPage(sideLayout, QStringLiteral("workspace"), bench::galleryWorkspacePage(settings.tabs, report));
+        addPage(sideLayout, QStringLiteral("rows"), bench::buildRowsPage(report));
+        addPage(sideLayout, QStringLiteral("inspector"), bench::buildInspectorPage(report, [this](QWidget* context) {
+                    m_toasts.show(context, UxToastKind::info, QStringLiteral("Shape deleted."),
+                                  {.onUndo = [] { report(QStringLiteral("inspector-undo"), QStringLiteral("onUndo")); }});
+                }));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
