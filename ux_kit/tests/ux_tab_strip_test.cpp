@@ -13,6 +13,7 @@
 #include <QEnterEvent>
 #include <QPointingDevice>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWheelEvent>
 

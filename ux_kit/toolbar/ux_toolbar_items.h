@@ -7,6 +7,7 @@
 
 #include "ox_kit/icons/ox_icons.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -35,11 +36,8 @@ public:
 class UxToolbarDropdown : public QWidget {
     Q_OBJECT
 public:
-    struct Item {
-        QVariant value;
-        QString label;
-        std::optional<ox::OxIcons> icon{};
-    };
+    // The kit dropdown's item: a value, its label and an optional icon.
+    using Item = UxDropdownItem;
     struct Props {
         std::optional<QVariant> value{};
         std::vector<Item> items{};
