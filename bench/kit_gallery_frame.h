@@ -9,6 +9,7 @@
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 #include "ux_kit/shortcuts/ux_shortcuts.h"
+#include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 #include "ux_kit/toolbar/ux_toolbar.h"
@@ -339,8 +340,29 @@ inline QWidget* galleryFieldAndButton(const FrameReport& report)
                                     .kind = ux::UxButtonKind::secondary},
                                    body);
     plain->setObjectName(QStringLiteral("plain"));
+    auto* help = new ux::UxButton({.label = QStringLiteral("Keyboard shortcuts…"), .kind = ux::UxButtonKind::text}, body);
+    help->setObjectName(QStringLiteral("open-help"));
+    auto props = help->buttonProps();
+    props.onPressed = [help, report] {
+        report(QStringLiteral("open-help"), QStringLiteral("onPressed"), QString());
+        auto key = [](int k, bool shift = false) {
+            return ux::UxActivator(ux::UxKeyCombo{k, false, shift, false, true}, ux::UxKeyCombo{k, true, shift});
+        };
+        (void)ux::showUxShortcutsHelpDialog(
+            help, {{QStringLiteral("Edit"),
+                    {{QStringLiteral("Undo"), key('z')},
+                     {QStringLiteral("Redo"), key('y'), {key('z', true), ux::UxActivator(ux::UxKeyCombo{Qt::Key_F4, true})}},
+                     {QStringLiteral("Select all"), key('a')},
+                     {QStringLiteral("Undo history"), key('h', true)}}},
+                   {QStringLiteral("View"),
+                    {{QStringLiteral("Zoom in"), ux::UxActivator::character(QStringLiteral("="))},
+                     {QStringLiteral("Zoom out"), ux::UxActivator::character(QStringLiteral("-"))}}},
+                   {QStringLiteral("Window"), {{QStringLiteral("New presentation"), key('n')}, {QStringLiteral("Close"), key('w')}}}});
+    };
+    help->setButtonProps(std::move(props));
     layout->addWidget(field);
     layout->addWidget(plain, 0, Qt::AlignLeft);
+    layout->addWidget(help, 0, Qt::AlignLeft);
     layout->addStretch(1);
     return body;
 }
