@@ -6,6 +6,7 @@
 #include "render/frames/frame_clock.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 
 #include <QAccessible>
@@ -368,6 +369,29 @@ TEST_F(TabStrip, ALongTitleFadesBeforeTheSlot)
     make(std::move(p));
     EXPECT_TRUE(tab(0)->titleFades());
     EXPECT_FALSE(tab(1)->titleFades());
+}
+
+} // namespace ux_tab_strip_test
+
+namespace ux_tab_strip_test {
+
+TEST_F(TabStrip, ATabsMenuOffersCloseWithTheCloseShortcut)
+{
+    auto p = props(3, QStringLiteral("tab-0"));
+    p.closeShortcut = UxActivator(UxKeyCombo{'w', false, false, false, true}, UxKeyCombo{'w', true});
+    make(std::move(p));
+    QTest::mouseClick(tab(1)->surface(), Qt::RightButton, {}, QPoint(40, 16));
+    auto menus = UxContextMenu::openMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0]->views().size(), 1u);
+    EXPECT_EQ(menus[0]->views()[0]->label(), QStringLiteral("Close Tab"));
+    EXPECT_EQ(menus[0]->views()[0]->shortcutText(), QStringLiteral("Ctrl+W"));
+    KitClock::shared().advance(300);  // opened whole
+    QTest::mouseClick(menus[0]->views()[0], Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    KitClock::shared().advance(300);
+    EXPECT_EQ(events, QStringList{QStringLiteral("close tab-1")});
+    UxContextMenu::closeAll();
 }
 
 } // namespace ux_tab_strip_test
