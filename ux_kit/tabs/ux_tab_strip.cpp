@@ -777,10 +777,8 @@ void UxTabStrip::dragEnd()
     }
     const int from = m_dragIndex;
     const int to = dragTarget();
-    const QString id = *m_draggingId;
     m_draggingId.reset();
     m_dragDx = 0;
-    (void)id;
     QPointer<UxTabStrip> self(this);
     if (from != to && m_props.onReorder) {
         // The owner passes the new order from here; the tabs then slide to their slots.

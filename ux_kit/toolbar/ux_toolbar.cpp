@@ -360,15 +360,14 @@ void UxToolbar::layoutRow()
         m_button->setGeometry(QRect(QPoint(inner.left() + m_layout.button.x(), top + m_layout.button.y()), m_button->sizeHint()));
     }
     m_button->setVisible(m_layout.overflows);
-    visibleChanged(m_layout.kept);
+    visibleChanged();
 }
 
-void UxToolbar::visibleChanged(int count)
+void UxToolbar::visibleChanged()
 {
-    if (count == m_visible) {
+    if (m_layout.kept == m_visible) {
         return;
     }
-    (void)count;
     QPointer<UxToolbar> self(this);
     // The count of the frame's last layout applies, should several run before it ends.
     runAfterFrame(this, [self] {

@@ -94,7 +94,8 @@ protected:
 
 private:
     void layoutRow();
-    void visibleChanged(int count);
+    // Applies the kept count after the frame when it changed.
+    void visibleChanged();
     void applyVisible();
 
     std::vector<UxToolbarEntry> m_entries;
