@@ -215,6 +215,11 @@ TEST_F(ToolbarItems, ADropdownShowsItsFallbackForAnUnknownValueAndChecksNothing)
     d->move(100, 100);
     d->show();
     EXPECT_EQ(d->shownText(), QStringLiteral("13 pt"));
+    auto* node = QAccessible::queryAccessibleInterface(d->surface());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::ComboBox);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Size"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("13 pt"));
     QTest::mouseClick(d->surface(), Qt::LeftButton);
     auto menus = UxContextMenu::openMenus();
     ASSERT_EQ(menus.size(), 1u);
@@ -271,7 +276,7 @@ TEST_F(ToolbarItems, DownOpensTheMenuWithAltButNotWithControlOrShift)
         d->show();
         m->move(0, 40);
         m->show();
-        for (UxInteractive* s : {d->surface(), m->applyPart()}) {
+        for (UxInteractive* s : {static_cast<UxInteractive*>(d->surface()), m->applyPart()}) {
             s->setFocus();
             QTest::keyClick(s, Qt::Key_Down, c.mods);
             EXPECT_EQ(UxContextMenu::openMenus().size(), c.opens ? 1u : 0u) << c.mods;

@@ -1,5 +1,6 @@
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
+#include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -7,6 +8,7 @@
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +60,44 @@ bool opensOnDown(const QKeyEvent& e)
            !(e.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier));
 }
 
+class DropdownFaceAccessible : public QAccessibleWidget {
+public:
+    explicit DropdownFaceAccessible(QWidget* face) : QAccessibleWidget(face, QAccessible::ComboBox) {}
+    const UxToolbarDropdown* dropdown() const { return qobject_cast<const UxToolbarDropdown*>(widget()->parentWidget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* d = dropdown();
+        if (d && t == QAccessible::Name) {
+            return d->dropdownProps().tooltip;
+        }
+        if (d && t == QAccessible::Value) {
+            return d->shownText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = !dropdown() || !dropdown()->isEnabledControl();
+        return s;
+    }
+    // The face's own text is not read apart from the value.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QStringList actionNames() const override
+    {
+        return dropdown() && dropdown()->isEnabledControl() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) {
+            if (auto* d = const_cast<UxToolbarDropdown*>(dropdown())) {
+                d->openMenu();
+            }
+        }
+    }
+};
+
 } // namespace
 
 // ------------------------------------------------------------ UxToolbarButton
@@ -77,8 +117,14 @@ UxToolbarButton::UxToolbarButton(Props props, QWidget* parent)
 
 UxToolbarDropdown::UxToolbarDropdown(Props props, QWidget* parent) : QWidget(parent)
 {
+    static const bool registered = [] {
+        registerKitAccessible(UxToolbarDropdownFace::staticMetaObject,
+                              [](QObject* o) -> QAccessibleInterface* { return new DropdownFaceAccessible(static_cast<QWidget*>(o)); });
+        return true;
+    }();
+    (void)registered;
     setObjectName(QStringLiteral("UxToolbarDropdown"));
-    m_surface = new UxInteractive(this);
+    m_surface = new UxToolbarDropdownFace(this);
     m_surface->installEventFilter(this);
     setDropdownProps(std::move(props));
 }
@@ -125,7 +171,6 @@ void UxToolbarDropdown::setDropdownProps(Props props)
         }
     };
     m_surface->setProps(std::move(p));
-    m_surface->setAccessibleDescription(shownText());
     if (auto* tip = UxTooltip::of(m_surface)) {
         tip->setMessage(m_props.tooltip, std::nullopt);
     } else {

@@ -8,6 +8,7 @@
 #include "ox_kit/icons/ox_icons.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/interactive/ux_interactive.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace pellavo::ux {
-
-class UxInteractive;
 
 class UxToolbarButton : public UxIconButton {
     Q_OBJECT
@@ -31,6 +30,13 @@ public:
         std::function<void()> onPressed{};
     };
     explicit UxToolbarButton(Props props, QWidget* parent = nullptr);
+};
+
+// The dropdown's face: spoken as a combo box with the shown text as its value.
+class UxToolbarDropdownFace : public UxInteractive {
+    Q_OBJECT
+public:
+    using UxInteractive::UxInteractive;
 };
 
 class UxToolbarDropdown : public QWidget {
@@ -57,7 +63,7 @@ public:
     // The label of the item that carries the value, else the fallback.
     [[nodiscard]] QString shownText() const;
     [[nodiscard]] double chevronOpacity() const { return isEnabledControl() ? 1.0 : 0.5; }
-    [[nodiscard]] UxInteractive* surface() const { return m_surface; }
+    [[nodiscard]] UxToolbarDropdownFace* surface() const { return m_surface; }
     // Opens the menu 2 px below the control; nothing without a laid-out box.
     void openMenu();
     [[nodiscard]] QSize sizeHint() const override;
@@ -68,7 +74,7 @@ protected:
 
 private:
     Props m_props;
-    UxInteractive* m_surface;
+    UxToolbarDropdownFace* m_surface;
 };
 
 class UxToolbarMenuButton : public QWidget {
