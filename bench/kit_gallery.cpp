@@ -3,7 +3,7 @@
 //
 //   kit_gallery [--page NAME] [--theme light|dark|high-contrast] [--variant NAME]
 //               [--font FAMILY] [--locale TAG] [--reduce-motion] [--size WxH]
-//               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE]
+//               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE] [--tabs N]
 //   kit_gallery --palette VARIANT light|dark
 //
 // Without --theme the desktop's colour scheme decides. --prefs reads a JSON object
@@ -22,7 +22,10 @@
 // "accessible" with "role", "name", "value", "states"; the tiles of the "icons" page,
 // named "icon-" and the value's name, add "placeholder": true for a value the icon
 // set has no drawing of). The "buttons" page holds the kit's buttons and opens its
-// dialogs ("open-confirm", "open-form"). --palette prints each slot
+// dialogs ("open-confirm", "open-form"). The "rows" page holds check boxes, radios,
+// form rows, sections, list rows, a notice, an empty state and a status bar, each
+// reporting as its owner would hear it; the "inspector" page puts them together
+// with a skeleton and a toast with Undo (kit_gallery_rows.h). --palette prints each slot
 // of a palette: name, ARGB and the four channels.
 //
 // The texts of the "messages" page, the dialog, the menu and the Cancel tile are
@@ -31,6 +34,8 @@
 // of that page opens a dialog 400 px wide that shows the language's longest title
 // and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
+#include "bench/kit_gallery_frame.h"
+#include "bench/kit_gallery_rows.h"
 #include "bench/kit_gallery_tiles.h"
 #include "bench/kit_gallery_values.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
@@ -419,6 +424,8 @@ struct Settings {
     OxFontFamily font = OxFontFamily::notoSans;
     QString locale = QStringLiteral("en");
     bool reduceMotion = false;
+    // The "tabs" and "workspace" pages' document tabs.
+    int tabs = 8;
 };
 
 class Gallery : public Surface {
@@ -453,6 +460,17 @@ public:
         addPage(sideLayout, QStringLiteral("menus"), menusPage());
         addPage(sideLayout, QStringLiteral("values"), pellavo::bench::valuesGalleryPage(report));
         addPage(sideLayout, QStringLiteral("colour"), pellavo::bench::colourGalleryPage(report));
+        // The window frame.
+        addPage(sideLayout, QStringLiteral("tabs"), bench::galleryTabsPage(settings.tabs, report));
+        addPage(sideLayout, QStringLiteral("scaffold"), bench::galleryScaffoldPage(report));
+        addPage(sideLayout, QStringLiteral("toolbar"), bench::galleryToolbarPage(report));
+        addPage(sideLayout, QStringLiteral("shortcuts"), bench::galleryShortcutsPage(report));
+        addPage(sideLayout, QStringLiteral("workspace"), bench::galleryWorkspacePage(settings.tabs, report));
+        addPage(sideLayout, QStringLiteral("rows"), bench::buildRowsPage(report));
+        addPage(sideLayout, QStringLiteral("inspector"), bench::buildInspectorPage(report, [this](QWidget* context) {
+                    m_toasts.show(context, UxToastKind::info, QStringLiteral("Shape deleted."),
+                                  {.onUndo = [] { report(QStringLiteral("inspector-undo"), QStringLiteral("onUndo")); }});
+                }));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -1842,6 +1860,8 @@ int main(int argc, char** argv)
             settings.locale = next();
         } else if (a == QLatin1String("--reduce-motion")) {
             settings.reduceMotion = true;
+        } else if (a == QLatin1String("--tabs")) {
+            settings.tabs = next().toInt();
         } else if (a == QLatin1String("--size")) {
             size = next();
         } else if (a == QLatin1String("--prefs")) {

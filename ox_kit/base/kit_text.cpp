@@ -146,6 +146,12 @@ KitText::KitText(QWidget* parent) : QWidget(parent)
     (void)registered;
 }
 
+// Measured lines of the current props; emptied when it grows past its bound.
+struct KitText::AdvanceMemo {
+    static constexpr qsizetype kMaxEntries = 1024;
+    QHash<QString, double> advances;
+};
+
 KitText::~KitText() = default;
 
 void KitText::setProps(Props props)
@@ -156,6 +162,7 @@ void KitText::setProps(Props props)
     const QString spokenBefore = spokenText();
     const bool becameLive = props.liveRegion && !m_props.liveRegion;
     m_props = std::move(props);
+    m_advances.reset();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(m_props.maxLines != 1);
     setSizePolicy(policy);
@@ -173,10 +180,21 @@ QString KitText::spokenText() const
 
 double KitText::lineAdvance(QStringView line) const
 {
-    if (m_props.tabularFigures) {
-        return TabularFigures::advance(m_props.font, line);
+    auto& memo = m_advances;
+    if (!memo) {
+        memo = std::make_unique<AdvanceMemo>();
     }
-    return QFontMetricsF(m_props.font).horizontalAdvance(line.toString());
+    const QString key = line.toString();
+    if (const auto it = memo->advances.constFind(key); it != memo->advances.cend()) {
+        return *it;
+    }
+    const double advance = m_props.tabularFigures ? TabularFigures::advance(m_props.font, line)
+                                                  : QFontMetricsF(m_props.font).horizontalAdvance(key);
+    if (memo->advances.size() >= AdvanceMemo::kMaxEntries) {
+        memo->advances.clear();
+    }
+    memo->advances.insert(key, advance);
+    return advance;
 }
 
 QStringList KitText::linesAt(double width) const

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -66,7 +67,9 @@ public:
 
     // The lines as drawn at a width (elided where the props say so).
     [[nodiscard]] QStringList linesAt(double width) const;
-    // The advance of one line as drawn in the props' font and figures.
+    // The advance of one line as drawn in the props' font and figures. Remembered
+    // per text until the props change: wrapping at a new width measures mostly the
+    // same candidate lines again (a window being resized, a form laid out anew).
     [[nodiscard]] double lineAdvance(QStringView line) const;
 
     QSize sizeHint() const override;
@@ -79,7 +82,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct AdvanceMemo;
+
     Props m_props;
+    mutable std::unique_ptr<AdvanceMemo> m_advances;
 };
 
 // Tells assistive technology that a live region's spoken text (its accessible

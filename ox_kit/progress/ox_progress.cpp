@@ -501,6 +501,8 @@ void OxCheckBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity());
+    // Drawn at 24 px and scaled to the size the glyph is given.
+    p.scale(width() / double(kSize), height() / double(kSize));
     const auto palette = OxThemePalette::of(this);
     const OxColor fill = palette.accent.withAlpha(palette.accent.a * m_shown);
     const OxColor border = lerp(palette.foreground, palette.accent, m_shown);

@@ -142,7 +142,8 @@ private:
     double m_height;
 };
 
-// The check-box glyph: a 24 px box of radius 6 with a 1.5 px border, filled with
+// The check-box glyph: a 24 px box of radius 6 with a 1.5 px border (scaled to
+// another fixed size when given one), filled with
 // the accent and a tick (or a dash when mixed) when on; its colours ease over
 // 150 ms; drawn at 0.35 opacity when disabled. No input of its own.
 class OxCheckBox : public QWidget {

@@ -310,7 +310,16 @@ void UxIconButton::paintButton(QPainter& p, UxStates s)
         p.fillPath(shape, m_shown.toQColor());
     }
     const QRectF glyph(r.center().x() - kGlyph / 2.0, r.center().y() - kGlyph / 2.0, kGlyph, kGlyph);
+    if (m_button.quarterTurns % 4 != 0) {
+        p.save();
+        p.translate(glyph.center());
+        p.rotate(90.0 * m_button.quarterTurns);
+        p.translate(-glyph.center());
+    }
     paintOxIcon(p, glyph, m_button.icon, glyphColorOf(palette, s), ComponentOxScope::of(this), devicePixelRatioF());
+    if (m_button.quarterTurns % 4 != 0) {
+        p.restore();
+    }
     if (s.focused) {
         paintUxFocusRing(p, r, uxFocusRingDecoration(this, kRadius));
     }

@@ -93,6 +93,8 @@ public:
         double size = 28;
         // Tab passes it by (a dialog's close button); it still takes clicks.
         bool skipTraversal = false;
+        // Quarter turns clockwise of the glyph (the toolbar's overflow dots lie flat).
+        int quarterTurns = 0;
     };
 
     explicit UxIconButton(Props props, QWidget* parent = nullptr);

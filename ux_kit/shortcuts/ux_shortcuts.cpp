@@ -1,0 +1,112 @@
+#include "ux_kit/shortcuts/ux_shortcuts.h"
+
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ux_kit/shortcuts/ux_key_dispatcher.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace pellavo::ux {
+
+bool uxMatcherAccepts(const UxKeyMatcher& matcher, const QKeyEvent& event)
+{
+    return std::visit([&event](const auto& m) { return m.accepts(event); }, matcher);
+}
+
+UxShortcuts::UxShortcuts(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
+{
+    setObjectName(QStringLiteral("UxShortcuts"));
+    // Holds the focus when nothing else does, so the window's keys reach the scope;
+    // Tab never stops here.
+    setFocusPolicy(Qt::NoFocus);
+    if (m_child) {
+        m_child->setParent(this);
+    }
+    m_dispatcherId = UxKeyDispatcher::instance().addMatcher(this, [this](const QKeyEvent& e) { return handle(e); });
+}
+
+UxShortcuts::~UxShortcuts()
+{
+    UxKeyDispatcher::instance().remove(m_dispatcherId);
+}
+
+void UxShortcuts::setBindings(Bindings bindings, Actions actions)
+{
+    m_bindings = std::move(bindings);
+    m_actions = std::move(actions);
+    rebuild();
+}
+
+void UxShortcuts::rebuild()
+{
+    const auto platform = ox::targetPlatformOf(this);
+    m_matchers.clear();
+    m_passThrough.clear();
+    for (const auto& [intent, activator] : m_bindings) {
+        const UxKeyCombo& combo = activator.resolve(platform);
+        UxKeyMatcher matcher = combo;
+        if (activator.character()) {
+            matcher = UxCharacterActivator{*activator.character(), combo.meta, combo.control,
+                                           ox::isApplePlatform(platform), combo};
+        }
+        if (UxTextFocus::conflicts(activator, platform)) {
+            m_passThrough.push_back(matcher);
+        }
+        m_matchers.emplace_back(intent, std::move(matcher));
+    }
+}
+
+bool UxShortcuts::handle(const QKeyEvent& event)
+{
+    if (UxTextFocus::hasTextFocus(QApplication::focusWidget())) {
+        for (const auto& m : m_passThrough) {
+            if (uxMatcherAccepts(m, event)) {
+                return false;
+            }
+        }
+    }
+    for (const auto& [intent, matcher] : m_matchers) {
+        if (!uxMatcherAccepts(matcher, event)) {
+            continue;
+        }
+        auto action = m_actions.find(intent);
+        if (action == m_actions.end() || !action->second) {
+            continue;
+        }
+        if (event.type() == QEvent::KeyPress) {
+            // The action may rebuild the scope: run a copy.
+            auto run = action->second;
+            run();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool UxShortcuts::event(QEvent* event)
+{
+    if (event->type() == ox::ContextChangedEvent::eventType()) {
+        rebuild();
+    }
+    return QWidget::event(event);
+}
+
+void UxShortcuts::resizeEvent(QResizeEvent*)
+{
+    if (m_child) {
+        m_child->setGeometry(rect());
+    }
+}
+
+void UxShortcuts::showEvent(QShowEvent*)
+{
+    if (!m_autofocused) {
+        m_autofocused = true;
+        if (!window()->focusWidget()) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+} // namespace pellavo::ux

@@ -1,0 +1,206 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/notices/ux_status_bar.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace ux_notices_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+class Notices : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+protected:
+    void SetUp() override
+    {
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        setContextValue(&window, OxMediaSettings{true});
+        window.resize(1000, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class W>
+    W* place(W* w, QRect geometry)
+    {
+        w->setParent(&window);
+        w->setGeometry(geometry);
+        w->show();
+        settle();
+        return w;
+    }
+    static QImage grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    QWidget window;
+};
+
+TEST_F(Notices, NoticeWithActionsStacksBelow520AndWithoutActionsNever)
+{
+    const QString message = QStringLiteral("This presentation uses features that will be kept but not shown.");
+    struct Case {
+        bool actions;
+        int width;
+        bool stacked;
+    };
+    const Case cases[] = {{true, 519, true}, {true, 520, false}, {true, 300, true},
+                          {false, 519, false}, {false, 200, false}};
+    for (const auto& c : cases) {
+        UxNoticeBar::Props props{.message = message, .icon = OxIcons::warning};
+        if (c.actions) {
+            props.actions = {{QStringLiteral("Details"), [] {}, QStringLiteral("notice-details")},
+                             {QStringLiteral("Hide"), [] {}, std::nullopt}};
+        }
+        auto* bar = place(new UxNoticeBar(std::move(props)), QRect(0, 0, c.width, 10));
+        bar->resize(c.width, bar->heightForWidth(c.width));
+        settle();
+        EXPECT_EQ(bar->stacksAt(c.width), c.stacked) << c.width;
+        const QRect text = bar->messageView()->geometry();
+        EXPECT_EQ(text.x(), 12 + 16 + 8);
+        if (c.actions) {
+            auto* first = bar->actionButtons().front();
+            EXPECT_EQ(first->objectName(), QStringLiteral("notice-details"));
+            if (c.stacked) {
+                // Under the message, indented 16 from the content's start.
+                EXPECT_GE(first->y(), text.bottom() + 1 + 4) << c.width;
+                EXPECT_EQ(first->x(), 12 + 16) << c.width;
+            } else {
+                EXPECT_EQ(first->x(), text.right() + 1 + 4) << c.width;
+                EXPECT_NEAR(first->geometry().center().y(), text.center().y(), 1) << c.width;
+            }
+        } else {
+            // The message alone takes the row up to the padding.
+            EXPECT_EQ(text.right(), c.width - 12 - 1) << c.width;
+        }
+        delete bar;
+    }
+}
+
+TEST_F(Notices, NoticeCloseButtonNarrowsTheRightPaddingAndAGuardedFailureIsReported)
+{
+    int dismissed = 0;
+    auto* plain = place(new UxNoticeBar({.message = QStringLiteral("Saved as a copy."), .icon = OxIcons::info}),
+                        QRect(0, 0, 600, 40));
+    EXPECT_EQ(plain->closeButton(), nullptr);
+    EXPECT_EQ(plain->padding().right(), 12);
+    auto* closable = place(new UxNoticeBar({.message = QStringLiteral("Chart could not be drawn."),
+                                            .icon = OxIcons::warning,
+                                            .onDismiss =
+                                                [&] {
+                                                    ++dismissed;
+                                                    throw std::logic_error("sem dono");
+                                                },
+                                            .dismissKey = QStringLiteral("notice-close")}),
+                           QRect(0, 50, 600, 40));
+    closable->resize(600, closable->heightForWidth(600));
+    settle();
+    auto* close = closable->closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->objectName(), QStringLiteral("notice-close"));
+    EXPECT_EQ(closable->padding().right(), 4);
+    EXPECT_EQ(close->geometry().right(), 600 - 4 - 1);
+    ::testing::internal::CaptureStderr();
+    QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(14, 14));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_NE(printed.find("UxNoticeBar: falha em onDismiss (std::logic_error: sem dono)"), std::string::npos);
+    // The frame: muted fill inside a divider border.
+    const auto palette = OxThemePalette::standardLight();
+    EXPECT_EQ(grab(plain).pixelColor(300, 2).rgb(), palette.surfaceMuted.toQColor().rgb());
+}
+
+TEST_F(Notices, EmptyStateCentresItsColumnWithin400)
+{
+    const QString title = QStringLiteral("No comments yet in this presentation, on any of its slides or notes");
+    auto* bare = place(new UxEmptyState({.title = title}), QRect(0, 0, 800, 500));
+    const QRect column = bare->columnRect();
+    EXPECT_EQ(column.width(), 400 - 48);
+    EXPECT_EQ(column.left(), (800 - column.width()) / 2);
+    EXPECT_NEAR(column.center().y(), 250, 1);
+    EXPECT_EQ(bare->iconView(), nullptr);
+    EXPECT_EQ(bare->messageView(), nullptr);
+    EXPECT_GE(bare->titleView()->linesAt(column.width()).size(), 2);
+
+    auto* action = new UxButton({.label = QStringLiteral("Add comment"), .onPressed = [] {}});
+    auto* full = place(new UxEmptyState({.title = QStringLiteral("Nothing here"),
+                                         .message = QStringLiteral("Comments you add appear in this panel."),
+                                         .icon = OxIcons::inbox},
+                                        {action}),
+                       QRect(0, 0, 300, 500));
+    const QRect fullColumn = full->columnRect();
+    EXPECT_EQ(fullColumn.width(), 300 - 48);
+    EXPECT_EQ(full->iconView()->geometry().top(), fullColumn.top());
+    EXPECT_EQ(full->titleView()->y(), fullColumn.top() + 32 + 12);
+    EXPECT_EQ(full->messageView()->y(), full->titleView()->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(action->y(), full->messageView()->geometry().bottom() + 1 + 16);
+    EXPECT_NEAR(action->geometry().center().x(), 150, 1);
+}
+
+TEST_F(Notices, StatusBarTrailingGroupStopsAt60PercentAndEllipsises)
+{
+    const QString longText = QStringLiteral("Saved to /home/ana/Documents/Presentations/Quarterly review final.pptx");
+    auto* bar = place(new UxStatusBar({{.label = QStringLiteral("Slide 3 of 12")}, {.label = QStringLiteral("English")}},
+                                      {{.label = longText}}),
+                      QRect(0, 0, 500, 24));
+    const QRect trailing = bar->trailingGroupRect();
+    EXPECT_EQ(trailing.width(), 300);
+    EXPECT_EQ(trailing.right(), 500 - 8 - 1);
+    auto* segment = bar->trailingViews().front();
+    EXPECT_TRUE(segment->shownLabel().endsWith(QChar(0x2026))) << segment->shownLabel().toStdString();
+    EXPECT_EQ(bar->leadingGroupRect().right() + 1 + 16, trailing.left());
+
+    // A short trailing group shrinks to its content; none gives the whole bar to the leading one.
+    bar->setSegments({{.label = QStringLiteral("Slide 3 of 12")}}, {{.label = QStringLiteral("100%")}});
+    settle();
+    EXPECT_EQ(bar->trailingGroupRect().width(), bar->trailingViews().front()->sizeHint().width());
+    EXPECT_EQ(bar->trailingViews().front()->shownLabel(), QStringLiteral("100%"));
+    bar->setSegments({{.label = QStringLiteral("Slide 3 of 12")}}, {});
+    settle();
+    EXPECT_TRUE(bar->trailingGroupRect().isEmpty());
+    EXPECT_EQ(bar->leadingGroupRect(), QRect(8, 0, 500 - 16, 24));
+}
+
+TEST_F(Notices, StatusSeparatorsOnlyBetweenSegmentsOfOneGroup)
+{
+    int taps = 0;
+    auto* bar = place(new UxStatusBar({{.label = QStringLiteral("Slide 1 of 4")},
+                                       {.label = QStringLiteral("Saved"), .onTap = [&] { ++taps; }},
+                                       {.label = QString(), .icon = OxIcons::info, .tooltip = QStringLiteral("Info")}},
+                                      {{.label = QStringLiteral("Zoom 100%")}, {.label = QStringLiteral("Fit")}}),
+                      QRect(0, 0, 800, 24));
+    const auto separators = bar->separatorRects();
+    ASSERT_EQ(separators.size(), 3u);
+    const auto& leading = bar->leadingViews();
+    const auto& trailing = bar->trailingViews();
+    EXPECT_EQ(separators[0].left(), leading[0]->geometry().right() + 1);
+    EXPECT_EQ(separators[0].right() + 1, leading[1]->x());
+    EXPECT_EQ(separators[1].right() + 1, leading[2]->x());
+    EXPECT_EQ(separators[2].right() + 1, trailing[1]->x());
+    EXPECT_GT(separators[2].left(), trailing[0]->x());
+    // A glyph without a label is as wide as the glyph.
+    EXPECT_EQ(leading[2]->width(), 16);
+    // The clickable segment has its padding and answers clicks.
+    EXPECT_EQ(leading[1]->width(), leading[1]->labelView()->sizeHint().width() + 8);
+    QTest::mouseClick(leading[1]->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(taps, 1);
+    // Background and top line.
+    const auto palette = OxThemePalette::standardLight();
+    const QImage image = grab(bar);
+    EXPECT_EQ(image.pixelColor(400, 0).rgb(), palette.divider.toQColor().rgb());
+    EXPECT_EQ(image.pixelColor(2, 12).rgb(), palette.surface.toQColor().rgb());
+}
+
+} // namespace ux_notices_test

@@ -1,0 +1,123 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/frames/frame_clock.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/tabs/ux_tab_bar.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace ux_tab_bar_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+class TabBar : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+protected:
+    void SetUp() override
+    {
+        KitClock::shared().setManual(true);
+        KitClock::shared().driveFrames(pellavo::render::FrameClock::shared());
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        window.resize(800, 100);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { KitClock::shared().setManual(false); }
+    UxTabBar::Props props(int selected, bool collapse)
+    {
+        return {.tabs = {{QStringLiteral("Slide"), OxIcons::chevronDown},
+                         {QStringLiteral("Transitions and animations"), OxIcons::close},
+                         {QStringLiteral("Notes"), OxIcons::plus},
+                         {QStringLiteral("Layout"), OxIcons::chevronUp}},
+                .selectedIndex = selected,
+                .onChanged = [this](int i) { chosen.push_back(i); },
+                .collapseToIcons = collapse};
+    }
+
+    QWidget window;
+    std::vector<int> chosen;
+};
+
+TEST_F(TabBar, CompactModeKeepsTheSelectedLabelAndTheSemiboldWidthCanSwitchIt)
+{
+    auto* bar = new UxTabBar(props(0, true), &window);
+    const double plain = bar->naturalWidth();
+    bar->setBarProps(props(1, true));
+    const double boldLong = bar->naturalWidth();
+    // The selected tab is measured in semibold: the long label costs more selected.
+    ASSERT_GT(boldLong, plain);
+    const int between = static_cast<int>(std::ceil(plain));
+    ASSERT_LT(between, boldLong);
+    bar->setGeometry(0, 0, between, 32);
+    bar->show();
+    bar->setBarProps(props(0, true));
+    EXPECT_FALSE(bar->isCompact());
+    bar->setBarProps(props(1, true));
+    EXPECT_TRUE(bar->isCompact());
+    EXPECT_TRUE(bar->showsLabel(1));
+    for (int i : {0, 2, 3}) {
+        EXPECT_FALSE(bar->showsLabel(i)) << i;
+        ASSERT_NE(UxTooltip::of(bar->tabAt(i)), nullptr) << i;
+        EXPECT_TRUE(UxTooltip::of(bar->tabAt(i))->richText().contains(props(1, true).tabs[static_cast<size_t>(i)].label)) << i;
+        EXPECT_EQ(bar->tabAt(i)->width(), 36) << i;  // 10 + 16 + 10
+    }
+    // Without collapsing the labels stay and the row grows past the bar.
+    bar->setBarProps(props(1, false));
+    EXPECT_FALSE(bar->isCompact());
+    EXPECT_GT(bar->rowWidth(), bar->width());
+}
+
+TEST_F(TabBar, ArrowsMoveTheFocusAndOnlyActivationChoosesATab)
+{
+    auto* bar = new UxTabBar(props(0, false), &window);
+    bar->setGeometry(0, 0, 700, 32);
+    bar->show();
+    bar->tabAt(0)->setFocus();
+    QTest::keyClick(bar->tabAt(0), Qt::Key_Right);
+    EXPECT_TRUE(bar->tabAt(1)->hasFocus());
+    QTest::keyClick(bar->tabAt(1), Qt::Key_Right);
+    QTest::keyClick(bar->tabAt(2), Qt::Key_Left);
+    EXPECT_TRUE(bar->tabAt(1)->hasFocus());
+    EXPECT_TRUE(chosen.empty());
+    QTest::keyClick(bar->tabAt(1), Qt::Key_Space);
+    EXPECT_EQ(chosen, std::vector<int>{1});
+    QTest::mouseClick(bar->tabAt(3), Qt::LeftButton);
+    EXPECT_EQ(chosen, (std::vector<int>{1, 3}));
+}
+
+TEST_F(TabBar, ASelectionOutOfViewIsScrolledInAfterTheFrame)
+{
+    auto* bar = new UxTabBar(props(0, false), &window);
+    bar->setGeometry(0, 0, 150, 32);
+    bar->show();
+    KitClock::shared().advance(16);
+    EXPECT_EQ(bar->scrollOffset(), 0);
+    bar->setBarProps(props(3, false));
+    EXPECT_EQ(bar->scrollOffset(), 0);
+    KitClock::shared().advance(16);
+    auto* last = bar->tabAt(3);
+    EXPECT_EQ(bar->scrollOffset(), last->x() + last->width() - 150);
+    bar->setBarProps(props(0, false));
+    KitClock::shared().advance(16);
+    EXPECT_EQ(bar->scrollOffset(), 0);
+}
+
+TEST_F(TabBar, ATabSpeaksItsPositionAndSelection)
+{
+    auto* bar = new UxTabBar(props(1, false), &window);
+    bar->setGeometry(0, 0, 700, 32);
+    bar->show();
+    auto* node = QAccessible::queryAccessibleInterface(bar->tabAt(1));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Transitions and animations, tab 2 of 4"));
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_TRUE(node->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar->tabAt(2))->state().selected);
+}
+
+} // namespace ux_tab_bar_test

@@ -1,0 +1,346 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/overlay_host.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/frames/frame_clock.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/toolbar/ux_toolbar.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace ux_toolbar_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+TEST(OverflowLayout, KeepsWhatFitsBeforeTheButtonAndNeverEndsOnASeparator)
+{
+    const QSize button(28, 28);
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        std::vector<bool> separators;
+        std::optional<int> max;
+        int kept;
+        bool overflows;
+        int buttonX;
+        int rowWidth;
+    };
+    const Case cases[] = {
+        {"unbounded", {50, 50, 50}, {false, false, false}, std::nullopt, 3, false, 0, 154},
+        {"wide enough", {50, 50, 50}, {false, false, false}, 154, 3, false, 0, 154},
+        {"50 50 50 in 150", {50, 50, 50}, {false, false, false}, 150, 2, true, 104, 150},
+        {"not even the first", {200, 50}, {false, false}, 150, 0, true, 0, 150},
+        {"A B | C D: the separator leaves too", {40, 40, 9, 40, 40}, {false, false, true, false, false}, 123, 2, true, 84, 123},
+    };
+    for (const auto& c : cases) {
+        std::vector<QSize> sizes;
+        for (int w : c.widths) {
+            sizes.emplace_back(w, 28);
+        }
+        const auto l = UxOverflowLayout::compute(sizes, c.separators, button, c.max, 40);
+        EXPECT_EQ(l.kept, c.kept) << c.what;
+        EXPECT_EQ(l.overflows, c.overflows) << c.what;
+        if (c.overflows) {
+            EXPECT_EQ(l.button.x(), c.buttonX) << c.what;
+        }
+        EXPECT_EQ(l.size.width(), c.rowWidth) << c.what;
+        EXPECT_EQ(l.size.height(), 28) << c.what;
+    }
+}
+
+class Toolbar : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+protected:
+    void SetUp() override
+    {
+        KitClock::shared().setManual(true);
+        KitClock::shared().driveFrames(pellavo::render::FrameClock::shared());
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        setContextValue(&window, OxMediaSettings{true});
+        window.resize(800, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        UxContextMenu::closeAll();
+        if (auto* host = OverlayHost::of(&window)) {
+            while (auto* r = host->current()) {
+                r->remove();
+            }
+        }
+        KitClock::shared().advance(400);
+        KitClock::shared().setManual(false);
+    }
+    UxToolbarEntry button(const QString& name, int width)
+    {
+        return {[this, name, width] {
+            auto* b = new UxIconButton({.icon = OxIcons::plus,
+                                        .tooltip = name,
+                                        .onPressed = [this, name] { pressed << name; },
+                                        .size = 28});
+            b->setObjectName(name);
+            b->setFixedSize(width, 28);
+            return static_cast<QWidget*>(b);
+        }};
+    }
+    // A, B, separator, C, D: 40 + 2 + 40 + 2 + 9 + 2 + 40 + 2 + 40.
+    UxToolbar* make(int width)
+    {
+        auto* t = new UxToolbar({button("A", 40), button("B", 40), UxToolbar::separator(), button("C", 40), button("D", 40)},
+                                QStringLiteral("More tools"), QMargins(), &window);
+        t->setGeometry(0, 0, width, 32);
+        t->show();
+        KitClock::shared().advance(16);
+        return t;
+    }
+    QWidget* panelOf(UxToolbar* t) const { return t->popoverPanel(); }
+    QStringList namesIn(QWidget* panel) const
+    {
+        QStringList out;
+        for (auto* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible()) {
+                out << (w->objectName() == QStringLiteral("UxToolbarSeparator") ? QStringLiteral("|") : w->objectName());
+            }
+        }
+        return out;
+    }
+
+    QWidget window;
+    QStringList pressed;
+};
+
+TEST_F(Toolbar, AWideRowShowsEverythingAndNoButton)
+{
+    auto* t = make(400);
+    EXPECT_EQ(t->visibleCount(), 5);
+    EXPECT_FALSE(t->overflowButton()->isVisible());
+    EXPECT_EQ(t->overflowButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(t->overflowList().empty());
+    EXPECT_EQ(t->sizeHint().width(), 40 * 4 + 9 + 2 * 4);
+}
+
+TEST_F(Toolbar, HiddenItemsLeaveAfterTheFrameAndThePopoverHoldsThem)
+{
+    auto* t = new UxToolbar({button("A", 40), button("B", 40), UxToolbar::separator(), button("C", 40), button("D", 40)},
+                            QStringLiteral("More tools"), QMargins(), &window);
+    t->setGeometry(0, 0, 123, 32);
+    t->show();
+    // Layout knows at once; focus and the popover's list follow after the frame.
+    EXPECT_EQ(t->laidOutCount(), 2);
+    EXPECT_EQ(t->visibleCount(), 5);
+    KitClock::shared().advance(16);
+    EXPECT_EQ(t->visibleCount(), 2);
+    EXPECT_EQ(t->overflowList(), (std::vector<int>{3, 4}));
+    EXPECT_FALSE(t->itemView(2)->isVisible());
+    EXPECT_EQ(t->overflowButton()->geometry().x(), 84);
+    EXPECT_EQ(t->overflowButton()->focusPolicy(), Qt::TabFocus);
+
+    // Hidden items are out of the accessibility tree.
+    auto* node = QAccessible::queryAccessibleInterface(t);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->childCount(), 3);  // A, B and the button
+
+    QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+    QWidget* panel = panelOf(t);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(namesIn(panel), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    // Items in the popover act as they would in the row.
+    QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("D")), Qt::LeftButton);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("D")});
+
+    // Narrowing adds the newly hidden items after the frame.
+    t->resize(80, 32);
+    KitClock::shared().advance(16);
+    KitClock::shared().advance(16);
+    ASSERT_FALSE(QPointer<QWidget>(panel).isNull());
+    EXPECT_EQ(namesIn(panel), (QStringList{QStringLiteral("B"), QStringLiteral("|"), QStringLiteral("C"), QStringLiteral("D")}));
+
+    // Widening until all fits closes the popover by itself.
+    QPointer<QWidget> watched(panel);
+    t->resize(400, 32);
+    for (int i = 0; i < 4; ++i) {
+        KitClock::shared().advance(16);
+        QCoreApplication::processEvents();
+    }
+    auto* host = OverlayHost::of(&window);
+    EXPECT_EQ(host->current(), nullptr);
+}
+
+TEST_F(Toolbar, ArrowsMoveThroughTheKeptItemsAndEndOnTheButton)
+{
+    auto* t = make(123);
+    QWidget* a = t->itemView(0);
+    a->setFocus();
+    ASSERT_TRUE(a->hasFocus());
+    QTest::keyClick(a, Qt::Key_Right);
+    EXPECT_TRUE(t->itemView(1)->hasFocus());
+    QTest::keyClick(t->itemView(1), Qt::Key_Right);
+    EXPECT_TRUE(t->overflowButton()->hasFocus());
+    QTest::keyClick(t->overflowButton(), Qt::Key_Right);
+    EXPECT_TRUE(t->overflowButton()->hasFocus());
+    QTest::keyClick(t->overflowButton(), Qt::Key_Left);
+    EXPECT_TRUE(t->itemView(1)->hasFocus());
+}
+
+TEST_F(Toolbar, NotEvenTheFirstItemFitsShowsOnlyTheButtonAtTheStart)
+{
+    auto* t = make(30);
+    EXPECT_EQ(t->visibleCount(), 0);
+    EXPECT_EQ(t->overflowButton()->geometry().x(), 0);
+    EXPECT_EQ(t->overflowList(), (std::vector<int>{0, 1, 2, 3, 4}));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(t->itemView(i)->isVisible()) << i;
+    }
+}
+
+class ToolbarItems : public Toolbar {};
+
+TEST_F(ToolbarItems, ADropdownShowsItsFallbackForAnUnknownValueAndChecksNothing)
+{
+    std::vector<QVariant> changed;
+    auto* d = new UxToolbarDropdown({.value = QVariant(13),
+                                     .items = {{QVariant(12), QStringLiteral("12")}, {QVariant(14), QStringLiteral("14")}},
+                                     .onChanged = [&](const QVariant& v) { changed.push_back(v); },
+                                     .tooltip = QStringLiteral("Size"),
+                                     .fallbackLabel = QStringLiteral("13 pt"),
+                                     .width = 80},
+                                    &window);
+    d->move(100, 100);
+    d->show();
+    EXPECT_EQ(d->shownText(), QStringLiteral("13 pt"));
+    auto* node = QAccessible::queryAccessibleInterface(d->surface());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::ComboBox);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Size"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("13 pt"));
+    QTest::mouseClick(d->surface(), Qt::LeftButton);
+    auto menus = UxContextMenu::openMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    for (auto* view : menus[0]->views()) {
+        ASSERT_NE(view->item(), nullptr);
+        EXPECT_EQ(view->item()->checked, std::optional<bool>(false)) << view->label().toStdString();
+    }
+    // The menu's top edge lies 2 px below the control.
+    const int controlBottom = d->mapToGlobal(QPoint(0, d->height())).y();
+    const int menuTop = menus[0]->mapToGlobal(QPoint(0, 0)).y();
+    const int dropdownGap = menuTop - controlBottom;
+    UxContextMenu::closeAll();
+    KitClock::shared().advance(400);
+
+    d->setDropdownProps({.value = QVariant(14),
+                         .items = {{QVariant(12), QStringLiteral("12")}, {QVariant(14), QStringLiteral("14")}},
+                         .onChanged = [&](const QVariant& v) { changed.push_back(v); },
+                         .tooltip = QStringLiteral("Size"),
+                         .width = 80});
+    EXPECT_EQ(d->shownText(), QStringLiteral("14"));
+
+    auto* m = new UxToolbarMenuButton({.items = {{QVariant(1), QStringLiteral("Left"), OxIcons::chevronLeft}},
+                                       .value = QVariant(1),
+                                       .onSelected = [](const QVariant&) {}},
+                                      &window);
+    m->move(300, 100);
+    m->show();
+    QTest::mouseClick(m->applyPart(), Qt::LeftButton);
+    menus = UxContextMenu::openMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const int buttonGap = menus[0]->mapToGlobal(QPoint(0, 0)).y() - m->mapToGlobal(QPoint(0, m->height())).y();
+    // Whatever margin the menu surface keeps, the dropdown's sits 2 px lower.
+    EXPECT_EQ(dropdownGap - buttonGap, 2);
+    EXPECT_GE(buttonGap, 0);
+}
+
+TEST_F(ToolbarItems, DownOpensTheMenuWithAltButNotWithControlOrShift)
+{
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        bool opens;
+    };
+    for (const Case c : {Case{Qt::NoModifier, true}, Case{Qt::AltModifier, true}, Case{Qt::ControlModifier, false},
+                         Case{Qt::ShiftModifier, false}, Case{Qt::MetaModifier, false}}) {
+        auto* d = new UxToolbarDropdown({.value = QVariant(1),
+                                         .items = {{QVariant(1), QStringLiteral("One")}},
+                                         .onChanged = [](const QVariant&) {},
+                                         .tooltip = QStringLiteral("Pick")},
+                                        &window);
+        auto* m = new UxToolbarMenuButton({.items = {{QVariant(1), QStringLiteral("One"), OxIcons::plus}},
+                                           .value = QVariant(1),
+                                           .onSelected = [](const QVariant&) {}},
+                                          &window);
+        d->show();
+        m->move(0, 40);
+        m->show();
+        for (UxInteractive* s : {static_cast<UxInteractive*>(d->surface()), m->applyPart()}) {
+            s->setFocus();
+            QTest::keyClick(s, Qt::Key_Down, c.mods);
+            EXPECT_EQ(UxContextMenu::openMenus().size(), c.opens ? 1u : 0u) << c.mods;
+            UxContextMenu::closeAll();
+            KitClock::shared().advance(400);
+        }
+        delete d;
+        delete m;
+    }
+}
+
+TEST_F(ToolbarItems, ADisabledControlIgnoresKeysClicksAndContextRequests)
+{
+    auto* d = new UxToolbarDropdown({.value = QVariant(1), .items = {{QVariant(1), QStringLiteral("One")}}, .tooltip = QStringLiteral("Pick")},
+                                    &window);
+    auto* m = new UxToolbarMenuButton({.items = {{QVariant(1), QStringLiteral("One"), OxIcons::plus}}, .value = QVariant(1)}, &window);
+    d->show();
+    m->move(0, 40);
+    m->show();
+    EXPECT_EQ(d->chevronOpacity(), 0.5);
+    EXPECT_EQ(m->chevronOpacity(), 0.5);
+    QTest::mouseClick(d->surface(), Qt::LeftButton);
+    QTest::mouseClick(m->applyPart(), Qt::LeftButton);
+    QTest::mouseClick(m->applyPart(), Qt::RightButton);
+    d->surface()->setFocus();
+    QTest::keyClick(d->surface(), Qt::Key_Down);
+    m->applyPart()->setFocus();
+    QTest::keyClick(m->applyPart(), Qt::Key_Down);
+    EXPECT_TRUE(UxContextMenu::openMenus().empty());
+}
+
+TEST_F(ToolbarItems, ADisabledCurrentEntryDisablesOnlyTheApplyPart)
+{
+    std::vector<QVariant> chosen;
+    auto* m = new UxToolbarMenuButton({.items = {{QVariant(1), QStringLiteral("Rectangle"), OxIcons::plus, false},
+                                                 {QVariant(2), QStringLiteral("Ellipse"), OxIcons::close, true}},
+                                       .value = QVariant(1),
+                                       .onSelected = [&](const QVariant& v) { chosen.push_back(v); },
+                                       .split = true,
+                                       .tooltip = QStringLiteral("Shapes")},
+                                      &window);
+    m->show();
+    EXPECT_EQ(m->sizeHint(), QSize(48, 28));
+    EXPECT_TRUE(m->applyPart()->states().disabled);
+    QTest::mouseClick(m->applyPart(), Qt::LeftButton);
+    EXPECT_TRUE(chosen.empty());
+    QTest::mouseClick(m->menuPart(), Qt::LeftButton);
+    auto menus = UxContextMenu::openMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    // Menu button entries are not checkable; a disabled one cannot be chosen.
+    EXPECT_EQ(menus[0]->views()[0]->item()->checked, std::nullopt);
+    EXPECT_FALSE(menus[0]->views()[0]->canChoose());
+    EXPECT_TRUE(menus[0]->views()[1]->canChoose());
+    UxContextMenu::closeAll();
+    KitClock::shared().advance(400);
+    // With an enabled current entry the apply part applies it.
+    m->setMenuButtonProps({.items = {{QVariant(1), QStringLiteral("Rectangle"), OxIcons::plus, false},
+                                     {QVariant(2), QStringLiteral("Ellipse"), OxIcons::close, true}},
+                           .value = QVariant(2),
+                           .onSelected = [&](const QVariant& v) { chosen.push_back(v); },
+                           .split = true,
+                           .tooltip = QStringLiteral("Shapes")});
+    QTest::mouseClick(m->applyPart(), Qt::LeftButton);
+    EXPECT_EQ(chosen, std::vector<QVariant>{QVariant(2)});
+}
+
+} // namespace ux_toolbar_test
