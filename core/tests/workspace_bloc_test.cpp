@@ -105,6 +105,13 @@ struct WorkspaceFixture : SessionFixture {
         return out;
     }
 
+    // The open-tabs file once the workspace's writes are done.
+    OpenTabs savedTabs()
+    {
+        await(bloc->written());
+        return openTabs.read();
+    }
+
     // Handlers start in order, and a close of no tab answers at once: once it
     // has, every synchronous handler posted before it has run.
     void flush()
@@ -243,7 +250,7 @@ TEST(WorkspaceBloc, ATemplateOpenedTwiceGivesTwoUntitledDocumentsAndAFailedOpenK
         EXPECT_FALSE(f.bloc->sessionFor(tab.id)->path());
     }
     EXPECT_NE(f.state().tabs[0].id, f.state().tabs[1].id);
-    EXPECT_EQ(f.openTabs.read().paths, QStringList());
+    EXPECT_EQ(f.savedTabs().paths, QStringList());
 
     writeFile(f.path(QStringLiteral("broken.odp")), "not a package");
     f.openFiles({f.path(QStringLiteral("broken.odp"))});
@@ -376,21 +383,21 @@ TEST(WorkspaceBloc, TheOpenTabsFileListsSavedDocumentsAndTheActiveOneAmongThem)
     f.openFiles({a, b});
     const QString untitled = f.newDocument();
     const QStringList saved{canonical(a), canonical(b)};
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{saved, 0}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{saved, 0}));
     f.activate(f.ids()[1]);
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{saved, 1}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{saved, 1}));
     // The untitled document first: the index counts saved documents only.
     f.bloc->add(std::make_shared<WorkspaceTabMoved>(2, 0));
     f.flush();
     ASSERT_EQ(f.ids()[0], untitled);
     f.activate(f.ids()[2]);
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{saved, 1}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{saved, 1}));
 
     // Saving it under a name adds it where its tab is.
     EXPECT_EQ(f.save(untitled, f.path(QStringLiteral("n.odp"))), SaveAttempt::saved);
     EXPECT_EQ(f.state().tab(untitled)->path, f.path(QStringLiteral("n.odp")));
     EXPECT_EQ(f.state().tab(untitled)->untitledNumber, 0);
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{QStringList{f.path(QStringLiteral("n.odp"))} + saved, 2}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{QStringList{f.path(QStringLiteral("n.odp"))} + saved, 2}));
 }
 
 TEST(WorkspaceBloc, AtStartSavedTabsReopenExceptMissingFilesAndPendingRecoveries)
@@ -474,7 +481,7 @@ TEST(WorkspaceBloc, RecoveryOffersAreKeptDiscardedOrDroppedForThisRunWhenTheRebu
     EXPECT_EQ(f.state().activeId, f.state().tabs[0].id);
     EXPECT_EQ(f.state().tabs[0].path, f.path(QStringLiteral("later.odp")));
     EXPECT_TRUE(f.state().tabs[0].dirty);
-    EXPECT_EQ(f.openTabs.read().paths, QStringList{f.path(QStringLiteral("later.odp"))});
+    EXPECT_EQ(f.savedTabs().paths, QStringList{f.path(QStringLiteral("later.odp"))});
 
     // Without its original it comes back under its recorded title, which is
     // not reopened as a file.
@@ -490,7 +497,7 @@ TEST(WorkspaceBloc, RecoveryOffersAreKeptDiscardedOrDroppedForThisRunWhenTheRebu
     EXPECT_EQ(tab.untitledNumber, 0);
     EXPECT_TRUE(tab.dirty);
     EXPECT_TRUE(f.state().offers.empty());
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{{f.path(QStringLiteral("later.odp"))}, 0}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{{f.path(QStringLiteral("later.odp"))}, 0}));
 }
 
 TEST(WorkspaceBloc, AfterKeepMineASaveAsksForADestinationUntilItHasOne)
@@ -575,7 +582,7 @@ TEST(WorkspaceBloc, ShutdownClosesEverySessionAndReleasesPendingOffers)
     EXPECT_EQ(f.published.size(), published);
     EXPECT_TRUE(session->closed());
     EXPECT_FALSE(f.bloc->sessionFor(untitled));
-    EXPECT_EQ(f.openTabs.read(), (OpenTabs{{canonical(a)}, 0}));
+    EXPECT_EQ(f.savedTabs(), (OpenTabs{{canonical(a)}, 0}));
     // Released: another scan may take the offer.
     const auto again = RecoveryStore::scan(f.env->dirs, {});
     ASSERT_EQ(again.size(), 1u);

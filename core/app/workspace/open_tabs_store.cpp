@@ -43,6 +43,11 @@ OpenTabs OpenTabsStore::read() const
 
 void OpenTabsStore::save(const QStringList& paths, int active) const
 {
+    formats::writeFileAtomically(file(), encode(paths, active));
+}
+
+QByteArray OpenTabsStore::encode(const QStringList& paths, int active)
+{
     Json out = Json::object();
     out["formato"] = "pellavo-sessao";
     out["versao"] = 1;
@@ -51,8 +56,7 @@ void OpenTabsStore::save(const QStringList& paths, int active) const
         tabs.push_back(path.toStdString());
     out["abas"] = std::move(tabs);
     out["ativa"] = active;
-    formats::writeFileAtomically(file(),
-                                 QByteArray::fromStdString(out.dump(1, ' ', false, Json::error_handler_t::replace)));
+    return QByteArray::fromStdString(out.dump(1, ' ', false, Json::error_handler_t::replace));
 }
 
 } // namespace pellavo::core

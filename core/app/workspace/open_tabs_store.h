@@ -29,6 +29,8 @@ public:
     [[nodiscard]] OpenTabs read() const;
     // Writes the file atomically; throws std::system_error.
     void save(const QStringList& paths, int active) const;
+    // The file's content for these tabs.
+    [[nodiscard]] static QByteArray encode(const QStringList& paths, int active);
 
 private:
     AppDataDirs m_dirs;

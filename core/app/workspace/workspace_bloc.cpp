@@ -1,5 +1,6 @@
 #include "core/app/workspace/workspace_bloc.h"
 
+#include "core/app/workspace/background_file_writer.h"
 #include "core/app/workspace/event_bloc.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
@@ -91,6 +92,9 @@ public:
         , files(std::move(files_))
         , autosave(autosave_)
     {
+        recents->setFileWriter([writes = writes](const QString& path, const QByteArray& bytes) {
+            writes->write(path, bytes);
+        });
         on<WorkspaceStarted>(&Impl::onStarted);
         on<WorkspaceNewRequested>(&Impl::onNew);
         on<WorkspaceOpenRequested>(&Impl::onOpen);
@@ -114,6 +118,7 @@ public:
     }
 
     Machine machine{std::make_shared<const WorkspaceState>()};
+    std::shared_ptr<BackgroundFileWriter> writes = std::make_shared<BackgroundFileWriter>();
     std::shared_ptr<SessionEnvironment> environment;
     std::shared_ptr<RecentsStore> recents;
     OpenTabsStore openTabs;
@@ -199,11 +204,7 @@ public:
                 active = int(paths.size());
             paths << *tab.path;
         }
-        try {
-            openTabs.save(paths, active);
-        } catch (...) {
-            warn("the open tabs were not written:", std::current_exception());
-        }
+        writes->write(openTabs.file(), OpenTabsStore::encode(paths, active));
     }
 
     void rememberRecent(const DocumentSession& session) const
@@ -624,6 +625,7 @@ public:
             sessions.clear();
             for (const auto& offer : now().offers)
                 offer->release();
+            return writes->idle();
         });
     }
 };
@@ -680,6 +682,11 @@ bool WorkspaceBloc::autosave() const
 const std::vector<formats::JournalRepair>& WorkspaceBloc::repairs() const
 {
     return m_impl->repairs;
+}
+
+Future<void> WorkspaceBloc::written() const
+{
+    return m_impl->writes->idle();
 }
 
 Future<void> WorkspaceBloc::shutdown()

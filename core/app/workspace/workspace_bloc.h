@@ -39,7 +39,8 @@ public:
     using StateRef = std::shared_ptr<const WorkspaceState>;
     using Observer = std::function<void(const StateRef&)>;
 
-    // `autosave` is the user's setting at start.
+    // `autosave` is the user's setting at start. The recent documents are
+    // written off the interface thread from now on, like the open tabs.
     WorkspaceBloc(bool autosave, std::shared_ptr<SessionEnvironment> environment,
                   std::shared_ptr<MacFilesChannel> files, const OpenTabsStore& openTabs,
                   std::shared_ptr<RecentsStore> recents);
@@ -62,8 +63,12 @@ public:
     // The journal repairs of the start-up report (diagnostics only).
     [[nodiscard]] const std::vector<formats::JournalRepair>& repairs() const;
 
-    // Saves the open tabs, closes every session one after the other and
-    // releases the pending recovery offers. Publishes nothing.
+    // Done once the open tabs and recent documents asked so far are on disk.
+    [[nodiscard]] model::Future<void> written() const;
+
+    // Saves the open tabs, closes every session one after the other,
+    // releases the pending recovery offers and waits for the files.
+    // Publishes nothing.
     [[nodiscard]] model::Future<void> shutdown();
 
     // Symbolic links resolved; when the file cannot be reached, the absolute
