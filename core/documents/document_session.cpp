@@ -150,9 +150,71 @@ void DocumentSession::setStatus(SaveStatus status, std::optional<SessionProblem>
         return;
     m_status = status;
     m_problem = std::move(problem);
+    notifyListeners();
+}
+
+void DocumentSession::notifyListeners()
+{
+    // Over a copy: a listener may remove itself.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners)
         listener();
+}
+
+void DocumentSession::keepMine()
+{
+    m_keepMine = true;
+    notifyListeners();
+}
+
+Future<std::optional<SessionProblem>> DocumentSession::reload()
+{
+    using Answer = std::optional<SessionProblem>;
+    if (!m_f.path)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::fileUnavailable));
+    // A save still running would mark its revision saved on the reloaded document.
+    const Future<void> before = m_runningSave
+        ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
+        : Future<void>::ready();
+    return whenSettled(before, m_context.get(), [this](const Future<void>&) { return runReload(); });
+}
+
+Future<std::optional<SessionProblem>> DocumentSession::runReload()
+{
+    using Answer = std::optional<SessionProblem>;
+    if (m_closed || m_closing)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::internal));
+    if (!m_f.path)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::fileUnavailable));
+    if (m_runningSave)
+        return reload(); // another save started meanwhile
+    return whenSettled(m_f.actor->open(*m_f.path).reply, m_context.get(),
+                       [this](const Future<formats::OpenResult>& done) -> Answer {
+                           if (done.error()) {
+                               try {
+                                   std::rethrow_exception(done.error());
+                               } catch (const formats::ActorFailure& failure) {
+                                   return SessionProblem::fromFailure(failure);
+                               } catch (...) {
+                                   return SessionProblem::of(SessionProblemKind::internal);
+                               }
+                           }
+                           if (m_closed)
+                               return SessionProblem::of(SessionProblemKind::internal);
+                           const formats::OpenResult& reply = *done.value();
+                           m_f.actorHasDocument = true;
+                           m_f.identity = FileFingerprint::fromSummary(reply.summary);
+                           m_f.openReport = reply.inventory;
+                           m_keepMine = false;
+                           m_f.recoveredOriginal.reset();
+                           // The folder held a copy of the document about to be
+                           // thrown away, and raw copies of the old file.
+                           clearRecovery();
+                           m_state->reset(reply.presentation);
+                           m_lastCopiedRevision = -1;
+                           setStatus(SaveStatus::clean);
+                           return std::nullopt;
+                       });
 }
 
 void DocumentSession::onDocument(const model::DocumentEvent& event)

@@ -124,8 +124,13 @@ public:
     // The last segment of the path; none without a path.
     [[nodiscard]] std::optional<QString> fileName() const;
     // The user keeps their version of a file changed on disk: plain saves
-    // then need a destination and autosave stops.
-    void keepMine() { m_keepMine = true; }
+    // then need a destination and autosave stops. Tells the listeners.
+    void keepMine();
+    // Reads the file again into the worker and makes it the document: no
+    // history, nothing dirty, the recovery copy gone, status clean. Answers
+    // the problem that prevented it (the session is then left as it was);
+    // fileUnavailable without a path. Waits for a running save first.
+    [[nodiscard]] model::Future<std::optional<SessionProblem>> reload();
 
     // Saves to the session's file (none) or to `destination`.
     [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt);
@@ -164,6 +169,8 @@ public:
 
 private:
     void setStatus(SaveStatus status, std::optional<SessionProblem> problem = std::nullopt);
+    void notifyListeners();
+    model::Future<std::optional<SessionProblem>> runReload();
     void onDocument(const model::DocumentEvent& event);
     [[nodiscard]] bool pending() const;
     void restartAutosave();
