@@ -327,12 +327,17 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
                 throw std::logic_error("a sessão fechou");
             return stageForRecovery();
         });
-    Future<RecoveryRecord> written =
-        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart](
+    auto kept = std::make_shared<bool>(false);
+    Future<std::optional<RecoveryRecord>> written =
+        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart, kept](
                                           const std::pair<formats::StagedPackage, bool>& staged) {
             *stagedAt = microsSince(*mediaDone);
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
+            if (staged.second && previousCopyLosesLess(staged.first)) {
+                *kept = true;
+                return Future<std::optional<RecoveryRecord>>::ready(std::nullopt);
+            }
             RecoveryCopyRequest copy;
             copy.started = started;
             copy.format = m_f.format;
@@ -343,10 +348,19 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
             copy.changes = n;
             *writeStart = std::chrono::steady_clock::now();
-            return m_f.recovery->write(std::move(copy));
+            return m_f.recovery->write(std::move(copy)).then(
+                m_context.get(), [](const RecoveryRecord& record) { return std::optional<RecoveryRecord>(record); });
         });
-    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision,
-                                                   clears](const Future<RecoveryRecord>& done) {
+    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision, clears,
+                                                   kept](const Future<std::optional<RecoveryRecord>>& done) {
+        if (!done.error() && *kept) {
+            // Not a failure, and not a copy of this revision: the next change
+            // tries again, within the usual delays of it.
+            m_recoveryFailures = 0;
+            m_firstUnsavedAt = started;
+            tell(SessionActivity::copyKept, revision);
+            return;
+        }
         if (done.error()) {
             tell(SessionActivity::copyFailed, revision);
             ++m_recoveryFailures;
@@ -363,6 +377,8 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             return;
         }
         m_lastCopiedRevision = n;
+        m_copied = revision;
+        m_copyLosses = (*done.value())->losses;
         if (m_state->revision() == n)
             m_firstUnsavedAt.reset();
         else
@@ -371,6 +387,20 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
         m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
         tell(SessionActivity::copied, revision);
     });
+}
+
+// A generated copy leaves out what only the opened package held (kept
+// markup of charts and other objects the editor does not model). The copy in
+// place, when there is one, lacks instead the edits made since it: it stays
+// when that is fewer entities than the new copy would lose.
+bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged) const
+{
+    if (staged.losses.empty() || !m_copied || !m_f.recovery->hasRecord())
+        return false;
+    size_t missing = m_copyLosses.size();
+    m_state->current().forEachChangedEntity(*m_copied, [&](const QString&, const model::EntityRef&,
+                                                           const model::EntityRef&) { ++missing; });
+    return missing < staged.losses.size();
 }
 
 Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
@@ -546,6 +576,8 @@ void DocumentSession::clearRecovery()
 {
     ++m_clears;
     m_lastCopiedRevision = -1;
+    m_copied.reset();
+    m_copyLosses.clear();
     m_f.recovery->clear();
     tell(SessionActivity::cleared, m_state->current());
 }

@@ -63,7 +63,8 @@ struct SessionFields {
 
 // What a session did with its file and recovery folder, for diagnostics and
 // drivers: the revision concerned comes with each.
-enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyFailed, cleared };
+// copyKept: the copy begun was not written because the one in place loses less.
+enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyKept, copyFailed, cleared };
 
 class DocumentSession {
 public:
@@ -98,6 +99,9 @@ public:
     [[nodiscard]] const RecoveryWriter& recovery() const { return *m_f.recovery; }
     [[nodiscard]] const std::optional<RecoveryTiming>& lastRecoveryTiming() const { return m_lastRecoveryTiming; }
     [[nodiscard]] int recoveryFailures() const { return m_recoveryFailures; }
+    // What the recovery copy in place leaves out of the revision it holds
+    // (a copy generated anew); empty without a copy.
+    [[nodiscard]] const std::vector<formats::CodecLoss>& copyLosses() const { return m_copyLosses; }
     // The save and the recovery write in progress, if any.
     [[nodiscard]] const std::optional<model::Future<SaveAttempt>>& runningSave() const { return m_runningSave; }
     [[nodiscard]] const std::optional<model::Future<void>>& runningRecoveryWrite() const
@@ -179,6 +183,7 @@ private:
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
     model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
@@ -207,6 +212,8 @@ private:
     std::optional<QDateTime> m_firstUnsavedAt;
     std::unique_ptr<SessionTimer> m_autosaveTimer;
     int64_t m_lastCopiedRevision = -1;
+    std::optional<model::Presentation> m_copied; // the revision the copy in place holds
+    std::vector<formats::CodecLoss> m_copyLosses;
     int64_t m_clears = 0; // a write that finishes after a clear no longer stands
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
     ListenerId m_nextListener = 1;
