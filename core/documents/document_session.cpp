@@ -5,6 +5,7 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
 #include "model/entity/entity.h"
@@ -685,6 +686,53 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
                                current, target, m_f.format, m_f.openReport, losses);
                            return CopyAnswer{std::nullopt, int(report.losses().size())};
                        });
+}
+
+Future<formats::ConversionReport> DocumentSession::conversionReport(const QString& format)
+{
+    // The generator wants the media bytes: this session's, else the entries
+    // of the package the worker holds, read before the dry run starts.
+    auto media = std::make_shared<formats::MediaMap>();
+    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media] {
+        const model::Presentation current = m_state->current();
+        *media = mediaForSave(current);
+        Future<void> reads = Future<void>::ready();
+        if (!m_f.actorHasDocument || m_closed)
+            return reads;
+        for (const QString& id : current.referencedMediaIds()) {
+            const auto item = current.find<model::MediaItem>(id);
+            if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
+                continue;
+            const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
+            reads = whenSettled(reads, m_context.get(), [read, media, id, this](const Future<void>&) {
+                return whenSettled(read, m_context.get(), [media, id](const Future<QByteArray>& done) {
+                    if (!done.error())
+                        media->emplace(id, *done.value());
+                });
+            });
+        }
+        return reads;
+    });
+    return gathered.then(m_context.get(), [this, format, media] {
+        const model::Presentation current = m_state->current();
+        const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
+        const std::optional<formats::CompatInventory> inventory = m_f.openReport;
+        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory, media] {
+            const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
+            const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;
+            const std::unique_ptr<formats::DocumentCodec> pptx = installed.pptx ? installed.pptx() : nullptr;
+            const auto generators = [&](const QString& target) -> formats::DocumentCodec* {
+                if (target == QLatin1StringView("odp"))
+                    return odp.get();
+                return target == QLatin1StringView("pptx") ? pptx.get() : nullptr;
+            };
+            const formats::MediaBytes standIn = [media](const model::MediaItem& item) -> std::optional<QByteArray> {
+                const auto it = media->find(item.id());
+                return it == media->end() ? std::nullopt : std::optional<QByteArray>(it->second);
+            };
+            return formats::ConversionResult::preview(current, format, from, inventory, generators, standIn).report;
+        });
+    });
 }
 
 std::optional<formats::ConversionReport> DocumentSession::macroReport(const QString& destination) const

@@ -145,6 +145,9 @@ public:
     [[nodiscard]] model::Future<std::optional<SessionProblem>> duplicate(const QString& destination);
     // The package a save would write, without writing it.
     [[nodiscard]] model::Future<formats::StagedPackage> stage(bool withThumbnail = false);
+    // What a copy in `format` would lose, from a dry run of its generator in a
+    // worker; the session is unchanged. Fails for a format no generator writes.
+    [[nodiscard]] model::Future<formats::ConversionReport> conversionReport(const QString& format);
     // One "macro" loss when a macro-enabled file goes to a ".pptx" destination.
     [[nodiscard]] std::optional<formats::ConversionReport> macroReport(const QString& destination) const;
 

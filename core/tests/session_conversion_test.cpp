@@ -10,6 +10,9 @@
 #include "model/document/document_root.h"
 #include "model/entity/ids.h"
 #include "model/objects/master.h"
+#include "model/base/sha256.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
 #include "model/objects/preserved_object.h"
 
 #include <QFileInfo>
@@ -208,6 +211,62 @@ TEST(RecoveryConversion, ACopyInPlaceThatLosesLessStays)
     await(session->writeRecovery());
     EXPECT_EQ(seen.back(), SessionActivity::copyKept);
     await(session->close());
+}
+
+TEST(SessionConversionReport, ListsWhatACopyInTheOtherFormatLosesAndChangesNothing)
+{
+    SessionFixture f;
+    const QString deck = chartDeck(f, QStringLiteral("charts.odp"), {1, 1});
+    // A picture in the package: the dry run needs its bytes, or it would
+    // count it lost as well.
+    {
+        auto session = f.open(deck);
+        const model::Presentation& p = session->state().current();
+        const QByteArray png = recoveryPlaceholderPng();
+        const QString mediaId = QStringLiteral("i_picture");
+        session->addMedia(mediaId, png);
+        auto item = model::makeRef<model::MediaItem>(mediaId, model::MediaKind::image, QStringLiteral("image/png"),
+                                                     png.size(), model::sha256Hex(png),
+                                                     model::MediaSource{model::MediaSourceKind::cache, mediaId}, 1, 1);
+        model::ObjectBase base;
+        base.parentId = p.slides().front()->id();
+        base.frame = model::EmuFrame(360000, 360000, 720000, 720000);
+        auto image = model::makeRef<model::ImageObject>(QStringLiteral("o_picture"), std::move(base), mediaId);
+        const model::Change insert = model::SlideOps::insertObjects(p, p.slides().front()->id(), {image});
+        std::vector<model::EntityOp> ops{{mediaId, nullptr, item}};
+        for (const auto& op : insert.ops())
+            ops.push_back(op);
+        session->state().apply(model::Change(std::move(ops), insert.name()));
+        ASSERT_EQ(await(session->save()), SaveAttempt::saved);
+        await(session->close());
+    }
+    auto session = f.open(deck);
+    SessionFixture::type(*session);
+    const int64_t revision = session->state().revision();
+
+    const formats::ConversionReport report = await(session->conversionReport(QStringLiteral("pptx")));
+    EXPECT_EQ(report.from(), QStringLiteral("odp"));
+    EXPECT_EQ(report.to(), QStringLiteral("pptx"));
+    int charts = 0;
+    for (const formats::CodecLoss& loss : report.losses()) {
+        EXPECT_NE(loss.kind, QStringLiteral("media")) << loss.toString().toStdString();
+        charts += loss.kind == QLatin1StringView("chart") ? 1 : 0;
+    }
+    EXPECT_EQ(charts, 2);
+    // The copy it stands for loses exactly as much.
+    const auto copied = await(session->saveCopy(f.path(QStringLiteral("copy.pptx")), QStringLiteral("pptx")));
+    EXPECT_FALSE(copied.first);
+    EXPECT_EQ(size_t(copied.second), report.losses().size());
+    EXPECT_EQ(session->state().revision(), revision);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+
+    EXPECT_THROW((void)await(session->conversionReport(QStringLiteral("pdf"))), std::invalid_argument);
+    await(session->close());
+
+    // A new document has no source format.
+    auto untitled = f.env->createNew(model::blankPresentation(), f.newId());
+    EXPECT_EQ(await(untitled->conversionReport(QStringLiteral("odp"))).from(), std::nullopt);
+    await(untitled->close());
 }
 
 } // namespace recovery_conversion_test
