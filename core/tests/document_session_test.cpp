@@ -1,5 +1,6 @@
 #include "core/tests/session_support.h"
 
+#include "formats/actor/codec_handler.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/package/package.h"
 #include "model/media/media_item.h"
@@ -234,6 +235,85 @@ TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
     EXPECT_EQ(report->losses().front().kind, QStringLiteral("macro"));
     EXPECT_FALSE(session->macroReport(QStringLiteral("/x/X.pptm")));
     await(session->close());
+}
+
+namespace {
+
+// The program's codecs, except that what is read differs from what was
+// written: a package that reads back otherwise than the revision saved.
+class ReadsBackAltered final : public formats::DocumentHandler {
+public:
+    ReadsBackAltered() : m_inner(formats::pellavoCodecHandler()) {}
+    model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
+    {
+        const model::Presentation read = m_inner->read(package, token);
+        return read.apply(typeText(read, QStringLiteral(" as read")));
+    }
+    formats::PackageEdit patch(formats::Package& package, const formats::CodecRequest& request,
+                               const formats::CancelToken& token) override
+    {
+        return m_inner->patch(package, request, token);
+    }
+    formats::GeneratedPackage convert(formats::Package& package, const formats::CodecRequest& request,
+                                      const formats::CancelToken& token) override
+    {
+        return m_inner->convert(package, request, token);
+    }
+    formats::GeneratedPackage create(const formats::CodecRequest& request, const formats::CancelToken& token) override
+    {
+        return m_inner->create(request, token);
+    }
+    void saved() override { m_inner->saved(); }
+    model::Presentation readBack(formats::Package& package) override { return m_inner->readBack(package); }
+
+private:
+    std::unique_ptr<formats::DocumentHandler> m_inner;
+};
+
+} // namespace
+
+TEST(DocumentSession, AFirstSaveThatReadsBackDifferentlyKeepsOrReplacesTheWorker)
+{
+    SessionFixture f;
+    f.env->codecHandler = [] { return std::make_unique<ReadsBackAltered>(); };
+    for (const bool editedDuringSave : {false, true}) {
+        SCOPED_TRACE(editedDuringSave ? "edited during the save" : "not edited");
+        auto session = f.env->createNew(model::blankPresentation(), f.newId());
+        SessionFixture::type(*session);
+        bool edited = false;
+        if (editedDuringSave)
+            session->addListener([&] {
+                if (!edited && session->status() == SaveStatus::saving) {
+                    edited = true;
+                    SessionFixture::type(*session, QStringLiteral(" meanwhile"));
+                }
+            });
+        const QString destination = f.path(editedDuringSave ? QStringLiteral("a.odp") : QStringLiteral("b.odp"));
+        ASSERT_EQ(await(session->save(destination)), SaveAttempt::saved);
+        EXPECT_EQ(session->path(), destination);
+        EXPECT_EQ(session->identity(), FileFingerprint::of(destination));
+        EXPECT_EQ(edited, editedDuringSave);
+        if (!editedDuringSave) {
+            // The document becomes what the file holds, with no history.
+            EXPECT_EQ(session->status(), SaveStatus::clean);
+            EXPECT_TRUE(session->actorHasDocument());
+            EXPECT_FALSE(session->state().undo());
+            auto reread = f.open(destination);
+            EXPECT_TRUE(session->state().current() == reread->state().current());
+            await(reread->close());
+        } else {
+            // The edit stays, unsaved; the worker that holds the odd package
+            // is replaced, so the next save writes the whole document again.
+            EXPECT_EQ(session->status(), SaveStatus::unsaved);
+            EXPECT_FALSE(session->actorHasDocument());
+            EXPECT_FALSE(session->state().changedIds().isEmpty());
+            ASSERT_EQ(await(session->save()), SaveAttempt::saved);
+            EXPECT_TRUE(session->actorHasDocument());
+            EXPECT_EQ(session->status(), SaveStatus::clean);
+            EXPECT_EQ(session->identity(), FileFingerprint::of(destination));
+        }
+        await(session->close());
+    }
 }
 
 TEST(DocumentSessionReload, TheFileReadAgainReplacesTheDocumentItsHistoryAndItsCopy)
