@@ -531,6 +531,55 @@ TEST(WorkspaceBloc, AfterKeepMineASaveAsksForADestinationUntilItHasOne)
     EXPECT_EQ(f.published.size(), before);
 }
 
+TEST(WorkspaceBloc, ReloadAndDuplicateAnswerThroughTheirResults)
+{
+    WorkspaceFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("theirs.odp"));
+    const QString other = f.writeDeck(QStringLiteral("other.odp"));
+    {
+        auto theirs = f.SessionFixture::open(other);
+        SessionFixture::type(*theirs, QStringLiteral("their words"));
+        ASSERT_EQ(await(theirs->save()), SaveAttempt::saved);
+        await(theirs->close());
+    }
+    f.openFiles({deck});
+    const QString id = *f.state().activeId;
+    SessionFixture::type(*f.bloc->sessionFor(id));
+    f.flush();
+    ASSERT_TRUE(f.state().tab(id)->dirty);
+    const int revision = f.state().tab(id)->revision;
+
+    // Another program replaced the file; the user takes its version.
+    ASSERT_TRUE(QFile::remove(deck));
+    ASSERT_TRUE(QFile::copy(other, deck));
+    ASSERT_TRUE(f.bloc->sessionFor(id)->changedOnDisk());
+    using Answer = std::optional<SessionProblem>;
+    const auto reload = [&](const QString& which) {
+        auto event = std::make_shared<WorkspaceReloadRequested>(which);
+        f.bloc->add(event);
+        return await(event->answer());
+    };
+    EXPECT_EQ(reload(id), Answer());
+    f.flush();
+    EXPECT_FALSE(f.state().tab(id)->dirty);
+    EXPECT_GT(f.state().tab(id)->revision, revision);
+    EXPECT_FALSE(f.bloc->sessionFor(id)->changedOnDisk());
+    EXPECT_EQ(reload(QStringLiteral("snosuchtab1")), SessionProblem::of(SessionProblemKind::internal));
+
+    const auto duplicate = [&](const QString& which, const QString& destination) {
+        auto event = std::make_shared<WorkspaceDuplicateRequested>(which, destination);
+        f.bloc->add(event);
+        return await(event->answer());
+    };
+    const QString copy = f.path(QStringLiteral("copy.odp"));
+    EXPECT_EQ(duplicate(id, copy), Answer());
+    ASSERT_EQ(f.state().tabs.size(), 2u);
+    EXPECT_EQ(f.state().activeTab()->path, canonical(copy));
+    EXPECT_EQ(duplicate(QStringLiteral("snosuchtab1"), f.path(QStringLiteral("none.odp"))),
+              SessionProblem::of(SessionProblemKind::internal));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("none.odp"))));
+}
+
 TEST(WorkspaceBloc, ABlurWritesTheRecoveryCopiesOfAllUnsavedDocumentsAtOnce)
 {
     WorkspaceFixture f;

@@ -103,6 +103,7 @@ public:
         on<WorkspaceCloseRequested>(&Impl::onClose);
         on<WorkspaceSaveRequested>(&Impl::onSave);
         on<WorkspaceDuplicateRequested>(&Impl::onDuplicate);
+        on<WorkspaceReloadRequested>(&Impl::onReload);
         on<WorkspaceKeepMineRequested>(&Impl::onKeepMine);
         on<WorkspaceRecoveryDecided>(&Impl::onRecovery);
         on<WorkspaceWindowBlurred>(&Impl::onBlurred);
@@ -489,13 +490,24 @@ public:
                            });
     }
 
+    Future<void> onReload(const std::shared_ptr<WorkspaceReloadRequested>& event, const Emitter&)
+    {
+        const std::shared_ptr<DocumentSession> session = sessionFor(event->id);
+        if (!session) {
+            event->result.complete(SessionProblem::of(SessionProblemKind::internal));
+            return Future<void>::ready();
+        }
+        using Answer = std::optional<SessionProblem>;
+        return whenSettled(session->reload(), context(), [event](const Future<Answer>& done) {
+            event->result.complete(done.error() ? Answer(SessionProblem::of(SessionProblemKind::internal))
+                                                : *done.value());
+        });
+    }
+
     Future<void> onKeepMine(const std::shared_ptr<WorkspaceKeepMineRequested>& event, const Emitter&)
     {
-        if (const std::shared_ptr<DocumentSession> session = sessionFor(event->id)) {
+        if (const std::shared_ptr<DocumentSession> session = sessionFor(event->id))
             session->keepMine();
-            // The mark makes the document unsaved: let the tab follow.
-            machine.add(std::make_shared<SessionChanged>(event->id));
-        }
         return Future<void>::ready();
     }
 
