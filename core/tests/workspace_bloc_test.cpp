@@ -232,6 +232,10 @@ TEST(WorkspaceBloc, OpeningAFileAgainActivatesItsTabWhateverPathNamesIt)
     await(first->answer());
     await(second->answer());
     EXPECT_EQ(f.state().tabs.size(), 3u);
+
+    // Closing a file's tab ends the access its bookmark started.
+    f.close(tabA);
+    EXPECT_EQ(f.files->stopped(), QStringList{canonical(a)});
 }
 
 TEST(WorkspaceBloc, ATemplateOpenedTwiceGivesTwoUntitledDocumentsAndAFailedOpenKeepsItsTab)
@@ -278,6 +282,19 @@ TEST(WorkspaceBloc, UntitledNumbersCountUpAndAClosedOneIsReused)
     EXPECT_EQ(number(again), 1);
     EXPECT_EQ(f.ids(), (std::vector<QString>{two, three, again}));
     EXPECT_EQ(f.bloc->sessionFor(again)->format(), QStringLiteral("odp"));
+}
+
+TEST(WorkspaceBloc, AutosaveFollowsTheSettingOnOpenAndLaterSessions)
+{
+    WorkspaceFixture f;
+    EXPECT_FALSE(f.bloc->autosave());
+    const QString before = f.newDocument();
+    EXPECT_FALSE(f.bloc->sessionFor(before)->autosave());
+    f.bloc->add(std::make_shared<WorkspaceAutosaveChanged>(true));
+    const QString after = f.newDocument();
+    EXPECT_TRUE(f.bloc->autosave());
+    EXPECT_TRUE(f.bloc->sessionFor(before)->autosave());
+    EXPECT_TRUE(f.bloc->sessionFor(after)->autosave());
 }
 
 TEST(WorkspaceBloc, ClosingATabActivatesTheOneTakingItsPlace)
