@@ -8,8 +8,10 @@
 // the other), then 20 requests at once (their opens overlap). One
 // tab-separated line per round: round, decks, tabs opened, failed opens,
 // total ms, the longest gap between ticks of a 1 ms timer on the interface
-// thread (ms), and the longest single turn of the event loop spent on the
-// workspace's own work (ms). The goal is a longest turn under 16 ms.
+// thread (ms), the longest single turn of the event loop spent on the
+// workspace's own work (ms, wall time) and the most CPU time the interface
+// thread spent in one turn (ms: the same apart from other processes on a
+// busy machine). The goal is a longest turn under 16 ms.
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_bloc.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace pellavo;
 
@@ -41,13 +44,25 @@ namespace {
 constexpr int kDecks = 20;
 
 double g_longestTurnMs = 0;
+double g_longestTurnCpuMs = 0;
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A turn's wall time counts the time the machine gave to other processes
+// too; its CPU time is this thread's own work alone.
 void turn()
 {
     QElapsedTimer t;
+    const double cpu = threadCpuMs();
     t.start();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     g_longestTurnMs = std::max(g_longestTurnMs, double(t.nsecsElapsed()) / 1e6);
+    g_longestTurnCpuMs = std::max(g_longestTurnCpuMs, threadCpuMs() - cpu);
 }
 
 template <class Done>
@@ -135,6 +150,7 @@ struct Round {
     double totalMs = 0;
     double stallMs = 0;
     double turnMs = 0;
+    double turnCpuMs = 0;
 };
 
 Round runRound(const QStringList& decks, bool together)
@@ -146,6 +162,7 @@ Round runRound(const QStringList& decks, bool together)
                              core::OpenTabsStore(env->dirs), std::make_shared<core::RecentsStore>(env->dirs));
     Round round;
     g_longestTurnMs = 0;
+    g_longestTurnCpuMs = 0;
     QElapsedTimer clock;
     clock.start();
     {
@@ -168,6 +185,7 @@ Round runRound(const QStringList& decks, bool together)
     }
     round.totalMs = double(clock.nsecsElapsed()) / 1e6;
     round.turnMs = g_longestTurnMs;
+    round.turnCpuMs = g_longestTurnCpuMs;
     for (const core::WorkspaceTab& tab : bloc.state()->tabs) {
         ++round.tabs;
         if (tab.openProblem) {
@@ -214,12 +232,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("# %lld %s decks\n", (long long)copies.size(), qPrintable(source));
-    std::puts("round\tdecks\ttabs\tfailed\ttotal_ms\tlongest_stall_ms\tlongest_turn_ms");
+    std::puts("round\tdecks\ttabs\tfailed\ttotal_ms\tlongest_stall_ms\tlongest_turn_ms\tlongest_turn_cpu_ms");
     bool ok = true;
     for (const bool together : {false, true}) {
         const Round r = runRound(copies, together);
-        std::printf("%s\t%lld\t%d\t%d\t%.1f\t%.1f\t%.1f\n", together ? "at-once" : "one-request",
-                    (long long)copies.size(), r.tabs, r.failed, r.totalMs, r.stallMs, r.turnMs);
+        std::printf("%s\t%lld\t%d\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n", together ? "at-once" : "one-request",
+                    (long long)copies.size(), r.tabs, r.failed, r.totalMs, r.stallMs, r.turnMs, r.turnCpuMs);
         ok = ok && r.tabs == copies.size();
     }
     return ok ? 0 : 1;
