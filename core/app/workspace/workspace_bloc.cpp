@@ -11,6 +11,7 @@
 #include "core/documents/recents_store.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/session_environment.h"
+#include "model/base/enum_names.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/presentation.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace pellavo::core {
@@ -26,6 +28,8 @@ namespace pellavo::core {
 using model::Future;
 
 namespace {
+
+constexpr std::array<const char*, 3> kDecisionNames{"recover", "discard", "later"};
 
 // Posted by a session's change listener.
 struct SessionChanged final : WorkspaceEvent {
@@ -78,6 +82,16 @@ Future<void> whenAll(const std::vector<Future<void>>& futures, QObject* context)
 }
 
 } // namespace
+
+QString valueName(RecoveryDecision v)
+{
+    return model::detail::enumName(kDecisionNames, v);
+}
+
+QString enumText(RecoveryDecision v)
+{
+    return model::detail::enumText("RecoveryDecision", kDecisionNames, v);
+}
 
 class WorkspaceBloc::Impl {
 public:

@@ -101,6 +101,8 @@ struct WorkspaceKeepMineRequested final : WorkspaceEvent {
 
 // In this order: the index is the decision's.
 enum class RecoveryDecision { recover, discard, later };
+[[nodiscard]] QString valueName(RecoveryDecision v);
+[[nodiscard]] QString enumText(RecoveryDecision v); // "RecoveryDecision.later"
 
 // `id` is the session id the recovery copy records; `located` a file the user
 // picked for a missing original.
