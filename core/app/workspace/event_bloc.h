@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QObject>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -115,12 +116,30 @@ public:
     // events added before it. An event without a handler is dropped.
     void add(std::shared_ptr<Event> event)
     {
-        QMetaObject::invokeMethod(
-            m_context.get(), [this, event = std::move(event)] { start(event); }, Qt::QueuedConnection);
+        m_queue.push_back(std::move(event));
+        if (m_queue.size() == 1)
+            pump();
     }
 
 private:
     using Erased = std::function<model::Future<void>(const std::shared_ptr<Event>&, const Emitter&)>;
+
+    // One start per turn of the event loop: a burst of events (files dropped
+    // one by one) lets timers and input in between instead of holding the
+    // thread for all of their starts.
+    void pump()
+    {
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [this] {
+                const std::shared_ptr<Event> event = std::move(m_queue.front());
+                m_queue.pop_front();
+                if (!m_queue.empty())
+                    pump();
+                start(event);
+            },
+            Qt::QueuedConnection);
+    }
 
     void start(const std::shared_ptr<Event>& event)
     {
@@ -150,6 +169,7 @@ private:
 
     std::shared_ptr<Core> m_core;
     std::map<std::type_index, Erased> m_handlers;
+    std::deque<std::shared_ptr<Event>> m_queue;
     std::unique_ptr<QObject> m_context; // last: queued events and continuations die with it
 };
 
