@@ -7,10 +7,13 @@
 //       seeded steps: move an object 1 cm, type "Pellavo k", add or delete a
 //       slide, add a 64 KB or 5 MB PNG, undo; some end with a save or a
 //       recovery copy. Lines: "opened D", "edit k D", "saving D", "saved D",
-//       "copying D", "copied D", "cleared".
+//       "copying D", "copied D" ("copied D N" when the copy, generated anew,
+//       leaves N objects out), "kept D" (the copy in place loses less and
+//       stays), "cleared".
 //   session_drive recover FILE [OUT]
 //       the start-up report ("repair OUTCOME" per journal, "offers N"), the
-//       first offer rebuilt and opened ("recovered D ORIGINALSTATE LOST", saved
+//       first offer rebuilt and opened ("recovered D ORIGINALSTATE LOST": the
+//       entries not recovered plus the losses the copy recorded; saved
 //       to OUT if given), "file D" (or "file unreadable") and, after closing,
 //       "leftovers N" (part files beside FILE, journals, recovery folders).
 //   session_drive dump FILE
@@ -239,12 +242,18 @@ int run(const QString& file, uint64_t seed, int steps)
         return 2;
     }
     session->setAutosave(true);
-    session->setActivityObserver([](core::SessionActivity activity, const model::Presentation& revision) {
+    core::DocumentSession* observed = session.get();
+    session->setActivityObserver([observed](core::SessionActivity activity, const model::Presentation& revision) {
         switch (activity) {
         case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOf(revision)); break;
         case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOf(revision)); break;
         case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOf(revision)); break;
-        case core::SessionActivity::copied: say(QStringLiteral("copied ") + digestOf(revision)); break;
+        case core::SessionActivity::copied: {
+            const size_t lost = observed->copyLosses().size();
+            say(QStringLiteral("copied ") + digestOf(revision) + (lost ? u' ' + QString::number(lost) : QString()));
+            break;
+        }
+        case core::SessionActivity::copyKept: say(QStringLiteral("kept ") + digestOf(revision)); break;
         case core::SessionActivity::cleared: say(QStringLiteral("cleared")); break;
         case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOf(revision)); break;
         case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
@@ -326,7 +335,8 @@ int recover(const QString& file, const std::optional<QString>& out)
             const core::RecoveryRebuild rebuild = await(candidate->rebuild(env->dirs.stageDir()));
             auto session = await(env->openRecovered(candidate, rebuild));
             say(QStringLiteral("recovered ") + digestOf(session->state().current()) + u' '
-                + core::valueName(rebuild.original) + u' ' + QString::number(rebuild.lost.size()));
+                + core::valueName(rebuild.original) + u' '
+                + QString::number(rebuild.lost.size() + rebuild.conversionLosses.size()));
             if (out)
                 (void)await(session->save(*out));
             await(session->close());

@@ -5,6 +5,7 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
 #include "model/entity/entity.h"
@@ -150,9 +151,71 @@ void DocumentSession::setStatus(SaveStatus status, std::optional<SessionProblem>
         return;
     m_status = status;
     m_problem = std::move(problem);
+    notifyListeners();
+}
+
+void DocumentSession::notifyListeners()
+{
+    // Over a copy: a listener may remove itself.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners)
         listener();
+}
+
+void DocumentSession::keepMine()
+{
+    m_keepMine = true;
+    notifyListeners();
+}
+
+Future<std::optional<SessionProblem>> DocumentSession::reload()
+{
+    using Answer = std::optional<SessionProblem>;
+    if (!m_f.path)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::fileUnavailable));
+    // A save still running would mark its revision saved on the reloaded document.
+    const Future<void> before = m_runningSave
+        ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
+        : Future<void>::ready();
+    return whenSettled(before, m_context.get(), [this](const Future<void>&) { return runReload(); });
+}
+
+Future<std::optional<SessionProblem>> DocumentSession::runReload()
+{
+    using Answer = std::optional<SessionProblem>;
+    if (m_closed || m_closing)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::internal));
+    if (!m_f.path)
+        return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::fileUnavailable));
+    if (m_runningSave)
+        return reload(); // another save started meanwhile
+    return whenSettled(m_f.actor->open(*m_f.path).reply, m_context.get(),
+                       [this](const Future<formats::OpenResult>& done) -> Answer {
+                           if (done.error()) {
+                               try {
+                                   std::rethrow_exception(done.error());
+                               } catch (const formats::ActorFailure& failure) {
+                                   return SessionProblem::fromFailure(failure);
+                               } catch (...) {
+                                   return SessionProblem::of(SessionProblemKind::internal);
+                               }
+                           }
+                           if (m_closed)
+                               return SessionProblem::of(SessionProblemKind::internal);
+                           const formats::OpenResult& reply = *done.value();
+                           m_f.actorHasDocument = true;
+                           m_f.identity = FileFingerprint::fromSummary(reply.summary);
+                           m_f.openReport = reply.inventory;
+                           m_keepMine = false;
+                           m_f.recoveredOriginal.reset();
+                           // The folder held a copy of the document about to be
+                           // thrown away, and raw copies of the old file.
+                           clearRecovery();
+                           m_state->reset(reply.presentation);
+                           m_lastCopiedRevision = -1;
+                           setStatus(SaveStatus::clean);
+                           return std::nullopt;
+                       });
 }
 
 void DocumentSession::onDocument(const model::DocumentEvent& event)
@@ -265,12 +328,17 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
                 throw std::logic_error("a sessão fechou");
             return stageForRecovery();
         });
-    Future<RecoveryRecord> written =
-        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart](
+    auto kept = std::make_shared<bool>(false);
+    Future<std::optional<RecoveryRecord>> written =
+        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart, kept](
                                           const std::pair<formats::StagedPackage, bool>& staged) {
             *stagedAt = microsSince(*mediaDone);
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
+            if (staged.second && previousCopyLosesLess(staged.first)) {
+                *kept = true;
+                return Future<std::optional<RecoveryRecord>>::ready(std::nullopt);
+            }
             RecoveryCopyRequest copy;
             copy.started = started;
             copy.format = m_f.format;
@@ -281,10 +349,19 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
             copy.changes = n;
             *writeStart = std::chrono::steady_clock::now();
-            return m_f.recovery->write(std::move(copy));
+            return m_f.recovery->write(std::move(copy)).then(
+                m_context.get(), [](const RecoveryRecord& record) { return std::optional<RecoveryRecord>(record); });
         });
-    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision,
-                                                   clears](const Future<RecoveryRecord>& done) {
+    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision, clears,
+                                                   kept](const Future<std::optional<RecoveryRecord>>& done) {
+        if (!done.error() && *kept) {
+            // Not a failure, and not a copy of this revision: the next change
+            // tries again, within the usual delays of it.
+            m_recoveryFailures = 0;
+            m_firstUnsavedAt = started;
+            tell(SessionActivity::copyKept, revision);
+            return;
+        }
         if (done.error()) {
             tell(SessionActivity::copyFailed, revision);
             ++m_recoveryFailures;
@@ -301,6 +378,8 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             return;
         }
         m_lastCopiedRevision = n;
+        m_copied = revision;
+        m_copyLosses = (*done.value())->losses;
         if (m_state->revision() == n)
             m_firstUnsavedAt.reset();
         else
@@ -309,6 +388,20 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
         m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
         tell(SessionActivity::copied, revision);
     });
+}
+
+// A generated copy leaves out what only the opened package held (kept
+// markup of charts and other objects the editor does not model). The copy in
+// place, when there is one, lacks instead the edits made since it: it stays
+// when that is fewer entities than the new copy would lose.
+bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged) const
+{
+    if (staged.losses.empty() || !m_copied || !m_f.recovery->hasRecord())
+        return false;
+    size_t missing = m_copyLosses.size();
+    m_state->current().forEachChangedEntity(*m_copied, [&](const QString&, const model::EntityRef&,
+                                                           const model::EntityRef&) { ++missing; });
+    return missing < staged.losses.size();
 }
 
 Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
@@ -484,6 +577,8 @@ void DocumentSession::clearRecovery()
 {
     ++m_clears;
     m_lastCopiedRevision = -1;
+    m_copied.reset();
+    m_copyLosses.clear();
     m_f.recovery->clear();
     tell(SessionActivity::cleared, m_state->current());
 }
@@ -591,6 +686,53 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
                                current, target, m_f.format, m_f.openReport, losses);
                            return CopyAnswer{std::nullopt, int(report.losses().size())};
                        });
+}
+
+Future<formats::ConversionReport> DocumentSession::conversionReport(const QString& format)
+{
+    // The generator wants the media bytes: this session's, else the entries
+    // of the package the worker holds, read before the dry run starts.
+    auto media = std::make_shared<formats::MediaMap>();
+    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media] {
+        const model::Presentation current = m_state->current();
+        *media = mediaForSave(current);
+        Future<void> reads = Future<void>::ready();
+        if (!m_f.actorHasDocument || m_closed)
+            return reads;
+        for (const QString& id : current.referencedMediaIds()) {
+            const auto item = current.find<model::MediaItem>(id);
+            if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
+                continue;
+            const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
+            reads = whenSettled(reads, m_context.get(), [read, media, id, this](const Future<void>&) {
+                return whenSettled(read, m_context.get(), [media, id](const Future<QByteArray>& done) {
+                    if (!done.error())
+                        media->emplace(id, *done.value());
+                });
+            });
+        }
+        return reads;
+    });
+    return gathered.then(m_context.get(), [this, format, media] {
+        const model::Presentation current = m_state->current();
+        const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
+        const std::optional<formats::CompatInventory> inventory = m_f.openReport;
+        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory, media] {
+            const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
+            const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;
+            const std::unique_ptr<formats::DocumentCodec> pptx = installed.pptx ? installed.pptx() : nullptr;
+            const auto generators = [&](const QString& target) -> formats::DocumentCodec* {
+                if (target == QLatin1StringView("odp"))
+                    return odp.get();
+                return target == QLatin1StringView("pptx") ? pptx.get() : nullptr;
+            };
+            const formats::MediaBytes standIn = [media](const model::MediaItem& item) -> std::optional<QByteArray> {
+                const auto it = media->find(item.id());
+                return it == media->end() ? std::nullopt : std::optional<QByteArray>(it->second);
+            };
+            return formats::ConversionResult::preview(current, format, from, inventory, generators, standIn).report;
+        });
+    });
 }
 
 std::optional<formats::ConversionReport> DocumentSession::macroReport(const QString& destination) const

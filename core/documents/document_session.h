@@ -63,7 +63,8 @@ struct SessionFields {
 
 // What a session did with its file and recovery folder, for diagnostics and
 // drivers: the revision concerned comes with each.
-enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyFailed, cleared };
+// copyKept: the copy begun was not written because the one in place loses less.
+enum class SessionActivity { saving, saved, saveFailed, copying, copied, copyKept, copyFailed, cleared };
 
 class DocumentSession {
 public:
@@ -98,6 +99,9 @@ public:
     [[nodiscard]] const RecoveryWriter& recovery() const { return *m_f.recovery; }
     [[nodiscard]] const std::optional<RecoveryTiming>& lastRecoveryTiming() const { return m_lastRecoveryTiming; }
     [[nodiscard]] int recoveryFailures() const { return m_recoveryFailures; }
+    // What the recovery copy in place leaves out of the revision it holds
+    // (a copy generated anew); empty without a copy.
+    [[nodiscard]] const std::vector<formats::CodecLoss>& copyLosses() const { return m_copyLosses; }
     // The save and the recovery write in progress, if any.
     [[nodiscard]] const std::optional<model::Future<SaveAttempt>>& runningSave() const { return m_runningSave; }
     [[nodiscard]] const std::optional<model::Future<void>>& runningRecoveryWrite() const
@@ -124,8 +128,13 @@ public:
     // The last segment of the path; none without a path.
     [[nodiscard]] std::optional<QString> fileName() const;
     // The user keeps their version of a file changed on disk: plain saves
-    // then need a destination and autosave stops.
-    void keepMine() { m_keepMine = true; }
+    // then need a destination and autosave stops. Tells the listeners.
+    void keepMine();
+    // Reads the file again into the worker and makes it the document: no
+    // history, nothing dirty, the recovery copy gone, status clean. Answers
+    // the problem that prevented it (the session is then left as it was);
+    // fileUnavailable without a path. Waits for a running save first.
+    [[nodiscard]] model::Future<std::optional<SessionProblem>> reload();
 
     // Saves to the session's file (none) or to `destination`.
     [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt);
@@ -136,6 +145,9 @@ public:
     [[nodiscard]] model::Future<std::optional<SessionProblem>> duplicate(const QString& destination);
     // The package a save would write, without writing it.
     [[nodiscard]] model::Future<formats::StagedPackage> stage(bool withThumbnail = false);
+    // What a copy in `format` would lose, from a dry run of its generator in a
+    // worker; the session is unchanged. Fails for a format no generator writes.
+    [[nodiscard]] model::Future<formats::ConversionReport> conversionReport(const QString& format);
     // One "macro" loss when a macro-enabled file goes to a ".pptx" destination.
     [[nodiscard]] std::optional<formats::ConversionReport> macroReport(const QString& destination) const;
 
@@ -164,6 +176,8 @@ public:
 
 private:
     void setStatus(SaveStatus status, std::optional<SessionProblem> problem = std::nullopt);
+    void notifyListeners();
+    model::Future<std::optional<SessionProblem>> runReload();
     void onDocument(const model::DocumentEvent& event);
     [[nodiscard]] bool pending() const;
     void restartAutosave();
@@ -172,6 +186,7 @@ private:
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
     model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
@@ -200,6 +215,8 @@ private:
     std::optional<QDateTime> m_firstUnsavedAt;
     std::unique_ptr<SessionTimer> m_autosaveTimer;
     int64_t m_lastCopiedRevision = -1;
+    std::optional<model::Presentation> m_copied; // the revision the copy in place holds
+    std::vector<formats::CodecLoss> m_copyLosses;
     int64_t m_clears = 0; // a write that finishes after a clear no longer stands
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
     ListenerId m_nextListener = 1;

@@ -162,7 +162,10 @@ void RecentsStore::save(QList<RecentDocument> list)
     if (list.size() > kMaxEntries)
         list.resize(kMaxEntries);
     m_cache = list;
-    formats::writeFileAtomically(file(), recents_file::toJson(list));
+    if (m_writer)
+        m_writer(file(), recents_file::toJson(list));
+    else
+        formats::writeFileAtomically(file(), recents_file::toJson(list));
 }
 
 } // namespace pellavo::core

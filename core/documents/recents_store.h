@@ -32,8 +32,14 @@ public:
     static constexpr qsizetype kMaxEntries = 30;
     using Clock = std::function<QDateTime()>;
 
+    using FileWriter = std::function<void(const QString& path, const QByteArray& bytes)>;
+
     // `now` defaults to the current local time.
     explicit RecentsStore(AppDataDirs dirs, Clock now = {});
+
+    // Where saves write the file; by default an atomic write on the calling
+    // thread, whose errors reach the caller.
+    void setFileWriter(FileWriter writer) { m_writer = std::move(writer); }
 
     [[nodiscard]] QString file() const { return m_dirs.recentsFile(); }
 
@@ -53,6 +59,7 @@ public:
 private:
     AppDataDirs m_dirs;
     Clock m_now;
+    FileWriter m_writer;
     std::optional<QList<RecentDocument>> m_cache;
 };
 

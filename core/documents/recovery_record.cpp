@@ -83,6 +83,21 @@ std::optional<RecoveryEntry> entryOf(const Json& value)
     return entry;
 }
 
+std::optional<formats::CodecLoss> lossOf(const Json& value)
+{
+    if (!value.is_object() || !isString(value, "tipo"))
+        return std::nullopt;
+    formats::CodecLoss loss{qtext(value["tipo"]), std::nullopt, std::nullopt};
+    for (const auto& [key, field] : {std::pair{"diapositivo", &loss.slideId}, std::pair{"objeto", &loss.entityId}}) {
+        if (const auto it = value.find(key); it != value.end() && !it->is_null()) {
+            if (!it->is_string())
+                return std::nullopt;
+            *field = qtext(*it);
+        }
+    }
+    return loss;
+}
+
 } // namespace
 
 bool RecoveryEntry::isSafeFileName(const QString& file)
@@ -127,6 +142,19 @@ QByteArray RecoveryRecord::toJson() const
         out["gerado"] = true;
     if (origin)
         out["origem"] = fingerprintJson(origin);
+    if (!losses.empty()) {
+        Json lost = Json::array();
+        for (const formats::CodecLoss& loss : losses) {
+            Json l = Json::object();
+            l["tipo"] = utf8(loss.kind);
+            if (loss.slideId)
+                l["diapositivo"] = utf8(*loss.slideId);
+            if (loss.entityId)
+                l["objeto"] = utf8(*loss.entityId);
+            lost.push_back(std::move(l));
+        }
+        out["perdas"] = std::move(lost);
+    }
     return QByteArray::fromStdString(out.dump(1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -163,6 +191,17 @@ std::optional<RecoveryRecord> RecoveryRecord::fromJson(const QByteArray& json)
     record.original = fingerprintOf(doc, "original");
     record.origin = fingerprintOf(doc, "origem");
     record.generated = doc.contains("gerado") && doc["gerado"].is_boolean() && doc["gerado"].get<bool>();
+    if (const auto it = doc.find("perdas"); it != doc.end() && !it->is_null()) {
+        // Out of form, it could hide what the copy lacks: refuse it like the rest.
+        if (!it->is_array())
+            return std::nullopt;
+        for (const Json& value : *it) {
+            std::optional<formats::CodecLoss> loss = lossOf(value);
+            if (!loss)
+                return std::nullopt;
+            record.losses.push_back(std::move(*loss));
+        }
+    }
     return record;
 }
 

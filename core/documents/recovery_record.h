@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/documents/session_problem.h"
+#include "formats/codec/codec_loss.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -49,6 +50,9 @@ struct RecoveryRecord {
     std::vector<RecoveryEntry> entries;     // "entradas"
     bool generated = false;                 // "gerado"
     std::optional<FileFingerprint> origin;  // "origem": another package holding "original" entries
+    // "perdas": what the generated package of the copy left out of the
+    // document ("tipo", "diapositivo", "objeto"); written only when any.
+    std::vector<formats::CodecLoss> losses;
 
     bool operator==(const RecoveryRecord&) const = default;
 

@@ -115,6 +115,7 @@ RecoveryRebuild RecoveryCandidate::rebuildNow(const QString& folder, const Recov
 {
     RecoveryRebuild result;
     result.generated = record.generated;
+    result.conversionLosses = record.losses;
     std::optional<formats::Package> original;
     std::optional<formats::Package> origin;
     const auto closeAll = [&] {

@@ -39,6 +39,9 @@ struct RecoveryRebuild {
     std::optional<FileFingerprint> originalFingerprint;
     bool generated = false;
     QStringList placeholders;
+    // What the copy itself lacked: a generated copy leaves out objects that
+    // only the opened package could hold (the record's losses).
+    std::vector<formats::CodecLoss> conversionLosses;
 };
 
 struct RecoveryCandidate {

@@ -242,6 +242,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     record.instant = copy.started;
     record.generation = generation;
     record.generated = copy.generated;
+    record.losses = staged.losses;
     bool originalOnly = false;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         const formats::StagedEntry& entry = staged.entries[i];

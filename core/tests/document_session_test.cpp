@@ -1,5 +1,6 @@
 #include "core/tests/session_support.h"
 
+#include "formats/actor/codec_handler.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/package/package.h"
 #include "model/media/media_item.h"
@@ -233,6 +234,203 @@ TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
     EXPECT_EQ(report->losses().size(), 1u);
     EXPECT_EQ(report->losses().front().kind, QStringLiteral("macro"));
     EXPECT_FALSE(session->macroReport(QStringLiteral("/x/X.pptm")));
+    await(session->close());
+}
+
+namespace {
+
+// The program's codecs, except that what is read differs from what was
+// written: a package that reads back otherwise than the revision saved.
+class ReadsBackAltered final : public formats::DocumentHandler {
+public:
+    ReadsBackAltered() : m_inner(formats::pellavoCodecHandler()) {}
+    model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
+    {
+        const model::Presentation read = m_inner->read(package, token);
+        return read.apply(typeText(read, QStringLiteral(" as read")));
+    }
+    formats::PackageEdit patch(formats::Package& package, const formats::CodecRequest& request,
+                               const formats::CancelToken& token) override
+    {
+        return m_inner->patch(package, request, token);
+    }
+    formats::GeneratedPackage convert(formats::Package& package, const formats::CodecRequest& request,
+                                      const formats::CancelToken& token) override
+    {
+        return m_inner->convert(package, request, token);
+    }
+    formats::GeneratedPackage create(const formats::CodecRequest& request, const formats::CancelToken& token) override
+    {
+        return m_inner->create(request, token);
+    }
+    void saved() override { m_inner->saved(); }
+    model::Presentation readBack(formats::Package& package) override { return m_inner->readBack(package); }
+
+private:
+    std::unique_ptr<formats::DocumentHandler> m_inner;
+};
+
+} // namespace
+
+TEST(DocumentSession, AFirstSaveThatReadsBackDifferentlyKeepsOrReplacesTheWorker)
+{
+    SessionFixture f;
+    f.env->codecHandler = [] { return std::make_unique<ReadsBackAltered>(); };
+    for (const bool editedDuringSave : {false, true}) {
+        SCOPED_TRACE(editedDuringSave ? "edited during the save" : "not edited");
+        auto session = f.env->createNew(model::blankPresentation(), f.newId());
+        SessionFixture::type(*session);
+        bool edited = false;
+        if (editedDuringSave)
+            session->addListener([&] {
+                if (!edited && session->status() == SaveStatus::saving) {
+                    edited = true;
+                    SessionFixture::type(*session, QStringLiteral(" meanwhile"));
+                }
+            });
+        const QString destination = f.path(editedDuringSave ? QStringLiteral("a.odp") : QStringLiteral("b.odp"));
+        ASSERT_EQ(await(session->save(destination)), SaveAttempt::saved);
+        EXPECT_EQ(session->path(), destination);
+        EXPECT_EQ(session->identity(), FileFingerprint::of(destination));
+        EXPECT_EQ(edited, editedDuringSave);
+        if (!editedDuringSave) {
+            // The document becomes what the file holds, with no history.
+            EXPECT_EQ(session->status(), SaveStatus::clean);
+            EXPECT_TRUE(session->actorHasDocument());
+            EXPECT_FALSE(session->state().undo());
+            auto reread = f.open(destination);
+            EXPECT_TRUE(session->state().current() == reread->state().current());
+            await(reread->close());
+        } else {
+            // The edit stays, unsaved; the worker that holds the odd package
+            // is replaced, so the next save writes the whole document again.
+            EXPECT_EQ(session->status(), SaveStatus::unsaved);
+            EXPECT_FALSE(session->actorHasDocument());
+            EXPECT_FALSE(session->state().changedIds().isEmpty());
+            ASSERT_EQ(await(session->save()), SaveAttempt::saved);
+            EXPECT_TRUE(session->actorHasDocument());
+            EXPECT_EQ(session->status(), SaveStatus::clean);
+            EXPECT_EQ(session->identity(), FileFingerprint::of(destination));
+        }
+        await(session->close());
+    }
+}
+
+TEST(DocumentSessionReload, TheFileReadAgainReplacesTheDocumentItsHistoryAndItsCopy)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    SessionFixture::type(*session, QStringLiteral(" mine"));
+    await(session->writeRecovery());
+    ASSERT_TRUE(QFileInfo::exists(f.recoveryFolder(*session) + QStringLiteral("/recovery.json")));
+
+    // Another program writes the file.
+    {
+        auto other = f.open(deck);
+        SessionFixture::type(*other, QStringLiteral(" theirs"));
+        ASSERT_EQ(await(other->save()), SaveAttempt::saved);
+        await(other->close());
+    }
+    ASSERT_TRUE(session->changedOnDisk());
+    session->keepMine();
+    int heard = 0;
+    session->addListener([&] { ++heard; });
+
+    EXPECT_EQ(await(session->reload()), std::nullopt);
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    EXPECT_FALSE(session->problem());
+    EXPECT_GT(heard, 0);
+    EXPECT_FALSE(session->keepMineMark());
+    EXPECT_FALSE(session->changedOnDisk());
+    EXPECT_EQ(session->identity(), FileFingerprint::of(deck));
+    EXPECT_TRUE(session->state().changedIds().isEmpty());
+    EXPECT_FALSE(session->state().undo()); // no history left
+    auto fresh = f.open(deck);
+    EXPECT_TRUE(session->state().current() == fresh->state().current());
+    await(fresh->close());
+
+    // The copy of the discarded version is gone; the lock stays.
+    waitFor(session->recovery().settled());
+    EXPECT_EQ(QDir(f.recoveryFolder(*session)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("session.lock")});
+
+    // The worker holds the new file: an edit saves in place over it.
+    SessionFixture::type(*session, QStringLiteral(" again"));
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    EXPECT_FALSE(session->changedOnDisk());
+    await(session->close());
+}
+
+TEST(DocumentSessionReload, AFileThatCannotBeReadLeavesTheSessionAsItWas)
+{
+    SessionFixture f;
+    // No path: nothing to read.
+    auto untitled = f.env->createNew(model::blankPresentation(), f.newId());
+    const auto none = await(untitled->reload());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->kind, SessionProblemKind::fileUnavailable);
+    await(untitled->close());
+
+    const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+    auto session = f.open(deck);
+    SessionFixture::type(*session);
+    const auto identity = session->identity();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        SessionProblemKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"garbage",
+         [&] {
+             // Replaced, as programs that save safely do.
+             writeFile(deck + QStringLiteral(".tmp"), "not a zip at all");
+             QFile::remove(deck);
+             QFile::rename(deck + QStringLiteral(".tmp"), deck);
+         },
+         SessionProblemKind::rejected},
+        {"gone", [&] { QFile::remove(deck); }, SessionProblemKind::fileUnavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const auto problem = await(session->reload());
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, c.kind);
+        EXPECT_EQ(session->status(), SaveStatus::unsaved);
+        EXPECT_FALSE(session->state().changedIds().isEmpty());
+        EXPECT_EQ(session->identity(), identity);
+        EXPECT_TRUE(session->actorHasDocument());
+    }
+    // The worker kept the package it had: a recovery copy still patches it.
+    EXPECT_EQ(await(session->stage()).sourcePath, deck);
+    await(session->close());
+}
+
+TEST(DocumentSessionKeepMine, PlainSavesAskWhereToUntilASaveElsewhere)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    session->setAutosave(true);
+    int heard = 0;
+    session->addListener([&] { ++heard; });
+    session->keepMine();
+    EXPECT_TRUE(session->keepMineMark());
+    EXPECT_EQ(heard, 1);
+
+    SessionFixture::type(*session);
+    // The autosave tick passes without saving.
+    f.timers->advanceTo(f.timers->nowMs() + 30000, [&] { SessionFixture::settle(*session); });
+    SessionFixture::settle(*session);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    EXPECT_EQ(await(session->save()), SaveAttempt::needsDestination);
+
+    EXPECT_EQ(await(session->save(f.path(QStringLiteral("mine.odp")))), SaveAttempt::saved);
+    EXPECT_FALSE(session->keepMineMark());
+    SessionFixture::type(*session, QStringLiteral(" more"));
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    EXPECT_EQ(session->path(), f.path(QStringLiteral("mine.odp")));
     await(session->close());
 }
 

@@ -59,6 +59,14 @@ TEST(RecoveryRecord, WritesTheFixedKeyOrderAndReadsItBack)
     EXPECT_TRUE(g.contains("\"original\": null"));
     EXPECT_TRUE(g.contains("\"gerado\": true"));
     EXPECT_EQ(RecoveryRecord::fromJson(g), generated);
+    EXPECT_FALSE(json.contains("\"perdas\""));
+
+    // A generated copy names what it left out, with or without slide and object.
+    generated.losses = {pellavo::formats::CodecLoss{QStringLiteral("chart"), QStringLiteral("s2"), QStringLiteral("c1")},
+                        pellavo::formats::CodecLoss{QStringLiteral("macro"), std::nullopt, std::nullopt}};
+    const QByteArray lossy = generated.toJson();
+    EXPECT_TRUE(lossy.contains("\"tipo\": \"chart\""));
+    EXPECT_EQ(RecoveryRecord::fromJson(lossy), generated);
 }
 
 TEST(RecoveryRecord, AnythingOutOfFormRefusesTheWholeRecord)
@@ -77,6 +85,15 @@ TEST(RecoveryRecord, AnythingOutOfFormRefusesTheWholeRecord)
     };
     for (const auto& [from, to] : breaks)
         EXPECT_FALSE(RecoveryRecord::fromJson(replaced(json, from, to))) << to;
+    RecoveryRecord lossy = sample();
+    lossy.losses = {pellavo::formats::CodecLoss{QStringLiteral("chart"), QStringLiteral("s2"), QStringLiteral("c1")}};
+    const QByteArray lossyJson = lossy.toJson();
+    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{
+             {"\"tipo\": \"chart\"", "\"tipo\": 1"},
+             {"\"objeto\": \"c1\"", "\"objeto\": []"},
+             {"\"perdas\": [", "\"perdas\": 5, \"outras\": ["},
+         })
+        EXPECT_FALSE(RecoveryRecord::fromJson(replaced(lossyJson, from, to))) << to;
     EXPECT_FALSE(RecoveryRecord::fromJson("[]"));
     EXPECT_FALSE(RecoveryRecord::fromJson("{"));
 }

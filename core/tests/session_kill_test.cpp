@@ -32,6 +32,7 @@ const QString kDrive = qEnvironmentVariable("PELLAVO_SESSION_DRIVE");
 struct Line {
     QString event;
     QString digest;
+    int losses = 0; // "copied D N": objects a generated copy left out
 };
 
 std::vector<Line> parse(const QByteArray& text)
@@ -42,7 +43,8 @@ std::vector<Line> parse(const QByteArray& text)
         if (line.isEmpty())
             continue;
         const QStringList parts = line.split(u' ');
-        lines.push_back(Line{parts.value(0), parts.value(parts.size() > 2 && parts[0] == u"edit" ? 2 : 1)});
+        lines.push_back(Line{parts.value(0), parts.value(parts.size() > 2 && parts[0] == u"edit" ? 2 : 1),
+                             parts[0] == u"copied" ? parts.value(2).toInt() : 0});
     }
     return lines;
 }
@@ -174,10 +176,12 @@ private:
             return false;
         std::optional<QString> lastCopied;
         int lastCopiedAt = -1;
+        int lastCopiedLosses = 0;
         for (int i = lastClear + 1; i < int(run.size()); ++i) {
             if (run[size_t(i)].event == u"copied") {
                 lastCopied = run[size_t(i)].digest;
                 lastCopiedAt = i;
+                lastCopiedLosses = run[size_t(i)].losses;
             }
         }
         if (!lastCopied)
@@ -187,6 +191,16 @@ private:
             if (run[size_t(i)].event == u"copying")
                 allowed.push_back(run[size_t(i)].digest);
         EXPECT_TRUE(recoveredLine) << context;
+        // A copy generated anew lacks the objects it said it left out, so it
+        // cannot rebuild to its revision; it must report them, though. (An
+        // unfinished copy may be such a copy too.)
+        const bool unfinished = allowed.size() > 1;
+        if (lost != QStringLiteral("0") && (lastCopiedLosses > 0 || unfinished)) {
+            if (lastCopiedLosses > 0 && !unfinished) {
+                EXPECT_EQ(lost, QString::number(lastCopiedLosses)) << context;
+            }
+            return true;
+        }
         if (recoveredLine) {
             EXPECT_TRUE(allowed.contains(recoveredLine->digest)) << context;
         }

@@ -140,13 +140,15 @@ void installDocumentCodecs(InstalledCodecs codecs)
     installed = std::move(codecs);
 }
 
+InstalledCodecs installedDocumentCodecs()
+{
+    const std::lock_guard lock(installedMutex);
+    return installed;
+}
+
 std::unique_ptr<DocumentHandler> pellavoCodecHandler()
 {
-    InstalledCodecs factories;
-    {
-        const std::lock_guard lock(installedMutex);
-        factories = installed;
-    }
+    const InstalledCodecs factories = installedDocumentCodecs();
     std::vector<std::unique_ptr<DocumentCodec>> codecs;
     if (factories.odp)
         codecs.push_back(std::make_unique<ConvertingOdpCodec>(factories.odp()));

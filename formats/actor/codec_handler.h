@@ -84,6 +84,8 @@ struct InstalledCodecs {
 };
 
 void installDocumentCodecs(InstalledCodecs codecs);
+// The factories installed so far (empty ones before); safe from any thread.
+[[nodiscard]] InstalledCodecs installedDocumentCodecs();
 
 // A new handler over the installed codecs: [ConvertingOdpCodec over the ODP
 // codec, the PPTX codec], nothing read, nothing retired. The handler factory

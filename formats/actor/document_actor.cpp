@@ -335,6 +335,7 @@ private:
         token.check();
         for (const PlannedEntry& entry : generated.entries)
             staged.entries.push_back(StagedEntry::of(entry));
+        staged.losses = std::move(generated.losses);
         return staged;
     }
 

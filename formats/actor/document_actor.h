@@ -77,6 +77,9 @@ struct StagedEntry {
 struct StagedPackage {
     std::optional<QString> sourcePath; // where copied entries come from
     std::vector<StagedEntry> entries;
+    // What a generated package (a create or a convert) leaves out of the
+    // document; a patch keeps everything and has none.
+    std::vector<CodecLoss> losses;
 };
 
 // A sent request. `result` is for callers that may block (drivers, tests);

@@ -428,11 +428,16 @@ TEST(DocumentActor, StagePatchesTheOpenPackageOrCreatesWithoutOne)
     EXPECT_EQ(picture.size, 21);
     EXPECT_EQ(patched.entries.back().bytes, QByteArray("1"));
 
-    // With a convert request the open package is converted instead.
+    EXPECT_TRUE(patched.losses.empty());
+
+    // With a convert request the open package is converted instead, and what
+    // the generation leaves out comes with it.
+    f.codec->generatedLosses = {CodecLoss{QStringLiteral("chart"), QStringLiteral("s1"), QStringLiteral("c1")}};
     const StagedPackage converted =
         f.actor->stage(CodecSaveRequest{}, create, CodecConvertRequest{QStringLiteral("pptx"), {}, {}, std::nullopt})
             .result.get();
     EXPECT_FALSE(converted.sourcePath.has_value());
+    EXPECT_EQ(converted.losses, f.codec->generatedLosses);
     EXPECT_EQ(f.codec->generates, 2);
     // Staging wrote nothing.
     EXPECT_FALSE(openPackageFile(path).contains(u"shapes.txt"));
