@@ -73,7 +73,7 @@ PackedBytes::Reader::Reader(const PackedBytes& bytes) : m_bytes(bytes)
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         throw std::bad_alloc();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.m_stream.constData()));
-    z.avail_in = uInt(bytes.m_stream.size()); // a stream is far below 4 GiB: it sits in memory beside its text
+    z.avail_in = uInt(bytes.m_stream.size()); // below 4 GiB: a package is at most 2 GiB
     m_inflater->buffer.resize(256 * 1024);
 }
 
