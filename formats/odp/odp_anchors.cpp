@@ -63,15 +63,15 @@ std::shared_ptr<const OdpGlueIndex> OdpGlueIndex::of(const model::Presentation& 
     return index;
 }
 
-uint32_t OdpContentPages::checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+uint32_t OdpContentPages::checkSum(const PackedBytes& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
                                    std::vector<uint32_t>& sums, const std::vector<uint32_t>& known,
                                    const std::function<bool(size_t)>& reuse)
 {
     // Joining two sums costs about as much as summing a page, so sums are
-    // kept by blocks of pages.
-    const auto sumOf = [&bytes](int64_t from, int64_t to) {
-        return libdeflate_crc32(0, bytes.constData() + from, size_t(to - from));
-    };
+    // kept by blocks of pages. The stretches come in order, so a deflated
+    // content is summed as it inflates, never whole in memory.
+    PackedBytes::Reader reader(bytes);
+    const auto sumOf = [&reader](int64_t from, int64_t to) { return reader.crc32(from, to); };
     const size_t blocks = (ranges.size() + kSumBlock - 1) / kSumBlock;
     const bool anyKnown = reuse && known.size() == blocks;
     sums.assign(blocks, 0);
@@ -98,7 +98,7 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
     if (!presentation)
         return nullptr;
     auto pages = std::make_shared<OdpContentPages>();
-    pages->bytes = content->sourceBytes();
+    pages->bytes = content->keptBytes();
     const XmlSourceText& source = content->source();
     std::vector<std::pair<int64_t, int64_t>> stretches;
     for (const XNodePtr& child : presentation->childNodes()) {

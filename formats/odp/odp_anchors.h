@@ -10,6 +10,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/pptx/pptx_anchors.h"
+#include "formats/zip/packed_bytes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -43,7 +44,7 @@ struct OdpTableAnchor;
 // part then holds everything of content.xml except those pages, which
 // placeholders stand in for.
 struct OdpContentPages {
-    QByteArray bytes;
+    PackedBytes bytes;
     uint32_t crc32 = 0; // of bytes
     std::vector<std::pair<int64_t, int64_t>> ranges;
     // The crc32 of each block of kSumBlock pages, from the first page's start
@@ -60,7 +61,7 @@ struct OdpContentPages {
     // of the blocks of pages and of the stretches around them. Where
     // reuse(block) holds, the block's bytes are those `known` (sums of a
     // table of as many pages) was taken of; `sums` gets every block's sum.
-    [[nodiscard]] static uint32_t checkSum(const QByteArray& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
+    [[nodiscard]] static uint32_t checkSum(const PackedBytes& bytes, const std::vector<std::pair<int64_t, int64_t>>& ranges,
                                            std::vector<uint32_t>& sums, const std::vector<uint32_t>& known = {},
                                            const std::function<bool(size_t)>& reuse = {});
     // Stretches of a text (UTF-16 offsets, in increasing order) as byte

@@ -3,6 +3,7 @@
 #include "formats/package/byte_signatures.h"
 #include "formats/zip/byte_source.h"
 #include "formats/xml/xml_part.h"
+#include "formats/zip/zip_format.h"
 #include "formats/zip/zip_writer.h"
 
 #include "model/base/enum_names.h"
@@ -132,7 +133,14 @@ XmlPart Package::readXml(QStringView name)
         throw PackageRejected(PackageProblem::corrupted, name.toString());
     if (!isXmlEntry(name))
         throw PackageRejected(PackageProblem::notXml, name.toString());
-    XmlPart part = XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
+    XmlPart part = [&] {
+        if (e->method == zipformat::kMethodStored || e->uncompressedSize < kKeepDeflatedFrom)
+            return XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
+        QByteArray stored;
+        QByteArray bytes = m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes, &stored);
+        return XmlPart::parse(e->name, std::move(bytes),
+                              PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);
+    }();
     if (part.hasDoctype())
         addIssueOnce(m_issues, {PackageIssueKind::doctypeIgnored, e->name});
     if (part.textCut())

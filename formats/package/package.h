@@ -75,8 +75,10 @@ public:
     // PackageRejected: corrupted (no entry), notXml, tooLarge (above the XML
     // part size limit), the entry's read problems and the XML problems. A
     // skipped document type declaration adds doctypeIgnored once, a text cut
-    // to the text limit xmlTextCut once.
+    // to the text limit xmlTextCut once. A deflated part of kKeepDeflatedFrom
+    // bytes or more keeps its stored stream for a save instead of its bytes.
     [[nodiscard]] XmlPart readXml(QStringView name);
+    static constexpr int64_t kKeepDeflatedFrom = int64_t(1) << 20;
 
     // Closes the byte source; reads fail with "fechado" afterwards.
     void close();

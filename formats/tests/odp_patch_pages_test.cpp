@@ -209,10 +209,10 @@ const PagesCase kPagesCases[] = {
     {"hide", pagesHide, true},          {"drop-slide", pagesDropSlide, false},
 };
 
-QByteArray pagesGeneratedDeck(int slides)
+QByteArray pagesGeneratedDeck(int slides, int objectsPerSlide = 6)
 {
     model::ReferenceDeck reference(QStringLiteral("pg"));
-    const model::Presentation deck = model::photoDeck(reference, 6, 40, 60, 2, slides);
+    const model::Presentation deck = model::photoDeck(reference, objectsPerSlide, 40, 60, 2, slides);
     const MediaBytes media = [](const model::MediaItem&) -> std::optional<QByteArray> {
         return QByteArray("\xFF\xD8\xFF\xE0 not really a photo", 24);
     };
@@ -524,6 +524,114 @@ TEST(OdpPageLocalPatch, CorpusDecksWriteWhatTheWholePatchWrites)
         }
     }
     EXPECT_GT(local, 0);
+}
+
+} // namespace odp_patch_pages_test
+
+namespace odp_patch_pages_test {
+
+namespace {
+
+// The same package with every entry stored, so that nothing of it is kept
+// deflated when read.
+QByteArray pagesStoredCopy(const QByteArray& bytes)
+{
+    const Package package = openPackage(bytes);
+    std::vector<PlannedEntry> entries;
+    for (const ZipEntry& entry : package.index().entries()) {
+        NewEntry e;
+        e.name = entry.name;
+        e.bytes = package.readBytes(entry.name);
+        e.store = true;
+        entries.emplace_back(std::move(e));
+    }
+    MemoryByteSink sink;
+    ZipWriter::write(entries, sink);
+    return sink.takeBytes();
+}
+
+// content.xml cut into the markup of its pages, with what lies before the
+// first and after the last as two more pieces.
+QList<QByteArray> pagesPieces(const QByteArray& content)
+{
+    QList<QByteArray> pieces;
+    qsizetype at = 0;
+    for (qsizetype page = content.indexOf("<draw:page "); page >= 0; page = content.indexOf("<draw:page ", at)) {
+        pieces.append(content.mid(at, page - at));
+        const qsizetype end = content.indexOf("</draw:page>", page) + qsizetype(strlen("</draw:page>"));
+        pieces.append(content.mid(page, end - page));
+        at = end;
+    }
+    pieces.append(content.mid(at));
+    return pieces;
+}
+
+} // namespace
+
+// A content.xml of a few megabytes is held by its deflated stream while the
+// deck is open. Saves in place from it, page-local and whole, first and
+// later ones, write what the same saves from the content read whole write,
+// and a page-local save leaves every untouched page as it was, byte for byte.
+TEST(OdpPageLocalPatch, AContentKeptDeflatedSavesWhatOneHeldWholeSaves)
+{
+    const QByteArray deflated = pagesGeneratedDeck(60, 80);
+    const QByteArray stored = pagesStoredCopy(deflated);
+    Package packedFirst = openPackage(deflated);
+    Package wholeFirst = openPackage(stored);
+    const OdpDocument packedRead = OdpReader::read(packedFirst);
+    const OdpDocument wholeRead = OdpReader::read(wholeFirst);
+    ASSERT_GE(packedFirst.entry(u"content.xml")->uncompressedSize, Package::kKeepDeflatedFrom);
+    ASSERT_TRUE(packedRead.anchors->pages);
+    EXPECT_TRUE(packedRead.anchors->content->keptBytes().isDeflated());
+    EXPECT_TRUE(packedRead.anchors->pages->bytes.isDeflated());
+    EXPECT_FALSE(wholeRead.anchors->pages->bytes.isDeflated());
+    EXPECT_EQ(packedRead.anchors->pages->crc32, wholeRead.anchors->pages->crc32);
+    EXPECT_EQ(packedRead.anchors->pages->blockSums, wholeRead.anchors->pages->blockSums);
+
+    // The first save, each way, straight from the anchors of the read.
+    const auto moved = pagesMove(packedRead.presentation, 7);
+    ASSERT_TRUE(moved);
+    for (const bool pageLocal : {true, false}) {
+        SCOPED_TRACE(pageLocal);
+        const PagesSave packed = pagesSave(packedFirst, packedRead.anchors, packedRead.presentation, *moved, pageLocal);
+        const PagesSave whole = pagesSave(wholeFirst, wholeRead.anchors, wholeRead.presentation, *moved, pageLocal);
+        ASSERT_FALSE(packed.refusal || whole.refusal);
+        EXPECT_EQ(packed.local, pageLocal);
+        EXPECT_EQ(pagesEntryDifferences(packed.bytes, whole.bytes), QStringList());
+        const QList<QByteArray> before = pagesPieces(packedFirst.readBytes(u"content.xml"));
+        const QList<QByteArray> after = pagesPieces(openPackage(packed.bytes).readBytes(u"content.xml"));
+        ASSERT_EQ(after.size(), before.size());
+        int differ = 0;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            differ += before[i] != after[i];
+        EXPECT_EQ(differ, 1);
+    }
+
+    // Later saves from the anchors the packed read's saves hand on.
+    const PagesEdit steps[] = {pagesType, pagesDropSlide, pagesMoveTwo};
+    const size_t slides[] = {40, 2, 11};
+    QByteArray packedBytes = deflated;
+    QByteArray wholeBytes = stored;
+    std::shared_ptr<const OdpAnchors> packedAnchors = packedRead.anchors;
+    std::shared_ptr<const OdpAnchors> wholeAnchors = wholeRead.anchors;
+    model::Presentation current = packedRead.presentation;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const auto after = steps[i](current, slides[i]);
+        ASSERT_TRUE(after);
+        Package packedPackage = openPackage(packedBytes);
+        Package wholePackage = openPackage(wholeBytes);
+        const PagesSave packed = pagesSave(packedPackage, packedAnchors, current, *after, true);
+        const PagesSave whole = pagesSave(wholePackage, wholeAnchors, current, *after, true);
+        ASSERT_FALSE(packed.refusal || whole.refusal);
+        EXPECT_EQ(packed.local, whole.local);
+        EXPECT_EQ(pagesEntryDifferences(packed.bytes, whole.bytes), QStringList());
+        packedBytes = packed.bytes;
+        wholeBytes = whole.bytes;
+        packedAnchors = packed.anchors;
+        wholeAnchors = whole.anchors;
+        current = *after;
+    }
 }
 
 } // namespace odp_patch_pages_test

@@ -22,14 +22,14 @@ const QString kPresentationType =
 
 using Files = std::vector<std::pair<QString, QByteArray>>;
 
-QByteArray zipOf(const Files& files)
+QByteArray zipOf(const Files& files, const QStringList& stored = {})
 {
     std::vector<PlannedEntry> entries;
     for (const auto& [name, bytes] : files) {
         NewEntry e;
         e.name = name;
         e.bytes = bytes;
-        e.store = name == u"mimetype";
+        e.store = name == u"mimetype" || stored.contains(name);
         entries.push_back(std::move(e));
     }
     MemoryByteSink sink;
@@ -163,6 +163,47 @@ TEST(Package, OpensAMinimalPptx)
     EXPECT_EQ(part.entryName(), "ppt/presentation.xml");
     ASSERT_TRUE(part.root());
     EXPECT_EQ(part.root()->localName(), u"presentation");
+}
+
+// A part large enough is held by its deflated stream while the document is
+// open; its bytes, unchanged or edited, are those it would give held whole.
+TEST(Package, ALargeDeflatedPartKeepsItsStreamAndGivesTheSameBytes)
+{
+    QByteArray large = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<p:sld xmlns:p=\"urn:p\">";
+    for (int i = 0; large.size() < Package::kKeepDeflatedFrom; ++i)
+        large += "<p:sp p:name=\"shape " + QByteArray::number(i) + " \xC3\xA9\"><!-- kept --></p:sp>\n";
+    large += "</p:sld>";
+    const QByteArray small = "<p:sld xmlns:p=\"urn:p\"><p:sp p:name=\"one\"/></p:sld>";
+    Files f = minimalPptx();
+    f.push_back({QStringLiteral("ppt/slides/slide1.xml"), large});
+    f.push_back({QStringLiteral("ppt/slides/slide2.xml"), large});
+    f.push_back({QStringLiteral("ppt/slides/slide3.xml"), small});
+    Package p = openBytes(zipOf(f, {QStringLiteral("ppt/slides/slide2.xml")}));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool deflated;
+    };
+    for (const Case& c : {Case{"ppt/slides/slide1.xml", large, true}, Case{"ppt/slides/slide2.xml", large, false},
+                          Case{"ppt/slides/slide3.xml", small, false}}) {
+        SCOPED_TRACE(c.name);
+        XmlPart part = p.readXml(QString::fromLatin1(c.name));
+        EXPECT_EQ(part.keptBytes().isDeflated(), c.deflated);
+        if (c.deflated) {
+            EXPECT_LT(part.keptBytes().heldBytes(), c.bytes.size() / 4);
+        }
+        EXPECT_EQ(part.sourceBytes(), c.bytes);
+        EXPECT_EQ(part.bytes(), c.bytes);
+        // An edit is written into the text the tree was read from.
+        XElement* first = part.root()->firstElement();
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->setAttribute(u"urn:p", u"name", QStringLiteral("edited")));
+        QByteArray expected = c.bytes;
+        const QByteArray was = c.bytes == small ? "one" : "shape 0 \xC3\xA9";
+        expected.replace(expected.indexOf(was), was.size(), "edited");
+        EXPECT_EQ(part.bytes(), expected);
+        EXPECT_EQ(part.sourceBytes(), c.bytes);
+    }
 }
 
 TEST(Package, OpcPackageProblemsInOrder)

@@ -48,12 +48,15 @@ std::optional<PackageProblem> scanProblem(const QByteArray& bytes, std::optional
     }
 }
 
+// Reading with the stored bytes handed back (keepStored) must refuse what
+// reading without them refuses.
 std::optional<PackageProblem> readProblem(const ZipIndex& index, const ZipEntry& entry,
                                           const FormatLimits& limits = FormatLimits::defaults,
-                                          std::optional<int64_t> maxBytes = std::nullopt)
+                                          std::optional<int64_t> maxBytes = std::nullopt, bool keepStored = false)
 {
     try {
-        (void)index.readEntry(entry, limits, maxBytes);
+        QByteArray stored;
+        (void)index.readEntry(entry, limits, maxBytes, keepStored ? &stored : nullptr);
         return std::nullopt;
     } catch (const PackageRejected& e) {
         EXPECT_EQ(e.entry(), entry.name);
@@ -405,6 +408,8 @@ TEST(ZipIndex, InflationMustGiveExactlyTheDeclaredBytes)
         zip.entries.push_back(e);
         const ZipIndex index = scanBytes(zip.build());
         EXPECT_EQ(readProblem(index, index.entries()[0]), c.problem) << c.declared;
+        EXPECT_EQ(readProblem(index, index.entries()[0], FormatLimits::defaults, std::nullopt, true), c.problem)
+            << c.declared;
     }
 }
 
@@ -536,11 +541,45 @@ TEST(ZipIndex, DamagedBodiesAreRefusedWhenRead)
     ZipFixture zip;
     zip.entries = {badCrc, garbage, cut, storedCrc};
     const ZipIndex index = scanBytes(zip.build());
-    EXPECT_EQ(readProblem(index, index.entries()[0]), PackageProblem::crcMismatch);
-    EXPECT_EQ(readProblem(index, index.entries()[1]), PackageProblem::corrupted);
-    EXPECT_EQ(readProblem(index, index.entries()[2]), PackageProblem::corrupted);
-    EXPECT_EQ(readProblem(index, index.entries()[3]), PackageProblem::crcMismatch);
-    EXPECT_EQ(readProblem(index, index.entries()[0], FormatLimits::defaults, 10), PackageProblem::tooLarge);
+    for (const bool keepStored : {false, true}) {
+        SCOPED_TRACE(keepStored);
+        const auto problem = [&](size_t i, std::optional<int64_t> maxBytes = std::nullopt) {
+            return readProblem(index, index.entries()[i], FormatLimits::defaults, maxBytes, keepStored);
+        };
+        EXPECT_EQ(problem(0), PackageProblem::crcMismatch);
+        EXPECT_EQ(problem(1), PackageProblem::corrupted);
+        EXPECT_EQ(problem(2), PackageProblem::corrupted);
+        EXPECT_EQ(problem(3), PackageProblem::crcMismatch);
+        EXPECT_EQ(problem(0, 10), PackageProblem::tooLarge);
+    }
+}
+
+TEST(ZipIndex, ReadEntryHandsBackTheStreamItInflated)
+{
+    const QByteArray content = noise(3000, 5).toHex();
+    ZipFixture zip;
+    zip.entries.push_back(FixtureEntry::deflated("n.txt", content));
+    zip.entries.push_back(FixtureEntry::stored("s.txt", content));
+    const QByteArray file = zip.build();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile written(dir.filePath(QStringLiteral("z.zip")));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(file);
+    written.close();
+    const std::pair<const char*, ZipIndex> sources[] = {
+        {"memory", scanBytes(file)},
+        {"file", ZipIndex::scan(FileByteSource::open(written.fileName()))},
+    };
+    for (const auto& [name, index] : sources) {
+        SCOPED_TRACE(name);
+        QByteArray stored = "untouched";
+        EXPECT_EQ(index.readEntry(index.entries()[0], FormatLimits::defaults, std::nullopt, &stored), content);
+        EXPECT_EQ(stored, deflateRaw(content));
+        stored = "untouched";
+        EXPECT_EQ(index.readEntry(index.entries()[1], FormatLimits::defaults, std::nullopt, &stored), content);
+        EXPECT_EQ(stored, QByteArray("untouched"));
+    }
 }
 
 TEST(ZipIndex, LimitsOnDeclaredSizes)

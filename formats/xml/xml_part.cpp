@@ -11,17 +11,35 @@ XmlPart XmlPart::parse(const QString& entryName, const QByteArray& bytes, const 
     part.m_entryName = entryName;
     part.m_sourceBytes = bytes;
     part.m_source = XmlSourceText::decode(bytes, entryName);
-    XmlReadReport report;
-    part.m_document = XmlTreeReader::read(part.m_source.text, entryName, limits, report, part.m_source.openings);
-    part.m_hasDoctype = report.doctypeSeen;
-    part.m_textCut = report.textCut;
+    part.readTree(limits);
     return part;
+}
+
+XmlPart XmlPart::parse(const QString& entryName, QByteArray bytes, const PackedBytes& stream,
+                       const FormatLimits& limits)
+{
+    XmlPart part;
+    part.m_entryName = entryName;
+    part.m_source = XmlSourceText::decode(bytes, entryName);
+    // The bytes, their text and the tree would otherwise all be held at once.
+    bytes = QByteArray();
+    part.m_sourceBytes = stream;
+    part.readTree(limits);
+    return part;
+}
+
+void XmlPart::readTree(const FormatLimits& limits)
+{
+    XmlReadReport report;
+    m_document = XmlTreeReader::read(m_source.text, m_entryName, limits, report, m_source.openings);
+    m_hasDoctype = report.doctypeSeen;
+    m_textCut = report.textCut;
 }
 
 QByteArray XmlPart::bytes() const
 {
     if (!changed())
-        return m_sourceBytes;
+        return m_sourceBytes.bytes();
     return m_source.encode(m_document->toXmlString());
 }
 

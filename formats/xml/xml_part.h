@@ -7,6 +7,7 @@
 #pragma once
 
 #include "formats/zip/format_limits.h"
+#include "formats/zip/packed_bytes.h"
 #include "formats/xml/xml_source.h"
 #include "formats/xml/xml_tree.h"
 
@@ -21,6 +22,11 @@ public:
     // xmlMalformed, xmlDoctype, xmlTooDeep, xmlTooManyElements) naming entryName.
     [[nodiscard]] static XmlPart parse(const QString& entryName, const QByteArray& bytes,
                                        const FormatLimits& limits = FormatLimits::defaults);
+    // The same for the bytes a stored entry's raw deflate stream gave: the
+    // part keeps the stream instead, and lets go of its hold on bytes once
+    // they are decoded, before the tree is built (pass them moved in).
+    [[nodiscard]] static XmlPart parse(const QString& entryName, QByteArray bytes, const PackedBytes& stream,
+                                       const FormatLimits& limits = FormatLimits::defaults);
 
     XmlPart(XmlPart&&) = default;
     XmlPart& operator=(XmlPart&&) = default;
@@ -28,7 +34,9 @@ public:
     XmlPart& operator=(const XmlPart&) = delete;
 
     [[nodiscard]] const QString& entryName() const { return m_entryName; }
-    [[nodiscard]] const QByteArray& sourceBytes() const { return m_sourceBytes; }
+    // The bytes read, inflated anew from the stream when that is what is kept.
+    [[nodiscard]] QByteArray sourceBytes() const { return m_sourceBytes.bytes(); }
+    [[nodiscard]] const PackedBytes& keptBytes() const { return m_sourceBytes; }
     [[nodiscard]] const XmlSourceText& source() const { return m_source; }
     [[nodiscard]] XDocument& document() const { return *m_document; }
     [[nodiscard]] const XDocumentPtr& documentPtr() const { return m_document; }
@@ -41,14 +49,16 @@ public:
     [[nodiscard]] XElement* root() const { return m_document->root(); }
     // The document holds an edit.
     [[nodiscard]] bool changed() const { return !m_document->unchanged(); }
-    // sourceBytes() when unchanged (no copy), else the written tree encoded.
+    // sourceBytes() when unchanged (no copy of bytes held as they are), else
+    // the written tree encoded.
     [[nodiscard]] QByteArray bytes() const;
 
 private:
     XmlPart() = default;
+    void readTree(const FormatLimits& limits);
 
     QString m_entryName;
-    QByteArray m_sourceBytes;
+    PackedBytes m_sourceBytes;
     XmlSourceText m_source;
     XDocumentPtr m_document;
     bool m_hasDoctype = false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,21 @@ std::pair<CappedInflater::Result, QByteArray> inflateEntry(const ByteSource& src
         const CappedInflater::Result result = feedEntry(src, e, dataStart, piece, inflater);
         if (crc)
             *crc = inflater.crc();
+        return {result, inflater.take()};
+    } catch (const PackageRejected&) {
+        throw;
+    } catch (const std::exception&) {
+        reject(PackageProblem::corrupted, e.name);
+    }
+}
+
+// The same for stored bytes already in memory.
+std::pair<CappedInflater::Result, QByteArray> inflateStored(QByteArrayView stored, const ZipEntry& e, uint32_t* crc)
+{
+    try {
+        CappedInflater inflater(e.uncompressedSize, e.compressedSize);
+        const CappedInflater::Result result = inflater.feed(stored);
+        *crc = inflater.crc();
         return {result, inflater.take()};
     } catch (const PackageRejected&) {
         throw;
@@ -594,7 +610,8 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
     return checkLocalFields(e, header, dataStart);
 }
 
-QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes) const
+QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes,
+                               QByteArray* stored) const
 {
     if (isDirectoryName(e.name))
         return QByteArray();
@@ -609,7 +626,19 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     QByteArray out;
     uint32_t crc = 0;
     if (deflated) {
-        auto [result, inflated] = inflateEntry(src, e, dataStart, e.uncompressedSize, kChunk, &crc);
+        CappedInflater::Result result = CappedInflater::Result::failed;
+        QByteArray inflated;
+        if (stored) {
+            // Read once, so that the stream handed back is the one inflated.
+            *stored = src.read(dataStart, e.compressedSize);
+            if (src.isInMemory())
+                stored->detach();
+            if (stored->size() != e.compressedSize)
+                reject(PackageProblem::corrupted, e.name);
+            std::tie(result, inflated) = inflateStored(*stored, e, &crc);
+        } else {
+            std::tie(result, inflated) = inflateEntry(src, e, dataStart, e.uncompressedSize, kChunk, &crc);
+        }
         switch (result) {
         case CappedInflater::Result::overflow:
             reject(PackageProblem::sizeMismatch, e.name);

@@ -87,10 +87,14 @@ public:
     // Throws PackageRejected naming the entry: tooLarge (above maxBytes),
     // expansion, the local-header problems, sizeMismatch (inflation gives
     // another number of bytes than declared), crcMismatch, corrupted (any
-    // other inflation or read failure).
+    // other inflation or read failure). With `stored`, a deflated entry's
+    // stored bytes go there too, read once and inflated from memory, so that
+    // they are exactly what gave the bytes returned (a stored entry leaves it
+    // as it is).
     [[nodiscard]] QByteArray readEntry(const ZipEntry& entry,
                                        const FormatLimits& limits = FormatLimits::defaults,
-                                       std::optional<int64_t> maxBytes = std::nullopt) const;
+                                       std::optional<int64_t> maxBytes = std::nullopt,
+                                       QByteArray* stored = nullptr) const;
 
     // The first `count` bytes of an entry's inflated bytes (all of them when
     // there are no more), to look at the header of an entry without reading

@@ -252,6 +252,7 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
     if (!entry || entry->uncompressedSize != int64_t(pages.bytes.size()) || entry->crc32 != crc)
         throw XmlStateError(kOdpPagesForeign.toStdString());
 
+    const QByteArray sourceBytes = pages.bytes.bytes();
     QByteArray bytes;
     int64_t kept = 0;
     for (size_t i = 0; i < pages.ranges.size(); ++i)
@@ -264,13 +265,13 @@ std::shared_ptr<OdpAnchors> OdpPatcher::rereadTouchedPages() const
         const auto [start, end] = pages.ranges[i];
         if (run.touched[i])
             continue;
-        bytes.append(pages.bytes.constData() + position, qsizetype(start - position));
+        bytes.append(sourceBytes.constData() + position, qsizetype(start - position));
         bytes += stubOpen;
         bytes += QByteArray::number(qulonglong(i));
         bytes += "?>";
         position = end;
     }
-    bytes.append(pages.bytes.constData() + position, pages.bytes.size() - qsizetype(position));
+    bytes.append(sourceBytes.constData() + position, sourceBytes.size() - qsizetype(position));
     auto content = std::make_shared<const XmlPart>(XmlPart::parse(entryName, bytes));
 
     // Pages and placeholders line up with the page table, one each.
@@ -368,7 +369,8 @@ void OdpPatcher::writeBackContent()
         return;
     }
     auto pages = std::make_shared<OdpContentPages>();
-    pages->bytes = part->source().encode(written);
+    const QByteArray bytes = part->source().encode(written);
+    pages->bytes = bytes;
     std::vector<std::pair<int64_t, int64_t>> stretches;
     const XNodeList& nodes = presentation->childNodes();
     for (size_t c = 0; c < nodes.size(); ++c)
@@ -380,7 +382,7 @@ void OdpPatcher::writeBackContent()
     pages->crc32 = OdpContentPages::checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(part);
     m_report.written.insert(part->entryName());
-    m_edit->replace(part->entryName(), pages->bytes);
+    m_edit->replace(part->entryName(), bytes);
     m_anchors->pages = std::move(pages);
 }
 
@@ -405,8 +407,9 @@ void OdpPatcher::writeBackPages()
         // The written tree with each placeholder replaced by its page's bytes.
         // Pieces end at node boundaries, so they encode one by one as the
         // whole text would.
-        QByteArray& bytes = pages->bytes;
-        bytes.reserve(source.bytes.size() + 2 * written.size());
+        const QByteArray sourceBytes = source.bytes.bytes();
+        QByteArray bytes;
+        bytes.reserve(sourceBytes.size() + 2 * written.size());
         if (part.source().hasBom)
             bytes += "\xEF\xBB\xBF";
         const auto put = [&bytes, &written](int64_t from, int64_t to) {
@@ -429,7 +432,7 @@ void OdpPatcher::writeBackPages()
             const int64_t start = bytes.size();
             if (stub >= 0) {
                 const auto [from, to] = source.ranges[slot];
-                bytes.append(source.bytes.constData() + from, qsizetype(to - from));
+                bytes.append(sourceBytes.constData() + from, qsizetype(to - from));
             } else {
                 put(children[c].first, children[c].second);
             }
@@ -453,13 +456,14 @@ void OdpPatcher::writeBackPages()
             for (size_t page = first; page < last; ++page) {
                 const auto [was, wasNext] = std::make_pair(source.ranges[page].second, source.ranges[page + 1].first);
                 const auto [now, nowNext] = std::make_pair(pages->ranges[page].second, pages->ranges[page + 1].first);
-                if (QByteArrayView(source.bytes).sliced(qsizetype(was), qsizetype(wasNext - was))
+                if (QByteArrayView(sourceBytes).sliced(qsizetype(was), qsizetype(wasNext - was))
                     != QByteArrayView(bytes).sliced(qsizetype(now), qsizetype(nowNext - now)))
                     return false;
             }
             return true;
         };
         pages->crc32 = OdpContentPages::checkSum(bytes, pages->ranges, pages->blockSums, source.blockSums, same);
+        pages->bytes = bytes;
         m_report.written.insert(part.entryName());
         m_edit->replace(part.entryName(), bytes, std::move(kept));
     }

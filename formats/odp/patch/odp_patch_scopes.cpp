@@ -104,12 +104,16 @@ void odpScopesPair(const XElement& oldRoot, XElement& newRoot, const std::unorde
 // A fresh tree of the part the source anchors hold. Pairing elements by
 // position is only sound over the very bytes the anchored tree stands for.
 std::shared_ptr<const XmlPart> odpScopesRead(Package& package, const XmlPart* source,
-                                             const QByteArray* sourceBytes = nullptr)
+                                             const PackedBytes* sourceBytes = nullptr)
 {
     if (!source)
         return nullptr;
     auto part = std::make_shared<const XmlPart>(package.readXml(source->entryName()));
-    if (part->sourceBytes() != (sourceBytes ? *sourceBytes : source->bytes()))
+    // Parts kept deflated compare by their streams when those are alike.
+    const PackedBytes anchored = sourceBytes ? *sourceBytes
+        : source->changed()                 ? PackedBytes(source->bytes())
+                                            : source->keptBytes();
+    if (!(part->keptBytes() == anchored))
         throw XmlStateError(kOdpScopesForeignAnchors.toStdString());
     return part;
 }
