@@ -325,8 +325,11 @@ inline QWidget* buildInspectorPage(const GalleryReport& report, const std::funct
         radio->setRadioProps(props);
     }
     fillChildren.push_back(lock);
-    foldable(QStringLiteral("inspector-fill"), QStringLiteral("Fill"), std::move(fillChildren),
-             {button(QStringLiteral("inspector-fill-reset"), QStringLiteral("Reset"))});
+    auto* reset = new UxIconButton({.icon = OxIcons::reset, .tooltip = QStringLiteral("Reset fill"), .onPressed = [report] {
+                                        report(QStringLiteral("inspector-fill-reset"), QStringLiteral("onPressed"), QString());
+                                    }});
+    reset->setObjectName(QStringLiteral("inspector-fill-reset"));
+    foldable(QStringLiteral("inspector-fill"), QStringLiteral("Fill"), std::move(fillChildren), {reset});
 
     // Effects still loading: one shimmer over all its bones.
     auto* skeleton = new OxSkeleton(QStringLiteral("Loading effects"));

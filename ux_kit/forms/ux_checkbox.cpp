@@ -214,6 +214,10 @@ void UxToggleRow::arrange()
 
 bool UxToggleRow::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
     }

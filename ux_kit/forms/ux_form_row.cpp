@@ -161,6 +161,10 @@ void UxFormRow::arrange()
 
 bool UxFormRow::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;
@@ -265,6 +269,10 @@ void UxInspectorRow::arrange()
 
 bool UxInspectorRow::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

@@ -209,6 +209,10 @@ void UxListRow::paintRow(QPainter& p, UxStates s)
 
 bool UxListRow::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         retarget(false);

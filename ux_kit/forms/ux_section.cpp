@@ -246,6 +246,10 @@ void UxSectionHeader::arrange()
 
 bool UxSectionHeader::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

@@ -241,6 +241,10 @@ void UxNoticeBar::paintEvent(QPaintEvent*)
 
 bool UxNoticeBar::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;
@@ -374,6 +378,10 @@ void UxEmptyState::arrange()
 
 bool UxEmptyState::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

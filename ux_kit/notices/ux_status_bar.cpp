@@ -197,6 +197,10 @@ void UxStatusSegmentView::arrange()
 
 bool UxStatusSegmentView::event(QEvent* event)
 {
+    // Made away from its window, it looks its theme up again once it is in it.
+    if (event->type() == QEvent::Polish) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

@@ -203,4 +203,23 @@ TEST_F(Notices, StatusSeparatorsOnlyBetweenSegmentsOfOneGroup)
     EXPECT_EQ(image.pixelColor(2, 12).rgb(), palette.surface.toQColor().rgb());
 }
 
+TEST_F(Notices, ControlsBuiltAwayFromTheirWindowTakeItsThemeWhenShown)
+{
+    // A panel assembled before it is put into a dark window, as pages and dialogs are.
+    auto* panel = new QWidget;
+    auto* notice = new UxNoticeBar({.message = QStringLiteral("Kept but not shown."), .icon = OxIcons::info}, panel);
+    auto* empty = new UxEmptyState({.title = QStringLiteral("Nothing here"), .message = QStringLiteral("Add one.")}, {},
+                                   panel);
+    QWidget dark;
+    setContextValue(&dark, OxThemeData{OxBrightness::dark, OxThemePalette::standardDark()});
+    panel->setParent(&dark);
+    dark.resize(400, 300);
+    dark.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark));
+    const auto palette = OxThemePalette::standardDark();
+    EXPECT_EQ(notice->messageView()->props().color, palette.foreground);
+    EXPECT_EQ(empty->titleView()->props().color, palette.foreground);
+    EXPECT_EQ(empty->messageView()->props().color, palette.textMuted);
+}
+
 } // namespace ux_notices_test
