@@ -161,8 +161,9 @@ void UxFormRow::arrange()
 
 bool UxFormRow::event(QEvent* event)
 {
-    // Made away from its window, it looks its theme up again once it is in it.
-    if (event->type() == QEvent::Polish) {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
         applyLook();
     }
     if (event->type() == ContextChangedEvent::eventType()) {
@@ -269,8 +270,9 @@ void UxInspectorRow::arrange()
 
 bool UxInspectorRow::event(QEvent* event)
 {
-    // Made away from its window, it looks its theme up again once it is in it.
-    if (event->type() == QEvent::Polish) {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
         applyLook();
     }
     if (event->type() == ContextChangedEvent::eventType()) {

@@ -241,8 +241,9 @@ void UxNoticeBar::paintEvent(QPaintEvent*)
 
 bool UxNoticeBar::event(QEvent* event)
 {
-    // Made away from its window, it looks its theme up again once it is in it.
-    if (event->type() == QEvent::Polish) {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
         applyLook();
     }
     if (event->type() == ContextChangedEvent::eventType()) {
@@ -378,8 +379,9 @@ void UxEmptyState::arrange()
 
 bool UxEmptyState::event(QEvent* event)
 {
-    // Made away from its window, it looks its theme up again once it is in it.
-    if (event->type() == QEvent::Polish) {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
         applyLook();
     }
     if (event->type() == ContextChangedEvent::eventType()) {

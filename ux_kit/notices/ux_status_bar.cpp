@@ -197,8 +197,9 @@ void UxStatusSegmentView::arrange()
 
 bool UxStatusSegmentView::event(QEvent* event)
 {
-    // Made away from its window, it looks its theme up again once it is in it.
-    if (event->type() == QEvent::Polish) {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
         applyLook();
     }
     if (event->type() == ContextChangedEvent::eventType()) {
