@@ -60,12 +60,17 @@
 #include "render/pictures/picture_decoder.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/fields/ux_inline_editable.h"
+#include "ux_kit/fields/ux_search_field.h"
+#include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/painters/ux_painters.h"
 #include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/skeleton/ux_skeleton.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -447,6 +452,8 @@ public:
         addPage(sideLayout, QStringLiteral("toasts"), toastsPage());
         addPage(sideLayout, QStringLiteral("popovers"), popoversPage());
         addPage(sideLayout, QStringLiteral("progress"), progressPage());
+        addPage(sideLayout, QStringLiteral("fields"), fieldsPage());
+        addPage(sideLayout, QStringLiteral("menus"), menusPage());
         addPage(sideLayout, QStringLiteral("rows"), bench::buildRowsPage(report));
         addPage(sideLayout, QStringLiteral("inspector"), bench::buildInspectorPage(report, [this](QWidget* context) {
                     m_toasts.show(context, UxToastKind::info, QStringLiteral("Shape deleted."),
@@ -1399,6 +1406,134 @@ private:
         auto* painters = new PainterTile(page);
         painters->setObjectName(QStringLiteral("painters"));
         column->addWidget(painters);
+        column->addStretch(1);
+        return page;
+    }
+
+    // Text fields: plain, with an error, disabled, three lines of notes; and
+    // three generated placeholder rows.
+    QWidget* fieldsPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-fields-body"));
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(16);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto field = [&](const QString& name, const QString& text, UxTextField::Props props) {
+            props.controller = new UxTextController(text, page);
+            // Line breaks print as a backslash and n, keeping one event a line.
+            auto line = [](QString t) { return t.replace(QLatin1Char('\n'), QStringLiteral("\\n")); };
+            props.onChanged = [name, line](const QString& t) { report(name, QStringLiteral("onChanged"), line(t)); };
+            props.onSubmitted = [name, line](const QString& t) {
+                report(name, QStringLiteral("onSubmitted"), line(t));
+            };
+            auto* f = new UxTextField(std::move(props), page);
+            f->setObjectName(name);
+            f->setMaximumWidth(420);
+            column->addWidget(f);
+            return f;
+        };
+        field(QStringLiteral("field-name"), QString(),
+              {.semanticLabel = QStringLiteral("Slide title"), .hint = QStringLiteral("Slide title")});
+        field(QStringLiteral("field-error"), QStringLiteral("250"),
+              {.semanticLabel = QStringLiteral("Repeat count"),
+               .errorText = QStringLiteral("Enter a whole number from 1 to 100.")});
+        field(QStringLiteral("field-disabled"), QStringLiteral("Locked by the master slide"),
+              {.semanticLabel = QStringLiteral("Layout"), .enabled = false});
+        field(QStringLiteral("field-notes"), QString(),
+              {.semanticLabel = QStringLiteral("Notes"), .hint = QStringLiteral("Speaker notes"), .maxLines = 3,
+               .minLines = 2});
+        auto* loading = new UxSkeleton({.rows = 3, .rowHeight = 32}, page);
+        loading->setObjectName(QStringLiteral("skeleton-rows"));
+        loading->setMaximumWidth(420);
+        column->addWidget(loading);
+        column->addStretch(1);
+        return page;
+    }
+
+    // Dropdowns (a chosen value, a mixed one, a disabled one), a search field, a
+    // dialog with a search field, and a name renamed in place.
+    QWidget* menusPage()
+    {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("page-menus-body"));
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(16);
+        column->setContentsMargins(24, 24, 24, 24);
+        const std::vector<UxDropdownItem> autofit{
+            {QStringLiteral("none"), QStringLiteral("Do not autofit")},
+            {QStringLiteral("shrink"), QStringLiteral("Shrink text on overflow")},
+            {QStringLiteral("fit"), QStringLiteral("Resize shape to fit text"), OxIcons::scale},
+        };
+        auto dropdown = [&](const QString& name, QVariant value, bool enabled) {
+            auto* d = new UxDropdown({.value = std::move(value), .items = autofit,
+                                      .placeholder = QStringLiteral("Mixed"),
+                                      .semanticLabel = QStringLiteral("Autofit")},
+                                     page);
+            d->setObjectName(name);
+            if (enabled) {
+                // The owner keeps the value and gives it back, as the application does.
+                auto props = d->dropdownProps();
+                props.onChanged = [name, d](const QVariant& v) {
+                    report(name, QStringLiteral("onChanged"), v.toString());
+                    auto next = d->dropdownProps();
+                    next.value = v;
+                    d->setDropdownProps(next);
+                };
+                d->setDropdownProps(props);
+            }
+            column->addWidget(d, 0, Qt::AlignLeft);
+        };
+        dropdown(QStringLiteral("dropdown-autofit"), QStringLiteral("shrink"), true);
+        dropdown(QStringLiteral("dropdown-mixed"), QVariant(), true);
+        dropdown(QStringLiteral("dropdown-disabled"), QStringLiteral("none"), false);
+
+        auto searchProps = [](const QString& name) {
+            return UxSearchField::Props{
+                .hint = QStringLiteral("Search shortcuts"),
+                .onChanged = [name](const QString& t) { report(name, QStringLiteral("onChanged"), t); },
+                .onSubmitted = [name](const QString& t) { report(name, QStringLiteral("onSubmitted"), t); }};
+        };
+        auto* search = new UxSearchField(searchProps(QStringLiteral("search")), page);
+        search->setObjectName(QStringLiteral("search"));
+        search->setMaximumWidth(420);
+        column->addWidget(search);
+
+        auto* open = new UxButton({.label = QStringLiteral("Search in a dialog…"), .kind = UxButtonKind::secondary},
+                                  page);
+        open->setObjectName(QStringLiteral("search-dialog"));
+        open->setButtonProps({.label = QStringLiteral("Search in a dialog…"),
+                              .onPressed = [this, searchProps] {
+                                  report(QStringLiteral("search-dialog"), QStringLiteral("onPressed"));
+                                  // Made in the window, so it is measured in the window's font
+                                  // before the dialog places it.
+                                  auto* inner = new UxSearchField(searchProps(QStringLiteral("dialog-search")), this);
+                                  inner->setObjectName(QStringLiteral("dialog-search"));
+                                  showUxDialog(this, QStringLiteral("Keyboard shortcuts"), {}, std::nullopt, inner)
+                                      .then(this, [](const RouteResult& r) {
+                                          report(QStringLiteral("search-dialog"), QStringLiteral("result"),
+                                                 r ? r->toString() : QStringLiteral("none"));
+                                      });
+                              },
+                              .kind = UxButtonKind::secondary});
+        column->addWidget(open, 0, Qt::AlignLeft);
+
+        auto* rename = new UxInlineEditable({.text = QStringLiteral("Title 1")}, page);
+        rename->setObjectName(QStringLiteral("rename"));
+        rename->setProps({.text = QStringLiteral("Title 1"),
+                          .onSubmitted =
+                              [rename](const QString& t) {
+                                  report(QStringLiteral("rename"), QStringLiteral("onSubmitted"), t);
+                                  auto next = rename->props();
+                                  next.text = t;
+                                  rename->setProps(next);
+                              },
+                          .onTap = [] { report(QStringLiteral("rename"), QStringLiteral("onTap")); },
+                          .semanticLabel = QStringLiteral("Object name")});
+        rename->display()->setObjectName(QStringLiteral("rename-name"));
+        rename->field()->setObjectName(QStringLiteral("rename-field"));
+        rename->setMaximumWidth(240);
+        column->addWidget(rename, 0, Qt::AlignLeft);
         column->addStretch(1);
         return page;
     }
