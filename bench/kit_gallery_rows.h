@@ -8,6 +8,8 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/progress/ox_progress.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/forms/ux_list_row.h"
@@ -16,6 +18,7 @@
 #include "ux_kit/notices/ux_status_bar.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -228,9 +231,9 @@ inline QWidget* buildRowsPage(const GalleryReport& report)
     return page;
 }
 
-// An object inspector beside an empty slide: a notice, sections of rows (one
-// still loading behind a skeleton), a layer list and a delete button whose toast
-// offers Undo. `showUndoToast` shows that toast and reports its Undo.
+// An object inspector beside an empty slide: a notice, sections of rows with text
+// fields, radios, a check box and a dropdown (one section still loading behind a
+// skeleton), a layer list and a delete button whose toast offers Undo. `showUndoToast` shows that toast and reports its Undo.
 inline QWidget* buildInspectorPage(const GalleryReport& report, const std::function<void(QWidget*)>& showUndoToast)
 {
     using namespace pellavo::ox;
@@ -243,13 +246,22 @@ inline QWidget* buildInspectorPage(const GalleryReport& report, const std::funct
     auto* slide = new QWidget(page);
     slide->setObjectName(QStringLiteral("inspector-slide"));
     outer->addWidget(slide, 1);
-    auto* panel = new QWidget(page);
+    // The panel scrolls when its sections are taller than the window.
+    auto* scroller = new QScrollArea(page);
+    scroller->setObjectName(QStringLiteral("inspector-scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFixedWidth(336);
+    auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("inspector-panel"));
-    panel->setFixedWidth(320);
+    panel->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 16, 0);
     column->setSpacing(0);
-    outer->addWidget(panel);
+    scroller->setWidget(panel);
+    scroller->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroller);
 
     auto* notice = new UxNoticeBar(
         {.message = QStringLiteral("This shape came from another program; some effects are kept but not shown."),
@@ -286,8 +298,28 @@ inline QWidget* buildInspectorPage(const GalleryReport& report, const std::funct
         return section;
     };
 
+    // Text fields report what is typed and what is submitted.
+    auto field = [&](const QString& name, const QString& text, const QString& label) {
+        auto* f = new UxTextField({.controller = new UxTextController(text, panel),
+                                   .semanticLabel = label,
+                                   .onChanged = [report, name](const QString& t) {
+                                       report(name, QStringLiteral("onChanged"), t);
+                                   },
+                                   .onSubmitted = [report, name](const QString& t) {
+                                       report(name, QStringLiteral("onSubmitted"), t);
+                                   }});
+        f->setObjectName(name);
+        return f;
+    };
+    auto* name = new UxFormRow({.label = QStringLiteral("Name"), .labelWidth = 72},
+                               field(QStringLiteral("inspector-name"), QStringLiteral("Rounded rectangle 3"),
+                                     QStringLiteral("Name")));
     foldable(QStringLiteral("inspector-position"), QStringLiteral("Position and size"),
-             {new UxInspectorRow({.label = QStringLiteral("Align")},
+             {name,
+              new UxInspectorRow({.label = QStringLiteral("Position")},
+                                 {field(QStringLiteral("inspector-x"), QStringLiteral("2.5 cm"), QStringLiteral("X")),
+                                  field(QStringLiteral("inspector-y"), QStringLiteral("4 cm"), QStringLiteral("Y"))}),
+              new UxInspectorRow({.label = QStringLiteral("Align")},
                                  {button(QStringLiteral("inspector-align-left"), QStringLiteral("Left")),
                                   button(QStringLiteral("inspector-align-centre"), QStringLiteral("Centre"))}),
               new UxInspectorRow({.label = QStringLiteral("Flip")},
@@ -325,8 +357,27 @@ inline QWidget* buildInspectorPage(const GalleryReport& report, const std::funct
         radio->setRadioProps(props);
     }
     fillChildren.push_back(lock);
-    foldable(QStringLiteral("inspector-fill"), QStringLiteral("Fill"), std::move(fillChildren),
-             {button(QStringLiteral("inspector-fill-reset"), QStringLiteral("Reset"))});
+    // A dropdown the owner holds: the chosen value comes back to it.
+    auto* dash = new UxDropdown({.value = QStringLiteral("solid"),
+                                 .items = {{QStringLiteral("solid"), QStringLiteral("Solid line")},
+                                           {QStringLiteral("dash"), QStringLiteral("Dashed line")},
+                                           {QStringLiteral("dot"), QStringLiteral("Dotted line")}},
+                                 .semanticLabel = QStringLiteral("Line style")});
+    dash->setObjectName(QStringLiteral("inspector-line"));
+    auto dashProps = dash->dropdownProps();
+    dashProps.onChanged = [dash, report](const QVariant& v) {
+        report(QStringLiteral("inspector-line"), QStringLiteral("onChanged"), v.toString());
+        auto next = dash->dropdownProps();
+        next.value = v;
+        dash->setDropdownProps(next);
+    };
+    dash->setDropdownProps(dashProps);
+    fillChildren.push_back(new UxInspectorRow({.label = QStringLiteral("Line")}, {dash}));
+    auto* reset = new UxIconButton({.icon = OxIcons::reset, .tooltip = QStringLiteral("Reset fill"), .onPressed = [report] {
+                                        report(QStringLiteral("inspector-fill-reset"), QStringLiteral("onPressed"), QString());
+                                    }});
+    reset->setObjectName(QStringLiteral("inspector-fill-reset"));
+    foldable(QStringLiteral("inspector-fill"), QStringLiteral("Fill"), std::move(fillChildren), {reset});
 
     // Effects still loading: one shimmer over all its bones.
     auto* skeleton = new OxSkeleton(QStringLiteral("Loading effects"));

@@ -161,6 +161,11 @@ void UxFormRow::arrange()
 
 bool UxFormRow::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;
@@ -265,6 +270,11 @@ void UxInspectorRow::arrange()
 
 bool UxInspectorRow::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

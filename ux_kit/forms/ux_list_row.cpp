@@ -209,6 +209,11 @@ void UxListRow::paintRow(QPainter& p, UxStates s)
 
 bool UxListRow::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         retarget(false);

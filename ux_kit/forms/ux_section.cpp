@@ -246,6 +246,11 @@ void UxSectionHeader::arrange()
 
 bool UxSectionHeader::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;
@@ -285,6 +290,7 @@ UxInspectorSection::UxInspectorSection(Props props, std::vector<QWidget*> childr
     m_header = new UxSectionHeader({m_props.title, m_props.collapsed, m_props.onToggle}, trailing, this);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("UxInspectorSection content"));
+    m_content->installEventFilter(this);
     for (auto* c : m_children) {
         c->setParent(m_content);
         c->show();
@@ -386,6 +392,15 @@ void UxInspectorSection::arrange()
         c->setGeometry(kContentLeft, y, inner, h);
         y += h + kChildGap;
     }
+}
+
+bool UxInspectorSection::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        arrange();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UxInspectorSection::paintEvent(QPaintEvent*)

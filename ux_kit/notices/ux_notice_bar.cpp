@@ -241,6 +241,11 @@ void UxNoticeBar::paintEvent(QPaintEvent*)
 
 bool UxNoticeBar::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;
@@ -374,6 +379,11 @@ void UxEmptyState::arrange()
 
 bool UxEmptyState::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

@@ -197,6 +197,11 @@ void UxStatusSegmentView::arrange()
 
 bool UxStatusSegmentView::event(QEvent* event)
 {
+    // Made away from its window (and maybe shown there), it looks its theme up
+    // again each time it comes into view.
+    if (event->type() == QEvent::Show) {
+        applyLook();
+    }
     if (event->type() == ContextChangedEvent::eventType()) {
         applyLook();
         return true;

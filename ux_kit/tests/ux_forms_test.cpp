@@ -81,14 +81,20 @@ protected:
     QWidget window;
 };
 
-// A control with a fixed wish for its width.
+// A control with a fixed wish for its width; its height may change later.
 class Wide : public QWidget {
 public:
     Wide(int width, QSizePolicy::Policy policy) : m_width(width) { setSizePolicy(policy, QSizePolicy::Fixed); }
-    QSize sizeHint() const override { return {m_width, 24}; }
+    QSize sizeHint() const override { return {m_width, m_height}; }
+    void setHintHeight(int h)
+    {
+        m_height = h;
+        updateGeometry();
+    }
 
 private:
     int m_width;
+    int m_height = 24;
 };
 
 TEST_F(Forms, CheckboxReportsTheNegationWithMixedCountingAsUnchecked)
@@ -392,6 +398,25 @@ TEST_F(Forms, ToggledSectionEasesItsHeightAndTurnsItsChevron)
     settle();
     EXPECT_EQ(section->heightForWidth(300), open);
     EXPECT_DOUBLE_EQ(toggle->chevronTurn(), 0);
+}
+
+TEST_F(Forms, SectionFollowsAChildThatGrows)
+{
+    auto* first = new Wide(100, QSizePolicy::Preferred);
+    auto* second = new Wide(100, QSizePolicy::Preferred);
+    auto* holder = place(new QWidget, QRect(0, 0, 300, 400));
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* section = new UxInspectorSection({.title = QStringLiteral("Grows")}, {first, second});
+    column->addWidget(section);
+    column->addStretch(1);
+    settle();
+    EXPECT_EQ(second->y(), 2 + 24 + 4);
+    first->setHintHeight(40);
+    settle();
+    EXPECT_EQ(first->height(), 40);
+    EXPECT_EQ(second->y(), 2 + 40 + 4);
+    EXPECT_EQ(section->height(), 4 + 28 + 2 + 40 + 4 + 24 + 4 + 4);
 }
 
 TEST_F(Forms, SectionWithoutChildrenShowsOnlyItsHeaderWhateverItsState)

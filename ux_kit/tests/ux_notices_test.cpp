@@ -6,6 +6,8 @@
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/forms/ux_section.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/notices/ux_status_bar.h"
 
@@ -201,6 +203,29 @@ TEST_F(Notices, StatusSeparatorsOnlyBetweenSegmentsOfOneGroup)
     const QImage image = grab(bar);
     EXPECT_EQ(image.pixelColor(400, 0).rgb(), palette.divider.toQColor().rgb());
     EXPECT_EQ(image.pixelColor(2, 12).rgb(), palette.surface.toQColor().rgb());
+}
+
+TEST_F(Notices, ControlsBuiltAwayFromTheirWindowTakeItsThemeWhenShown)
+{
+    // A panel assembled before it is put into a dark window, as pages and dialogs are.
+    auto* panel = new QWidget;
+    auto* notice = new UxNoticeBar({.message = QStringLiteral("Kept but not shown."), .icon = OxIcons::info}, panel);
+    auto* empty = new UxEmptyState({.title = QStringLiteral("Nothing here"), .message = QStringLiteral("Add one.")}, {},
+                                   panel);
+    // A section shows its rows as it is made, long before the panel has a window.
+    auto* row = new UxInspectorRow({.label = QStringLiteral("Align")}, {new QWidget});
+    new UxInspectorSection({.title = QStringLiteral("Position")}, {row}, {}, panel);
+    QWidget dark;
+    setContextValue(&dark, OxThemeData{OxBrightness::dark, OxThemePalette::standardDark()});
+    panel->setParent(&dark);
+    dark.resize(400, 300);
+    dark.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark));
+    const auto palette = OxThemePalette::standardDark();
+    EXPECT_EQ(notice->messageView()->props().color, palette.foreground);
+    EXPECT_EQ(empty->titleView()->props().color, palette.foreground);
+    EXPECT_EQ(empty->messageView()->props().color, palette.textMuted);
+    EXPECT_EQ(row->labelView()->props().color, palette.textMuted);
 }
 
 } // namespace ux_notices_test
