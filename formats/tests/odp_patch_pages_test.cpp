@@ -289,9 +289,10 @@ void pagesExpectShared(const OdpAnchors& from, const OdpAnchors& saved, const mo
                 continue;
             const bool untouched = !touched.count(slide->id());
             EXPECT_EQ(saved.elements.sharesEntry(from.elements, object->id()), untouched) << object->id().toStdString();
-            if (from.paragraphs.contains(object->id()))
+            if (from.paragraphs.contains(object->id())) {
                 EXPECT_EQ(saved.paragraphs.sharesEntry(from.paragraphs, object->id()), untouched)
                     << object->id().toStdString();
+            }
             ++(untouched ? shared : carried);
         }
     EXPECT_GT(shared, carried);

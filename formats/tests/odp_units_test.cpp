@@ -35,8 +35,9 @@ TEST(OdfUnits, LengthsConvertByUnit)
         const QString text = QString::fromUtf8(c.text);
         const std::optional<double> got = OdfUnits::lengthEmu(QStringView(text));
         ASSERT_EQ(got.has_value(), c.emu.has_value()) << c.text;
-        if (c.emu)
+        if (c.emu) {
             EXPECT_NEAR(*got, *c.emu, 1e-6) << c.text;
+        }
     }
     EXPECT_EQ(OdfUnits::lengthEmu(std::nullopt), std::nullopt);
 }
@@ -71,8 +72,9 @@ TEST(OdfUnits, PercentagesAreFractionsAndNotClamped)
         const QString text = QString::fromUtf8(c.text);
         const std::optional<double> got = OdfUnits::percent(QStringView(text));
         ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
-        if (c.value)
+        if (c.value) {
             EXPECT_DOUBLE_EQ(*got, *c.value) << c.text;
+        }
     }
 }
 

@@ -308,7 +308,7 @@ TEST(PptxGenerator, LossesComeInDeckOrder)
                 {.children = QStringList{QStringLiteral("o3"), QStringLiteral("o4")},
                  .timeline = makeRef<AnimationTimeline>(AnimationTimeline{
                      {real::effect(QStringLiteral("e3"), QStringLiteral("o4"), 5)}, {}}),
-                 .transition = DeckTransition{QStringLiteral("file")}});
+                 .transition = DeckTransition{QStringLiteral("file"), std::nullopt, 750, true, std::nullopt, {}}});
     }
     const auto generated = generate(d.presentation()); // no bytes for "img"
     // The normaliser's losses in deck order (among them the effect on the

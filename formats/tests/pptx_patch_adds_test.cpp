@@ -662,8 +662,9 @@ TEST(PptxPatchAdds, AnEntryOfTheSameNameIsReusedOnlyForTheSameBytes)
         EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/image1.png")), png);
         const bool added = c.entry.endsWith(QStringLiteral("image2.png"));
         EXPECT_EQ(saver.package->contains(QStringLiteral("ppt/media/image2.png")), added);
-        if (added)
+        if (added) {
             EXPECT_EQ(saver.package->readBytes(QStringLiteral("ppt/media/image2.png")), c.itemBytes);
+        }
     }
 }
 

@@ -495,8 +495,9 @@ TEST(PptxPatchSlides, NotesAreEditedInTheirOwnPart)
         EXPECT_TRUE(xml.startsWith(textOf(opened.package, notes).left(xml.indexOf(QStringLiteral("<p:txBody>")))));
         const model::Ref<model::TextBody>& reread = saved.reread.presentation.slides().at(0)->notes();
         EXPECT_EQ(reread ? reread->plainText() : QString(), c.expectedText);
-        if (c.expectedText.isEmpty())
-            EXPECT_TRUE(xml.contains(QStringLiteral("<a:p"))) << qPrintable(xml); // the notes slide keeps a paragraph
+        if (c.expectedText.isEmpty()) { // the notes slide keeps a paragraph
+            EXPECT_TRUE(xml.contains(QStringLiteral("<a:p"))) << qPrintable(xml);
+        }
     }
 }
 
