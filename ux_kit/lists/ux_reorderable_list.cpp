@@ -458,6 +458,8 @@ void UxReorderableList::startDrag(int index, double y)
     m_focused = index;
     m_lastTapIndex.reset();
     setFocus(Qt::MouseFocusReason);
+    // The pressed row may scroll away and be reused: the viewport takes the pointer.
+    viewport()->grabMouse();
     if (!m_keyFilter) {
         qApp->installEventFilter(this);
         m_keyFilter = true;
@@ -522,6 +524,9 @@ void UxReorderableList::drop()
 void UxReorderableList::endDrag()
 {
     m_pressIndex.reset();
+    if (QWidget::mouseGrabber() == viewport()) {
+        viewport()->releaseMouse();
+    }
     if (m_keyFilter) {
         qApp->removeEventFilter(this);
         m_keyFilter = false;
@@ -535,6 +540,21 @@ void UxReorderableList::endDrag()
         delete m_copyContent;
         layoutRows();
     }
+}
+
+bool UxReorderableList::viewportEvent(QEvent* event)
+{
+    if (m_dragging && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pointerY = viewport()->mapFromGlobal(mouse->globalPosition()).y();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            drop();
+        } else {
+            placeOverlays();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool UxReorderableList::eventFilter(QObject* watched, QEvent* event)
