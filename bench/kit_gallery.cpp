@@ -4,6 +4,7 @@
 //   kit_gallery [--page NAME] [--theme light|dark|high-contrast] [--variant NAME]
 //               [--font FAMILY] [--locale TAG] [--reduce-motion] [--size WxH]
 //               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE]
+//               [--rows N] [--fail-save]
 //   kit_gallery --palette VARIANT light|dark
 //
 // Without --theme the desktop's colour scheme decides. --prefs reads a JSON object
@@ -31,6 +32,7 @@
 // of that page opens a dialog 400 px wide that shows the language's longest title
 // and its longest texts, for checking that they wrap and fit. A live region that
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
+#include "bench/kit_gallery_grids.h"
 #include "bench/kit_gallery_tiles.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -413,6 +415,8 @@ struct Settings {
     OxFontFamily font = OxFontFamily::notoSans;
     QString locale = QStringLiteral("en");
     bool reduceMotion = false;
+    int tableRows = 1000;   // --rows
+    bool failSave = false;  // --fail-save
 };
 
 class Gallery : public Surface {
@@ -443,6 +447,10 @@ public:
         addPage(sideLayout, QStringLiteral("toasts"), toastsPage());
         addPage(sideLayout, QStringLiteral("popovers"), popoversPage());
         addPage(sideLayout, QStringLiteral("progress"), progressPage());
+        addPage(sideLayout, QStringLiteral("table"), bench::galleryTablePage(settings.tableRows, report));
+        addPage(sideLayout, QStringLiteral("lists"), bench::galleryListsPage(report));
+        addPage(sideLayout, QStringLiteral("settings"), bench::gallerySettingsPage(settings.failSave, report, &m_toasts));
+        addPage(sideLayout, QStringLiteral("drop"), bench::galleryDropPage(report));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -1358,6 +1366,7 @@ private:
                                   page);
         step->setObjectName(QStringLiteral("progress-step"));
         column->addWidget(step, 0, Qt::AlignLeft);
+        column->addWidget(bench::galleryProgressStarter(page, report));
 
         auto* skeleton = new OxSkeleton(QStringLiteral("Loading slides"), page);
         skeleton->setObjectName(QStringLiteral("skeleton"));
@@ -1714,6 +1723,10 @@ int main(int argc, char** argv)
             doDump = true;
         } else if (a == QLatin1String("--script")) {
             script = next();
+        } else if (a == QLatin1String("--rows")) {
+            settings.tableRows = std::max(0, next().toInt());
+        } else if (a == QLatin1String("--fail-save")) {
+            settings.failSave = true;
         } else if (a == QLatin1String("--palette")) {
             next();  // answered before the application starts
             next();

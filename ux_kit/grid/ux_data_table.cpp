@@ -1007,7 +1007,48 @@ bool UxDataTable::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Leave) {
         setHoveredRow(std::nullopt);
     }
+    if (event->type() == QEvent::Paint) {
+        paintGrid();
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void UxDataTable::paintGrid()
+{
+    // Behind the cells: the surface, and a line at the trailing edge of every row
+    // and column (the cells leave their last pixel free for it).
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(this, false);
+    QPainter p(viewport());
+    const QSize vp = viewport()->size();
+    p.fillRect(QRect(QPoint(0, 0), vp), palette.surface.toQColor());
+    const QColor line = palette.configTileDivider.toQColor();
+    const double v = verticalScrollBar()->value();
+    const double h = horizontalScrollBar()->value();
+    const double rh = m_props.rowHeight;
+    p.fillRect(QRectF(0, kHeaderHeight - 1, vp.width(), 1), line);
+    if (rh > 0 && m_props.rowCount > 0) {
+        const int first = std::max(0, static_cast<int>(std::floor(v / rh)));
+        const int last = std::min(m_props.rowCount - 1, static_cast<int>(std::ceil((v + vp.height()) / rh)));
+        const double bottom = kHeaderHeight + m_props.rowCount * rh - v;
+        for (int r = first; r <= last; ++r) {
+            const double y = kHeaderHeight + (r + 1) * rh - v - 1;
+            if (y >= kHeaderHeight - 1) {
+                p.fillRect(QRectF(0, std::round(y), vp.width(), 1), line);
+            }
+        }
+        const double wp = pinnedWidth();
+        const int pinned = pinnedCount();
+        const double columnsBottom = std::min<double>(vp.height(), bottom);
+        for (int c = 0; c < static_cast<int>(m_props.columns.size()); ++c) {
+            const double x = c < pinned ? columnLeft(c) + effectiveWidth(c) - 1
+                                        : wp + columnLeft(c) + effectiveWidth(c) - h - 1;
+            if ((c >= pinned && x < wp) || x >= vp.width()) {
+                continue;
+            }
+            p.fillRect(QRectF(std::round(x), 0, 1, columnsBottom), line);
+        }
+    }
 }
 
 void UxDataTable::leaveEvent(QEvent* event)

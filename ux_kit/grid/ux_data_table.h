@@ -176,6 +176,7 @@ private:
     [[nodiscard]] std::optional<UxCellPosition> nextCell(UxCellPosition from) const;
     [[nodiscard]] std::optional<UxCellPosition> previousCell(UxCellPosition from) const;
     void focusChanged();
+    void paintGrid();
 
     friend class UxDataTableController;
     friend class UxDataCellTextEditor;

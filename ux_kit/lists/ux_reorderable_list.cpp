@@ -408,7 +408,7 @@ void UxReorderableList::rowMoved(UxReorderableRow* row, QMouseEvent* event)
         return;
     }
     // The vertical drag starts once the pointer has moved more than a pixel up or down.
-    if (m_pressIndex && (event->buttons() & Qt::LeftButton) && std::abs(event->globalPosition().y() - m_pressAt.y()) > 1
+    if (m_pressIndex && std::abs(event->globalPosition().y() - m_pressAt.y()) > 1
         && m_pressId == ox::KitInput::instance().pressCount()) {
         const int index = *m_pressIndex;
         m_pressIndex.reset();
