@@ -1,6 +1,7 @@
 #include "ux_kit/grid/ux_data_table.h"
 
 #include "ox_kit/base/after_frame.h"
+#include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_input.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -120,6 +121,12 @@ void UxDataTableController::clampTo(int rowCount, int columnCount)
 
 // ---- cells, header and handles ----
 
+struct UxDataTable::Look {
+    ox::OxThemePalette palette;
+    UxTextStyle body;
+    UxTextStyle header;
+};
+
 namespace {
 
 ox::OxColor selectedBorderColor(const ox::OxThemePalette& palette, bool focused)
@@ -137,7 +144,22 @@ void paintText(QPainter& p, const QRectF& box, const QString& text, const UxText
     p.setPen(style.color.toQColor());
     const QFontMetricsF fm(style.font);
     if (maxLines <= 1) {
-        p.drawText(box, int(align), fm.elidedText(text, Qt::ElideRight, box.width()));
+        // Shaped once: a text that fits is drawn from its own layout.
+        QTextLayout line(text, style.font, p.device());
+        line.beginLayout();
+        QTextLine only = line.createLine();
+        only.setLineWidth(1e6);
+        line.endLayout();
+        const double width = only.naturalTextWidth();
+        if (width > box.width()) {
+            p.drawText(box, int(align), fm.elidedText(text, Qt::ElideRight, box.width()));
+            return;
+        }
+        const double x = (align & Qt::AlignRight) ? box.right() - width
+                         : (align & Qt::AlignHCenter) ? box.center().x() - width / 2
+                                                      : box.left();
+        const double y = box.top() + (box.height() - only.height()) / 2;
+        line.draw(&p, QPointF(x, y));
         return;
     }
     QTextLayout layout(text, style.font);
@@ -182,22 +204,27 @@ public:
         if (content) {
             content->setGeometry(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
         }
+        for (QObject* child : children()) {
+            if (auto* frame = qobject_cast<QWidget*>(child); frame && frame != content) {
+                frame->setGeometry(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
+            }
+        }
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ox::OxThemePalette palette = ox::OxThemePalette::of(this, false);
+        const auto& look = m_table->look();
         QPainter p(this);
         const QRectF area(0, 0, width() - 1, height() - 1);
         if (pinned) {
-            p.fillRect(area, palette.surface.toQColor());
+            p.fillRect(area, look.palette.surface.toQColor());
         }
         if (state.rowHovered) {
-            p.fillRect(area, ox::OxThemePalette::hoverOverlay(palette).toQColor());
+            p.fillRect(area, ox::OxThemePalette::hoverOverlay(look.palette).toQColor());
         }
         if (!content && !text.isEmpty()) {
-            paintText(p, area.adjusted(8, 0, -8, 0), text, UxTextStyles::body(this), alignment, 1);
+            paintText(p, area.adjusted(8, 0, -8, 0), text, look.body, alignment, 1);
         }
     }
     void resizeEvent(QResizeEvent*) override { placeContent(); }
@@ -213,19 +240,22 @@ private:
 // The selected cell's border lies in front of its content, an editor included.
 class SelectionFrame : public QWidget {
 public:
-    using QWidget::QWidget;
+    SelectionFrame(const UxDataTable* table, QWidget* parent) : QWidget(parent), m_table(table) {}
     bool focused = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ox::OxThemePalette palette = ox::OxThemePalette::of(this, false);
+        const ox::OxThemePalette& palette = m_table->look().palette;
         QPainter p(this);
         const UxBorder border = uxBorderAll(selectedBorderColor(palette, focused), 2);
         p.setPen(QPen(border.color.toQColor(), border.width));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(1, 1, width() - 3, height() - 3));
     }
+
+private:
+    const UxDataTable* m_table;
 };
 
 class ResizeHandle : public QWidget {
@@ -301,13 +331,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const ox::OxThemePalette palette = ox::OxThemePalette::of(this, false);
+        const auto& look = m_table->look();
         QPainter p(this);
         const QRectF area(0, 0, width() - 1, height() - 1);
-        p.fillRect(area, palette.surface.toQColor());
-        UxTextStyle style = UxTextStyles::label(this);
-        style.color = palette.textMuted;
-        paintText(p, area.adjusted(8, 0, -8, 0), title, style, Qt::AlignLeft | Qt::AlignVCenter, 2);
+        p.fillRect(area, look.palette.surface.toQColor());
+        paintText(p, area.adjusted(8, 0, -8, 0), title, look.header, Qt::AlignLeft | Qt::AlignVCenter, 2);
     }
     void resizeEvent(QResizeEvent*) override
     {
@@ -334,13 +362,14 @@ bool hasSecondary(Qt::KeyboardModifiers m)
 
 struct UxDataTable::Cell {
     DataCellWidget* widget = nullptr;
-    SelectionFrame* frame = nullptr;
 };
 
 // ---- table ----
 
-UxDataTable::UxDataTable(Props props, QWidget* parent) : QAbstractScrollArea(parent), m_props(std::move(props))
+UxDataTable::UxDataTable(Props props, QWidget* parent)
+    : QAbstractScrollArea(parent), m_props(std::move(props)), m_look(std::make_unique<Look>())
 {
+    refreshLook();
     setObjectName(QStringLiteral("UxDataTable"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -351,6 +380,10 @@ UxDataTable::UxDataTable(Props props, QWidget* parent) : QAbstractScrollArea(par
         region = new QWidget(viewport());
         region->setFocusPolicy(Qt::NoFocus);
     }
+    m_frame = new SelectionFrame(this, m_regions[3]);
+    m_frame->setObjectName(QStringLiteral("UxDataTable seleção"));
+    m_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_frame->hide();
     UxScrollbar::attach(this);
     (void)ox::KitInput::instance();
     connect(qApp, &QApplication::focusChanged, this, [this] { focusChanged(); });
@@ -366,6 +399,14 @@ UxDataTable::~UxDataTable()
         ox::KitClock::shared().cancel(m_lastClickTimer);
     }
     detach();
+}
+
+void UxDataTable::refreshLook()
+{
+    m_look->palette = ox::OxThemePalette::of(this);
+    m_look->body = UxTextStyles::body(this);
+    m_look->header = UxTextStyles::label(this);
+    m_look->header.color = m_look->palette.textMuted;
 }
 
 void UxDataTable::attach(UxDataTableController* controller)
@@ -685,27 +726,51 @@ void UxDataTable::layoutCells()
         QWidget* region = m_regions[pinned ? 2 : 3];
         if (cell.widget->parentWidget() != region) {
             cell.widget->setParent(region);
-            cell.frame->setParent(region);
         }
         cell.widget->pinned = pinned;
         const double x = pinned ? columnLeft(pos.column) : columnLeft(pos.column) - h;
         const QRect r = QRectF(x, pos.row * m_props.rowHeight - v, effectiveWidth(pos.column), m_props.rowHeight)
                             .toAlignedRect();
         cell.widget->setGeometry(r);
-        cell.frame->setGeometry(r.adjusted(0, 0, -1, -1));
     };
+    // A spare cell already standing where a new one goes is taken first: paging by
+    // whole rows then moves no widget at all.
+    const auto targetOf = [&](UxCellPosition pos) {
+        const bool pinned = pos.column < pinnedCount();
+        const double x = pinned ? columnLeft(pos.column) : columnLeft(pos.column) - h;
+        return std::make_pair(pinned, QRectF(x, pos.row * m_props.rowHeight - v, effectiveWidth(pos.column),
+                                             m_props.rowHeight)
+                                          .toAlignedRect());
+    };
+    std::multimap<std::tuple<bool, int, int, int, int>, size_t> spareAt;
+    for (size_t i = 0; i < m_spare.size(); ++i) {
+        const QWidget* w = m_spare[i]->widget;
+        const QRect g = w->geometry();
+        spareAt.emplace(std::make_tuple(w->parentWidget() == m_regions[2], g.x(), g.y(), g.width(), g.height()), i);
+    }
+    std::vector<bool> taken(m_spare.size(), false);
     for (const UxCellPosition& pos : wanted) {
         auto it = m_cells.find(pos);
         if (it == m_cells.end()) {
             std::unique_ptr<Cell> cell;
-            if (!m_spare.empty()) {
-                cell = std::move(m_spare.back());
-                m_spare.pop_back();
+            const auto [pinned, target] = targetOf(pos);
+            const auto match = spareAt.find(std::make_tuple(pinned, target.x(), target.y(), target.width(), target.height()));
+            if (match != spareAt.end()) {
+                cell = std::move(m_spare[match->second]);
+                taken[match->second] = true;
+                spareAt.erase(match);
             } else {
+                for (size_t i = m_spare.size(); i-- > 0;) {
+                    if (!taken[i]) {
+                        cell = std::move(m_spare[i]);
+                        taken[i] = true;
+                        break;
+                    }
+                }
+            }
+            if (!cell) {
                 cell = std::make_unique<Cell>();
                 cell->widget = new DataCellWidget(this, m_regions[3]);
-                cell->frame = new SelectionFrame(m_regions[3]);
-                cell->frame->setAttribute(Qt::WA_TransparentForMouseEvents);
             }
             auto* w = cell->widget;
             w->position = pos;
@@ -718,6 +783,7 @@ void UxDataTable::layoutCells()
             place(pos, *it->second);
         }
     }
+    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(), [](const auto& c) { return !c; }), m_spare.end());
     if (editing) {
         if (auto it = m_cells.find(*editing); it != m_cells.end()) {
             place(*editing, *it->second);  // followed even out of view
@@ -726,7 +792,6 @@ void UxDataTable::layoutCells()
     for (auto& spare : m_spare) {
         if (spare->widget->isVisible()) {
             spare->widget->hide();
-            spare->frame->hide();
         }
     }
     viewport()->update();
@@ -738,10 +803,7 @@ void UxDataTable::buildCell(Cell& cell, UxDataCellState state)
     if (w->content && w->state.editing && state.editing) {
         // An open editor stays what it is: its text and focus are the user's.
         w->state = state;
-        cell.frame->focused = m_focused;
-        cell.frame->setVisible(state.selected);
-        cell.frame->raise();
-        cell.frame->update();
+        frameCell(w, state.selected);
         return;
     }
     w->state = state;
@@ -770,12 +832,7 @@ void UxDataTable::buildCell(Cell& cell, UxDataCellState state)
         w->placeContent();
         content.widget->show();
     }
-    cell.frame->focused = m_focused;
-    cell.frame->setVisible(state.selected);
-    if (state.selected) {
-        cell.frame->raise();
-        cell.frame->update();
-    }
+    frameCell(w, state.selected);
     w->update();
 }
 
@@ -793,7 +850,27 @@ void UxDataTable::discard(Cell& cell)
         old->deleteLater();
         cell.widget->content = nullptr;
     }
-    cell.frame->hide();
+    frameCell(cell.widget, false);
+}
+
+void UxDataTable::frameCell(QWidget* cell, bool selected)
+{
+    // One frame for the table: it rides on the selected cell, above its content.
+    auto* frame = static_cast<SelectionFrame*>(m_frame);
+    if (!selected) {
+        if (frame->parentWidget() == cell) {
+            frame->hide();
+        }
+        return;
+    }
+    if (frame->parentWidget() != cell) {
+        frame->setParent(cell);
+    }
+    frame->focused = m_focused;
+    frame->setGeometry(0, 0, std::max(0, cell->width() - 1), std::max(0, cell->height() - 1));
+    frame->show();
+    frame->raise();
+    frame->update();
 }
 
 void UxDataTable::refreshStates(bool focusChanged)
@@ -803,8 +880,7 @@ void UxDataTable::refreshStates(bool focusChanged)
         if (!(state == cell->widget->state)) {
             buildCell(*cell, state);
         } else if (focusChanged && state.selected) {
-            cell->frame->focused = m_focused;
-            cell->frame->update();
+            frameCell(cell->widget, true);
         }
     }
 }
@@ -822,7 +898,11 @@ void UxDataTable::controllerChanged()
         setAccessibleDescription(selected->toString());
     }
     refreshStates(false);
-    layoutCells();  // an edit may have begun or ended out of view
+    const std::optional<UxCellPosition> editing = m_controller ? m_controller->editing() : std::nullopt;
+    if (editing != m_laidOutEditing) {
+        m_laidOutEditing = editing;
+        layoutCells();  // an edit began or ended, perhaps out of view
+    }
 }
 
 void UxDataTable::focusChanged()
@@ -1018,7 +1098,7 @@ void UxDataTable::paintGrid()
 {
     // Behind the cells: the surface, and a line at the trailing edge of every row
     // and column (the cells leave their last pixel free for it).
-    const ox::OxThemePalette palette = ox::OxThemePalette::of(this, false);
+    const ox::OxThemePalette& palette = m_look->palette;
     QPainter p(viewport());
     const QSize vp = viewport()->size();
     p.fillRect(QRect(QPoint(0, 0), vp), palette.surface.toQColor());
@@ -1222,6 +1302,18 @@ bool UxDataTable::handleKey(QKeyEvent* event)
 
 bool UxDataTable::event(QEvent* event)
 {
+    if (event->type() == ox::ContextChangedEvent::eventType()) {
+        refreshLook();
+        for (auto* header : m_headerCells) {
+            header->update();
+        }
+        for (auto& [pos, cell] : m_cells) {
+            cell->widget->update();
+        }
+        m_frame->update();
+        viewport()->update();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && QApplication::focusWidget() == this) {

@@ -159,6 +159,8 @@ protected:
 
 private:
     struct Cell;
+    struct Look;
+    void refreshLook();
     void attach(UxDataTableController* controller);
     void detach();
     void controllerChanged();
@@ -177,6 +179,7 @@ private:
     [[nodiscard]] std::optional<UxCellPosition> previousCell(UxCellPosition from) const;
     void focusChanged();
     void paintGrid();
+    void frameCell(QWidget* cell, bool selected);
 
     friend class UxDataTableController;
     friend class UxDataCellTextEditor;
@@ -208,6 +211,13 @@ private:
     std::vector<QWidget*> m_headerCells;
     std::map<UxCellPosition, std::unique_ptr<Cell>> m_cells;
     std::vector<std::unique_ptr<Cell>> m_spare;
+    // The palette and cell text style, read once per theme rather than per cell.
+    std::unique_ptr<Look> m_look;
+    QWidget* m_frame = nullptr;
+    std::optional<UxCellPosition> m_laidOutEditing;
+
+public:
+    [[nodiscard]] const Look& look() const { return *m_look; }
 };
 
 // A one-line editor that fills a cell in edit mode. Enter (and focus loss) commit,
