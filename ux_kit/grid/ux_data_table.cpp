@@ -1,6 +1,7 @@
 #include "ux_kit/grid/ux_data_table.h"
 
 #include "ox_kit/base/after_frame.h"
+#include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_input.h"
@@ -12,6 +13,7 @@
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -184,59 +186,6 @@ void paintText(QPainter& p, const QRectF& box, const QString& text, const UxText
     }
 }
 
-class DataCellWidget : public QWidget {
-public:
-    DataCellWidget(UxDataTable* table, QWidget* parent) : QWidget(parent), m_table(table)
-    {
-        setAttribute(Qt::WA_Hover, false);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    UxCellPosition position;
-    UxDataCellState state;
-    bool pinned = false;
-    QString text;
-    Qt::Alignment alignment;
-    QPointer<QWidget> content;
-
-    void placeContent()
-    {
-        if (content) {
-            content->setGeometry(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
-        }
-        for (QObject* child : children()) {
-            if (auto* frame = qobject_cast<QWidget*>(child); frame && frame != content) {
-                frame->setGeometry(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
-            }
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const auto& look = m_table->look();
-        QPainter p(this);
-        const QRectF area(0, 0, width() - 1, height() - 1);
-        if (pinned) {
-            p.fillRect(area, look.palette.surface.toQColor());
-        }
-        if (state.rowHovered) {
-            p.fillRect(area, ox::OxThemePalette::hoverOverlay(look.palette).toQColor());
-        }
-        if (!content && !text.isEmpty()) {
-            paintText(p, area.adjusted(8, 0, -8, 0), text, look.body, alignment, 1);
-        }
-    }
-    void resizeEvent(QResizeEvent*) override { placeContent(); }
-    void enterEvent(QEnterEvent*) override { m_table->setHoveredRow(position.row); }
-    void mousePressEvent(QMouseEvent* event) override { m_table->cellPressed(position, event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { m_table->cellReleased(position, event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { m_table->cellPressed(position, event); }
-
-private:
-    UxDataTable* m_table;
-};
-
 // The selected cell's border lies in front of its content, an editor included.
 class SelectionFrame : public QWidget {
 public:
@@ -360,8 +309,116 @@ bool hasSecondary(Qt::KeyboardModifiers m)
 
 } // namespace
 
+// ---- cells ----
+
+UxDataTableCell::UxDataTableCell(UxDataTable* table, QWidget* parent) : QWidget(parent), m_table(table)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void UxDataTableCell::placeContent()
+{
+    const QRect inner(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
+    for (QObject* child : children()) {
+        if (auto* w = qobject_cast<QWidget*>(child)) {
+            w->setGeometry(inner);  // the content, and the selection frame when it rides here
+        }
+    }
+}
+
+void UxDataTableCell::paintEvent(QPaintEvent*)
+{
+    const auto& look = m_table->look();
+    QPainter p(this);
+    const QRectF area(0, 0, width() - 1, height() - 1);
+    if (pinned) {
+        p.fillRect(area, look.palette.surface.toQColor());
+    }
+    if (state.rowHovered) {
+        p.fillRect(area, ox::OxThemePalette::hoverOverlay(look.palette).toQColor());
+    }
+    if (!content && !text.isEmpty()) {
+        paintText(p, area.adjusted(8, 0, -8, 0), text, look.body, alignment, 1);
+    }
+}
+
+void UxDataTableCell::resizeEvent(QResizeEvent*)
+{
+    placeContent();
+}
+
+void UxDataTableCell::enterEvent(QEnterEvent*)
+{
+    m_table->setHoveredRow(position.row);
+}
+
+void UxDataTableCell::mousePressEvent(QMouseEvent* event)
+{
+    m_table->cellPressed(position, event);
+}
+
+void UxDataTableCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_table->cellReleased(position, event);
+}
+
+void UxDataTableCell::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_table->cellPressed(position, event);
+}
+
+namespace {
+
+// A cell as assistive technology sees it: its text, selected while it is the
+// selected cell, and a press that selects and activates it as a click does.
+class CellAccessible : public QAccessibleWidget {
+public:
+    explicit CellAccessible(UxDataTableCell* cell) : QAccessibleWidget(cell, QAccessible::Cell) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* cell = static_cast<UxDataTableCell*>(widget());
+        if (t == QAccessible::Name) {
+            return cell->content ? cell->content->accessibleName() : cell->text;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        auto* cell = static_cast<UxDataTableCell*>(widget());
+        s.selectable = true;
+        s.selected = cell->state.selected;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        auto* cell = static_cast<UxDataTableCell*>(widget());
+        if (name != pressAction()) {
+            return;
+        }
+        if (auto* c = cell->table()->props().controller) {
+            c->select(cell->position);
+        }
+        cell->table()->activate(cell->position, UxCellActivation::click);
+    }
+};
+
+void registerCellAccessible()
+{
+    static const bool once = [] {
+        ox::registerKitAccessible(UxDataTableCell::staticMetaObject,
+                                  [](QObject* o) { return new CellAccessible(static_cast<UxDataTableCell*>(o)); });
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace
+
 struct UxDataTable::Cell {
-    DataCellWidget* widget = nullptr;
+    UxDataTableCell* widget = nullptr;
 };
 
 // ---- table ----
@@ -380,6 +437,7 @@ UxDataTable::UxDataTable(Props props, QWidget* parent)
         region = new QWidget(viewport());
         region->setFocusPolicy(Qt::NoFocus);
     }
+    registerCellAccessible();
     m_frame = new SelectionFrame(this, m_regions[3]);
     m_frame->setObjectName(QStringLiteral("UxDataTable seleção"));
     m_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -770,7 +828,7 @@ void UxDataTable::layoutCells()
             }
             if (!cell) {
                 cell = std::make_unique<Cell>();
-                cell->widget = new DataCellWidget(this, m_regions[3]);
+                cell->widget = new UxDataTableCell(this, m_regions[3]);
             }
             auto* w = cell->widget;
             w->position = pos;
@@ -799,7 +857,7 @@ void UxDataTable::layoutCells()
 
 void UxDataTable::buildCell(Cell& cell, UxDataCellState state)
 {
-    DataCellWidget* w = cell.widget;
+    UxDataTableCell* w = cell.widget;
     if (w->content && w->state.editing && state.editing) {
         // An open editor stays what it is: its text and focus are the user's.
         w->state = state;
@@ -894,8 +952,11 @@ void UxDataTable::controllerChanged()
             m_props.onSelectionChanged(selected);
         }
     }
-    if (auto* iface = QAccessible::queryAccessibleInterface(this); iface && selected) {
-        setAccessibleDescription(selected->toString());
+    if (selected && QAccessible::isActive()) {
+        if (QWidget* w = cellWidget(*selected)) {
+            QAccessibleEvent event(w, QAccessible::Selection);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     refreshStates(false);
     const std::optional<UxCellPosition> editing = m_controller ? m_controller->editing() : std::nullopt;

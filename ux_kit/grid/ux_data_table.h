@@ -63,6 +63,34 @@ struct UxDataCellContent {
     QWidget* widget = nullptr;
 };
 
+// One built data cell: the owner's content, the row hover and the pointer. Spoken
+// as a table cell, selected while it is the selected one.
+class UxDataTableCell : public QWidget {
+    Q_OBJECT
+public:
+    UxDataTableCell(UxDataTable* table, QWidget* parent);
+    [[nodiscard]] UxDataTable* table() const { return m_table; }
+    void placeContent();
+
+    UxCellPosition position;
+    UxDataCellState state;
+    bool pinned = false;
+    QString text;
+    Qt::Alignment alignment;
+    QPointer<QWidget> content;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    UxDataTable* m_table;
+};
+
 class UxDataTableController : public UxChangeNotifier {
 public:
     UxDataTableController() = default;

@@ -6,6 +6,8 @@
 #include "render/frames/frame_clock.h"
 #include "ux_kit/grid/ux_data_table.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -401,6 +403,40 @@ TEST_F(DataTable, HoverMarksTheRowAndTheHeaderClearsIt)
     EXPECT_EQ(table->hoveredRow(), 2);
     QApplication::sendEvent(table->headerCell(1), &enter);
     EXPECT_EQ(table->hoveredRow(), std::nullopt);
+}
+
+TEST_F(DataTable, ControlClickOnApplePlatformsOnlySelects)
+{
+    editOnActivation = false;
+    for (const auto& [platform, activates] : {std::pair{OxTargetPlatform::macOS, false},
+                                              std::pair{OxTargetPlatform::linuxDesktop, true}}) {
+        setContextValue(&window, platform);
+        activations.clear();
+        frame(400);
+        QTest::mouseClick(cell(1, 2), Qt::LeftButton, Qt::ControlModifier, {20, 18});
+        EXPECT_EQ(controller.selected(), (UxCellPosition{1, 2}));
+        EXPECT_EQ(activations.size(), activates ? 1u : 0u) << int(platform);
+        controller.select(std::nullopt);
+    }
+}
+
+TEST_F(DataTable, CellsTellAssistiveTechnologyWhichIsSelected)
+{
+    editOnActivation = false;
+    controller.select(UxCellPosition{2, 1});
+    QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(cell(2, 1));
+    QAccessibleInterface* other = QAccessible::queryAccessibleInterface(cell(3, 1));
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(selected->role(), QAccessible::Cell);
+    EXPECT_EQ(selected->text(QAccessible::Name), "2:1");
+    EXPECT_TRUE(selected->state().selected);
+    EXPECT_FALSE(other->state().selected);
+    ASSERT_NE(other->actionInterface(), nullptr);
+    other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(controller.selected(), (UxCellPosition{3, 1}));
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].kind, UxCellActivation::click);
 }
 
 // ---- editing ----
