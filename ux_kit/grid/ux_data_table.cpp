@@ -515,11 +515,22 @@ void UxDataTable::setProps(Props props)
         m_overrides.erase(it->first);
         it = m_declared.erase(it);
     }
-    // Everything built is built anew: the owner's data may have changed.
-    for (auto& [pos, cell] : m_cells) {
-        discard(*cell);
+    // Everything built is built anew, as the owner's data may have changed; an
+    // open editor stays what it is (its text and focus are the user's).
+    const UxCellPosition edited =
+        m_controller && m_controller->editing() ? *m_controller->editing() : UxCellPosition{-1, -1};
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        const bool keep = edited == it->first && it->second->widget->content
+                          && it->first.row < m_props.rowCount
+                          && it->first.column < static_cast<int>(m_props.columns.size());
+        if (keep) {
+            ++it;
+            continue;
+        }
+        discard(*it->second);
+        m_spare.push_back(std::move(it->second));
+        it = m_cells.erase(it);
     }
-    m_cells.clear();
     if (m_props.rowCount < oldRows || m_props.columns.size() < oldColumns) {
         ox::runAfterFrame(this, [this] {
             if (m_controller) {
@@ -1520,8 +1531,10 @@ bool UxDataCellTextEditor::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::FocusOut: {
+        // A menu over the editor or another window coming to the front takes the
+        // focus only for a while: the edit goes on when it comes back.
         auto* focus = static_cast<QFocusEvent*>(event);
-        if (!m_finished && focus->reason() != Qt::PopupFocusReason) {
+        if (!m_finished && focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason) {
             finish(UxCellExit::commit);
         }
         return false;

@@ -282,10 +282,13 @@ void UxReorderableList::layoutRows()
             }
             m_rows.emplace(i, r);
         }
-        r->setGraphicsEffect(nullptr);
-        if (m_dragging == i) {
-            auto* fade = new QGraphicsOpacityEffect(r);
-            fade->setOpacity(kDraggedOpacity);
+        const bool faded = m_dragging == i;
+        if (faded != (r->graphicsEffect() != nullptr)) {
+            QGraphicsOpacityEffect* fade = nullptr;
+            if (faded) {
+                fade = new QGraphicsOpacityEffect(r);
+                fade->setOpacity(kDraggedOpacity);
+            }
             r->setGraphicsEffect(fade);
         }
         r->setGeometry(QRectF(0, i * extent - m_offset, viewport()->width(), extent).toAlignedRect());

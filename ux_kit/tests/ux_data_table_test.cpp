@@ -148,7 +148,6 @@ protected:
     int rows = 1000;
     int columns = 6;
     double width = 120;
-    Outer window;
     QLineEdit* before = nullptr;
     QLineEdit* after = nullptr;
     UxDataTableController controller;
@@ -159,6 +158,8 @@ protected:
     std::map<UxCellPosition, QString> values;
     bool editOnActivation = true;
     bool accept = true;
+    // Last, so that it goes first: an editor still open must not outlive the values.
+    Outer window;
 };
 
 TEST_F(DataTable, BuildsOnlyTheCellsInViewAndKeepsThePinnedColumn)
@@ -528,6 +529,19 @@ TEST_F(DataTable, AnEditSurvivesScrollingAwayAndFollowsItsCell)
     EXPECT_EQ(editor(), open);
     EXPECT_EQ(open->lineEdit()->text(), "kept");
     EXPECT_EQ(cell(2, 3)->mapTo(table->viewport(), QPoint(0, 0)).y(), 36 + 2 * 36);
+}
+
+TEST_F(DataTable, AnOwnerRebuildKeepsTheOpenEditor)
+{
+    startEditing({1, 2});
+    UxDataCellTextEditor* open = editor();
+    open->lineEdit()->setText("half typed");
+    values[{0, 0}] = "changed elsewhere";
+    table->setProps(props());
+    EXPECT_EQ(editor(), open);
+    EXPECT_EQ(open->lineEdit()->text(), "half typed");
+    EXPECT_EQ(QApplication::focusWidget(), open->lineEdit());
+    EXPECT_TRUE(submits.empty());
 }
 
 TEST_F(DataTable, ClickingAnotherCellCommitsTheEdit)
