@@ -142,9 +142,11 @@ void UxReorderableRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 UxReorderableList::UxReorderableList(Props props, QWidget* parent)
-    : QAbstractScrollArea(parent), m_props(std::move(props)), m_indicator(new Indicator(viewport())),
-      m_copy(new DraggedCopy(viewport()))
+    : QAbstractScrollArea(parent), m_props(std::move(props))
 {
+    // Made here, once every member is set: the viewport hears of its new children.
+    m_indicator = new Indicator(viewport());
+    m_copy = new DraggedCopy(viewport());
     registerRowAccessible();
     (void)ox::KitInput::instance();
     setObjectName(QStringLiteral("UxReorderableList"));

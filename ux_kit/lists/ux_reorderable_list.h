@@ -116,8 +116,8 @@ private:
     Props m_props;
     std::map<int, UxReorderableRow*> m_rows;
     std::vector<UxReorderableRow*> m_spare;
-    QWidget* m_indicator;
-    QWidget* m_copy;
+    QWidget* m_indicator = nullptr;
+    QWidget* m_copy = nullptr;
     QPointer<QWidget> m_copyContent;
     double m_offset = 0;
     bool m_hasFocus = false;
