@@ -4,6 +4,7 @@
 //   kit_gallery [--page NAME] [--theme light|dark|high-contrast] [--variant NAME]
 //               [--font FAMILY] [--locale TAG] [--reduce-motion] [--size WxH]
 //               [--prefs FILE] [--screenshot FILE] [--dump] [--script FILE] [--tabs N]
+//               [--rows N] [--fail-save]
 //   kit_gallery --palette VARIANT light|dark
 //
 // Without --theme the desktop's colour scheme decides. --prefs reads a JSON object
@@ -36,6 +37,7 @@
 // announces prints "event<TAB>NAME<TAB>announce<TAB>SPOKEN TEXT".
 #include "bench/kit_gallery_frame.h"
 #include "bench/kit_gallery_rows.h"
+#include "bench/kit_gallery_grids.h"
 #include "bench/kit_gallery_tiles.h"
 #include "bench/kit_gallery_values.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
@@ -426,6 +428,8 @@ struct Settings {
     bool reduceMotion = false;
     // The "tabs" and "workspace" pages' document tabs.
     int tabs = 8;
+    int tableRows = 1000;   // --rows
+    bool failSave = false;  // --fail-save
 };
 
 class Gallery : public Surface {
@@ -471,6 +475,10 @@ public:
                     m_toasts.show(context, UxToastKind::info, QStringLiteral("Shape deleted."),
                                   {.onUndo = [] { report(QStringLiteral("inspector-undo"), QStringLiteral("onUndo")); }});
                 }));
+        addPage(sideLayout, QStringLiteral("table"), bench::galleryTablePage(settings.tableRows, report));
+        addPage(sideLayout, QStringLiteral("lists"), bench::galleryListsPage(report));
+        addPage(sideLayout, QStringLiteral("settings"), bench::gallerySettingsPage(settings.failSave, report, &m_toasts));
+        addPage(sideLayout, QStringLiteral("drop"), bench::galleryDropPage(report));
         sideLayout->addStretch(1);
         applyScope();
         if (!applyLocale()) {
@@ -1386,6 +1394,7 @@ private:
                                   page);
         step->setObjectName(QStringLiteral("progress-step"));
         column->addWidget(step, 0, Qt::AlignLeft);
+        column->addWidget(bench::galleryProgressStarter(page, report));
 
         auto* skeleton = new OxSkeleton(QStringLiteral("Loading slides"), page);
         skeleton->setObjectName(QStringLiteral("skeleton"));
@@ -1872,6 +1881,10 @@ int main(int argc, char** argv)
             doDump = true;
         } else if (a == QLatin1String("--script")) {
             script = next();
+        } else if (a == QLatin1String("--rows")) {
+            settings.tableRows = std::max(0, next().toInt());
+        } else if (a == QLatin1String("--fail-save")) {
+            settings.failSave = true;
         } else if (a == QLatin1String("--palette")) {
             next();  // answered before the application starts
             next();

@@ -1,0 +1,282 @@
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/tests/kit_test_app.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/lists/ux_reorderable_list.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ux_reorderable_list_test {
+
+using namespace pellavo::ox;
+using namespace pellavo::ux;
+
+class ReorderableList : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+protected:
+    void SetUp() override
+    {
+        KitClock::shared().setManual(true);
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        window.resize(300, 400);
+        list = new UxReorderableList(props(), &window);
+        list->setGeometry(0, 0, 300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void TearDown() override { KitClock::shared().setManual(false); }
+
+    UxReorderableList::Props props()
+    {
+        UxReorderableList::Props p;
+        p.itemCount = count;
+        p.itemExtent = 40;
+        p.itemBuilder = [](QWidget&, int i, UxReorderableItemState) {
+            auto* label = new QLabel(QStringLiteral("Row %1").arg(i));
+            label->setObjectName(QStringLiteral("row-%1").arg(i));
+            return label;
+        };
+        p.onReorder = [this](int from, int to) { reorders.emplace_back(from, to); };
+        p.onActivate = [this](int i) { activated.push_back(i); };
+        p.onDelete = [this](int i) { deleted.push_back(i); };
+        p.itemLabel = [](int i) { return QStringLiteral("Row %1").arg(i); };
+        return p;
+    }
+    // Press on a row, then move to viewport y positions (the pointer stays grabbed
+    // by the pressed row, as Qt does), optionally release at the last one.
+    // Press on a row, then move to viewport y positions, optionally releasing at
+    // the last. Events go where Qt would send them: to a widget that grabbed the
+    // pointer, else to the pressed row.
+    void drag(int row, std::vector<double> ys, bool release = true)
+    {
+        QWidget* r = list->row(row);
+        ASSERT_NE(r, nullptr);
+        QTest::mousePress(r, Qt::LeftButton, {}, QPoint(20, 20));
+        for (double y : ys) {
+            pointer(QEvent::MouseMove, r, y);
+        }
+        if (release) {
+            pointer(QEvent::MouseButtonRelease, r, ys.back());
+        }
+    }
+    void pointer(QEvent::Type type, QWidget* pressed, double y)
+    {
+        QWidget* target = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : pressed;
+        const QPoint global = list->viewport()->mapToGlobal(QPoint(20, int(y)));
+        const bool release = type == QEvent::MouseButtonRelease;
+        QMouseEvent e(type, target->mapFromGlobal(global), global, release ? Qt::LeftButton : Qt::NoButton,
+                      release ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(target, &e);
+    }
+    void key(int k, Qt::KeyboardModifiers m = {})
+    {
+        QTest::keyClick(list, Qt::Key(k), m);
+    }
+
+    int count = 5;
+    QWidget window;
+    UxReorderableList* list = nullptr;
+    std::vector<std::pair<int, int>> reorders;
+    std::vector<int> activated;
+    std::vector<int> deleted;
+};
+
+TEST_F(ReorderableList, DropsReportTheMoveOnlyWhereItMovesSomething)
+{
+    struct Case {
+        double releaseY;  // in the viewport; slots lie every 40 px
+        std::optional<std::pair<int, int>> expected;
+        bool indicator;
+    };
+    const Case cases[] = {
+        {160, std::pair{2, 3}, true},   // slot 4, between rows 3 and 4
+        {80, std::nullopt, false},      // slot 2: where it is
+        {120, std::nullopt, false},     // slot 3: right after itself
+        {2, std::pair{2, 0}, true},     // above the first row
+        {199, std::pair{2, 4}, true},   // below the last row
+    };
+    for (const Case& c : cases) {
+        reorders.clear();
+        drag(2, {90, c.releaseY}, false);
+        ASSERT_EQ(list->draggingIndex(), 2);
+        EXPECT_EQ(list->indicatorVisible(), c.indicator) << c.releaseY;
+        EXPECT_EQ(list->indicator()->isVisible(), c.indicator) << c.releaseY;
+        EXPECT_TRUE(list->draggedCopy()->isVisible());
+        pointer(QEvent::MouseButtonRelease, list->row(2), c.releaseY);
+        EXPECT_FALSE(list->draggingIndex().has_value());
+        if (c.expected) {
+            ASSERT_EQ(reorders.size(), 1u) << c.releaseY;
+            EXPECT_EQ(reorders[0], *c.expected);
+            EXPECT_EQ(list->focusedIndex(), c.expected->second);
+        } else {
+            EXPECT_TRUE(reorders.empty()) << c.releaseY;
+        }
+        EXPECT_FALSE(list->draggedCopy()->isVisible());
+    }
+}
+
+TEST_F(ReorderableList, AutoScrollsNearTheEdgesOnTheKitClock)
+{
+    count = 500;
+    list->setProps(props());
+    struct Case {
+        double y;
+        double speed;
+    };
+    // 16 px inside the bottom edge: half speed; at the edge and beyond it: 900 px/s.
+    for (const Case& c : {Case{200 - 16, 450}, Case{200, 900}, Case{260, 900}, Case{100, 0}}) {
+        list->verticalScrollBar()->setValue(0);
+        QWidget* pressed = list->row(1);
+        drag(1, {60, c.y}, false);
+        const double before = list->scrollOffset();
+        KitClock::shared().advance(500);
+        EXPECT_NEAR(list->scrollOffset() - before, c.speed / 2, 8) << c.y;
+        pointer(QEvent::MouseButtonRelease, pressed, c.y);
+        EXPECT_FALSE(list->draggingIndex().has_value());
+        reorders.clear();
+    }
+    // Near the top it scrolls back up.
+    list->verticalScrollBar()->setValue(2000);
+    const int visible = int(list->scrollOffset() / 40) + 1;
+    drag(visible, {60, 0}, false);
+    const double before = list->scrollOffset();
+    KitClock::shared().advance(500);
+    EXPECT_NEAR(before - list->scrollOffset(), 450, 8);
+    QTest::keyClick(list, Qt::Key_Escape);
+}
+
+TEST_F(ReorderableList, EscapeEndsADragWithoutReportAndStopsScrolling)
+{
+    count = 200;
+    list->setProps(props());
+    drag(1, {60, 199}, false);
+    ASSERT_TRUE(list->draggingIndex().has_value());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(list->draggingIndex().has_value());
+    const double offset = list->scrollOffset();
+    KitClock::shared().advance(500);
+    EXPECT_EQ(list->scrollOffset(), offset);
+    EXPECT_TRUE(reorders.empty());
+    EXPECT_FALSE(list->indicator()->isVisible());
+}
+
+TEST_F(ReorderableList, ClicksActivateWithinTheDoubleClickWindow)
+{
+    const auto click = [&](int row) {
+        QTest::mouseClick(list->row(row), Qt::LeftButton, {}, QPoint(20, 20));
+    };
+    click(1);
+    KitClock::shared().advance(400);
+    click(1);
+    EXPECT_EQ(activated, std::vector<int>{1});
+    EXPECT_EQ(list->focusedIndex(), 1);
+    EXPECT_TRUE(list->hasFocus());
+
+    activated.clear();
+    click(2);
+    KitClock::shared().advance(500);
+    click(2);
+    EXPECT_TRUE(activated.empty());
+    EXPECT_EQ(list->focusedIndex(), 2);
+
+    click(3);
+    click(4);
+    EXPECT_TRUE(activated.empty()) << "two different rows";
+}
+
+TEST_F(ReorderableList, Keyboard)
+{
+    list->setFocus();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::optional<int> focused;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, {}, 0},  // nothing focused yet
+        {Qt::Key_Down, {}, 1},
+        {Qt::Key_End, {}, 4},
+        {Qt::Key_Down, {}, 4},
+        {Qt::Key_Home, {}, 0},
+        {Qt::Key_PageDown, {}, 4},  // 200 px of 40 px rows: pages of 4
+        {Qt::Key_Down, Qt::ControlModifier, 4},
+        {Qt::Key_Up, Qt::ControlModifier, 4},
+        {Qt::Key_PageUp, {}, 0},
+    };
+    for (const Case& c : cases) {
+        key(c.key, c.mods);
+        EXPECT_EQ(list->focusedIndex(), c.focused) << c.key;
+    }
+    EXPECT_TRUE(reorders.empty());
+
+    key(Qt::Key_Up, Qt::AltModifier);  // row 0 cannot go up
+    EXPECT_TRUE(reorders.empty());
+    key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(reorders.size(), 1u);
+    EXPECT_EQ(reorders[0], (std::pair{0, 1}));
+    EXPECT_EQ(list->focusedIndex(), 1) << "the focus follows the row";
+    key(Qt::Key_End);
+    key(Qt::Key_Down, Qt::AltModifier);  // the last row cannot go down
+    EXPECT_EQ(reorders.size(), 1u);
+
+    key(Qt::Key_Return);
+    EXPECT_EQ(activated, std::vector<int>{4});
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(deleted, std::vector<int>{4});
+}
+
+TEST_F(ReorderableList, RemovingTheFocusedRowFocusesTheNewLast)
+{
+    list->setFocus();
+    key(Qt::Key_End);
+    ASSERT_EQ(list->focusedIndex(), 4);
+    count = 3;
+    list->setProps(props());
+    EXPECT_EQ(list->focusedIndex(), 2);
+    count = 0;
+    list->setProps(props());
+    EXPECT_FALSE(list->focusedIndex().has_value());
+}
+
+TEST_F(ReorderableList, RowsOfferMovesToAssistiveTechnology)
+{
+    const auto names = [&](int row) {
+        QStringList out;
+        for (const auto& a : list->moveActions(row)) {
+            out << a.label;
+        }
+        return out;
+    };
+    EXPECT_EQ(names(0), (QStringList{"Move down", "Move to end"}));
+    EXPECT_EQ(names(2), (QStringList{"Move up", "Move down", "Move to start", "Move to end"}));
+    EXPECT_EQ(names(4), (QStringList{"Move up", "Move to start"}));
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list->row(3));
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Row 3");
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QStringLiteral("Move to start"));
+    ASSERT_EQ(reorders.size(), 1u);
+    EXPECT_EQ(reorders[0], (std::pair{3, 0}));
+}
+
+TEST_F(ReorderableList, OnlyRowsInViewAreBuilt)
+{
+    count = 10000;
+    list->setProps(props());
+    EXPECT_EQ(list->findChildren<QLabel*>().size(), 5u);
+    list->setFocus();
+    key(Qt::Key_End);
+    EXPECT_NE(list->row(9999), nullptr);
+    EXPECT_EQ(list->row(0), nullptr);
+}
+
+} // namespace ux_reorderable_list_test
