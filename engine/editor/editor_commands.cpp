@@ -31,6 +31,8 @@
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
 #include "model/text/body_props.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
 #include "model/text/text_body.h"
 #include "model/text/text_ops.h"
 #include "model/theme/deck_theme.h"
@@ -742,16 +744,65 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
         ids.insert(object->id(), id);
     }
 
-    // Media: a foreign item with the same content is the one already here; the same
-    // document must still hold what was copied.
+    // Styles: the same document keeps its own; a foreign style with a namesake of
+    // the same family uses it; any other is created anew, with the source's theme
+    // colours fixed when foreign so it looks as it did.
     EntityEdits extra;
+    QHash<QString, QString> styles;
+    std::vector<Ref<NamedStyle>> newStyles;
+    for (const auto& [styleId, style] : fragment.styles) {
+        if (!foreign && current.contains(styleId))
+            continue;
+        std::optional<QString> namesake;
+        if (foreign) {
+            for (const auto& entity : current.whereType(EntityFilter(EntityKind::namedStyle))) {
+                const auto candidate = entityCast<NamedStyle>(entity);
+                if (candidate && candidate->family() == style->family() && candidate->name() == style->name()) {
+                    namesake = candidate->id();
+                    break;
+                }
+            }
+        }
+        if (namesake) {
+            styles.insert(styleId, *namesake);
+            continue;
+        }
+        const QString id = m_ids->next(IdKind::style, taken);
+        created.insert(id);
+        styles.insert(styleId, id);
+        newStyles.push_back(style);
+    }
+    const auto styleOf = [&styles, &current](const std::optional<QString>& id) -> std::optional<QString> {
+        if (!id)
+            return std::nullopt;
+        if (styles.contains(*id))
+            return styles.value(*id);
+        return current.contains(*id) ? id : std::nullopt;
+    };
+    for (const auto& style : newStyles) {
+        auto appearance = style->appearance();
+        auto paragraph = style->paragraph();
+        auto run = style->run();
+        if (foreign) {
+            appearance = AppearanceProps::withFixedColors(appearance, fragment.themeColors, fragment.colorMap);
+            paragraph = ParagraphProps::withFixedColors(paragraph, fragment.themeColors, fragment.colorMap);
+            run = RunProps::withFixedColors(run, fragment.themeColors, fragment.colorMap);
+        }
+        const QString id = styles.value(style->id());
+        extra.emplace_back(id, makeRef<NamedStyle>(id, style->name(), style->displayName(), style->family(),
+                                                   styleOf(style->parentId()), appearance, style->body(), paragraph,
+                                                   run));
+    }
+
+    // Media: a foreign item whose content is here already is that item; the same
+    // document must still hold what was copied.
     QHash<QString, QString> media;
-    std::vector<QString> received;
+    QStringList received;
     for (const auto& [mediaId, item] : fragment.media) {
         const EntityRef here = current[mediaId];
         if (foreign) {
             std::optional<QString> match;
-            if (const auto same = current.mediaItem(mediaId); same && same->digest() == item->digest())
+            if (const auto same = entityCast<MediaItem>(here); same && same->digest() == item->digest())
                 match = mediaId;
             for (const auto& entity : current.whereType(EntityFilter(EntityKind::mediaItem))) {
                 if (match)
@@ -765,13 +816,16 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
                     media.insert(mediaId, *match);
                 continue;
             }
-            if (here || created.contains(mediaId)) {
-                reportProblem(std::runtime_error("a mídia " + mediaId.toStdString() + " existe aqui com outro conteúdo"));
-                return PasteOutcome::rejected;
-            }
-            created.insert(mediaId);
-            extra.emplace_back(mediaId, item);
-            received.push_back(mediaId);
+            const QString id = here || created.contains(mediaId) ? m_ids->next(IdKind::media, taken) : mediaId;
+            created.insert(id);
+            if (id != mediaId)
+                media.insert(mediaId, id);
+            extra.emplace_back(id, makeRef<MediaItem>(id, item->mediaKind(), item->mimeType(), item->byteSize(),
+                                                      item->digest(),
+                                                      MediaSource{MediaSourceKind::cache,
+                                                                  QStringLiteral("colada:") + item->digest()},
+                                                      item->pixelWidth(), item->pixelHeight(), item->name()));
+            received << id;
             continue;
         }
         if (here) {
@@ -804,8 +858,7 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
         ObjectBase base = source->base();
         base.parentId = root ? slideId : ids.value(base.parentId, base.parentId);
         base.matchKey.reset();
-        if (base.styleId && !current.contains(*base.styleId))
-            base.styleId.reset();
+        base.styleId = styleOf(base.styleId);
         if (root && base.frame && (offset.x != 0 || offset.y != 0))
             base.frame = base.frame->copyWith({.x = base.frame->x() + int64_t(offset.x), .y = base.frame->y() + int64_t(offset.y)});
         Ref<SlideObject> object = source->withId(ids.value(source->id()))->withBase(base);
@@ -838,10 +891,8 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
         selectAfter << ids.value(root);
     if (!insertObjects(objects, EditName::paste, extra, selectAfter))
         return PasteOutcome::rejected;
-    if (m_receiveMedia && !received.empty()) {
-        QStringList list(received.begin(), received.end());
-        m_receiveMedia(list);
-    }
+    if (m_receiveMedia && !received.isEmpty())
+        m_receiveMedia(received);
     return PasteOutcome::objects;
 }
 

@@ -13,6 +13,7 @@
 #include "model/objects/image_object.h"
 #include "model/shapes/freeform_shape.h"
 #include "model/text/text_body.h"
+#include "model/theme/named_style.h"
 #include "model/theme/deck_theme.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,37 @@ TEST(EditorClipboard, MediaIsMatchedByContentAcrossDocumentsAndMustBeUnchangedWi
     EXPECT_EQ(e.controller.pasteFragment(*fragment), PasteOutcome::rejected);
     EXPECT_EQ(e.problems, QStringList{QStringLiteral("a mídia i1 existe aqui com outro conteúdo")});
     EXPECT_EQ(e.undoSteps(), steps);
+}
+
+TEST(EditorClipboard, AForeignStyleUsesItsNamesakeOrComesAlongUnderANewId)
+{
+    auto styled = [](const QString& id, const QString& styleId, double x) {
+        auto object = box(id, pts(x, 10, 50, 50));
+        ObjectBase base = object->base();
+        base.styleId = styleId;
+        return object->withBase(base);
+    };
+    // "named" exists in the target under another id; "alone" does not.
+    DeckEditor e(deck(ids({"a", "b"}), {real::style(QStringLiteral("named")), real::style(QStringLiteral("alone")),
+                                        styled("a", "named", 10), styled("b", "alone", 100)}));
+    e.controller.select(ids({"a", "b"}), std::nullopt);
+    ASSERT_TRUE(e.controller.copy());
+
+    auto namesake = makeRef<NamedStyle>(QStringLiteral("y_here"), QStringLiteral("named"), std::nullopt,
+                                        StyleFamily::graphic, std::nullopt, nullptr, nullptr, nullptr, nullptr);
+    DeckEditor other(deck({}, {namesake}));
+    ASSERT_EQ(other.controller.pasteFragment(*e.controller.fragments().current), PasteOutcome::objects);
+    const QStringList pasted = other.controller.selection().value().ids;
+    ASSERT_EQ(pasted.size(), 2);
+    EXPECT_EQ(other.object(pasted[0])->base().styleId, QStringLiteral("y_here"));
+    const auto created = other.object(pasted[1])->base().styleId;
+    ASSERT_TRUE(created);
+    EXPECT_NE(*created, QStringLiteral("alone"));
+    const auto style = other.document.current().find<NamedStyle>(*created);
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->name(), QStringLiteral("alone"));
+    EXPECT_FALSE(other.document.current().contains(QStringLiteral("alone")));
+    EXPECT_EQ(other.undoSteps(), 1u);
 }
 
 TEST(EditorClipboard, ThePortDecidesWhatAPasteMakes)
