@@ -5,6 +5,7 @@
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene/object_fragment.h"
 #include "engine/editor/scene_object.h"
+#include "model/chart/chart_model.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
@@ -17,6 +18,7 @@
 #include "model/geometry/emu_frame.h"
 #include "model/media/media_item.h"
 #include "model/objects/arrange.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
@@ -671,6 +673,33 @@ std::optional<QString> EditorController::insertIcon(const QString& name, const P
                                              int64_t(size), false);
     auto icon = makeRef<ShapeObject>(id, base, geometry);
     if (!insertObjects({icon}, EditName::insertIcon, {}, QStringList{id}))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QString> EditorController::insertChart(ChartType type, const ChartData& data)
+{
+    if (!m_slideId.value() || !checkObjectLimit(1))
+        return std::nullopt;
+    ChartModel model;
+    try {
+        model = CoreCharts::defaultModel(type, data);
+    } catch (const ModelLimitException& error) {
+        reportProblem(error);
+        return std::nullopt;
+    }
+    exitGroup(true);
+    const Box slide = scene()->slideBox();
+    const double width = std::round(slide.width * 0.6);
+    const double height = std::round(slide.height * 0.6);
+    const ObjectFrame frame{std::round((slide.width - width) / 2), std::round((slide.height - height) / 2), width,
+                            height};
+    const Presentation& current = m_document.current();
+    const QString id = m_ids->next(IdKind::object, [&current](const QString& candidate) { return current.contains(candidate); });
+    ObjectBase base{.parentId = *m_slideId.value(), .frame = frame.toEmu()};
+    base.name = chartTypeName(type);
+    auto chart = makeRef<ChartObject>(id, base, makeRef<ChartModel>(std::move(model)));
+    if (!insertObjects({chart}, EditName::create, {}, QStringList{id}))
         return std::nullopt;
     return id;
 }

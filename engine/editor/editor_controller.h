@@ -45,6 +45,8 @@
 namespace pellavo::model {
 class Change;
 class DocumentState;
+struct ChartData;
+enum class ChartType : uint8_t;
 class MediaItem;
 class PathData;
 class Presentation;
@@ -317,6 +319,9 @@ public:
     // A built-in icon (path on a 24-unit grid) a fifth of the slide high at the
     // insertion point, outlined in the first accent colour, selected.
     std::optional<QString> insertIcon(const QString& name, const model::PathData& path);
+    // A chart of type over data, 60% of the slide and centred on it, selected;
+    // none when the slide is full or the data exceeds the chart limits.
+    std::optional<QString> insertChart(model::ChartType type, const model::ChartData& data);
     // Selects the picture or shape alone and switches to cropping it or editing its
     // points; false for a locked object or one of another kind.
     bool startCrop(const QString& id);

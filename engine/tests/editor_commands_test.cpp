@@ -5,6 +5,7 @@
 #include "engine/editor/scene_object.h"
 #include "engine/tests/editor_deck.h"
 
+#include "model/chart/chart_model.h"
 #include "model/geometry/emu_rect.h"
 #include "model/geometry/path_data.h"
 #include "model/media/media_item.h"
@@ -400,6 +401,21 @@ TEST(EditorCreation, AnIconIsAFifthOfTheSlideHighAndOutlinedToScale)
     EXPECT_TRUE(e.controller.startEditPoints(*id));
     EXPECT_EQ(e.controller.toolSpec().value().kind, EditorToolKind::editPoints);
     EXPECT_FALSE(e.controller.startCrop(*id)); // not a picture
+}
+
+TEST(EditorCreation, AChartFillsSixTenthsOfTheSlideCentredAndIsNamedAfterItsKind)
+{
+    DeckEditor e(deck({}, {}));
+    const ChartData data{{QStringLiteral("A")}, {ChartSeries{QStringLiteral("S"), {1.0}, std::nullopt, nullptr, std::nullopt, {}}}};
+    const auto id = e.controller.insertChart(ChartType::bar, data);
+    ASSERT_TRUE(id);
+    const EmuFrame frame = e.frameOf(*id);
+    EXPECT_EQ(frame.width(), 7315200);
+    EXPECT_EQ(frame.height(), 4114800);
+    EXPECT_EQ(frame.x(), (12192000 - 7315200) / 2);
+    EXPECT_EQ(e.object(*id)->base().name, QStringLiteral("bar"));
+    EXPECT_EQ(e.controller.selection().value().ids, QStringList{*id});
+    EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(create, 1, chart)"));
 }
 
 // --- Clipboard ---------------------------------------------------------------------------
