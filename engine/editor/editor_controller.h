@@ -14,7 +14,9 @@
 // something, so the document listener has run before an apply returns.
 #pragma once
 
+#include "engine/editor/editor_command.h"
 #include "engine/editor/editor_cursor.h"
+#include "engine/editor/editor_tool.h"
 #include "engine/editor/editor_values.h"
 #include "engine/editor/editor_viewport.h"
 #include "engine/editor/gesture_transaction.h"
@@ -33,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -40,8 +43,18 @@
 #include <vector>
 
 namespace pellavo::model {
+class Change;
 class DocumentState;
+struct ChartData;
+enum class ChartType : uint8_t;
+class MediaItem;
+class PathData;
 class Presentation;
+class SlideObject;
+struct FreeformShape;
+enum class AlignMode : uint8_t;
+struct ArrangeUnit;
+enum class DistributeAxis : uint8_t;
 class RandomIdSource;
 class ResolveCache;
 struct DocumentEvent;
@@ -54,6 +67,7 @@ class EditorScene;
 class EditorTool;
 class GestureRouter;
 class SnapSession;
+struct ObjectFragment;
 struct SceneHit;
 
 // What the workspace hands an editor; absent parts are made by the controller.
@@ -114,11 +128,37 @@ public:
     // Custom key bindings of the editor area.
     EditorKeyboard::Bindings keyBindings;
     // Slots of the parts that arrive with the editor area, the tools and the
-    // clipboard; the controller works without them.
+    // clipboard; the controller works without them (no factory: no tool).
     std::shared_ptr<GestureRouter> router;
-    std::shared_ptr<EditorTool> tool;
-    std::shared_ptr<EditorTool> dragTool;
+    EditorToolFactory toolFactory;
     std::shared_ptr<EditorClipboardPort> clipboard;
+
+    // --- Tools -------------------------------------------------------------------------
+    [[nodiscard]] Notifier<EditorToolSpec>& toolSpec() { return m_toolSpec; }
+    // Chooses the tool of spec; the spec already chosen changes nothing, so a running
+    // drag survives. Otherwise the running interaction is cancelled first. A crop or
+    // edit-points spec without a target is refused with std::invalid_argument.
+    void setTool(const EditorToolSpec& spec);
+    // The current tool: the select tool until another is chosen.
+    [[nodiscard]] std::shared_ptr<EditorTool> currentTool();
+    // One per controller, made on first request and kept across switches.
+    [[nodiscard]] std::shared_ptr<EditorTool> selectTool();
+    // The tool owning the running pointer drag, or none.
+    [[nodiscard]] const std::shared_ptr<EditorTool>& dragTool() const { return m_dragTool; }
+    // A pointer drag begins on tool: actions deferred from now on wait for its end.
+    void beginDrag(std::shared_ptr<EditorTool> tool);
+    // The drag ended normally: the deferred actions run.
+    void endDrag();
+    // The router dropped the primary pointer during a drag: its gesture is reverted.
+    void cancelDrag();
+    // The space bar held without modifiers turns any tool into a hand for a while.
+    void setTemporaryHand(bool on);
+    [[nodiscard]] bool temporaryHand() const { return m_temporaryHand; }
+    void beginPan();
+    // The pan ends with a release velocity in view points per second: fast enough,
+    // the camera glides on.
+    void endPan(double vx, double vy);
+    [[nodiscard]] bool panning() const { return m_panning; }
 
     // --- Slide and view ---------------------------------------------------------
     // Shows another slide (or layout or master): the running interaction ends, the
@@ -204,10 +244,13 @@ public:
     void reportProblem(const std::exception& error);
     // Ends the marks of a finished gesture and re-prunes the selection.
     void settle();
-    // Ends the running drag and tool interaction and runs the deferred work.
+    // Ends whatever pointer interaction runs, reverting tool gestures, stops the
+    // camera and runs the deferred work.
     void cancelInteraction();
     // Runs action now, or when the running drag ends; refused after dispose.
     void defer(std::function<void()> action);
+    // Runs the deferred actions in arrival order until a drag begins again.
+    void runDeferred();
 
     // What a drag of movingIds in scopeId snaps to; none when snapping is off.
     [[nodiscard]] std::optional<SnapSession> snapSession(const QStringList& movingIds,
@@ -215,8 +258,92 @@ public:
 
     void refreshHistory();
     void syncGuides(bool force = true);
-    // Sets the cursor: the drag tool's, else the last hover cursor (replaced by hover).
-    void refreshCursor(std::optional<EditorCursor> hover = std::nullopt);
+    // Publishes the cursor: grabbing while a hand pans, the drag tool's during its
+    // gesture, grab while the space bar is held, else the base cursor (which a hover
+    // cursor replaces).
+    void updateCursor(std::optional<EditorCursor> hover = std::nullopt);
+
+    // --- Commands ---------------------------------------------------------------------
+    // Whether command can run now; nothing runs without a shown slide.
+    [[nodiscard]] bool canRun(EditorCommand command);
+    // Runs command when it can; false when refused or when it changed nothing.
+    bool run(EditorCommand command);
+    // Moves the unlocked selected objects so their edges or centres meet: the slide's
+    // with alignToSlide or a single object, else the locked ones' box, else their
+    // common box. One "alignObjects" step.
+    bool align(model::AlignMode mode);
+    // Equal gaps between the selected objects; with alignToSlide (or one object) the
+    // outermost go to the slide's edges first.
+    bool distribute(model::DistributeAxis axis);
+    // Turns the unlocked selection about its frame's centre; held key repeats join
+    // one step.
+    bool rotate(double degrees, bool held = false);
+    bool flip(bool horizontal);
+    bool reorder(bool forward, bool extreme);
+    // Commits a ready change as one step; false for none or an empty change.
+    bool commitChange(const std::optional<model::Change>& change, const std::optional<QStringList>& selectAfter);
+    // The union of the slide bounds of the ids' leaves (an empty group counts by its
+    // own bounds while nothing else was found), slide EMU.
+    [[nodiscard]] std::optional<model::Box> boundsOf(const QStringList& ids);
+    void zoomToSelection();
+
+    // --- Creation ---------------------------------------------------------------------
+    // The size a click or an insert command gives, EMU: a third by a twelfth of the
+    // slide for a text box, a fifth of its width for a line, a fifth of its height
+    // square for anything else.
+    [[nodiscard]] std::pair<int64_t, int64_t> defaultSize(const EditorToolSpec& spec);
+    // The object a tool makes at frame (slide EMU), not inserted.
+    [[nodiscard]] model::Ref<model::SlideObject> newShape(const EditorToolSpec& spec, const model::ObjectFrame& frame);
+    // For the shape, text box, line and connector tools: the new object on top of
+    // the slide, not selected; its id.
+    std::optional<QString> createFromTool(const EditorToolSpec& spec, const model::ObjectFrame& frame);
+    std::optional<QString> drawFreeform(const model::FreeformShape& shape);
+    // Leaves any group and inserts the objects, selected.
+    bool createObjects(const std::vector<model::Ref<model::SlideObject>>& objects, model::EditName code);
+    // Appends the top-level objects to the shown slide with extra entities in one
+    // step; refused over the objects-per-slide limit.
+    bool insertObjects(const std::vector<model::Ref<model::SlideObject>>& objects,
+                       model::EditName code = model::EditName::create, const EntityEdits& extra = {},
+                       const std::optional<QStringList>& selectAfter = std::nullopt);
+    // A text box holding text, one paragraph per line, centred on at (or the
+    // insertion point). Text over the model's character limit is refused before
+    // any work on it.
+    bool pasteText(const QString& text, const std::optional<model::Vec2>& at = std::nullopt);
+    // The view centre on the slide, or the slide centre when the view shows beside it.
+    [[nodiscard]] model::Vec2 insertionPoint();
+    // A picture of item at its pixel size (96 per inch), shrunk to fit half the
+    // slide, centred on at or the insertion point and selected; the item joins the
+    // edit when the document lacks it.
+    std::optional<QString> insertMedia(const model::Ref<model::MediaItem>& item,
+                                       const std::optional<model::Vec2>& at = std::nullopt);
+    // A built-in icon (path on a 24-unit grid) a fifth of the slide high at the
+    // insertion point, outlined in the first accent colour, selected.
+    std::optional<QString> insertIcon(const QString& name, const model::PathData& path);
+    // A chart of type over data, 60% of the slide and centred on it, selected;
+    // none when the slide is full or the data exceeds the chart limits.
+    std::optional<QString> insertChart(model::ChartType type, const model::ChartData& data);
+    // Selects the picture or shape alone and switches to cropping it or editing its
+    // points; false for a locked object or one of another kind.
+    bool startCrop(const QString& id);
+    bool startEditPoints(const QString& id);
+    // Whether count more objects fit on the shown slide; reports the limit when not.
+    bool checkObjectLimit(int64_t count);
+
+    // --- Clipboard --------------------------------------------------------------------
+    bool copy();
+    bool cut();
+    // Deletes the unlocked selection (the entered group itself when all its children
+    // go).
+    bool delete_(model::EditName code = model::EditName::delete_);
+    // Copies of the selected children each just above its source, 10 pt right and
+    // down on the slide.
+    bool duplicate();
+    PasteOutcome pasteFragment(const ObjectFragment& fragment, const std::optional<model::Vec2>& at = std::nullopt);
+    // Reads the clipboard port (or takes the stored fragment without one) and pastes
+    // what it holds; done hears the outcome.
+    void paste(const std::optional<model::Vec2>& at = std::nullopt,
+               std::function<void(PasteOutcome)> done = nullptr);
+    [[nodiscard]] int pasteCount() const { return m_pasteCount; }
 
     // Releases everything, once; later document events are ignored.
     void dispose();
@@ -229,7 +356,11 @@ private:
     void followSlideBox();
     void dropCaches();
     void dropFrameCache();
-    void runDeferred();
+    using ArrangeStep = std::function<std::vector<std::pair<QString, model::Vec2>>(
+        const std::vector<model::ArrangeUnit>& units, const std::optional<model::Box>& reference)>;
+    bool arrange(const ArrangeStep& step, model::EditName name);
+    bool commitFramesOf(const QStringList& ids, const std::function<model::ObjectFrame(const model::ObjectFrame&)>& map,
+                        model::EditName name, const model::GestureToken& keyGesture = nullptr);
 
     model::DocumentState& m_document;
     std::shared_ptr<model::RandomIdSource> m_ids;
@@ -262,8 +393,15 @@ private:
     std::optional<model::ViewAnchor> m_pendingAnchor;
     model::GestureToken m_keyGestureToken;
     std::optional<model::EditName> m_keyGestureName;
-    EditorCursor m_hoverCursor = EditorCursor::basic;
-    std::vector<std::function<void()>> m_deferred;
+    Notifier<EditorToolSpec> m_toolSpec;
+    std::shared_ptr<EditorTool> m_tool;
+    std::shared_ptr<EditorTool> m_selectTool;
+    std::shared_ptr<EditorTool> m_dragTool;
+    EditorCursor m_baseCursor = EditorCursor::basic;
+    int m_pasteCount = 0;
+    bool m_temporaryHand = false;
+    bool m_panning = false;
+    std::deque<std::function<void()>> m_deferred;
     bool m_disposed = false;
     uint64_t m_documentListener = 0;
     NotifierListenerId m_viewListener = 0;

@@ -74,4 +74,19 @@ QString ChartModel::toString() const
         + intText(int64_t(series.size())) + QStringLiteral(" séries)");
 }
 
+ChartModel CoreCharts::defaultModel(ChartType type, const ChartData& data)
+{
+    ChartModel model;
+    model.type = type;
+    model.categories = data.categories;
+    model.series = data.series;
+    const bool slices = type == ChartType::pie || type == ChartType::doughnut;
+    if (slices && model.series.size() > 1)
+        model.series.resize(1);
+    model.legendVisible = true;
+    model.legendPosition = LegendPosition::right;
+    ChartModel::checkLimits(model);
+    return model;
+}
+
 } // namespace pellavo::model

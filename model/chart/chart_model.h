@@ -69,4 +69,17 @@ struct ChartModel {
     [[nodiscard]] QString toString() const;
 };
 
+// What a new chart shows: category names and series of values.
+struct ChartData {
+    std::vector<QString> categories;
+    std::vector<ChartSeries> series;
+};
+
+struct CoreCharts {
+    // A chart of type over data: clustered, no title, the legend on the right (a pie
+    // or doughnut keeps only the first series). Throws ModelLimitException as
+    // ChartModel::checkLimits does.
+    [[nodiscard]] static ChartModel defaultModel(ChartType type, const ChartData& data);
+};
+
 } // namespace pellavo::model

@@ -242,4 +242,39 @@ TEST(ChartModel, LongestListOfAnySeriesCountsAsPoints)
     EXPECT_EQ(limitBroken(uneven), QStringLiteral("chartPoints"));
 }
 
+namespace {
+
+ChartData newChartData()
+{
+    return ChartData{{QStringLiteral("A"), QStringLiteral("B")},
+                     {series("S1", 2), series("S2", 2)}};
+}
+
+} // namespace
+
+TEST(CoreCharts, ANewChartShowsItsDataWithALegendAndASliceChartOnlyTheFirstSeries)
+{
+    const ChartModel columns = CoreCharts::defaultModel(ChartType::column, newChartData());
+    EXPECT_EQ(columns.type, ChartType::column);
+    EXPECT_EQ(columns.series.size(), 2u);
+    EXPECT_EQ(columns.categories.size(), 2u);
+    EXPECT_TRUE(columns.legendVisible);
+    EXPECT_FALSE(columns.title);
+
+    for (const ChartType slices : {ChartType::pie, ChartType::doughnut}) {
+        const ChartModel model = CoreCharts::defaultModel(slices, newChartData());
+        ASSERT_EQ(model.series.size(), 1u);
+        EXPECT_EQ(model.series.front().name, QStringLiteral("S1"));
+    }
+}
+
+TEST(CoreCharts, DataBeyondTheLimitsIsRefused)
+{
+    ChartData wide;
+    for (int i = 0; i < 51; ++i)
+        wide.series.push_back(series("S", 1));
+    EXPECT_THROW((void)CoreCharts::defaultModel(ChartType::line, wide), ModelLimitException);
+}
+
+
 } // namespace chart_model_test
