@@ -6,7 +6,7 @@ namespace pellavo::model {
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700.0;
+constexpr double kMorphEmuPerPoint = 12700.0;
 
 ObjectFrame unflipped(const EmuFrame& frame)
 {
@@ -26,14 +26,14 @@ Affine MorphTransition::frameAffine(const EmuFrame& from, const EmuFrame& to)
     const ObjectFrame b = unflipped(to);
     if (a.width != 0 && a.height != 0) {
         if (const auto intoFrom = Affine::fromFrame(a).invert()) {
-            return Affine::scale(1 / kEmuPerPoint, 1 / kEmuPerPoint)
+            return Affine::scale(1 / kMorphEmuPerPoint, 1 / kMorphEmuPerPoint)
                 .multiply(Affine::fromFrame(b))
                 .multiply(Affine::scale(b.width / a.width, b.height / a.height))
                 .multiply(*intoFrom)
-                .multiply(Affine::scale(kEmuPerPoint, kEmuPerPoint));
+                .multiply(Affine::scale(kMorphEmuPerPoint, kMorphEmuPerPoint));
         }
     }
-    const Vec2 shift = (b.center() - a.center()) * (1 / kEmuPerPoint);
+    const Vec2 shift = (b.center() - a.center()) * (1 / kMorphEmuPerPoint);
     return Affine::translation(shift.x, shift.y);
 }
 

@@ -14,7 +14,7 @@ namespace pellavo::model {
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700.0;
+constexpr double kStageEmuPerPoint = 12700.0;
 // Parent steps searched for an object's top-level object.
 constexpr int kMaxTopLevelSteps = 64;
 
@@ -225,8 +225,8 @@ std::map<QString, StageObjectState> SlideAnimationPlayer::statesAt(const Present
     if (!slide)
         return states;
     auto root = presentation.find<DocumentRoot>(Presentation::rootId());
-    const double widthPt = root ? double(root->slideSize().width) / kEmuPerPoint : 0.0;
-    const double heightPt = root ? double(root->slideSize().height) / kEmuPerPoint : 0.0;
+    const double widthPt = root ? double(root->slideSize().width) / kStageEmuPerPoint : 0.0;
+    const double heightPt = root ? double(root->slideSize().height) / kStageEmuPerPoint : 0.0;
 
     auto topLevelOf = [&](QString id) -> std::optional<QString> {
         for (int i = 0; i < kMaxTopLevelSteps; ++i) {
