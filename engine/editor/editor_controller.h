@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo::model {
@@ -215,6 +216,21 @@ public:
 
     void refreshHistory();
     void syncGuides(bool force = true);
+
+    // --- Guides and helpers beside the gestures (engine/editor/tools) ---------------------
+    // The guide within 3 view pixels of (x, y) as (vertical, index), vertical guides
+    // first; none with user guides hidden.
+    [[nodiscard]] std::optional<std::pair<bool, int>> guideAt(double x, double y);
+    // Writes the guides (the first 32 of each direction) into the document as one
+    // "moveGuides" step; false, with the published guides put back, when they equal
+    // the document's.
+    bool setGuides(const EditorGuides& guides);
+    // The slide length of 6 view pixels at the current zoom.
+    [[nodiscard]] double snapTolerance() const;
+    // Whether count more objects fit on the shown container; a refusal is reported.
+    bool checkObjectLimit(int count);
+    // Rulers shown and the view point in their 20 pixel band along the left or top.
+    [[nodiscard]] bool inRulerBand(double x, double y) const;
     // Sets the cursor: the drag tool's, else the last hover cursor (replaced by hover).
     void refreshCursor(std::optional<EditorCursor> hover = std::nullopt);
 

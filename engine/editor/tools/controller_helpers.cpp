@@ -1,0 +1,106 @@
+// The EditorController helpers that sit beside the gestures: ruler guides, the point
+// snapping tolerance and the object-count guard.
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
+
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/slide.h"
+#include "model/entity/model_limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo::engine {
+
+using namespace pellavo::model;
+
+namespace {
+
+constexpr int kMaxGuides = 32;
+constexpr double kGuideReachPixels = 3;   // view pixels
+constexpr double kRulerBandPixels = 20;   // view pixels
+constexpr double kPointSnapPixels = 6;
+
+} // namespace
+
+std::optional<std::pair<bool, int>> EditorController::guideAt(double x, double y)
+{
+    const EditorGuides& guides = m_guides.value();
+    if (!m_viewOptions.value().userGuides || guides.isEmpty())
+        return std::nullopt;
+    const EditorViewport& view = viewport();
+    for (size_t i = 0; i < guides.vertical.size(); ++i) {
+        if (std::abs(view.toView(Vec2{double(guides.vertical[i]), 0}).x - x) <= kGuideReachPixels)
+            return std::pair{true, int(i)};
+    }
+    for (size_t i = 0; i < guides.horizontal.size(); ++i) {
+        if (std::abs(view.toView(Vec2{0, double(guides.horizontal[i])}).y - y) <= kGuideReachPixels)
+            return std::pair{false, int(i)};
+    }
+    return std::nullopt;
+}
+
+bool EditorController::setGuides(const EditorGuides& guides)
+{
+    const auto root = m_document.current().find<DocumentRoot>(Presentation::rootId());
+    if (!root)
+        return false;
+    std::vector<SlideGuide> next;
+    const auto take = [&](const std::vector<int64_t>& positions, bool vertical) {
+        const size_t n = std::min(positions.size(), size_t(kMaxGuides));
+        for (size_t i = 0; i < n; ++i)
+            next.push_back(SlideGuide{vertical, positions[i]});
+    };
+    take(guides.vertical, true);
+    take(guides.horizontal, false);
+    const std::vector<SlideGuide>& stored = root->guides();
+    const bool same = stored.size() == next.size()
+        && std::all_of(next.begin(), next.end(), [&](const SlideGuide& guide) {
+               return std::any_of(stored.begin(), stored.end(), [&](const SlideGuide& s) {
+                   return s.vertical == guide.vertical && s.position == guide.position;
+               });
+           });
+    if (same) {
+        syncGuides(true);
+        return false;
+    }
+    const std::vector<QString> selected(m_selection.value().ids.begin(), m_selection.value().ids.end());
+    const ViewAnchor anchor{m_slideId.value(), selected};
+    const EntityRef after = root->copyWith({.guides = std::move(next)});
+    m_document.apply(Change({{Presentation::rootId(), root, after}}, ChangeName(EditName::moveGuides)),
+                     {.anchorBefore = anchor, .anchorAfter = anchor});
+    return true;
+}
+
+double EditorController::snapTolerance() const
+{
+    return viewport().pixelEmu() * kPointSnapPixels;
+}
+
+bool EditorController::checkObjectLimit(int count)
+{
+    const auto current = scene();
+    const EntityRef& container = current->container();
+    if (!container)
+        return false;
+    int64_t existing = 0;
+    for (const auto& object : current->presentation().objectsUnder(*container)) {
+        (void)object;
+        ++existing;
+    }
+    try {
+        checkModelLimit(ModelLimits::objectsPerSlide, existing + count);
+    } catch (const ModelLimitException& error) {
+        reportProblem(error);
+        return false;
+    }
+    return true;
+}
+
+bool EditorController::inRulerBand(double x, double y) const
+{
+    return m_viewOptions.value().rulers && (x < kRulerBandPixels || y < kRulerBandPixels);
+}
+
+} // namespace pellavo::engine
