@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace pellavo::engine {
 
@@ -52,6 +53,8 @@ void EditorController::dispose()
     m_deferred.clear();
     cancelInteraction();
     m_disposed = true;
+    m_tool.reset();
+    m_selectTool.reset();
     m_document.removeListener(m_documentListener);
     m_viewOptions.removeListener(m_viewListener);
     camera().removeListener(m_cameraListener);
@@ -65,6 +68,7 @@ void EditorController::dispose()
     m_history.dispose();
     m_zoom.dispose();
     m_cursor.dispose();
+    m_toolSpec.dispose();
     m_viewOptions.dispose();
     m_guides.dispose();
     m_activeIds.dispose();
@@ -496,7 +500,7 @@ bool EditorController::commitEdit(const EntityEdits& entities, const ChangeName&
                                   const std::optional<QStringList>& selectAfter)
 {
     endKeyBurst();
-    if (dragTool)
+    if (m_dragTool)
         cancelInteraction();
     const std::optional<QString> scope = scopeId();
     GestureTransaction transaction(*this, m_selection.value().ids);
@@ -555,16 +559,14 @@ void EditorController::endKeyBurst()
 bool EditorController::undo()
 {
     endKeyBurst();
-    if (dragTool)
-        cancelInteraction();
+    cancelInteraction();
     return m_document.undo().has_value();
 }
 
 bool EditorController::redo()
 {
     endKeyBurst();
-    if (dragTool)
-        cancelInteraction();
+    cancelInteraction();
     return m_document.redo().has_value();
 }
 
@@ -586,9 +588,17 @@ void EditorController::settle()
 
 void EditorController::cancelInteraction()
 {
-    dragTool.reset();
+    if (m_dragTool)
+        cancelDrag();
+    m_panning = false;
+    if (auto former = std::exchange(m_dragTool, nullptr))
+        former->deactivate();
+    if (m_tool)
+        m_tool->deactivate();
+    if (m_selectTool && m_selectTool != m_tool && m_selectTool->active())
+        m_selectTool->cancel();
     animator().stop();
-    refreshCursor();
+    updateCursor();
     runDeferred();
 }
 
@@ -596,7 +606,7 @@ void EditorController::defer(std::function<void()> action)
 {
     if (m_disposed || !action)
         return;
-    if (dragTool) {
+    if (m_dragTool) {
         m_deferred.push_back(std::move(action));
         return;
     }
@@ -605,18 +615,113 @@ void EditorController::defer(std::function<void()> action)
 
 void EditorController::runDeferred()
 {
-    if (dragTool)
-        return;
-    auto actions = std::exchange(m_deferred, {});
-    for (auto& action : actions)
+    while (!m_disposed && !m_dragTool && !m_deferred.empty()) {
+        auto action = std::move(m_deferred.front());
+        m_deferred.pop_front();
         action();
+    }
 }
 
-void EditorController::refreshCursor(std::optional<EditorCursor> hover)
+void EditorController::updateCursor(std::optional<EditorCursor> hover)
 {
-    if (hover)
-        m_hoverCursor = *hover;
-    m_cursor.set(m_hoverCursor);
+    const bool hand = m_temporaryHand || m_toolSpec.value().kind == EditorToolKind::hand;
+    if (m_panning && hand) {
+        m_cursor.set(EditorCursor::grabbing);
+    } else if (m_dragTool && m_dragTool->active()) {
+        m_cursor.set(m_dragTool->cursor());
+    } else if (!m_temporaryHand) {
+        if (hover)
+            m_baseCursor = *hover;
+        m_cursor.set(m_baseCursor);
+    } else {
+        m_cursor.set(EditorCursor::grab);
+    }
+}
+
+// --- Tools ---------------------------------------------------------------------------
+
+std::shared_ptr<EditorTool> EditorController::selectTool()
+{
+    if (!m_selectTool && toolFactory && !m_disposed)
+        m_selectTool = toolFactory(*this, EditorToolSpec{});
+    return m_selectTool;
+}
+
+std::shared_ptr<EditorTool> EditorController::currentTool()
+{
+    if (!m_tool)
+        m_tool = selectTool();
+    return m_tool;
+}
+
+void EditorController::setTool(const EditorToolSpec& spec)
+{
+    if (spec == m_toolSpec.value())
+        return;
+    const bool targeted = spec.kind == EditorToolKind::crop || spec.kind == EditorToolKind::editPoints;
+    if (targeted && !spec.targetId)
+        throw std::invalid_argument("the crop and edit-points tools need a target object");
+    cancelInteraction();
+    if (spec.kind == EditorToolKind::select)
+        m_tool = selectTool();
+    else
+        m_tool = toolFactory && !m_disposed ? toolFactory(*this, spec) : nullptr;
+    m_overlay.mark(std::nullopt);
+    m_overlay.setSite(std::nullopt);
+    m_toolSpec.set(spec);
+    if (m_tool)
+        m_tool->shown();
+    m_baseCursor = baseCursorOf(spec.kind);
+    updateCursor();
+}
+
+void EditorController::beginDrag(std::shared_ptr<EditorTool> tool)
+{
+    if (m_disposed || !tool)
+        return;
+    m_dragTool = std::move(tool);
+    updateCursor();
+}
+
+void EditorController::endDrag()
+{
+    if (!m_dragTool)
+        return;
+    m_dragTool.reset();
+    m_camera.stopEdgeScroll();
+    updateCursor();
+    runDeferred();
+}
+
+void EditorController::cancelDrag()
+{
+    auto former = std::exchange(m_dragTool, nullptr);
+    m_camera.stopEdgeScroll();
+    if (former && former->active())
+        former->cancel();
+    updateCursor();
+    runDeferred();
+}
+
+void EditorController::setTemporaryHand(bool on)
+{
+    if (m_temporaryHand == on)
+        return;
+    m_temporaryHand = on;
+    updateCursor();
+}
+
+void EditorController::beginPan()
+{
+    m_panning = true;
+    updateCursor();
+}
+
+void EditorController::endPan(double vx, double vy)
+{
+    m_panning = false;
+    animator().startInertia(vx, vy);
+    updateCursor();
 }
 
 std::optional<SnapSession> EditorController::snapSession(const QStringList& movingIds,

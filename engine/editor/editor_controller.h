@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/editor/editor_cursor.h"
+#include "engine/editor/editor_tool.h"
 #include "engine/editor/editor_values.h"
 #include "engine/editor/editor_viewport.h"
 #include "engine/editor/gesture_transaction.h"
@@ -33,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -115,11 +117,37 @@ public:
     // Custom key bindings of the editor area.
     EditorKeyboard::Bindings keyBindings;
     // Slots of the parts that arrive with the editor area, the tools and the
-    // clipboard; the controller works without them.
+    // clipboard; the controller works without them (no factory: no tool).
     std::shared_ptr<GestureRouter> router;
-    std::shared_ptr<EditorTool> tool;
-    std::shared_ptr<EditorTool> dragTool;
+    EditorToolFactory toolFactory;
     std::shared_ptr<EditorClipboardPort> clipboard;
+
+    // --- Tools -------------------------------------------------------------------------
+    [[nodiscard]] Notifier<EditorToolSpec>& toolSpec() { return m_toolSpec; }
+    // Chooses the tool of spec; the spec already chosen changes nothing, so a running
+    // drag survives. Otherwise the running interaction is cancelled first. A crop or
+    // edit-points spec without a target is refused with std::invalid_argument.
+    void setTool(const EditorToolSpec& spec);
+    // The current tool: the select tool until another is chosen.
+    [[nodiscard]] std::shared_ptr<EditorTool> currentTool();
+    // One per controller, made on first request and kept across switches.
+    [[nodiscard]] std::shared_ptr<EditorTool> selectTool();
+    // The tool owning the running pointer drag, or none.
+    [[nodiscard]] const std::shared_ptr<EditorTool>& dragTool() const { return m_dragTool; }
+    // A pointer drag begins on tool: actions deferred from now on wait for its end.
+    void beginDrag(std::shared_ptr<EditorTool> tool);
+    // The drag ended normally: the deferred actions run.
+    void endDrag();
+    // The router dropped the primary pointer during a drag: its gesture is reverted.
+    void cancelDrag();
+    // The space bar held without modifiers turns any tool into a hand for a while.
+    void setTemporaryHand(bool on);
+    [[nodiscard]] bool temporaryHand() const { return m_temporaryHand; }
+    void beginPan();
+    // The pan ends with a release velocity in view points per second: fast enough,
+    // the camera glides on.
+    void endPan(double vx, double vy);
+    [[nodiscard]] bool panning() const { return m_panning; }
 
     // --- Slide and view ---------------------------------------------------------
     // Shows another slide (or layout or master): the running interaction ends, the
@@ -205,10 +233,13 @@ public:
     void reportProblem(const std::exception& error);
     // Ends the marks of a finished gesture and re-prunes the selection.
     void settle();
-    // Ends the running drag and tool interaction and runs the deferred work.
+    // Ends whatever pointer interaction runs, reverting tool gestures, stops the
+    // camera and runs the deferred work.
     void cancelInteraction();
     // Runs action now, or when the running drag ends; refused after dispose.
     void defer(std::function<void()> action);
+    // Runs the deferred actions in arrival order until a drag begins again.
+    void runDeferred();
 
     // What a drag of movingIds in scopeId snaps to; none when snapping is off.
     [[nodiscard]] std::optional<SnapSession> snapSession(const QStringList& movingIds,
@@ -216,6 +247,10 @@ public:
 
     void refreshHistory();
     void syncGuides(bool force = true);
+    // Publishes the cursor: grabbing while a hand pans, the drag tool's during its
+    // gesture, grab while the space bar is held, else the base cursor (which a hover
+    // cursor replaces).
+    void updateCursor(std::optional<EditorCursor> hover = std::nullopt);
 
     // --- Guides and helpers beside the gestures (engine/editor/tools) ---------------------
     // The guide within 3 view pixels of (x, y) as (vertical, index), vertical guides
@@ -231,8 +266,6 @@ public:
     bool checkObjectLimit(int count);
     // Rulers shown and the view point in their 20 pixel band along the left or top.
     [[nodiscard]] bool inRulerBand(double x, double y) const;
-    // Sets the cursor: the drag tool's, else the last hover cursor (replaced by hover).
-    void refreshCursor(std::optional<EditorCursor> hover = std::nullopt);
 
     // Releases everything, once; later document events are ignored.
     void dispose();
@@ -245,7 +278,6 @@ private:
     void followSlideBox();
     void dropCaches();
     void dropFrameCache();
-    void runDeferred();
 
     model::DocumentState& m_document;
     std::shared_ptr<model::RandomIdSource> m_ids;
@@ -278,8 +310,14 @@ private:
     std::optional<model::ViewAnchor> m_pendingAnchor;
     model::GestureToken m_keyGestureToken;
     std::optional<model::EditName> m_keyGestureName;
-    EditorCursor m_hoverCursor = EditorCursor::basic;
-    std::vector<std::function<void()>> m_deferred;
+    Notifier<EditorToolSpec> m_toolSpec;
+    std::shared_ptr<EditorTool> m_tool;
+    std::shared_ptr<EditorTool> m_selectTool;
+    std::shared_ptr<EditorTool> m_dragTool;
+    EditorCursor m_baseCursor = EditorCursor::basic;
+    bool m_temporaryHand = false;
+    bool m_panning = false;
+    std::deque<std::function<void()>> m_deferred;
     bool m_disposed = false;
     uint64_t m_documentListener = 0;
     NotifierListenerId m_viewListener = 0;

@@ -689,4 +689,153 @@ TEST(EditorValues, GridSpacingIsClampedAndAnOverlayWithOnlyAMarkClearsSilently)
     EXPECT_EQ(overlay.marked(), QStringLiteral("a"));
 }
 
+// --- Tool switching ---------------------------------------------------------------------
+
+namespace {
+
+// A tool whose gesture is a flag; it counts what the controller asks of it.
+struct ProbeTool : EditorTool {
+    explicit ProbeTool(EditorToolSpec made) : spec(std::move(made)) {}
+    [[nodiscard]] bool active() const override { return running; }
+    void cancel() override
+    {
+        ++cancels;
+        running = false;
+    }
+    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::move; }
+    void shown() override { ++shows; }
+
+    EditorToolSpec spec;
+    bool running = false;
+    int cancels = 0;
+    int shows = 0;
+};
+
+struct ToolEditor : Editor {
+    ToolEditor() : Editor(deck(ids({"a"}), {shape({"a", pts(10, 10, 50, 50)})}))
+    {
+        controller.toolFactory = [this](EditorController&, const EditorToolSpec& spec) {
+            auto tool = std::make_shared<ProbeTool>(spec);
+            made.push_back(tool);
+            return tool;
+        };
+    }
+    [[nodiscard]] std::shared_ptr<ProbeTool> current() { return std::static_pointer_cast<ProbeTool>(controller.currentTool()); }
+
+    std::vector<std::shared_ptr<ProbeTool>> made;
+};
+
+const EditorToolSpec kRectangle{.kind = EditorToolKind::shape, .variant = QStringLiteral("rect")};
+
+} // namespace
+
+TEST(ToolSwitching, TheSameSpecKeepsTheDragAndAnotherRevertsItAndPublishesItsCursor)
+{
+    ToolEditor e;
+    const auto select = e.controller.selectTool();
+    e.controller.setTool(kRectangle);
+    const auto create = e.current();
+    ASSERT_NE(create, select);
+    EXPECT_EQ(create->shows, 1);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::precise);
+
+    create->running = true;
+    e.controller.beginDrag(create);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::move); // the drag tool's cursor
+    e.controller.setTool(kRectangle);
+    EXPECT_EQ(e.controller.dragTool(), create);
+    EXPECT_EQ(create->cancels, 0);
+
+    e.controller.setTool(EditorToolSpec{});
+    EXPECT_EQ(create->cancels, 1);
+    EXPECT_FALSE(e.controller.dragTool());
+    EXPECT_EQ(e.controller.currentTool(), select); // kept across switches
+    EXPECT_EQ(e.controller.toolSpec().value(), EditorToolSpec{});
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
+    EXPECT_EQ(e.made.size(), 2u);
+}
+
+TEST(ToolSwitching, ASelectGestureIsCancelledUnderAnotherToolAndTargetedToolsNeedATarget)
+{
+    ToolEditor e;
+    e.controller.setTool({.kind = EditorToolKind::hand});
+    auto select = std::static_pointer_cast<ProbeTool>(e.controller.selectTool());
+    select->running = true;
+    e.controller.cancelInteraction();
+    EXPECT_EQ(select->cancels, 1);
+
+    EXPECT_THROW(e.controller.setTool({.kind = EditorToolKind::crop}), std::invalid_argument);
+    EXPECT_EQ(e.controller.toolSpec().value().kind, EditorToolKind::hand);
+    e.controller.setTool({.kind = EditorToolKind::crop, .targetId = QStringLiteral("a")});
+    EXPECT_EQ(e.current()->spec.targetId, QStringLiteral("a"));
+    EXPECT_EQ(e.current()->shows, 1);
+}
+
+TEST(ToolSwitching, BaseCursorsFollowTheToolAndTheSpaceBarTurnsItIntoAHand)
+{
+    const std::vector<std::pair<EditorToolKind, EditorCursor>> cases{
+        {EditorToolKind::hand, EditorCursor::grab},        {EditorToolKind::textBox, EditorCursor::text},
+        {EditorToolKind::line, EditorCursor::precise},     {EditorToolKind::freeform, EditorCursor::precise},
+        {EditorToolKind::connector, EditorCursor::precise}, {EditorToolKind::select, EditorCursor::basic},
+    };
+    ToolEditor e;
+    for (const auto& [kind, cursor] : cases) {
+        e.controller.setTool({.kind = kind});
+        EXPECT_EQ(e.controller.cursor().value(), cursor) << editorToolKindName(kind).toStdString();
+    }
+
+    e.controller.updateCursor(EditorCursor::resizeUpDown); // a hover over a handle
+    e.controller.setTemporaryHand(true);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::grab);
+    e.controller.beginPan();
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::grabbing);
+    e.controller.endPan(0, 0);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::grab);
+    e.controller.setTemporaryHand(false);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::resizeUpDown);
+
+    e.controller.beginPan(); // panning without the hand leaves the cursor alone
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::resizeUpDown);
+}
+
+TEST(ToolSwitching, APanGlidesOnOnlyAbove200PointsPerSecondAndNotWithReducedMotion)
+{
+    ToolEditor e;
+    e.controller.beginPan();
+    e.controller.endPan(150, 0);
+    EXPECT_FALSE(e.controller.animator().running());
+    e.controller.beginPan();
+    e.controller.endPan(0, -250);
+    EXPECT_TRUE(e.controller.animator().running());
+    e.controller.cancelInteraction();
+    EXPECT_FALSE(e.controller.animator().running());
+
+    e.controller.animator().setReduceMotion(true);
+    e.controller.endPan(2000, 0);
+    EXPECT_FALSE(e.controller.animator().running());
+}
+
+TEST(ToolSwitching, DeferredActionsWaitForTheDragAndRunInOrderUntilAnotherDragBegins)
+{
+    ToolEditor e;
+    auto tool = std::make_shared<ProbeTool>(kRectangle);
+    QStringList ran;
+    e.controller.beginDrag(tool);
+    e.controller.defer([&] { ran << QStringLiteral("first"); });
+    e.controller.defer([&] {
+        ran << QStringLiteral("second");
+        e.controller.beginDrag(tool);
+    });
+    e.controller.defer([&] { ran << QStringLiteral("third"); });
+    EXPECT_TRUE(ran.isEmpty());
+
+    e.controller.cancelDrag();
+    EXPECT_EQ(ran, ids({"first", "second"}));
+    e.controller.endDrag();
+    EXPECT_EQ(ran, ids({"first", "second", "third"}));
+
+    e.controller.defer([&] { ran << QStringLiteral("now"); });
+    EXPECT_EQ(ran.size(), 4);
+}
+
 } // namespace editor_controller_test

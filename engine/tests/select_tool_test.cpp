@@ -3,7 +3,7 @@
 // marquee, each drag one undo step or none. Also the tool specs.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
-#include "engine/editor/tools/editor_tool.h"
+#include "engine/editor/tools/pointer_tool.h"
 #include "engine/editor/tools/select_tool.h"
 
 #include "model/document/document_root.h"
@@ -77,7 +77,8 @@ double view(double points)
 }
 
 struct Editor {
-    explicit Editor(Presentation presentation) : document(std::move(presentation)), controller(document)
+    explicit Editor(Presentation presentation)
+        : document(std::move(presentation)), controller(document), tool(controller)
     {
         controller.setSlide(QStringLiteral("s1"));
         controller.setViewSize(1008, 588);
@@ -130,35 +131,70 @@ TEST(EditorToolSpec, GalleryShapesMapToTheirTools)
         K kind;
         ConnectorKind connector;
         bool arrow;
-        std::optional<QString> variant;
+        const char* variant;
         const char* text;
     };
     const Case cases[] = {
-        {"line", K::line, ConnectorKind::straight, false, std::nullopt, "EditorToolSpec(line)"},
-        {"straightConnector1", K::connector, ConnectorKind::straight, true, std::nullopt, "EditorToolSpec(connector)"},
-        {"bentConnector3", K::connector, ConnectorKind::elbow, true, std::nullopt, "EditorToolSpec(connector)"},
-        {"curvedConnector3", K::connector, ConnectorKind::curved, true, std::nullopt, "EditorToolSpec(connector)"},
-        {"ellipse", K::shape, ConnectorKind::straight, false, QStringLiteral("ellipse"), "EditorToolSpec(shape ellipse)"},
+        {"line", K::line, ConnectorKind::straight, false, "", "EditorToolSpec(line)"},
+        {"straightConnector1", K::connector, ConnectorKind::straight, true, "", "EditorToolSpec(connector)"},
+        {"bentConnector3", K::connector, ConnectorKind::elbow, true, "", "EditorToolSpec(connector)"},
+        {"curvedConnector3", K::connector, ConnectorKind::curved, true, "", "EditorToolSpec(connector)"},
+        {"ellipse", K::shape, ConnectorKind::straight, false, "ellipse", "EditorToolSpec(shape ellipse)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EditorToolSpec spec = EditorToolSpec::forGalleryShape(QString::fromLatin1(c.name));
+        const EditorToolSpec spec = galleryToolSpec(QString::fromLatin1(c.name));
         EXPECT_EQ(spec.kind, c.kind);
         EXPECT_EQ(spec.connectorKind, c.connector);
         EXPECT_EQ(spec.arrow, c.arrow);
-        EXPECT_EQ(spec.variant, c.variant);
-        EXPECT_EQ(spec.toString(), QString::fromLatin1(c.text));
-        EXPECT_EQ(spec.defaultCursor(), EditorCursor::precise);
+        EXPECT_EQ(spec.variant, QString::fromLatin1(c.variant));
+        EXPECT_EQ(toolSpecText(spec), QString::fromLatin1(c.text));
     }
-    EXPECT_EQ(EditorToolSpec::freeform(true).variant, QStringLiteral("curve"));
-    EXPECT_EQ(EditorToolSpec::freeform(false).variant, QStringLiteral("polygon"));
-    EXPECT_EQ(EditorToolSpec::textBox().defaultCursor(), EditorCursor::text);
-    EXPECT_EQ(EditorToolSpec::hand().defaultCursor(), EditorCursor::grab);
-    EXPECT_EQ(EditorToolSpec::crop(QStringLiteral("p1")).defaultCursor(), EditorCursor::basic);
-    EXPECT_NE(EditorToolSpec::crop(QStringLiteral("p1")), EditorToolSpec::crop(QStringLiteral("p2")));
-    EXPECT_EQ(EditorToolSpec::select(), EditorToolSpec{});
-    EXPECT_EQ(HandTool().pointerIntent(), PointerIntent::navigate);
-    EXPECT_EQ(SelectTool().pointerIntent(), PointerIntent::interact);
+    EXPECT_EQ(freeformToolSpec(true).variant, QStringLiteral("curve"));
+    EXPECT_EQ(toolSpecText(freeformToolSpec(false)), QStringLiteral("EditorToolSpec(freeform polygon)"));
+    DocumentState document(deck({}, {}));
+    EditorController controller(document);
+    EXPECT_EQ(HandTool(controller).pointerIntent(), PointerIntent::navigate);
+    EXPECT_EQ(SelectTool(controller).pointerIntent(), PointerIntent::interact);
+}
+
+TEST(SelectToolSwitching, SameSpecKeepsTheDragAnotherToolPutsTheObjectsBackAndDeferredActionsWait)
+{
+    Editor e(deck({"a"}, {shape("a", pts(100, 100, 100, 50))}));
+    EditorController& c = e.controller;
+    c.toolFactory = [](EditorController& controller, const EditorToolSpec& spec) -> std::shared_ptr<EditorTool> {
+        if (spec.kind == EditorToolKind::hand)
+            return std::make_shared<HandTool>(controller);
+        return std::make_shared<SelectTool>(controller);
+    };
+    auto tool = std::static_pointer_cast<SelectTool>(c.selectTool());
+    c.select({"a"}, std::nullopt);
+    const auto press = [&] {
+        tool->dragStart(c, {view(170), view(125), PointerKind::mouse, kNoSnap}, view(150), view(125));
+        c.beginDrag(tool);
+    };
+
+    press();
+    EXPECT_EQ(c.cursor().value(), EditorCursor::move);
+    QStringList ran;
+    c.defer([&] { ran.push_back(QStringLiteral("first: ") + QString::number(e.frameOf("a").x() / kPt)); });
+    c.defer([&] { ran.push_back(QStringLiteral("second")); });
+    c.setTool(EditorToolSpec{});
+    EXPECT_TRUE(tool->isActive());
+    tool->dragEnd(c, kNoSnap, view(180), view(125));
+    c.endDrag();
+    EXPECT_EQ(ran, QStringList({"first: 130", "second"}));
+    EXPECT_EQ(e.undoSteps(), 1u);
+
+    press();
+    EXPECT_EQ(e.frameOf("a").x(), 150 * kPt);
+    EditorToolSpec hand;
+    hand.kind = EditorToolKind::hand;
+    c.setTool(hand);
+    EXPECT_FALSE(tool->isActive());
+    EXPECT_EQ(e.frameOf("a"), pts(130, 100, 100, 50));
+    EXPECT_EQ(e.undoSteps(), 1u);
+    EXPECT_EQ(c.cursor().value(), EditorCursor::grab);
 }
 
 TEST(SelectToolPick, PressOnOneOfSeveralSelectedMovesThemAllAsOneStep)

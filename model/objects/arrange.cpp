@@ -4,6 +4,7 @@
 #include "model/base/hash.h"
 #include "model/base/text_form.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -141,6 +142,40 @@ AlignOffsets align(const std::vector<ArrangeUnit>& units, AlignMode mode, std::o
         offsets.emplace_back(units[i].id, d);
     }
     return offsets;
+}
+
+AlignOffsets distribute(const std::vector<ArrangeUnit>& units, DistributeAxis axis)
+{
+    std::vector<std::pair<ArrangeUnit, Box>> sorted;
+    for (const ArrangeUnit& unit : units) {
+        if (!unit.locked)
+            sorted.emplace_back(unit, framesBounds(unit));
+    }
+    if (sorted.size() < 3)
+        return {};
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [axis](const auto& a, const auto& b) { return compareUnits(a, b, axis) < 0; });
+    const bool horizontal = axis == DistributeAxis::horizontal;
+    const auto start = [horizontal](const Box& b) { return horizontal ? b.x : b.y; };
+    const auto extent = [horizontal](const Box& b) { return horizontal ? b.width : b.height; };
+
+    double total = 0;
+    for (const auto& entry : sorted)
+        total += extent(entry.second);
+    const Box& first = sorted.front().second;
+    const Box& last = sorted.back().second;
+    const double gap = (start(last) + extent(last) - start(first) - total) / double(sorted.size() - 1);
+
+    AlignOffsets moves;
+    double cursor = start(first) + extent(first) + gap;
+    for (size_t i = 1; i + 1 < sorted.size(); ++i) {
+        const Box& box = sorted[i].second;
+        const double move = cursor - start(box);
+        if (std::fabs(move) >= 1e-9)
+            moves.emplace_back(sorted[i].first.id, horizontal ? Vec2{move, 0} : Vec2{0, move});
+        cursor += extent(box) + gap;
+    }
+    return moves;
 }
 
 } // namespace Arrange

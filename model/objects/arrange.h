@@ -68,6 +68,13 @@ namespace Arrange {
 [[nodiscard]] AlignOffsets align(const std::vector<ArrangeUnit>& units, AlignMode mode,
                                  std::optional<Box> reference = std::nullopt);
 
+// The moves that space the unlocked units evenly along the axis between the two
+// outermost, which stay: ordered as compareUnits orders them, each middle unit starts
+// one gap after the previous one's end. The gap is negative when the units overlap
+// more than they lie apart. Empty for fewer than three unlocked units; moves under
+// 1e-9 are left out. Throws as framesBounds does.
+[[nodiscard]] AlignOffsets distribute(const std::vector<ArrangeUnit>& units, DistributeAxis axis);
+
 } // namespace Arrange
 
 } // namespace pellavo::model

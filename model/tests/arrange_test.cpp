@@ -161,4 +161,47 @@ TEST(Arrange, AlreadyAlignedUnitsAreLeftOut)
     EXPECT_NEAR(right[0].second.x, 50, 1e-9);
 }
 
+TEST(Arrange, DistributeGivesEqualGapsBetweenTheOuterUnits)
+{
+    struct Case {
+        const char* name;
+        std::vector<ArrangeUnit> units;
+        DistributeAxis axis;
+        AlignOffsets expected;
+    };
+    const Case cases[] = {
+        // Widths 100, 50, 100 over 0..600: the gap is 175 and the middle starts at 275.
+        {"middle placed",
+         {unit("c", {500, 0, 100, 10}), unit("a", {0, 0, 100, 10}), unit("b", {120, 40, 50, 10})},
+         DistributeAxis::horizontal,
+         {{"b", {155, 0}}}},
+        {"vertical, four units in centre order",
+         {unit("a", {0, 0, 10, 10}), unit("b", {0, 20, 10, 10}), unit("c", {0, 30, 10, 10}), unit("d", {0, 90, 10, 10})},
+         DistributeAxis::vertical,
+         {{"b", {0, 10}}, {"c", {0, 30}}}},
+        // Overlap beyond their span: 0..100 holds 3 x 60, so the gap is -40.
+        {"negative gap",
+         {unit("a", {0, 0, 60, 10}), unit("b", {10, 0, 60, 10}), unit("c", {40, 0, 60, 10})},
+         DistributeAxis::horizontal,
+         {{"b", {10, 0}}}},
+        // Equal centres order by id: "m" is before "z" and moves, "z" ends the row.
+        {"equal centres by id",
+         {unit("z", {90, 0, 20, 10}), unit("a", {0, 0, 10, 10}), unit("m", {90, 0, 20, 10})},
+         DistributeAxis::horizontal,
+         {{"m", {-50, 0}}}},
+        {"locked units are left out",
+         {unit("a", {0, 0, 10, 10}), unit("lock", {50, 0, 10, 10}, true), unit("b", {60, 0, 10, 10}),
+          unit("c", {100, 0, 10, 10})},
+         DistributeAxis::horizontal,
+         {{"b", {-10, 0}}}},
+        {"two units stay", {unit("a", {0, 0, 10, 10}), unit("b", {500, 0, 10, 10})}, DistributeAxis::horizontal, {}},
+        {"already even", {unit("a", {0, 0, 10, 10}), unit("b", {20, 0, 10, 10}), unit("c", {40, 0, 10, 10})},
+         DistributeAxis::horizontal, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Arrange::distribute(c.units, c.axis), c.expected);
+    }
+}
+
 } // namespace arrange_test

@@ -60,8 +60,15 @@ SnapResult linesOnly(const SnapResult& result)
 
 } // namespace
 
-SelectTool::SelectTool() = default;
+SelectTool::SelectTool(EditorController& controller) : PointerTool(controller) {}
 SelectTool::~SelectTool() = default;
+
+EditorCursor SelectTool::cursor() const
+{
+    if (m_handle)
+        return m_handle->cursor;
+    return m_mode == SelectDragMode::move ? EditorCursor::move : EditorCursor::basic;
+}
 
 double SelectTool::magnetAngle(double degrees)
 {

@@ -11,7 +11,7 @@
 #include "engine/editor/handle_drags.h"
 #include "engine/editor/selection_frame.h"
 #include "engine/editor/snap/snap_session.h"
-#include "engine/editor/tools/editor_tool.h"
+#include "engine/editor/tools/pointer_tool.h"
 #include "model/document/presentation.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/box.h"
@@ -33,9 +33,9 @@ namespace pellavo::engine {
 
 class GestureTransaction;
 
-class SelectTool final : public EditorTool {
+class SelectTool final : public PointerTool {
 public:
-    SelectTool();
+    explicit SelectTool(EditorController& controller);
     ~SelectTool() override;
 
     void tap(EditorController& controller, const ToolPoint& point) override;
@@ -47,6 +47,8 @@ public:
     void dragEnd(EditorController& controller, const GestureIntents& intents, double x, double y) override;
     void dragCancel(EditorController& controller) override;
     [[nodiscard]] bool isActive() const override { return m_mode != SelectDragMode::none; }
+    // The grabbed handle's cursor during a handle drag, move while moving.
+    [[nodiscard]] EditorCursor cursor() const override;
 
     // Captures the selection's unlocked objects for a drag; false when nothing can move.
     bool beginObjects(EditorController& controller, bool snap);
