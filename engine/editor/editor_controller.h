@@ -57,6 +57,7 @@ class EditorScene;
 class EditorTool;
 class GestureRouter;
 class SnapSession;
+struct AdjustHandleHit;
 struct SceneHit;
 
 // What the workspace hands an editor; absent parts are made by the controller.
@@ -266,6 +267,12 @@ public:
     bool checkObjectLimit(int count);
     // Rulers shown and the view point in their 20 pixel band along the left or top.
     [[nodiscard]] bool inRulerBand(double x, double y) const;
+    // With the select tool and one unlocked preset shape selected: its adjust handles
+    // with their view positions; else none.
+    [[nodiscard]] std::vector<AdjustHandleHit> adjustHandles();
+    // The nearest adjust handle within half the pointer's target size (44 touch, 24
+    // stylus, the profile's handle size for a mouse); the later one on a tie.
+    [[nodiscard]] std::optional<AdjustHandleHit> adjustHandleAt(PointerKind kind, double x, double y);
 
     // Releases everything, once; later document events are ignored.
     void dispose();

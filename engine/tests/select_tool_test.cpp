@@ -11,7 +11,11 @@
 #include "model/document/slide.h"
 #include "model/entity/model_limits.h"
 #include "model/geometry/emu_frame.h"
+#include "engine/editor/tools/adjust_handle_drag.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/object_container.h"
+#include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
@@ -425,6 +429,62 @@ TEST(SelectToolResize, ScalingSeveralNeverMirrorsAndIsUniformWithATurnedMember)
     EXPECT_NEAR(double(f.frameOf("a").height()), 100.0 * kPt, 2);
     EXPECT_NEAR(double(f.frameOf("b").width()), 200.0 * kPt, 2);
     EXPECT_NEAR(f.frameOf("b").rotation(), 30, 1e-9);
+}
+
+TEST(SelectToolAdjust, HandleBackAtItsDefaultStoresNothingAndCancelRestoresAbsentValues)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(100, 100, 200, 100));
+    const auto rounded = real::shapeWith(QStringLiteral("r"), std::move(base))
+                             ->withGeometry(PresetGeometry::make(QStringLiteral("roundRect")));
+    Editor e(deck({"r"}, {rounded}));
+    const auto adjusts = [&] {
+        const auto shape = entityCast<ShapeObject>(e.document.current()[QStringLiteral("r")]);
+        return static_cast<const PresetGeometry&>(*shape->geometry()).adjusts;
+    };
+    EXPECT_TRUE(e.controller.adjustHandles().empty()); // nothing selected
+    e.controller.select({"r"}, std::nullopt);
+    const auto handles = e.controller.adjustHandles();
+    ASSERT_EQ(handles.size(), 1u);
+    const Vec2 grip = handles.front().screen;
+
+    // Reach: a touch 20 px away grabs it, a mouse needs half the profile's size.
+    EXPECT_TRUE(e.controller.adjustHandleAt(PointerKind::touch, grip.x + 20, grip.y));
+    EXPECT_FALSE(e.controller.adjustHandleAt(PointerKind::mouse, grip.x + 20, grip.y));
+    EXPECT_EQ(e.tool.hover(e.controller, PointerKind::mouse, grip.x, grip.y), EditorCursor::precise);
+
+    e.tool.dragStart(e.controller, {grip.x + 30, grip.y, PointerKind::mouse, {}}, grip.x, grip.y);
+    ASSERT_EQ(e.tool.mode(), SelectDragMode::adjust);
+    EXPECT_FALSE(adjusts().empty());
+    e.tool.dragEnd(e.controller, {}, grip.x, grip.y);
+    EXPECT_TRUE(adjusts().empty());
+    EXPECT_EQ(e.undoSteps(), 0u);
+
+    e.tool.dragStart(e.controller, {grip.x + 30, grip.y, PointerKind::mouse, {}}, grip.x, grip.y);
+    e.tool.dragEnd(e.controller, {}, grip.x + 30, grip.y);
+    EXPECT_EQ(adjusts().size(), 1u);
+    EXPECT_EQ(e.lastStep(), ChangeName(EditName::adjustShape, 1));
+    e.document.undo();
+    EXPECT_TRUE(adjusts().empty());
+
+    e.tool.dragStart(e.controller, {grip.x + 30, grip.y, PointerKind::mouse, {}}, grip.x, grip.y);
+    e.tool.dragCancel(e.controller);
+    EXPECT_TRUE(adjusts().empty());
+    EXPECT_TRUE(entityEquals(e.document.current()[QStringLiteral("r")], rounded));
+}
+
+TEST(SelectToolElbow, MiddleDraggedBackToTheCentreStoresNoAdjustValue)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(100, 100, 200, 100));
+    const auto elbow = makeRef<ConnectorObject>(QStringLiteral("c"), std::move(base), ConnectorKind::elbow,
+                                                std::vector<int64_t>{}, std::nullopt, std::nullopt);
+    Editor e(deck({"c"}, {elbow}));
+    e.controller.select({"c"}, std::nullopt);
+    const auto adjusts = [&] { return entityCast<ConnectorObject>(e.document.current()[QStringLiteral("c")])->adjusts(); };
+    e.dragHandle(FrameHandle::lineMiddle, {view(250), view(150)});
+    EXPECT_EQ(adjusts(), std::vector<int64_t>({75000}));
+    EXPECT_EQ(e.lastStep(), ChangeName(EditName::editConnector, 1));
+    e.dragHandle(FrameHandle::lineMiddle, {view(200), view(150)});
+    EXPECT_TRUE(adjusts().empty());
 }
 
 TEST(SelectToolGuides, GuideAtReachesThreePixelsVerticalFirst)

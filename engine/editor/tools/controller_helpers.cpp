@@ -2,11 +2,14 @@
 // snapping tolerance and the object-count guard.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/tools/adjust_handle_drag.h"
 
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/slide.h"
 #include "model/entity/model_limits.h"
+#include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +104,45 @@ bool EditorController::checkObjectLimit(int count)
 bool EditorController::inRulerBand(double x, double y) const
 {
     return m_viewOptions.value().rulers && (x < kRulerBandPixels || y < kRulerBandPixels);
+}
+
+std::vector<AdjustHandleHit> EditorController::adjustHandles()
+{
+    if (toolSpec().value().kind != EditorToolKind::select)
+        return {};
+    const auto id = m_selection.value().single();
+    if (!id)
+        return {};
+    const auto object = scene()->objectFor(*id);
+    if (!object || object->locked())
+        return {};
+    const auto shape = entityCast<ShapeObject>(object->object());
+    const auto* preset = shape ? dynamic_cast<const PresetGeometry*>(shape->geometry().get()) : nullptr;
+    if (!preset)
+        return {};
+    std::vector<AdjustHandleHit> hits;
+    for (const AdjustHandle& handle :
+         ShapeAdjustHandles::handles(*preset, object->frame().width, object->frame().height)) {
+        const Vec2 screen = viewport().toView(object->boxToSlide().apply(handle.position));
+        hits.push_back({handle, object, screen});
+    }
+    return hits;
+}
+
+std::optional<AdjustHandleHit> EditorController::adjustHandleAt(PointerKind kind, double x, double y)
+{
+    const double target = kind == PointerKind::touch ? 44 : kind == PointerKind::stylus ? 24 : m_profile.handleSize;
+    const double reach = target / 2;
+    std::optional<AdjustHandleHit> nearest;
+    double best = 0;
+    for (AdjustHandleHit& hit : adjustHandles()) {
+        const double distance = std::hypot(hit.screen.x - x, hit.screen.y - y);
+        if (distance > reach || (nearest && distance > best))
+            continue;
+        best = distance;
+        nearest = std::move(hit);
+    }
+    return nearest;
 }
 
 } // namespace pellavo::engine

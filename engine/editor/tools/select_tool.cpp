@@ -4,8 +4,10 @@
 #include "engine/editor/gesture_transaction.h"
 #include "engine/editor/resize_frame.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/tools/adjust_handle_drag.h"
 
 #include "model/edits/object_ops.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/object_container.h"
 #include "model/objects/slide_object.h"
 
@@ -65,6 +67,8 @@ SelectTool::~SelectTool() = default;
 
 EditorCursor SelectTool::cursor() const
 {
+    if (m_mode == SelectDragMode::adjust)
+        return EditorCursor::precise;
     if (m_handle)
         return m_handle->cursor;
     return m_mode == SelectDragMode::move ? EditorCursor::move : EditorCursor::basic;
@@ -80,6 +84,8 @@ double SelectTool::magnetAngle(double degrees)
 
 void SelectTool::tap(EditorController& controller, const ToolPoint& point)
 {
+    if (controller.adjustHandleAt(point.kind, point.x, point.y))
+        return;
     if (const auto frame = controller.selectionFrame();
         frame && frame->handleAt(controller.viewport(), point.kind, point.x, point.y, controller.profile().handleSize))
         return;
@@ -113,6 +119,10 @@ void SelectTool::doubleTap(EditorController& controller, const ToolPoint& point)
 EditorCursor SelectTool::hover(EditorController& controller, PointerKind kind, double x, double y)
 {
     EditorOverlay& overlay = controller.overlay();
+    if (controller.adjustHandleAt(kind, x, y)) {
+        overlay.mark(std::nullopt);
+        return EditorCursor::precise;
+    }
     if (const auto frame = controller.selectionFrame()) {
         if (const auto handle = frame->handleAt(controller.viewport(), kind, x, y, controller.profile().handleSize)) {
             overlay.mark(std::nullopt);
@@ -136,6 +146,15 @@ DragOutcome SelectTool::dragStart(EditorController& controller, const ToolPoint&
 {
     if (isActive())
         dragCancel(controller);
+
+    if (auto hit = controller.adjustHandleAt(point.kind, pressX, pressY)) {
+        m_scopeId = controller.scopeId();
+        m_startSelection = controller.selection().value().ids;
+        m_adjust = std::make_unique<AdjustHandleDrag>(controller, std::move(*hit));
+        m_mode = SelectDragMode::adjust;
+        dragUpdate(controller, point.intents, point.x, point.y);
+        return DragOutcome::tool;
+    }
 
     if (const auto frame = controller.selectionFrame()) {
         if (const auto handle =
@@ -221,9 +240,8 @@ void SelectTool::beginHandle(EditorController& controller, const SelectionFrame&
     const auto start = beginHandleDrag(frame, handle, controller.viewport(), x, y);
     if (!start)
         return;
-    // The line ends and the elbow middle are dragged by the connector tools of a later step.
-    if (start->mode != SelectDragMode::resize && start->mode != SelectDragMode::scale
-        && start->mode != SelectDragMode::rotate)
+    // Dragging a line's ends needs the connection sites of the create tool; not yet.
+    if (start->mode == SelectDragMode::lineEnd)
         return;
     if (!beginObjects(controller, start->snapping))
         return;
@@ -255,9 +273,9 @@ void SelectTool::dragUpdate(EditorController& controller, const GestureIntents& 
     case SelectDragMode::resize: updateResize(controller, intents, x, y); return;
     case SelectDragMode::scale: updateScale(controller, intents, x, y); return;
     case SelectDragMode::rotate: updateRotate(controller, intents, x, y); return;
-    case SelectDragMode::lineEnd:
-    case SelectDragMode::elbowMiddle:
-    case SelectDragMode::adjust: return;
+    case SelectDragMode::adjust: m_adjust->update(controller, x, y); return;
+    case SelectDragMode::elbowMiddle: updateElbow(controller, x, y); return;
+    case SelectDragMode::lineEnd: return;
     }
 }
 
@@ -517,6 +535,22 @@ void SelectTool::updateRotate(EditorController& controller, const GestureIntents
                           {setOf(m_movingIds), m_scopeId, std::nullopt});
 }
 
+void SelectTool::updateElbow(EditorController& controller, double x, double y)
+{
+    const QString& id = m_movingIds.front();
+    const auto connector = entityCast<ConnectorObject>(controller.document().current()[id]);
+    const auto local = m_handle->frame.toLocal(controller.viewport().toSlide(x, y));
+    if (!connector || !local)
+        return;
+    const int64_t value = elbowAdjustAt(m_startFrames.value(id), *local + m_handle->grabOffset);
+    // The centre is the connector's default: it stores nothing.
+    std::vector<int64_t> adjusts;
+    if (value != 50000)
+        adjusts.push_back(value);
+    const auto next = connector->withKind(ConnectorKind::elbow, std::move(adjusts));
+    m_transaction->commit({{id, next}}, ChangeName(EditName::editConnector, 1), {{id}, m_scopeId, std::nullopt});
+}
+
 // --- End and cancel ------------------------------------------------------------------------
 
 void SelectTool::dragEnd(EditorController& controller, const GestureIntents& intents, double x, double y)
@@ -537,6 +571,8 @@ void SelectTool::dragEnd(EditorController& controller, const GestureIntents& int
     }
     if (m_transaction)
         m_transaction->end();
+    if (m_adjust)
+        m_adjust->end();
     if (m_mode == SelectDragMode::guide) {
         const EditorGuides guides = controller.guides().value();
         controller.setGuides(guides);
@@ -549,6 +585,11 @@ void SelectTool::dragCancel(EditorController& controller)
     const SelectDragMode mode = m_mode;
     if (mode == SelectDragMode::none)
         return;
+    if (mode == SelectDragMode::adjust) {
+        m_adjust->cancel();
+        reset(controller);
+        return;
+    }
     if (mode == SelectDragMode::guide)
         controller.guides().set(m_guidesAtStart);
     if (m_transaction && m_transaction->isOpen())
@@ -568,6 +609,7 @@ void SelectTool::reset(EditorController& controller)
     m_startFrames.clear();
     m_snap.reset();
     m_handle.reset();
+    m_adjust.reset();
     m_copies.reset();
     m_startDocument.reset();
     m_duplicating = false;

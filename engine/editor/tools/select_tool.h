@@ -31,6 +31,7 @@ struct ObjectCopy;
 
 namespace pellavo::engine {
 
+class AdjustHandleDrag;
 class GestureTransaction;
 
 class SelectTool final : public PointerTool {
@@ -71,6 +72,7 @@ private:
     void updateResize(EditorController& controller, const GestureIntents& intents, double x, double y);
     void updateScale(EditorController& controller, const GestureIntents& intents, double x, double y);
     void updateRotate(EditorController& controller, const GestureIntents& intents, double x, double y);
+    void updateElbow(EditorController& controller, double x, double y);
     void reset(EditorController& controller);
 
     SelectDragMode m_mode = SelectDragMode::none;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<model::ObjectCopy> m_copies;
     bool m_duplicating = false;
     std::optional<HandleDragStart> m_handle;
+    std::unique_ptr<AdjustHandleDrag> m_adjust;
     model::Vec2 m_marqueeOrigin;
     bool m_marqueeAdditive = false;
     bool m_guideVertical = false;
