@@ -273,6 +273,9 @@ public:
     // The nearest adjust handle within half the pointer's target size (44 touch, 24
     // stylus, the profile's handle size for a mouse); the later one on a tie.
     [[nodiscard]] std::optional<AdjustHandleHit> adjustHandleAt(PointerKind kind, double x, double y);
+    // Selects an unlocked picture alone and crops it with the crop tool; false for
+    // anything else.
+    bool startCrop(const QString& objectId);
 
     // Releases everything, once; later document events are ignored.
     void dispose();

@@ -106,6 +106,19 @@ bool EditorController::inRulerBand(double x, double y) const
     return m_viewOptions.value().rulers && (x < kRulerBandPixels || y < kRulerBandPixels);
 }
 
+bool EditorController::startCrop(const QString& objectId)
+{
+    const auto object = scene()->objectFor(objectId);
+    if (!object || object->locked() || object->object()->type() != ObjectType::image)
+        return false;
+    select({objectId}, scopeId());
+    EditorToolSpec spec;
+    spec.kind = EditorToolKind::crop;
+    spec.targetId = objectId;
+    setTool(spec);
+    return true;
+}
+
 std::vector<AdjustHandleHit> EditorController::adjustHandles()
 {
     if (toolSpec().value().kind != EditorToolKind::select)

@@ -1,0 +1,26 @@
+#include "engine/editor/tools/tool_factory.h"
+
+#include "engine/editor/shape_tools/crop_tool.h"
+#include "engine/editor/tools/pointer_tool.h"
+#include "engine/editor/tools/select_tool.h"
+
+namespace pellavo::engine {
+
+std::shared_ptr<EditorTool> makeEditorTool(EditorController& controller, const EditorToolSpec& spec)
+{
+    switch (spec.kind) {
+    case EditorToolKind::select: return std::make_shared<SelectTool>(controller);
+    case EditorToolKind::hand: return std::make_shared<HandTool>(controller);
+    case EditorToolKind::crop:
+        return spec.targetId ? std::make_shared<CropTool>(controller, *spec.targetId) : nullptr;
+    case EditorToolKind::shape:
+    case EditorToolKind::textBox:
+    case EditorToolKind::line:
+    case EditorToolKind::connector:
+    case EditorToolKind::freeform:
+    case EditorToolKind::editPoints: return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace pellavo::engine
