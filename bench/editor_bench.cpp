@@ -10,9 +10,14 @@
 // commits the next frame of one gesture transaction, so connectors glued to the
 // object follow as they would under the pointer. Run with --benchmark_repetitions
 // to read the median. Skipped without the corpora.
+//
+// Pasting 500 copied objects (every tenth a group of two) onto the 1000-object slide:
+// new ids, remapped children, the offset and the one commit (goal 50 ms); each paste
+// is undone outside the timing.
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene/object_fragment.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/document_root.h"
@@ -222,6 +227,33 @@ void BM_MoveCommitOnTheBusiestCorpusSlide(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 objects, %2").arg(busiest->objects).arg(QFileInfo(busiest->path).fileName()).toStdString());
 }
 BENCHMARK(BM_MoveCommitOnTheBusiestCorpusSlide)->Unit(benchmark::kMicrosecond);
+
+void BM_PasteFiveHundredObjects(benchmark::State& state)
+{
+    DocumentState document(thousandObjectSlide());
+    engine::ManualEditorClock clock;
+    engine::EditorController editor(document, {.clock = &clock});
+    editor.setSlide(QStringLiteral("s1"));
+    editor.setViewSize(1280, 720);
+    QStringList copied;
+    for (int i = 0; i < 500; ++i)
+        copied << QStringLiteral("o%1").arg(i);
+    editor.select(copied, std::nullopt);
+    if (!editor.copy()) {
+        state.SkipWithError("the copy made no fragment");
+        return;
+    }
+    const auto fragment = editor.fragments().current;
+    for (auto _ : state) {
+        if (editor.pasteFragment(*fragment) != engine::PasteOutcome::objects)
+            state.SkipWithError("the paste was refused");
+        state.PauseTiming();
+        editor.undo();
+        state.ResumeTiming();
+    }
+    state.SetLabel(QStringLiteral("%1 objects pasted").arg(fragment->objects.size()).toStdString());
+}
+BENCHMARK(BM_PasteFiveHundredObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

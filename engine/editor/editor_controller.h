@@ -14,6 +14,7 @@
 // something, so the document listener has run before an apply returns.
 #pragma once
 
+#include "engine/editor/editor_command.h"
 #include "engine/editor/editor_cursor.h"
 #include "engine/editor/editor_tool.h"
 #include "engine/editor/editor_values.h"
@@ -43,8 +44,14 @@
 #include <vector>
 
 namespace pellavo::model {
+class Change;
 class DocumentState;
 class Presentation;
+class SlideObject;
+struct FreeformShape;
+enum class AlignMode : uint8_t;
+struct ArrangeUnit;
+enum class DistributeAxis : uint8_t;
 class RandomIdSource;
 class ResolveCache;
 struct DocumentEvent;
@@ -57,6 +64,7 @@ class EditorScene;
 class EditorTool;
 class GestureRouter;
 class SnapSession;
+struct ObjectFragment;
 struct AdjustHandleHit;
 struct SceneHit;
 
@@ -253,6 +261,72 @@ public:
     // cursor replaces).
     void updateCursor(std::optional<EditorCursor> hover = std::nullopt);
 
+    // --- Commands ---------------------------------------------------------------------
+    // Whether command can run now; nothing runs without a shown slide.
+    [[nodiscard]] bool canRun(EditorCommand command);
+    // Runs command when it can; false when refused or when it changed nothing.
+    bool run(EditorCommand command);
+    // Moves the unlocked selected objects so their edges or centres meet: the slide's
+    // with alignToSlide or a single object, else the locked ones' box, else their
+    // common box. One "alignObjects" step.
+    bool align(model::AlignMode mode);
+    // Equal gaps between the selected objects; with alignToSlide (or one object) the
+    // outermost go to the slide's edges first.
+    bool distribute(model::DistributeAxis axis);
+    // Turns the unlocked selection about its frame's centre; held key repeats join
+    // one step.
+    bool rotate(double degrees, bool held = false);
+    bool flip(bool horizontal);
+    bool reorder(bool forward, bool extreme);
+    // Commits a ready change as one step; false for none or an empty change.
+    bool commitChange(const std::optional<model::Change>& change, const std::optional<QStringList>& selectAfter);
+    // The union of the slide bounds of the ids' leaves (an empty group counts by its
+    // own bounds while nothing else was found), slide EMU.
+    [[nodiscard]] std::optional<model::Box> boundsOf(const QStringList& ids);
+    void zoomToSelection();
+
+    // --- Creation ---------------------------------------------------------------------
+    // The size a click or an insert command gives, EMU: a third by a twelfth of the
+    // slide for a text box, a fifth of its width for a line, a fifth of its height
+    // square for anything else.
+    [[nodiscard]] std::pair<int64_t, int64_t> defaultSize(const EditorToolSpec& spec);
+    // The object a tool makes at frame (slide EMU), not inserted.
+    [[nodiscard]] model::Ref<model::SlideObject> newShape(const EditorToolSpec& spec, const model::ObjectFrame& frame);
+    // For the shape, text box, line and connector tools: the new object on top of
+    // the slide, not selected; its id.
+    std::optional<QString> createFromTool(const EditorToolSpec& spec, const model::ObjectFrame& frame);
+    std::optional<QString> drawFreeform(const model::FreeformShape& shape);
+    // Leaves any group and inserts the objects, selected.
+    bool createObjects(const std::vector<model::Ref<model::SlideObject>>& objects, model::EditName code);
+    // Appends the top-level objects to the shown slide with extra entities in one
+    // step; refused over the objects-per-slide limit.
+    bool insertObjects(const std::vector<model::Ref<model::SlideObject>>& objects,
+                       model::EditName code = model::EditName::create, const EntityEdits& extra = {},
+                       const std::optional<QStringList>& selectAfter = std::nullopt);
+    // A text box holding text, one paragraph per line, centred on at (or the
+    // insertion point). Text over the model's character limit is refused before
+    // any work on it.
+    bool pasteText(const QString& text, const std::optional<model::Vec2>& at = std::nullopt);
+    // The view centre on the slide, or the slide centre when the view shows beside it.
+    [[nodiscard]] model::Vec2 insertionPoint();
+    // Whether count more objects fit on the shown slide; reports the limit when not.
+    bool checkObjectLimit(int64_t count);
+
+    // --- Clipboard --------------------------------------------------------------------
+    bool copy();
+    bool cut();
+    // Deletes the unlocked selection (the entered group itself when all its children
+    // go).
+    bool delete_(model::EditName code = model::EditName::delete_);
+    // Copies of the selected children each just above its source, 10 pt right and
+    // down on the slide.
+    bool duplicate();
+    PasteOutcome pasteFragment(const ObjectFragment& fragment, const std::optional<model::Vec2>& at = std::nullopt);
+    // Reads the clipboard port (or takes the stored fragment without one) and pastes
+    // what it holds; done hears the outcome.
+    void paste(const std::optional<model::Vec2>& at = std::nullopt,
+               std::function<void(PasteOutcome)> done = nullptr);
+    [[nodiscard]] int pasteCount() const { return m_pasteCount; }
     // --- Guides and helpers beside the gestures (engine/editor/tools) ---------------------
     // The guide within 3 view pixels of (x, y) as (vertical, index), vertical guides
     // first; none with user guides hidden.
@@ -263,8 +337,6 @@ public:
     bool setGuides(const EditorGuides& guides);
     // The slide length of 6 view pixels at the current zoom.
     [[nodiscard]] double snapTolerance() const;
-    // Whether count more objects fit on the shown container; a refusal is reported.
-    bool checkObjectLimit(int count);
     // Rulers shown and the view point in their 20 pixel band along the left or top.
     [[nodiscard]] bool inRulerBand(double x, double y) const;
     // With the select tool and one unlocked preset shape selected: its adjust handles
@@ -288,6 +360,11 @@ private:
     void followSlideBox();
     void dropCaches();
     void dropFrameCache();
+    using ArrangeStep = std::function<std::vector<std::pair<QString, model::Vec2>>(
+        const std::vector<model::ArrangeUnit>& units, const std::optional<model::Box>& reference)>;
+    bool arrange(const ArrangeStep& step, model::EditName name);
+    bool commitFramesOf(const QStringList& ids, const std::function<model::ObjectFrame(const model::ObjectFrame&)>& map,
+                        model::EditName name, const model::GestureToken& keyGesture = nullptr);
 
     model::DocumentState& m_document;
     std::shared_ptr<model::RandomIdSource> m_ids;
@@ -325,6 +402,7 @@ private:
     std::shared_ptr<EditorTool> m_selectTool;
     std::shared_ptr<EditorTool> m_dragTool;
     EditorCursor m_baseCursor = EditorCursor::basic;
+    int m_pasteCount = 0;
     bool m_temporaryHand = false;
     bool m_panning = false;
     std::deque<std::function<void()>> m_deferred;

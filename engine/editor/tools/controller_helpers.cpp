@@ -1,5 +1,5 @@
 // The EditorController helpers that sit beside the gestures: ruler guides, the point
-// snapping tolerance and the object-count guard.
+// snapping tolerance, adjust handles and starting to crop.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/tools/adjust_handle_drag.h"
@@ -79,26 +79,6 @@ bool EditorController::setGuides(const EditorGuides& guides)
 double EditorController::snapTolerance() const
 {
     return viewport().pixelEmu() * kPointSnapPixels;
-}
-
-bool EditorController::checkObjectLimit(int count)
-{
-    const auto current = scene();
-    const EntityRef& container = current->container();
-    if (!container)
-        return false;
-    int64_t existing = 0;
-    for (const auto& object : current->presentation().objectsUnder(*container)) {
-        (void)object;
-        ++existing;
-    }
-    try {
-        checkModelLimit(ModelLimits::objectsPerSlide, existing + count);
-    } catch (const ModelLimitException& error) {
-        reportProblem(error);
-        return false;
-    }
-    return true;
 }
 
 bool EditorController::inRulerBand(double x, double y) const
