@@ -44,6 +44,7 @@
 #include <vector>
 
 namespace pellavo::model {
+struct ConnectorEnd;
 class Change;
 class DocumentState;
 class Presentation;
@@ -348,6 +349,11 @@ public:
     // Selects an unlocked picture alone and crops it with the crop tool; false for
     // anything else.
     bool startCrop(const QString& objectId);
+    // The connection site nearest to point (slide EMU) within radius among the
+    // visible non-connector leaves of the shown slide, except excludeId; the last
+    // visited wins a tie.
+    [[nodiscard]] std::optional<std::pair<model::ConnectorEnd, model::Vec2>>
+    connectionSiteAt(model::Vec2 point, double radius, const std::optional<QString>& excludeId = std::nullopt);
 
     // Releases everything, once; later document events are ignored.
     void dispose();

@@ -8,7 +8,9 @@
 #include "model/document/document_state.h"
 #include "model/document/slide.h"
 #include "model/entity/model_limits.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/shape_object.h"
+#include "model/resolve/resolved_object.h"
 #include "model/shapes/shape_geometry.h"
 
 #include <algorithm>
@@ -97,6 +99,33 @@ bool EditorController::startCrop(const QString& objectId)
     spec.targetId = objectId;
     setTool(spec);
     return true;
+}
+
+std::optional<std::pair<ConnectorEnd, Vec2>> EditorController::connectionSiteAt(Vec2 point, double radius,
+                                                                              const std::optional<QString>& excludeId)
+{
+    const auto current = scene();
+    std::optional<std::pair<ConnectorEnd, Vec2>> best;
+    double bestDistance = radius;
+    for (const QString& id : current->childIds(std::nullopt)) {
+        current->forEachLeaf(id, [&](const SceneObject& leaf) {
+            if (leaf.id() == excludeId || leaf.hidden() || leaf.object()->type() == ObjectType::connector)
+                return true;
+            if (!leaf.bounds().inflate(radius).contains(point))
+                return true;
+            const auto& sites = leaf.resolved()->outline().sites;
+            for (size_t i = 0; i < sites.size(); ++i) {
+                const Vec2 at = leaf.boxToSlide().apply(sites[i].position);
+                const double distance = std::hypot(at.x - point.x, at.y - point.y);
+                if (distance <= bestDistance) {
+                    bestDistance = distance;
+                    best = std::pair{ConnectorEnd{leaf.id(), int(i)}, at};
+                }
+            }
+            return true;
+        });
+    }
+    return best;
 }
 
 std::vector<AdjustHandleHit> EditorController::adjustHandles()

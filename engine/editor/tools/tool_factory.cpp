@@ -1,5 +1,6 @@
 #include "engine/editor/tools/tool_factory.h"
 
+#include "engine/editor/shape_tools/create_tool.h"
 #include "engine/editor/shape_tools/crop_tool.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "engine/editor/tools/select_tool.h"
@@ -16,7 +17,7 @@ std::shared_ptr<EditorTool> makeEditorTool(EditorController& controller, const E
     case EditorToolKind::shape:
     case EditorToolKind::textBox:
     case EditorToolKind::line:
-    case EditorToolKind::connector:
+    case EditorToolKind::connector: return std::make_shared<CreateTool>(controller, spec);
     case EditorToolKind::freeform:
     case EditorToolKind::editPoints: return nullptr;
     }
