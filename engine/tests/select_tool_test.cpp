@@ -487,6 +487,29 @@ TEST(SelectToolElbow, MiddleDraggedBackToTheCentreStoresNoAdjustValue)
     EXPECT_TRUE(adjusts().empty());
 }
 
+TEST(SelectToolLineEnd, EndDraggedNearASiteAttachesAndWithNoSnapDetaches)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(200, 150, 100, 0));
+    const auto line = makeRef<ConnectorObject>(QStringLiteral("c"), std::move(base), ConnectorKind::straight,
+                                               std::vector<int64_t>{}, ConnectorEnd{QStringLiteral("a"), 3},
+                                               std::nullopt);
+    Editor e(deck({"a", "b", "c"},
+                  {shape("a", pts(100, 100, 100, 100)), shape("b", pts(400, 100, 100, 100)), line}));
+    e.controller.select({"c"}, std::nullopt);
+    const auto connector = [&] { return entityCast<ConnectorObject>(e.document.current()[QStringLiteral("c")]); };
+    e.dragHandle(FrameHandle::lineEnd, {view(396), view(153)});
+    ASSERT_TRUE(connector()->end());
+    EXPECT_EQ(connector()->end()->objectId, "b");
+    EXPECT_EQ(connector()->start(), (ConnectorEnd{QStringLiteral("a"), 3}));
+    EXPECT_EQ(e.frameOf("c").width(), 200 * kPt);
+    EXPECT_EQ(e.lastStep(), ChangeName(EditName::editConnector, 1));
+
+    e.dragHandle(FrameHandle::lineEnd, {view(396), view(153)}, kNoSnap);
+    EXPECT_FALSE(connector()->end());
+    EXPECT_EQ(e.frameOf("c").width(), 196 * kPt);
+    EXPECT_EQ(e.frameOf("c").height(), 3 * kPt);
+}
+
 TEST(SelectToolGuides, GuideAtReachesThreePixelsVerticalFirst)
 {
     Editor e(deck({}, {}, {{true, 200 * kPt}, {false, 100 * kPt}}));

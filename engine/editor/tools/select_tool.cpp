@@ -240,9 +240,6 @@ void SelectTool::beginHandle(EditorController& controller, const SelectionFrame&
     const auto start = beginHandleDrag(frame, handle, controller.viewport(), x, y);
     if (!start)
         return;
-    // Dragging a line's ends needs the connection sites of the create tool; not yet.
-    if (start->mode == SelectDragMode::lineEnd)
-        return;
     if (!beginObjects(controller, start->snapping))
         return;
     m_handle = start;
@@ -275,7 +272,7 @@ void SelectTool::dragUpdate(EditorController& controller, const GestureIntents& 
     case SelectDragMode::rotate: updateRotate(controller, intents, x, y); return;
     case SelectDragMode::adjust: m_adjust->update(controller, x, y); return;
     case SelectDragMode::elbowMiddle: updateElbow(controller, x, y); return;
-    case SelectDragMode::lineEnd: return;
+    case SelectDragMode::lineEnd: updateLineEnd(controller, intents, x, y); return;
     }
 }
 
@@ -535,6 +532,48 @@ void SelectTool::updateRotate(EditorController& controller, const GestureIntents
                           {setOf(m_movingIds), m_scopeId, std::nullopt});
 }
 
+void SelectTool::updateLineEnd(EditorController& controller, const GestureIntents& intents, double x, double y)
+{
+    const QString& id = m_movingIds.front();
+    const auto object = slideObjectIn(controller.document().current(), id);
+    const SelectionFrame& frame = m_handle->frame;
+    const auto local = frame.toLocal(controller.viewport().toSlide(x, y));
+    const auto inverse = frame.transform.invert();
+    if (!object || !local || !inverse)
+        return;
+    const bool start = m_handle->handle == FrameHandle::lineStart;
+    const auto [from, to] = m_startFrames.value(id).lineEnds();
+    const Vec2 fixed = start ? to : from;
+    Vec2 target = *local + m_handle->grabOffset;
+    if (intents.keepProportions)
+        target = snapAngle(fixed, target);
+
+    EditorOverlay& overlay = controller.overlay();
+    overlay.setSnap(SnapResult{});
+    std::optional<ConnectorEnd> attached;
+    std::optional<Vec2> siteMark;
+    if (!intents.noSnap) {
+        const Vec2 onSlide = frame.transform.apply(target);
+        if (const auto site = controller.connectionSiteAt(onSlide, controller.viewport().pixelEmu() * 10, id)) {
+            attached = site->first;
+            siteMark = site->second;
+            target = inverse->apply(site->second);
+        } else if (m_snap && !intents.keepProportions) {
+            const SnapResult result = m_snap->snap(Box{onSlide.x, onSlide.y, 0, 0}, controller.snapTolerance());
+            target = inverse->apply(onSlide + Vec2{result.dx, result.dy});
+            overlay.setSnap(linesOnly(result));
+        }
+    }
+    overlay.setSite(siteMark);
+    // Reshaped, not carried: the other end keeps its glue (a moved connector lets go).
+    Ref<SlideObject> next = object->withObjectFrame(start ? ObjectFrame::between(target, fixed)
+                                                          : ObjectFrame::between(fixed, target));
+    if (const auto connector = entityCast<ConnectorObject>(next)) {
+        next = start ? connector->withEnds(attached, connector->end()) : connector->withEnds(connector->start(), attached);
+    }
+    m_transaction->commit({{id, next}}, ChangeName(EditName::editConnector, 1), {{}, m_scopeId, std::nullopt});
+}
+
 void SelectTool::updateElbow(EditorController& controller, double x, double y)
 {
     const QString& id = m_movingIds.front();
@@ -548,7 +587,7 @@ void SelectTool::updateElbow(EditorController& controller, double x, double y)
     if (value != 50000)
         adjusts.push_back(value);
     const auto next = connector->withKind(ConnectorKind::elbow, std::move(adjusts));
-    m_transaction->commit({{id, next}}, ChangeName(EditName::editConnector, 1), {{id}, m_scopeId, std::nullopt});
+    m_transaction->commit({{id, next}}, ChangeName(EditName::editConnector, 1), {{}, m_scopeId, std::nullopt});
 }
 
 // --- End and cancel ------------------------------------------------------------------------

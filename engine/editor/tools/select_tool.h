@@ -72,6 +72,7 @@ private:
     void updateResize(EditorController& controller, const GestureIntents& intents, double x, double y);
     void updateScale(EditorController& controller, const GestureIntents& intents, double x, double y);
     void updateRotate(EditorController& controller, const GestureIntents& intents, double x, double y);
+    void updateLineEnd(EditorController& controller, const GestureIntents& intents, double x, double y);
     void updateElbow(EditorController& controller, double x, double y);
     void reset(EditorController& controller);
 
