@@ -1,4 +1,4 @@
-// edit_decks [--gesture move|nudge] [--steps N] OUTDIR FILE...
+// edit_decks [--gesture move|nudge|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
 //
 // Edits real decks the way a person does on the slide, headless. Opens each file
 // through the document worker, shows every slide in an editor controller (a
@@ -8,13 +8,22 @@
 //          (360000 EMU) right, in one gesture transaction;
 //   nudge  N one-point steps right through setFrames under the held "moveObjects"
 //          key-gesture token, then the burst ends.
+//   paste  copies slide 1's top-level objects and pastes them twice (one gesture
+//          each);
+//   align  aligns each slide's unlocked top-level objects left (a slide whose
+//          objects are aligned already commits nothing and counts no gesture);
+//   foreign-paste  opens the file again as a second document, deletes every
+//          object of its slides and pastes each slide's objects into it from the
+//          first (a paste across documents; a delete and a paste per slide), then
+//          saves and restores the second document instead of the first.
 // Saves the edited deck into OUTDIR under the input's name through the generator
 // of its format, then undoes every step and compares the presentation with the
 // one it opened.
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
 // reason, the slide count, the gestures run, the undo steps they added (one per
-// gesture when all is well), the median microseconds of one commit, and
+// gesture when all is well), the median microseconds of one commit (of one command
+// for the commands), and
 // "restored" or "differs". A last line gives the peak resident memory. Later
 // gestures add values to --gesture; the columns stay as they are.
 #include "bench/deck_diff.h"
@@ -22,6 +31,7 @@
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene/object_fragment.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
@@ -29,6 +39,8 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/edits/object_ops.h"
+#include "model/objects/arrange.h"
 #include "model/geometry/emu_frame.h"
 
 #include <QCoreApplication>
@@ -47,7 +59,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Gesture { move, nudge };
+enum class Gesture { move, nudge, paste, align, foreignPaste };
 
 constexpr int64_t kMoveDistance = 360000; // 1 cm
 constexpr double kNudge = 12700;          // 1 pt
@@ -122,6 +134,74 @@ bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, co
     return ok;
 }
 
+// The top-level objects of the shown slide, unlocked ones only when asked.
+QStringList topLevel(const engine::EditorScene& scene, bool unlockedOnly)
+{
+    QStringList ids;
+    for (const QString& id : scene.childIds(std::nullopt)) {
+        const auto object = scene.objectFor(id);
+        if (object && (!unlockedOnly || !object->locked()))
+            ids << id;
+    }
+    return ids;
+}
+
+// Copies slide 1's top-level objects and pastes them twice; the gestures run.
+int pasteTwice(engine::EditorController& editor, const QString& slideId, std::vector<double>& commitMicros)
+{
+    editor.setSlide(slideId);
+    const QStringList ids = topLevel(*editor.scene(), false);
+    if (ids.isEmpty())
+        return 0;
+    editor.select(ids, std::nullopt);
+    if (!editor.copy())
+        throw std::runtime_error("the copy of slide " + slideId.toStdString() + " made no fragment");
+    const auto fragment = editor.fragments().current;
+    for (int n = 0; n < 2; ++n) {
+        engine::PasteOutcome outcome{};
+        commitMicros.push_back(timedMicros([&] { outcome = editor.pasteFragment(*fragment); }));
+        if (outcome != engine::PasteOutcome::objects)
+            throw std::runtime_error("the paste on slide " + slideId.toStdString() + " was refused");
+    }
+    return 2;
+}
+
+// Empties each slide of target and pastes the same slide's objects from source.
+int pasteAcross(engine::EditorController& source, engine::EditorController& target,
+                std::vector<double>& commitMicros)
+{
+    int gestures = 0;
+    for (const auto& slide : target.document().current().slides()) {
+        const QString slideId = slide->id();
+        if (!source.document().current().contains(slideId))
+            continue;
+        target.setSlide(slideId);
+        const QStringList doomed = topLevel(*target.scene(), false);
+        if (!doomed.isEmpty()) {
+            target.select(doomed, std::nullopt);
+            if (!target.commitChange(model::ObjectOps::delete_(target.document().current(), doomed,
+                                                               model::EditName::delete_),
+                                     QStringList{}))
+                throw std::runtime_error("the delete on slide " + slideId.toStdString() + " was refused");
+            ++gestures;
+        }
+        source.setSlide(slideId);
+        const QStringList ids = topLevel(*source.scene(), false);
+        if (ids.isEmpty())
+            continue;
+        source.select(ids, std::nullopt);
+        if (!source.copy())
+            throw std::runtime_error("the copy of slide " + slideId.toStdString() + " made no fragment");
+        const auto fragment = source.fragments().current;
+        engine::PasteOutcome outcome{};
+        commitMicros.push_back(timedMicros([&] { outcome = target.pasteFragment(*fragment); }));
+        if (outcome != engine::PasteOutcome::objects)
+            throw std::runtime_error("the paste on slide " + slideId.toStdString() + " was refused");
+        ++gestures;
+    }
+    return gestures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +217,12 @@ int main(int argc, char** argv)
             gesture = Gesture::move;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"nudge") {
             gesture = Gesture::nudge;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"paste") {
+            gesture = Gesture::paste;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"align") {
+            gesture = Gesture::align;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"foreign-paste") {
+            gesture = Gesture::foreignPaste;
         } else if (std::strcmp(argv[i], "--steps") == 0 && value.toInt() > 0) {
             steps = value.toInt();
         } else {
@@ -145,7 +231,8 @@ int main(int argc, char** argv)
         }
     }
     if (argc - i < 2) {
-        std::fprintf(stderr, "usage: edit_decks [--gesture move|nudge] [--steps N] OUTDIR FILE...\n");
+        std::fprintf(stderr,
+                     "usage: edit_decks [--gesture move|nudge|paste|align|foreign-paste] [--steps N] OUTDIR FILE...\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
@@ -169,27 +256,64 @@ int main(int argc, char** argv)
             model::DocumentState document(opened.presentation);
             engine::ManualEditorClock clock;
             engine::EditorController editor(document, {.clock = &clock});
+            QStringList problems;
+            const auto listen = [&problems](engine::EditorController& controller) {
+                controller.onProblem = [&problems](const std::exception& error) {
+                    problems << QString::fromUtf8(error.what());
+                };
+            };
+            listen(editor);
             editor.setViewSize(1280, 720);
             const auto slideList = opened.presentation.slides();
             slides = int64_t(slideList.size());
-            for (const auto& slide : slideList) {
-                editor.setSlide(slide->id());
-                const auto target = gestureTarget(*editor.scene());
-                if (!target)
-                    continue;
-                ++gestures;
-                if (!runGesture(editor, gesture, steps, *target, commitMicros))
-                    throw std::runtime_error("the editor refused a step on slide " + slide->id().toStdString());
+            // The document that is saved and restored: the opened one, or the second
+            // copy a foreign paste fills.
+            model::Presentation edited = opened.presentation;
+            std::unique_ptr<model::DocumentState> second;
+            std::unique_ptr<engine::EditorController> secondEditor;
+            if (gesture == Gesture::paste) {
+                if (!slideList.empty())
+                    gestures += pasteTwice(editor, slideList.front()->id(), commitMicros);
+            } else if (gesture == Gesture::foreignPaste) {
+                edited = actor->open(path).result.get().presentation;
+                second = std::make_unique<model::DocumentState>(edited);
+                secondEditor = std::make_unique<engine::EditorController>(*second, engine::EditorControllerOptions{.clock = &clock});
+                listen(*secondEditor);
+                secondEditor->setViewSize(1280, 720);
+                gestures += pasteAcross(editor, *secondEditor, commitMicros);
+            } else {
+                for (const auto& slide : slideList) {
+                    editor.setSlide(slide->id());
+                    if (gesture == Gesture::align) {
+                        const QStringList ids = topLevel(*editor.scene(), true);
+                        if (ids.isEmpty())
+                            continue;
+                        editor.select(ids, std::nullopt);
+                        bool moved = false;
+                        commitMicros.push_back(timedMicros([&] { moved = editor.align(model::AlignMode::left); }));
+                        gestures += moved ? 1 : 0;
+                        continue;
+                    }
+                    const auto target = gestureTarget(*editor.scene());
+                    if (!target)
+                        continue;
+                    ++gestures;
+                    if (!runGesture(editor, gesture, steps, *target, commitMicros))
+                        throw std::runtime_error("the editor refused a step on slide " + slide->id().toStdString());
+                }
             }
-            stepsAdded = int64_t(document.history().undoList().size());
+            if (!problems.isEmpty())
+                throw std::runtime_error("the editor reported: " + problems.first().toStdString());
+            model::DocumentState& saved = second ? *second : document;
+            engine::EditorController& savedEditor = secondEditor ? *secondEditor : editor;
+            stepsAdded = int64_t(saved.history().undoList().size());
             const QString destination = QDir(outDir).filePath(input.completeBaseName() + u'.' + format);
-            actor->convert(destination, formats::CodecConvertRequest{format, diffBetween(opened.presentation,
-                                                                                         document.current()),
+            actor->convert(destination, formats::CodecConvertRequest{format, diffBetween(edited, saved.current()),
                                                                      {}, {}})
                 .result.get();
-            while (editor.undo()) {
+            while (savedEditor.undo()) {
             }
-            if (document.current() == opened.presentation)
+            if (saved.current() == edited)
                 restored = "restored";
         } catch (const std::exception& error) {
             status = QStringLiteral("error: ") + oneLine(QString::fromUtf8(error.what()));
