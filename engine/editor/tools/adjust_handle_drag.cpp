@@ -4,7 +4,8 @@
 #include "engine/editor/gesture_transaction.h"
 #include "engine/editor/scene/editor_scene.h"
 
-#include "model/objects/shape_object.h"
+#include "model/document/document_state.h"
+#include "model//objects/shape_object.h"
 #include "model/shapes/shape_definition.h"
 #include "model/shapes/shape_geometry.h"
 

@@ -6,7 +6,8 @@
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/tools/adjust_handle_drag.h"
 
-#include "model/edits/object_ops.h"
+#include "model/document/document_state.h"
+#include "model//edits/object_ops.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/object_container.h"
 #include "model/objects/slide_object.h"

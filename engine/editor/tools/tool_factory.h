@@ -9,7 +9,8 @@ namespace pellavo::engine {
 
 class EditorController;
 
-// The select, hand, crop and create tools; none for the kinds still without a tool.
+// The select, hand, crop, create and freeform tools; none for the kinds still
+// without a tool.
 [[nodiscard]] std::shared_ptr<EditorTool> makeEditorTool(EditorController& controller, const EditorToolSpec& spec);
 
 } // namespace pellavo::engine
