@@ -349,6 +349,8 @@ public:
     // Selects an unlocked picture alone and crops it with the crop tool; false for
     // anything else.
     bool startCrop(const QString& objectId);
+    // Selects an unlocked shape alone and edits its points; false for anything else.
+    bool startEditPoints(const QString& objectId);
     // The connection site nearest to point (slide EMU) within radius among the
     // visible non-connector leaves of the shown slide, except excludeId; the last
     // visited wins a tie.

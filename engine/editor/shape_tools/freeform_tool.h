@@ -5,6 +5,7 @@
 // to the select tool.
 #pragma once
 
+#include "engine/editor/shape_tools/shape_edit_marks.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "model/geometry/vec2.h"
 
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace pellavo::engine {
-
-// What the overlay draws over a shape being drawn or point-edited.
-struct ShapeEditMarks {
-    std::vector<model::Vec2> outline; // slide EMU
-    bool closing = false;             // the pointer would close the shape
-    std::vector<model::Vec2> vertices;
-
-    bool operator==(const ShapeEditMarks&) const = default;
-};
 
 // The stroke thinned by the Ramer-Douglas-Peucker rule at tolerance (EMU), after
 // dropping samples that are not finite or within 0.5 EMU of the previous kept one.

@@ -88,17 +88,32 @@ bool EditorController::inRulerBand(double x, double y) const
     return m_viewOptions.value().rulers && (x < kRulerBandPixels || y < kRulerBandPixels);
 }
 
+namespace {
+
+// Selects the unlocked object alone and gives it to the tool of kind.
+bool startTargetTool(EditorController& controller, const QString& objectId, ObjectType type, EditorToolKind kind)
+{
+    const auto object = controller.scene()->objectFor(objectId);
+    if (!object || object->locked() || object->object()->type() != type)
+        return false;
+    controller.select({objectId}, controller.scopeId());
+    EditorToolSpec spec;
+    spec.kind = kind;
+    spec.targetId = objectId;
+    controller.setTool(spec);
+    return true;
+}
+
+} // namespace
+
 bool EditorController::startCrop(const QString& objectId)
 {
-    const auto object = scene()->objectFor(objectId);
-    if (!object || object->locked() || object->object()->type() != ObjectType::image)
-        return false;
-    select({objectId}, scopeId());
-    EditorToolSpec spec;
-    spec.kind = EditorToolKind::crop;
-    spec.targetId = objectId;
-    setTool(spec);
-    return true;
+    return startTargetTool(*this, objectId, ObjectType::image, EditorToolKind::crop);
+}
+
+bool EditorController::startEditPoints(const QString& objectId)
+{
+    return startTargetTool(*this, objectId, ObjectType::shape, EditorToolKind::editPoints);
 }
 
 std::optional<std::pair<ConnectorEnd, Vec2>> EditorController::connectionSiteAt(Vec2 point, double radius,

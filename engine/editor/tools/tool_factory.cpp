@@ -2,6 +2,7 @@
 
 #include "engine/editor/shape_tools/create_tool.h"
 #include "engine/editor/shape_tools/crop_tool.h"
+#include "engine/editor/shape_tools/edit_points_tool.h"
 #include "engine/editor/shape_tools/freeform_tool.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "engine/editor/tools/select_tool.h"
@@ -21,7 +22,8 @@ std::shared_ptr<EditorTool> makeEditorTool(EditorController& controller, const E
     case EditorToolKind::connector: return std::make_shared<CreateTool>(controller, spec);
     case EditorToolKind::freeform:
         return std::make_shared<FreeformTool>(controller, spec.variant == QLatin1String("curve"));
-    case EditorToolKind::editPoints: return nullptr;
+    case EditorToolKind::editPoints:
+        return spec.targetId ? std::make_shared<EditPointsTool>(controller, *spec.targetId) : nullptr;
     }
     return nullptr;
 }

@@ -9,8 +9,7 @@ namespace pellavo::engine {
 
 class EditorController;
 
-// The select, hand, crop, create and freeform tools; none for the kinds still
-// without a tool.
+// The tool of a spec; none for a crop or edit-points spec without a target.
 [[nodiscard]] std::shared_ptr<EditorTool> makeEditorTool(EditorController& controller, const EditorToolSpec& spec);
 
 } // namespace pellavo::engine
