@@ -20,6 +20,7 @@
 #include "model/objects/connector_object.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
+#include "model/objects/image_object.h"
 #include "model/objects/master.h"
 #include "model/objects/object_container.h"
 #include "model/objects/object_media.h"
@@ -40,6 +41,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -619,6 +621,78 @@ Vec2 EditorController::insertionPoint()
         centre.y > slide.y + slide.height)
         return {slide.x + slide.width / 2, slide.y + slide.height / 2};
     return centre;
+}
+
+std::optional<QString> EditorController::insertMedia(const Ref<MediaItem>& item, const std::optional<Vec2>& at)
+{
+    if (!m_slideId.value() || !item)
+        return std::nullopt;
+    exitGroup(true);
+    const Box slide = scene()->slideBox();
+    const double naturalWidth = double(item->pixelWidth().value_or(4)) * 9525;
+    const double naturalHeight = double(item->pixelHeight().value_or(3)) * 9525;
+    const double scale = std::min({1.0, slide.width / 2 / naturalWidth, slide.height / 2 / naturalHeight});
+    const double width = std::round(naturalWidth * scale);
+    const double height = std::round(naturalHeight * scale);
+    const Vec2 centre = at.value_or(insertionPoint());
+    const Presentation& current = m_document.current();
+    const QString id = m_ids->next(IdKind::object, [&current](const QString& candidate) { return current.contains(candidate); });
+    const ObjectFrame frame{std::round(centre.x - width / 2), std::round(centre.y - height / 2), width, height};
+    auto picture = makeRef<ImageObject>(id, ObjectBase{.parentId = *m_slideId.value(), .frame = frame.toEmu()}, item->id());
+    EntityEdits extra;
+    if (!current.contains(item->id()))
+        extra.emplace_back(item->id(), item);
+    if (!insertObjects({picture}, EditName::create, extra, QStringList{id}))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QString> EditorController::insertIcon(const QString& name, const PathData& path)
+{
+    if (!m_slideId.value())
+        return std::nullopt;
+    exitGroup(true);
+    const double size = std::max(std::round(scene()->slideBox().height / 5), 1.0);
+    const Vec2 centre = insertionPoint();
+    const ObjectFrame frame{std::round(centre.x - size / 2), std::round(centre.y - size / 2), size, size};
+    auto appearance = std::make_shared<AppearanceProps>();
+    appearance->fill = NoFill::instance();
+    auto stroke = std::make_shared<StrokeProps>();
+    stroke->fill = ColorFill::make(ThemeColor::make(ThemeColorRole::accent1));
+    stroke->width = int64_t(std::round(size * 2 / 24));
+    stroke->cap = LineCap::round;
+    stroke->join = LineJoin::round;
+    appearance->stroke = stroke;
+    ObjectBase base = baseFor(*m_slideId.value(), frame, appearance);
+    base.name = name;
+    const Presentation& current = m_document.current();
+    const QString id = m_ids->next(IdKind::object, [&current](const QString& candidate) { return current.contains(candidate); });
+    const auto geometry = PathGeometry::make(path.transform(Affine::scale(size / 24, size / 24)), int64_t(size),
+                                             int64_t(size), false);
+    auto icon = makeRef<ShapeObject>(id, base, geometry);
+    if (!insertObjects({icon}, EditName::insertIcon, {}, QStringList{id}))
+        return std::nullopt;
+    return id;
+}
+
+bool EditorController::startCrop(const QString& id)
+{
+    const auto object = scene()->objectFor(id);
+    if (!object || object->locked() || object->object()->type() != ObjectType::image)
+        return false;
+    select({id}, scopeId());
+    setTool({.kind = EditorToolKind::crop, .targetId = id});
+    return true;
+}
+
+bool EditorController::startEditPoints(const QString& id)
+{
+    const auto object = scene()->objectFor(id);
+    if (!object || object->locked() || object->object()->type() != ObjectType::shape)
+        return false;
+    select({id}, scopeId());
+    setTool({.kind = EditorToolKind::editPoints, .targetId = id});
+    return true;
 }
 
 // --- Clipboard --------------------------------------------------------------------------

@@ -47,6 +47,8 @@ namespace pellavo::model {
 struct ConnectorEnd;
 class Change;
 class DocumentState;
+class MediaItem;
+class PathData;
 class Presentation;
 class SlideObject;
 struct FreeformShape;
@@ -310,6 +312,18 @@ public:
     bool pasteText(const QString& text, const std::optional<model::Vec2>& at = std::nullopt);
     // The view centre on the slide, or the slide centre when the view shows beside it.
     [[nodiscard]] model::Vec2 insertionPoint();
+    // A picture of item at its pixel size (96 per inch), shrunk to fit half the
+    // slide, centred on at or the insertion point and selected; the item joins the
+    // edit when the document lacks it.
+    std::optional<QString> insertMedia(const model::Ref<model::MediaItem>& item,
+                                       const std::optional<model::Vec2>& at = std::nullopt);
+    // A built-in icon (path on a 24-unit grid) a fifth of the slide high at the
+    // insertion point, outlined in the first accent colour, selected.
+    std::optional<QString> insertIcon(const QString& name, const model::PathData& path);
+    // Selects the picture or shape alone and switches to cropping it or editing its
+    // points; false for a locked object or one of another kind.
+    bool startCrop(const QString& id);
+    bool startEditPoints(const QString& id);
     // Whether count more objects fit on the shown slide; reports the limit when not.
     bool checkObjectLimit(int64_t count);
 

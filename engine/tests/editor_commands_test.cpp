@@ -6,15 +6,17 @@
 #include "engine/tests/editor_deck.h"
 
 #include "model/geometry/emu_rect.h"
+#include "model/geometry/path_data.h"
 #include "model/media/media_item.h"
 #include "model/objects/arrange.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/image_object.h"
 #include "model/shapes/freeform_shape.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/text/text_body.h"
-#include "model/theme/named_style.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,55 @@ TEST(EditorCreation, PastedTextIsOneParagraphPerLineAndOverlongTextIsRefusedBefo
     EXPECT_TRUE(e.problems.first().contains(QStringLiteral("textCharacters")));
     EXPECT_TRUE(e.controller.pasteText(QString(200000, QLatin1Char('x'))));
     EXPECT_EQ(e.undoSteps(), 2u);
+}
+
+TEST(EditorCreation, MediaGoesInAtItsPixelSizeShrunkToHalfTheSlide)
+{
+    DeckEditor e(deck({}, {}));
+    struct Case {
+        int width, height;
+        int64_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {{1920, 1080, 6096000, 3429000}, {100, 100, 952500, 952500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString mediaId = QStringLiteral("i%1").arg(c.width);
+        auto item = makeRef<MediaItem>(mediaId, MediaKind::image, QStringLiteral("image/png"), 10, mediaId,
+                                       MediaSource{MediaSourceKind::cache, mediaId}, c.width, c.height);
+        const auto id = e.controller.insertMedia(item);
+        ASSERT_TRUE(id);
+        const EmuFrame frame = e.frameOf(*id);
+        EXPECT_EQ(frame.width(), c.expectedWidth);
+        EXPECT_EQ(frame.height(), c.expectedHeight);
+        EXPECT_EQ(frame.x() + frame.width() / 2, 12192000 / 2);
+        EXPECT_TRUE(e.document.current().contains(mediaId)); // joined the same edit
+        EXPECT_EQ(e.controller.selection().value().ids, QStringList{*id});
+    }
+    EXPECT_EQ(e.undoSteps(), 2u);
+}
+
+TEST(EditorCreation, AnIconIsAFifthOfTheSlideHighAndOutlinedToScale)
+{
+    DeckEditor e(deck({}, {}));
+    const PathData cross = PathData::line(0, 12, 24, 12);
+    const auto id = e.controller.insertIcon(QStringLiteral("minus"), cross);
+    ASSERT_TRUE(id);
+    const auto icon = entityCast<ShapeObject>(e.object(*id));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->base().name, QStringLiteral("minus"));
+    EXPECT_EQ(e.frameOf(*id).width(), 1371600);
+    EXPECT_EQ(icon->base().appearance->stroke->width, 114300); // 2 of 24 units
+    const auto path = std::dynamic_pointer_cast<const PathGeometry>(icon->geometry());
+    ASSERT_TRUE(path);
+    const auto bounds = path->path.bounds();
+    ASSERT_TRUE(bounds);
+    EXPECT_DOUBLE_EQ(bounds->width, 1371600);
+    EXPECT_DOUBLE_EQ(bounds->y, 685800);
+    EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(insertIcon, 1, shape)"));
+
+    EXPECT_TRUE(e.controller.startEditPoints(*id));
+    EXPECT_EQ(e.controller.toolSpec().value().kind, EditorToolKind::editPoints);
+    EXPECT_FALSE(e.controller.startCrop(*id)); // not a picture
 }
 
 // --- Clipboard ---------------------------------------------------------------------------
