@@ -360,11 +360,6 @@ public:
     // The nearest adjust handle within half the pointer's target size (44 touch, 24
     // stylus, the profile's handle size for a mouse); the later one on a tie.
     [[nodiscard]] std::optional<AdjustHandleHit> adjustHandleAt(PointerKind kind, double x, double y);
-    // Selects an unlocked picture alone and crops it with the crop tool; false for
-    // anything else.
-    bool startCrop(const QString& objectId);
-    // Selects an unlocked shape alone and edits its points; false for anything else.
-    bool startEditPoints(const QString& objectId);
     // The connection site nearest to point (slide EMU) within radius among the
     // visible non-connector leaves of the shown slide, except excludeId; the last
     // visited wins a tie.

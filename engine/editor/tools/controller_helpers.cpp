@@ -1,5 +1,5 @@
 // The EditorController helpers that sit beside the gestures: ruler guides, the point
-// snapping tolerance, adjust handles and starting to crop.
+// snapping tolerance, adjust handles and connection sites.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/tools/adjust_handle_drag.h"
@@ -86,34 +86,6 @@ double EditorController::snapTolerance() const
 bool EditorController::inRulerBand(double x, double y) const
 {
     return m_viewOptions.value().rulers && (x < kRulerBandPixels || y < kRulerBandPixels);
-}
-
-namespace {
-
-// Selects the unlocked object alone and gives it to the tool of kind.
-bool startTargetTool(EditorController& controller, const QString& objectId, ObjectType type, EditorToolKind kind)
-{
-    const auto object = controller.scene()->objectFor(objectId);
-    if (!object || object->locked() || object->object()->type() != type)
-        return false;
-    controller.select({objectId}, controller.scopeId());
-    EditorToolSpec spec;
-    spec.kind = kind;
-    spec.targetId = objectId;
-    controller.setTool(spec);
-    return true;
-}
-
-} // namespace
-
-bool EditorController::startCrop(const QString& objectId)
-{
-    return startTargetTool(*this, objectId, ObjectType::image, EditorToolKind::crop);
-}
-
-bool EditorController::startEditPoints(const QString& objectId)
-{
-    return startTargetTool(*this, objectId, ObjectType::shape, EditorToolKind::editPoints);
 }
 
 std::optional<std::pair<ConnectorEnd, Vec2>> EditorController::connectionSiteAt(Vec2 point, double radius,
