@@ -91,8 +91,9 @@ TEST(EditPointsTool, DoubleClickMidSegmentInsertsAVertexAndUndoTakesItOut)
     EXPECT_EQ(e.steps(), 1u);
     EXPECT_EQ(e.document.lastUndoRecord(), ChangeName(EditName::editPoints, 1));
     ASSERT_TRUE(e.tool->selectedVertex());
-    ASSERT_TRUE(e.tool->marks());
-    EXPECT_NEAR(e.tool->marks()->vertices[size_t(*e.tool->marks()->selected)].x, 150.0 * kPt, 1);
+    const auto& marks = e.controller.overlay().editMarks();
+    ASSERT_TRUE(marks && marks->selected);
+    EXPECT_NEAR(marks->vertices[size_t(*marks->selected)].x, 150.0 * kPt, 1);
     e.document.undo();
     EXPECT_EQ(e.vertices().size(), 4u);
 }
@@ -131,8 +132,10 @@ TEST(EditPointsTool, APressOrTapJustOutsideKeepsPointEditingFartherOutEndsIt)
     EXPECT_EQ(e.tool->dragStart(e.controller, at(210, 150), view(205), view(150)), DragOutcome::navigate);
     e.tool->tap(e.controller, at(206, 150));
     EXPECT_EQ(e.controller.toolSpec().value().kind, EditorToolKind::editPoints);
+    EXPECT_TRUE(e.controller.overlay().editMarks());
     e.tool->tap(e.controller, at(208, 150));
     EXPECT_EQ(e.controller.toolSpec().value(), EditorToolSpec{});
+    EXPECT_FALSE(e.controller.overlay().editMarks());
 }
 
 } // namespace edit_points_tool_test

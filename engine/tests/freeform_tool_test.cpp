@@ -128,8 +128,12 @@ TEST(FreeformTool, ClickNearTheFirstOfThreeClosesAndOfTwoAddsAPoint)
     three.tool->tap(three.controller, at(100, 100));
     three.tool->tap(three.controller, at(200, 100));
     three.tool->tap(three.controller, at(150, 200));
-    EXPECT_TRUE(three.tool->marks().has_value());
+    ASSERT_TRUE(three.controller.overlay().editMarks());
+    EXPECT_EQ(three.controller.overlay().editMarks()->vertices.size(), 3u);
+    three.tool->hover(three.controller, PointerKind::mouse, view(104), view(104));
+    EXPECT_TRUE(three.controller.overlay().editMarks()->closing);
     three.tool->tap(three.controller, at(104, 104));
+    EXPECT_FALSE(three.controller.overlay().editMarks());
     ASSERT_TRUE(three.drawn());
     EXPECT_TRUE(three.path().filled);
     EXPECT_EQ(three.path().path.size(), 4u); // move, two lines, close

@@ -115,7 +115,7 @@ void EditPointsTool::showMarks(EditorController& controller)
 {
     const auto object = target(controller);
     if (!object) {
-        m_marks.reset();
+        controller.overlay().setEditMarks(std::nullopt);
         return;
     }
     ShapeEditMarks marks;
@@ -132,18 +132,19 @@ void EditPointsTool::showMarks(EditorController& controller)
                 marks.handleLines.emplace_back(at, toSlide.apply(*vertices[i].outgoing));
         }
     }
-    m_marks = std::move(marks);
+    controller.overlay().setEditMarks(marks);
 }
 
 void EditPointsTool::leave(EditorController& controller)
 {
+    controller.overlay().setEditMarks(std::nullopt);
     controller.setTool(EditorToolSpec{});
 }
 
 void EditPointsTool::deactivate()
 {
     PointerTool::deactivate();
-    m_marks.reset();
+    m_controller.overlay().setEditMarks(std::nullopt);
 }
 
 void EditPointsTool::applyPath(EditorController& controller, const SceneObject& object, const PathData& path)

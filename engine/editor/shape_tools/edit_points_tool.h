@@ -5,7 +5,6 @@
 // deletion is one "editPoints" step.
 #pragma once
 
-#include "engine/editor/shape_tools/shape_edit_marks.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "model/base/ref.h"
 #include "model/geometry/affine.h"
@@ -51,7 +50,6 @@ public:
     bool onDelete(EditorController& controller) override;
 
     [[nodiscard]] std::optional<int> selectedVertex() const { return m_selected; }
-    [[nodiscard]] const std::optional<ShapeEditMarks>& marks() const { return m_marks; }
 
 private:
     [[nodiscard]] model::Ref<SceneObject> target(EditorController& controller) const;
@@ -79,7 +77,6 @@ private:
     model::Ref<SceneObject> m_startObject;
     model::Ref<model::PathGeometry> m_startGeometry;
     std::optional<model::Affine> m_inverse;
-    std::optional<ShapeEditMarks> m_marks;
 };
 
 } // namespace pellavo::engine

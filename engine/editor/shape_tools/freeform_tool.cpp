@@ -87,12 +87,12 @@ void FreeformTool::showMarks(EditorController& controller)
     if (m_rubberBand && !m_drawing)
         marks.outline.push_back(*m_rubberBand);
     if (marks.outline.empty()) {
-        m_marks.reset();
+        controller.overlay().setEditMarks(std::nullopt);
         return;
     }
     marks.closing = m_rubberBand && closesAt(controller, *m_rubberBand);
     marks.vertices = m_points;
-    m_marks = std::move(marks);
+    controller.overlay().setEditMarks(marks);
 }
 
 void FreeformTool::clear()
@@ -101,7 +101,7 @@ void FreeformTool::clear()
     m_stroke.clear();
     m_drawing = false;
     m_rubberBand.reset();
-    m_marks.reset();
+    m_controller.overlay().setEditMarks(std::nullopt);
 }
 
 void FreeformTool::deactivate()

@@ -5,7 +5,6 @@
 // to the select tool.
 #pragma once
 
-#include "engine/editor/shape_tools/shape_edit_marks.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "model/geometry/vec2.h"
 
@@ -39,8 +38,6 @@ public:
     bool onDelete(EditorController& controller) override;
 
     [[nodiscard]] const std::vector<model::Vec2>& points() const { return m_points; }
-    // The marks to show; none when nothing is drawn.
-    [[nodiscard]] const std::optional<ShapeEditMarks>& marks() const { return m_marks; }
 
 private:
     // More than 2 points and the first within 8 view pixels of p.
@@ -55,7 +52,6 @@ private:
     std::vector<model::Vec2> m_stroke;
     bool m_drawing = false;
     std::optional<model::Vec2> m_rubberBand;
-    std::optional<ShapeEditMarks> m_marks;
 };
 
 } // namespace pellavo::engine
