@@ -1,4 +1,4 @@
-// edit_decks [--gesture move|nudge|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
+// edit_decks [--gesture move|nudge|rotate|create|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
 //
 // Edits real decks the way a person does on the slide, headless. Opens each file
 // through the document worker, shows every slide in an editor controller (a
@@ -8,6 +8,11 @@
 //          (360000 EMU) right, in one gesture transaction;
 //   nudge  N one-point steps right through setFrames under the held "moveObjects"
 //          key-gesture token, then the burst ends.
+//   rotate N held rotate-right key steps (default 5: a whole number of turns would
+//          change nothing and leave no step) on the first object whose frame
+//          turns, then the burst ends;
+//   create drags a rectangle with the shape tool from view (400, 200) to
+//          (600, 350) in N pointer moves without snapping, on every slide;
 //   paste  copies slide 1's top-level objects and pastes them twice (one gesture
 //          each);
 //   align  aligns each slide's unlocked top-level objects left (a slide whose
@@ -32,6 +37,9 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene/object_fragment.h"
+#include "engine/editor/shape_tools/create_tool.h"
+#include "engine/editor/tools/pointer_tool.h"
+#include "engine/editor/tools/tool_factory.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
@@ -59,7 +67,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Gesture { move, nudge, paste, align, foreignPaste };
+enum class Gesture { move, nudge, rotate, create, paste, align, foreignPaste };
 
 constexpr int64_t kMoveDistance = 360000; // 1 cm
 constexpr double kNudge = 12700;          // 1 pt
@@ -99,6 +107,20 @@ std::optional<QString> gestureTarget(const engine::EditorScene& scene)
     return std::nullopt;
 }
 
+// The first unlocked top-level object whose frame turns (lines and connectors do not).
+std::optional<QString> rotatableTarget(engine::EditorController& editor)
+{
+    for (const QString& id : editor.scene()->childIds(std::nullopt)) {
+        const auto object = editor.scene()->objectFor(id);
+        if (!object || object->locked())
+            continue;
+        editor.select({id}, std::nullopt);
+        if (const auto frame = editor.selectionFrame(); frame && frame->canRotate)
+            return id;
+    }
+    return std::nullopt;
+}
+
 // Runs the gesture on the shown slide; false when the editor refused a step.
 bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, const QString& id,
                 std::vector<double>& commitMicros)
@@ -122,6 +144,12 @@ bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, co
         editor.settle();
         return ok;
     }
+    if (gesture == Gesture::rotate) {
+        for (int i = 0; i < steps; ++i)
+            commitMicros.push_back(timedMicros([&] { ok = editor.rotate(90, true) && ok; }));
+        editor.endKeyBurst();
+        return ok;
+    }
     model::ObjectFrame frame = start;
     for (int i = 0; i < steps; ++i) {
         frame.x += kNudge;
@@ -132,6 +160,27 @@ bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, co
     }
     editor.endKeyBurst();
     return ok;
+}
+
+// Draws a rectangle with the shape tool on the shown slide; false when nothing was made.
+bool drawRectangle(engine::EditorController& editor, int steps, std::vector<double>& commitMicros)
+{
+    editor.setTool(engine::galleryToolSpec(QStringLiteral("rect")));
+    const auto tool = std::dynamic_pointer_cast<engine::CreateTool>(editor.currentTool());
+    if (!tool)
+        return false;
+    const engine::GestureIntents noSnap{.noSnap = true};
+    const auto at = [&](int i) { return std::pair{400.0 + 200.0 * i / steps, 200.0 + 150.0 * i / steps}; };
+    const auto [x1, y1] = at(1);
+    commitMicros.push_back(timedMicros(
+        [&] { tool->dragStart(editor, {x1, y1, engine::PointerKind::mouse, noSnap}, 400, 200); }));
+    for (int i = 2; i <= steps; ++i) {
+        const auto [x, y] = at(i);
+        commitMicros.push_back(timedMicros([&] { tool->dragUpdate(editor, noSnap, x, y); }));
+    }
+    const bool drawing = tool->isActive();
+    tool->dragEnd(editor, noSnap, 600, 350);
+    return drawing && editor.selection().value().single().has_value();
 }
 
 // The top-level objects of the shown slide, unlocked ones only when asked.
@@ -210,6 +259,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Gesture gesture = Gesture::move;
     int steps = 20;
+    bool stepsGiven = false;
     int i = 1;
     for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -217,6 +267,11 @@ int main(int argc, char** argv)
             gesture = Gesture::move;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"nudge") {
             gesture = Gesture::nudge;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"rotate") {
+            gesture = Gesture::rotate;
+            steps = stepsGiven ? steps : 5;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"create") {
+            gesture = Gesture::create;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"paste") {
             gesture = Gesture::paste;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"align") {
@@ -225,6 +280,7 @@ int main(int argc, char** argv)
             gesture = Gesture::foreignPaste;
         } else if (std::strcmp(argv[i], "--steps") == 0 && value.toInt() > 0) {
             steps = value.toInt();
+            stepsGiven = true;
         } else {
             i = argc; // unknown option
             break;
@@ -232,7 +288,8 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr,
-                     "usage: edit_decks [--gesture move|nudge|paste|align|foreign-paste] [--steps N] OUTDIR FILE...\n");
+                     "usage: edit_decks [--gesture move|nudge|rotate|create|paste|align|foreign-paste] [--steps N] "
+                     "OUTDIR FILE...\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
@@ -263,6 +320,7 @@ int main(int argc, char** argv)
                 };
             };
             listen(editor);
+            editor.toolFactory = engine::makeEditorTool;
             editor.setViewSize(1280, 720);
             const auto slideList = opened.presentation.slides();
             slides = int64_t(slideList.size());
@@ -294,7 +352,15 @@ int main(int argc, char** argv)
                         gestures += moved ? 1 : 0;
                         continue;
                     }
-                    const auto target = gestureTarget(*editor.scene());
+                    if (gesture == Gesture::create) {
+                        ++gestures;
+                        if (!drawRectangle(editor, steps, commitMicros))
+                            throw std::runtime_error("the shape tool made nothing on slide " +
+                                                     slide->id().toStdString());
+                        continue;
+                    }
+                    const auto target =
+                        gesture == Gesture::rotate ? rotatableTarget(editor) : gestureTarget(*editor.scene());
                     if (!target)
                         continue;
                     ++gestures;

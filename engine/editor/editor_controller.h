@@ -40,9 +40,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo::model {
+struct ConnectorEnd;
 class Change;
 class DocumentState;
 struct ChartData;
@@ -68,6 +70,7 @@ class EditorTool;
 class GestureRouter;
 class SnapSession;
 struct ObjectFragment;
+struct AdjustHandleHit;
 struct SceneHit;
 
 // What the workspace hands an editor; absent parts are made by the controller.
@@ -344,6 +347,29 @@ public:
     void paste(const std::optional<model::Vec2>& at = std::nullopt,
                std::function<void(PasteOutcome)> done = nullptr);
     [[nodiscard]] int pasteCount() const { return m_pasteCount; }
+    // --- Guides and helpers beside the gestures (engine/editor/tools) ---------------------
+    // The guide within 3 view pixels of (x, y) as (vertical, index), vertical guides
+    // first; none with user guides hidden.
+    [[nodiscard]] std::optional<std::pair<bool, int>> guideAt(double x, double y);
+    // Writes the guides (the first 32 of each direction) into the document as one
+    // "moveGuides" step; false, with the published guides put back, when they equal
+    // the document's.
+    bool setGuides(const EditorGuides& guides);
+    // The slide length of 6 view pixels at the current zoom.
+    [[nodiscard]] double snapTolerance() const;
+    // Rulers shown and the view point in their 20 pixel band along the left or top.
+    [[nodiscard]] bool inRulerBand(double x, double y) const;
+    // With the select tool and one unlocked preset shape selected: its adjust handles
+    // with their view positions; else none.
+    [[nodiscard]] std::vector<AdjustHandleHit> adjustHandles();
+    // The nearest adjust handle within half the pointer's target size (44 touch, 24
+    // stylus, the profile's handle size for a mouse); the later one on a tie.
+    [[nodiscard]] std::optional<AdjustHandleHit> adjustHandleAt(PointerKind kind, double x, double y);
+    // The connection site nearest to point (slide EMU) within radius among the
+    // visible non-connector leaves of the shown slide, except excludeId; the last
+    // visited wins a tie.
+    [[nodiscard]] std::optional<std::pair<model::ConnectorEnd, model::Vec2>>
+    connectionSiteAt(model::Vec2 point, double radius, const std::optional<QString>& excludeId = std::nullopt);
 
     // Releases everything, once; later document events are ignored.
     void dispose();

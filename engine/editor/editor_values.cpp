@@ -111,6 +111,14 @@ void EditorOverlay::setCropMarks(const std::optional<std::vector<model::Vec2>>& 
     notifyListeners();
 }
 
+void EditorOverlay::setEditMarks(const std::optional<ShapeEditMarks>& marks)
+{
+    if (m_editMarks == marks)
+        return;
+    m_editMarks = marks;
+    notifyListeners();
+}
+
 void EditorOverlay::clear()
 {
     if (!m_marquee && m_marqueeHits.isEmpty() && m_snap.guides.empty() && !m_rotation && !m_site)

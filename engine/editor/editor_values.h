@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/editor/notifier.h"
+#include "engine/editor/shape_tools/shape_edit_marks.h"
 #include "engine/input/gesture_intents.h"
 #include "engine/input/pointer_kind.h"
 #include "model/document/change.h"
@@ -171,6 +172,8 @@ public:
     [[nodiscard]] std::optional<double> rotation() const { return m_rotation; }
     [[nodiscard]] const std::optional<model::Vec2>& site() const { return m_site; }
     [[nodiscard]] const std::optional<std::vector<model::Vec2>>& cropMarks() const { return m_cropMarks; }
+    // The vertices and drawing of the edit-points and freeform tools.
+    [[nodiscard]] const std::optional<ShapeEditMarks>& editMarks() const { return m_editMarks; }
 
     void mark(const std::optional<QString>& id);
     void setMarquee(const std::optional<model::Box>& box, const QStringList& hits);
@@ -179,6 +182,7 @@ public:
     void setRotation(std::optional<double> degrees);
     void setSite(const std::optional<model::Vec2>& site);
     void setCropMarks(const std::optional<std::vector<model::Vec2>>& marks);
+    void setEditMarks(const std::optional<ShapeEditMarks>& marks);
     // Ends the marks of a gesture (marquee, its hits, snap, rotation, site) with one
     // notification; nothing when none is shown. The marked object and the tool marks
     // are their owners' to clear.
@@ -192,6 +196,7 @@ private:
     std::optional<double> m_rotation;
     std::optional<model::Vec2> m_site;
     std::optional<std::vector<model::Vec2>> m_cropMarks;
+    std::optional<ShapeEditMarks> m_editMarks;
 };
 
 } // namespace pellavo::engine

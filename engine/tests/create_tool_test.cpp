@@ -1,0 +1,198 @@
+// The create tool driven with tool points: the box a drag spans, connector ends on
+// connection sites, one undo step per creation, the text box's activation and the
+// object limit.
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/shape_tools/create_tool.h"
+#include "engine/editor/tools/pointer_tool.h"
+#include "engine/editor/tools/tool_factory.h"
+
+#include "model/document/document_state.h"
+#include "model/entity/model_limits.h"
+#include "model/geometry/emu_frame.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/object_container.h"
+#include "model/tests/real_deck.h"
+
+#include <gtest/gtest.h>
+
+namespace create_tool_test {
+
+using namespace pellavo::engine;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+
+namespace {
+
+constexpr int64_t kPt = 12700;
+
+EmuFrame pts(double x, double y, double width, double height)
+{
+    return EmuFrame(int64_t(x * kPt), int64_t(y * kPt), int64_t(width * kPt), int64_t(height * kPt));
+}
+
+Presentation deck(const std::vector<EntityRef>& objects)
+{
+    QStringList ids;
+    for (const auto& object : objects)
+        ids.push_back(object->id());
+    std::vector<EntityRef> entities{
+        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::slide(QStringLiteral("s1"), QStringLiteral("l1"), ids),
+    };
+    entities.insert(entities.end(), objects.begin(), objects.end());
+    return real::unchecked(entities);
+}
+
+Ref<ShapeObject> box(const QString& id, const EmuFrame& frame)
+{
+    return real::shapeWith(id, real::baseIn(QStringLiteral("s1"), frame));
+}
+
+// A 960 x 540 point slide in a 1008 x 588 view: slide point p shows at view p + 24.
+double view(double points)
+{
+    return points + 24;
+}
+
+struct Drawing {
+    explicit Drawing(const EditorToolSpec& spec, std::vector<EntityRef> objects = {})
+        : document(deck(objects)), controller(document)
+    {
+        controller.setSlide(QStringLiteral("s1"));
+        controller.setViewSize(1008, 588);
+        controller.toolFactory = makeEditorTool;
+        controller.setTool(spec);
+        tool = std::dynamic_pointer_cast<CreateTool>(controller.currentTool());
+    }
+
+    // Draws from slide point a to b (points); the new object's id, if any.
+    std::optional<QString> draw(Vec2 a, Vec2 b, GestureIntents intents = {.noSnap = true})
+    {
+        tool->dragStart(controller, {view(b.x), view(b.y), PointerKind::mouse, intents}, view(a.x), view(a.y));
+        tool->dragEnd(controller, intents, view(b.x), view(b.y));
+        return controller.selection().value().single();
+    }
+    [[nodiscard]] EmuFrame frameOf(const QString& id) const { return *document.current().object(id)->base().frame; }
+
+    DocumentState document;
+    EditorController controller;
+    std::shared_ptr<CreateTool> tool;
+};
+
+} // namespace
+
+TEST(CreateTool, DragBoxesKeepProportionsExceptForTextAndSpanFromTheCentre)
+{
+    struct Case {
+        const char* name;
+        EditorToolSpec spec;
+        GestureIntents intents;
+        Vec2 to;
+        EmuFrame frame;
+    };
+    const Case cases[] = {
+        {"square", galleryToolSpec("rect"), {.keepProportions = true, .noSnap = true}, {130, 190},
+         pts(100, 170, 30, 30)},
+        {"text box", EditorToolSpec{.kind = EditorToolKind::textBox}, {.keepProportions = true, .noSnap = true},
+         {130, 190}, pts(100, 190, 30, 10)},
+        {"from centre", galleryToolSpec("ellipse"), {.fromCenter = true, .noSnap = true}, {120, 210},
+         pts(80, 190, 40, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d(c.spec);
+        ASSERT_TRUE(d.tool);
+        const auto id = d.draw({100, 200}, c.to, c.intents);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(d.frameOf(*id).x(), c.frame.x());
+        EXPECT_EQ(d.frameOf(*id).y(), c.frame.y());
+        EXPECT_EQ(d.frameOf(*id).width(), c.frame.width());
+        EXPECT_EQ(d.frameOf(*id).height(), c.frame.height());
+        EXPECT_EQ(d.document.history().undoList().size(), 1u);
+        EXPECT_EQ(d.controller.toolSpec().value(), EditorToolSpec{});
+    }
+}
+
+TEST(CreateTool, CreationIsOneStepOnTopAndCancelLeavesTheDocumentAsItWas)
+{
+    Drawing d(galleryToolSpec("rect"), {box("a", pts(100, 100, 50, 50))});
+    const Presentation before = d.document.current();
+    d.tool->dragStart(d.controller, {view(300), view(300), PointerKind::mouse, {}}, view(200), view(200));
+    d.tool->dragUpdate(d.controller, {}, view(320), view(310));
+    const QStringList drawing = ObjectContainer::of(d.document.current()["s1"])->children();
+    ASSERT_EQ(drawing.size(), 2);
+    d.tool->dragCancel(d.controller);
+    EXPECT_TRUE(entityEquals(d.document.current()["s1"], before["s1"]));
+    EXPECT_FALSE(d.document.current()[drawing[1]]);
+    EXPECT_TRUE(d.document.history().undoList().empty());
+
+    const auto id = d.draw({200, 200}, {300, 260});
+    ASSERT_TRUE(id);
+    EXPECT_EQ(ObjectContainer::of(d.document.current()["s1"])->children(), QStringList({"a", *id}));
+    EXPECT_EQ(d.document.lastUndoRecord(), ChangeName(EditName::create, 1, QStringLiteral("shape")));
+}
+
+TEST(CreateTool, ConnectorEndsAttachToSitesWithinTenPixelsButNotWithNoSnap)
+{
+    const EditorToolSpec spec = galleryToolSpec("bentConnector3");
+    for (const bool noSnap : {false, true}) {
+        SCOPED_TRACE(noSnap ? "noSnap" : "snapping");
+        Drawing d(spec, {box("a", pts(100, 100, 100, 100)), box("b", pts(400, 100, 100, 100))});
+        const auto id = d.draw({203, 148}, {396, 153}, {.noSnap = noSnap});
+        ASSERT_TRUE(id);
+        const auto connector = entityCast<ConnectorObject>(d.document.current()[*id]);
+        ASSERT_TRUE(connector);
+        EXPECT_EQ(connector->connectorKind(), ConnectorKind::elbow);
+        if (noSnap) {
+            EXPECT_FALSE(connector->start());
+            EXPECT_FALSE(connector->end());
+            continue;
+        }
+        ASSERT_TRUE(connector->start());
+        ASSERT_TRUE(connector->end());
+        EXPECT_EQ(connector->start()->objectId, "a");
+        EXPECT_EQ(connector->end()->objectId, "b");
+        EXPECT_EQ(d.frameOf(*id).x(), 200 * kPt);
+        EXPECT_EQ(d.frameOf(*id).width(), 200 * kPt);
+    }
+}
+
+TEST(CreateTool, ADrawnTextBoxAsksForTypingAtTheEndPoint)
+{
+    Drawing d(EditorToolSpec{.kind = EditorToolKind::textBox});
+    std::optional<EditorActivation> asked;
+    d.controller.activationHook = [&](const EditorActivation& activation) {
+        asked = activation;
+        return true;
+    };
+    const auto id = d.draw({100, 100}, {300, 140});
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->objectId, *id);
+    EXPECT_EQ(asked->kind, EditorActivationKind::text);
+    ASSERT_TRUE(asked->at);
+    EXPECT_NEAR(asked->at->x, 300.0 * kPt, 1);
+}
+
+TEST(CreateTool, AtTheObjectLimitNothingIsCreatedAndTheLimitIsReported)
+{
+    std::vector<EntityRef> objects;
+    for (int i = 0; i < 5000; ++i)
+        objects.push_back(box(QStringLiteral("o%1").arg(i), pts(i % 900, 400, 5, 5)));
+    Drawing d(galleryToolSpec("rect"), objects);
+    QString problem;
+    d.controller.onProblem = [&](const std::exception& error) {
+        if (const auto* limit = dynamic_cast<const ModelLimitException*>(&error))
+            problem = limit->key();
+    };
+    EXPECT_EQ(d.tool->dragStart(d.controller, {view(150), view(150), PointerKind::mouse, {}}, view(100), view(100)),
+              DragOutcome::tool);
+    EXPECT_FALSE(d.tool->isActive());
+    EXPECT_EQ(problem, QStringLiteral("objectsPerSlide"));
+    EXPECT_TRUE(d.document.history().undoList().empty());
+}
+
+} // namespace create_tool_test
