@@ -693,8 +693,10 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
     // The generator wants the media bytes: this session's, else the entries
     // of the package the worker holds, read before the dry run starts.
     auto media = std::make_shared<formats::MediaMap>();
-    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media] {
+    auto revision = std::make_shared<std::optional<model::Presentation>>();
+    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media, revision] {
         const model::Presentation current = m_state->current();
+        *revision = current; // the one revision whose media are gathered and reported
         *media = mediaForSave(current);
         Future<void> reads = Future<void>::ready();
         if (!m_f.actorHasDocument || m_closed)
@@ -704,8 +706,9 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
             if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
                 continue;
             const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
-            reads = whenSettled(reads, m_context.get(), [read, media, id, this](const Future<void>&) {
-                return whenSettled(read, m_context.get(), [media, id](const Future<QByteArray>& done) {
+            QObject* context = m_context.get();
+            reads = whenSettled(reads, context, [read, media, id, context](const Future<void>&) {
+                return whenSettled(read, context, [media, id](const Future<QByteArray>& done) {
                     if (!done.error())
                         media->emplace(id, *done.value());
                 });
@@ -713,11 +716,13 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
         }
         return reads;
     });
-    return gathered.then(m_context.get(), [this, format, media] {
-        const model::Presentation current = m_state->current();
+    return gathered.then(m_context.get(), [this, format, media, revision] {
+        const model::Presentation current = **revision;
         const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
         const std::optional<formats::CompatInventory> inventory = m_f.openReport;
-        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory, media] {
+        // The worker gets its own copy of everything it reads.
+        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory,
+                                                                        media = *media] {
             const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
             const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;
             const std::unique_ptr<formats::DocumentCodec> pptx = installed.pptx ? installed.pptx() : nullptr;
@@ -726,9 +731,9 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
                     return odp.get();
                 return target == QLatin1StringView("pptx") ? pptx.get() : nullptr;
             };
-            const formats::MediaBytes standIn = [media](const model::MediaItem& item) -> std::optional<QByteArray> {
-                const auto it = media->find(item.id());
-                return it == media->end() ? std::nullopt : std::optional<QByteArray>(it->second);
+            const formats::MediaBytes standIn = [&media](const model::MediaItem& item) -> std::optional<QByteArray> {
+                const auto it = media.find(item.id());
+                return it == media.end() ? std::nullopt : std::optional<QByteArray>(it->second);
             };
             return formats::ConversionResult::preview(current, format, from, inventory, generators, standIn).report;
         });
