@@ -8,6 +8,7 @@
 #include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
+#include "model/document/presentation_diff.h"
 #include "model/entity/entity.h"
 #include "model/media/media_item.h"
 
@@ -309,12 +310,16 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     m_recoveryTimer.reset();
     if (!pending())
         return Future<void>::ready();
-    const int64_t n = m_state->revision();
-    if (!force && n == m_lastCopiedRevision)
+    if (!force && m_state->revision() == m_lastCopiedRevision)
         return Future<void>::ready();
-    const model::Presentation revision = m_state->current();
+    // The revision copied is the one staged, after the media wait: edits made
+    // while waiting are in the package, so the copy must say it holds them.
+    struct Taken {
+        int64_t n;
+        model::Presentation revision;
+    };
+    auto taken = std::make_shared<Taken>(Taken{m_state->revision(), m_state->current()});
     const int64_t clears = m_clears;
-    tell(SessionActivity::copying, revision);
     const QDateTime started = m_environment->clock();
     const auto stopwatch = std::chrono::steady_clock::now();
     auto stagedAt = std::make_shared<int64_t>(0);
@@ -322,20 +327,22 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
 
     auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
     const Future<std::pair<formats::StagedPackage, bool>> staging =
-        awaitPendingMedia().then(m_context.get(), [this, mediaDone] {
+        awaitPendingMedia().then(m_context.get(), [this, mediaDone, taken] {
             *mediaDone = std::chrono::steady_clock::now();
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
+            *taken = Taken{m_state->revision(), m_state->current()};
+            tell(SessionActivity::copying, taken->revision);
             return stageForRecovery();
         });
     auto kept = std::make_shared<bool>(false);
     Future<std::optional<RecoveryRecord>> written =
-        staging.then(m_context.get(), [this, started, n, mediaDone, stagedAt, writeStart, kept](
+        staging.then(m_context.get(), [this, started, taken, mediaDone, stagedAt, writeStart, kept](
                                           const std::pair<formats::StagedPackage, bool>& staged) {
             *stagedAt = microsSince(*mediaDone);
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
-            if (staged.second && previousCopyLosesLess(staged.first)) {
+            if (staged.second && previousCopyLosesLess(staged.first, taken->revision)) {
                 *kept = true;
                 return Future<std::optional<RecoveryRecord>>::ready(std::nullopt);
             }
@@ -347,13 +354,15 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
                 copy.original = m_f.recoveredOriginal ? m_f.recoveredOriginal : m_f.identity;
             copy.staged = staged.first;
             copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
-            copy.changes = n;
+            copy.changes = taken->n;
             *writeStart = std::chrono::steady_clock::now();
             return m_f.recovery->write(std::move(copy)).then(
                 m_context.get(), [](const RecoveryRecord& record) { return std::optional<RecoveryRecord>(record); });
         });
-    return whenSettled(written, m_context.get(), [this, n, started, stopwatch, stagedAt, writeStart, revision, clears,
+    return whenSettled(written, m_context.get(), [this, taken, started, stopwatch, stagedAt, writeStart, clears,
                                                    kept](const Future<std::optional<RecoveryRecord>>& done) {
+        const int64_t n = taken->n;
+        const model::Presentation& revision = taken->revision;
         if (!done.error() && *kept) {
             // Not a failure, and not a copy of this revision: the next change
             // tries again, within the usual delays of it.
@@ -394,20 +403,33 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
 // markup of charts and other objects the editor does not model). The copy in
 // place, when there is one, lacks instead the edits made since it: it stays
 // when that is fewer entities than the new copy would lose.
-bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged) const
+bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged,
+                                            const model::Presentation& revision) const
 {
     if (staged.losses.empty() || !m_copied || !m_f.recovery->hasRecord())
         return false;
     size_t missing = m_copyLosses.size();
-    m_state->current().forEachChangedEntity(*m_copied, [&](const QString&, const model::EntityRef&,
-                                                           const model::EntityRef&) { ++missing; });
+    revision.forEachChangedEntity(*m_copied, [&](const QString&, const model::EntityRef&, const model::EntityRef&) {
+        ++missing;
+    });
     return missing < staged.losses.size();
 }
 
 Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
 {
     using Staged = std::pair<formats::StagedPackage, bool>;
-    return whenSettled(stage(false), m_context.get(), [this](const Future<formats::StagedPackage>& done) {
+    // A conversion stages the very changes the refused patch had: the
+    // document may change while the worker answers.
+    const model::Presentation current = m_state->current();
+    const formats::MediaMap media = mediaForSave(current);
+    const std::shared_ptr<formats::DocumentActor> actor = m_f.actor;
+    std::optional<model::PresentationDiff> diff;
+    if (m_f.actorHasDocument)
+        diff = m_state->diffSinceSaved();
+    const Future<formats::StagedPackage> first =
+        diff ? actor->stage(formats::CodecSaveRequest{*diff, media, std::nullopt, std::nullopt}).reply
+             : actor->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, media, std::nullopt}).reply;
+    return whenSettled(first, m_context.get(), [this, diff, media, actor](const Future<formats::StagedPackage>& done) {
         if (!done.error())
             return Future<Staged>::ready(Staged{*done.value(), false});
         bool convert = false;
@@ -418,16 +440,14 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
             const bool unsupportedEntity = failure.code() == ActorErrorCode::unsupported && failure.detail();
             const bool unreadable = failure.code() == ActorErrorCode::rejected
                 || failure.code() == ActorErrorCode::internal || failure.code() == ActorErrorCode::fileUnavailable;
-            convert = (unsupportedEntity || (unreadable && changedOnDisk())) && m_f.actorHasDocument
+            convert = (unsupportedEntity || (unreadable && changedOnDisk())) && diff
                 && (m_f.format == QLatin1StringView("odp") || m_f.format == QLatin1StringView("pptx"));
         } catch (...) {
         }
         if (!convert)
             return Future<Staged>::failed(done.error());
-        const model::Presentation& current = m_state->current();
-        formats::CodecConvertRequest request{m_f.format, m_state->diffSinceSaved(), mediaForSave(current),
-                                             std::nullopt};
-        return m_f.actor->stage(std::nullopt, std::nullopt, std::move(request))
+        formats::CodecConvertRequest request{m_f.format, *diff, media, std::nullopt};
+        return actor->stage(std::nullopt, std::nullopt, std::move(request))
             .reply.then(m_context.get(), [](const formats::StagedPackage& staged) { return Staged{staged, true}; });
     });
 }
@@ -693,8 +713,10 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
     // The generator wants the media bytes: this session's, else the entries
     // of the package the worker holds, read before the dry run starts.
     auto media = std::make_shared<formats::MediaMap>();
-    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media] {
+    auto revision = std::make_shared<std::optional<model::Presentation>>();
+    const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media, revision] {
         const model::Presentation current = m_state->current();
+        *revision = current; // the one revision whose media are gathered and reported
         *media = mediaForSave(current);
         Future<void> reads = Future<void>::ready();
         if (!m_f.actorHasDocument || m_closed)
@@ -704,8 +726,9 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
             if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
                 continue;
             const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
-            reads = whenSettled(reads, m_context.get(), [read, media, id, this](const Future<void>&) {
-                return whenSettled(read, m_context.get(), [media, id](const Future<QByteArray>& done) {
+            QObject* context = m_context.get();
+            reads = whenSettled(reads, context, [read, media, id, context](const Future<void>&) {
+                return whenSettled(read, context, [media, id](const Future<QByteArray>& done) {
                     if (!done.error())
                         media->emplace(id, *done.value());
                 });
@@ -713,11 +736,13 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
         }
         return reads;
     });
-    return gathered.then(m_context.get(), [this, format, media] {
-        const model::Presentation current = m_state->current();
+    return gathered.then(m_context.get(), [this, format, media, revision] {
+        const model::Presentation current = **revision;
         const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
         const std::optional<formats::CompatInventory> inventory = m_f.openReport;
-        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory, media] {
+        // The worker gets its own copy of everything it reads.
+        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory,
+                                                                        media = *media] {
             const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
             const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;
             const std::unique_ptr<formats::DocumentCodec> pptx = installed.pptx ? installed.pptx() : nullptr;
@@ -726,9 +751,9 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
                     return odp.get();
                 return target == QLatin1StringView("pptx") ? pptx.get() : nullptr;
             };
-            const formats::MediaBytes standIn = [media](const model::MediaItem& item) -> std::optional<QByteArray> {
-                const auto it = media->find(item.id());
-                return it == media->end() ? std::nullopt : std::optional<QByteArray>(it->second);
+            const formats::MediaBytes standIn = [&media](const model::MediaItem& item) -> std::optional<QByteArray> {
+                const auto it = media.find(item.id());
+                return it == media.end() ? std::nullopt : std::optional<QByteArray>(it->second);
             };
             return formats::ConversionResult::preview(current, format, from, inventory, generators, standIn).report;
         });

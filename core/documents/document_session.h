@@ -186,7 +186,8 @@ private:
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
     model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
-    [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged) const;
+    [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
+                                             const model::Presentation& revision) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,

@@ -59,6 +59,36 @@ TEST(SessionTimers, OneChangeIsCopiedFifteenSecondsLater)
     await(session->close());
 }
 
+TEST(SessionTimers, ACopyNamesTheRevisionItStagedAlsoWhenEditedWhileMediaWereAwaited)
+{
+    SessionFixture f;
+    auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+    std::vector<std::pair<SessionActivity, model::Presentation>> seen;
+    session->setActivityObserver(
+        [&](SessionActivity a, const model::Presentation& p) { seen.emplace_back(a, p); });
+    SessionFixture::type(*session);
+    model::Promise<std::optional<QByteArray>> picture;
+    session->addPendingMedia(QStringLiteral("i_later"), picture.future());
+    auto write = session->writeRecovery();
+    QCoreApplication::processEvents();
+    // Typed while the copy waits for the picture: the copy holds it.
+    SessionFixture::type(*session, QStringLiteral(" meanwhile"));
+    picture.complete(std::nullopt);
+    await(write);
+
+    const auto record = recordOf(f, *session);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->changes, session->state().revision());
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].first, SessionActivity::copying);
+    EXPECT_EQ(seen.back().first, SessionActivity::copied);
+    EXPECT_TRUE(seen.back().second.sameAs(session->state().current()));
+    // It is current: nothing more to write.
+    await(session->writeRecovery());
+    EXPECT_EQ(recordOf(f, *session)->generation, 1);
+    await(session->close());
+}
+
 TEST(SessionTimers, ChangesEveryTenSecondsAreCopiedAtSixtyAndOneHundredThirty)
 {
     SessionFixture f;
