@@ -246,7 +246,7 @@ TEST(ThemeSpecFormat, WritesInFixedOrderAndReadsBackEqual) {
 
     Json full = minimalTheme();
     Json e = element(0.1, 0.2);
-    e["esconderEm"] = Json::array({"statement", "title"});
+    e["esconderEm"] = Json::array({"statement", "title", "statement"});
     full["elementos"] = Json::array({e});
     full["leiautes"] = {{"section", {{"espacos", Json::array({placeholder("title", 1, 11, 0.3, 0.4)})}}}};
     full["versoes"]["escuro"]["linkVisitado"] = "#123456";

@@ -4,6 +4,8 @@
 #include "model/objects/layout.h"
 #include "model/style/color.h"
 
+#include <algorithm>
+
 namespace pellavo::core {
 
 using namespace spec_json;
@@ -190,7 +192,12 @@ SharedElementSpec SharedElementSpec::fromJson(const Json& value, const QString& 
     out.width = fraction("largura");
     out.height = fraction("altura");
     if (hidden != nullptr)
-        for (const Json& role : *hidden) out.hiddenOn.push_back(layoutRole(role, source, hiddenPath));
+        for (const Json& entry : *hidden) {
+            // A set: a repeated role counts once, where it first appears.
+            const auto role = layoutRole(entry, source, hiddenPath);
+            if (std::find(out.hiddenOn.begin(), out.hiddenOn.end(), role) == out.hiddenOn.end())
+                out.hiddenOn.push_back(role);
+        }
     if (out.x + out.width > 1.0001 || out.y + out.height > 1.0001) fail(source, path);
     return out;
 }
