@@ -2,6 +2,7 @@
 // painted (goal: 10 ms): the menu built and placed in the window's overlay and
 // painted once, at the start of its animation and, under reduced motion, whole.
 // Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/fonts/ox_fonts.h"
@@ -100,14 +101,5 @@ BENCHMARK(BM_ContextMenuOf30EntriesFirstFrameReducedMotion)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }

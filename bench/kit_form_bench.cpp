@@ -4,6 +4,7 @@
 // label column and control (goal: 8 ms). The width changes on every pass; the
 // second case sweeps across the 440 px line where the rows stack; the third times
 // the first layout of a form just made. Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -125,14 +126,5 @@ BENCHMARK(BM_FormOf200RowsFirstLayout)->Unit(benchmark::kMillisecond)->Repetitio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(pellavo::ux::UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }

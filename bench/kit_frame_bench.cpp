@@ -2,6 +2,7 @@
 // new width, a new active tab and a reorder that moves every tab (goal 2 ms), and a toolbar resize that changes
 // what overflows, measured up to the end of its layout, before the frame (goal 1 ms).
 // Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/fonts/ox_fonts.h"
@@ -156,14 +157,5 @@ BENCHMARK(BM_ToolbarResizeThatChangesTheOverflow)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }

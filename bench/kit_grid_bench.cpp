@@ -5,6 +5,7 @@
 // - a reorderable list of 10,000 rows: one drag frame, a pointer move and a kit
 //   clock tick (with auto-scroll near the edge) to the list painted (goal: 4 ms).
 // The process's peak resident memory is printed at the end.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/fonts/ox_fonts.h"
@@ -192,15 +193,7 @@ BENCHMARK(BM_ReorderableListOf10000RowsDragFrame)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(pellavo::ux::UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = pellavo::bench::runKitBenchmarks(argc, argv);
     std::printf("peak resident memory: %ld KiB\n", residentKiB().second);
-    return 0;
+    return result;
 }

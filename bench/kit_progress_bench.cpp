@@ -1,6 +1,7 @@
 // A loading skeleton of 50 bones: one shimmer frame, from the kit clock's tick to
 // the skeleton painted (goal: 2 ms), and proof that the frame repaints nothing
 // outside the skeleton (a neighbour counts its paints). Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/fonts/ox_fonts.h"
@@ -87,14 +88,5 @@ BENCHMARK(BM_SkeletonOf50BonesShimmerFrame)->Unit(benchmark::kMillisecond)->Repe
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(pellavo::ux::UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }

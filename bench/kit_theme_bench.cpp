@@ -3,6 +3,7 @@
 // of a 1280 × 820 page of them (goal: 8 ms); a language switch of a window of
 // 500 kit labels, each reading its text again and the window repainting (goal:
 // 50 ms). Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "bench/kit_gallery_tiles.h"
 #include "desktop/l10n/window_localizations.h"
 #include "l10n/locale.h"
@@ -157,14 +158,5 @@ BENCHMARK(BM_LanguageSwitchOf500KitTexts)->Unit(benchmark::kMillisecond)->Repeti
 int main(int argc, char** argv)
 {
     qputenv("PELLAVO_REDUCE_MOTION", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The value editors' hot paths: reading and evaluating a typical number entry
 // (goal: 5 µs) and one repaint of a 240 x 150 saturation/brightness field while it
 // is dragged (goal: 2 ms), the pointer move included. Medians over repetitions.
+#include "bench/kit_bench_main.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/fonts/ox_fonts.h"
@@ -83,14 +84,5 @@ BENCHMARK(BM_SaturationFieldRepaintDuringDrag)->Unit(benchmark::kMillisecond)->R
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OxFonts::ensureLoaded();
-    QApplication::setStyle(pellavo::ux::UxThemeFactory::createStyle());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pellavo::bench::runKitBenchmarks(argc, argv);
 }
