@@ -6,6 +6,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/tests/dialog_host_test.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,43 +19,13 @@ namespace ux_dialog_test {
 using namespace pellavo::ox;
 using namespace pellavo::ux;
 
-class Dialogs : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+class Dialogs : public pellavo::ux::testing::DialogHostTest {
 protected:
-    void SetUp() override
-    {
-        KitClock::shared().setManual(true);
-        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
-        window.resize(800, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        host = OverlayHost::of(&window);
-    }
-    void TearDown() override
-    {
-        while (auto* r = host->current()) {
-            r->remove();
-        }
-        drain();
-        KitClock::shared().setManual(false);
-    }
-    static void drain()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        KitClock::shared().advance(200);
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
     UxDialog* shownDialog() const
     {
         return host->current() ? qobject_cast<UxDialog*>(host->current()->content()) : nullptr;
     }
     void enter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
-
-    QWidget window;
-    OverlayHost* host = nullptr;
 };
 
 TEST_F(Dialogs, EnterRunsTheFirstDefaultActionUnlessTheFocusNeedsIt)
@@ -69,7 +40,7 @@ TEST_F(Dialogs, EnterRunsTheFirstDefaultActionUnlessTheFocusNeedsIt)
                        {{QStringLiteral("One"), [&] { ++first; }, UxButtonKind::secondary, true},
                         {QStringLiteral("Two"), [&] { ++second; }, UxButtonKind::primary, true}},
                        QStringLiteral("Give it a name."), content);
-    drain();
+    settle();
     UxDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), dialog);
@@ -106,7 +77,7 @@ TEST_F(Dialogs, EnterDoesNothingWithoutADefaultCallback)
     (void)showUxDialog(&window, QStringLiteral("Wait"),
                        {{QStringLiteral("Later"), [&] { ++other; }, UxButtonKind::secondary, false},
                         {QStringLiteral("Go"), nullptr, UxButtonKind::primary, true}});
-    drain();
+    settle();
     UxDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     enter();
@@ -128,7 +99,7 @@ TEST_F(Dialogs, ANarrowWindowDropsTheMinimumWidthAndTallBodiesScroll)
         longText += QStringLiteral("A long line of the message that goes on. ");
     }
     (void)showUxDialog(&window, QStringLiteral("Report"), {}, longText);
-    drain();
+    settle();
     UxDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->width(), 420 - 48);
@@ -157,14 +128,14 @@ TEST_F(Dialogs, ConfirmAnswersTrueOnlyFromItsConfirmingAction)
         UxConfirmDialog::show(&window, QStringLiteral("Delete?"), QStringLiteral("The slide goes."),
                               QStringLiteral("Delete"))
             .then(&window, [&](bool yes) { answer = yes; });
-        drain();
+        settle();
         UxDialog* dialog = shownDialog();
         ASSERT_NE(dialog, nullptr) << way.what;
         ASSERT_EQ(dialog->actionButtons().size(), 2u);
         EXPECT_EQ(dialog->actionButtons()[0]->buttonProps().label, QStringLiteral("Cancel"));
         EXPECT_EQ(dialog->closeButton()->buttonProps().tooltip, QStringLiteral("Close"));
         way.close(dialog);
-        drain();
+        settle();
         EXPECT_EQ(answer, way.answer) << way.what;
         EXPECT_EQ(host->current(), nullptr) << way.what;
     }
@@ -175,15 +146,15 @@ TEST_F(Dialogs, ANonDismissibleScrimIgnoresTapsButEscapeStillCloses)
     std::optional<RouteResult> result;
     showUxDialog(&window, QStringLiteral("Saving"), {}, std::nullopt, nullptr, UxDialogSize::small, false)
         .then(&window, [&](const RouteResult& r) { result = r; });
-    drain();
+    settle();
     auto* route = host->current();
     ASSERT_NE(route, nullptr);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
-    drain();
+    settle();
     EXPECT_EQ(host->current(), route);
     EXPECT_FALSE(result);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    drain();
+    settle();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->has_value());
     // The scrim is halfway between surface and foreground at 30 %.

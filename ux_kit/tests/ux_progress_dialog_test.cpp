@@ -12,6 +12,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/tests/dialog_host_test.h"
 
 #include <QApplication>
 #include <QTest>
@@ -27,36 +28,10 @@ using namespace pellavo::ux;
 using pellavo::l10n::Locale;
 using pellavo::l10n::LocalizationsScope;
 
-class ProgressDialog : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+class ProgressDialog : public pellavo::ux::testing::DialogHostTest {
 protected:
-    void SetUp() override
-    {
-        KitClock::shared().setManual(true);
-        KitClock::shared().driveFrames(pellavo::render::FrameClock::shared());
-        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
-        window.resize(800, 600);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        host = OverlayHost::of(&window);
-    }
-    void TearDown() override
-    {
-        while (auto* r = host->current()) {
-            r->remove();
-        }
-        settle();
-        KitClock::shared().setManual(false);
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        KitClock::shared().advance(200);
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
+    ProgressDialog() : DialogHostTest({800, 600}, true) {}
+
     std::shared_ptr<UxProgressController> open(std::optional<QString> message = std::nullopt)
     {
         auto c = showUxProgressDialog(&window, [this] { ++cancels; }, QStringLiteral("Exporting"), std::nullopt,
@@ -75,8 +50,6 @@ protected:
         return nullptr;
     }
 
-    QWidget window;
-    OverlayHost* host = nullptr;
     int cancels = 0;
     int told = 0;
 };

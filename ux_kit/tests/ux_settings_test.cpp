@@ -10,6 +10,7 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/settings/ux_settings_form_controller.h"
 #include "ux_kit/settings/ux_settings_layout.h"
+#include "ux_kit/tests/dialog_host_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -158,36 +159,10 @@ TEST_F(SettingsForm, DisposedBeforeTheReadAnswersStaysEmpty)
     EXPECT_EQ(s.told, 0);
 }
 
-class SettingsWindow : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
+class SettingsWindow : public pellavo::ux::testing::DialogHostTest {
 protected:
-    void SetUp() override
-    {
-        KitClock::shared().setManual(true);
-        KitClock::shared().driveFrames(pellavo::render::FrameClock::shared());
-        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
-        window.resize(700, 500);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        host = OverlayHost::of(&window);
-    }
-    void TearDown() override
-    {
-        while (auto* r = host->current()) {
-            r->remove();
-        }
-        settle();
-        KitClock::shared().setManual(false);
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-        KitClock::shared().advance(200);
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
+    SettingsWindow() : DialogHostTest({700, 500}, true) {}
+
     UxSettingsLayout::Props layoutProps(QString selected)
     {
         UxSettingsLayout::Props p;
@@ -201,8 +176,6 @@ protected:
         return p;
     }
 
-    QWidget window;
-    OverlayHost* host = nullptr;
     std::vector<QString> selects;
 };
 
