@@ -10,6 +10,7 @@
 // by a 1 ms timer while the copies and the save ran, and the longest single
 // turn of the event loop spent on that work (the stall apart from the
 // machine's scheduling).
+#include "bench/stall_meter.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_writer.h"
 #include "core/documents/session_environment.h"
@@ -21,7 +22,6 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -61,36 +61,6 @@ T await(const model::Future<T>& future)
     if constexpr (!std::is_void_v<T>)
         return *future.value();
 }
-
-// The longest gap between ticks of a 1 ms timer on this thread.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        if (!m_clock.isValid())
-            m_clock.start();
-        m_last = -1;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    [[nodiscard]] double longestMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_longest = 0;
-};
 
 bool moveOneShape(core::DocumentSession& session)
 {
@@ -171,7 +141,7 @@ int main(int argc, char** argv)
             const QString folder = env->dirs.recoveryDir() + QStringLiteral("/sbench0001");
             // The meter runs only while copies and the save are under way: the
             // edits themselves are the editor's, not this work's.
-            StallMeter meter;
+            bench::StallMeter meter;
             QElapsedTimer t;
             if (!moveOneShape(*session))
                 throw std::runtime_error("no shape with a frame of its own");

@@ -12,6 +12,7 @@
 // workspace's own work (ms, wall time) and the most CPU time the interface
 // thread spent in one turn (ms: the same apart from other processes on a
 // busy machine). The goal is a longest turn under 16 ms.
+#include "bench/stall_meter.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_bloc.h"
@@ -24,7 +25,6 @@
 #include "formats/actor/pptx_codec.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/presentation.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,30 +82,6 @@ T await(const model::Future<T>& future)
     if constexpr (!std::is_void_v<T>)
         return *future.value();
 }
-
-// The longest gap between ticks of a 1 ms timer on this thread.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    [[nodiscard]] double longestMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_longest = 0;
-};
 
 std::shared_ptr<core::SessionEnvironment> environmentIn(const QTemporaryDir& dir)
 {
@@ -166,7 +142,8 @@ Round runRound(const QStringList& decks, bool together)
     QElapsedTimer clock;
     clock.start();
     {
-        StallMeter meter;
+        bench::StallMeter meter;
+        meter.start();
         std::vector<model::Future<void>> answers;
         if (together) {
             for (const QString& deck : decks) {
