@@ -8,6 +8,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_field_border.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/popovers/ux_popover.h"
@@ -569,15 +570,7 @@ void UxComboBox::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto palette = OxThemePalette::of(this);
-    double width = 1;
-    OxColor border = palette.highContrast ? palette.foreground : palette.border;
-    if (m_error) {
-        width = 1.5;
-        border = palette.foreground;
-    } else if (m_focused) {
-        width = 2;
-        border = palette.highContrast ? palette.foreground : palette.accent;
-    }
+    const auto [width, border] = uxFieldBorder(palette, m_error, m_focused);
     p.setBrush(palette.surface.toQColor());
     p.setPen(QPen(border.toQColor(), width));
     p.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);

@@ -8,6 +8,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_field_border.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/values/ux_number_text.h"
@@ -643,15 +644,7 @@ void UxNumberField::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const auto palette = OxThemePalette::of(this);
     const bool enabled = isFieldEnabled();
-    double width = 1;
-    OxColor border = palette.highContrast ? palette.foreground : palette.border;
-    if (m_error) {
-        width = 1.5;
-        border = palette.foreground;
-    } else if (m_focused) {
-        width = 2;
-        border = palette.highContrast ? palette.foreground : palette.accent;
-    }
+    auto [width, border] = uxFieldBorder(palette, m_error, m_focused);
     if (!enabled) {
         border = border.withAlpha(border.a * 0.5);
     }
