@@ -5,6 +5,7 @@
 #include "engine/editor/shape_tools/create_tool.h"
 #include "engine/editor/tools/pointer_tool.h"
 #include "engine/editor/tools/tool_factory.h"
+#include "engine/tests/editor_deck.h"
 
 #include "model/document/document_state.h"
 #include "model/entity/model_limits.h"
@@ -20,46 +21,21 @@ namespace create_tool_test {
 using namespace pellavo::engine;
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
+using editor_deck::kPt;
+using editor_deck::pts;
+using editor_deck::view;
+using editor_deck::oneSlideDeck;
 
 namespace {
-
-constexpr int64_t kPt = 12700;
-
-EmuFrame pts(double x, double y, double width, double height)
-{
-    return EmuFrame(int64_t(x * kPt), int64_t(y * kPt), int64_t(width * kPt), int64_t(height * kPt));
-}
-
-Presentation deck(const std::vector<EntityRef>& objects)
-{
-    QStringList ids;
-    for (const auto& object : objects)
-        ids.push_back(object->id());
-    std::vector<EntityRef> entities{
-        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
-        real::theme(QStringLiteral("t1")),
-        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
-        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
-        real::slide(QStringLiteral("s1"), QStringLiteral("l1"), ids),
-    };
-    entities.insert(entities.end(), objects.begin(), objects.end());
-    return real::unchecked(entities);
-}
 
 Ref<ShapeObject> box(const QString& id, const EmuFrame& frame)
 {
     return real::shapeWith(id, real::baseIn(QStringLiteral("s1"), frame));
 }
 
-// A 960 x 540 point slide in a 1008 x 588 view: slide point p shows at view p + 24.
-double view(double points)
-{
-    return points + 24;
-}
-
 struct Drawing {
     explicit Drawing(const EditorToolSpec& spec, std::vector<EntityRef> objects = {})
-        : document(deck(objects)), controller(document)
+        : document(oneSlideDeck(objects)), controller(document)
     {
         controller.setSlide(QStringLiteral("s1"));
         controller.setViewSize(1008, 588);

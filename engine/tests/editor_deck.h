@@ -1,6 +1,6 @@
-// Small decks made in code for the editor's command and clipboard tests: slides s1
-// and s2 on one layout of master m1 (theme t1), shapes given in points, and an
-// editor showing s1 at zoom 1 (slide point p shows at view p + 24).
+// Small decks made in code for the editor's command, clipboard and tool tests:
+// slides s1 (and s2) on one layout of master m1 (theme t1), shapes given in points,
+// and an editor showing s1 at zoom 1 (slide point p shows at view p + 24).
 #pragma once
 
 #include "engine/editor/editor_controller.h"
@@ -24,6 +24,12 @@ inline constexpr int64_t kPt = 12700;
 inline EmuFrame pts(double x, double y, double width, double height, double rotation = 0)
 {
     return EmuFrame(int64_t(x * kPt), int64_t(y * kPt), int64_t(width * kPt), int64_t(height * kPt), rotation);
+}
+
+// A 960 x 540 point slide in a 1008 x 588 view: slide point p shows at view p + 24.
+inline double view(double points)
+{
+    return points + 24;
 }
 
 inline Ref<ShapeObject> box(const QString& id, const EmuFrame& frame, const QString& parent = QStringLiteral("s1"),
@@ -56,6 +62,24 @@ inline Presentation deck(const QStringList& s1, const std::vector<EntityRef>& ob
         real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
         real::slide(QStringLiteral("s1"), QStringLiteral("l1"), s1),
         real::slide(QStringLiteral("s2"), QStringLiteral("l1"), s2),
+    };
+    entities.insert(entities.end(), objects.begin(), objects.end());
+    return real::unchecked(entities);
+}
+
+// Slide s1 alone, holding the given objects in their order.
+inline Presentation oneSlideDeck(const std::vector<EntityRef>& objects)
+{
+    namespace real = pellavo::model::testing::real;
+    QStringList ids;
+    for (const auto& object : objects)
+        ids.push_back(object->id());
+    std::vector<EntityRef> entities{
+        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::slide(QStringLiteral("s1"), QStringLiteral("l1"), ids),
     };
     entities.insert(entities.end(), objects.begin(), objects.end());
     return real::unchecked(entities);

@@ -12,6 +12,7 @@
 #include "model/entity/model_limits.h"
 #include "model/geometry/emu_frame.h"
 #include "engine/editor/tools/adjust_handle_drag.h"
+#include "engine/tests/editor_deck.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/object_container.h"
 #include "model/objects/shape_object.h"
@@ -31,15 +32,11 @@ namespace select_tool_test {
 using namespace pellavo::engine;
 using namespace pellavo::model;
 namespace real = pellavo::model::testing::real;
+using editor_deck::kPt;
+using editor_deck::pts;
+using editor_deck::view;
 
 namespace {
-
-constexpr int64_t kPt = 12700;
-
-EmuFrame pts(double x, double y, double width, double height, double rotation = 0)
-{
-    return EmuFrame(int64_t(x * kPt), int64_t(y * kPt), int64_t(width * kPt), int64_t(height * kPt), rotation);
-}
 
 Ref<ShapeObject> shape(const QString& id, const EmuFrame& frame, bool locked = false,
                        const QString& parent = QStringLiteral("s1"))
@@ -71,13 +68,6 @@ Presentation deck(const QStringList& s1, const std::vector<EntityRef>& objects, 
     };
     entities.insert(entities.end(), objects.begin(), objects.end());
     return real::unchecked(entities);
-}
-
-// The 960 x 540 point slide fits a 1008 x 588 view at zoom 1: slide point p (in
-// points) shows at view p + 24.
-double view(double points)
-{
-    return points + 24;
 }
 
 struct Editor {
