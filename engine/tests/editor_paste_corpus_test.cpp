@@ -3,10 +3,11 @@
 // from the first, then saved and opened again. It must come back with the source's
 // slides and object counts and no picture stored twice. Skips without the corpora.
 //
-// Slides holding charts or kept foreign objects are not counted for now: a slide
-// that gains new chart objects (by paste or duplicate alike) reopens empty after a
-// save (and in ODP its stand-in picture is stored again), and a new copy of a kept
-// object is not written; both are faults of the writing, not of the paste.
+// Slides holding kept foreign objects are not counted: a new package cannot carry
+// one that has no picture to stand for it, and reports it as lost instead. Decks
+// holding charts skip the stored-once check: charts that read back alike (their
+// differences are not held by the model) each get their own stand-in picture of
+// the same bytes.
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
@@ -52,7 +53,7 @@ bool countable(const model::Presentation& presentation, const model::Slide& slid
 {
     for (const auto& object : presentation.objectsUnder(slide)) {
         const model::EntityKind kind = object->kind();
-        if (kind == model::EntityKind::chartObject || kind == model::EntityKind::preservedObject)
+        if (kind == model::EntityKind::preservedObject)
             return false;
     }
     return true;

@@ -1,9 +1,14 @@
 // Charts saved in place: a changed chart edits its own part, keeping what the
 // model does not hold, and its workbook follows its data.
+#include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/read/pptx_reader.h"
+#include "formats/pptx/write/pptx_generator.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/pptx_package_fixture.h"
@@ -11,11 +16,16 @@
 #include "model/chart/chart_model.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/edits/object_ops.h"
+#include "model/entity/ids.h"
 #include "model/objects/chart_object.h"
 #include "model/style/color.h"
 #include "model/tests/real_deck.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <iostream>
@@ -654,6 +664,135 @@ TEST(PptxPatchCharts, NewChartsTakeTheFirstFreePartsEachWithItsWorkbook)
         }
     }
     EXPECT_EQ(charts, 3);
+}
+
+namespace {
+
+// The deck with every object of its first slide copied beside it, as duplicate
+// and paste make them: fresh ids, the same models.
+std::optional<model::Presentation> withObjectsCopied(const model::Presentation& p)
+{
+    const Ref<model::Slide> slide = p.slides().at(0);
+    const QStringList objects = slide->children();
+    if (objects.isEmpty())
+        return std::nullopt;
+    const auto ids = model::RandomIdSource::seeded(11);
+    const model::ObjectCopy copy = model::ObjectOps::copy(p, objects, slide->id(), *ids);
+    QStringList children = slide->children();
+    std::vector<model::EntityRef> entities;
+    for (const model::EntityRef& entity : p.entities())
+        entities.push_back(entity);
+    for (const auto& object : copy.objects) {
+        if (object->base().parentId == slide->id())
+            children << object->id();
+        entities.push_back(object);
+    }
+    for (auto& entity : entities) {
+        if (entity->id() == slide->id())
+            entity = slide->withChildren(children);
+    }
+    return model::Presentation::fromEntities(entities);
+}
+
+int objectsOnFirstSlide(const model::Presentation& p)
+{
+    int count = 0;
+    for (const auto& object : p.objectsUnder(*p.slides().at(0))) {
+        (void)object;
+        ++count;
+    }
+    return count;
+}
+
+int chartsOnFirstSlide(const model::Presentation& p)
+{
+    int count = 0;
+    for (const auto& object : p.objectsUnder(*p.slides().at(0)))
+        count += object->is<ChartObject>() ? 1 : 0;
+    return count;
+}
+
+model::Presentation generatedAndReread(const model::Presentation& p)
+{
+    const auto noMedia = [](const model::MediaItem&) -> std::optional<QByteArray> { return std::nullopt; };
+    const CodecGenerated generated = PptxGenerator(p, noMedia, std::nullopt).generate();
+    MemoryByteSink sink;
+    ZipWriter::write(generated.entries, sink);
+    Package package = formats::testing::openPackage(sink.takeBytes());
+    return PptxReader::read(package).presentation;
+}
+
+// Copied charts must come back from both ways of saving with every object of the
+// slide, each copy a chart again.
+void checkCopiedCharts(const QByteArray& bytes)
+{
+    PptxOpenedDeck opened(bytes);
+    const std::optional<model::Presentation> current = withObjectsCopied(opened.presentation());
+    ASSERT_TRUE(current);
+    const int objects = objectsOnFirstSlide(*current);
+    const int charts = chartsOnFirstSlide(*current);
+    ASSERT_GT(objects, objectsOnFirstSlide(opened.presentation()));
+
+    PptxPatcher patcher = opened.patcher(*current);
+    PptxOpenedDeck patched(committedPackage(patcher.patch()));
+    EXPECT_EQ(objectsOnFirstSlide(patched.presentation()), objects) << "saved in place";
+    EXPECT_EQ(chartsOnFirstSlide(patched.presentation()), charts) << "saved in place";
+
+    const model::Presentation generated = generatedAndReread(*current);
+    EXPECT_EQ(objectsOnFirstSlide(generated), objects) << "saved as new";
+    EXPECT_EQ(chartsOnFirstSlide(generated), charts) << "saved as new";
+}
+
+} // namespace
+
+TEST(PptxPatchCharts, CopiedChartsSaveWithTheirSlide)
+{
+    checkCopiedCharts(chartFixture().bytes());
+}
+
+// The shared corpus deck whose first slide holds only charts the model keeps
+// as foreign objects: their copies are written in place, and a new package
+// names every one it leaves out.
+TEST(PptxPatchCharts, CopiedKeptChartsSaveOrAreReportedLost)
+{
+    int decks = 0;
+    for (const QString& path : formats::testing::pptxCorpusFiles()) {
+        if (!QFileInfo(path).fileName().endsWith(QStringLiteral("cht-chart-props.pptx")))
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        ++decks;
+        // As the application saves: in place through the worker, and as a new
+        // package written with the media of the open one.
+        formats::installFormatCodecs();
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(inPlace ? "saved in place" : "saved as new");
+            auto actor = DocumentActor::spawn();
+            const model::Presentation opened = actor->open(path).result.get().presentation;
+            const std::optional<model::Presentation> current = withObjectsCopied(opened);
+            ASSERT_TRUE(current);
+            const QString saved = QDir(out.path()).filePath(inPlace ? QStringLiteral("a.pptx") : QStringLiteral("b.pptx"));
+            const model::PresentationDiff diff = formats::testing::diffOf(opened, *current);
+            const SaveResult result =
+                inPlace ? actor->save(CodecSaveRequest{diff, {}, {}, {}}, saved).result.get()
+                        : actor->convert(saved, CodecConvertRequest{QStringLiteral("pptx"), diff, {}, {}}).result.get();
+            // A new package cannot hold kept objects without a picture to stand
+            // for them: each one left out must be named as lost.
+            std::set<QString> lost;
+            for (const CodecLoss& loss : result.losses.value_or(std::vector<CodecLoss>{}))
+                if (loss.entityId && current->find<model::SlideObject>(*loss.entityId))
+                    lost.insert(*loss.entityId);
+            if (inPlace) {
+                EXPECT_TRUE(lost.empty());
+            }
+            auto reader = DocumentActor::spawn();
+            const model::Presentation reopened = reader->open(saved).result.get().presentation;
+            EXPECT_EQ(objectsOnFirstSlide(reopened) + int(lost.size()), objectsOnFirstSlide(*current));
+        }
+    }
+    if (decks == 0)
+        GTEST_SKIP() << "no shared corpus";
 }
 
 TEST(PptxPatchCharts, CorpusChartsTakeAValueEditInPlace)
