@@ -2,6 +2,7 @@
 
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
+#include "ux_kit/forms/ux_look_follow.h"
 #include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
@@ -161,13 +162,7 @@ void UxFormRow::arrange()
 
 bool UxFormRow::event(QEvent* event)
 {
-    // Made away from its window (and maybe shown there), it looks its theme up
-    // again each time it comes into view.
-    if (event->type() == QEvent::Show) {
-        applyLook();
-    }
-    if (event->type() == ContextChangedEvent::eventType()) {
-        applyLook();
+    if (uxFollowLook(event, [this] { applyLook(); })) {
         return true;
     }
     if (event->type() == QEvent::LayoutRequest) {
@@ -270,13 +265,7 @@ void UxInspectorRow::arrange()
 
 bool UxInspectorRow::event(QEvent* event)
 {
-    // Made away from its window (and maybe shown there), it looks its theme up
-    // again each time it comes into view.
-    if (event->type() == QEvent::Show) {
-        applyLook();
-    }
-    if (event->type() == ContextChangedEvent::eventType()) {
-        applyLook();
+    if (uxFollowLook(event, [this] { applyLook(); })) {
         return true;
     }
     if (event->type() == QEvent::LayoutRequest) {

@@ -6,6 +6,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_look_follow.h"
 #include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -241,13 +242,7 @@ void UxNoticeBar::paintEvent(QPaintEvent*)
 
 bool UxNoticeBar::event(QEvent* event)
 {
-    // Made away from its window (and maybe shown there), it looks its theme up
-    // again each time it comes into view.
-    if (event->type() == QEvent::Show) {
-        applyLook();
-    }
-    if (event->type() == ContextChangedEvent::eventType()) {
-        applyLook();
+    if (uxFollowLook(event, [this] { applyLook(); })) {
         return true;
     }
     if (event->type() == QEvent::LayoutRequest) {
@@ -379,13 +374,7 @@ void UxEmptyState::arrange()
 
 bool UxEmptyState::event(QEvent* event)
 {
-    // Made away from its window (and maybe shown there), it looks its theme up
-    // again each time it comes into view.
-    if (event->type() == QEvent::Show) {
-        applyLook();
-    }
-    if (event->type() == ContextChangedEvent::eventType()) {
-        applyLook();
+    if (uxFollowLook(event, [this] { applyLook(); })) {
         return true;
     }
     if (event->type() == QEvent::LayoutRequest) {
