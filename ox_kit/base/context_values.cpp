@@ -1,11 +1,13 @@
 #include "ox_kit/base/context_values.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pellavo::ox {
@@ -29,11 +31,42 @@ struct Entry {
     std::unordered_map<const QWidget*, QPointer<QWidget>> listeners;
 };
 
+void send(std::vector<QPointer<QWidget>> targets, std::type_index key);
+
 // Lives as a child of its widget, so it goes with it.
 class Store : public QObject {
 public:
-    using QObject::QObject;
+    explicit Store(QWidget* owner) : QObject(owner) { owner->installEventFilter(this); }
     std::unordered_map<std::type_index, Entry> entries;
+
+protected:
+    // Listeners parked here found no value while this widget was a top widget. Once
+    // it is put inside another, values above it are theirs: they look again (and
+    // listen where they now find one), else a value set or already there up the
+    // new chain would never reach them.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange && static_cast<QWidget*>(watched)->parentWidget()) {
+            std::vector<std::pair<std::type_index, std::vector<QPointer<QWidget>>>> parked;
+            for (auto& [key, entry] : entries) {
+                if (entry.slot || entry.listeners.empty()) {
+                    continue;
+                }
+                std::vector<QPointer<QWidget>> targets;
+                for (auto& [address, guard] : entry.listeners) {
+                    if (guard) {
+                        targets.push_back(guard);
+                    }
+                }
+                entry.listeners.clear();
+                parked.emplace_back(key, std::move(targets));
+            }
+            for (auto& [key, targets] : parked) {
+                send(std::move(targets), key);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 Store* storeOf(const QWidget* w)

@@ -86,6 +86,35 @@ TEST_F(ContextValues, AListenerThatFoundNothingHearsTheFirstValueAbove)
     EXPECT_EQ(findContextValue<Answer>(&early)->value, 2);
 }
 
+// A widget built in a parentless page that is put into a window afterwards hears
+// the window's value, whether it was set before the move or after.
+TEST_F(ContextValues, AListenerInAPageMovedIntoAWindowHearsTheWindowsValue)
+{
+    for (const bool valueFirst : {true, false}) {
+        QWidget window;
+        auto* page = new QWidget;
+        Listener* early = new Listener(page);
+        EXPECT_EQ(findContextValue<Answer>(early), nullptr);
+        if (valueFirst) {
+            setContextValue(&window, Answer{1});
+        }
+        page->setParent(&window);
+        // A widget that is told looks again, as the kit's do.
+        if (!early->changes.empty()) {
+            findContextValue<Answer>(early);
+        }
+        if (!valueFirst) {
+            setContextValue(&window, Answer{1});
+        }
+        ASSERT_FALSE(early->changes.empty()) << valueFirst;
+        ASSERT_NE(findContextValue<Answer>(early), nullptr) << valueFirst;
+        EXPECT_EQ(findContextValue<Answer>(early)->value, 1);
+        const auto heard = early->changes.size();
+        setContextValue(&window, Answer{2});
+        EXPECT_EQ(early->changes.size(), heard + 1) << valueFirst;
+    }
+}
+
 TEST_F(ContextValues, TypesAreSeparateKeys)
 {
     QWidget root;

@@ -1,4 +1,5 @@
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_clock.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -9,6 +10,8 @@
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QTest>
+
+#include <utility>
 
 namespace ux_button_test {
 
@@ -160,6 +163,41 @@ TEST_F(Buttons, TooltipsEscapeTheMessageAndAddTheShortcutMuted)
     tip->setMessage(QStringLiteral("Save"), std::nullopt);
     EXPECT_EQ(tip->richText(), QStringLiteral("<qt>Save</qt>"));
     EXPECT_EQ(UxTooltip::of(target), tip);
+}
+
+// Pages are often built on their own and put into a themed window afterwards. The
+// buttons there must take the window's colours, even while a state change eases
+// them on a clock that does not move.
+TEST(UxButtonTheme, ButtonsBuiltBeforeJoiningADarkWindowShowItsColours)
+{
+    pellavo::ox::testing::WithKitApp app;
+    KitClock::shared().setManual(true);
+    QWidget window;
+    setContextValue(&window, OxMediaSettings{false});
+    window.resize(400, 200);
+    auto* page = new QWidget;
+    auto* primary = new UxButton({.label = QStringLiteral("Save"), .onPressed = [] {}}, page);
+    auto* secondary = new UxButton({.label = QStringLiteral("Cancel"), .onPressed = [] {}, .kind = UxButtonKind::secondary}, page);
+    primary->setGeometry(40, 40, 100, 32);
+    secondary->setGeometry(40, 100, 100, 32);
+    page->setParent(&window);
+    page->setGeometry(0, 0, 400, 200);
+    page->show();
+    const auto& dark = OxThemePalette::standardDark();
+    setContextValue(&window, OxThemeData{OxBrightness::dark, dark});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (auto [button, kind] : {std::pair{primary, UxButtonKind::primary}, std::pair{secondary, UxButtonKind::secondary}}) {
+        QEnterEvent enter(QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), button->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(button, &enter);
+        ASSERT_TRUE(button->states().hovered);
+        // The hover eases from the resting fill of the dark look, not from another theme's.
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.pixel(4, 16), UxButton::lookOf(dark, kind, {}).background.toArgb()) << button->buttonProps().label.toStdString();
+    }
+    KitClock::shared().advance(1000);
+    KitClock::shared().setManual(false);
 }
 
 TEST(UxKitIcons, EveryIconAKitControlDrawsHasADrawing)
