@@ -65,13 +65,9 @@ const std::vector<OxIcons>& uxKitIconsInUse()
 
 // ---------------------------------------------------------------- UxButton
 
-UxButton::UxButton(Props props, QWidget* parent) : UxInteractive(parent), m_animation(new KitAnimation(this))
+UxButton::UxButton(Props props, QWidget* parent) : UxInteractive(parent), m_fill(this)
 {
     setObjectName(QStringLiteral("UxButton"));
-    connect(m_animation, &KitAnimation::valueChanged, this, [this](double t) {
-        m_shown = lerp(m_from, m_target, t);
-        update();
-    });
     connect(this, &UxInteractive::statesChanged, this, [this] { retarget(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setButtonProps(std::move(props));
@@ -130,7 +126,7 @@ UxButtonLook UxButton::lookOf(const OxThemePalette& p, UxButtonKind kind, UxStat
 bool UxButton::event(QEvent* event)
 {
     if (event->type() == ContextChangedEvent::eventType()) {
-        m_hasShown = false;
+        m_fill.forget();
         retarget(false);
     }
     return UxInteractive::event(event);
@@ -138,18 +134,7 @@ bool UxButton::event(QEvent* event)
 
 void UxButton::retarget(bool animate)
 {
-    const auto look = lookOf(OxThemePalette::of(this), effectiveKind(), states());
-    if (m_hasShown && look.background == m_target) {
-        return;
-    }
-    m_from = m_hasShown ? m_shown : look.background;
-    m_target = look.background;
-    m_hasShown = true;
-    m_animation->stop();
-    m_animation->setDuration(animate ? uxMotionDuration(this, kChangeMs) : 0);
-    m_shown = m_from;
-    m_animation->start();
-    update();
+    m_fill.retarget(lookOf(OxThemePalette::of(this), effectiveKind(), states()).background, kChangeMs, animate);
 }
 
 QString UxButton::shownLabel() const
@@ -176,15 +161,11 @@ void UxButton::paintButton(QPainter& p, UxStates s)
 {
     const auto palette = OxThemePalette::of(this);
     const auto look = lookOf(palette, effectiveKind(), s);
-    // At rest the background is the look's, whatever palette change went untold.
-    if (!m_animation->isRunning()) {
-        m_shown = m_target = look.background;
-        m_hasShown = true;
-    }
+    const OxColor shown = m_fill.shown(look.background);
     const QRectF r(rect());
     QPainterPath shape;
     shape.addRoundedRect(r, kRadius, kRadius);
-    p.fillPath(shape, m_shown.toQColor());
+    p.fillPath(shape, shown.toQColor());
     if (look.border) {
         p.setPen(QPen(look.border->toQColor(), 1));
         p.setBrush(Qt::NoBrush);
@@ -210,13 +191,9 @@ void UxButton::paintButton(QPainter& p, UxStates s)
 
 // ------------------------------------------------------------ UxIconButton
 
-UxIconButton::UxIconButton(Props props, QWidget* parent) : UxInteractive(parent), m_animation(new KitAnimation(this))
+UxIconButton::UxIconButton(Props props, QWidget* parent) : UxInteractive(parent), m_fill(this)
 {
     setObjectName(QStringLiteral("UxIconButton"));
-    connect(m_animation, &KitAnimation::valueChanged, this, [this](double t) {
-        m_shown = lerp(m_from, m_target, t);
-        update();
-    });
     connect(this, &UxInteractive::statesChanged, this, [this] { retarget(); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     new UxTooltip(this, QString(), std::nullopt, true);
@@ -272,25 +249,14 @@ QSize UxIconButton::sizeHint() const
 void UxIconButton::retarget(bool animate)
 {
     const auto palette = OxThemePalette::of(this);
-    const OxColor target = backgroundOf(palette, states()).value_or(palette.foreground.withAlpha(0));
-    if (m_hasShown && target == m_target) {
-        return;
-    }
-    m_from = m_hasShown ? m_shown : target;
-    m_target = target;
-    m_hasShown = true;
-    m_animation->stop();
-    m_animation->setDuration(animate ? uxMotionDuration(this, kChangeMs) : 0);
-    m_shown = m_from;
-    m_animation->start();
-    update();
+    m_fill.retarget(backgroundOf(palette, states()).value_or(palette.foreground.withAlpha(0)), kChangeMs, animate);
 }
 
 bool UxIconButton::event(QEvent* event)
 {
     if (event->type() == ContextChangedEvent::eventType()) {
         // The theme animates the palette itself: follow it without easing again.
-        m_hasShown = false;
+        m_fill.forget();
         retarget(false);
     }
     return UxInteractive::event(event);
@@ -299,15 +265,12 @@ bool UxIconButton::event(QEvent* event)
 void UxIconButton::paintButton(QPainter& p, UxStates s)
 {
     const auto palette = OxThemePalette::of(this);
-    if (!m_animation->isRunning()) {
-        m_shown = m_target = backgroundOf(palette, s).value_or(palette.foreground.withAlpha(0));
-        m_hasShown = true;
-    }
+    const OxColor shown = m_fill.shown(backgroundOf(palette, s).value_or(palette.foreground.withAlpha(0)));
     const QRectF r(rect());
-    if (m_shown.a > 0) {
+    if (shown.a > 0) {
         QPainterPath shape;
         shape.addRoundedRect(r, kRadius, kRadius);
-        p.fillPath(shape, m_shown.toQColor());
+        p.fillPath(shape, shown.toQColor());
     }
     const QRectF glyph(r.center().x() - kGlyph / 2.0, r.center().y() - kGlyph / 2.0, kGlyph, kGlyph);
     if (m_button.quarterTurns % 4 != 0) {

@@ -7,6 +7,7 @@
 
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 namespace pellavo::ox {
-class KitAnimation;
 struct OxThemePalette;
 }
 
@@ -73,11 +73,7 @@ private:
     void retarget(bool animate = true);
 
     Props m_button;
-    ox::KitAnimation* m_animation;
-    ox::OxColor m_from;
-    ox::OxColor m_target;
-    ox::OxColor m_shown;
-    bool m_hasShown = false;
+    UxEasedFill m_fill;
 };
 
 class UxIconButton : public UxInteractive {
@@ -115,11 +111,7 @@ private:
     void retarget(bool animate = true);
 
     Props m_button;
-    ox::KitAnimation* m_animation;
-    ox::OxColor m_from;
-    ox::OxColor m_target;
-    ox::OxColor m_shown;
-    bool m_hasShown = false;
+    UxEasedFill m_fill;
 };
 
 // The platform tooltip over a widget: the message (escaped) and, with a shortcut,

@@ -73,7 +73,7 @@ public:
 
 } // namespace
 
-UxDropdown::UxDropdown(Props props, QWidget* parent) : UxInteractive(parent), m_animation(new KitAnimation(this))
+UxDropdown::UxDropdown(Props props, QWidget* parent) : UxInteractive(parent), m_fill(this)
 {
     static const bool registered = [] {
         registerKitAccessible(UxDropdown::staticMetaObject, [](QObject* o) -> QAccessibleInterface* {
@@ -84,10 +84,6 @@ UxDropdown::UxDropdown(Props props, QWidget* parent) : UxInteractive(parent), m_
     (void)registered;
     setObjectName(QStringLiteral("UxDropdown"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_animation, &KitAnimation::valueChanged, this, [this](double t) {
-        m_shown = lerp(m_from, m_target, t);
-        update();
-    });
     connect(this, &UxInteractive::statesChanged, this, [this] { retarget(); });
     setDropdownProps(std::move(props));
 }
@@ -199,24 +195,13 @@ OxColor UxDropdown::backgroundOf(const OxThemePalette& p, UxStates s)
 
 void UxDropdown::retarget(bool animate)
 {
-    const OxColor target = backgroundOf(OxThemePalette::of(this), states());
-    if (m_hasShown && target == m_target) {
-        return;
-    }
-    m_from = m_hasShown ? m_shown : target;
-    m_target = target;
-    m_hasShown = true;
-    m_animation->stop();
-    m_animation->setDuration(animate ? uxMotionDuration(this, kDropdownChangeMs) : 0);
-    m_shown = m_from;
-    m_animation->start();
-    update();
+    m_fill.retarget(backgroundOf(OxThemePalette::of(this), states()), kDropdownChangeMs, animate);
 }
 
 bool UxDropdown::event(QEvent* event)
 {
     if (event->type() == ContextChangedEvent::eventType()) {
-        m_hasShown = false;
+        m_fill.forget();
         retarget(false);
         updateGeometry();
     }
@@ -240,14 +225,11 @@ QSize UxDropdown::minimumSizeHint() const
 void UxDropdown::paintButton(QPainter& p, UxStates s)
 {
     const auto palette = OxThemePalette::of(this);
-    if (!m_animation->isRunning()) {
-        m_shown = m_target = backgroundOf(palette, s);
-        m_hasShown = true;
-    }
+    const OxColor shown = m_fill.shown(backgroundOf(palette, s));
     const QRectF r(rect());
     QPainterPath shape;
     shape.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    p.fillPath(shape, m_shown.toQColor());
+    p.fillPath(shape, shown.toQColor());
     p.setPen(QPen((palette.highContrast ? palette.foreground : palette.border).toQColor(), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

@@ -7,6 +7,7 @@
 
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 
 #include <QPointer>
@@ -17,7 +18,6 @@
 #include <vector>
 
 namespace pellavo::ox {
-class KitAnimation;
 struct OxThemePalette;
 }
 
@@ -85,11 +85,7 @@ private:
 
     Props m_dropdown;
     QPointer<UxMenuPanel> m_menu;
-    ox::KitAnimation* m_animation;
-    ox::OxColor m_from;
-    ox::OxColor m_target;
-    ox::OxColor m_shown;
-    bool m_hasShown = false;
+    UxEasedFill m_fill;
 };
 
 } // namespace pellavo::ux
