@@ -1,7 +1,9 @@
 #include "ux_kit/color/ux_hex_field.h"
 
+
 #include "ox_kit/base/after_frame.h"
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -181,11 +183,17 @@ void UxHexField::applyLook()
     qp.setColor(QPalette::Base, Qt::transparent);
     qp.setColor(QPalette::Text, palette.foreground.toQColor());
     m_input->setPalette(qp);
+    // The warning is a live region: it is announced when it shows and when its text changes.
+    const bool warned = m_warning->isVisibleTo(this);
+    const QString warnedText = m_warning->accessibleName();
     if (auto* tip = UxTooltip::of(m_warning)) {
         tip->setMessage(m_props.errorText, std::nullopt);
     }
     m_warning->setAccessibleName(m_props.errorText);
     m_warning->setVisible(m_error);
+    if (m_error && (!warned || warnedText != m_props.errorText)) {
+        announceLiveRegion(m_warning);
+    }
     setAccessibleName(m_props.label);
     layoutChildren();
     update();

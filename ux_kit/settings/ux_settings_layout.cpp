@@ -1,11 +1,13 @@
 #include "ux_kit/settings/ux_settings_layout.h"
 
 #include "ox_kit/base/after_frame.h"
+#include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -23,6 +25,7 @@ namespace pellavo::ux {
 namespace {
 
 constexpr int kSettingsRowHeight = 32;
+constexpr int kSettingsRowFillMs = 120;
 constexpr int kSettingsInset = 24;
 
 class Rule : public QWidget {
@@ -56,17 +59,52 @@ protected:
     }
 };
 
-void paintSectionRow(QPainter& p, const UxInteractive& row, UxStates states, const UxSettingsSection& section)
+// A section row eases its background between its looks.
+class SectionRow : public UxInteractive {
+public:
+    explicit SectionRow(QWidget* parent) : UxInteractive(parent), m_fill(this)
+    {
+        connect(this, &UxInteractive::statesChanged, this, [this] { retarget(true); });
+    }
+
+    [[nodiscard]] ox::OxColor shownFill() { return m_fill.shown(fillOf(states())); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == ox::ContextChangedEvent::eventType()) {
+            m_fill.forget();  // a new theme animates itself
+            retarget(false);
+        }
+        return UxInteractive::event(event);
+    }
+
+private:
+    [[nodiscard]] ox::OxColor fillOf(UxStates states) const
+    {
+        const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
+        if (states.selected) {
+            return ox::OxThemePalette::selectionFill(palette);
+        }
+        if (states.hovered) {
+            return ox::OxThemePalette::hoverOverlay(palette);
+        }
+        return palette.foreground.withAlpha(0);
+    }
+    void retarget(bool animate) { m_fill.retarget(fillOf(states()), kSettingsRowFillMs, animate); }
+
+    UxEasedFill m_fill;
+};
+
+void paintSectionRow(QPainter& p, SectionRow& row, UxStates states, const UxSettingsSection& section)
 {
     const ox::OxThemePalette palette = ox::OxThemePalette::of(&row);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), QSizeF(row.size()));
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
-    if (states.selected) {
-        p.fillPath(shape, ox::OxThemePalette::selectionFill(palette).toQColor());
-    } else if (states.hovered) {
-        p.fillPath(shape, ox::OxThemePalette::hoverOverlay(palette).toQColor());
+    if (const ox::OxColor fill = row.shownFill(); fill.a > 0) {
+        p.fillPath(shape, fill.toQColor());
     }
     const UxTextStyle style = states.selected ? UxTextStyles::strong(&row) : UxTextStyles::body(&row);
     const double iconSide = 16;
@@ -210,7 +248,7 @@ void UxSettingsLayout::rebuild()
     for (const UxSettingsSection& section : m_props.sections) {
         UxInteractive*& row = m_rows[section.id];
         if (!row) {
-            row = new UxInteractive(m_listBody);
+            row = new SectionRow(m_listBody);
             row->setObjectName(QStringLiteral("UxSettingsLayout ") + section.id);
             row->setFixedHeight(kSettingsRowHeight);
             row->installEventFilter(this);
@@ -220,8 +258,8 @@ void UxSettingsLayout::rebuild()
             selectedLabel = section.label;
         }
         UxInteractive::Props p;
-        p.paint = [section](QPainter& painter, const UxInteractive& self, UxStates states) {
-            paintSectionRow(painter, self, states, section);
+        p.paint = [section, shown = static_cast<SectionRow*>(row)](QPainter& painter, const UxInteractive&, UxStates states) {
+            paintSectionRow(painter, *shown, states, section);
         };
         const QString id = section.id;
         p.onPressed = [this, id] {

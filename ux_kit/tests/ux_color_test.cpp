@@ -1,5 +1,6 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -238,6 +239,9 @@ TEST_F(ColorWidgets, TheHexFieldCommitsValidDigitsAndKeepsWhatIsBeingTyped)
     ASSERT_EQ(submitted.size(), 2u);
     EXPECT_EQ(submitted[1].a, 128 / 255.0);
 
+    // The warning is a live region: announced when it shows, not again while it stays.
+    int announced = 0;
+    const int observer = addLiveRegionObserver([&](QObject* region, LiveChange) { announced += region->parent() == hex; });
     typeInto(hex->input(), QStringLiteral("12x345"));
     EXPECT_EQ(hex->text(), QStringLiteral("12345"));  // the x never gets in
     QTest::keyClick(hex->input(), Qt::Key_Return);
@@ -247,11 +251,14 @@ TEST_F(ColorWidgets, TheHexFieldCommitsValidDigitsAndKeepsWhatIsBeingTyped)
     props.color = rgb(0, 0, 255);
     hex->setProps(props);
     EXPECT_EQ(hex->text(), QStringLiteral("12345"));
+    EXPECT_EQ(announced, 1);
     QTest::keyClicks(hex->input(), QStringLiteral("6"));
     EXPECT_FALSE(hex->hasWarning());
     QTest::keyClick(hex->input(), Qt::Key_Backspace);
     QTest::keyClick(hex->input(), Qt::Key_Return);
     EXPECT_TRUE(hex->hasWarning());
+    EXPECT_EQ(announced, 2);
+    removeLiveRegionObserver(observer);
     bool accepted = false;
     sendKey(hex->input(), Qt::Key_Escape, {}, &accepted);
     EXPECT_TRUE(accepted);

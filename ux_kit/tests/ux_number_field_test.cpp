@@ -2,6 +2,7 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -129,15 +130,21 @@ TEST_F(NumberField, EnterCommitsTypedArithmeticAndWarnsOnWhatItCannotRead)
 
     field->setProps(props(10));
     values.clear();
+    // The warning is a live region, announced each time it shows.
+    int announced = 0;
+    const int observer = addLiveRegionObserver([&](QObject* region, LiveChange) { announced += region->parent() == field; });
     type(QStringLiteral("2*("));
     key(Qt::Key_Return);
     EXPECT_TRUE(field->hasWarning());
+    EXPECT_EQ(announced, 1);
     EXPECT_EQ(field->text(), QStringLiteral("2*("));
     EXPECT_TRUE(values.empty());
     QTest::keyClicks(field->input(), QStringLiteral("4"));
     EXPECT_FALSE(field->hasWarning());
     key(Qt::Key_Return);
     EXPECT_TRUE(field->hasWarning());
+    EXPECT_EQ(announced, 2);
+    removeLiveRegionObserver(observer);
     key(Qt::Key_Escape);
     EXPECT_FALSE(field->hasWarning());
     EXPECT_EQ(field->text(), QStringLiteral("10"));

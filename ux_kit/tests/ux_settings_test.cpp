@@ -227,6 +227,30 @@ TEST_F(SettingsWindow, SectionListKeysMoveTheFocusOnly)
     EXPECT_EQ(layout->sectionRow("presentation"), nullptr) << "a removed section's row goes";
 }
 
+// A newly selected row eases its background in over 120 ms, the old one out.
+TEST_F(SettingsWindow, SelectingARowEasesItsBackground)
+{
+    KitClock::shared().setManual(true);
+    auto* layout = new UxSettingsLayout(layoutProps("files"), &window);
+    layout->setGeometry(window.rect());
+    layout->show();
+    const auto fillOf = [&](const char* id) {
+        return layout->sectionRow(id)->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(3, 16);
+    };
+    const QRgb selected = fillOf("files");
+    const QRgb plain = fillOf("appearance");
+    ASSERT_NE(selected, plain);
+    layout->setProps(layoutProps("appearance"));
+    EXPECT_EQ(fillOf("appearance"), plain);
+    KitClock::shared().advance(60);
+    EXPECT_NE(fillOf("appearance"), plain);
+    EXPECT_NE(fillOf("appearance"), selected);
+    KitClock::shared().advance(60);
+    EXPECT_EQ(fillOf("appearance"), selected);
+    EXPECT_EQ(fillOf("files"), plain);
+    KitClock::shared().setManual(false);
+}
+
 TEST_F(SettingsWindow, DialogSizeScrimAndEscape)
 {
     bool refuse = false;

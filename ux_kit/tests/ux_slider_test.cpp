@@ -261,4 +261,28 @@ TEST_F(Segments, ShrinkingDisposesTheSurplusAfterTheFrame)
     EXPECT_NE(control->segmentAt(0)->focusPolicy() & Qt::TabFocus, 0);
 }
 
+// A new choice eases its fill in over 120 ms; with reduced motion it is there at once.
+TEST_F(Segments, AChosenFillEasesInUnlessMotionIsReduced)
+{
+    auto fillOf = [this](int i) {
+        return control->segmentAt(i)->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(3, 11);
+    };
+    const QRgb resting = fillOf(2);
+    const QRgb chosen = fillOf(0);
+    ASSERT_NE(resting, chosen);
+    control->setProps(props({Align::right}));
+    EXPECT_EQ(fillOf(2), resting);
+    KitClock::shared().advance(60);
+    const QRgb halfway = fillOf(2);
+    EXPECT_NE(halfway, resting);
+    EXPECT_NE(halfway, chosen);
+    KitClock::shared().advance(60);
+    EXPECT_EQ(fillOf(2), chosen);
+
+    setContextValue(&window, OxMediaSettings{true});
+    control->setProps(props({Align::left}));
+    EXPECT_EQ(fillOf(0), chosen);
+    EXPECT_EQ(fillOf(2), resting);
+}
+
 } // namespace ux_slider_test

@@ -1,9 +1,11 @@
 #include "ux_kit/values/ux_number_field.h"
 
+
 #include "ox_kit/base/after_frame.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/kit_input.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -592,6 +594,9 @@ void UxNumberField::applyLook()
     m_input->setPlaceholderText(m_props.value ? QString() : mixedLabel(this));
     m_labelArea->setCursor(enabled ? Qt::SizeHorCursor : Qt::ArrowCursor);
     m_labelArea->setVisible(m_props.label.has_value());
+    // The warning is a live region: it is announced when it shows and when its text changes.
+    const bool warned = m_warning->isVisibleTo(this);
+    const QString warnedText = m_warning->accessibleName();
     if (auto* tip = UxTooltip::of(m_warning)) {
         const auto texts = desktopOxLocalizationsOf(this);
         const QString message = texts ? texts->invalidValue() : QStringLiteral("Invalid value");
@@ -599,6 +604,9 @@ void UxNumberField::applyLook()
         m_warning->setAccessibleName(message);
     }
     m_warning->setVisible(m_error);
+    if (m_error && (!warned || warnedText != m_warning->accessibleName())) {
+        announceLiveRegion(m_warning);
+    }
     setAccessibleName(m_props.semanticLabel.value_or(m_props.label.value_or(QString())));
     layoutChildren();
     update();

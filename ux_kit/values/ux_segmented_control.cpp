@@ -6,6 +6,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
@@ -29,6 +30,7 @@ constexpr int kIconPaddingSeg = 4;
 constexpr int kIconMinWidthSeg = 24;
 constexpr int kGlyphSeg = 16;
 constexpr int kIconGapSeg = 4;
+constexpr int kFillMsSeg = 120;
 
 bool iconOnly(const UxSegmentedControlBase::Props& props, int i)
 {
@@ -74,12 +76,19 @@ void UxSegmentedControlBase::rebuild()
         auto* surface = new UxInteractive(this);
         surface->setObjectName(QStringLiteral("UxSegmentedControl %1").arg(segmentCount()));
         surface->show();
+        const int index = segmentCount();
         m_segments.push_back(surface);
+        m_fills.push_back(std::make_unique<UxEasedFill>(surface));
+        connect(surface, &UxInteractive::statesChanged, this, [this, index] { retargetFill(index, true); });
     }
     if (segmentCount() > wanted) {
         // Surplus segments leave the row now and are disposed of once the frame is over.
         std::vector<QPointer<UxInteractive>> surplus;
+        // A fill lives as long as its segment, whose animation may still tick until then.
+        auto surplusFills = std::make_shared<std::vector<std::unique_ptr<UxEasedFill>>>();
         while (segmentCount() > wanted) {
+            surplusFills->push_back(std::move(m_fills.back()));
+            m_fills.pop_back();
             auto* s = m_segments.back();
             m_segments.pop_back();
             if (s->hasFocus()) {
@@ -89,10 +98,11 @@ void UxSegmentedControlBase::rebuild()
             surplus.emplace_back(s);
         }
         auto& frames = render::FrameClock::shared();
-        frames.addPostFrameCallback([surplus] {
+        frames.addPostFrameCallback([surplus, surplusFills] {
             for (const auto& s : surplus) {
                 delete s.data();
             }
+            surplusFills->clear();
         });
         frames.requestFrame();
         if (m_focusedIndex && *m_focusedIndex >= wanted) {
@@ -136,6 +146,7 @@ void UxSegmentedControlBase::rebuild()
         } else if (auto* tip = UxTooltip::of(s)) {
             tip->setMessage(QString(), std::nullopt);
         }
+        retargetFill(i, true);  // a new choice eases in like any other state change
     }
     setAccessibleName(m_props.label);
     updateGeometry();
@@ -229,6 +240,11 @@ void UxSegmentedControlBase::resizeEvent(QResizeEvent* event)
 bool UxSegmentedControlBase::event(QEvent* event)
 {
     if (event->type() == ContextChangedEvent::eventType()) {
+        // A new theme animates itself: the fills jump to its colours.
+        for (int i = 0; i < segmentCount(); ++i) {
+            m_fills[i]->forget();
+            retargetFill(i, false);
+        }
         updateGeometry();
         layoutSegments();
         update();
@@ -263,6 +279,30 @@ void UxSegmentedControlBase::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
+OxColor UxSegmentedControlBase::backgroundOf(int index, bool pressed, bool hovered) const
+{
+    const auto palette = OxThemePalette::of(this);
+    if (pressed) {
+        return OxThemePalette::pressedOverlay(palette);
+    }
+    if (m_props.chosen.at(index)) {
+        return OxThemePalette::selectionFill(palette);
+    }
+    if (hovered) {
+        return OxThemePalette::hoverOverlay(palette);
+    }
+    return palette.foreground.withAlpha(0);
+}
+
+void UxSegmentedControlBase::retargetFill(int index, bool animate)
+{
+    if (index >= segmentCount() || index >= static_cast<int>(m_props.chosen.size())) {
+        return;
+    }
+    const UxStates states = m_segments[index]->states();
+    m_fills[index]->retarget(backgroundOf(index, states.pressed, states.hovered), kFillMsSeg, animate);
+}
+
 void UxSegmentedControlBase::paintSegment(QPainter& p, int index, const UxInteractive& surface, bool pressed,
                                           bool hovered, bool focused)
 {
@@ -273,17 +313,10 @@ void UxSegmentedControlBase::paintSegment(QPainter& p, int index, const UxIntera
     const auto palette = OxThemePalette::of(this);
     const bool chosen = m_props.chosen[index];
     const QRectF r(surface.rect());
-    std::optional<OxColor> background;
-    if (pressed) {
-        background = OxThemePalette::pressedOverlay(palette);
-    } else if (chosen) {
-        background = OxThemePalette::selectionFill(palette);
-    } else if (hovered) {
-        background = OxThemePalette::hoverOverlay(palette);
-    }
-    if (background) {
+    const OxColor background = m_fills[index]->shown(backgroundOf(index, pressed, hovered));
+    if (background.a > 0) {
         p.setPen(Qt::NoPen);
-        p.setBrush(background->toQColor());
+        p.setBrush(background.toQColor());
         p.drawRoundedRect(r, 4, 4);
     }
     if (chosen && palette.highContrast) {

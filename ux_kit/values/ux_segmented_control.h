@@ -9,16 +9,19 @@
 #pragma once
 
 #include "ox_kit/icons/ox_icons.h"
+#include "ox_kit/theme/ox_color.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace pellavo::ux {
 
+class UxEasedFill;
 class UxInteractive;
 
 class UxSegmentedControlBase : public QWidget {
@@ -64,9 +67,13 @@ private:
     void layoutSegments();
     [[nodiscard]] int naturalWidth(int index) const;
     void paintSegment(QPainter& p, int index, const UxInteractive& surface, bool pressed, bool hovered, bool focused);
+    // The background a segment eases to in its present states (transparent for none).
+    [[nodiscard]] ox::OxColor backgroundOf(int index, bool pressed, bool hovered) const;
+    void retargetFill(int index, bool animate);
 
     Props m_props;
     std::vector<UxInteractive*> m_segments;
+    std::vector<std::unique_ptr<UxEasedFill>> m_fills;  // one per segment
     std::optional<int> m_focusedIndex;
 };
 
