@@ -7,6 +7,8 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/values/ux_combo_box.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -201,6 +203,36 @@ TEST_F(ComboBox, AClickOnARowPicksItAndAClickOutsideClosesTheList)
     key(Qt::Key_Down);
     ASSERT_TRUE(box->isListOpen());
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 350));
+    EXPECT_FALSE(box->isListOpen());
+}
+
+// Each painted row is a button node of the list: named by its option, selected
+// for the current one, and its press picks it.
+TEST_F(ComboBox, ListRowsAreButtonsThatPickForAssistiveTechnology)
+{
+    box->input()->setFocus();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(box->isListOpen());
+    QWidget* rows = box->list()->scroller()->widget();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 13);
+    QAccessibleInterface* ten = list->child(2);
+    ASSERT_NE(ten, nullptr);
+    EXPECT_EQ(ten->role(), QAccessible::Button);
+    EXPECT_EQ(ten->text(QAccessible::Name), QStringLiteral("10"));
+    EXPECT_TRUE(ten->state().selected);
+    EXPECT_EQ(ten->parent(), list);
+    EXPECT_EQ(list->indexOfChild(ten), 2);
+    EXPECT_EQ(list->child(2), ten) << "a row keeps its node";
+    QAccessibleInterface* auto_ = list->child(12);
+    ASSERT_NE(auto_, nullptr);
+    EXPECT_FALSE(auto_->state().selected);
+    EXPECT_EQ(list->childAt(auto_->rect().center().x(), auto_->rect().center().y()), auto_);
+    ASSERT_NE(auto_->actionInterface(), nullptr);
+    auto_->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(reported, std::vector<QString>{QStringLiteral("Auto")});
     EXPECT_FALSE(box->isListOpen());
 }
 

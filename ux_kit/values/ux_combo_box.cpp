@@ -1,6 +1,7 @@
 #include "ux_kit/values/ux_combo_box.h"
 
 #include "ox_kit/base/after_frame.h"
+#include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/icons/ox_icon.h"
@@ -14,6 +15,9 @@
 #include "ux_kit/popovers/ux_popover.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,6 +42,7 @@ constexpr int kListGapCb = 2;
 
 // The rows of the open list; hovering highlights, a click picks. Never takes focus.
 class ComboRows : public QWidget {
+    Q_OBJECT
 public:
     explicit ComboRows(UxComboBox* box) : m_box(box)
     {
@@ -50,6 +55,8 @@ public:
         const int i = (p.y() - kListPadCb) / UxComboBox::kRow;
         return p.y() >= kListPadCb && i < static_cast<int>(m_box->props().options.size()) ? i : -1;
     }
+    [[nodiscard]] UxComboBox* box() const { return m_box; }
+    [[nodiscard]] QRect rowRect(int i) const { return {4, kListPadCb + i * UxComboBox::kRow, width() - 8, UxComboBox::kRow}; }
     std::function<void(int)> onHover;
 
 protected:
@@ -106,6 +113,112 @@ private:
     UxComboBox* m_box;
 };
 
+// One row of the open list as assistive technology sees it: a button named by
+// its option, selected for the current one, whose press picks it. Rows are
+// painted, not widgets, so each is an interface of its own under the list's.
+class ComboRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ComboRowAccessible(ComboRows* rows, int index) : m_rows(rows), m_index(index) {}
+
+    bool isValid() const override
+    {
+        return m_rows && m_index < static_cast<int>(m_rows->box()->props().options.size());
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_rows ? m_rows->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_rows.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_rows->box()->props().options[size_t(m_index)] : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect row = m_rows->rowRect(m_index);
+        return {m_rows->mapToGlobal(row.topLeft()), row.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const UxComboBox* box = m_rows->box();
+        s.selectable = true;
+        s.selected = box->currentOptionOf(box->props().value) == m_index;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid()) {
+            m_rows->box()->pick(m_index);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<ComboRows> m_rows;
+    int m_index;
+};
+
+// The list holds one row node per option, made when first asked for.
+class ComboRowsAccessible : public QAccessibleWidget {
+public:
+    explicit ComboRowsAccessible(ComboRows* rows) : QAccessibleWidget(rows, QAccessible::List) {}
+    ~ComboRowsAccessible() override
+    {
+        for (const QAccessible::Id id : m_rowIds) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return static_cast<int>(rows()->box()->props().options.size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        while (static_cast<int>(m_rowIds.size()) <= index) {
+            const int next = static_cast<int>(m_rowIds.size());
+            m_rowIds.push_back(QAccessible::registerAccessibleInterface(new ComboRowAccessible(rows(), next)));
+        }
+        return QAccessible::accessibleInterface(m_rowIds[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < static_cast<int>(m_rowIds.size()); ++i) {
+            if (QAccessible::accessibleInterface(m_rowIds[size_t(i)]) == child) {
+                return i < childCount() ? i : -1;
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int i = rows()->rowAt(rows()->mapFromGlobal(QPoint(x, y)));
+        return i >= 0 ? child(i) : nullptr;
+    }
+
+private:
+    ComboRows* rows() const { return static_cast<ComboRows*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> m_rowIds;
+};
+
 bool blocked(Qt::KeyboardModifiers m)
 {
     return m & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
@@ -125,6 +238,12 @@ UxComboList::UxComboList(UxComboBox* box, QWidget* window) : QWidget(window), m_
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    static const bool registered = [] {
+        registerKitAccessible(ComboRows::staticMetaObject,
+                              [](QObject* o) { return new ComboRowsAccessible(static_cast<ComboRows*>(o)); });
+        return true;
+    }();
+    (void)registered;
     auto* rows = new ComboRows(box);
     rows->onHover = [box](int i) {
         if (box->m_highlight != i) {
@@ -577,3 +696,5 @@ void UxComboBox::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellavo::ux
+
+#include "ux_combo_box.moc"
