@@ -208,6 +208,7 @@ private:
 };
 
 class ResizeHandle : public QWidget {
+    Q_OBJECT
 public:
     ResizeHandle(UxDataTable* table, int column, QWidget* parent) : QWidget(parent), m_table(table), m_column(column)
     {
@@ -216,6 +217,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     int column() const { return m_column; }
+    UxDataTable* table() const { return m_table; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -268,6 +270,7 @@ private:
 };
 
 class HeaderCell : public QWidget {
+    Q_OBJECT
 public:
     HeaderCell(UxDataTable* table, int column, QWidget* parent) : QWidget(parent), m_table(table)
     {
@@ -276,6 +279,7 @@ public:
     }
     QString title;
     ResizeHandle* handle;
+    UxDataTable* table() const { return m_table; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -391,6 +395,10 @@ public:
         s.selected = cell->state.selected;
         return s;
     }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(static_cast<UxDataTableCell*>(widget())->table());
+    }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override
     {
@@ -405,11 +413,152 @@ public:
     }
 };
 
+// A node whose parent is the table, wherever its widget sits among the regions.
+class TableChildAccessible : public QAccessibleWidget {
+public:
+    TableChildAccessible(QWidget* w, QAccessible::Role role, UxDataTable* table) : QAccessibleWidget(w, role), m_table(table) {}
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_table.data()); }
+
+private:
+    QPointer<UxDataTable> m_table;
+};
+
+// A column header: its title, its own content left out.
+class HeaderAccessible : public TableChildAccessible {
+public:
+    HeaderAccessible(HeaderCell* cell, UxDataTable* table) : TableChildAccessible(cell, QAccessible::ColumnHeader, table) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<HeaderCell*>(widget())->title : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+// A resize handle is adjustable: its value is the column's width, and increase and
+// decrease step it by 16 as the keyboard does.
+class HandleAccessible : public TableChildAccessible, public QAccessibleValueInterface {
+public:
+    HandleAccessible(ResizeHandle* handle, UxDataTable* table) : TableChildAccessible(handle, QAccessible::Slider, table) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            return QString::number(rounded());
+        }
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return rounded(); }
+    void setCurrentValue(const QVariant&) override {}  // only steps change it
+    QVariant maximumValue() const override { return column() ? column()->maxWidth : 0.0; }
+    QVariant minimumValue() const override { return column() ? column()->minWidth : 0.0; }
+    QVariant minimumStepSize() const override { return double(UxDataTable::kResizeStep); }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        const UxDataColumn* c = column();
+        if (!c) {
+            return {};
+        }
+        const double r = rounded();
+        const double next = name == increaseAction() ? std::min(r + UxDataTable::kResizeStep, c->maxWidth)
+                                                     : std::max(r - UxDataTable::kResizeStep, c->minWidth);
+        return QString::number(next);
+    }
+    void doAction(const QString& name) override
+    {
+        if (!table() || !column()) {
+            return;
+        }
+        if (name == increaseAction()) {
+            table()->stepColumnWidth(index(), 1);
+        } else if (name == decreaseAction()) {
+            table()->stepColumnWidth(index(), -1);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    UxDataTable* table() const { return static_cast<ResizeHandle*>(widget())->table(); }
+    int index() const { return static_cast<ResizeHandle*>(widget())->column(); }
+    const UxDataColumn* column() const
+    {
+        const auto& columns = table()->props().columns;
+        return index() < static_cast<int>(columns.size()) ? &columns[size_t(index())] : nullptr;
+    }
+    double rounded() const { return column() ? std::round(table()->effectiveWidth(index())) : 0.0; }
+};
+
+// The table is one container whose children are named outright, so assistive
+// technology meets headers and cells directly, not the regions that hold them.
+class TableAccessible : public QAccessibleWidget {
+public:
+    explicit TableAccessible(UxDataTable* table) : QAccessibleWidget(table, QAccessible::Table) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? table()->props().semanticLabel : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(table()->semanticChildren().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto children = table()->semanticChildren();
+        return index >= 0 && index < static_cast<int>(children.size())
+                   ? QAccessible::queryAccessibleInterface(children[size_t(index)])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child) {
+            return -1;
+        }
+        const auto children = table()->semanticChildren();
+        const auto it = std::find(children.begin(), children.end(), child->object());
+        return it == children.end() ? -1 : static_cast<int>(it - children.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QWidget* w : table()->semanticChildren()) {
+            if (QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(x, y)) {
+                // A handle lies over its header's edge: the later, smaller one wins.
+                QAccessibleInterface* found = QAccessible::queryAccessibleInterface(w);
+                if (auto* handle = w->findChild<ResizeHandle*>()) {
+                    if (QRect(handle->mapToGlobal(QPoint(0, 0)), handle->size()).contains(x, y)) {
+                        found = QAccessible::queryAccessibleInterface(handle);
+                    }
+                }
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    UxDataTable* table() const { return static_cast<UxDataTable*>(widget()); }
+};
+
 void registerCellAccessible()
 {
     static const bool once = [] {
         ox::registerKitAccessible(UxDataTableCell::staticMetaObject,
                                   [](QObject* o) { return new CellAccessible(static_cast<UxDataTableCell*>(o)); });
+        ox::registerKitAccessible(UxDataTable::staticMetaObject,
+                                  [](QObject* o) { return new TableAccessible(static_cast<UxDataTable*>(o)); });
+        ox::registerKitAccessible(HeaderCell::staticMetaObject, [](QObject* o) {
+            auto* cell = static_cast<HeaderCell*>(o);
+            return new HeaderAccessible(cell, cell->table());
+        });
+        ox::registerKitAccessible(ResizeHandle::staticMetaObject, [](QObject* o) {
+            auto* handle = static_cast<ResizeHandle*>(o);
+            return new HandleAccessible(handle, handle->table());
+        });
         return true;
     }();
     (void)once;
@@ -668,6 +817,24 @@ QWidget* UxDataTable::resizeHandle(int column) const
 {
     auto* cell = static_cast<HeaderCell*>(headerCell(column));
     return cell ? cell->handle : nullptr;
+}
+
+std::vector<QWidget*> UxDataTable::semanticChildren() const
+{
+    std::vector<QWidget*> out;
+    const int columns = std::min(static_cast<int>(m_headerCells.size()), static_cast<int>(m_props.columns.size()));
+    for (int c = 0; c < columns; ++c) {
+        if (m_headerCells[size_t(c)]->isVisibleTo(this)) {
+            out.push_back(m_headerCells[size_t(c)]);
+            out.push_back(resizeHandle(c));
+        }
+    }
+    for (const auto& [position, cell] : m_cells) {
+        if (cell->widget && cell->widget->isVisibleTo(this)) {
+            out.push_back(cell->widget);
+        }
+    }
+    return out;
 }
 
 void UxDataTable::updateScrollRanges()
@@ -1570,3 +1737,5 @@ void UxDataCellTextEditor::cancel()
 }
 
 } // namespace pellavo::ux
+
+#include "ux_data_table.moc"

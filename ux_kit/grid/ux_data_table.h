@@ -158,6 +158,9 @@ public:
     [[nodiscard]] QWidget* cellWidget(UxCellPosition position) const;
     [[nodiscard]] QWidget* headerCell(int column) const;
     [[nodiscard]] QWidget* resizeHandle(int column) const;
+    // What assistive technology finds in the table, in reading order: each column's
+    // header and resize handle, then the data cells built now.
+    [[nodiscard]] std::vector<QWidget*> semanticChildren() const;
     // How often the owner's builder ran (to tell rebuilds from repaints).
     [[nodiscard]] int64_t buildCount() const { return m_builds; }
 

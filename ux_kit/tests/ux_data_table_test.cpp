@@ -440,6 +440,45 @@ TEST_F(DataTable, CellsTellAssistiveTechnologyWhichIsSelected)
     EXPECT_EQ(activations[0].kind, UxCellActivation::click);
 }
 
+TEST_F(DataTable, TheTableNamesItsHeadersHandlesAndCellsAsItsChildren)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Table);
+    const auto children = table->semanticChildren();
+    ASSERT_EQ(node->childCount(), static_cast<int>(children.size()));
+    ASSERT_GE(children.size(), 2u);
+    EXPECT_EQ(children[0], table->headerCell(0));
+    EXPECT_EQ(children[1], table->resizeHandle(0));
+    int cells = 0;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_EQ(child->parent(), node) << i;
+        EXPECT_EQ(node->indexOfChild(child), i);
+        cells += child->role() == QAccessible::Cell;
+    }
+    EXPECT_EQ(cells, static_cast<int>(table->builtCells().size()));
+    QAccessibleInterface* header = node->child(2);
+    EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(header->childCount(), 0) << "the header's own content is left out";
+
+    // The handle is adjustable: its value is the width, and a step is 16 within the bounds.
+    QAccessibleInterface* handle = node->child(5);
+    ASSERT_NE(handle->valueInterface(), nullptr);
+    ASSERT_NE(handle->actionInterface(), nullptr);
+    EXPECT_EQ(handle->text(QAccessible::Value), "120");
+    EXPECT_EQ(handle->actionInterface()->localizedActionDescription(QAccessibleActionInterface::increaseAction()), "136");
+    handle->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_DOUBLE_EQ(table->effectiveWidth(2), 136);
+    EXPECT_EQ(handle->valueInterface()->currentValue().toDouble(), 136);
+    for (int i = 0; i < 60; ++i) {
+        handle->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    }
+    EXPECT_DOUBLE_EQ(table->effectiveWidth(2), 80) << "clamped to the least width";
+    EXPECT_EQ(handle->actionInterface()->localizedActionDescription(QAccessibleActionInterface::decreaseAction()), "80");
+}
+
 // ---- editing ----
 
 TEST_F(DataTable, EscapeNeverSubmitsAndGivesTheFocusBack)
