@@ -26,6 +26,7 @@ inline const QString kOdfPresentationNs =
     QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:presentation:1.0");
 inline const QString kOdfChartNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:chart:1.0");
 inline const QString kOdfXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
+inline const QString kOdfManifestNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
 inline const QString kOdfLoextNs =
     QStringLiteral("urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0");
 // The program's own attributes in ODF files.

@@ -16,6 +16,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/entity/extras.h"
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
@@ -23,6 +24,7 @@
 #include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/master.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
@@ -540,6 +542,73 @@ TEST(OdpPatcher, AddedShapeTakesItsPlaceAndTheOthersAreRenumbered)
     Opened again(committedPackage(deck.patcher(after).patch()));
     ASSERT_EQ(again.objects().size(), 3U);
     EXPECT_EQ(again.objects()[1]->base().frame->width(), 914400);
+}
+
+// A kept object copied within the document saves in place: its markup comes back
+// at the copy's frame with an embedded object and a replacement picture of its
+// own. A copy whose original is not in this document is still refused.
+TEST(OdpPatcher, ACopyOfAKeptObjectGetsItsOwnEmbeddedObject)
+{
+    const QByteArray page = R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+        R"(<draw:frame draw:style-name="gr1" xml:id="k1" draw:id="k1" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<draw:object xlink:href="./Object 1"/><draw:image xlink:href="./ObjectReplacements/Object 1"/>)"
+        R"(</draw:frame></draw:page>)";
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n replacement", 20);
+    FileSpecs files = odpPackage(odpContent(page, kTwoStyles), stylesXml(), {},
+                                 {{QStringLiteral("Object 1/content.xml"), "<ole/>"},
+                                  {QStringLiteral("ObjectReplacements/Object 1"), picture, false}});
+    files.back().bytes = manifest("application/vnd.oasis.opendocument.presentation",
+                                  R"(<manifest:file-entry manifest:full-path="Object 1/" manifest:media-type="application/vnd.sun.star.oleobject"/>)"
+                                  R"(<manifest:file-entry manifest:full-path="Object 1/content.xml" manifest:media-type="text/xml"/>)"
+                                  R"(<manifest:file-entry manifest:full-path="ObjectReplacements/Object 1" manifest:media-type="image/png"/>)");
+    Opened deck(files);
+    ASSERT_EQ(deck.objects().size(), 1U);
+    const auto kept = model::entityCast<model::PreservedObject>(deck.objects().front());
+    ASSERT_TRUE(kept);
+    const model::Presentation& p = deck.presentation();
+    const auto slide = p.slides().front();
+    const auto withCopy = [&](const QString& id, model::ObjectBase base) {
+        const model::EmuFrame frame = *base.frame;
+        base.frame = frame.copyWith({.x = frame.x() + 720000});
+        QStringList children = slide->children();
+        children << id;
+        std::vector<model::EntityRef> entities;
+        for (const auto& entity : p.entities())
+            entities.push_back(entity->id() == slide->id() ? slide->withChildren(children) : entity);
+        entities.push_back(model::makeRef<model::PreservedObject>(*kept, id, std::move(base)));
+        return model::Presentation::fromEntities(entities);
+    };
+
+    const QByteArray saved = committedPackage(deck.patcher(withCopy(QStringLiteral("copy"), kept->base())).patch());
+    const Package package = openPackage(saved);
+    EXPECT_EQ(package.readBytes(QStringLiteral("Object 2/content.xml")), QByteArray("<ole/>"));
+    EXPECT_EQ(package.readBytes(QStringLiteral("ObjectReplacements/Object 2")), picture);
+    const QString manifestText = entryText(saved, QStringLiteral("META-INF/manifest.xml"));
+    for (const char* entry : {R"(manifest:full-path="Object 2/" manifest:media-type="application/vnd.sun.star.oleobject")",
+                              R"(manifest:full-path="Object 2/content.xml" manifest:media-type="text/xml")",
+                              R"(manifest:full-path="ObjectReplacements/Object 2" manifest:media-type="image/png")"})
+        EXPECT_TRUE(manifestText.contains(QString::fromUtf8(entry))) << entry;
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    EXPECT_EQ(content.count(QStringLiteral("xml:id=\"k1\"")), 1) << "element ids stay the original's";
+    EXPECT_EQ(content.count(QStringLiteral("draw:style-name=\"gr1\"")), 2) << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("xlink:href=\"./Object 2\"")));
+    EXPECT_TRUE(content.contains(QStringLiteral("xlink:href=\"./ObjectReplacements/Object 2\"")));
+    Opened again(saved);
+    ASSERT_EQ(again.objects().size(), 2U);
+    const auto copy = model::entityCast<model::PreservedObject>(again.objects()[1]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->base().frame->x(), kept->base().frame->x() + 720000);
+    EXPECT_EQ(copy->base().frame->width(), kept->base().frame->width());
+
+    // Markup of another document: nothing here holds its styles or objects.
+    model::ObjectBase stranger = kept->base();
+    stranger.extras = model::Extras(model::SourceFormat::odp,
+                                    {model::ExtraItem{QStringLiteral("element"), QStringLiteral("draw:frame"),
+                                                      QStringLiteral("<draw:frame draw:style-name=\"gr9\"/>")}});
+    OdpPatcher refused = deck.patcher(withCopy(QStringLiteral("stranger"), stranger));
+    const auto refusal = refusalOf(refused);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->entityId(), QStringLiteral("stranger"));
 }
 
 // ---------------------------------------------------------- foreign defaults

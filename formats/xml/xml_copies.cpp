@@ -1,5 +1,7 @@
 #include "formats/xml/xml_copies.h"
 
+#include "formats/xml/xml_part.h"
+
 #include "model/base/text_form.h"
 
 #include <algorithm>
@@ -51,6 +53,24 @@ QString XmlCopies::canonical(const XElement& element)
     QString out;
     writeCanonical(out, element);
     return out;
+}
+
+XElementPtr XmlCopies::parseIn(const XElement& root, const QString& markup, const FormatLimits& limits)
+{
+    QString text = QStringLiteral("<w");
+    for (const XAttribute& attribute : root.attributes()) {
+        if (!attribute.isNamespaceDeclaration())
+            continue;
+        QString value = attribute.value().toString();
+        value.replace(u'&', QStringLiteral("&amp;"));
+        value.replace(u'"', QStringLiteral("&quot;"));
+        value.replace(u'<', QStringLiteral("&lt;"));
+        text += u' ' + attribute.name() + QStringLiteral("=\"") + value + u'"';
+    }
+    text += u'>' + markup + QStringLiteral("</w>");
+    const XmlPart parsed = XmlPart::parse(QStringLiteral("fragment.xml"), text.toUtf8(), limits);
+    const XElement* first = parsed.root() ? parsed.root()->firstElement() : nullptr;
+    return first ? first->copy() : XElementPtr{};
 }
 
 } // namespace pellavo::formats

@@ -3,7 +3,11 @@
 
 #include "formats/xml/xml_tree.h"
 
+class QString;
+
 namespace pellavo::formats {
+
+struct FormatLimits;
 
 struct XmlCopies {
     // A deep copy made in memory: XElement::copy().
@@ -15,6 +19,12 @@ struct XmlCopies {
     // by qualified name and written length-prefixed ("=2:ab"); text is not
     // escaped.
     [[nodiscard]] static QString canonical(const XElement& element);
+
+    // Kept markup read back as if it stood in the part whose root is `root`:
+    // inside a wrapper declaring what the root declares, so prefixes the
+    // markup only uses resolve. Null when it holds no element; PackageRejected
+    // for markup that does not parse.
+    [[nodiscard]] static XElementPtr parseIn(const XElement& root, const QString& markup, const FormatLimits& limits);
 };
 
 } // namespace pellavo::formats

@@ -43,12 +43,13 @@ QString OdpChartHost::newObjectName()
     for (int n = 1;; ++n) {
         const QString candidate = QStringLiteral("Object ") + QString::number(n);
         const QString folder = candidate + u'/';
-        if (m_added.count(folder))
-            continue;
         const QString picture = QStringLiteral("ObjectReplacements/") + candidate;
+        // An object may be a folder or a single file (an OLE object) of that name.
+        if (m_added.count(folder) || m_added.count(candidate) || m_added.count(picture))
+            continue;
         bool taken = false;
         for (const ZipEntry& entry : m_package->index().entries()) {
-            if (entry.name.startsWith(folder) || entry.name == picture) {
+            if (entry.name.startsWith(folder) || entry.name == candidate || entry.name == picture) {
                 taken = true;
                 break;
             }

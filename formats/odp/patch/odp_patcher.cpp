@@ -20,6 +20,7 @@
 #include "model/objects/chart_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
 #include "model/resolve/resolver.h"
@@ -306,8 +307,13 @@ void OdpPatcher::patchObject(const model::EntityDiff& diff, std::vector<QString>
             return;
         OdpPartWriter& writer = writerFor(diff.id);
         refusePictureBullets(after);
-        XElementPtr element = writer.object(after, [this](const QString& id) { return imageInfo(id); });
-        refuseLosses(diff.id);
+        XElementPtr element;
+        if (after.is<model::PreservedObject>())
+            element = keptCopy(after.as<model::PreservedObject>(), writer);
+        if (!element) {
+            element = writer.object(after, [this](const QString& id) { return imageInfo(id); });
+            refuseLosses(diff.id);
+        }
         if (!element)
             unsupported(diff.id, model::objectTypeName(after.type()));
         // The element stays loose until the ordering step puts it in place;

@@ -278,6 +278,14 @@ private:
     XmlPart* settingsPart();
     const std::set<QString>& mediaRefs();
 
+    // --- Copies of kept objects (odp_patch_kept_copies.cpp)
+    // The element of a new copy of a kept object of this document's slides, at
+    // the copy's frame, with its embedded objects copied; null when it has no
+    // original among the saved slides' objects or its markup cannot be placed.
+    XElementPtr keptCopy(const model::PreservedObject& copy, OdpPartWriter& writer);
+    // The media type the manifest gives a path, if it lists it.
+    std::optional<QString> manifestTypeOf(const QString& path);
+
     // --- Automatic styles (odp_patch_styles.cpp)
     AutoStylePool& poolOf(const XElement& element);
     std::set<QString> preservedStyleNames() const;

@@ -12,7 +12,7 @@
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/pptx/write/pptx_quantize.h"
 #include "formats/pptx/write/pptx_relations.h"
-#include "formats/xml/xml_part.h"
+#include "formats/xml/xml_copies.h"
 #include "model/document/presentation.h"
 #include "model/entity/extras.h"
 #include "model/objects/preserved_object.h"
@@ -32,14 +32,6 @@ std::optional<QString> fragmentItem(const model::Extras& extras, QStringView key
             return item.xml;
     }
     return std::nullopt;
-}
-
-QString fragmentEscaped(QString value)
-{
-    value.replace(u'&', QStringLiteral("&amp;"));
-    value.replace(u'"', QStringLiteral("&quot;"));
-    value.replace(u'<', QStringLiteral("&lt;"));
-    return value;
 }
 
 // The element and every element below it, in document order.
@@ -142,29 +134,20 @@ XElementPtr PptxPatcher::fragmentOf(const model::PreservedObject& object, const 
     if (!sourceRoot)
         refuse(id, refusal);
 
-    // The kept text inside a wrapper that declares what the source root declared.
-    QString text = QStringLiteral("<w");
+    // The kept text read in the namespaces its source root declared.
     std::vector<std::pair<QString, QString>> declared;
     for (const XAttribute& attribute : sourceRoot->attributes()) {
-        if (!attribute.isNamespaceDeclaration())
-            continue;
-        text += u' ' + attribute.name() + QStringLiteral("=\"") + fragmentEscaped(attribute.value().toString()) + u'"';
-        if (attribute.name().startsWith(u"xmlns:"))
+        if (attribute.isNamespaceDeclaration() && attribute.name().startsWith(u"xmlns:"))
             declared.emplace_back(attribute.name().mid(6), attribute.value().toString());
     }
-    text += u'>' + *markup + QStringLiteral("</w>");
     XElementPtr element;
     try {
-        const XmlPart parsed = XmlPart::parse(QStringLiteral("fragment.xml"), text.toUtf8(), m_package.limits());
-        const XElement* first = parsed.root() ? parsed.root()->firstElement() : nullptr;
-        if (!first)
-            refuse(id, refusal);
-        element = first->copy();
-    } catch (const PptxPatchUnsupported&) {
-        throw;
+        element = XmlCopies::parseIn(*sourceRoot, *markup, m_package.limits());
     } catch (const std::exception&) {
         refuse(id, refusal);
     }
+    if (!element)
+        refuse(id, refusal);
 
     // A duplicate: the baseline holds another kept object with the same markup.
     bool duplicate = false;
