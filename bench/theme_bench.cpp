@@ -60,14 +60,17 @@ void BM_RestyleA200SlideDeck(benchmark::State& state)
     const model::Presentation deck = reportDeck(200);
     const core::LibraryThemeRef papel{QStringLiteral("papel"), core::ThemeVariant::light, QStringLiteral("pt_BR")};
     const core::ThemeBundle bundle = themes().bundleFor(deck, papel);
+    size_t steps = 0;
     for (auto _ : state) {
         model::DocumentState document(deck);
         auto ids = model::RandomIdSource::seeded(1);
         const auto change = core::LayoutOps::applyTheme(deck, bundle, *ids);
         document.apply(*change);
+        steps = change->ops().size();
         benchmark::DoNotOptimize(document.current());
     }
     state.counters["slides"] = double(deck.slides().size());
+    state.counters["steps"] = double(steps);
 }
 BENCHMARK(BM_RestyleA200SlideDeck)->Unit(benchmark::kMillisecond);
 
