@@ -516,6 +516,24 @@ TEST(ApplyTheme, PictureKeepsRoleFramesFollowUnlessMovedAndMissingOnesAreMade)
     EXPECT_EQ(blankAfter.object(made[1])->base().placeholder->role, PlaceholderRole::body);
 }
 
+TEST(ApplyTheme, PlaceholdersKeepTheirIndexWhateverTheirOrder)
+{
+    // The user brought the second column to the front: it still takes the
+    // second column of the new layout, not the first free body.
+    Deck deck = deckOn(LayoutRole::comparison, {{1, "A"}, {2, "a"}, {3, "B"}, {4, "b"}});
+    const auto slide = deck.p.slide(deck.slideId);
+    QStringList reordered = slide->children();
+    reordered.move(reordered.indexOf(deck.placeholders.at(4)), 1);
+    reordered.move(reordered.indexOf(deck.placeholders.at(3)), 1);
+    deck.p = deck.p.apply(Change({EntityOp{slide->id(), slide, slide->copyWith({.children = reordered})}},
+                                 ChangeName{EditName::reorderObjects}));
+    const Presentation after = relinked(deck, LayoutRole::comparison);
+    for (const int index : {1, 2, 3, 4})
+        EXPECT_EQ(after.object(deck.placeholders.at(index))->base().placeholder,
+                  (PlaceholderLink{PlaceholderRole::body, index}))
+            << index;
+}
+
 TEST(ApplyTheme, EffectsOnDeletedPlaceholdersGo)
 {
     Deck deck = deckOn(LayoutRole::twoContent, {{0, "T"}});
