@@ -309,9 +309,14 @@ TEST(ThemeBuilder, IdsDeriveFromTheReference)
     EXPECT_TRUE(idsOf(br).contains(QStringLiteral("lib.linha.escuro.pt_BR_layout_twoContent_body2")));
     EXPECT_TRUE(idsOf(br).contains(QStringLiteral("lib.linha.escuro.pt_BR_m_el1")));
 
-    EXPECT_THROW((void)library.bundle({QStringLiteral("nenhum"), ThemeVariant::light, QStringLiteral("en")}, kWide,
-                                      ThemeTexts{}),
-                 core::ThemeArgumentError);
+    try {
+        (void)library.bundle({QStringLiteral("nenhum"), ThemeVariant::light, QStringLiteral("en")}, kWide, ThemeTexts{});
+        ADD_FAILURE() << "a theme the library lacks was built";
+    } catch (const core::ThemeArgumentError& e) {
+        EXPECT_EQ(e.name(), "ref");
+        EXPECT_EQ(e.invalidValue(), "nenhum");
+        EXPECT_EQ(e.message(), QString::fromUtf8("tema que a biblioteca não tem"));
+    }
 }
 
 // --- new presentations and previews ---------------------------------------------------
