@@ -1,4 +1,4 @@
-// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide] OUTDIR FILE...
+// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...
 //
 // The writing twin of open_decks. Opens each file through the document
 // worker, applies the edit, and saves into OUTDIR under the input's file name
@@ -6,7 +6,9 @@
 //   move          the first object with a frame of its own, on the first slide
 //                 that has one, moves 1 cm right;
 //   text          "Pellavo" is typed at the end of the first text body;
-//   delete-slide  the last slide is deleted.
+//   delete-slide  the last slide is deleted;
+//   theme:ID      the deck is restyled with the library theme ID, light, in the
+//                 deck's language (pt_BR), as the theme picker does.
 // generate writes a whole new package through the codec of --format (by
 // default the input's format); patch copies the input into OUTDIR and saves
 // the copy in place as the program does: when the change has no in-place
@@ -25,6 +27,9 @@
 // the peak resident memory.
 #include "bench/deck_diff.h"
 #include "core/network_guard/network_guard.h"
+#include "core/themes/app_themes.h"
+#include "core/themes/layout_ops.h"
+#include "core/themes/theme_builder.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
@@ -34,6 +39,7 @@
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
+#include "model/entity/ids.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
 #include "model/text/text_edits.h"
@@ -56,7 +62,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Edit { none, move, text, deleteSlide };
+enum class Edit { none, move, text, deleteSlide, theme };
 
 double processCpuMs()
 {
@@ -119,6 +125,15 @@ model::Change deleteLastSlide(const model::Presentation& presentation)
     return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
 }
 
+model::Presentation restyled(const model::Presentation& presentation, const core::AppThemes& themes,
+                             const QString& themeId)
+{
+    const core::LibraryThemeRef ref{themeId, core::ThemeVariant::light, QStringLiteral("pt_BR")};
+    auto ids = model::RandomIdSource::seeded(57);
+    const auto change = core::LayoutOps::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
+    return change ? presentation.apply(*change) : presentation;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +143,7 @@ int main(int argc, char** argv)
     QString format;
     QString mode = QStringLiteral("generate");
     Edit edit = Edit::none;
+    QString themeId;
     int i = 1;
     for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -143,6 +159,10 @@ int main(int argc, char** argv)
             edit = Edit::text;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"delete-slide")
             edit = Edit::deleteSlide;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value.startsWith(u"theme:") && value.size() > 6) {
+            edit = Edit::theme;
+            themeId = value.mid(6);
+        }
         else {
             i = argc; // unknown option
             break;
@@ -150,12 +170,17 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
-                             "[--edit none|move|text|delete-slide] OUTDIR FILE...\n");
+                             "[--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
     QDir().mkpath(outDir);
     formats::installFormatCodecs();
+    std::shared_ptr<const core::AppThemes> themes;
+    if (edit == Edit::theme && !(themes = core::AppThemes::create())) {
+        std::fprintf(stderr, "save_decks: the theme library did not build\n");
+        return 1;
+    }
 
     int saved = 0;
     int failed = 0;
@@ -197,6 +222,9 @@ int main(int argc, char** argv)
                 break;
             case Edit::deleteSlide:
                 current = current.apply(deleteLastSlide(current));
+                break;
+            case Edit::theme:
+                current = restyled(current, *themes, themeId);
                 break;
             }
             slides = int64_t(current.slides().size());

@@ -5,6 +5,7 @@
 #include "model/document/slide.h"
 #include "model/edits/length_scaler.h"
 #include "model/edits/object_ops.h"
+#include "model/edits/slide_relink.h"
 #include "model/entity/model_limits.h"
 #include "model/media/media_item.h"
 #include "model/objects/layout.h"
@@ -37,120 +38,6 @@ bool isFooterGroupRole(PlaceholderRole role)
 Ref<DocumentRoot> rootOf(const Presentation& presentation)
 {
     return presentation.require<DocumentRoot>(DocumentRoot::rootId());
-}
-
-// The links of placeholder objects, for matching.
-std::vector<PlaceholderLink> linksOf(const std::vector<Ref<SlideObject>>& placeholders)
-{
-    std::vector<PlaceholderLink> links;
-    links.reserve(placeholders.size());
-    for (const auto& object : placeholders)
-        links.push_back(*object->base().placeholder);
-    return links;
-}
-
-// The position among the candidates not yet taken that the link matches: by
-// index first (as on its own layout), else by role, since indexes are only
-// meaningful within one layout.
-std::optional<size_t> matchFree(const PlaceholderLink& link, const std::vector<PlaceholderLink>& candidates,
-                                const std::vector<bool>& taken)
-{
-    std::vector<PlaceholderLink> free;
-    std::vector<size_t> positions;
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (!taken[i]) {
-            free.push_back(candidates[i]);
-            positions.push_back(i);
-        }
-    auto match = link.matchIndex(free);
-    if (!match)
-        match = link.matchRole(free);
-    if (!match)
-        return std::nullopt;
-    return positions[*match];
-}
-
-bool keepsOwnRole(PlaceholderRole role)
-{
-    return placeholderFamilyOf(role) == PlaceholderFamily::body && role != PlaceholderRole::body
-        && role != PlaceholderRole::subtitle;
-}
-
-// The operations that move a slide onto another layout: placeholders re-linked to
-// the new layout's, empty unmatched ones deleted, missing ones created; the slide's
-// edit first.
-std::vector<EntityOp> relinkToLayout(const Presentation& presentation, const Ref<Slide>& slide,
-                                     const Ref<Layout>& layout, const std::vector<Ref<SlideObject>>& newPlaceholders,
-                                     RandomIdSource& idSource)
-{
-    const std::vector<PlaceholderLink> newLinks = linksOf(newPlaceholders);
-    std::vector<Ref<SlideObject>> oldPlaceholders;
-    if (const auto oldLayout = presentation.find<Layout>(slide->layoutId()))
-        oldPlaceholders = presentation.placeholderObjects(*oldLayout);
-    const std::vector<PlaceholderLink> oldLinks = linksOf(oldPlaceholders);
-    const auto inheritedFrame = [&](const PlaceholderLink& link) -> std::optional<EmuFrame> {
-        const auto at = link.matchIndex(oldLinks);
-        return at ? oldPlaceholders[*at]->base().frame : std::nullopt;
-    };
-
-    std::vector<bool> matched(newPlaceholders.size(), false);
-    std::vector<EntityOp> edits;
-    std::vector<EntityOp> deletions;
-    QSet<QString> deleted;
-    for (const QString& childId : slide->children()) {
-        const auto object = presentation.find<SlideObject>(childId);
-        if (!object || !object->base().placeholder)
-            continue;
-        const PlaceholderLink link = *object->base().placeholder;
-        const std::optional<EmuFrame> inherited = inheritedFrame(link);
-        Ref<SlideObject> next = object;
-        if (const auto at = matchFree(link, newLinks, matched)) {
-            matched[*at] = true;
-            PlaceholderLink newLink = newLinks[*at];
-            if (keepsOwnRole(link.role) && newLink.family() == PlaceholderFamily::body)
-                newLink.role = link.role;
-            std::optional<EmuFrame> frame = object->base().frame;
-            if (frame && inherited && *frame == *inherited)
-                frame = std::nullopt;
-            if (newLink != link || frame != object->base().frame)
-                next = object->withBase(object->base().copyWithPlacement({.frame = frame, .placeholder = newLink}));
-        } else {
-            const auto shape = entityCast<ShapeObject>(object);
-            const bool holdsText = shape && shape->text() && !shape->text()->isBlank();
-            if (shape && !holdsText) {
-                deleted.insert(childId);
-                deletions.push_back(EntityOp{childId, object, nullptr});
-                continue;
-            }
-            if (!object->base().frame && inherited)
-                next = object->withFrame(inherited);
-        }
-        if (next != object)
-            edits.push_back(EntityOp{childId, object, next});
-    }
-
-    std::vector<Ref<SlideObject>> missing;
-    for (size_t i = 0; i < newPlaceholders.size(); ++i)
-        if (!matched[i])
-            missing.push_back(newPlaceholders[i]);
-    const auto created = SlideOps::placeholdersFrom(slide->id(), missing, idSource, takenIn(presentation));
-
-    QStringList children;
-    for (const QString& childId : slide->children())
-        if (!deleted.contains(childId))
-            children.push_back(childId);
-    for (const auto& placeholder : created)
-        children.push_back(placeholder->id());
-    const auto timeline = AnimationTimeline::withoutTargets(slide->timeline(), deleted);
-
-    std::vector<EntityOp> ops;
-    ops.push_back(EntityOp{slide->id(), slide,
-                           slide->copyWith({.children = children, .layoutId = layout->id(), .timeline = timeline})});
-    ops.insert(ops.end(), edits.begin(), edits.end());
-    ops.insert(ops.end(), deletions.begin(), deletions.end());
-    for (const auto& placeholder : created)
-        ops.push_back(EntityOp{placeholder->id(), nullptr, placeholder});
-    return ops;
 }
 
 } // namespace
@@ -379,7 +266,7 @@ Change SlideOps::changeLayout(const Presentation& presentation, const QString& s
     if (slide->layoutId() == layoutId)
         return Change({}, name);
     const Ref<Layout> layout = presentation.layout(layoutId);
-    return Change(relinkToLayout(presentation, slide, layout, presentation.placeholderObjects(*layout), idSource),
+    return Change(SlideRelink::relinkSlide(presentation, slide, *layout, presentation.placeholderObjects(*layout), idSource),
                   name);
 }
 

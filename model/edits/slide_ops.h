@@ -95,15 +95,9 @@ public:
     [[nodiscard]] static Change insertObjects(const Presentation& presentation, const QString& containerId,
                                               const std::vector<Ref<SlideObject>>& objects);
 
-    // The slide moved onto another layout: each placeholder object re-linked to the
-    // matching placeholder of the new layout (by index, else by role; body-family
-    // roles other than body and subtitle keep their role) and dropping an own frame
-    // equal to the one its old placeholder gave it; unmatched empty placeholder
-    // shapes deleted (with their effects), other unmatched ones kept with their
-    // inherited frame made their own; the new layout's unmatched title and body
-    // placeholders created. The slide's edit first. "changeLayout"; empty when the
-    // slide already uses the layout. Throws std::logic_error for a missing slide
-    // or layout.
+    // The slide moved onto another layout through SlideRelink::relinkSlide, which a
+    // deck's restyle shares. "changeLayout"; empty when the slide already uses the
+    // layout. Throws std::logic_error for a missing slide or layout.
     [[nodiscard]] static Change changeLayout(const Presentation& presentation, const QString& slideId,
                                              const QString& layoutId, RandomIdSource& idSource);
 
