@@ -32,6 +32,9 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -83,6 +86,7 @@ struct Area {
         request.layouter = &layouter;
         request.controller = &editor.controller;
         request.pictures = &pictures;
+        request.config.profile = InputProfile::linuxDesktop();
         area = std::make_unique<SlideEditorArea>(request, nullptr, &frames);
         area->resize(1008, 588);
         area->show();
@@ -324,6 +328,71 @@ TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
     const int inches = ticks();
     EXPECT_GT(inches, 0);
     EXPECT_NE(inches, centimetres);
+}
+
+namespace {
+
+void send(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons held, ulong ms,
+          Qt::KeyboardModifiers modifiers = {})
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, modifiers);
+    event.setTimestamp(ms);
+    QApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+TEST(EditorAreaLayers, QtEventsDragAnObjectAndLosingFocusPutsItBack)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(2)));
+    const EmuFrame before = a.editor.frameOf(QStringLiteral("b0"));
+    const auto drag = [&](double toX, ulong t0) {
+        send(*a.area, QEvent::MouseButtonPress, {view(50), view(70)}, Qt::LeftButton, t0);
+        for (int i = 1; i <= 10; ++i) {
+            a.editor.clock.advanceMs(16);
+            send(*a.area, QEvent::MouseMove, {view(50) + (toX - view(50)) * i / 10, view(70)}, Qt::LeftButton,
+                 t0 + 16 * i);
+            a.area->refreshLayers();
+        }
+    };
+    drag(view(50) + 100, 1000);
+    EXPECT_TRUE(a.area->hasFocus() || !a.area->isActiveWindow()); // a press asks for the focus
+    EXPECT_FALSE(a.controller().activeIds().value().isEmpty());
+    EXPECT_NE(a.editor.frameOf(QStringLiteral("b0")).x(), before.x());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(a.area.get(), &focusOut);
+    EXPECT_TRUE(a.controller().activeIds().value().isEmpty());
+    EXPECT_EQ(a.editor.frameOf(QStringLiteral("b0")), before);
+    EXPECT_EQ(a.editor.undoSteps(), 0u);
+
+    drag(view(50) + 100, 5000);
+    send(*a.area, QEvent::MouseButtonRelease, {view(50) + 100, view(70)}, Qt::NoButton, 5200);
+    a.area->refreshLayers();
+    EXPECT_EQ(a.editor.undoSteps(), 1u);
+    EXPECT_GT(a.editor.frameOf(QStringLiteral("b0")).x(), before.x());
+    EXPECT_GE(a.area->counters().activeReused, 9);
+}
+
+TEST(EditorAreaLayers, AControlWheelZoomDropsTheRasterAtOnceAndRastersAgainAfterTheLastNotch)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(3)));
+    ASSERT_FALSE(a.area->backdrop().raster().isNull());
+    const double zoom = a.controller().camera().zoom();
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(QPointF(500, 300), a.area->mapToGlobal(QPointF(500, 300)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(ulong(1000 + 100 * notch));
+        QApplication::sendEvent(a.area.get(), &wheel);
+        EXPECT_TRUE(a.area->backdrop().raster().isNull());
+        a.editor.clock.advanceMs(100);
+        a.frames.runFrame();
+        EXPECT_TRUE(a.area->backdrop().raster().isNull());
+    }
+    EXPECT_GT(a.controller().camera().zoom(), zoom * 1.2);
+    a.editor.clock.advanceMs(61);
+    a.frames.runFrame();
+    EXPECT_FALSE(a.area->backdrop().raster().isNull());
 }
 
 // --- Editor draw list --------------------------------------------------------------

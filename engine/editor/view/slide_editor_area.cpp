@@ -1,6 +1,8 @@
 #include "engine/editor/view/slide_editor_area.h"
 
 #include "engine/editor/editor_controller.h"
+#include "engine/editor/pointer_adapter.h"
+#include "engine/editor/qt_input_events.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/view/editor_backdrop.h"
 #include "engine/editor/view/editor_draw_list.h"
@@ -26,36 +28,13 @@
 
 namespace pellavo::engine {
 
-namespace {
-
-Qt::CursorShape cursorShape(EditorCursor cursor)
-{
-    switch (cursor) {
-    case EditorCursor::basic: return Qt::ArrowCursor;
-    case EditorCursor::move: return Qt::SizeAllCursor;
-    case EditorCursor::grab: return Qt::OpenHandCursor;
-    case EditorCursor::grabbing: return Qt::ClosedHandCursor;
-    case EditorCursor::precise: return Qt::CrossCursor;
-    case EditorCursor::text: return Qt::IBeamCursor;
-    case EditorCursor::resizeLeftRight: return Qt::SizeHorCursor;
-    case EditorCursor::resizeUpDown: return Qt::SizeVerCursor;
-    case EditorCursor::resizeUpLeftDownRight: return Qt::SizeFDiagCursor;
-    case EditorCursor::resizeUpRightDownLeft: return Qt::SizeBDiagCursor;
-    case EditorCursor::resizeColumn: return Qt::SplitHCursor;
-    case EditorCursor::resizeRow: return Qt::SplitVCursor;
-    case EditorCursor::copy: return Qt::DragCopyCursor;
-    }
-    return Qt::ArrowCursor;
-}
-
-} // namespace
-
 SlideEditorArea::SlideEditorArea(EditorAreaRequest request, QWidget* parent, render::FrameClock* frames)
     : QWidget(parent), m_request(std::move(request)), m_frames(frames ? *frames : render::FrameClock::shared())
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     installEditorAccessibility();
     bind();
 }
@@ -80,6 +59,8 @@ void SlideEditorArea::bind()
         return;
     EditorController& c = *m_request.controller;
     m_backdrop = std::make_unique<EditorBackdrop>(*m_request.pictures);
+    m_input = std::make_unique<PointerAdapter>(c);
+    m_qtInput = std::make_unique<QtInputEvents>(*m_input);
     applyConfig();
     c.camera().setSettleOnMove(true);
     c.animator().setReduceMotion(ux::reduceMotionOf(this));
@@ -96,7 +77,7 @@ void SlideEditorArea::bind()
     for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.selection(), &c.revision(),
                                                                            &c.activeIds(), &c.slideId()})
         listen(*source, [this] { touchSemantics(); });
-    listen(c.cursor(), [this] { setCursor(cursorShape(controller().cursor().value())); });
+    listen(c.cursor(), [this] { setCursor(qtCursorShape(controller().cursor().value())); });
 
     // What makes each layer repaint.
     for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), m_backdrop.get(),
@@ -113,7 +94,7 @@ void SlideEditorArea::bind()
     m_bound = true;
     if (!m_lastSize.isEmpty())
         c.setViewSize(m_lastSize.width(), m_lastSize.height());
-    setCursor(cursorShape(c.cursor().value()));
+    setCursor(qtCursorShape(c.cursor().value()));
     c.setSlide(m_request.slide ? m_request.slide->value() : std::nullopt);
     rebuildBackdrop();
     invalidateLayers();
@@ -137,8 +118,10 @@ void SlideEditorArea::unbind()
     m_documentListener = 0;
     m_ticker.reset();
     dropActivePainter();
-    if (!m_request.controller->disposed())
-        m_request.controller->cancelInteraction();
+    if (m_input && !m_request.controller->disposed())
+        m_input->focusLost();
+    m_qtInput.reset();
+    m_input.reset();
 }
 
 void SlideEditorArea::applyConfig()
@@ -260,10 +243,10 @@ void SlideEditorArea::onDocument(const model::DocumentEvent& event)
                 return true;
             if (active.contains(id))
                 return true;
-            model::Ref<model::SlideObject> object = event.after.object(id);
+            model::Ref<model::SlideObject> object = event.after.find<model::SlideObject>(id);
             const model::Presentation* revision = &event.after;
             if (!object) {
-                object = event.before.object(id);
+                object = event.before.find<model::SlideObject>(id);
                 revision = &event.before;
             }
             if (!object)
@@ -482,12 +465,22 @@ void SlideEditorArea::resizeEvent(QResizeEvent* event)
 
 bool SlideEditorArea::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
+        break;
+    default:
+        break;
+    }
+    if (m_qtInput && m_qtInput->deliver(event)) {
+        event->accept();
+        return true;
+    }
     return QWidget::event(event);
-}
-
-void SlideEditorArea::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
 }
 
 } // namespace pellavo::engine

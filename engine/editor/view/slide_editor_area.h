@@ -49,6 +49,8 @@ class EditorClipboardPort;
 class EditorController;
 class EditorLabels;
 class EditorOverlayPainter;
+class PointerAdapter;
+class QtInputEvents;
 struct EditorSemanticsNode;
 
 struct EditorAreaConfig {
@@ -121,7 +123,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum LayerIndex { background, active, overlay, layerCount };
@@ -157,6 +158,8 @@ private:
     std::unique_ptr<EditorActivePainter> m_activePainter;
     std::unique_ptr<EditorOverlayPainter> m_overlayPainter;
     std::unique_ptr<CameraTicker> m_ticker;
+    std::unique_ptr<PointerAdapter> m_input;
+    std::unique_ptr<QtInputEvents> m_qtInput;
     std::vector<Subscription> m_subscriptions;
     uint64_t m_documentListener = 0;
     NotifierListenerId m_slideListener = 0;
