@@ -18,6 +18,7 @@
 #include "engine/editor/view/editor_labels.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     if (deckPath.isEmpty() || slideNumber < 1 || size.isEmpty())
         return usage();
 
+    formats::installFormatCodecs();
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     model::Presentation opened;
     try {

@@ -116,6 +116,7 @@ void EditorBackgroundPainter::paint(QPainter& painter, QSizeF size) const
 
 void EditorActivePainter::paint(QPainter& painter, QSizeF size)
 {
+    m_lastBounds = QRectF();
     const QSet<QString>& active = m_controller.activeIds().value();
     for (auto it = m_recordings.begin(); it != m_recordings.end();) {
         if (active.contains(it->first))
@@ -150,6 +151,15 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             continue;
         const model::Affine placement = sceneObject->boxToSlide();
         const model::Ref<model::SlideObject>& current = sceneObject->object();
+        {
+            // Shadows, glows and wide lines reach beyond the visual bounds.
+            const model::Box box = scene->visualBounds(*sceneObject);
+            const model::Vec2 a = viewport.toView(box.topLeft());
+            const model::Vec2 b = viewport.toView(box.bottomRight());
+            const double margin = 48 + 0.5 * z;
+            m_lastBounds |= QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-margin, -margin,
+                                                                                              margin, margin);
+        }
         auto found = m_recordings.find(id);
         bool reusable = false;
         std::optional<model::Affine> inverse;

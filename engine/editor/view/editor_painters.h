@@ -12,6 +12,7 @@
 #include "model/objects/slide_object.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -79,6 +80,8 @@ public:
     [[nodiscard]] int64_t recorded() const { return m_recorded; } // "ativaRegravou"
     [[nodiscard]] int64_t reused() const { return m_reused; }     // "ativaReusou"
     [[nodiscard]] size_t recordingCount() const { return m_recordings.size(); }
+    // The view pixels the last paint may have touched; empty when it drew nothing.
+    [[nodiscard]] const QRectF& lastBounds() const { return m_lastBounds; }
 
 private:
     struct Recording {
@@ -92,6 +95,7 @@ private:
     render::SlidePainter& m_renderer;
     render::SlidePictures& m_pictures;
     std::unordered_map<QString, Recording> m_recordings;
+    QRectF m_lastBounds;
     int64_t m_recorded = 0;
     int64_t m_reused = 0;
 };

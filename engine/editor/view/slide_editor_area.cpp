@@ -403,15 +403,26 @@ void SlideEditorArea::refreshLayers()
             layer.image = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(r);
             layer.dirty = true;
+            layer.used.reset();
         }
         // A layer without an image (none could be allocated) paints straight onto the
         // widget at every paint.
         if (!layer.dirty || layer.image.isNull())
             continue;
-        layer.image.fill(Qt::transparent);
         QPainter painter(&layer.image);
+        if (i == active && layer.used) {
+            // Objects under a drag cover a small part of the area: clear only what the
+            // last frame painted.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(*layer.used, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            layer.image.fill(Qt::transparent);
+        }
         paintLayer(LayerIndex(i), painter, size);
         layer.dirty = false;
+        if (i == active && m_activePainter)
+            layer.used = m_activePainter->lastBounds().toAlignedRect() & QRect(QPoint(0, 0), size.toSize());
     }
 }
 
@@ -440,10 +451,22 @@ void SlideEditorArea::paintEvent(QPaintEvent*)
     }
     refreshLayers();
     for (int i = 0; i < layerCount; ++i) {
-        if (m_layers[i].image.isNull())
+        const Layer& layer = m_layers[i];
+        if (layer.image.isNull()) {
             paintLayer(LayerIndex(i), painter, size());
-        else
-            painter.drawImage(QPointF(0, 0), m_layers[i].image);
+        } else if (i == background) {
+            // Opaque: copied, not blended.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(0, 0), layer.image);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else if (layer.used) {
+            if (!layer.used->isEmpty())
+                painter.drawImage(QRectF(*layer.used), layer.image,
+                                  QRectF(QPointF(layer.used->topLeft()) * layer.image.devicePixelRatio(),
+                                         QSizeF(layer.used->size()) * layer.image.devicePixelRatio()));
+        } else {
+            painter.drawImage(QPointF(0, 0), layer.image);
+        }
     }
     painter.end();
     ++m_counts.framesPainted;

@@ -129,6 +129,8 @@ private:
     struct Layer {
         QImage image;
         bool dirty = true;
+        // What of the image may hold paint; empty: all of it (the other layers).
+        std::optional<QRect> used;
     };
     struct Subscription {
         ChangeListeners* source;
