@@ -159,6 +159,10 @@ TEST(EditorAreaLayers, DragRecordsTheSlideWhenItStartsAndAfterTheDropAndMovesThe
     a.area->refreshLayers();
     EXPECT_EQ(a.area->counters().backgroundPaints, backgroundAtStart);
     EXPECT_EQ(a.area->counters().slideRecorded, dragging.slideRecorded);
+    // The moved picture shows where the object now is, and the slide no longer has it.
+    const QImage shown = a.area->grabLayers();
+    EXPECT_EQ(shown.pixel(int(view(120)), int(view(120))), 0xFF336699u);
+    EXPECT_EQ(shown.pixel(int(view(50)), int(view(70))), 0xFFFFFFFFu);
 
     a.tool().dragEnd(a.controller(), kNoSnap, view(50) + 70, view(70) + 50);
     a.area->refreshLayers();

@@ -139,6 +139,9 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
     canvas.save();
     canvas.translate(size.width() / 2 - viewport.scrollX * z, size.height() / 2 - viewport.scrollY * z);
     canvas.scale(z, z);
+    const double ratio = painter.device() && painter.device()->devicePixelRatioF() > 0
+        ? painter.device()->devicePixelRatioF()
+        : 1.0;
     const model::Affine toEmu = model::Affine::scale(EditorViewport::kEmuPerPoint, EditorViewport::kEmuPerPoint);
     const model::Affine toPoints = model::Affine::scale(1 / EditorViewport::kEmuPerPoint, 1 / EditorViewport::kEmuPerPoint);
 
@@ -181,9 +184,18 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         }
         if (reusable) {
             ++m_reused;
+            Recording& r = found->second;
+            const model::Affine delta = toPoints.multiply(placement).multiply(*inverse).multiply(toEmu);
+            const bool translation = std::abs(delta.a - 1) < 1e-9 && std::abs(delta.b) < 1e-9
+                && std::abs(delta.c) < 1e-9 && std::abs(delta.d - 1) < 1e-9;
+            if (translation && ensureSprite(r, z * ratio)) {
+                canvas.drawImage(r.sprite, QRectF(QPointF(0, 0), QSizeF(r.sprite.size())),
+                                 r.spriteBox.translated(delta.tx, delta.ty));
+                continue;
+            }
             canvas.save();
-            canvas.concat(toPoints.multiply(placement).multiply(*inverse).multiply(toEmu));
-            canvas.drawPicture(found->second.picture);
+            canvas.concat(delta);
+            canvas.drawPicture(r.picture);
             canvas.restore();
             continue;
         }
@@ -196,10 +208,47 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             m_pictures.painter().paintList(recording, *list, false, std::max(1.0, z));
             clipped = hasClippedGroup(list->ops);
         }
-        m_recordings[id] = Recording{picture, current, placement, clipped};
+        const model::Box visual = scene->visualBounds(*sceneObject);
+        Recording recording{picture, current, placement, clipped};
+        recording.bounds = QRectF(visual.x / EditorViewport::kEmuPerPoint, visual.y / EditorViewport::kEmuPerPoint,
+                                  visual.width / EditorViewport::kEmuPerPoint,
+                                  visual.height / EditorViewport::kEmuPerPoint)
+                               .normalized();
+        m_recordings[id] = std::move(recording);
         canvas.drawPicture(picture);
     }
     canvas.restore();
+}
+
+bool EditorActivePainter::ensureSprite(Recording& recording, double scale)
+{
+    if (!recording.sprite.isNull() && recording.spriteScale == scale)
+        return true;
+    recording.sprite = QImage();
+    recording.spriteScale = 0;
+    if (!(scale > 0) || recording.bounds.isEmpty())
+        return false;
+    // Room for shadows, glows and line ends beyond the visual bounds.
+    const double margin = 48 / scale;
+    const QRectF box = recording.bounds.adjusted(-margin, -margin, margin, margin);
+    const QSize pixels(int(std::ceil(box.width() * scale)), int(std::ceil(box.height() * scale)));
+    if (pixels.width() < 1 || pixels.height() < 1 || pixels.width() > 4096 || pixels.height() > 4096)
+        return false;
+    QImage sprite(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (sprite.isNull())
+        return false;
+    sprite.fill(Qt::transparent);
+    {
+        QPainter painter(&sprite);
+        painter.scale(scale, scale);
+        painter.translate(-box.x(), -box.y());
+        render::Canvas canvas(painter);
+        canvas.drawPicture(recording.picture);
+    }
+    recording.sprite = std::move(sprite);
+    recording.spriteBox = QRectF(box.topLeft(), QSizeF(pixels) / scale);
+    recording.spriteScale = scale;
+    return true;
 }
 
 // --- Marks -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "model/geometry/affine.h"
 #include "model/objects/slide_object.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -89,7 +90,14 @@ private:
         model::Ref<model::SlideObject> object;
         model::Affine placement; // local box to slide EMU when recorded
         bool clippedGroup = false;
+        QRectF bounds; // points, the visual bounds when recorded
+        // The picture played once into pixels, for moves that only translate it:
+        // blurred shadows and glows are not worked out again on every frame.
+        QImage sprite;
+        QRectF spriteBox; // points
+        double spriteScale = 0;
     };
+    static bool ensureSprite(Recording& recording, double scale);
 
     EditorController& m_controller;
     render::SlidePainter& m_renderer;
