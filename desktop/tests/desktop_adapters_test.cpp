@@ -12,7 +12,7 @@
 namespace desktop_adapters_test {
 
 using namespace pellavo::desktop;
-using pellavo::desktop::testing::awaitFuture;
+using pellavo::desktop::apptest::awaitFuture;
 using pellavo::engine::ClipboardContent;
 using pellavo::engine::ClipboardPayload;
 
@@ -75,7 +75,7 @@ TEST(NativeClipboard, ImagesAreToldApartByEveryByteNotTheirHead)
 
 TEST(FileDialogs, SavePathsKeepAnAllowedExtensionAndProofFoldersNumberClashes)
 {
-    testing::ensureGuiApp();
+    apptest::ensureGuiApp();
     EXPECT_EQ(withAllowedExtension("/d/Deck.PPTX", "pptx", {}), QStringLiteral("/d/Deck.PPTX"));
     EXPECT_EQ(withAllowedExtension("/d/Deck.odp", "pptx", {"odp"}), QStringLiteral("/d/Deck.odp"));
     EXPECT_EQ(withAllowedExtension("/d/Deck", "pptx", {"odp"}), QStringLiteral("/d/Deck.pptx"));
@@ -92,13 +92,13 @@ TEST(FileDialogs, SavePathsKeepAnAllowedExtensionAndProofFoldersNumberClashes)
     EXPECT_EQ(awaitFuture(dialogs.openFiles(nullptr, {"odp", "pptx"}, false)), QStringList{opens + "/a.ODP"});
     EXPECT_EQ(awaitFuture(dialogs.openFiles(nullptr, {"pptx"}, true)),
               (QStringList{opens + "/b.pptx", opens + "/c.pptx"}));
-    const auto first = awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx"));
+    const auto first = awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {}));
     ASSERT_EQ(first, saves + "/Deck.pptx");
     QFile(*first).open(QIODevice::WriteOnly);
-    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx")), saves + "/Deck 2.pptx");
+    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), saves + "/Deck 2.pptx");
     dialogs.nextSavePath = QStringLiteral("/x/queued.odp");
-    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx")), QStringLiteral("/x/queued.odp"));
-    EXPECT_EQ(dialogs.log, (QStringList{"abrir: 1", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
+    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), QStringLiteral("/x/queued.odp"));
+    EXPECT_EQ(dialogs.log, (QStringList{"abrir: 3", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
 }
 
 TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)

@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-namespace pellavo::desktop::testing {
+namespace pellavo::desktop::apptest {
 
 inline QApplication* ensureGuiApp()
 {
@@ -55,4 +55,4 @@ T awaitFuture(const model::Future<T>& future)
         return *future.value();
 }
 
-} // namespace pellavo::desktop::testing
+} // namespace pellavo::desktop::apptest

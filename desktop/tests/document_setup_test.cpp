@@ -49,7 +49,7 @@ model::Presentation deckWithSilentBulletFont()
 
 TEST(SystemFontsSetup, CollectsBulletFontsOfSwitchedOffBulletsAndLoadsSubstitutes)
 {
-    desktop::testing::ensureGuiApp();
+    desktop::apptest::ensureGuiApp();
     const model::Presentation deck = deckWithSilentBulletFont();
     const std::set<QString> families = SystemFontsSetup::collectFamilies(deck);
     EXPECT_TRUE(families.count(QStringLiteral("Silent Bullet Face")));
@@ -65,7 +65,7 @@ TEST(SystemFontsSetup, CollectsBulletFontsOfSwitchedOffBulletsAndLoadsSubstitute
             done(true);
         },
         &registry);
-    desktop::testing::awaitFuture(setup.prepare(deck));
+    desktop::apptest::awaitFuture(setup.prepare(deck));
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_TRUE(loads[0].contains(QStringLiteral("Silent Bullet Face")));
     // Loaded although no text of the deck names it.
@@ -78,7 +78,7 @@ TEST(SystemFontsSetup, CollectsBulletFontsOfSwitchedOffBulletsAndLoadsSubstitute
 
 TEST(Thumbnails, FitTheSlideIn256PixelsAsJpegForPptxAndPngOtherwise)
 {
-    desktop::testing::ensureGuiApp();
+    desktop::apptest::ensureGuiApp();
     (void)render::FontRegistry::shared().loadBundled();
     struct Case {
         model::SlideSize size;

@@ -10,6 +10,7 @@
 #include "ux_kit/window/ux_window_layout.h"
 
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,8 @@ namespace main_window_test {
 
 using namespace pellavo;
 using namespace pellavo::desktop;
-using desktop::testing::awaitFuture;
-using desktop::testing::spinUntil;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
 using ux::UxCloseAnswer;
 
 // Preferences whose writes fail.
@@ -37,7 +38,7 @@ public:
 };
 
 struct Services {
-    Services() : services((desktop::testing::ensureGuiApp(), dir.filePath("prefs.ini"))) {}
+    Services() : services((desktop::apptest::ensureGuiApp(), dir.filePath("prefs.ini"))) {}
     void attach()
     {
         services.window().attach(std::nullopt, QSizeF(700, 500), QSizeF(300, 200), QStringLiteral("Pellavo"));
@@ -87,21 +88,24 @@ TEST(MainWindow, TheExitTimerStartsOnlyOnTheGuardsFinalYes)
         ++handlerAsked;
         return model::Future<UxCloseAnswer>::ready(UxCloseAnswer::proceed);
     });
-    bool checkSaysYes = false;
-    const int check = guard.addCheck([&] { return model::Future<bool>::ready(checkSaysYes); });
+    const int check = guard.addCheck([] { return model::Future<bool>::ready(false); });
 
     // The window's own handler agrees but a check refuses: the program stays.
-    shell.close();
-    spinUntil([&] { return handlerAsked == 1; });
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(shell.isVisible());
+    // As the window manager closes it: through the platform window.
+    shell.windowHandle()->close();
+    spinUntil([&] { return handlerAsked == 1; }, 5000);
+    // The refused question settles over a few turns of the loop.
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
     EXPECT_TRUE(shell.isVisible());
     EXPECT_FALSE(timer.armed());
 
     guard.removeCheck(check);
-    checkSaysYes = true;
     guard.addCheck([&] { return model::Future<bool>::ready(true); });
-    shell.close();
-    spinUntil([&] { return !shell.isVisible(); });
+    shell.windowHandle()->close();
+    spinUntil([&] { return !shell.isVisible(); }, 5000);
+    EXPECT_EQ(handlerAsked, 2);
     EXPECT_TRUE(timer.armed());
     EXPECT_EQ(ended, 1);
 }
@@ -187,7 +191,7 @@ namespace main_window_test {
 
 TEST(DeferredRebuild, NotificationsDuringAFrameRebuildOnceAfterIt)
 {
-    desktop::testing::ensureGuiApp();
+    desktop::apptest::ensureGuiApp();
     auto* owner = new QWidget;
     int rebuilt = 0;
     DeferredRebuild deferred(owner, [&] { ++rebuilt; });
@@ -214,7 +218,7 @@ TEST(DeferredRebuild, NotificationsDuringAFrameRebuildOnceAfterIt)
 
 TEST(AlreadyRunningApp, SpeaksTheSystemLanguage)
 {
-    desktop::testing::ensureGuiApp();
+    desktop::apptest::ensureGuiApp();
     AlreadyRunningApp screen(AppLanguages::deutsch);
     const auto german = lookupAppLocalizations(*l10n::Locale::fromTag(QStringLiteral("de")));
     auto* title = screen.findChild<ox::KitText*>("already-running-title");

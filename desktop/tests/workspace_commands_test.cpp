@@ -28,8 +28,8 @@ using namespace pellavo;
 using namespace pellavo::desktop;
 using core::WorkspaceTab;
 using core::testing::SessionFixture;
-using desktop::testing::awaitFuture;
-using desktop::testing::spinUntil;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
 
 // Answers the save question from a list, noting the name of each document asked about.
 class ScriptedPrompts final : public WorkspacePrompts {
@@ -72,10 +72,10 @@ public:
     bool convertAnswer = true;
 };
 
-struct Workspace : desktop::testing::GuiFirst, SessionFixture {
+struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
     Workspace()
     {
-        desktop::testing::ensureGuiApp();
+        desktop::apptest::ensureGuiApp();
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
             false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),

@@ -12,13 +12,13 @@ namespace workspace_prompts_test {
 using namespace pellavo::desktop;
 using pellavo::core::SessionProblem;
 using pellavo::core::SessionProblemKind;
-using pellavo::desktop::testing::awaitFuture;
+using pellavo::desktop::apptest::awaitFuture;
 using pellavo::formats::PackageProblem;
 using pellavo::formats::SaveFailureReason;
 
 TEST(QueuedPrompts, AnswersFirstInFirstOutAndUnknownTextsGiveTheDefault)
 {
-    testing::ensureGuiApp();
+    apptest::ensureGuiApp();
     QueuedPrompts prompts;
     prompts.answer(QStringLiteral("dontSave"));
     prompts.answer(QStringLiteral("maybe"));
@@ -42,7 +42,7 @@ TEST(QueuedPrompts, AnswersFirstInFirstOutAndUnknownTextsGiveTheDefault)
 
 TEST(QueuedPrompts, ConversionWaitsForItsReportAndRecordsIt)
 {
-    testing::ensureGuiApp();
+    apptest::ensureGuiApp();
     QueuedPrompts prompts;
     prompts.answer(QStringLiteral("saveCopy"));
     pellavo::model::Promise<pellavo::formats::ConversionReport> report;

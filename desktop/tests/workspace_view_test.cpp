@@ -33,13 +33,13 @@ namespace workspace_view_test {
 using namespace pellavo;
 using namespace pellavo::desktop;
 using core::testing::SessionFixture;
-using desktop::testing::awaitFuture;
-using desktop::testing::spinUntil;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
 
-struct View : desktop::testing::GuiFirst, SessionFixture {
+struct View : desktop::apptest::GuiFirst, SessionFixture {
     View()
     {
-        desktop::testing::ensureGuiApp();
+        desktop::apptest::ensureGuiApp();
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
             false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
@@ -109,8 +109,9 @@ TEST(StartView, RecentsShowMissingFilesAndPinReordersTheList)
 {
     View v;
     const QString kept = v.writeDeck("kept.odp");
-    v.recents->remember(v.path("gone.odp"), std::nullopt, "odp");
-    v.recents->remember(kept, std::nullopt, "odp");
+    const QDateTime now = QDateTime::currentDateTime();
+    v.recents->save({core::RecentDocument{v.path("gone.odp"), "odp", now.addDays(-2), false, std::nullopt},
+                     core::RecentDocument{kept, "odp", now.addDays(-1), false, std::nullopt}});
     v.start->refresh();
     QCoreApplication::processEvents();
     auto* gone = v.named<ux::UxListRow>("recent-" + v.path("gone.odp"));
