@@ -16,6 +16,7 @@
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
+#include "desktop/app/slide_preview.h"
 #include "desktop/app/startup.h"
 
 #include <QApplication>
@@ -62,20 +63,27 @@ int child(int argc, char** argv, const QString& deck)
             opened->start();
             meter->start();
             documents->requestOpen({deck});
+            // The stall counts until the preview's last band is on screen and one
+            // tick of the meter after that frame.
+            auto report = [=] {
+                meter->stop();
+                const auto& tab = bloc->state()->tabs.front();
+                std::printf("deck\t%s\t%.1f\t%.1f\t%s\n", qPrintable(QFileInfo(deck).fileName()),
+                            double(opened->nsecsElapsed()) / 1e6, meter->longestMs(),
+                            tab.openProblem ? "failed" : "ok");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            };
             auto* poll = new QTimer(window);
             QObject::connect(poll, &QTimer::timeout, window, [=] {
                 const auto& tabs = bloc->state()->tabs;
                 if (tabs.empty() || tabs.front().opening)
                     return;
+                auto* preview = window->findChild<desktop::SlidePreview*>();
+                if (!tabs.front().openProblem && (!preview || preview->image().isNull()))
+                    return;
                 poll->stop();
-                desktop::nextFrame(window).then(window, [=] {
-                    meter->stop();
-                    std::printf("deck\t%s\t%.1f\t%.1f\t%s\n", qPrintable(QFileInfo(deck).fileName()),
-                                double(opened->nsecsElapsed()) / 1e6, meter->longestMs(),
-                                tabs.front().openProblem ? "failed" : "ok");
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                });
+                desktop::nextFrame(window).then(window, [=] { QTimer::singleShot(5, window, report); });
             });
             poll->start(1);
         });

@@ -1,6 +1,6 @@
 // A plain view of a document's first slide, drawn from the slide renderer and
-// redrawn when the document changes. A ready tab shows it until the slide
-// editor takes its place.
+// redrawn when the document changes, a band of rows per turn of the event loop.
+// A ready tab shows it until the slide editor takes its place.
 #pragma once
 
 #include <QImage>
@@ -27,7 +27,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Drawing;
+    void startDrawing();
+    void drawBand(const std::shared_ptr<Drawing>& drawing);
+
     std::weak_ptr<core::DocumentSession> m_session;
+    std::shared_ptr<Drawing> m_drawing;
     int m_listener = 0;
     QImage m_image;
     QSize m_drawnFor;
