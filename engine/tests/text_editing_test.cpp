@@ -4,7 +4,11 @@
 
 #include "model/objects/group_object.h"
 #include "model/objects/placeholder.h"
+#include "engine/text_edit/text_edit_overlay.h"
 #include "render/text/body_layout.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -191,3 +195,52 @@ TEST(TextFitting, ShapesInScaledGroupsDoNotGrow)
 }
 
 } // namespace
+
+namespace overlay {
+
+using namespace text_deck;
+
+// Alpha coverage, in pixels, of the row through y of an overlay painted at zoom.
+double coverage(TextDeck& deck, double zoom, double y, std::optional<QColor> selection = std::nullopt)
+{
+    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    TextEditOverlayPainter overlay;
+    overlay.geometry = [&deck] { return deck.text.boxGeometry(); };
+    overlay.transform = [zoom] { return std::optional(Affine{zoom, 0, 0, zoom, 0, 0}); };
+    overlay.session = &deck.session();
+    overlay.selectionColor = selection;
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        overlay.paint(painter, image.size());
+    }
+    double sum = 0;
+    const int row = int(y * zoom);
+    for (int x = 0; x < image.width(); ++x)
+        sum += qAlpha(image.pixel(x, row)) / 255.0;
+    return sum;
+}
+
+TEST(TextOverlay, MarksKeepTheirScreenSize)
+{
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("ab\ncd"))});
+    SlideTextEditSession& session = deck.open("a");
+    const auto geometry = deck.text.boxGeometry();
+    ASSERT_TRUE(geometry);
+    const auto& first = geometry->layout->lines().front();
+    const double middle = first.top + first.height / 2;
+
+    session.select(1, 1);
+    EXPECT_NEAR(coverage(deck, 2, middle), 1.5, 0.1) << "the caret at zoom 2";
+    EXPECT_NEAR(coverage(deck, 1, middle), 1.5, 0.1);
+
+    session.select(0, 2);
+    const double chars = coverage(deck, 1, middle, QColor(Qt::red));
+    session.select(0, 5);
+    EXPECT_NEAR(coverage(deck, 1, middle, QColor(Qt::red)) - chars, 5, 0.5) << "the selected break";
+    session.close();
+    EXPECT_EQ(coverage(deck, 1, middle), 0) << "a closed session paints nothing";
+}
+
+} // namespace overlay
