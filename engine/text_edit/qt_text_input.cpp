@@ -1,5 +1,7 @@
 #include "engine/text_edit/qt_text_input.h"
 
+#include "engine/text_edit/text_edit_session.h"
+
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -171,6 +173,47 @@ std::optional<TextIntent> intentForKey(const QKeyEvent& event)
     if (event.key() == Qt::Key_Backspace)
         return TextIntent{K::deleteCharacter, false, true};
     return std::nullopt;
+}
+
+bool handleKey(SlideTextEditSession& session, const QKeyEvent& event)
+{
+    if (session.closed())
+        return false;
+    if (const auto intent = intentForKey(event))
+        return session.handleIntent(*intent) || intent->kind == TextIntentKind::exit;
+    const bool newline = (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+                         (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QString text = newline ? QStringLiteral("\n") : event.text();
+    if (text.isEmpty() || (!newline && (text[0].category() == QChar::Other_Control)))
+        return false;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const TextEditingState state = session.editingState();
+    TextEditingDelta delta;
+    delta.oldText = state.text;
+    delta.deltaText = text;
+    delta.deltaStart = std::min(state.selectionBase, state.selectionExtent);
+    delta.deltaEnd = std::max(state.selectionBase, state.selectionExtent);
+    delta.selectionBase = delta.selectionExtent = delta.deltaStart + int(text.size());
+    session.onPlatformDeltas({delta});
+    if (newline)
+        session.onPlatformAction(TextInputAction::newline);
+    return true;
+}
+
+void handleInputMethod(SlideTextEditSession& session, const QInputMethodEvent& event)
+{
+    if (const auto delta = deltaFor(event, session.editingState()))
+        session.onPlatformDeltas({*delta});
+}
+
+int nextClickCount(int count, QPointF previous, int64_t previousMicros, QPointF at, int64_t atMicros)
+{
+    const double dx = at.x() - previous.x();
+    const double dy = at.y() - previous.y();
+    if (count < 1 || dx * dx + dy * dy > 16 || atMicros - previousMicros > 500000)
+        return 1;
+    return count % 3 + 1;
 }
 
 } // namespace pellavo::engine::QtTextInput

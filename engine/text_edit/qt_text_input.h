@@ -19,6 +19,10 @@
 
 class QKeyEvent;
 
+namespace pellavo::engine {
+class SlideTextEditSession;
+}
+
 namespace pellavo::engine::QtTextInput {
 
 [[nodiscard]] std::optional<TextEditingDelta> deltaFor(const QInputMethodEvent& event, const TextEditingState& state);
@@ -31,5 +35,16 @@ namespace pellavo::engine::QtTextInput {
 // editing keys, Shift+Enter for a line break, Tab and Shift+Tab for list levels
 // and Escape to leave the text.
 [[nodiscard]] std::optional<TextIntent> intentForKey(const QKeyEvent& event);
+
+// What a focused text view does with a key: an intent of the key map, else typed
+// text (Return as a paragraph break with the newline action) as the platform would
+// deliver it. True when the key was used.
+bool handleKey(SlideTextEditSession& session, const QKeyEvent& event);
+// An input-method event as deltas to the session.
+void handleInputMethod(SlideTextEditSession& session, const QInputMethodEvent& event);
+
+// Whether two presses make one more click of a series: at most 4 logical pixels and
+// 500 ms apart. The count runs 1, 2, 3 and starts again.
+[[nodiscard]] int nextClickCount(int count, QPointF previous, int64_t previousMicros, QPointF at, int64_t atMicros);
 
 } // namespace pellavo::engine::QtTextInput
