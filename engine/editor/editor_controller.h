@@ -38,6 +38,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -135,6 +136,9 @@ public:
     std::shared_ptr<GestureRouter> router;
     EditorToolFactory toolFactory;
     std::shared_ptr<EditorClipboardPort> clipboard;
+    // Per-editor companions made on first use (text editing, table editing), by
+    // name; they go with the controller and must not reach back into it then.
+    std::map<QString, std::shared_ptr<void>> companions;
 
     // --- Tools -------------------------------------------------------------------------
     [[nodiscard]] Notifier<EditorToolSpec>& toolSpec() { return m_toolSpec; }
