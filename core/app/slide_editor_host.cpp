@@ -1,7 +1,12 @@
 #include "core/app/slide_editor_host.h"
 
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/model_labels.h"
 #include "core/shortcuts/shortcut_table.h"
-#include "l10n/locale.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/kit_localizations.h"
 
 #include <iterator>
 #include <map>
@@ -59,6 +64,28 @@ engine::EditorKeyboard::Bindings buildBindings(OxTargetPlatform platform)
 
 } // namespace
 
+CoreEditorLabels::CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalizations> messages)
+    : m_messages(std::move(messages))
+{
+}
+
+QString CoreEditorLabels::placeholderPrompt(model::PlaceholderRole role) const
+{
+    return m_messages ? core::placeholderPrompt(*m_messages, role) : EditorLabels::placeholderPrompt(role);
+}
+
+SlideEditorHostContext SlideEditorHostContext::of(const QWidget* context)
+{
+    SlideEditorHostContext out;
+    out.platform = ox::targetPlatformOf(context);
+    if (const l10n::LocalizationsScope* scope = ox::localizationsScopeOf(context)) {
+        out.messages = PellavoCoreLocalizations::of(scope);
+        out.locale = scope->locale();
+    }
+    out.palette = ox::OxThemePalette::of(context);
+    return out;
+}
+
 engine::InputProfile SlideEditorHost::defaultProfile(OxTargetPlatform platform)
 {
     switch (platform) {
@@ -103,6 +130,33 @@ engine::RulerUnit SlideEditorHost::rulerUnitFor(const std::optional<l10n::Locale
     const bool english = current.language == u"en";
     const bool us = current.country.isEmpty() || current.country == u"US";
     return english && us ? engine::RulerUnit::inches : engine::RulerUnit::centimeters;
+}
+
+engine::EditorAreaConfig SlideEditorHost::completeConfig(const engine::EditorAreaConfig& config,
+                                                        const SlideEditorHostContext& context)
+{
+    engine::EditorAreaConfig out = config;
+    if (context.palette)
+        out.style = engine::EditorAreaStyle::fromPalette(*context.palette, config.style.fontFamily);
+    if (context.messages)
+        out.labels = std::make_shared<CoreEditorLabels>(context.messages);
+    out.profile = profileFor(config.profile, context.platform);
+    out.bindings = bindingsFor(config.bindings, context.platform);
+    out.rulerUnit = rulerUnitFor(context.locale);
+    return out;
+}
+
+engine::SlideTextEditArea* SlideEditorHost::build(const engine::EditorAreaRequest& request, QWidget* parent)
+{
+    return build(request, SlideEditorHostContext::of(parent), parent);
+}
+
+engine::SlideTextEditArea* SlideEditorHost::build(const engine::EditorAreaRequest& request,
+                                                  const SlideEditorHostContext& context, QWidget* parent)
+{
+    engine::EditorAreaRequest completed = request;
+    completed.config = completeConfig(request.config, context);
+    return new engine::SlideTextEditArea(std::move(completed), parent);
 }
 
 } // namespace pellavo::core

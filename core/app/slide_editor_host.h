@@ -6,18 +6,50 @@
 // own profile or non-empty key map keeps it.
 #pragma once
 
-#include "engine/editor/editor_values.h"
+#include "engine/editor/view/editor_labels.h"
 #include "engine/input/editor_keyboard.h"
 #include "engine/input/input_profile.h"
+#include "engine/viewport/ruler_ticks.h"
+#include "l10n/locale.h"
 #include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 
+#include <memory>
 #include <optional>
 
-namespace pellavo::l10n {
-struct Locale;
-} // namespace pellavo::l10n
+class QWidget;
+
+namespace pellavo::engine {
+struct EditorAreaConfig;
+struct EditorAreaRequest;
+class SlideTextEditArea;
+} // namespace pellavo::engine
 
 namespace pellavo::core {
+
+class PellavoCoreLocalizations;
+
+// The editor's words in the user's language: the prompts of empty placeholders from
+// the core catalogue; the spoken descriptions as the neutral set says them.
+class CoreEditorLabels final : public engine::EditorLabels {
+public:
+    explicit CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalizations> messages);
+    [[nodiscard]] QString placeholderPrompt(model::PlaceholderRole role) const override;
+
+private:
+    std::shared_ptr<const PellavoCoreLocalizations> m_messages;
+};
+
+// What the host reads of the window the editor sits in.
+struct SlideEditorHostContext {
+    ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop;
+    std::shared_ptr<const PellavoCoreLocalizations> messages; // none: the request's labels stay
+    std::optional<l10n::Locale> locale;
+    std::optional<ox::OxThemePalette> palette; // none: the request's style stays
+
+    // The theme's target platform, the window's localizations and its palette.
+    [[nodiscard]] static SlideEditorHostContext of(const QWidget* context);
+};
 
 class SlideEditorHost {
 public:
@@ -40,6 +72,19 @@ public:
     // Inches for English without a country or in the US (deprecated codes read in
     // their current form); centimetres for every other locale and for none.
     [[nodiscard]] static engine::RulerUnit rulerUnitFor(const std::optional<l10n::Locale>& locale);
+
+    // The request's configuration with what the application decides: the style of
+    // the palette, the catalogue's labels, the platform's profile and keys unless the
+    // request brings its own, and the locale's ruler unit. The rest passes unchanged.
+    [[nodiscard]] static engine::EditorAreaConfig completeConfig(const engine::EditorAreaConfig& config,
+                                                                 const SlideEditorHostContext& context);
+
+    // The tab's editor area with in-place text editing, built from the completed
+    // request, as a child of parent (whose window gives the context).
+    [[nodiscard]] static engine::SlideTextEditArea* build(const engine::EditorAreaRequest& request,
+                                                          QWidget* parent);
+    [[nodiscard]] static engine::SlideTextEditArea* build(const engine::EditorAreaRequest& request,
+                                                          const SlideEditorHostContext& context, QWidget* parent);
 };
 
 } // namespace pellavo::core

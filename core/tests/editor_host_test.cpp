@@ -6,7 +6,13 @@
 #include "core/app/workspace_tab_parts.h"
 #include "core/shortcuts/shortcut_table.h"
 
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/tests/session_support.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
 #include "l10n/locale.h"
+#include "model/objects/placeholder.h"
 #include "model/document/document_state.h"
 #include "model/tests/real_deck.h"
 #include "render/build/chart_builder.h"
@@ -90,6 +96,56 @@ TEST(SlideEditorHost, RulerUnitOfTheLocale)
         EXPECT_EQ(SlideEditorHost::rulerUnitFor(l10n::Locale::fromTag(QString::fromLatin1(row.tag))), row.unit)
             << row.tag;
     EXPECT_EQ(SlideEditorHost::rulerUnitFor(std::nullopt), RulerUnit::centimeters);
+}
+
+TEST(SlideEditorHost, BuildsTheTextEditingAreaFromTheCompletedRequest)
+{
+    core::testing::ensureApp();
+    namespace real = model::testing::real;
+    model::DocumentState state(real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"),
+                                                real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+                                                real::slide("s1", "l1")}));
+    const auto renderer = core::EditorParts::renderer();
+    engine::EditorController controller(state);
+    engine::Notifier<std::optional<QString>> shown(QStringLiteral("s1"));
+    engine::EditorAreaRequest request;
+    request.document = &state;
+    request.slide = &shown;
+    request.painter = renderer.get();
+    request.layouter = &renderer->layouter();
+    request.controller = &controller;
+    request.config.number = 7;
+    request.config.style.fontFamily = QStringLiteral("Noto Sans");
+
+    core::SlideEditorHostContext context;
+    context.platform = OxTargetPlatform::windows;
+    context.locale = l10n::Locale{QStringLiteral("en"), {}, QStringLiteral("US")};
+    context.messages = core::lookupPellavoCoreLocalizations(l10n::Locale{QStringLiteral("de"), {}, {}});
+    context.palette = ox::OxThemePalette::standardDark();
+    QWidget parent;
+    engine::SlideTextEditArea* area = core::SlideEditorHost::build(request, context, &parent);
+    ASSERT_TRUE(area);
+    const engine::EditorAreaConfig& config = area->canvas().request().config;
+    EXPECT_EQ(config.profile, InputProfile::windows());
+    EXPECT_EQ(config.bindings, SlideEditorHost::bindingsFor(OxTargetPlatform::windows));
+    EXPECT_EQ(config.rulerUnit, RulerUnit::inches);
+    EXPECT_EQ(config.number, 7) << "the rest passes unchanged";
+    EXPECT_EQ(config.style, engine::EditorAreaStyle::fromPalette(ox::OxThemePalette::standardDark(), QStringLiteral("Noto Sans")));
+    ASSERT_TRUE(config.labels);
+    EXPECT_EQ(config.labels->placeholderPrompt(model::PlaceholderRole::title),
+              core::CoreEditorLabels(context.messages).placeholderPrompt(model::PlaceholderRole::title));
+    EXPECT_NE(config.labels->placeholderPrompt(model::PlaceholderRole::title),
+              engine::EditorLabels::neutral().placeholderPrompt(model::PlaceholderRole::title))
+        << "the German prompt, not the neutral one";
+
+    // Without messages or palette, the request's own labels and style stay.
+    core::SlideEditorHostContext bare;
+    bare.platform = OxTargetPlatform::macOS;
+    const engine::EditorAreaConfig kept = SlideEditorHost::completeConfig(request.config, bare);
+    EXPECT_FALSE(kept.labels);
+    EXPECT_EQ(kept.style, request.config.style);
+    EXPECT_EQ(kept.profile, InputProfile::macOS());
+    EXPECT_EQ(kept.rulerUnit, RulerUnit::centimeters);
 }
 
 TEST(EditorParts, TheLastLocaleCallbackSetsEveryRenderersChartNumbers)
