@@ -9,6 +9,7 @@
 #include "engine/editor/shape_tools/shape_edit_marks.h"
 #include "engine/input/gesture_intents.h"
 #include "engine/input/pointer_kind.h"
+#include "engine/viewport/ruler_ticks.h"
 #include "model/document/change.h"
 #include "model/geometry/box.h"
 #include "model/geometry/vec2.h"
@@ -70,8 +71,6 @@ struct EditorHistory {
 
     bool operator==(const EditorHistory&) const = default;
 };
-
-enum class RulerUnit : uint8_t { centimeters, inches };
 
 // Rulers, grid, snapping and guides of the editor view.
 struct EditorViewOptions {

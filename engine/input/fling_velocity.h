@@ -23,7 +23,10 @@ public:
     [[nodiscard]] int size() const { return static_cast<int>(m_samples.size()); }
 
     // View pixels per second at nowMicros; (0, 0) when the samples do not show one.
-    [[nodiscard]] model::Vec2 velocityAt(int64_t nowMicros) const;
+    [[nodiscard]] model::Vec2 velocityAt(int64_t nowMicros) const { return velocityAt(nowMicros, 60000, 100000); }
+    // The same with other windows: the newest sample at most newestAge before now,
+    // older ones used while within window of the newest.
+    [[nodiscard]] model::Vec2 velocityAt(int64_t nowMicros, int64_t newestAge, int64_t window) const;
 
 private:
     struct Sample {

@@ -51,6 +51,12 @@ class EditorPreviewPainter {
 public:
     EditorPreviewPainter(std::shared_ptr<const DrawList> list, model::Box box) : m_list(std::move(list)), m_box(box) {}
     void paint(Canvas& canvas, QSizeF size) const;
+    // Unless previous holds the very same list and an equal box.
+    [[nodiscard]] bool shouldRepaint(const EditorPreviewPainter& previous) const
+    {
+        return m_list != previous.m_list || m_box.x != previous.m_box.x || m_box.y != previous.m_box.y
+            || m_box.width != previous.m_box.width || m_box.height != previous.m_box.height;
+    }
 
 private:
     std::shared_ptr<const DrawList> m_list;

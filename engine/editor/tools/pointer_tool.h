@@ -10,6 +10,7 @@
 #include "engine/editor/editor_tool.h"
 #include "engine/input/gesture_intents.h"
 #include "engine/input/pointer_kind.h"
+#include "engine/input/pointer_samples.h"
 
 #include <QString>
 
@@ -19,12 +20,6 @@ namespace pellavo::engine {
 
 class EditorController;
 struct ToolPoint;
-
-// The answer to a drag start: the tool owns the drag, or the drag pans the camera.
-enum class DragOutcome : uint8_t { tool, navigate };
-
-// What a press means to the active tool.
-enum class PointerIntent : uint8_t { interact, navigate, stroke, ignore };
 
 // The tool drawing a gallery shape: "line" a plain line, the three connector presets
 // a connector of their kind with an arrow, any other name that shape.
@@ -83,7 +78,8 @@ public:
     void dragEnd(EditorController&, const GestureIntents&, double, double) override {}
     void dragCancel(EditorController&) override {}
     [[nodiscard]] bool isActive() const override { return false; }
-    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::grab; }
+    // Never owns a drag: its pans show grabbing through the controller.
+    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::basic; }
 };
 
 } // namespace pellavo::engine

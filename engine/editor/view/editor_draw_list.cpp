@@ -1,0 +1,129 @@
+#include "engine/editor/view/editor_draw_list.h"
+
+#include "engine/editor/editor_viewport.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/view/editor_labels.h"
+#include "model/document/slide.h"
+#include "model/geometry/path_data.h"
+#include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/style/color.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/text/body_layout.h"
+#include "render/text/slide_text_layouter.h"
+
+namespace pellavo::engine {
+
+namespace {
+
+
+model::Vec2 emuToPoints(model::Vec2 emu)
+{
+    return {emu.x / EditorViewport::kEmuPerPoint, emu.y / EditorViewport::kEmuPerPoint};
+}
+
+render::DrawOpRef outlineOp(const SceneObject& object)
+{
+    const model::ObjectFrame& f = object.frame();
+    const model::Affine& m = object.boxToSlide();
+    const model::Vec2 corners[] = {emuToPoints(m.apply({0, 0})), emuToPoints(m.apply({f.width, 0})),
+                                   emuToPoints(m.apply({f.width, f.height})), emuToPoints(m.apply({0, f.height}))};
+    render::DrawStroke stroke;
+    stroke.width = kPlaceholderOutlineWidth;
+    stroke.argb = kPlaceholderOutlineArgb;
+    stroke.dashes = std::vector<double>{3, 2};
+    return render::DrawPath::make(object.id(), model::PathData::polygon(corners), nullptr, stroke);
+}
+
+bool allRunsEmpty(const model::ResolvedBody& body)
+{
+    for (const auto& paragraph : body.paragraphs)
+        for (const auto& run : paragraph->runs)
+            if (!run->text.isEmpty())
+                return false;
+    return true;
+}
+
+// One paragraph of the prompt in the look of the placeholder's first paragraph end,
+// faded, without capitals or links.
+model::ResolvedBody promptBody(const model::ResolvedBody& body, const QString& prompt)
+{
+    const auto& first = body.paragraphs.front();
+    auto props = std::make_shared<model::ResolvedRunProps>(*first->endProps);
+    const model::FixedColor& colour = *props->color;
+    props->color = model::FixedColor::make(colour.rgb, colour.alpha * kPromptAlpha);
+    props->caps = model::TextCaps::none;
+    props->link.reset();
+    props->field.reset();
+    props->eastAsian.reset();
+    props->complexScript.reset();
+    props->language.reset();
+    props->baseline = 0;
+    props->letterSpacing = 0;
+
+    auto paragraph = std::make_shared<model::ResolvedParagraph>();
+    paragraph->source = first->source;
+    paragraph->props = first->props;
+    paragraph->runs.push_back(std::make_shared<model::ResolvedRun>(model::ResolvedRun{prompt, props}));
+    paragraph->endProps = props;
+
+    model::ResolvedBody result;
+    result.props = body.props;
+    result.paragraphs.push_back(std::move(paragraph));
+    return result;
+}
+
+} // namespace
+
+std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene, const EditorLabels& labels,
+                                                       render::SlideTextLayouter& layouter,
+                                                       const std::set<QString>& excluding)
+{
+    const model::EntityRef& container = scene.container();
+    if (!container || !scene.containerId())
+        return nullptr;
+    const bool onSlide = model::entityCast<model::Slide>(container) != nullptr;
+
+    std::vector<render::DrawOpRef> ops;
+    for (const QString& id : scene.childIds(std::nullopt)) {
+        const model::Ref<SceneObject> object = scene.objectFor(id);
+        if (!object)
+            continue;
+        const auto& placeholder = object->object()->base().placeholder;
+        const bool excluded = excluding.count(id) != 0;
+        if (!placeholder || object->hidden() || excluded)
+            continue;
+        if (!onSlide)
+            ops.push_back(outlineOp(*object));
+
+        const model::ResolvedObject& resolved = *object->resolved();
+        if (!resolved.body || resolved.body->paragraphs.empty())
+            continue;
+        bool empty = resolved.emptyPlaceholder;
+        if (!empty && !onSlide)
+            empty = model::entityCast<model::ShapeObject>(object->object()) && allRunsEmpty(*resolved.body);
+        if (!empty)
+            continue;
+        const QString prompt = labels.placeholderPrompt(placeholder->role);
+        if (prompt.isEmpty())
+            continue;
+
+        const model::Box textBox = resolved.outline().textBox;
+        const model::ResolvedBody body = promptBody(*resolved.body, prompt);
+        const render::BodyLayoutRef layout =
+            layouter.layoutBody(body, textBox.width / EditorViewport::kEmuPerPoint, textBox.height / EditorViewport::kEmuPerPoint);
+        if (!layout || layout->runs().empty())
+            continue;
+        const model::Affine& m = object->boxToSlide();
+        const model::Vec2 origin = emuToPoints(m.apply(textBox.topLeft()));
+        const model::Affine transform{m.a, m.b, m.c, m.d, origin.x, origin.y};
+        ops.push_back(render::DrawText::make(id, layout->runs(), transform));
+    }
+    return std::make_shared<const render::DrawList>(scene.slideBox().toPoints(), std::move(ops), 0u,
+                                                    *scene.containerId());
+}
+
+} // namespace pellavo::engine

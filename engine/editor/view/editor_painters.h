@@ -1,0 +1,119 @@
+// The three layers of the editor area, bottom to top: the background (area, slide
+// shadow, the recorded slide, the dot grid), the objects under a running gesture
+// drawn live from pictures recorded once, and the marks (placeholder outlines,
+// guides, selection frame and handles, snap marks, marquee, rulers). Each paints on
+// a QPainter in view pixels over the whole area and names what makes it repaint;
+// the area keeps each in its own cached layer.
+#pragma once
+
+#include "engine/editor/notifier.h"
+#include "engine/editor/view/editor_area_style.h"
+#include "model/geometry/affine.h"
+#include "model/objects/slide_object.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace pellavo::render {
+class CanvasPicture;
+class SlidePainter;
+class SlidePictures;
+} // namespace pellavo::render
+
+namespace pellavo::engine {
+
+class EditorBackdrop;
+class EditorController;
+
+// The dot grid's step in EMU: spacing doubled until dots lie 6 view pixels apart,
+// at most 1024 times.
+[[nodiscard]] double gridStep(double spacing, double zoom);
+// The grid's dots in view pixels over the slide's part of a view of size; empty
+// above 200000 dots.
+[[nodiscard]] std::vector<QPointF> gridDots(const EditorController& controller, QSizeF size);
+
+// Repaints on the camera, the backdrop and the view options.
+class EditorBackgroundPainter {
+public:
+    EditorBackgroundPainter(EditorController& controller, EditorBackdrop& backdrop, const EditorAreaStyle& style)
+        : m_controller(controller), m_backdrop(backdrop), m_style(style)
+    {
+    }
+    void paint(QPainter& painter, QSizeF size) const;
+    // Paints served by the raster alone (grid aside).
+    [[nodiscard]] int64_t rasterPaints() const { return m_rasterPaints; }
+
+private:
+    EditorController& m_controller;
+    EditorBackdrop& m_backdrop;
+    EditorAreaStyle m_style;
+    mutable int64_t m_rasterPaints = 0;
+};
+
+// The objects under a gesture, one picture each, moved by a transform while only
+// their placement changes. Repaints on the camera, the revision and the active ids.
+class EditorActivePainter {
+public:
+    EditorActivePainter(EditorController& controller, render::SlidePainter& renderer,
+                        render::SlidePictures& pictures)
+        : m_controller(controller), m_renderer(renderer), m_pictures(pictures)
+    {
+    }
+    ~EditorActivePainter() { release(); }
+    EditorActivePainter(const EditorActivePainter&) = delete;
+    EditorActivePainter& operator=(const EditorActivePainter&) = delete;
+
+    void paint(QPainter& painter, QSizeF size);
+    // Lets go of every recording.
+    void release() { m_recordings.clear(); }
+
+    [[nodiscard]] int64_t recorded() const { return m_recorded; } // "ativaRegravou"
+    [[nodiscard]] int64_t reused() const { return m_reused; }     // "ativaReusou"
+    [[nodiscard]] size_t recordingCount() const { return m_recordings.size(); }
+
+private:
+    struct Recording {
+        std::shared_ptr<const render::CanvasPicture> picture;
+        model::Ref<model::SlideObject> object;
+        model::Affine placement; // local box to slide EMU when recorded
+        bool clippedGroup = false;
+    };
+
+    EditorController& m_controller;
+    render::SlidePainter& m_renderer;
+    render::SlidePictures& m_pictures;
+    std::unordered_map<QString, Recording> m_recordings;
+    int64_t m_recorded = 0;
+    int64_t m_reused = 0;
+};
+
+// Marks in view pixels, the same size at every zoom. Repaints on the camera, the
+// overlay, the selection, the revision, the view options, the guides and the slide.
+class EditorOverlayPainter {
+public:
+    EditorOverlayPainter(EditorController& controller, const EditorAreaStyle& style)
+        : m_controller(controller), m_style(style)
+    {
+    }
+    void paint(QPainter& painter, QSizeF size) const;
+    // Ruler ticks drawn by the last paint (0 with rulers hidden).
+    [[nodiscard]] int lastRulerTicks() const { return m_lastRulerTicks; }
+
+private:
+    void paintRulers(QPainter& painter, QSizeF size) const;
+
+    EditorController& m_controller;
+    EditorAreaStyle m_style;
+    mutable int m_lastRulerTicks = 0;
+};
+
+} // namespace pellavo::engine

@@ -1,0 +1,493 @@
+#include "engine/editor/view/slide_editor_area.h"
+
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/view/editor_backdrop.h"
+#include "engine/editor/view/editor_draw_list.h"
+#include "engine/editor/view/editor_labels.h"
+#include "engine/editor/view/editor_painters.h"
+#include "engine/semantics/editor_semantics.h"
+#include "engine/viewport/camera_animator.h"
+#include "engine/viewport/slide_camera.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/objects/group_object.h"
+#include "render/backends/slide_pictures.h"
+#include "render/frames/frame_clock.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/interactive/ux_interactive.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace pellavo::engine {
+
+namespace {
+
+Qt::CursorShape cursorShape(EditorCursor cursor)
+{
+    switch (cursor) {
+    case EditorCursor::basic: return Qt::ArrowCursor;
+    case EditorCursor::move: return Qt::SizeAllCursor;
+    case EditorCursor::grab: return Qt::OpenHandCursor;
+    case EditorCursor::grabbing: return Qt::ClosedHandCursor;
+    case EditorCursor::precise: return Qt::CrossCursor;
+    case EditorCursor::text: return Qt::IBeamCursor;
+    case EditorCursor::resizeLeftRight: return Qt::SizeHorCursor;
+    case EditorCursor::resizeUpDown: return Qt::SizeVerCursor;
+    case EditorCursor::resizeUpLeftDownRight: return Qt::SizeFDiagCursor;
+    case EditorCursor::resizeUpRightDownLeft: return Qt::SizeBDiagCursor;
+    case EditorCursor::resizeColumn: return Qt::SplitHCursor;
+    case EditorCursor::resizeRow: return Qt::SplitVCursor;
+    case EditorCursor::copy: return Qt::DragCopyCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+SlideEditorArea::SlideEditorArea(EditorAreaRequest request, QWidget* parent, render::FrameClock* frames)
+    : QWidget(parent), m_request(std::move(request)), m_frames(frames ? *frames : render::FrameClock::shared())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    installEditorAccessibility();
+    bind();
+}
+
+SlideEditorArea::~SlideEditorArea()
+{
+    *m_alive = false;
+    unbind();
+    if (m_backdrop)
+        m_backdrop->dispose();
+    m_semanticsRevision.dispose();
+}
+
+void SlideEditorArea::listen(ChangeListeners& source, std::function<void()> listener)
+{
+    m_subscriptions.push_back({&source, source.addListener(std::move(listener))});
+}
+
+void SlideEditorArea::bind()
+{
+    if (!m_request.controller || !m_request.document || !m_request.pictures || !m_request.painter)
+        return;
+    EditorController& c = *m_request.controller;
+    m_backdrop = std::make_unique<EditorBackdrop>(*m_request.pictures);
+    applyConfig();
+    c.camera().setSettleOnMove(true);
+    c.animator().setReduceMotion(ux::reduceMotionOf(this));
+    m_ticker = std::make_unique<CameraTicker>(c.animator(), m_frames, c.camera().clock());
+
+    if (m_request.slide)
+        m_slideListener = m_request.slide->addListener([this] { controller().setSlide(m_request.slide->value()); });
+    m_documentListener = m_request.document->addListener([this](const model::DocumentEvent& e) { onDocument(e); });
+    if (m_request.images)
+        m_imagesListener = m_request.images->addListener([this] { onImages(); });
+    listen(c.activeIds(), [this] { rebuildBackdrop(); });
+    listen(c.slideId(), [this] { rebuildBackdrop(); });
+    listen(c.camera(), [this] { onCamera(); });
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.selection(), &c.revision(),
+                                                                           &c.activeIds(), &c.slideId()})
+        listen(*source, [this] { touchSemantics(); });
+    listen(c.cursor(), [this] { setCursor(cursorShape(controller().cursor().value())); });
+
+    // What makes each layer repaint.
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), m_backdrop.get(),
+                                                                           &c.viewOptions()})
+        listen(*source, [this] { markDirty(background); });
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), &c.revision(),
+                                                                           &c.activeIds()})
+        listen(*source, [this] { markDirty(active); });
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{
+             &c.camera(), &c.overlay(), &c.selection(), &c.revision(), &c.viewOptions(), &c.guides(),
+             &c.slideId(), &m_semanticsRevision})
+        listen(*source, [this] { markDirty(overlay); });
+
+    m_bound = true;
+    if (!m_lastSize.isEmpty())
+        c.setViewSize(m_lastSize.width(), m_lastSize.height());
+    setCursor(cursorShape(c.cursor().value()));
+    c.setSlide(m_request.slide ? m_request.slide->value() : std::nullopt);
+    rebuildBackdrop();
+    invalidateLayers();
+}
+
+void SlideEditorArea::unbind()
+{
+    if (!m_bound)
+        return;
+    m_bound = false;
+    for (const Subscription& s : m_subscriptions)
+        s.source->removeListener(s.id);
+    m_subscriptions.clear();
+    if (m_request.slide && m_slideListener)
+        m_request.slide->removeListener(m_slideListener);
+    if (m_request.images && m_imagesListener)
+        m_request.images->removeListener(m_imagesListener);
+    if (m_request.document && m_documentListener)
+        m_request.document->removeListener(m_documentListener);
+    m_slideListener = m_imagesListener = 0;
+    m_documentListener = 0;
+    m_ticker.reset();
+    dropActivePainter();
+    if (!m_request.controller->disposed())
+        m_request.controller->cancelInteraction();
+}
+
+void SlideEditorArea::applyConfig()
+{
+    EditorController& c = *m_request.controller;
+    const EditorAreaConfig& config = m_request.config;
+    c.applyProfile(config.profile.value_or(InputProfile::macOS()));
+    c.keyBindings = config.bindings;
+    c.clipboard = config.clipboard;
+    c.onContextMenu = config.contextMenu;
+    c.onActivate = config.activation;
+    c.onStepSlide = config.slideStep;
+    c.onProblem = config.rejected;
+    if (c.viewOptions().value().rulerUnit != config.rulerUnit) {
+        EditorViewOptions options = c.viewOptions().value();
+        options.rulerUnit = config.rulerUnit;
+        c.setViewOptions(options);
+    }
+    m_backgroundPainter = std::make_unique<EditorBackgroundPainter>(c, *m_backdrop, config.style);
+    m_overlayPainter = std::make_unique<EditorOverlayPainter>(c, config.style);
+    invalidateLayers();
+}
+
+void SlideEditorArea::setRequest(EditorAreaRequest request)
+{
+    if (request.document != m_request.document || request.controller != m_request.controller
+        || request.pictures != m_request.pictures) {
+        unbind();
+        if (m_backdrop)
+            m_backdrop->dispose();
+        m_request = std::move(request);
+        bind();
+        return;
+    }
+    if (request.slide != m_request.slide) {
+        if (m_request.slide && m_slideListener)
+            m_request.slide->removeListener(m_slideListener);
+        m_slideListener = 0;
+        m_request.slide = request.slide;
+        if (m_request.slide) {
+            m_slideListener =
+                m_request.slide->addListener([this] { controller().setSlide(m_request.slide->value()); });
+            controller().setSlide(m_request.slide->value());
+        }
+    }
+    const bool imagesChanged = request.images != m_request.images;
+    if (imagesChanged) {
+        if (m_request.images && m_imagesListener)
+            m_request.images->removeListener(m_imagesListener);
+        m_imagesListener = 0;
+        if (request.images)
+            m_imagesListener = request.images->addListener([this] { onImages(); });
+    }
+    const bool painterChanged = request.painter != m_request.painter || request.layouter != m_request.layouter;
+    m_request = std::move(request);
+    if (painterChanged || imagesChanged) {
+        dropActivePainter();
+        rebuildBackdrop();
+    }
+    applyConfig();
+}
+
+const EditorLabels& SlideEditorArea::labels() const
+{
+    return m_request.config.labels ? *m_request.config.labels : EditorLabels::neutral();
+}
+
+double SlideEditorArea::ratio() const
+{
+    const double r = devicePixelRatioF();
+    return r > 0 ? r : 1;
+}
+
+void SlideEditorArea::dropActivePainter()
+{
+    if (!m_activePainter)
+        return;
+    m_previousActiveRecorded += m_activePainter->recorded();
+    m_previousActiveReused += m_activePainter->reused();
+    m_activePainter->release();
+    m_activePainter.reset();
+}
+
+// --- Reactions ---------------------------------------------------------------------
+
+void SlideEditorArea::rebuildBackdrop()
+{
+    if (!m_bound)
+        return;
+    EditorController& c = controller();
+    const std::shared_ptr<const EditorScene> scene = c.scene();
+    const std::optional<QString>& id = c.slideId().value();
+    std::shared_ptr<const render::DrawList> slide;
+    std::shared_ptr<const render::DrawList> editor;
+    if (id && scene->container()) {
+        render::ExcludedIds excluding;
+        for (const QString& active : c.activeIds().value())
+            excluding.insert(active);
+        try {
+            slide = m_request.painter->renderSlide(scene->presentation(), *id, excluding);
+        } catch (const std::logic_error&) {
+            slide = nullptr;
+        }
+        if (slide && m_request.layouter)
+            editor = editorDrawList(*scene, labels(), *m_request.layouter, excluding);
+    }
+    m_backdrop->setLists(slide, slide ? editor : nullptr, std::max(1.0, c.viewport().zoom * ratio()));
+    scheduleRaster();
+}
+
+void SlideEditorArea::onDocument(const model::DocumentEvent& event)
+{
+    EditorController& c = controller();
+    const QSet<QString>& active = c.activeIds().value();
+    if (!active.isEmpty() && event.kind == model::DocumentEventKind::applied && event.change) {
+        const std::optional<QString>& shown = c.slideId().value();
+        const auto belongs = [&](const QString& id) {
+            if (shown && id == *shown)
+                return true;
+            if (active.contains(id))
+                return true;
+            model::Ref<model::SlideObject> object = event.after.object(id);
+            const model::Presentation* revision = &event.after;
+            if (!object) {
+                object = event.before.object(id);
+                revision = &event.before;
+            }
+            if (!object)
+                return false;
+            for (const QString& group : revision->groupChainIdsOf(id))
+                if (active.contains(group))
+                    return true;
+            if (object->type() == model::ObjectType::group) {
+                for (const QString& activeId : active)
+                    if (revision->groupChainIdsOf(activeId).contains(id))
+                        return true;
+            }
+            return false;
+        };
+        bool keep = true;
+        for (const model::EntityOp& op : event.change->ops())
+            if (!belongs(op.id)) {
+                keep = false;
+                break;
+            }
+        if (keep)
+            return;
+    }
+    rebuildBackdrop();
+}
+
+void SlideEditorArea::onImages()
+{
+    if (!*m_alive || !m_bound)
+        return;
+    dropActivePainter();
+    rebuildBackdrop();
+    invalidateLayers();
+}
+
+void SlideEditorArea::onCamera()
+{
+    const CameraPose pose = controller().camera().pose();
+    if (pose != m_lastPose) {
+        m_lastPose = pose;
+        m_backdrop->dropRaster();
+        return;
+    }
+    // The same pose again: the camera has settled.
+    scheduleRaster();
+    m_semanticsRevision.set(m_semanticsRevision.value() + 1);
+}
+
+void SlideEditorArea::touchSemantics()
+{
+    if (controller().activeIds().value().isEmpty())
+        m_semanticsRevision.set(m_semanticsRevision.value() + 1);
+}
+
+void SlideEditorArea::scheduleRaster()
+{
+    if (m_rasterScheduled || !m_bound)
+        return;
+    m_rasterScheduled = true;
+    const CameraPose pose = controller().camera().pose();
+    std::weak_ptr<bool> alive = m_alive;
+    m_frames.addPostFrameCallback([this, alive, pose] {
+        const auto held = alive.lock();
+        if (!held || !*held)
+            return;
+        m_rasterScheduled = false;
+        if (!m_bound || controller().camera().pose() != pose || controller().animator().running())
+            return;
+        if (m_backdrop->rasterise(controller().viewport(), m_lastSize, ratio(), m_request.config.style))
+            m_counts.rasterisations = m_backdrop->rasterisations();
+    });
+    m_frames.requestFrame();
+}
+
+// --- Semantics -----------------------------------------------------------------------
+
+const std::vector<EditorSemanticsNode>& SlideEditorArea::semanticsNodes()
+{
+    if (m_bound && m_nodesRevision != m_semanticsRevision.value()) {
+        m_nodesRevision = m_semanticsRevision.value();
+        m_nodes = EditorSemantics::nodes(controller(), labels(), layoutDirection());
+        ++m_counts.semanticsBuilds;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reorder);
+        }
+    }
+    return m_nodes;
+}
+
+QString SlideEditorArea::canvasLabel()
+{
+    return m_bound ? EditorSemantics::canvasLabel(controller(), labels()) : QString();
+}
+
+// --- Painting --------------------------------------------------------------------------
+
+EditorAreaCounters SlideEditorArea::counters() const
+{
+    EditorAreaCounters counts = m_counts;
+    counts.activeRecorded = m_previousActiveRecorded + (m_activePainter ? m_activePainter->recorded() : 0);
+    counts.activeReused = m_previousActiveReused + (m_activePainter ? m_activePainter->reused() : 0);
+    counts.slideRecorded = m_backdrop ? m_backdrop->recordings() : 0;
+    counts.rasterisations = m_backdrop ? m_backdrop->rasterisations() : 0;
+    return counts;
+}
+
+void SlideEditorArea::markDirty(LayerIndex layer)
+{
+    m_layers[layer].dirty = true;
+    update();
+}
+
+void SlideEditorArea::invalidateLayers()
+{
+    for (Layer& layer : m_layers)
+        layer.dirty = true;
+    update();
+}
+
+void SlideEditorArea::paintLayer(LayerIndex layer, QPainter& painter, QSizeF size)
+{
+    switch (layer) {
+    case background:
+        ++m_counts.backgroundPaints;
+        m_backgroundPainter->paint(painter, size);
+        break;
+    case active:
+        ++m_counts.activePaints;
+        if (!m_activePainter)
+            m_activePainter =
+                std::make_unique<EditorActivePainter>(controller(), *m_request.painter, *m_request.pictures);
+        m_activePainter->paint(painter, size);
+        break;
+    case overlay:
+        ++m_counts.overlayPaints;
+        m_overlayPainter->paint(painter, size);
+        break;
+    case layerCount:
+        break;
+    }
+}
+
+void SlideEditorArea::refreshLayers()
+{
+    if (!m_bound)
+        return;
+    const QSizeF size = this->size();
+    const double r = ratio();
+    const QSize pixels(int(std::ceil(size.width() * r)), int(std::ceil(size.height() * r)));
+    for (int i = 0; i < layerCount; ++i) {
+        Layer& layer = m_layers[i];
+        if (layer.image.size() != pixels || layer.image.devicePixelRatio() != r) {
+            layer.image = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(r);
+            layer.dirty = true;
+        }
+        // A layer without an image (none could be allocated) paints straight onto the
+        // widget at every paint.
+        if (!layer.dirty || layer.image.isNull())
+            continue;
+        layer.image.fill(Qt::transparent);
+        QPainter painter(&layer.image);
+        paintLayer(LayerIndex(i), painter, size);
+        layer.dirty = false;
+    }
+}
+
+QImage SlideEditorArea::grabLayers(double ratio)
+{
+    QImage image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    if (!m_bound || image.isNull())
+        return image;
+    QPainter painter(&image);
+    for (int i = 0; i < layerCount; ++i)
+        paintLayer(LayerIndex(i), painter, size());
+    return image;
+}
+
+void SlideEditorArea::paintEvent(QPaintEvent*)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(this);
+    if (!m_bound) {
+        painter.fillRect(rect(), QColor::fromRgba(m_request.config.style.areaBackground));
+        return;
+    }
+    refreshLayers();
+    for (int i = 0; i < layerCount; ++i) {
+        if (m_layers[i].image.isNull())
+            paintLayer(LayerIndex(i), painter, size());
+        else
+            painter.drawImage(QPointF(0, 0), m_layers[i].image);
+    }
+    painter.end();
+    ++m_counts.framesPainted;
+    m_frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+}
+
+void SlideEditorArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSizeF size = event->size();
+    if (size == m_lastSize || !m_bound)
+        return;
+    m_lastSize = size;
+    m_backdrop->dropRaster();
+    controller().setViewSize(size.width(), size.height());
+    scheduleRaster();
+    invalidateLayers();
+}
+
+bool SlideEditorArea::event(QEvent* event)
+{
+    return QWidget::event(event);
+}
+
+void SlideEditorArea::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace pellavo::engine
