@@ -16,7 +16,9 @@
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
-#include "desktop/app/slide_preview.h"
+#include "desktop/app/tab_editor.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
 #include "desktop/app/startup.h"
 
 #include <QApplication>
@@ -63,7 +65,7 @@ int child(int argc, char** argv, const QString& deck)
             opened->start();
             meter->start();
             documents->requestOpen({deck});
-            // The stall counts until the preview's last band is on screen and one
+            // The stall counts until the tab's editor has painted the slide and one
             // tick of the meter after that frame.
             auto report = [=] {
                 meter->stop();
@@ -79,8 +81,8 @@ int child(int argc, char** argv, const QString& deck)
                 const auto& tabs = bloc->state()->tabs;
                 if (tabs.empty() || tabs.front().opening)
                     return;
-                auto* preview = window->findChild<desktop::SlidePreview*>();
-                if (!tabs.front().openProblem && (!preview || preview->image().isNull()))
+                auto* editor = window->findChild<desktop::TabEditor*>();
+                if (!tabs.front().openProblem && (!editor || editor->area()->canvas().counters().framesPainted == 0))
                     return;
                 poll->stop();
                 desktop::nextFrame(window).then(window, [=] { QTimer::singleShot(5, window, report); });

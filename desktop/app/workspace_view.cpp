@@ -3,7 +3,7 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
-#include "desktop/app/slide_preview.h"
+#include "desktop/app/tab_editor.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
@@ -210,9 +210,9 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
         break;
     }
     case Shows::document:
-        // The slide editor host takes this place once the editor area exists;
-        // until then a ready tab shows its first slide.
-        m_content = new SlidePreview(m_bloc->sessionFor(m_id), this);
+        // The tab layout (slide panel, inspector, toolbars) wraps the editor once
+        // it exists; until then a ready tab shows its editor alone.
+        m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;
     }

@@ -7,7 +7,12 @@
 #include "core/documents/recents_store.h"
 #include "core/tests/session_support.h"
 #include "desktop/app/desktop_documents.h"
-#include "desktop/app/slide_preview.h"
+#include "desktop/app/tab_editor.h"
+#include "engine/editor/notifier.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "model/document/document_state.h"
+#include "model/document/slide.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
@@ -170,12 +175,14 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     EXPECT_EQ(v.view->tabStrip()->stripProps().tabs.size(), 2u);
     EXPECT_TRUE(v.view->tabStrip()->stripProps().tabs[0].unsaved);
 
-    // The slide is drawn.
-    auto* preview = qobject_cast<SlidePreview*>(document);
-    ASSERT_TRUE(preview);
+    // The tab's editor shows the first slide and has painted it.
+    auto* editor = qobject_cast<TabEditor*>(document);
+    ASSERT_TRUE(editor);
+    const auto slides = v.bloc->sessionFor(tabs[0].id)->state().presentation().slides();
+    EXPECT_EQ(editor->area()->canvas().request().slide->value(), slides.front()->id());
     spinUntil([&] {
-        preview->repaint();
-        return !preview->image().isNull();
+        editor->area()->canvas().repaint();
+        return editor->area()->canvas().counters().framesPainted > 0;
     });
 
     auto* close = v.named<ux::UxButton>("tab-error-close-" + tabs[1].id);
