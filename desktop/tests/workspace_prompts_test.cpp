@@ -102,3 +102,54 @@ TEST(DialogPrompts, ProblemMessagesFollowKindReasonAndPackageProblem)
 }
 
 } // namespace workspace_prompts_test
+
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace workspace_prompts_test {
+
+// The dialog a prompt shows in the window, once it is up.
+pellavo::ux::UxDialog* shownDialog(QWidget& window)
+{
+    pellavo::ux::UxDialog* dialog = nullptr;
+    pellavo::desktop::apptest::spinUntil([&] { return (dialog = window.findChild<pellavo::ux::UxDialog*>()) != nullptr; },
+                                         5000);
+    return dialog;
+}
+
+TEST(DialogPrompts, TheSaveQuestionShowsItsButtonsInOrderAndADismissalCancels)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    DialogPrompts prompts;
+
+    auto answer = prompts.saveChanges(&window, QStringLiteral("deck.odp"));
+    pellavo::ux::UxDialog* dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->props().title, QStringLiteral("Save the changes to “deck.odp”?"));
+    QStringList labels;
+    for (auto* button : dialog->actionButtons())
+        labels << button->buttonProps().label;
+    EXPECT_EQ(labels, (QStringList{"Don't save", "Cancel", "Save"}));
+    dialog->actionButtons()[0]->buttonProps().onPressed();
+    EXPECT_EQ(awaitFuture(answer), SaveChangesAnswer::dontSave);
+    apptest::spinUntil([&] { return window.findChild<pellavo::ux::UxDialog*>() == nullptr; }, 5000);
+
+    // Escape answers the question's default.
+    auto dismissed = prompts.saveChanges(&window, QStringLiteral("deck.odp"));
+    dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog, &escape);
+    EXPECT_EQ(awaitFuture(dismissed), SaveChangesAnswer::cancel);
+
+    // Without a window nothing is shown and nothing waits.
+    EXPECT_EQ(awaitFuture(prompts.saveChanges(nullptr, QStringLiteral("deck.odp"))), SaveChangesAnswer::cancel);
+}
+
+} // namespace workspace_prompts_test
