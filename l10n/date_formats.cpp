@@ -174,6 +174,22 @@ QString datePattern(const QString& localeName, const QString& skeleton)
     return bestPattern(localeName, skeleton);
 }
 
+bool hasDateSymbols(const QString& localeName)
+{
+    if (localeName.isEmpty())
+        return false;
+    if (registrationOf(localeName))
+        return true;
+    const QByteArray name = icuLocale(localeName).getName();
+    int32_t count = 0;
+    const icu::Locale* available = icu::DateFormat::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (name == available[i].getName())
+            return true;
+    }
+    return false;
+}
+
 QString formatDate(const QString& localeName, const QString& skeleton, const QDateTime& when)
 {
     const QString pattern = datePattern(localeName, skeleton);

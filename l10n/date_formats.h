@@ -56,6 +56,11 @@ void registerDateLocale(const QString& localeName, const DatePatterns* patterns,
 // lacks, ICU's best pattern for that locale), else ICU's best pattern.
 [[nodiscard]] QString datePattern(const QString& localeName, const QString& skeleton);
 
+// Whether the service has date symbols of its own for the locale name: a
+// registered locale, or one among ICU's available date-format locales (ICU would
+// answer any other name with its root data).
+[[nodiscard]] bool hasDateSymbols(const QString& localeName);
+
 // when formatted with the skeleton's pattern in the locale, in when's own time zone.
 [[nodiscard]] QString formatDate(const QString& localeName, const QString& skeleton, const QDateTime& when);
 

@@ -41,7 +41,8 @@ std::optional<DecimalSymbols> decimalSymbols(const QString& localeName)
     if (U_FAILURE(status))
         return std::nullopt;
     return DecimalSymbols{icuNumberText(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)),
-                          icuNumberText(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol))};
+                          icuNumberText(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol)),
+                          icuNumberText(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))};
 }
 
 std::optional<QString> formatPercent(const QString& localeName, int value)

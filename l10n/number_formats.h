@@ -18,6 +18,7 @@ namespace pellavo::l10n {
 struct DecimalSymbols {
     QString decimalSeparator;
     QString minusSign;
+    QString groupingSeparator; // "." in pt, U+00A0 or U+202F in fr
     bool operator==(const DecimalSymbols&) const = default;
 };
 [[nodiscard]] std::optional<DecimalSymbols> decimalSymbols(const QString& localeName);

@@ -5,6 +5,7 @@
 #include "core/tests/session_support.h"
 
 #include "core/documents/recovery_store.h"
+#include "core/documents/session_lock.h"
 #include "formats/package/package.h"
 #include "model/edits/slide_ops.h"
 #include "model/document/document_root.h"

@@ -14,6 +14,7 @@
 #include "model/text/text_body.h"
 #include "model/text/text_edits.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,9 +37,15 @@ inline void ensureApp()
     static int argc = 1;
     static char name[] = "pellavo_core_tests";
     static char* argv[] = {name, nullptr};
+    // A widget application, so that tests of views and text layout can share the
+    // process with the session tests whichever runs first.
     static QCoreApplication* app = [] {
         formats::installFormatCodecs();
-        return QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+        if (QCoreApplication::instance())
+            return static_cast<QCoreApplication*>(nullptr);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return static_cast<QCoreApplication*>(new QApplication(argc, argv));
     }();
     (void)app;
 }

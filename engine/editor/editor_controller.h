@@ -148,6 +148,9 @@ public:
     std::shared_ptr<GestureRouter> router;
     EditorToolFactory toolFactory;
     std::shared_ptr<EditorClipboardPort> clipboard;
+    // Per-editor companions made on first use (text editing, table editing), by
+    // name; they go with the controller and must not reach back into it then.
+    std::map<QString, std::shared_ptr<void>> companions;
     // The editor area's picture of copied objects for the clipboard (selectionPicture
     // over its painter); copies carry no picture without it.
     std::function<std::function<std::optional<QByteArray>()>(const QStringList& rootIds)> clipboardPicture;

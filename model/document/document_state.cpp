@@ -116,6 +116,20 @@ struct Touched {
 
 DocumentState::DocumentState(Presentation presentation) : m_current(presentation), m_baseline(std::move(presentation)) {}
 
+std::shared_ptr<void> DocumentState::companion(const QString& name) const
+{
+    const auto it = m_companions.find(name);
+    return it == m_companions.end() ? nullptr : it->second;
+}
+
+void DocumentState::setCompanion(const QString& name, std::shared_ptr<void> value)
+{
+    if (value)
+        m_companions[name] = std::move(value);
+    else
+        m_companions.erase(name);
+}
+
 int64_t DocumentState::slideVersion(const QString& slideId) const
 {
     return m_slideCounts.value(slideId, 0) + m_documentVersion;

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -137,6 +139,13 @@ public:
     ListenerId addListener(DocumentListener listener);
     void removeListener(ListenerId id);
 
+    // What higher layers keep per open document (a watch, a cache), one per name.
+    // They live exactly as long as the state and are destroyed before the rest of
+    // it, so no table keyed by the state's address is ever needed. Interface thread
+    // only.
+    [[nodiscard]] std::shared_ptr<void> companion(const QString& name) const;
+    void setCompanion(const QString& name, std::shared_ptr<void> value);
+
 private:
     void commit(DocumentEventKind kind, const Presentation& previous, const Presentation& next,
                 const Change& change, const std::optional<ViewAnchor>& anchor);
@@ -153,6 +162,8 @@ private:
     std::vector<std::pair<ListenerId, DocumentListener>> m_listeners;
     ListenerId m_nextListenerId = 1;
     PreApplyHook m_preApply;
+    // Last, so that companions go first and may still reach the state.
+    std::map<QString, std::shared_ptr<void>> m_companions;
 };
 
 } // namespace pellavo::model

@@ -111,7 +111,25 @@ model::Ref<DrawText> ChartTextLayouts::textOp(const model::ChartText& item) cons
     return DrawText::make(m_build.objectId(), layout->runs(), transform);
 }
 
-std::function<model::ChartNumberSymbols()> ChartBuilder::symbolsOf = [] { return model::ChartNumberSymbols{}; };
+void ChartSymbolsHook::set(Function function)
+{
+    auto next = function ? std::make_shared<const Function>(std::move(function)) : nullptr;
+    const std::lock_guard lock(m_mutex);
+    m_function.swap(next);
+    // The old function is released after the lock, in case its captures are heavy.
+}
+
+model::ChartNumberSymbols ChartSymbolsHook::operator()() const
+{
+    std::shared_ptr<const Function> function;
+    {
+        const std::lock_guard lock(m_mutex);
+        function = m_function;
+    }
+    return function ? (*function)() : model::ChartNumberSymbols{};
+}
+
+ChartSymbolsHook ChartBuilder::symbolsOf;
 
 model::ChartScene layoutChart(const model::ResolvedChart& chart, double width, double height,
                               const model::ChartTextMeasure* measure, const model::ChartNumberSymbols& symbols)
@@ -139,7 +157,7 @@ void ChartBuilder::build(ObjectBuild& build)
 
     const ChartTextLayouts measure(build, *chart);
     const model::ChartScene scene =
-        layoutChart(*chart, width, height, &measure, symbolsOf ? symbolsOf() : model::ChartNumberSymbols{});
+        layoutChart(*chart, width, height, &measure, symbolsOf());
     const QString& id = build.objectId();
     std::vector<DrawOpRef> items;
     items.reserve(scene.items.size());

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace pellavo::model {
@@ -66,13 +68,30 @@ private:
     mutable std::unordered_map<LayoutKey, std::shared_ptr<const BodyLayout>, LayoutKeyHash> m_layouts;
 };
 
+// A process-wide source of number symbols. The interface thread replaces it while
+// picture and export workers build charts, so the function is swapped whole under a
+// lock and called outside it: a caller runs either the old function or the new one,
+// never a half-assigned one. The function itself must be safe to call from any thread.
+class ChartSymbolsHook {
+public:
+    using Function = std::function<model::ChartNumberSymbols()>;
+
+    // None restores the plain symbols ("." and ",").
+    void set(Function function);
+    [[nodiscard]] model::ChartNumberSymbols operator()() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const Function> m_function;
+};
+
 class ChartBuilder {
 public:
     static void build(ObjectBuild& build);
 
     // The symbols number labels are written with; "." and "," until start-up sets the
-    // interface locale's. Process-wide, read at every chart build.
-    static std::function<model::ChartNumberSymbols()> symbolsOf;
+    // interface locale's. Process-wide, read at every chart build on any thread.
+    static ChartSymbolsHook symbolsOf;
 };
 
 // A resolved chart laid out at a size in points; without a measure, the approximate

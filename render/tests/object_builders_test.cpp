@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace object_builders_test {
 
@@ -723,8 +725,40 @@ TEST(ChartBuilder, TextsAreAlignedOnTheirAnchorAndTurnAboutIt)
 
 TEST(ChartBuilder, NumberSymbolsHookStartsPlain)
 {
-    ASSERT_TRUE(render::ChartBuilder::symbolsOf);
     EXPECT_EQ(render::ChartBuilder::symbolsOf(), (ChartNumberSymbols{".", ","}));
+}
+
+// Workers read the hook while the interface thread replaces it: every reader sees
+// one whole function's answer, and clearing it brings the plain symbols back.
+TEST(ChartBuilder, NumberSymbolsHookIsReplacedWhileWorkersReadIt)
+{
+    render::ChartSymbolsHook hook;
+    const ChartNumberSymbols comma{",", "."};
+    const ChartNumberSymbols space{",", QStringLiteral("\u00a0")};
+    std::atomic<bool> stop = false;
+    std::atomic<int> torn = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const ChartNumberSymbols seen = hook();
+                if (!(seen == ChartNumberSymbols{} || seen == comma || seen == space))
+                    ++torn;
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        // Captures of some size, so that a torn copy would show.
+        hook.set([symbols = i % 2 ? comma : space, pad = QString(64, QChar('x'))] { return symbols; });
+        if (i % 100 == 0)
+            hook.set({});
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(torn, 0);
+    hook.set({});
+    EXPECT_EQ(hook(), ChartNumberSymbols{});
 }
 
 TEST(ObjectBuilders, EveryKindHasABuilderOrTheBox)

@@ -127,6 +127,15 @@ UxActivator UxActivator::character(const QString& character)
     return a;
 }
 
+UxActivator UxActivator::plainCharacter(const QString& character)
+{
+    UxActivator a;
+    a.m_character = character;
+    a.m_mac = comboForCharacter(character, false, false);
+    a.m_other = a.m_mac;
+    return a;
+}
+
 UxKeyCombo UxActivator::comboForCharacter(const QString& character, bool control, bool meta)
 {
     UxKeyCombo combo;

@@ -55,6 +55,8 @@ public:
 
     // The character typed with Command on Apple platforms, Control elsewhere.
     [[nodiscard]] static UxActivator character(const QString& character);
+    // The character typed alone, without the primary modifier ("?" in the show).
+    [[nodiscard]] static UxActivator plainCharacter(const QString& character);
     // The combination that types `character` on a US keyboard, with the given flags.
     [[nodiscard]] static UxKeyCombo comboForCharacter(const QString& character, bool control, bool meta);
 

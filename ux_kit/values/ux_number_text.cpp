@@ -42,7 +42,7 @@ std::optional<l10n::DecimalSymbols> cachedSymbols(const QString& localeName)
     return it->second;
 }
 
-const l10n::DecimalSymbols kEnglish{QStringLiteral("."), QStringLiteral("-")};
+const l10n::DecimalSymbols kEnglish{QStringLiteral("."), QStringLiteral("-"), QStringLiteral(",")};
 
 } // namespace
 

@@ -1,0 +1,89 @@
+// type_text [--chars N] [--ime] DECK...
+//
+// Types into a real deck the way a person does: opens each deck through the
+// document worker, opens a text session on its first shape with text (the caret at
+// its end) and types N UTF-16 units (default 2000) of a fixed mixed text (accents,
+// CJK, emoji, spaces) through the simulated input method; with --ime every sixth
+// character arrives through a composition.
+//
+// One tab-separated line per deck: the path, "ok" or "error: " and the reason, the
+// units typed, the body length before and after (UTF-16 units), the undo steps
+// added, and the median and 95th-percentile microseconds of one keystroke (edit,
+// layout, fit and overlay paint).
+#include "core/network_guard/network_guard.h"
+#include "engine/text_edit/typing_run.h"
+#include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
+#include "model/document/document_state.h"
+#include "render/fonts/font_registry.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace pellavo;
+
+namespace {
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    core::NetworkGuard::install();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int units = 2000;
+    bool ime = false;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        if (std::strcmp(argv[i], "--ime") == 0) {
+            ime = true;
+        } else if (std::strcmp(argv[i], "--chars") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            units = std::atoi(argv[++i]);
+        } else {
+            i = argc;
+            break;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] DECK...\n");
+        return 2;
+    }
+    formats::installFormatCodecs();
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    render::SlideTextLayouter layouter(registry);
+    int failures = 0;
+    for (; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        engine::TypingRunResult result;
+        try {
+            auto actor = formats::DocumentActor::spawn();
+            const formats::OpenResult opened = actor->open(path).result.get();
+            model::DocumentState document(opened.presentation);
+            result = engine::runTyping(document, layouter, units, ime);
+        } catch (const std::exception& error) {
+            result.error = QString::fromUtf8(error.what());
+        }
+        const QString status = result.error.isEmpty() ? QStringLiteral("ok") : QStringLiteral("error: ") + result.error;
+        failures += result.error.isEmpty() ? 0 : 1;
+        std::printf("%s\t%s\t%d\t%d\t%d\t%d\t%.0f\t%.0f\n", qPrintable(path), qPrintable(status), result.typed,
+                    result.lengthBefore, result.lengthAfter, result.undoSteps,
+                    percentile(result.keystrokeMicros, 0.5), percentile(result.keystrokeMicros, 0.95));
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,41 @@
+#include "core/app/editor_parts.h"
+
+#include "core/app/core_field_values.h"
+#include "core/charts/core_charts.h"
+#include "render/build/chart_builder.h"
+#include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+namespace pellavo::core {
+
+namespace {
+
+// The renderer keeps a reference to its layouter; both live in one allocation.
+struct OwnedRenderer {
+    render::SlideTextLayouter layouter;
+    render::SlideRenderer renderer;
+
+    explicit OwnedRenderer(render::FieldValues values)
+        : layouter(render::FontRegistry::shared()), renderer(std::move(values), layouter)
+    {
+    }
+};
+
+} // namespace
+
+std::shared_ptr<render::SlideRenderer> EditorParts::renderer(LocaleName localeName)
+{
+    render::FieldValues values;
+    if (localeName) {
+        render::ChartBuilder::symbolsOf.set(
+            [localeName] { return CoreChartNumbers::symbolsFor(localeName()); });
+        values = CoreFieldValues(localeName);
+    } else {
+        values = &model::FieldContext::plain;
+    }
+    auto owned = std::make_shared<OwnedRenderer>(std::move(values));
+    return {owned, &owned->renderer};
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,162 @@
+#include "core/app/slide_editor_host.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/model_labels.h"
+#include "core/shortcuts/shortcut_table.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/kit_localizations.h"
+
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace pellavo::core {
+
+using ox::OxTargetPlatform;
+
+namespace {
+
+struct Pair {
+    ShortcutAction action;
+    engine::EditorIntent intent;
+};
+
+// Each editor intent is the shortcut action of its name.
+constexpr Pair kPairs[] = {
+    {ShortcutAction::nudgeLeft, engine::EditorIntent::nudgeLeft},
+    {ShortcutAction::nudgeRight, engine::EditorIntent::nudgeRight},
+    {ShortcutAction::nudgeUp, engine::EditorIntent::nudgeUp},
+    {ShortcutAction::nudgeDown, engine::EditorIntent::nudgeDown},
+    {ShortcutAction::nudgeLeftLarge, engine::EditorIntent::nudgeLeftLarge},
+    {ShortcutAction::nudgeRightLarge, engine::EditorIntent::nudgeRightLarge},
+    {ShortcutAction::nudgeUpLarge, engine::EditorIntent::nudgeUpLarge},
+    {ShortcutAction::nudgeDownLarge, engine::EditorIntent::nudgeDownLarge},
+    {ShortcutAction::rotateLeft, engine::EditorIntent::rotateLeft},
+    {ShortcutAction::rotateRight, engine::EditorIntent::rotateRight},
+    {ShortcutAction::bringForward, engine::EditorIntent::bringForward},
+    {ShortcutAction::sendBackward, engine::EditorIntent::sendBackward},
+    {ShortcutAction::bringToFront, engine::EditorIntent::bringToFront},
+    {ShortcutAction::sendToBack, engine::EditorIntent::sendToBack},
+    {ShortcutAction::nextObject, engine::EditorIntent::nextObject},
+    {ShortcutAction::previousObject, engine::EditorIntent::previousObject},
+    {ShortcutAction::enterText, engine::EditorIntent::enterText},
+    {ShortcutAction::exitText, engine::EditorIntent::exitText},
+    {ShortcutAction::delete_, engine::EditorIntent::deleteObjects},
+    {ShortcutAction::previousSlide, engine::EditorIntent::previousSlide},
+    {ShortcutAction::nextSlide, engine::EditorIntent::nextSlide},
+};
+static_assert(std::size(kPairs) == size_t(engine::kEditorIntentCount));
+
+engine::EditorKeyboard::Bindings buildBindings(OxTargetPlatform platform)
+{
+    const bool apple = ox::isApplePlatform(platform);
+    engine::EditorKeyboard::Bindings bindings;
+    for (const Pair& pair : kPairs) {
+        for (const ShortcutCombo& combo : ShortcutTable::forAction(pair.action).keysFor(platform)) {
+            const engine::EditorKeyCombo key{combo.key, apple ? combo.meta : combo.control, combo.shift, combo.alt};
+            bindings.emplace(key, pair.intent);
+        }
+    }
+    return bindings;
+}
+
+} // namespace
+
+CoreEditorLabels::CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalizations> messages)
+    : m_messages(std::move(messages))
+{
+}
+
+QString CoreEditorLabels::placeholderPrompt(model::PlaceholderRole role) const
+{
+    return m_messages ? core::placeholderPrompt(*m_messages, role) : EditorLabels::placeholderPrompt(role);
+}
+
+SlideEditorHostContext SlideEditorHostContext::of(const QWidget* context)
+{
+    SlideEditorHostContext out;
+    out.platform = ox::targetPlatformOf(context);
+    if (const l10n::LocalizationsScope* scope = ox::localizationsScopeOf(context)) {
+        out.messages = PellavoCoreLocalizations::of(scope);
+        out.locale = scope->locale();
+    }
+    out.palette = ox::OxThemePalette::of(context);
+    return out;
+}
+
+engine::InputProfile SlideEditorHost::defaultProfile(OxTargetPlatform platform)
+{
+    switch (platform) {
+    case OxTargetPlatform::macOS:
+    case OxTargetPlatform::iOS:
+        return engine::InputProfile::macOS();
+    case OxTargetPlatform::windows:
+        return engine::InputProfile::windows();
+    case OxTargetPlatform::linuxDesktop:
+        return engine::InputProfile::linuxDesktop();
+    default:
+        return engine::InputProfile::standard();
+    }
+}
+
+engine::InputProfile SlideEditorHost::profileFor(const std::optional<engine::InputProfile>& requested,
+                                                 OxTargetPlatform platform)
+{
+    return requested ? *requested : defaultProfile(platform);
+}
+
+const engine::EditorKeyboard::Bindings& SlideEditorHost::bindingsFor(OxTargetPlatform platform)
+{
+    static std::map<OxTargetPlatform, std::unique_ptr<const engine::EditorKeyboard::Bindings>> cache;
+    auto& slot = cache[platform];
+    if (!slot)
+        slot = std::make_unique<const engine::EditorKeyboard::Bindings>(buildBindings(platform));
+    return *slot;
+}
+
+const engine::EditorKeyboard::Bindings& SlideEditorHost::bindingsFor(const engine::EditorKeyboard::Bindings& requested,
+                                                                     OxTargetPlatform platform)
+{
+    return requested.empty() ? bindingsFor(platform) : requested;
+}
+
+engine::RulerUnit SlideEditorHost::rulerUnitFor(const std::optional<l10n::Locale>& locale)
+{
+    if (!locale)
+        return engine::RulerUnit::centimeters;
+    const l10n::Locale current = locale->normalized();
+    const bool english = current.language == u"en";
+    const bool us = current.country.isEmpty() || current.country == u"US";
+    return english && us ? engine::RulerUnit::inches : engine::RulerUnit::centimeters;
+}
+
+engine::EditorAreaConfig SlideEditorHost::completeConfig(const engine::EditorAreaConfig& config,
+                                                        const SlideEditorHostContext& context)
+{
+    engine::EditorAreaConfig out = config;
+    if (context.palette)
+        out.style = engine::EditorAreaStyle::fromPalette(*context.palette, config.style.fontFamily);
+    if (context.messages)
+        out.labels = std::make_shared<CoreEditorLabels>(context.messages);
+    out.profile = profileFor(config.profile, context.platform);
+    out.bindings = bindingsFor(config.bindings, context.platform);
+    out.rulerUnit = rulerUnitFor(context.locale);
+    return out;
+}
+
+engine::SlideTextEditArea* SlideEditorHost::build(const engine::EditorAreaRequest& request, QWidget* parent)
+{
+    return build(request, SlideEditorHostContext::of(parent), parent);
+}
+
+engine::SlideTextEditArea* SlideEditorHost::build(const engine::EditorAreaRequest& request,
+                                                  const SlideEditorHostContext& context, QWidget* parent)
+{
+    engine::EditorAreaRequest completed = request;
+    completed.config = completeConfig(request.config, context);
+    return new engine::SlideTextEditArea(std::move(completed), parent);
+}
+
+} // namespace pellavo::core

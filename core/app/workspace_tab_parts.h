@@ -1,0 +1,136 @@
+// The parts of one open document tab: its editor, renderer and pictures, the focus
+// targets and state keys of its panels, and its master view.
+//
+// The workspace view builds one per tab the first time the tab's body is shown and
+// disposes it when the tab leaves; menus and commands reach the active tab's parts.
+// Interface thread only.
+#pragma once
+
+#include "engine/editor/notifier.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace pellavo::engine {
+class EditorController;
+struct EditorAreaRequest;
+} // namespace pellavo::engine
+
+namespace pellavo::model {
+class DocumentState;
+struct DocumentEvent;
+} // namespace pellavo::model
+
+namespace pellavo::render {
+class SlideRenderer;
+} // namespace pellavo::render
+
+namespace pellavo::core {
+
+class DocumentImages;
+
+// Where keyboard focus goes for one view of a tab. The view binds its widget when it
+// is built; asking for focus before that does nothing.
+class TabFocusNode {
+public:
+    explicit TabFocusNode(QString debugLabel) : m_debugLabel(std::move(debugLabel)) {}
+    [[nodiscard]] const QString& debugLabel() const { return m_debugLabel; }
+    void attach(QWidget* widget);
+    [[nodiscard]] QWidget* widget() const;
+    [[nodiscard]] bool hasFocus() const;
+    void requestFocus() const;
+
+private:
+    QString m_debugLabel;
+    QPointer<QWidget> m_widget;
+};
+
+// Names the kept state of one view of a tab (its scroll position and the like), so
+// that the view finds it again when it is rebuilt.
+struct TabViewKey {
+    QString label;
+    bool operator==(const TabViewKey&) const = default;
+};
+
+// The master view of a tab. It shows the slide panel's current slide until the
+// user picks a master or layout, and follows the document.
+class MasterViewController {
+public:
+    MasterViewController(model::DocumentState& state, engine::Notifier<std::optional<QString>>& currentSlide);
+    ~MasterViewController();
+    MasterViewController(const MasterViewController&) = delete;
+    MasterViewController& operator=(const MasterViewController&) = delete;
+
+    // The id shown: the panel's current slide until something else is chosen.
+    [[nodiscard]] engine::Notifier<std::optional<QString>>& shown() { return m_shown; }
+    [[nodiscard]] bool active() const { return m_active; }
+    void dispose();
+
+private:
+    void sync();
+    void onDocument(const model::DocumentEvent& event);
+
+    model::DocumentState& m_state;
+    engine::Notifier<std::optional<QString>>& m_currentSlide;
+    engine::Notifier<std::optional<QString>> m_shown;
+    engine::NotifierListenerId m_currentListener = 0;
+    uint64_t m_documentListener = 0;
+    bool m_active = false;
+    bool m_disposed = false;
+};
+
+class WorkspaceTabParts {
+public:
+    WorkspaceTabParts(std::shared_ptr<TabFocusNode> editorFocus, TabViewKey canvasKey,
+                      std::shared_ptr<engine::EditorController> editor, std::shared_ptr<DocumentImages> images,
+                      std::shared_ptr<render::SlideRenderer> renderer,
+                      std::shared_ptr<const engine::EditorAreaRequest> editorArea);
+    ~WorkspaceTabParts();
+    WorkspaceTabParts(const WorkspaceTabParts&) = delete;
+    WorkspaceTabParts& operator=(const WorkspaceTabParts&) = delete;
+
+    [[nodiscard]] const std::shared_ptr<const engine::EditorAreaRequest>& editorArea() const { return m_editorArea; }
+    [[nodiscard]] engine::EditorController& editor() const { return *m_editor; }
+    [[nodiscard]] render::SlideRenderer& renderer() const { return *m_renderer; }
+    [[nodiscard]] DocumentImages& images() const { return *m_images; }
+
+    const std::shared_ptr<TabFocusNode> editorFocus;
+    const std::shared_ptr<TabFocusNode> slidePanelFocus = std::make_shared<TabFocusNode>(QStringLiteral("slide-panel"));
+    const std::shared_ptr<TabFocusNode> sorterFocus = std::make_shared<TabFocusNode>(QStringLiteral("slide-sorter"));
+    const std::shared_ptr<TabFocusNode> notesFocus = std::make_shared<TabFocusNode>(QStringLiteral("slide-notes"));
+    const std::shared_ptr<TabFocusNode> masterPanelFocus =
+        std::make_shared<TabFocusNode>(QStringLiteral("master-panel"));
+    // True while the notes area is being edited; the notes area sets it.
+    engine::Notifier<bool> notesEditing{false};
+    const TabViewKey canvasKey;
+    const TabViewKey slidePanelKey{QStringLiteral("slide-panel")};
+    const TabViewKey sorterKey{QStringLiteral("slide-sorter")};
+    // True while the tab shows the slide sorter instead of the editor.
+    bool sorterVisible = false;
+
+    // The object commands; none while the window has no object services.
+    std::shared_ptr<void> objectActions;
+
+    // Set once; a second call throws std::logic_error. The parts dispose it.
+    void setMaster(std::unique_ptr<MasterViewController> master);
+    [[nodiscard]] MasterViewController* master() const { return m_master.get(); }
+    [[nodiscard]] bool ownsMaster() const { return m_ownsMaster; }
+
+    void dispose();
+
+private:
+    std::shared_ptr<engine::EditorController> m_editor;
+    std::shared_ptr<DocumentImages> m_images;
+    std::shared_ptr<render::SlideRenderer> m_renderer;
+    std::shared_ptr<const engine::EditorAreaRequest> m_editorArea;
+    std::unique_ptr<MasterViewController> m_master;
+    bool m_ownsMaster = false;
+    bool m_disposed = false;
+};
+
+} // namespace pellavo::core

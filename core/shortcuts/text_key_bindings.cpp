@@ -1,0 +1,129 @@
+#include "core/shortcuts/text_key_bindings.h"
+
+#include "model/base/hash.h"
+
+#include <qnamespace.h>
+
+#include <map>
+#include <memory>
+
+namespace pellavo::core {
+
+namespace {
+
+using C = TextKeyCommand;
+
+constexpr ShortcutAction kActions[kTextEditKeyCount] = {
+    ShortcutAction::bold,      ShortcutAction::italic,      ShortcutAction::underline,
+    ShortcutAction::growFont,  ShortcutAction::shrinkFont,  ShortcutAction::alignLeft,
+    ShortcutAction::alignCenter, ShortcutAction::alignRight, ShortcutAction::justify,
+    ShortcutAction::link,      ShortcutAction::pasteWithoutFormatting, ShortcutAction::undo,
+    ShortcutAction::redo,      ShortcutAction::cut,         ShortcutAction::copy,
+    ShortcutAction::paste,     ShortcutAction::selectAll,
+};
+
+TextKeyIntent intentOf(TextEditKey key)
+{
+    using K = TextEditKey;
+    using model::ParagraphAlign;
+    switch (key) {
+    case K::bold:
+        return {C::toggleBold};
+    case K::italic:
+        return {C::toggleItalic};
+    case K::underline:
+        return {C::toggleUnderline};
+    case K::growFont:
+        return {C::stepFontSize, 1};
+    case K::shrinkFont:
+        return {C::stepFontSize, -1};
+    case K::alignLeft:
+        return {C::alignParagraphs, 0, ParagraphAlign::left};
+    case K::alignCenter:
+        return {C::alignParagraphs, 0, ParagraphAlign::center};
+    case K::alignRight:
+        return {C::alignParagraphs, 0, ParagraphAlign::right};
+    case K::justify:
+        return {C::alignParagraphs, 0, ParagraphAlign::justify};
+    case K::link:
+        return {C::link};
+    case K::pasteWithoutFormatting:
+        return {C::pastePlain};
+    case K::undo:
+        return {C::undo};
+    case K::redo:
+        return {C::redo};
+    case K::cut:
+        return {C::cut};
+    case K::copy:
+        return {C::copy};
+    case K::paste:
+        return {C::paste};
+    case K::selectAll:
+        return {C::selectAll};
+    }
+    return {C::toggleBold};
+}
+
+TextKeyMap build(ox::OxTargetPlatform platform)
+{
+    const bool apple = ox::isApplePlatform(platform);
+    TextKeyMap map;
+    const auto put = [&map](const TextKeyTrigger& trigger, TextKeyIntent intent) { map[trigger] = intent; };
+    put(TextKeyTrigger::of({Qt::Key_Return, false, true}), {C::lineBreak});
+    put(TextKeyTrigger::of({Qt::Key_Enter, false, true}), {C::lineBreak});
+    if (!apple) {
+        // Apple platforms send these through the system's text input commands.
+        const auto fixed = [&](ShortcutAction action, TextKeyIntent intent) {
+            for (const ShortcutCombo& combo : ShortcutTable::forAction(action).keysFor(platform))
+                put(TextKeyTrigger::of(combo), intent);
+        };
+        fixed(ShortcutAction::listDemote, {C::changeLevel, 1});
+        fixed(ShortcutAction::listPromote, {C::changeLevel, -1});
+        fixed(ShortcutAction::exitText, {C::exitText});
+    }
+    for (int i = 0; i < kTextEditKeyCount; ++i) {
+        const auto key = TextEditKey(i);
+        const ShortcutBinding& binding = ShortcutTable::forAction(shortcutActionOf(key));
+        const std::vector<ShortcutCombo>& keys = binding.keysFor(platform);
+        if (binding.character && !keys.empty()) {
+            put(TextKeyTrigger::typed(*binding.character, apple), intentOf(key));
+            continue;
+        }
+        for (const ShortcutCombo& combo : keys)
+            put(TextKeyTrigger::of(combo), intentOf(key));
+    }
+    return map;
+}
+
+} // namespace
+
+ShortcutAction shortcutActionOf(TextEditKey key)
+{
+    return kActions[size_t(key)];
+}
+
+TextKeyTrigger TextKeyTrigger::typed(const QString& character, bool apple)
+{
+    TextKeyTrigger trigger;
+    trigger.character = character;
+    trigger.combo.control = !apple;
+    trigger.combo.meta = apple;
+    return trigger;
+}
+
+size_t TextKeyTrigger::hash() const
+{
+    return model::hashAll(combo.hash(), character);
+}
+
+const TextKeyMap& TextKeyBindings::forPlatform(ox::OxTargetPlatform platform)
+{
+    static std::map<ox::OxTargetPlatform, std::unique_ptr<const TextKeyMap>> cache;
+    auto& slot = cache[platform];
+    if (!slot)
+        slot = std::make_unique<const TextKeyMap>(build(platform));
+    return *slot;
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,155 @@
+#include "desktop/app/desktop_app.h"
+
+#include "desktop/app/desktop_seeds.h"
+#include "desktop/l10n/window_localizations.h"
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/system_appearance.h"
+#include "ox_kit/scope/component_ox_scope.h"
+#include "ox_kit/theme/ox_theme.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/frames/frame_clock.h"
+#include "render/pictures/picture_decoder.h"
+#include "ux_kit/theme/ux_theme_factory.h"
+#include "ux_kit/theme/ux_theme_host.h"
+#include "ux_kit/window/ux_close_guard.h"
+#include "ux_kit/window/ux_window_layout.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+model::Future<bool> flushLayoutCheck(ux::UxWindowLayoutController* layout, QObject* context)
+{
+    model::Promise<bool> out;
+    if (!layout) {
+        out.complete(true);
+        return out.future();
+    }
+    model::Future<void> written;
+    try {
+        written = layout->flushBounds();
+    } catch (...) {
+        written = model::Future<void>::failed(std::current_exception());
+    }
+    written.whenDone(context, [out](const model::Future<void>& done) mutable {
+        if (auto error = done.error()) {
+            qWarning().noquote() << QStringLiteral("janela: falha ao gravar antes de fechar (")
+                    + render::PictureDecoder::errorTypeName(error) + QLatin1Char(')');
+        }
+        out.complete(true);
+    });
+    return out.future();
+}
+
+model::Future<void> nextFrame(QWidget* window)
+{
+    model::Promise<void> done;
+    render::FrameClock::shared().addPostFrameCallback([done]() mutable { done.complete(); });
+    if (window)
+        window->update();
+    render::FrameClock::shared().requestFrame();
+    return done.future();
+}
+
+DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWindowLayoutController* layout,
+                       ux::UxCloseGuard* guard, QWidget* home)
+    : QWidget(root)
+    , m_root(root)
+    , m_appearance(appearance)
+    , m_layout(layout)
+    , m_guard(guard)
+    , m_host(new ux::UxThemeHost(root))
+    , m_switch(new QTimer(this))
+{
+    setObjectName(QStringLiteral("desktop-app-capture"));
+    auto* layoutBox = new QVBoxLayout(this);
+    layoutBox->setContentsMargins(0, 0, 0, 0);
+    layoutBox->addWidget(home);
+    if (!root->layout()) {
+        auto* rootLayout = new QVBoxLayout(root);
+        rootLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    root->layout()->addWidget(this);
+
+    if (m_guard) {
+        if (!m_guard->isAttached())
+            m_guard->attach();
+        m_check = m_guard->addCheck([this] { return flushLayoutCheck(m_layout, this); });
+    }
+    m_switch->setSingleShot(true);
+    connect(m_switch, &QTimer::timeout, this, &DesktopApp::changed);
+    connect(m_appearance, &AppearanceSettings::changed, this, &DesktopApp::changed);
+    connect(&ox::SystemAppearance::instance(), &ox::SystemAppearance::changed, this, [this] { build(); });
+    scheduleSwitch();
+    build();
+}
+
+DesktopApp::~DesktopApp()
+{
+    if (m_guard)
+        m_guard->removeCheck(m_check);
+}
+
+bool DesktopApp::switchScheduled() const
+{
+    return m_switch->isActive();
+}
+
+bool DesktopApp::showsDark() const
+{
+    return m_host->chosenBrightness() == ox::OxBrightness::dark;
+}
+
+void DesktopApp::changed()
+{
+    scheduleSwitch();
+    build();
+}
+
+void DesktopApp::scheduleSwitch()
+{
+    m_switch->stop();
+    if (m_appearance->value().themeMode != ox::OxThemeMode::scheduled)
+        return;
+    m_switch->start(int(std::min<qint64>(msUntilThemeSwitch(QDateTime::currentDateTime()), 24LL * 3600 * 1000)));
+}
+
+void DesktopApp::build()
+{
+    const DesktopSeeds& seeds = m_appearance->value();
+    const QString tag = localeTagOf(seeds.language);
+    const auto locale = l10n::Locale::fromTag(tag);
+    if (locale) {
+        ox::setLocalizationsScope(m_root, installWindowLocalizations(*locale));
+        m_root->setLocale(QLocale(tag));
+    }
+
+    ox::ComponentOxScope scope;
+    scope.scale = 1.13;
+    scope.handedness = ox::OxHandedness::rightHanded;
+    scope.extraTopSpacingTitlePosition = ox::OxExtraTopSpacingTitlePosition::bottomLeft;
+    scope.iconRendering = ox::OxIconRendering::vector;
+    scope.fontFamily = seeds.fontFamily;
+    ox::setContextValue(m_root, scope);
+    ox::setContextValue(m_root, ox::OxMediaSettings{ox::SystemAppearance::instance().reduceMotion()});
+
+    const auto& light = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::light, seeds.lightThemeVariant);
+    const auto& dark = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, seeds.darkThemeVariant);
+    ox::OxThemePalette::setActive(light, dark);
+    const QLocale qlocale(tag);
+    auto theme = [&](ox::OxBrightness b, const ox::OxThemePalette& p) {
+        return ux::UxThemeFactory::build(b, seeds.fontFamily, qlocale, p, ox::OxTargetPlatform::linuxDesktop);
+    };
+    ox::OxThemeMode mode = seeds.themeMode;
+    if (mode == ox::OxThemeMode::scheduled)
+        mode = scheduledIsDark(QTime::currentTime()) ? ox::OxThemeMode::dark : ox::OxThemeMode::light;
+    m_host->setThemes(theme(ox::OxBrightness::light, light), theme(ox::OxBrightness::dark, dark), mode, true);
+}
+
+} // namespace pellavo::desktop

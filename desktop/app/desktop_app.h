@@ -1,0 +1,60 @@
+// The root view of the editor: turns the appearance seeds into the window's
+// language, themes and theme mode (switching at 08:00 and 18:00 in the
+// scheduled mode), wraps everything in the kit's scope, holds the main window
+// view, attaches the close guard once and writes the window layout back
+// before the program quits.
+#pragma once
+
+#include "model/base/future.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+namespace pellavo::ux {
+class UxCloseGuard;
+class UxThemeHost;
+class UxWindowLayoutController;
+} // namespace pellavo::ux
+
+namespace pellavo::desktop {
+
+class AppearanceSettings;
+struct DesktopSeeds;
+
+// Writes pending window bounds and answers yes: a failed write is printed and
+// must not keep the program from quitting.
+[[nodiscard]] model::Future<bool> flushLayoutCheck(ux::UxWindowLayoutController* layout, QObject* context);
+
+// Completes after the window's next frame has been painted.
+[[nodiscard]] model::Future<void> nextFrame(QWidget* window);
+
+class DesktopApp : public QWidget {
+    Q_OBJECT
+public:
+    // `root` is the top-level window the app fills; `home` the main window view.
+    DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWindowLayoutController* layout,
+               ux::UxCloseGuard* guard, QWidget* home);
+    ~DesktopApp() override;
+
+    [[nodiscard]] bool switchScheduled() const;
+    // The theme in use is dark (for the scheduled and fixed modes).
+    [[nodiscard]] bool showsDark() const;
+
+private:
+    void changed();
+    void build();
+    void scheduleSwitch();
+
+    QWidget* m_root;
+    AppearanceSettings* m_appearance;
+    ux::UxWindowLayoutController* m_layout;
+    ux::UxCloseGuard* m_guard;
+    ux::UxThemeHost* m_host;
+    QTimer* m_switch;
+    int m_check = 0;
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,80 @@
+#include "desktop/app/pellavo_window.h"
+
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "desktop/app/desktop_documents.h"
+#include "desktop/app/start_view.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_view.h"
+#include "ux_kit/window/ux_close_guard.h"
+#include "ux_kit/window/ux_window.h"
+
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace pellavo::desktop {
+
+ExitTimer::ExitTimer(End end) : m_end(std::move(end)) {}
+
+void ExitTimer::arm()
+{
+    if (m_armed)
+        return;
+    m_armed = true;
+    if (m_end) {
+        m_end();
+        return;
+    }
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs));
+        ::_exit(0);
+    }).detach();
+}
+
+PellavoWindow::PellavoWindow(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("pellavo-window-view"));
+    m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
+                                       [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
+    StartActions actions;
+    actions.newPresentation = [this](model::SlideSize size) { m_commands->newPresentation(size); };
+    actions.open = [this] { (void)m_commands->open(); };
+    actions.openRecent = [this](const core::RecentDocument& recent) { (void)m_commands->openRecent(recent); };
+    m_start = new StartView(services.recents, std::move(actions));
+    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_workspace);
+
+    if (services.guard)
+        m_handler = services.guard->addHandler([this] { return m_commands->askBeforeExit(); });
+    if (services.documents) {
+        services.documents->installOpener([this](const QStringList& paths) { (void)m_commands->openFiles(paths); });
+    }
+    // Leaving the program is when autosave catches up.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && m_services.bloc)
+            m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
+    });
+}
+
+PellavoWindow::~PellavoWindow()
+{
+    if (m_services.guard)
+        m_services.guard->removeHandler(m_handler);
+    if (m_services.documents)
+        m_services.documents->installOpener({});
+}
+
+void PellavoWindow::exitApproved()
+{
+    m_exit.arm();
+}
+
+} // namespace pellavo::desktop

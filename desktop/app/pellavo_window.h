@@ -1,0 +1,82 @@
+// The main window's view: the workspace (its tabs or the start view) and the
+// document commands behind it. It asks the user about unsaved work before the
+// program quits, takes the open requests start-up queued, and ends the
+// process five seconds after the close guard's final yes if something still
+// holds it.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace pellavo::core {
+class RecentsStore;
+class WorkspaceBloc;
+} // namespace pellavo::core
+
+namespace pellavo::ux {
+class UxCloseGuard;
+class UxToastService;
+class UxWindow;
+} // namespace pellavo::ux
+
+namespace pellavo::desktop {
+
+class DesktopDocuments;
+class FileDialogs;
+class StartView;
+class WorkspaceCommands;
+class WorkspacePrompts;
+class WorkspaceView;
+
+// Ends the process once armed and the delay has passed, unless it ended before.
+class ExitTimer {
+public:
+    static constexpr int kDelayMs = 5000;
+    using End = std::function<void()>;
+
+    // By default the process ends with status 0 from a thread of its own, so a
+    // busy interface thread cannot hold it.
+    explicit ExitTimer(End end = {});
+    void arm();
+    [[nodiscard]] bool armed() const { return m_armed; }
+
+private:
+    End m_end;
+    bool m_armed = false;
+};
+
+class PellavoWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        core::WorkspaceBloc* bloc = nullptr;
+        core::RecentsStore* recents = nullptr;
+        FileDialogs* fileDialogs = nullptr;
+        WorkspacePrompts* prompts = nullptr;
+        ux::UxToastService* toasts = nullptr;
+        ux::UxWindow* window = nullptr;
+        ux::UxCloseGuard* guard = nullptr;
+        DesktopDocuments* documents = nullptr;
+    };
+
+    PellavoWindow(Services services, QWidget* parent = nullptr);
+    ~PellavoWindow() override;
+
+    [[nodiscard]] WorkspaceCommands* commands() const { return m_commands; }
+    [[nodiscard]] WorkspaceView* workspace() const { return m_workspace; }
+    [[nodiscard]] ExitTimer& exitTimer() { return m_exit; }
+    // Called when the close guard's final answer was yes.
+    void exitApproved();
+
+private:
+    Services m_services;
+    WorkspaceCommands* m_commands;
+    StartView* m_start;
+    WorkspaceView* m_workspace;
+    ExitTimer m_exit;
+    int m_handler = 0;
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,288 @@
+#include "desktop/app/startup.h"
+
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/recents_store.h"
+#include "core/documents/session_environment.h"
+#include "core/instance/instance_inbox.h"
+#include "core/instance/instance_lock.h"
+#include "desktop/app/desktop_app.h"
+#include "desktop/app/desktop_documents.h"
+#include "desktop/app/desktop_seeds.h"
+#include "desktop/app/pellavo_window.h"
+#include "desktop/app/service_registry.h"
+#include "desktop/app/system_fonts_setup.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/l10n/window_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/shared/desktop_preferences.h"
+#include "formats/actor/pptx_codec.h"
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/font_substitutes.h"
+#include "render/fonts/system_font_scanner.h"
+#include "render/fonts/system_fonts.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "ux_kit/theme/ux_text_styles.h"
+#include "ux_kit/theme/ux_theme_factory.h"
+#include "ux_kit/theme/ux_theme_host.h"
+#include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/window/ux_close_guard.h"
+#include "ux_kit/window/ux_window.h"
+#include "ux_kit/window/ux_window_layout.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace pellavo::desktop {
+
+QStringList filesOfArguments(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& a : arguments) {
+        if (!a.startsWith(QLatin1Char('-')))
+            files << a;
+    }
+    return files;
+}
+
+bool isAudienceLaunch(const QStringList& arguments)
+{
+    return arguments.size() >= 2 && arguments.first() == QLatin1String("--pellavo-publico");
+}
+
+QString platformLocaleName()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = QString::fromLocal8Bit(qgetenv(name));
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+AppLanguages systemLanguage()
+{
+    for (const QString& tag : QLocale::system().uiLanguages()) {
+        if (auto language = appLanguageOfLocaleText(tag))
+            return *language;
+    }
+    return appLanguageOfLocaleText(platformLocaleName()).value_or(AppLanguages::english);
+}
+
+namespace {
+
+class Surface : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), ox::OxThemePalette::of(this).surface.toQColor());
+    }
+};
+
+// Waits for a start-up step; nothing else is on screen yet.
+template <class T>
+T await(const model::Future<T>& future)
+{
+    while (!future.isDone())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (auto error = future.error())
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return *future.value();
+}
+
+void applyKitTheme(QWidget* root, ux::UxThemeHost* host, AppLanguages language)
+{
+    const QString tag = localeTagOf(language);
+    if (auto locale = l10n::Locale::fromTag(tag))
+        ox::setLocalizationsScope(root, installWindowLocalizations(*locale));
+    root->setLocale(QLocale(tag));
+    const auto& light = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::light, ox::OxThemeVariant::standard);
+    const auto& dark = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, ox::OxThemeVariant::standard);
+    auto theme = [&](ox::OxBrightness b, const ox::OxThemePalette& p) {
+        return ux::UxThemeFactory::build(b, ox::OxFontFamily::notoSans, QLocale(tag), p,
+                                         ox::OxTargetPlatform::linuxDesktop);
+    };
+    host->setThemes(theme(ox::OxBrightness::light, light), theme(ox::OxBrightness::dark, dark),
+                    ox::OxThemeMode::system, false);
+}
+
+ox::KitText* text(QWidget* parent, const QString& name, const QString& value, const ux::UxTextStyle& style)
+{
+    auto* label = new ox::KitText(parent);
+    label->setObjectName(name);
+    ox::KitText::Props props;
+    props.text = value;
+    props.font = style.font;
+    props.color = style.color;
+    props.alignment = Qt::AlignCenter;
+    props.maxLines = 0;
+    label->setProps(props);
+    return label;
+}
+
+} // namespace
+
+AlreadyRunningApp::AlreadyRunningApp(AppLanguages language, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("already-running"));
+    auto* host = new ux::UxThemeHost(this);
+    applyKitTheme(this, host, language);
+    const auto texts = appTextsOf(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* surface = new Surface;
+    layout->addWidget(surface);
+    auto* column = new QVBoxLayout(surface);
+    column->addStretch(1);
+    column->addWidget(text(surface, QStringLiteral("already-running-title"), texts->alreadyRunningTitle(),
+                           ux::UxTextStyles::title(this)));
+    column->addSpacing(8);
+    column->addWidget(text(surface, QStringLiteral("already-running-hint"), texts->alreadyRunningHint(),
+                           ux::UxTextStyles::body(this)));
+    column->addSpacing(16);
+    auto* close = new ux::UxButton({.label = ux::desktopOxLocalizationsOf(this)->close(),
+                                    .onPressed = [] { QCoreApplication::exit(0); },
+                                    .kind = ux::UxButtonKind::primary});
+    close->setObjectName(QStringLiteral("already-running-close"));
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe)
+{
+    const core::AppDataDirs dirs = core::AppDataDirs::locate();
+    dirs.ensureAll();
+    const QStringList files = filesOfArguments(arguments);
+
+    ox::OxFonts::ensureLoaded();
+    prepareDateFormatting();
+    QApplication::setStyle(ux::UxThemeFactory::createStyle());
+
+    bool held = false;
+    try {
+        held = core::InstanceLock::acquire(dirs);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("instância: o bloqueio falhou (") + QString::fromUtf8(e.what())
+                + QLatin1Char(')');
+    }
+    if (!held) {
+        if (core::InstanceInbox::send(dirs, files))
+            return 0;
+        qWarning().noquote() << QStringLiteral("instância: a instância aberta não respondeu");
+        AlreadyRunningApp screen(systemLanguage());
+        screen.resize(560, 240);
+        screen.show();
+        return app.exec();
+    }
+
+    DesktopServices services(DesktopPreferences::defaultFile());
+    DesktopPreferences& preferences = services.preferences();
+
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    render::SystemFonts systemFonts(registry, render::SystemFontScanner::folders());
+    registry.setSubstitutes(render::FontSubstitutesStore::decode(preferences.read(render::FontSubstitutesStore::kKey)));
+
+    AppearanceSettings& appearance = services.appearance();
+    appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
+                                  QLocale::system().uiLanguages(), platformLocaleName()));
+
+    ux::UxWindowLayout layout;
+    try {
+        layout = await(services.windowPrefs().load());
+    } catch (...) {
+        layout = ux::UxWindowPrefs::defaults();
+    }
+    ux::UxWindow& window = services.window();
+    window.attach(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pellavo"));
+    ux::UxCloseGuard& guard = services.closeGuard();
+
+    const DocumentSettingsValues settings = loadDocumentSettings(preferences);
+    auto filesChannel = std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>());
+    formats::installFormatCodecs();
+    auto environment = std::make_shared<core::SessionEnvironment>();
+    environment->dirs = dirs;
+    environment->thumbnailRenderer = makeThumbnail;
+    SystemFontsSetup fontsSetup(&systemFonts, &registry);
+    environment->fontPreparation = [&fontsSetup](const model::Presentation& p) { (void)fontsSetup.prepare(p); };
+    auto recents = std::make_shared<core::RecentsStore>(dirs);
+    core::OpenTabsStore openTabs(dirs);
+    core::WorkspaceBloc bloc(settings.autosaveToFile, environment, filesChannel, openTabs, recents);
+
+    NativeFileDialogs::Texts dialogTexts;
+    dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };
+    dialogTexts.labelFor = [](const QString&) { return std::optional<QString>(); };
+    dialogTexts.confirmReplace = [&services](QWidget*, const QString& name) {
+        QWidget* window = &services.shell();
+        if (!window->isVisible())
+            return model::Future<bool>::ready(false);
+        const auto texts = appTextsOf(window);
+        return ux::UxConfirmDialog::show(window, texts->fileAlreadyExistsReplace(name), texts->fileNameExistsInFolder(),
+                                         texts->replaceFile());
+    };
+    NativeFileDialogs fileDialogs(dialogTexts);
+    DialogPrompts prompts;
+    DesktopDocuments documents;
+
+    // Export, presenting, media and the presentation windows stay out until
+    // those features exist; the root view takes none of them yet.
+    ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
+    ux::UxToastService& toasts = services.toasts();
+
+    PellavoWindow::Services windowServices;
+    windowServices.bloc = &bloc;
+    windowServices.recents = recents.get();
+    windowServices.fileDialogs = &fileDialogs;
+    windowServices.prompts = &prompts;
+    windowServices.toasts = &toasts;
+    windowServices.window = &window;
+    windowServices.guard = &guard;
+    windowServices.documents = &documents;
+    auto* home = new PellavoWindow(windowServices);
+    MainWindowShell& shell = services.shell();
+    QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
+    auto* root = new DesktopApp(&shell, &appearance, &layoutController, &guard, home);
+    // Under a bare X server no window manager activates it.
+    shell.activateWindow();
+
+    bloc.add(std::make_shared<core::WorkspaceStarted>(settings.reopenLastTabs));
+    documents.requestOpen(files);
+    core::InstanceInbox inbox(dirs);
+    inbox.start([&documents, &window](const QStringList& paths) {
+        documents.requestOpen(paths);
+        window.bringToFront();
+    });
+    // Linux sends no open-document events: the runner's pending list is empty
+    // and no later "opened" call comes.
+    if (probe.started)
+        probe.started(&shell, &documents, &bloc);
+
+    const int status = app.exec();
+    // The views leave before the workspace and the window services they use.
+    if (!guard.isApproved())
+        await(bloc.shutdown());
+    delete root;
+    return status;
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,50 @@
+// A ready tab's body: the slide editor area over the tab's document, with the
+// parts the tab keeps (its editor controller, renderer and pictures). It shows the
+// first slide; the slide panel that picks another, and the panels and toolbars
+// around the editor, come with the tab layout.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace pellavo::core {
+class DocumentImages;
+class DocumentSession;
+class WorkspaceTabParts;
+} // namespace pellavo::core
+
+namespace pellavo::engine {
+class SlideTextEditArea;
+template <class T>
+class Notifier;
+} // namespace pellavo::engine
+
+namespace pellavo::render {
+class SlidePictures;
+}
+
+namespace pellavo::desktop {
+
+class TabEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent = nullptr);
+    ~TabEditor() override;
+
+    [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
+    [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
+
+private:
+    // The editor keeps references into the session's document: hold it while shown.
+    std::shared_ptr<core::DocumentSession> m_session;
+    std::shared_ptr<core::DocumentImages> m_images;
+    std::unique_ptr<render::SlidePictures> m_pictures;
+    std::unique_ptr<engine::Notifier<std::optional<QString>>> m_shown;
+    std::unique_ptr<core::WorkspaceTabParts> m_parts;
+    engine::SlideTextEditArea* m_area = nullptr;
+    uint64_t m_picturesListener = 0;
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,416 @@
+#include "desktop/app/workspace_commands.h"
+
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "formats/convert/conversion.h"
+#include "formats/package/safe_write.h"
+#include "model/document/document_root.h"
+#include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/window/ux_window.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace pellavo::desktop {
+
+using core::SaveAttempt;
+using core::WorkspaceTab;
+
+const QStringList& presentationExtensions()
+{
+    static const QStringList extensions{QStringLiteral("odp"),  QStringLiteral("otp"),  QStringLiteral("pptx"),
+                                        QStringLiteral("pptm"), QStringLiteral("ppsx"), QStringLiteral("potx")};
+    return extensions;
+}
+
+QStringList presentationPaths(const QStringList& paths)
+{
+    QStringList out;
+    for (const QString& path : paths) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && presentationExtensions().contains(path.mid(dot + 1).toLower()))
+            out << path;
+    }
+    return out;
+}
+
+QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
+{
+    if (tab.recoveredTitle) {
+        return texts.nameRecovered(tab.recoveredTitle->isEmpty() ? texts.untitled() : *tab.recoveredTitle);
+    }
+    if (tab.title)
+        return *tab.title;
+    return tab.untitledNumber >= 2 ? texts.untitledNumber(tab.untitledNumber) : texts.untitled();
+}
+
+WorkspaceCommands::WorkspaceCommands(core::WorkspaceBloc* bloc, FileDialogs* fileDialogs, WorkspacePrompts* prompts,
+                                     ux::UxToastService* toasts, Context context, QObject* parent)
+    : QObject(parent)
+    , m_bloc(bloc)
+    , m_fileDialogs(fileDialogs)
+    , m_prompts(prompts)
+    , m_toasts(toasts)
+    , m_context(std::move(context))
+{
+}
+
+QWidget* WorkspaceCommands::context() const
+{
+    return m_context ? m_context() : nullptr;
+}
+
+std::optional<WorkspaceTab> WorkspaceCommands::readyTab(const std::optional<QString>& id) const
+{
+    const auto& state = *m_bloc->state();
+    const WorkspaceTab* tab = id ? state.tab(*id) : state.activeTab();
+    if (!tab || tab->opening || tab->openProblem || !m_bloc->sessionFor(tab->id))
+        return std::nullopt;
+    return *tab;
+}
+
+model::Future<void> WorkspaceCommands::openFiles(const QStringList& paths)
+{
+    const QStringList kept = presentationPaths(paths);
+    if (kept.isEmpty())
+        return model::Future<void>::ready();
+    auto event = std::make_shared<core::WorkspaceOpenRequested>(kept);
+    auto answer = event->answer();
+    m_bloc->add(event);
+    return answer;
+}
+
+model::Future<void> WorkspaceCommands::open()
+{
+    QWidget* where = context();
+    if (!where || !m_fileDialogs)
+        return model::Future<void>::ready();
+    return m_fileDialogs->openFiles(where, presentationExtensions(), true).then(this, [this](const QStringList& paths) {
+        return openFiles(paths);
+    });
+}
+
+model::Future<void> WorkspaceCommands::openRecent(const core::RecentDocument& recent)
+{
+    // Linux keeps no bookmarks: the stored path is the file.
+    return openFiles({recent.path});
+}
+
+void WorkspaceCommands::newPresentation(std::optional<model::SlideSize> size)
+{
+    auto event = std::make_shared<core::WorkspaceNewRequested>();
+    event->size = size.value_or(*model::SlideSize::ofPreset(model::SlideSizePreset::widescreen));
+    // The theme library's new presentation takes this place once it exists;
+    // until then the workspace makes a blank one of the size.
+    m_bloc->add(event);
+}
+
+QString WorkspaceCommands::defaultFormat(const WorkspaceTab& tab) const
+{
+    auto session = m_bloc->sessionFor(tab.id);
+    return session && session->format() == QLatin1String("pptx") ? QStringLiteral("pptx") : QStringLiteral("odp");
+}
+
+QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) const
+{
+    static const QRegularExpression extension(QStringLiteral("\\.(odp|otp|pptx|pptm|ppsx|potx)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto texts = appTextsOf(context());
+    QString name = tabTitle(*texts, tab);
+    name.remove(extension);
+    if (copy)
+        name = (name + QLatin1Char(' ') + texts->copyFileNameWord()).trimmed();
+    return name + QLatin1Char('.') + defaultFormat(tab);
+}
+
+model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
+{
+    const auto tab = readyTab(tabId);
+    if (!tab)
+        return model::Future<bool>::ready(false);
+    auto event = std::make_shared<core::WorkspaceSaveRequested>(tab->id);
+    auto answer = event->answer();
+    m_bloc->add(event);
+    const QString id = tab->id;
+    return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
+        switch (attempt) {
+        case SaveAttempt::saved:
+            return model::Future<bool>::ready(true);
+        case SaveAttempt::needsDestination:
+            return saveAs(id);
+        case SaveAttempt::failed:
+            return saveFailed(id);
+        case SaveAttempt::busy:
+            break;
+        }
+        return model::Future<bool>::ready(false);
+    });
+}
+
+model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
+{
+    const auto tab = readyTab(tabId);
+    QWidget* where = context();
+    if (!tab || !where || !m_fileDialogs)
+        return model::Future<bool>::ready(false);
+    const QString id = tab->id;
+    const QString format = defaultFormat(*tab);
+    const QStringList others = format == QLatin1String("pptx") ? QStringList{QStringLiteral("odp")}
+                                                                : QStringList{QStringLiteral("pptx")};
+    return m_fileDialogs->saveFile(where, format, suggestedName(*tab), others)
+        .then(this, [this, id](const std::optional<QString>& destination) -> model::Future<bool> {
+            auto session = m_bloc->sessionFor(id);
+            if (!destination || !session)
+                return model::Future<bool>::ready(false);
+            std::optional<QString> target;
+            if (destination->endsWith(QLatin1String(".odp"), Qt::CaseInsensitive))
+                target = QStringLiteral("odp");
+            else if (destination->endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive))
+                target = QStringLiteral("pptx");
+            const QString current = session->format();
+            if (session->path() && target && *target != current
+                && (current == QLatin1String("odp") || current == QLatin1String("pptx"))) {
+                return convertOnSaveAs(session, *destination, *target);
+            }
+            auto request = [this, id, destination]() -> model::Future<bool> {
+                auto event = std::make_shared<core::WorkspaceSaveRequested>(id, *destination);
+                auto answer = event->answer();
+                m_bloc->add(event);
+                return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
+                    if (attempt == SaveAttempt::saved)
+                        return model::Future<bool>::ready(true);
+                    if (attempt == SaveAttempt::failed)
+                        return saveFailed(id);
+                    return model::Future<bool>::ready(false);
+                });
+            };
+            auto afterMacros = [this, session, destination, request]() -> model::Future<bool> {
+                const auto macros = session->macroReport(*destination);
+                if (!macros)
+                    return request();
+                QWidget* where = context();
+                if (!where)
+                    return model::Future<bool>::ready(false);
+                return m_prompts->firstSaveLosses(where, QStringLiteral("pptx"), *macros)
+                    .then(this, [request](bool yes) { return yes ? request() : model::Future<bool>::ready(false); });
+            };
+            if (!session->path() && target) {
+                // A first save in a format that cannot hold everything says so.
+                model::Promise<bool> confirmed;
+                session->conversionReport(*target).whenDone(
+                    this, [this, target, confirmed](const model::Future<formats::ConversionReport>& report) mutable {
+                        if (report.isFailed() || report.value()->losses().empty()) {
+                            confirmed.complete(true);
+                            return;
+                        }
+                        QWidget* where = context();
+                        if (!where) {
+                            confirmed.complete(false);
+                            return;
+                        }
+                        m_prompts->firstSaveLosses(where, *target, *report.value())
+                            .whenDone(this, [confirmed](const model::Future<bool>& yes) mutable {
+                                confirmed.complete(yes.value().value_or(false));
+                            });
+                    });
+                return confirmed.future().then(this, [afterMacros](bool yes) {
+                    return yes ? afterMacros() : model::Future<bool>::ready(false);
+                });
+            }
+            return afterMacros();
+        });
+}
+
+model::Future<bool> WorkspaceCommands::convertOnSaveAs(const std::shared_ptr<core::DocumentSession>& session,
+                                                       const QString& destination, const QString& format)
+{
+    QWidget* where = context();
+    if (!where)
+        return model::Future<bool>::ready(false);
+    return m_prompts->convert(where, format, session->conversionReport(format))
+        .then(this, [this, session, destination, format](bool yes) -> model::Future<bool> {
+            if (!yes)
+                return model::Future<bool>::ready(false);
+            return session->saveCopy(destination, format)
+                .then(this, [this, destination](const core::DocumentSession::CopyAnswer& answer) -> model::Future<bool> {
+                    if (answer.first) {
+                        const auto texts = appTextsOf(context());
+                        toast(texts->couldNotSaveNamed(QFileInfo(destination).fileName()) + QStringLiteral(". ")
+                                  + problemMessage(*texts, *answer.first, true),
+                              true);
+                        return model::Future<bool>::ready(false);
+                    }
+                    const int leftOut = answer.second;
+                    return openFiles({destination}).then(this, [this, leftOut] {
+                        copySavedToast(leftOut);
+                        return true;
+                    });
+                });
+        });
+}
+
+model::Future<bool> WorkspaceCommands::saveFailed(const QString& tabId)
+{
+    auto session = m_bloc->sessionFor(tabId);
+    QWidget* where = context();
+    const WorkspaceTab* tab = m_bloc->state()->tab(tabId);
+    if (!session || !session->problem() || !where || !tab)
+        return model::Future<bool>::ready(false);
+    const core::SessionProblem problem = *session->problem();
+    // Disk changes ask their own question once that flow exists; until then the
+    // failure is reported like any other.
+    const bool inPlace = problem.step == formats::SaveStep::verifyInPlace || problem.step == formats::SaveStep::finish;
+    return m_prompts->saveFailed(where, tabTitle(*appTextsOf(where), *tab), problem, inPlace)
+        .then(this, [this, tabId](SaveFailureAnswer answer) -> model::Future<bool> {
+            switch (answer) {
+            case SaveFailureAnswer::tryAgain:
+                return save(tabId);
+            case SaveFailureAnswer::saveAs:
+                return saveAs(tabId);
+            case SaveFailureAnswer::saveCopy:
+                return saveCopyAfterFailure(tabId);
+            case SaveFailureAnswer::dismiss:
+                break;
+            }
+            return model::Future<bool>::ready(false);
+        });
+}
+
+model::Future<bool> WorkspaceCommands::saveCopyAfterFailure(const QString& tabId)
+{
+    const WorkspaceTab* tab = m_bloc->state()->tab(tabId);
+    QWidget* where = context();
+    if (!tab || !where || !m_fileDialogs)
+        return model::Future<bool>::ready(false);
+    const QString name = suggestedName(*tab, true);
+    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name)
+        .then(this, [this, tabId, name](const std::optional<QString>& destination) -> model::Future<bool> {
+            auto session = m_bloc->sessionFor(tabId);
+            if (!destination || !session)
+                return model::Future<bool>::ready(false);
+            const QString path = *destination;
+            return session->saveCopy(path).then(
+                this, [this, path, name](const core::DocumentSession::CopyAnswer& answer) -> model::Future<bool> {
+                    if (answer.first) {
+                        const auto texts = appTextsOf(context());
+                        toast(texts->couldNotSaveNamed(name) + QStringLiteral(". ")
+                                  + problemMessage(*texts, *answer.first, true),
+                              true);
+                        return model::Future<bool>::ready(false);
+                    }
+                    const int leftOut = answer.second;
+                    return openFiles({path}).then(this, [this, leftOut] {
+                        copySavedToast(leftOut);
+                        return true;
+                    });
+                });
+        });
+}
+
+model::Future<bool> WorkspaceCommands::duplicate(std::optional<QString> tabId)
+{
+    const auto tab = readyTab(tabId);
+    QWidget* where = context();
+    if (!tab || !where || !m_fileDialogs)
+        return model::Future<bool>::ready(false);
+    const QString id = tab->id;
+    const QString name = suggestedName(*tab, true);
+    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name)
+        .then(this, [this, id, name](const std::optional<QString>& destination) -> model::Future<bool> {
+            if (!destination)
+                return model::Future<bool>::ready(false);
+            auto event = std::make_shared<core::WorkspaceDuplicateRequested>(id, *destination);
+            auto answer = event->answer();
+            m_bloc->add(event);
+            return answer.then(this, [this, name](const std::optional<core::SessionProblem>& problem) {
+                if (problem) {
+                    const auto texts = appTextsOf(context());
+                    toast(texts->couldNotSaveNamed(name) + QStringLiteral(". ") + problemMessage(*texts, *problem, true),
+                          true);
+                }
+                return !problem;
+            });
+        });
+}
+
+model::Future<bool> WorkspaceCommands::closeTab(std::optional<QString> tabId)
+{
+    const auto& state = *m_bloc->state();
+    const WorkspaceTab* found = tabId ? state.tab(*tabId) : state.activeTab();
+    if (!found)
+        return model::Future<bool>::ready(false);
+    const WorkspaceTab tab = *found;
+    auto close = [this, id = tab.id]() -> model::Future<bool> {
+        auto event = std::make_shared<core::WorkspaceCloseRequested>(id);
+        auto answer = event->answer();
+        m_bloc->add(event);
+        return answer.then(this, [] { return true; });
+    };
+    if (!tab.dirty)
+        return close();
+    return askToSave(tab).then(this, [close](bool go) { return go ? close() : model::Future<bool>::ready(false); });
+}
+
+model::Future<bool> WorkspaceCommands::askToSave(const WorkspaceTab& tab)
+{
+    QWidget* where = context();
+    if (!where)
+        return model::Future<bool>::ready(false);
+    m_bloc->add(std::make_shared<core::WorkspaceActivated>(tab.id));
+    const QString id = tab.id;
+    return m_prompts->saveChanges(where, tabTitle(*appTextsOf(where), tab))
+        .then(this, [this, id](SaveChangesAnswer answer) -> model::Future<bool> {
+            switch (answer) {
+            case SaveChangesAnswer::save:
+                return save(id);
+            case SaveChangesAnswer::dontSave:
+                return model::Future<bool>::ready(true);
+            case SaveChangesAnswer::cancel:
+                break;
+            }
+            return model::Future<bool>::ready(false);
+        });
+}
+
+model::Future<bool> WorkspaceCommands::askEach(std::vector<WorkspaceTab> tabs, size_t index)
+{
+    if (index >= tabs.size())
+        return model::Future<bool>::ready(true);
+    const WorkspaceTab tab = tabs[index];
+    return askToSave(tab).then(this, [this, tabs = std::move(tabs), index](bool go) mutable -> model::Future<bool> {
+        if (!go)
+            return model::Future<bool>::ready(false);
+        return askEach(std::move(tabs), index + 1);
+    });
+}
+
+model::Future<ux::UxCloseAnswer> WorkspaceCommands::askBeforeExit()
+{
+    return askEach(m_bloc->dirtyTabs(), 0).then(this, [this](bool all) -> model::Future<ux::UxCloseAnswer> {
+        if (!all)
+            return model::Future<ux::UxCloseAnswer>::ready(ux::UxCloseAnswer::cancel);
+        return m_bloc->shutdown().then(this, [] { return ux::UxCloseAnswer::proceed; });
+    });
+}
+
+void WorkspaceCommands::toast(const QString& message, bool error)
+{
+    QWidget* where = context();
+    if (m_toasts && where)
+        m_toasts->show(where, error ? ux::UxToastKind::error : ux::UxToastKind::info, message);
+}
+
+void WorkspaceCommands::copySavedToast(int leftOut)
+{
+    const auto texts = appTextsOf(context());
+    toast(leftOut > 0 ? texts->copySavedItemsLeftOut(leftOut) : texts->copySavedOpenInNewTab(), false);
+}
+
+} // namespace pellavo::desktop

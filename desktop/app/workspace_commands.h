@@ -1,0 +1,95 @@
+// The document commands of one window: open, new, save, save as (converting
+// between the formats), duplicate, close a tab, and the questions asked before
+// a tab closes or the program quits. They change the workspace only through
+// events to its bloc, ask through the prompts and pick files through the file
+// dialogs; without a window to ask in, anything that must ask does nothing.
+#pragma once
+
+#include "model/base/future.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace pellavo::core {
+class DocumentSession;
+class WorkspaceBloc;
+struct RecentDocument;
+struct WorkspaceTab;
+} // namespace pellavo::core
+
+namespace pellavo::model {
+struct SlideSize;
+}
+
+namespace pellavo::ux {
+class UxToastService;
+enum class UxCloseAnswer;
+} // namespace pellavo::ux
+
+namespace pellavo::desktop {
+
+class AppLocalizations;
+class FileDialogs;
+class WorkspacePrompts;
+
+// The extensions the program opens, in the open filter's order.
+[[nodiscard]] const QStringList& presentationExtensions();
+// The paths of `paths` that name presentations, in order.
+[[nodiscard]] QStringList presentationPaths(const QStringList& paths);
+// The title a tab shows: its file name, "Untitled" (numbered from 2) or the
+// recovered form.
+[[nodiscard]] QString tabTitle(const AppLocalizations& texts, const core::WorkspaceTab& tab);
+
+class WorkspaceCommands : public QObject {
+    Q_OBJECT
+public:
+    using Context = std::function<QWidget*()>;
+
+    WorkspaceCommands(core::WorkspaceBloc* bloc, FileDialogs* fileDialogs, WorkspacePrompts* prompts,
+                      ux::UxToastService* toasts, Context context, QObject* parent = nullptr);
+
+    model::Future<void> openFiles(const QStringList& paths);
+    model::Future<void> open();
+    model::Future<void> openRecent(const core::RecentDocument& recent);
+    // 16:9 (12192000 x 6858000 EMU) when no size is given.
+    void newPresentation(std::optional<model::SlideSize> size = std::nullopt);
+    model::Future<bool> save(std::optional<QString> tabId = std::nullopt);
+    model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
+    model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
+    model::Future<bool> closeTab(std::optional<QString> tabId = std::nullopt);
+    model::Future<bool> askToSave(const core::WorkspaceTab& tab);
+    // Every dirty tab in tab order; the first refusal cancels.
+    model::Future<ux::UxCloseAnswer> askBeforeExit();
+
+    // The tab title without its presentation extension (and " copy" for a
+    // copy), then "." and the tab's default format.
+    [[nodiscard]] QString suggestedName(const core::WorkspaceTab& tab, bool copy = false) const;
+    // "pptx" for a PPTX session, "odp" otherwise.
+    [[nodiscard]] QString defaultFormat(const core::WorkspaceTab& tab) const;
+
+private:
+    [[nodiscard]] QWidget* context() const;
+    [[nodiscard]] std::optional<core::WorkspaceTab> readyTab(const std::optional<QString>& id) const;
+    model::Future<bool> saveFailed(const QString& tabId);
+    model::Future<bool> saveCopyAfterFailure(const QString& tabId);
+    model::Future<bool> convertOnSaveAs(const std::shared_ptr<core::DocumentSession>& session,
+                                        const QString& destination, const QString& format);
+    model::Future<bool> askEach(std::vector<core::WorkspaceTab> tabs, size_t index);
+    void toast(const QString& message, bool error);
+    void copySavedToast(int leftOut);
+
+    core::WorkspaceBloc* m_bloc;
+    FileDialogs* m_fileDialogs;
+    WorkspacePrompts* m_prompts;
+    ux::UxToastService* m_toasts;
+    Context m_context;
+};
+
+} // namespace pellavo::desktop

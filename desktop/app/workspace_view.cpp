@@ -1,0 +1,222 @@
+#include "desktop/app/workspace_view.h"
+
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/start_view.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/deferred_rebuild.h"
+#include "desktop/shared/app_texts.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/tabs/ux_tab_strip.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start,
+                             QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
+    , m_commands(commands)
+    , m_start(start)
+{
+    setObjectName(QStringLiteral("workspace"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages);
+    m_pages->addWidget(m_start);
+    m_tabsPage = new QWidget;
+    auto* column = new QVBoxLayout(m_tabsPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_strip = new ux::UxTabStrip({}, m_tabsPage);
+    m_strip->setObjectName(QStringLiteral("workspace-tabs"));
+    m_strip->setAccessibleName(QStringLiteral("Open presentations"));
+    m_bodies = new QStackedWidget(m_tabsPage);
+    column->addWidget(m_strip);
+    column->addWidget(m_bodies, 1);
+    m_pages->addWidget(m_tabsPage);
+    m_stripRebuild = std::make_unique<DeferredRebuild>(this, [this] { refreshStrip(); });
+    m_listener = m_bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& s) { apply(s); });
+    apply(m_bloc->state());
+}
+
+WorkspaceView::~WorkspaceView()
+{
+    m_bloc->unlisten(m_listener);
+}
+
+TabBody* WorkspaceView::bodyOf(const QString& id) const
+{
+    auto it = m_bodyOf.find(id);
+    return it == m_bodyOf.end() ? nullptr : it->second.data();
+}
+
+bool WorkspaceView::event(QEvent* e)
+{
+    if (e->type() == ox::ContextChangedEvent::eventType()) {
+        m_stripRebuild->notify();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& state)
+{
+    m_state = state;
+    std::set<QString> ids;
+    for (const core::WorkspaceTab& tab : state->tabs) {
+        ids.insert(tab.id);
+        if (tab.opening)
+            m_seenLoading.insert(tab.id);
+    }
+    for (auto it = m_bodyOf.begin(); it != m_bodyOf.end();) {
+        if (!ids.count(it->first)) {
+            if (it->second)
+                it->second->deleteLater();
+            m_seenLoading.erase(it->first);
+            it = m_bodyOf.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const core::WorkspaceTab& tab : state->tabs) {
+        TabBody* body = bodyOf(tab.id);
+        if (!body) {
+            body = new TabBody(m_bloc, m_commands, tab.id);
+            m_bodies->addWidget(body);
+            m_bodyOf[tab.id] = body;
+            ++m_bodiesBuilt;
+        }
+        body->follow(tab, m_seenLoading.count(tab.id) > 0);
+    }
+    if (state->tabs.empty()) {
+        m_pages->setCurrentWidget(m_start);
+    } else {
+        m_pages->setCurrentWidget(m_tabsPage);
+        const core::WorkspaceTab* active = state->activeTab();
+        if (TabBody* body = bodyOf(active ? active->id : state->tabs.front().id))
+            m_bodies->setCurrentWidget(body);
+    }
+    refreshStrip();
+}
+
+void WorkspaceView::refreshStrip()
+{
+    if (!m_state)
+        return;
+    (void)ox::localizationsScopeOf(this);
+    const auto texts = appTextsOf(this);
+    ux::UxTabStrip::Props props;
+    for (const core::WorkspaceTab& tab : m_state->tabs) {
+        const QString title = tabTitle(*texts, tab);
+        props.tabs.push_back({tab.id, title, tab.path.value_or(title), tab.dirty});
+    }
+    props.activeId = m_state->activeId;
+    props.onSelect = [this](const QString& id) { m_bloc->add(std::make_shared<core::WorkspaceActivated>(id)); };
+    props.onClose = [this](const QString& id) { (void)m_commands->closeTab(id); };
+    props.onReorder = [this](int from, int to) { m_bloc->add(std::make_shared<core::WorkspaceTabMoved>(from, to)); };
+    props.onNew = [this] { m_commands->newPresentation(); };
+    props.minTabWidth = 120;
+    props.maxTabWidth = 220;
+    m_strip->setStripProps(std::move(props));
+}
+
+// ---------------------------------------------------------------------------
+
+TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
+    , m_commands(commands)
+    , m_id(std::move(id))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+TabBody::~TabBody() = default;
+
+bool TabBody::event(QEvent* e)
+{
+    if (e->type() == ox::ContextChangedEvent::eventType() && m_last
+        && (m_shows == Shows::opening || m_shows == Shows::failed)) {
+        // The texts of the new language.
+        const core::WorkspaceTab tab = *m_last;
+        QTimer::singleShot(0, this, [this, tab] { show(m_shows, tab); });
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TabBody::follow(const core::WorkspaceTab& tab, bool)
+{
+    Shows what = Shows::document;
+    if (tab.openProblem)
+        what = Shows::failed;
+    else if (tab.opening)
+        what = Shows::opening;
+    else if (!m_bloc->sessionFor(tab.id))
+        what = Shows::nothing;
+    const bool sameLook = m_last && m_last->title == tab.title && m_last->path == tab.path
+        && m_last->recoveredTitle == tab.recoveredTitle && m_last->untitledNumber == tab.untitledNumber;
+    // A ready document keeps its view whatever else changes (name, dirty flag).
+    if (what == m_shows && (what == Shows::document || sameLook)) {
+        m_last = std::make_unique<core::WorkspaceTab>(tab);
+        return;
+    }
+    m_last = std::make_unique<core::WorkspaceTab>(tab);
+    show(what, tab);
+}
+
+void TabBody::show(Shows what, const core::WorkspaceTab& tab)
+{
+    m_shows = what;
+    if (m_content) {
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    (void)ox::localizationsScopeOf(this);
+    const auto texts = appTextsOf(this);
+    const QString title = tabTitle(*texts, tab);
+    switch (what) {
+    case Shows::nothing:
+        m_content = new QWidget(this);
+        break;
+    case Shows::opening:
+        m_content = new ux::UxEmptyState({.title = texts->openingNamed(title)}, {}, this);
+        m_content->setObjectName(QStringLiteral("tab-loading-") + m_id);
+        break;
+    case Shows::failed: {
+        const QString id = m_id;
+        auto* close = new ux::UxButton({.label = texts->closeAction(),
+                                        .onPressed = [this, id] { (void)m_commands->closeTab(id); },
+                                        .kind = ux::UxButtonKind::secondary});
+        close->setObjectName(QStringLiteral("tab-error-close-") + m_id);
+        m_content = new ux::UxEmptyState({.title = texts->couldNotOpenNamed(title),
+                                          .message = problemMessage(*texts, *tab.openProblem),
+                                          .icon = ox::OxIcons::warning},
+                                         {close}, this);
+        m_content->setObjectName(QStringLiteral("tab-error-") + m_id);
+        break;
+    }
+    case Shows::document:
+        // The tab layout (slide panel, inspector, toolbars) wraps the editor once
+        // it exists; until then a ready tab shows its editor alone.
+        m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+        m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
+        break;
+    }
+    layout()->addWidget(m_content);
+}
+
+} // namespace pellavo::desktop

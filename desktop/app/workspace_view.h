@@ -1,0 +1,98 @@
+// The document area of the main window: the start view with no document
+// open, else the strip of tabs over one body per tab, only the active one
+// visible. It follows the workspace's published states and changes nothing
+// itself: tab changes go to the bloc or through the workspace commands.
+//
+// A tab's body is built once and kept while the tab lives; a new state only
+// switches what a body shows when the tab's loading or failure changes.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <set>
+
+class QStackedWidget;
+
+namespace pellavo::core {
+class WorkspaceBloc;
+struct WorkspaceState;
+struct WorkspaceTab;
+} // namespace pellavo::core
+
+namespace pellavo::ux {
+class UxTabStrip;
+}
+
+namespace pellavo::desktop {
+
+class DeferredRebuild;
+class StartView;
+class TabBody;
+class WorkspaceCommands;
+
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr);
+    ~WorkspaceView() override;
+
+    [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
+    [[nodiscard]] StartView* startView() const { return m_start; }
+    [[nodiscard]] TabBody* bodyOf(const QString& id) const;
+    // How many times tab bodies were created (one per tab).
+    [[nodiscard]] int bodiesBuilt() const { return m_bodiesBuilt; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void apply(const std::shared_ptr<const core::WorkspaceState>& state);
+    void refreshStrip();
+
+    core::WorkspaceBloc* m_bloc;
+    WorkspaceCommands* m_commands;
+    StartView* m_start;
+    QStackedWidget* m_pages;
+    QWidget* m_tabsPage;
+    ux::UxTabStrip* m_strip;
+    QStackedWidget* m_bodies;
+    std::map<QString, QPointer<TabBody>> m_bodyOf;
+    std::set<QString> m_seenLoading;
+    std::shared_ptr<const core::WorkspaceState> m_state;
+    int m_listener = 0;
+    int m_bodiesBuilt = 0;
+    std::unique_ptr<DeferredRebuild> m_stripRebuild;
+};
+
+// One tab's body: "Opening …" while it loads, the failure with a Close button,
+// or the document.
+class TabBody : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { nothing, opening, failed, document };
+
+    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr);
+    ~TabBody() override;
+
+    void follow(const core::WorkspaceTab& tab, bool seenLoading);
+    [[nodiscard]] Shows shows() const { return m_shows; }
+    [[nodiscard]] QWidget* content() const { return m_content; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void show(Shows what, const core::WorkspaceTab& tab);
+
+    core::WorkspaceBloc* m_bloc;
+    WorkspaceCommands* m_commands;
+    QString m_id;
+    Shows m_shows = Shows::nothing;
+    QWidget* m_content = nullptr;
+    std::unique_ptr<core::WorkspaceTab> m_last;
+};
+
+} // namespace pellavo::desktop

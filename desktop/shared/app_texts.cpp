@@ -1,0 +1,26 @@
+#include "desktop/shared/app_texts.h"
+
+#include "desktop/l10n/generated/app_localizations.h"
+#include "l10n/locale.h"
+#include "ox_kit/base/kit_localizations.h"
+
+namespace pellavo::desktop {
+
+std::shared_ptr<const AppLocalizations> englishAppTexts()
+{
+    static const std::shared_ptr<const AppLocalizations> english =
+        lookupAppLocalizations(*l10n::Locale::fromTag(QStringLiteral("en")));
+    return english;
+}
+
+std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context)
+{
+    if (context) {
+        if (auto texts = AppLocalizations::of(ox::localizationsScopeOf(context, false))) {
+            return texts;
+        }
+    }
+    return englishAppTexts();
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,16 @@
+// The application's messages at a widget: those of its window's language, or
+// English where no window scope reaches (a headless run, a detached widget).
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+namespace pellavo::desktop {
+
+class AppLocalizations;
+
+[[nodiscard]] std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context);
+[[nodiscard]] std::shared_ptr<const AppLocalizations> englishAppTexts();
+
+} // namespace pellavo::desktop

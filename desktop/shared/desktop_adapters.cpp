@@ -1,0 +1,270 @@
+#include "desktop/shared/desktop_adapters.h"
+
+#include "render/pictures/picture_decoder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+namespace pellavo::desktop {
+
+namespace {
+
+void printFailure(const char* prefix)
+{
+    qWarning().noquote() << QString::fromUtf8(prefix)
+            + render::PictureDecoder::errorTypeName(std::current_exception()) + QLatin1Char(')');
+}
+
+class QtSystemClipboard final : public SystemClipboard {
+public:
+    void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+    void setImage(const QByteArray& bytes) override
+    {
+        QImage image;
+        if (image.loadFromData(bytes))
+            QGuiApplication::clipboard()->setImage(image);
+    }
+    QString text() const override { return QGuiApplication::clipboard()->text(); }
+    std::optional<QByteArray> image() const override
+    {
+        const QImage image = QGuiApplication::clipboard()->image();
+        if (image.isNull())
+            return std::nullopt;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+};
+
+} // namespace
+
+QByteArray imageFingerprint(const QByteArray& bytes)
+{
+    return QByteArray::number(bytes.size()) + ':'
+        + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::unique_ptr<SystemClipboard> qtSystemClipboard()
+{
+    return std::make_unique<QtSystemClipboard>();
+}
+
+NativeClipboard::NativeClipboard(std::unique_ptr<SystemClipboard> system) : m_system(std::move(system)) {}
+NativeClipboard::~NativeClipboard() = default;
+
+void NativeClipboard::write(const engine::ClipboardPayload& payload)
+{
+    m_lastMarker = payload.marker;
+    m_lastText.reset();
+    m_lastImage.reset();
+    try {
+        if (!payload.text.trimmed().isEmpty()) {
+            m_lastText = payload.text;
+            m_system->setText(payload.text);
+            return;
+        }
+        if (payload.picture) {
+            if (auto bytes = payload.picture(); bytes && !bytes->isEmpty()) {
+                m_lastImage = imageFingerprint(*bytes);
+                m_system->setImage(*bytes);
+                return;
+            }
+        }
+        m_lastText = QString();
+        m_system->setText(QString());
+    } catch (...) {
+        // The editor's own paste still works from what was remembered.
+    }
+}
+
+void NativeClipboard::read(std::function<void(engine::ClipboardContent)> reply)
+{
+    QString text;
+    std::optional<QByteArray> image;
+    try {
+        text = m_system->text();
+        image = m_system->image();
+    } catch (...) {
+        reply(engine::ClipboardContent{m_lastMarker, QString(), std::nullopt});
+        return;
+    }
+    const bool ownText = m_lastText && text == *m_lastText && !image;
+    const bool ownImage = m_lastImage && image && imageFingerprint(*image) == *m_lastImage;
+    if (ownText || ownImage) {
+        reply(engine::ClipboardContent{m_lastMarker, text, std::nullopt});
+        return;
+    }
+    reply(engine::ClipboardContent{std::nullopt, text, image});
+}
+
+void MemoryClipboard::write(const engine::ClipboardPayload& payload)
+{
+    m_contents = engine::ClipboardContent{payload.marker, payload.text, std::nullopt};
+}
+
+void MemoryClipboard::read(std::function<void(engine::ClipboardContent)> reply)
+{
+    reply(m_contents);
+}
+
+// ---------------------------------------------------------------------------
+
+QString withAllowedExtension(const QString& path, const QString& extension, const QStringList& alsoAllowed)
+{
+    QStringList allowed{extension};
+    for (const QString& e : alsoAllowed) {
+        if (e != extension)
+            allowed << e;
+    }
+    const QString lower = path.toLower();
+    for (const QString& e : allowed) {
+        if (lower.endsWith(QLatin1Char('.') + e.toLower()))
+            return path;
+    }
+    return path + QLatin1Char('.') + extension;
+}
+
+NativeFileDialogs::NativeFileDialogs(Texts texts) : m_texts(std::move(texts)) {}
+
+model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const QStringList& extensions,
+                                                        bool multiple)
+{
+    model::Promise<QStringList> out;
+    try {
+        QStringList patterns;
+        for (const QString& e : extensions)
+            patterns << QStringLiteral("*.") + e;
+        auto* dialog = new QFileDialog(context ? context->window() : nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setNameFilter(m_texts.generalLabel() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                              + QLatin1Char(')'));
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, out](int result) mutable {
+            out.complete(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        });
+        dialog->open();
+    } catch (...) {
+        printFailure("arquivos: o diálogo de abrir falhou (");
+        out.complete(QStringList());
+    }
+    return out.future();
+}
+
+model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* context, const QString& extension,
+                                                                  const QString& suggestedName,
+                                                                  const QStringList& alsoAllowed)
+{
+    model::Promise<std::optional<QString>> out;
+    try {
+        const QString label = m_texts.labelFor ? m_texts.labelFor(extension).value_or(m_texts.generalLabel())
+                                               : m_texts.generalLabel();
+        auto* dialog = new QFileDialog(context ? context->window() : nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        // The desktop's panel asks about a file it sees; ours asks only about the
+        // path with the extension added.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+        dialog->setNameFilter(label + QStringLiteral(" (*.") + extension + QLatin1Char(')'));
+        dialog->selectFile(suggestedName);
+        QPointer<QWidget> guard(context);
+        auto texts = m_texts;
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, out, extension, alsoAllowed, texts, guard](int result) mutable {
+                             const QStringList chosen = dialog->selectedFiles();
+                             if (result != QDialog::Accepted || chosen.isEmpty()) {
+                                 out.complete(std::nullopt);
+                                 return;
+                             }
+                             const QString path = withAllowedExtension(chosen.first(), extension, alsoAllowed);
+                             if (path == chosen.first() || !QFileInfo(path).exists() || !texts.confirmReplace) {
+                                 out.complete(path);
+                                 return;
+                             }
+                             texts.confirmReplace(guard, QFileInfo(path).fileName())
+                                 .whenDone(qApp, [out, path](const model::Future<bool>& yes) mutable {
+                                     out.complete(yes.value().value_or(false) ? std::optional<QString>(path)
+                                                                              : std::nullopt);
+                                 });
+                         });
+        dialog->open();
+    } catch (...) {
+        printFailure("arquivos: o diálogo de salvar falhou (");
+        out.complete(std::nullopt);
+    }
+    return out.future();
+}
+
+// ---------------------------------------------------------------------------
+
+ProofFileDialogs::ProofFileDialogs(std::optional<QString> openFolder, std::optional<QString> saveFolder)
+    : m_openFolder(std::move(openFolder))
+    , m_saveFolder(std::move(saveFolder))
+{
+}
+
+model::Future<QStringList> ProofFileDialogs::openFiles(QWidget*, const QStringList& extensions, bool multiple)
+{
+    if (!m_openFolder || !QFileInfo(*m_openFolder).isDir())
+        return model::Future<QStringList>::ready({});
+    QStringList paths;
+    const QDir folder(*m_openFolder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && extensions.contains(name.mid(dot + 1).toLower()))
+            paths << folder.filePath(name);
+    }
+    paths.sort();
+    log << QStringLiteral("abrir: %1").arg(paths.size());
+    if (!multiple && paths.size() > 1)
+        paths = paths.mid(0, 1);
+    return model::Future<QStringList>::ready(paths);
+}
+
+model::Future<std::optional<QString>> ProofFileDialogs::saveFile(QWidget*, const QString& extension,
+                                                                 const QString& suggestedName, const QStringList&)
+{
+    if (nextSavePath) {
+        std::optional<QString> path = std::exchange(nextSavePath, std::nullopt);
+        log << QStringLiteral("salvar: fila");
+        return model::Future<std::optional<QString>>::ready(path);
+    }
+    if (!m_saveFolder)
+        return model::Future<std::optional<QString>>::ready(std::nullopt);
+    QDir().mkpath(*m_saveFolder);
+    QString base = suggestedName;
+    const QString suffix = QLatin1Char('.') + extension.toLower();
+    if (base.toLower().endsWith(suffix))
+        base.chop(suffix.size());
+    QString candidate = *m_saveFolder + u'/' + base + u'.' + extension;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = *m_saveFolder + u'/' + base + u' ' + QString::number(n) + u'.' + extension;
+    log << QStringLiteral("salvar: pasta");
+    return model::Future<std::optional<QString>>::ready(candidate);
+}
+
+bool SystemLinkLauncher::open(const QString& link)
+{
+    try {
+        return QDesktopServices::openUrl(QUrl(link));
+    } catch (...) {
+        printFailure("links: o sistema não abriu (");
+        return false;
+    }
+}
+
+} // namespace pellavo::desktop

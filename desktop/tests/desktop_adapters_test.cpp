@@ -1,0 +1,144 @@
+#include "desktop/app/desktop_documents.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/shared/desktop_preferences.h"
+#include "desktop/tests/desktop_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace desktop_adapters_test {
+
+using namespace pellavo::desktop;
+using pellavo::desktop::apptest::awaitFuture;
+using pellavo::engine::ClipboardContent;
+using pellavo::engine::ClipboardPayload;
+
+// A system clipboard another program can write to as well.
+class FakeSystemClipboard final : public SystemClipboard {
+public:
+    struct Shared {
+        QString text;
+        std::optional<QByteArray> image;
+    };
+    explicit FakeSystemClipboard(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    void setText(const QString& text) override { *m_shared = {text, std::nullopt}; }
+    void setImage(const QByteArray& bytes) override { *m_shared = {QString(), bytes}; }
+    QString text() const override { return m_shared->text; }
+    std::optional<QByteArray> image() const override { return m_shared->image; }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+ClipboardContent readNow(NativeClipboard& clipboard)
+{
+    ClipboardContent out;
+    clipboard.read([&](ClipboardContent c) { out = std::move(c); });
+    return out;
+}
+
+TEST(NativeClipboard, TextOfOnlySpacesPutsTheEmptyText)
+{
+    auto shared = std::make_shared<FakeSystemClipboard::Shared>();
+    shared->text = QStringLiteral("before");
+    NativeClipboard clipboard(std::make_unique<FakeSystemClipboard>(shared));
+    clipboard.write(ClipboardPayload{QStringLiteral("m1"), QStringLiteral("   ")});
+    EXPECT_EQ(shared->text, QString());
+    EXPECT_EQ(readNow(clipboard).marker, QStringLiteral("m1"));
+}
+
+TEST(NativeClipboard, ImagesAreToldApartByEveryByteNotTheirHead)
+{
+    QByteArray ours(10000, 'a');
+    QByteArray theirs = ours;
+    theirs[9000] = 'b'; // same size, same first 4096 bytes
+    EXPECT_NE(imageFingerprint(ours), imageFingerprint(theirs));
+    EXPECT_EQ(imageFingerprint(ours), imageFingerprint(QByteArray(10000, 'a')));
+
+    auto shared = std::make_shared<FakeSystemClipboard::Shared>();
+    NativeClipboard clipboard(std::make_unique<FakeSystemClipboard>(shared));
+    clipboard.write(ClipboardPayload{QStringLiteral("m1"), QString(), [ours] { return std::optional(ours); }});
+    ASSERT_EQ(shared->image, ours);
+    // Still ours (another program put the same bytes back): the editor's own copy.
+    const ClipboardContent own = readNow(clipboard);
+    EXPECT_EQ(own.marker, QStringLiteral("m1"));
+    EXPECT_FALSE(own.picture);
+    // Another picture of the same size and head is pasted as the picture it is.
+    shared->image = theirs;
+    const ClipboardContent foreign = readNow(clipboard);
+    EXPECT_FALSE(foreign.marker);
+    EXPECT_EQ(foreign.picture, theirs);
+}
+
+TEST(FileDialogs, SavePathsKeepAnAllowedExtensionAndProofFoldersNumberClashes)
+{
+    apptest::ensureGuiApp();
+    EXPECT_EQ(withAllowedExtension("/d/Deck.PPTX", "pptx", {}), QStringLiteral("/d/Deck.PPTX"));
+    EXPECT_EQ(withAllowedExtension("/d/Deck.odp", "pptx", {"odp"}), QStringLiteral("/d/Deck.odp"));
+    EXPECT_EQ(withAllowedExtension("/d/Deck", "pptx", {"odp"}), QStringLiteral("/d/Deck.pptx"));
+
+    QTemporaryDir dir;
+    const QString saves = dir.filePath("saves");
+    const QString opens = dir.filePath("opens");
+    QDir().mkpath(opens);
+    for (const char* name : {"c.pptx", "a.ODP", "b.pptx", "notes.txt"}) {
+        QFile f(opens + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ProofFileDialogs dialogs(opens, saves);
+    EXPECT_EQ(awaitFuture(dialogs.openFiles(nullptr, {"odp", "pptx"}, false)), QStringList{opens + "/a.ODP"});
+    EXPECT_EQ(awaitFuture(dialogs.openFiles(nullptr, {"pptx"}, true)),
+              (QStringList{opens + "/b.pptx", opens + "/c.pptx"}));
+    const auto first = awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {}));
+    ASSERT_EQ(first, saves + "/Deck.pptx");
+    QFile(*first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), saves + "/Deck 2.pptx");
+    dialogs.nextSavePath = QStringLiteral("/x/queued.odp");
+    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), QStringLiteral("/x/queued.odp"));
+    EXPECT_EQ(dialogs.log, (QStringList{"abrir: 3", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
+}
+
+TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("config/pellavo/preferences.ini");
+    {
+        DesktopPreferences prefs(file);
+        awaitFuture(prefs.setString("desktop_app_language", "japanese"));
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("desktop_sidebar_width=300\ndesktop_autosave_to_file=TRUE\n");
+    }
+    DesktopPreferences prefs(file);
+    EXPECT_EQ(awaitFuture(prefs.getString("desktop_app_language")), QStringLiteral("japanese"));
+    EXPECT_EQ(awaitFuture(prefs.getString("desktop_sidebar_width")), QStringLiteral("300"));
+    EXPECT_EQ(awaitFuture(prefs.getString("missing")), std::nullopt);
+    // Autosave is on only for exactly "true".
+    EXPECT_FALSE(loadDocumentSettings(prefs).autosaveToFile);
+    EXPECT_TRUE(loadDocumentSettings(prefs).reopenLastTabs);
+    awaitFuture(prefs.setString("desktop_reopen_last_tabs", "false"));
+    awaitFuture(prefs.setString("desktop_autosave_to_file", "true"));
+    EXPECT_EQ(loadDocumentSettings(prefs), (DocumentSettingsValues{true, false}));
+}
+
+TEST(DesktopDocuments, RequestsWaitForTheOpenerInOrderAndEmptyOnesAreIgnored)
+{
+    DesktopDocuments documents;
+    documents.requestOpen({"/a.pptx"});
+    documents.requestOpen({});
+    documents.requestOpen({"/b.odp", "/c.pptx"});
+    documents.requestOpen({"/d.pptx"});
+    EXPECT_EQ(documents.waiting().size(), 3u);
+    std::vector<QStringList> opened;
+    documents.installOpener([&](const QStringList& paths) { opened.push_back(paths); });
+    documents.requestOpen({"/e.pptx"});
+    EXPECT_EQ(opened, (std::vector<QStringList>{{"/a.pptx"}, {"/b.odp", "/c.pptx"}, {"/d.pptx"}, {"/e.pptx"}}));
+    EXPECT_TRUE(documents.waiting().empty());
+}
+
+} // namespace desktop_adapters_test

@@ -1,0 +1,58 @@
+// What the application tests share: one QApplication (made before any test
+// builds a widget or a session), and waiting on futures and conditions while
+// the event loop runs.
+#pragma once
+
+#include "formats/actor/pptx_codec.h"
+#include "model/base/future.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <stdexcept>
+
+namespace pellavo::desktop::apptest {
+
+inline QApplication* ensureGuiApp()
+{
+    static int argc = 1;
+    static char name[] = "pellavo_app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        formats::installFormatCodecs();
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) ? nullptr : new QApplication(argc, argv);
+    }();
+    return app ? app : qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// A base listed before fixtures that would make a plain QCoreApplication.
+struct GuiFirst {
+    GuiFirst() { ensureGuiApp(); }
+};
+
+// Runs the event loop until `done` holds; the deadline only stops a hung test.
+template <class Done>
+void spinUntil(Done done, int ms = 60000)
+{
+    ensureGuiApp();
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("the condition did not come true");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    QCoreApplication::processEvents();
+}
+
+template <class T>
+T awaitFuture(const model::Future<T>& future)
+{
+    spinUntil([&] { return future.isDone(); });
+    if (auto error = future.error())
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return *future.value();
+}
+
+} // namespace pellavo::desktop::apptest

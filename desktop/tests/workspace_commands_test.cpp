@@ -1,0 +1,245 @@
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "core/tests/session_support.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "formats/convert/conversion.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "ux_kit/window/ux_window.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace workspace_commands_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using core::WorkspaceTab;
+using core::testing::SessionFixture;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
+
+// Answers the save question from a list, noting the name of each document asked about.
+class ScriptedPrompts final : public WorkspacePrompts {
+public:
+    std::vector<SaveChangesAnswer> saveAnswers;
+    QStringList askedAbout;
+    QStringList asked;
+
+    model::Future<SaveChangesAnswer> saveChanges(QWidget*, const QString& name) override
+    {
+        askedAbout << name;
+        asked << "saveChanges";
+        const SaveChangesAnswer a = saveAnswers.empty() ? SaveChangesAnswer::cancel : saveAnswers.front();
+        if (!saveAnswers.empty())
+            saveAnswers.erase(saveAnswers.begin());
+        return model::Future<SaveChangesAnswer>::ready(a);
+    }
+    model::Future<DiskChangeAnswer> diskChanged(QWidget*, const QString&, bool) override
+    {
+        asked << "diskChanged";
+        return model::Future<DiskChangeAnswer>::ready(DiskChangeAnswer::cancel);
+    }
+    model::Future<bool> confirmReload(QWidget*) override { return model::Future<bool>::ready(false); }
+    model::Future<SaveFailureAnswer> saveFailed(QWidget*, const QString&, const core::SessionProblem&, bool) override
+    {
+        asked << "saveFailed";
+        return model::Future<SaveFailureAnswer>::ready(SaveFailureAnswer::dismiss);
+    }
+    model::Future<bool> confirmDiscard(QWidget*) override { return model::Future<bool>::ready(false); }
+    model::Future<bool> convert(QWidget*, const QString& format, model::Future<formats::ConversionReport>) override
+    {
+        asked << "convert:" + format;
+        return model::Future<bool>::ready(convertAnswer);
+    }
+    model::Future<bool> firstSaveLosses(QWidget*, const QString& format, const formats::ConversionReport&) override
+    {
+        asked << "firstSaveLosses:" + format;
+        return model::Future<bool>::ready(true);
+    }
+    bool convertAnswer = true;
+};
+
+struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
+    Workspace()
+    {
+        desktop::apptest::ensureGuiApp();
+        recents = std::make_shared<core::RecentsStore>(env->dirs);
+        bloc = std::make_unique<core::WorkspaceBloc>(
+            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
+            core::OpenTabsStore(env->dirs), recents);
+        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
+        spinUntil([this] { return bloc->state()->ready; });
+        commands = std::make_unique<WorkspaceCommands>(bloc.get(), &dialogs, &prompts, nullptr,
+                                                       [this] { return &window; });
+    }
+    ~Workspace()
+    {
+        commands.reset();
+        awaitFuture(bloc->shutdown());
+    }
+
+    const core::WorkspaceState& state() const { return *bloc->state(); }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const WorkspaceTab& tab : state().tabs)
+            out << tabTitle(*englishAppTexts(), tab);
+        return out;
+    }
+    void openAndWait(const QStringList& paths)
+    {
+        awaitFuture(commands->openFiles(paths));
+        spinUntil([this] {
+            return std::none_of(state().tabs.begin(), state().tabs.end(), [](const WorkspaceTab& t) { return t.opening; });
+        });
+    }
+    void typeInto(const QString& id)
+    {
+        type(*bloc->sessionFor(id));
+        spinUntil([this, id] { return state().tab(id) && state().tab(id)->dirty; });
+    }
+
+    QWidget window;
+    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    ScriptedPrompts prompts;
+    std::shared_ptr<core::RecentsStore> recents;
+    std::unique_ptr<core::WorkspaceBloc> bloc;
+    std::unique_ptr<WorkspaceCommands> commands;
+};
+
+TEST(WorkspaceCommands, OpenFilesKeepsOnlyPresentations)
+{
+    EXPECT_EQ(presentationPaths({"/d/a.PPTX", "/d/notes.txt", "/d/b", "/d/c.potx", "/d.x/e"}),
+              (QStringList{"/d/a.PPTX", "/d/c.potx"}));
+    Workspace w;
+    const QString deck = w.writeDeck("a.pptx");
+    ASSERT_TRUE(QFile::rename(deck, w.path("a.PPTX")));
+    w.openAndWait({w.path("a.PPTX"), w.path("notes.txt"), w.path("b")});
+    ASSERT_EQ(w.state().tabs.size(), 1u);
+    EXPECT_EQ(w.state().tabs[0].title, QStringLiteral("a.PPTX"));
+    EXPECT_FALSE(w.state().tabs[0].openProblem);
+}
+
+TEST(WorkspaceCommands, TabTitlesNumberUntitledDocumentsAndMarkRecoveredOnes)
+{
+    const auto texts = englishAppTexts();
+    struct Case {
+        WorkspaceTab tab;
+        QString title;
+    };
+    WorkspaceTab first;
+    first.untitledNumber = 1;
+    WorkspaceTab second;
+    second.untitledNumber = 2;
+    WorkspaceTab named;
+    named.title = QStringLiteral("deck.odp");
+    WorkspaceTab recovered;
+    recovered.recoveredTitle = QString();
+    WorkspaceTab recoveredNamed;
+    recoveredNamed.recoveredTitle = QStringLiteral("deck.pptx");
+    for (const Case& c : std::vector<Case>{{first, "Untitled"},
+                                           {second, "Untitled 2"},
+                                           {named, "deck.odp"},
+                                           {recovered, "Untitled (recovered)"},
+                                           {recoveredNamed, "deck.pptx (recovered)"}})
+        EXPECT_EQ(tabTitle(*texts, c.tab), c.title);
+}
+
+TEST(WorkspaceCommands, NewPresentationsAreNumberedAndSuggestTheirTitle)
+{
+    Workspace w;
+    w.commands->newPresentation();
+    model::SlideSize standard{9144000, 6858000};
+    w.commands->newPresentation(standard);
+    spinUntil([&] { return w.state().tabs.size() == 2; });
+    EXPECT_EQ(w.titles(), (QStringList{"Untitled", "Untitled 2"}));
+    const WorkspaceTab second = w.state().tabs[1];
+    EXPECT_EQ(w.commands->suggestedName(second), QStringLiteral("Untitled 2.odp"));
+    EXPECT_EQ(w.commands->suggestedName(second, true), QStringLiteral("Untitled 2 copy.odp"));
+    const auto& deck = w.bloc->sessionFor(second.id)->state().presentation();
+    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->slideSize(), standard);
+}
+
+TEST(WorkspaceCommands, QuittingAsksAboutEachDirtyTabInOrderAndACancelKeepsEverything)
+{
+    Workspace w;
+    w.openAndWait({w.writeDeck("one.odp"), w.writeDeck("two.odp"), w.writeDeck("three.odp")});
+    ASSERT_EQ(w.state().tabs.size(), 3u);
+    w.typeInto(w.state().tabs[0].id);
+    w.typeInto(w.state().tabs[2].id);
+    w.prompts.saveAnswers = {SaveChangesAnswer::dontSave, SaveChangesAnswer::cancel};
+    EXPECT_EQ(awaitFuture(w.commands->askBeforeExit()), ux::UxCloseAnswer::cancel);
+    EXPECT_EQ(w.prompts.askedAbout, (QStringList{"one.odp", "three.odp"}));
+    EXPECT_EQ(w.state().tabs.size(), 3u);
+    // The tab asked about last is the one shown.
+    EXPECT_EQ(w.state().activeId, w.state().tabs[2].id);
+}
+
+TEST(WorkspaceCommands, ClosingACleanTabAsksNothingAndADirtyOneAsksFirst)
+{
+    Workspace w;
+    w.openAndWait({w.writeDeck("clean.odp"), w.writeDeck("dirty.odp")});
+    const QString clean = w.state().tabs[0].id;
+    const QString dirty = w.state().tabs[1].id;
+    w.typeInto(dirty);
+    EXPECT_TRUE(awaitFuture(w.commands->closeTab(clean)));
+    EXPECT_TRUE(w.prompts.askedAbout.isEmpty());
+    w.prompts.saveAnswers = {SaveChangesAnswer::cancel};
+    EXPECT_FALSE(awaitFuture(w.commands->closeTab(dirty)));
+    ASSERT_EQ(w.state().tabs.size(), 1u);
+    w.prompts.saveAnswers = {SaveChangesAnswer::dontSave};
+    EXPECT_TRUE(awaitFuture(w.commands->closeTab(dirty)));
+    EXPECT_TRUE(w.state().tabs.empty());
+    EXPECT_EQ(w.prompts.askedAbout, (QStringList{"dirty.odp", "dirty.odp"}));
+}
+
+TEST(WorkspaceCommands, SavingANeverSavedDocumentGoesToSaveAs)
+{
+    Workspace w;
+    w.commands->newPresentation();
+    spinUntil([&] { return w.state().tabs.size() == 1 && w.bloc->sessionFor(w.state().tabs[0].id); });
+    const QString id = w.state().tabs[0].id;
+    w.dialogs.nextSavePath = w.path("first.odp");
+    EXPECT_TRUE(awaitFuture(w.commands->save(id)));
+    EXPECT_TRUE(QFile::exists(w.path("first.odp")));
+    EXPECT_EQ(w.state().tab(id)->path, w.path("first.odp"));
+    EXPECT_TRUE(w.dialogs.log.contains("salvar: fila"));
+}
+
+TEST(WorkspaceCommands, SaveAsInTheOtherFormatOpensTheCopyAndKeepsTheOriginalTab)
+{
+    Workspace w;
+    const QString odp = w.writeDeck("deck.odp");
+    w.openAndWait({odp});
+    const QString id = w.state().tabs[0].id;
+    w.dialogs.nextSavePath = w.path("deck.pptx");
+    EXPECT_TRUE(awaitFuture(w.commands->saveAs(id)));
+    spinUntil([&] { return w.state().tabs.size() == 2 && !w.state().tabs[1].opening; });
+    EXPECT_EQ(w.prompts.asked, QStringList{"convert:pptx"});
+    EXPECT_EQ(w.state().tab(id)->path, odp);
+    EXPECT_EQ(w.state().tabs[1].path, w.path("deck.pptx"));
+    EXPECT_EQ(w.bloc->sessionFor(w.state().tabs[1].id)->format(), QStringLiteral("pptx"));
+
+    // Declining the conversion writes nothing.
+    w.prompts.convertAnswer = false;
+    w.dialogs.nextSavePath = w.path("declined.pptx");
+    EXPECT_FALSE(awaitFuture(w.commands->saveAs(id)));
+    EXPECT_FALSE(QFile::exists(w.path("declined.pptx")));
+}
+
+} // namespace workspace_commands_test

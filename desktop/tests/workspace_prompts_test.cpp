@@ -1,0 +1,155 @@
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/tests/desktop_support.h"
+#include "formats/package/safe_write.h"
+#include "formats/zip/package_problem.h"
+
+#include <gtest/gtest.h>
+
+namespace workspace_prompts_test {
+
+using namespace pellavo::desktop;
+using pellavo::core::SessionProblem;
+using pellavo::core::SessionProblemKind;
+using pellavo::desktop::apptest::awaitFuture;
+using pellavo::formats::PackageProblem;
+using pellavo::formats::SaveFailureReason;
+
+TEST(QueuedPrompts, AnswersFirstInFirstOutAndUnknownTextsGiveTheDefault)
+{
+    apptest::ensureGuiApp();
+    QueuedPrompts prompts;
+    prompts.answer(QStringLiteral("dontSave"));
+    prompts.answer(QStringLiteral("maybe"));
+    prompts.answer(QStringLiteral("reload"));
+    EXPECT_EQ(awaitFuture(prompts.saveChanges(nullptr, QStringLiteral("a"))), SaveChangesAnswer::dontSave);
+    EXPECT_EQ(awaitFuture(prompts.saveFailed(nullptr, QStringLiteral("a"), SessionProblem::of(SessionProblemKind::internal), false)),
+              SaveFailureAnswer::dismiss);
+    // A missing file cannot be reloaded.
+    EXPECT_EQ(awaitFuture(prompts.diskChanged(nullptr, QStringLiteral("a"), true)), DiskChangeAnswer::cancel);
+    EXPECT_TRUE(prompts.queued().empty());
+
+    // With nothing queued the question waits for the next answer.
+    auto waiting = prompts.confirmReload(nullptr);
+    EXPECT_EQ(prompts.waiting(), QStringLiteral("confirmReload"));
+    EXPECT_FALSE(waiting.isDone());
+    prompts.answer(QStringLiteral("yes"));
+    EXPECT_TRUE(awaitFuture(waiting));
+    EXPECT_FALSE(prompts.waiting());
+    EXPECT_EQ(prompts.asked(), (QStringList{"saveChanges", "saveFailed", "diskMissing", "confirmReload"}));
+}
+
+TEST(QueuedPrompts, ConversionWaitsForItsReportAndRecordsIt)
+{
+    apptest::ensureGuiApp();
+    QueuedPrompts prompts;
+    prompts.answer(QStringLiteral("saveCopy"));
+    pellavo::model::Promise<pellavo::formats::ConversionReport> report;
+    auto answer = prompts.convert(nullptr, QStringLiteral("odp"), report.future());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.asked().isEmpty());
+    report.fail(std::make_exception_ptr(std::runtime_error("no report")));
+    EXPECT_TRUE(awaitFuture(answer));
+    ASSERT_TRUE(prompts.lastLosses());
+    EXPECT_EQ(prompts.lastLosses()->first, QStringLiteral("odp"));
+    EXPECT_FALSE(prompts.lastLosses()->second);
+}
+
+TEST(DialogPrompts, SaveFailedOffersTryAgainOnlyWhenItCanHelp)
+{
+    const auto texts = englishAppTexts();
+    auto labels = [&](const SessionProblem& p) {
+        QStringList out;
+        for (const auto& [label, answer] : DialogPrompts::saveFailedActions(*texts, QStringLiteral("Close"), p))
+            out << label + QLatin1Char('=') + nameOf(answer);
+        return out;
+    };
+    SessionProblem readOnly = SessionProblem::of(SessionProblemKind::saveFailed);
+    readOnly.reason = SaveFailureReason::readOnly;
+    EXPECT_EQ(labels(readOnly), (QStringList{"Close=dismiss", "Save as…=saveAs"}));
+    SessionProblem full = SessionProblem::of(SessionProblemKind::saveFailed);
+    full.reason = SaveFailureReason::writeFailed;
+    EXPECT_EQ(labels(full), (QStringList{"Close=dismiss", "Save as…=saveAs", "Try again=tryAgain"}));
+    EXPECT_EQ(labels(SessionProblem::of(SessionProblemKind::themeNotWritable)),
+              (QStringList{"Close=dismiss", "Save a copy…=saveCopy"}));
+}
+
+TEST(DialogPrompts, ProblemMessagesFollowKindReasonAndPackageProblem)
+{
+    const auto texts = englishAppTexts();
+    SessionProblem legacy = SessionProblem::of(SessionProblemKind::rejected);
+    legacy.packageProblem = PackageProblem::legacyBinary;
+    SessionProblem damaged = SessionProblem::of(SessionProblemKind::rejected);
+    damaged.packageProblem = PackageProblem::truncated;
+    SessionProblem readOnly = SessionProblem::of(SessionProblemKind::saveFailed);
+    readOnly.reason = SaveFailureReason::readOnly;
+    struct Case {
+        SessionProblem problem;
+        bool saving;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {damaged, false, texts->fileDamagedOrNotPresentation()},
+        {damaged, true, texts->sessionRejectedWhileSaving()},
+        {legacy, true, texts->legacyPptFile()},
+        {readOnly, true, QStringLiteral("The file or its folder is read-only.")},
+        {SessionProblem::of(SessionProblemKind::saveFailed), true, texts->unexpectedError()},
+        {SessionProblem::of(SessionProblemKind::fileUnavailable), false, texts->fileNotFoundOrNotAllowed()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(problemMessage(*texts, c.problem, c.saving), c.text) << c.problem.toString().toStdString();
+}
+
+} // namespace workspace_prompts_test
+
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace workspace_prompts_test {
+
+// The dialog a prompt shows in the window, once it is up.
+pellavo::ux::UxDialog* shownDialog(QWidget& window)
+{
+    pellavo::ux::UxDialog* dialog = nullptr;
+    pellavo::desktop::apptest::spinUntil([&] { return (dialog = window.findChild<pellavo::ux::UxDialog*>()) != nullptr; },
+                                         5000);
+    return dialog;
+}
+
+TEST(DialogPrompts, TheSaveQuestionShowsItsButtonsInOrderAndADismissalCancels)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    DialogPrompts prompts;
+
+    auto answer = prompts.saveChanges(&window, QStringLiteral("deck.odp"));
+    pellavo::ux::UxDialog* dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->props().title, QStringLiteral("Save the changes to “deck.odp”?"));
+    QStringList labels;
+    for (auto* button : dialog->actionButtons())
+        labels << button->buttonProps().label;
+    EXPECT_EQ(labels, (QStringList{"Don't save", "Cancel", "Save"}));
+    dialog->actionButtons()[0]->buttonProps().onPressed();
+    EXPECT_EQ(awaitFuture(answer), SaveChangesAnswer::dontSave);
+    apptest::spinUntil([&] { return window.findChild<pellavo::ux::UxDialog*>() == nullptr; }, 5000);
+
+    // Escape answers the question's default.
+    auto dismissed = prompts.saveChanges(&window, QStringLiteral("deck.odp"));
+    dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog, &escape);
+    EXPECT_EQ(awaitFuture(dismissed), SaveChangesAnswer::cancel);
+
+    // Without a window nothing is shown and nothing waits.
+    EXPECT_EQ(awaitFuture(prompts.saveChanges(nullptr, QStringLiteral("deck.odp"))), SaveChangesAnswer::cancel);
+}
+
+} // namespace workspace_prompts_test

@@ -1,0 +1,194 @@
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "core/tests/session_support.h"
+#include "desktop/app/desktop_documents.h"
+#include "desktop/app/tab_editor.h"
+#include "engine/editor/notifier.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "model/document/document_state.h"
+#include "model/document/slide.h"
+#include "desktop/app/start_view.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_view.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "model/document/presentation.h"
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/forms/ux_list_row.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/tabs/ux_tab_strip.h"
+#include "ux_kit/values/ux_segmented_control.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace workspace_view_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using core::testing::SessionFixture;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
+
+struct View : desktop::apptest::GuiFirst, SessionFixture {
+    View()
+    {
+        desktop::apptest::ensureGuiApp();
+        recents = std::make_shared<core::RecentsStore>(env->dirs);
+        bloc = std::make_unique<core::WorkspaceBloc>(
+            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
+            core::OpenTabsStore(env->dirs), recents);
+        commands = new WorkspaceCommands(bloc.get(), &dialogs, &prompts, nullptr, [this] { return &window; }, &window);
+        StartActions actions;
+        actions.newPresentation = [this](model::SlideSize size) { commands->newPresentation(size); };
+        actions.openRecent = [this](const core::RecentDocument& r) { (void)commands->openRecent(r); };
+        start = new StartView(recents.get(), actions);
+        view = new WorkspaceView(bloc.get(), commands, start, &window);
+        window.resize(1000, 700);
+        view->resize(1000, 700);
+        window.show();
+        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
+        spinUntil([this] { return bloc->state()->ready; });
+    }
+    ~View()
+    {
+        delete view;
+        awaitFuture(bloc->shutdown());
+    }
+
+    template <class T>
+    T* named(const QString& name) const
+    {
+        return window.findChild<T*>(name);
+    }
+
+    QWidget window;
+    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    QueuedPrompts prompts;
+    std::shared_ptr<core::RecentsStore> recents;
+    std::unique_ptr<core::WorkspaceBloc> bloc;
+    WorkspaceCommands* commands = nullptr;
+    StartView* start = nullptr;
+    WorkspaceView* view = nullptr;
+};
+
+TEST(StartView, WithoutRecentsInvitesAndTheChosenSizeMakesTheNewPresentation)
+{
+    View v;
+    ASSERT_TRUE(v.start->isVisible());
+    auto* empty = v.named<ox::KitText>("start-recents-empty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->props().text, QStringLiteral("The presentations you open show up here."));
+
+    // "Standard (4:3)", then "New presentation".
+    auto* sizes = v.named<ux::UxSegmentedControl<model::SlideSizePreset>>("start-size");
+    ASSERT_TRUE(sizes);
+    sizes->props().onChanged({model::SlideSizePreset::standard});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.start->chosenSize(), (model::SlideSize{9144000, 6858000}));
+    auto* create = v.named<ux::UxButton>("start-new");
+    ASSERT_TRUE(create);
+    create->buttonProps().onPressed();
+    spinUntil([&] { return v.bloc->state()->tabs.size() == 1; });
+    const auto session = v.bloc->sessionFor(v.bloc->state()->tabs[0].id);
+    ASSERT_TRUE(session);
+    const auto root = session->state().presentation().find<model::DocumentRoot>(model::Presentation::rootId());
+    EXPECT_EQ(root->slideSize(), (model::SlideSize{9144000, 6858000}));
+    // A new presentation never shows the loading text.
+    EXPECT_FALSE(v.window.findChild<QWidget*>("tab-loading-" + v.bloc->state()->tabs[0].id));
+    EXPECT_FALSE(v.start->isVisible());
+}
+
+TEST(StartView, RecentsShowMissingFilesAndPinReordersTheList)
+{
+    View v;
+    const QString kept = v.writeDeck("kept.odp");
+    const QDateTime now = QDateTime::currentDateTime();
+    v.recents->save({core::RecentDocument{v.path("gone.odp"), "odp", now.addDays(-2), false, std::nullopt},
+                     core::RecentDocument{kept, "odp", now.addDays(-1), false, std::nullopt}});
+    v.start->refresh();
+    QCoreApplication::processEvents();
+    auto* gone = v.named<ux::UxListRow>("recent-" + v.path("gone.odp"));
+    auto* present = v.named<ux::UxListRow>("recent-" + kept);
+    ASSERT_TRUE(gone && present);
+    EXPECT_EQ(gone->rowProps().subtitle, QStringLiteral("Not found"));
+    EXPECT_FALSE(gone->rowProps().onTap);
+    EXPECT_TRUE(present->rowProps().onTap);
+    EXPECT_EQ(v.recents->entries().front().path, kept);
+
+    auto* pin = v.named<ux::UxIconButton>("recent-pin-" + v.path("gone.odp"));
+    ASSERT_TRUE(pin);
+    pin->buttonProps().onPressed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.recents->entries().front().path, v.path("gone.odp"));
+    EXPECT_TRUE(v.recents->entries().front().pinned);
+    auto* remove = v.named<ux::UxIconButton>("recent-remove-" + v.path("gone.odp"));
+    ASSERT_TRUE(remove);
+    remove->buttonProps().onPressed();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(v.recents->entries().size(), 1);
+    EXPECT_EQ(v.recents->entries().front().path, kept);
+}
+
+TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
+{
+    View v;
+    const QString deck = v.writeDeck("deck.odp");
+    const QString broken = v.path("broken.pptx");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a package");
+    f.close();
+    awaitFuture(v.commands->openFiles({deck, broken}));
+    spinUntil([&] {
+        const auto& tabs = v.bloc->state()->tabs;
+        return tabs.size() == 2 && !tabs[0].opening && !tabs[1].opening;
+    });
+    const auto tabs = v.bloc->state()->tabs;
+    TabBody* good = v.view->bodyOf(tabs[0].id);
+    TabBody* bad = v.view->bodyOf(tabs[1].id);
+    ASSERT_TRUE(good && bad);
+    EXPECT_EQ(good->shows(), TabBody::Shows::document);
+    EXPECT_EQ(bad->shows(), TabBody::Shows::failed);
+    auto* failure = qobject_cast<ux::UxEmptyState*>(bad->content());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->titleView()->props().text, QStringLiteral("Couldn't open “broken.pptx”"));
+
+    // Edits and switching tabs keep the bodies built once.
+    QWidget* document = good->content();
+    SessionFixture::type(*v.bloc->sessionFor(tabs[0].id));
+    v.bloc->add(std::make_shared<core::WorkspaceActivated>(tabs[0].id));
+    spinUntil([&] { return v.bloc->state()->tab(tabs[0].id)->dirty; });
+    EXPECT_EQ(good->content(), document);
+    EXPECT_EQ(v.view->bodiesBuilt(), 2);
+    EXPECT_EQ(v.view->tabStrip()->stripProps().tabs.size(), 2u);
+    EXPECT_TRUE(v.view->tabStrip()->stripProps().tabs[0].unsaved);
+
+    // The tab's editor shows the first slide and has painted it.
+    auto* editor = qobject_cast<TabEditor*>(document);
+    ASSERT_TRUE(editor);
+    const auto slides = v.bloc->sessionFor(tabs[0].id)->state().presentation().slides();
+    EXPECT_EQ(editor->area()->canvas().request().slide->value(), slides.front()->id());
+    spinUntil([&] {
+        editor->area()->canvas().repaint();
+        return editor->area()->canvas().counters().framesPainted > 0;
+    });
+
+    auto* close = v.named<ux::UxButton>("tab-error-close-" + tabs[1].id);
+    ASSERT_TRUE(close);
+    close->buttonProps().onPressed();
+    spinUntil([&] { return v.bloc->state()->tabs.size() == 1; });
+}
+
+} // namespace workspace_view_test

@@ -1,0 +1,272 @@
+// Text targets, the agreed format and the text session: bursts into undo steps,
+// platform deltas and compositions, selection snapping, links and limits.
+#include "engine/tests/text_edit_fixture.h"
+
+#include "engine/text_edit/text_targets.h"
+#include "model/document/slide.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace text_deck;
+
+Ref<TableObject> mergedTable()
+{
+    const auto cell = [](const QString& text, int columnSpan = 1, bool covered = false) {
+        auto data = std::make_shared<TableCellData>();
+        data->body = TextBody::plain(text);
+        data->columnSpan = columnSpan;
+        data->covered = covered;
+        return Ref<TableCellData>(data);
+    };
+    auto model = std::make_shared<TableModel>(std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
+                                              std::vector<TableModel::Row>{{cell("merged", 2), cell("", 1, true)},
+                                                                           {cell("c"), cell("d")}});
+    return makeRef<TableObject>(QStringLiteral("t1"), pellavo::model::testing::real::baseIn(QStringLiteral("s1")),
+                                model);
+}
+
+TEST(TextTargets, AddressBodiesOfShapesCellsAndNotesByIdOnly)
+{
+    EXPECT_NE(TextEditTarget(ObjectTextTarget{"x"}), TextEditTarget(TableCellTextTarget{"x", 0, 0}));
+    EXPECT_NE(TextEditTarget(ObjectTextTarget{"x"}), TextEditTarget(SlideNotesTarget{"x"}));
+    EXPECT_EQ(TextEditTarget(TableCellTextTarget{"x", 1, 2}), TextEditTarget(TableCellTextTarget{"x", 1, 2}));
+
+    TextDeck deck({textShape("a", pts(10, 10, 200, 50), TextBody::plain("hello")), mergedTable()});
+    const TextEditTarget shape = ObjectTextTarget{"a"};
+    const Presentation before = deck.ed.document.current();
+    deck.ed.controller.selectIds({"a"});
+    ASSERT_TRUE(deck.ed.controller.run(EditorCommand::delete_));
+    EXPECT_FALSE(textBodyIn(shape, deck.ed.document.current()));
+    EXPECT_FALSE(textChangeFor(shape, deck.ed.document.current(), TextBody::plain("x")));
+    ASSERT_TRUE(deck.ed.document.undo());
+    EXPECT_EQ(textBodyIn(shape, deck.ed.document.current())->plainText(), "hello");
+    EXPECT_TRUE(textChangeFor(shape, deck.ed.document.current(), TextBody::plain("x")));
+
+    // A position covered by a merged cell reads and writes the merged cell.
+    const TextEditTarget covered = TableCellTextTarget{"t1", 0, 1};
+    EXPECT_EQ(textBodyIn(covered, before)->plainText(), "merged");
+    const auto change = textChangeFor(covered, before, TextBody::plain("new"));
+    ASSERT_TRUE(change);
+    const auto table = entityCast<TableObject>(change->ops().front().after);
+    EXPECT_EQ(table->model()->cellAt(0, 0).body->plainText(), "new");
+    EXPECT_TRUE(table->model()->cellAt(0, 1).covered);
+    EXPECT_FALSE(textBodyIn(TableCellTextTarget{"t1", 2, 0}, before));
+
+    struct Case {
+        TextEditTarget target;
+        std::optional<EditName> code;
+        EditName expected;
+    };
+    const Case cases[] = {
+        {SlideNotesTarget{"s1"}, EditName::typing, EditName::editNotes},
+        {TableCellTextTarget{"t1", 1, 1}, std::nullopt, EditName::typing},
+        {ObjectTextTarget{"a"}, EditName::deleteText, EditName::deleteText},
+    };
+    for (const Case& c : cases) {
+        const auto made = textChangeFor(c.target, before, TextBody::plain("n"), c.code);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->name().name, c.expected);
+    }
+}
+
+TEST(TextFormat, AgreesOverRangesCaretsAndObjects)
+{
+    const auto bold = runProps([](RunProps& p) { p.bold = true; });
+    const auto red = runProps([](RunProps& p) {
+        p.color = FixedColor::make(0xFF0000);
+        p.size = 2400;
+        p.link = LinkAction(UrlLink{"https://example.org"});
+    });
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), body({{{"bold", bold}, {" plain"}}, {{"Red", red}}, {}})),
+                   textShape("left", pts(10, 200, 100, 40), body({{{"x"}}})),
+                   textShape("centre", pts(10, 300, 100, 40),
+                             body({{{"y"}}}, BodyProps::empty(), [](int, ParagraphAttrs& a) {
+                                 auto props = std::make_shared<ParagraphProps>();
+                                 props->alignment = ParagraphAlign::center;
+                                 a.props = props;
+                             }))});
+    const auto resolved = deck.resolvedBody("a");
+    const auto source = textBodyIn(ObjectTextTarget{"a"}, deck.ed.document.current());
+
+    EXPECT_FALSE(TextFormatLogic::formatAt(*resolved, 0, 8).run.bold) << "a bold and a plain word are mixed";
+    EXPECT_EQ(TextFormatLogic::formatAt(*resolved, 4, 4).run.bold, true) << "the caret after a bold word";
+    EXPECT_EQ(TextFormatLogic::formatAt(*resolved, 0, 0).run.bold, true) << "a paragraph's start takes its first run";
+    const TextFormat empty = TextFormatLogic::formatAt(*resolved, 15, 15, nullptr, source.get());
+    EXPECT_EQ(empty.run.size, 2400);
+    ASSERT_TRUE(empty.run.color);
+    EXPECT_EQ(*empty.run.color, *FixedColor::make(0xFF0000));
+    EXPECT_FALSE(empty.run.link);
+    EXPECT_TRUE(empty.enabled);
+
+    // Toolbars without a session: nothing selected is the empty format; two shapes
+    // merge, differing alignments unset.
+    EXPECT_EQ(deck.text.format().value(), TextFormat{});
+    deck.ed.controller.selectIds({"left", "centre"});
+    const TextFormat both = deck.text.format().value();
+    EXPECT_TRUE(both.enabled);
+    EXPECT_FALSE(both.paragraph.alignment);
+    EXPECT_TRUE(both.run.size);
+    deck.ed.controller.selectIds({"centre"});
+    EXPECT_EQ(deck.text.format().value().paragraph.alignment, ParagraphAlign::center);
+}
+
+// Undo steps by burst: texts after undoing one step at a time.
+QStringList undoTrail(TextDeck& deck)
+{
+    QStringList trail;
+    while (deck.ed.document.history().canUndo()) {
+        deck.ed.document.undo();
+        trail << deck.textOf("a");
+    }
+    return trail;
+}
+
+TEST(TextSession, BurstsMakeOneUndoStepPerWordPauseKindOrMove)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TextDeck&)> act;
+        QStringList trail;
+    };
+    const Case cases[] = {
+        {"words", [](TextDeck& d) { d.type("ab cd"); }, {"ab ", ""}},
+        {"pause over 1500 ms", [](TextDeck& d) { d.type("ab"); d.type("c", 1501); }, {"ab", ""}},
+        {"pause of exactly 1500 ms", [](TextDeck& d) { d.type("ab"); d.type("c", 1500); }, {""}},
+        {"backspace after typing",
+         [](TextDeck& d) {
+             d.type("abc");
+             d.session().handleIntent({TextIntentKind::deleteCharacter, false});
+             d.session().handleIntent({TextIntentKind::deleteCharacter, false});
+         },
+         {"abc", ""}},
+        {"caret move",
+         [](TextDeck& d) {
+             d.type("ab");
+             d.session().handleIntent({TextIntentKind::extendByCharacter, false});
+             d.type("x");
+         },
+         {"ab", ""}},
+        {"composition held and committed",
+         [](TextDeck& d) {
+             d.type("a");
+             SimTextEngine& ime = d.engine();
+             d.ed.clock.advanceMs(2000);
+             ime.setMarkedText("k", 1);
+             d.ed.clock.advanceMs(2000);
+             ime.setMarkedText("ka", 2);
+             d.ed.clock.advanceMs(2000);
+             ime.insertText(QString::fromUtf8("か"));
+         },
+         {"a", ""}},
+        {"composition cancelled",
+         [](TextDeck& d) {
+             d.type("a");
+             SimTextEngine& ime = d.engine();
+             d.ed.clock.advanceMs(2000);
+             ime.setMarkedText("k", 1);
+             ime.setMarkedText("", 0);
+             ime.unmarkText();
+         },
+         {""}},
+    };
+    for (const Case& c : cases) {
+        TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain(""))});
+        deck.open("a");
+        c.act(deck);
+        deck.text.close();
+        EXPECT_EQ(undoTrail(deck), c.trail) << c.name;
+    }
+}
+
+TEST(TextSession, CompositionIsTextOfTheBodyWhileComposedAndStaysOnFocusLoss)
+{
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("x"))});
+    SlideTextEditSession& session = deck.open("a");
+    SimTextEngine& ime = deck.engine();
+    ime.setMarkedText("ni", 2);
+    EXPECT_EQ(deck.textOf("a"), "xni");
+    EXPECT_EQ(session.value().value(), (TextEditValue{3, 3, 1, 3}));
+    session.releaseInput();
+    EXPECT_EQ(deck.textOf("a"), "xni");
+    EXPECT_FALSE(session.composing());
+}
+
+TEST(TextSession, SelectionSnapsOffSurrogatePairsAndDropsRangesPastTheEnd)
+{
+    const QString face = QString::fromUtf8("a😀b");
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain(face))});
+    SlideTextEditSession& session = deck.open("a");
+    session.setSelection(0, 2);
+    EXPECT_EQ(session.value().value(), (TextEditValue{0, 3}));
+    session.setSelection(2, 0);
+    EXPECT_EQ(session.value().value(), (TextEditValue{3, 0}));
+    session.setSelection(1, 1, 0, 9);
+    EXPECT_EQ(session.value().value(), (TextEditValue{1, 1}));
+}
+
+TEST(TextSession, TypingContinuesALinkOnlyInsideIt)
+{
+    const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), body({{{"see "}, {"here", link}, {" now"}}}))});
+    SlideTextEditSession& session = deck.open("a");
+    const auto linkAt = [&deck](int offset) {
+        return textBodyIn(ObjectTextTarget{"a"}, deck.ed.document.current())->linkAt(offset).has_value();
+    };
+    session.select(8, 8); // right after "here"
+    deck.type("X");
+    EXPECT_FALSE(linkAt(8));
+    session.select(6, 6); // between "he" and "re"
+    deck.type("Y");
+    EXPECT_TRUE(linkAt(6));
+}
+
+TEST(TextSession, StaleDeltasAndRefusedTextResyncThePlatform)
+{
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("abc"))});
+    SlideTextEditSession& session = deck.open("a");
+    const int resyncs = session.counts().resyncs;
+    TextEditingDelta stale;
+    stale.oldText = "xyz"; // the platform believed in another text
+    stale.deltaText = "!";
+    stale.deltaStart = stale.deltaEnd = 3;
+    stale.selectionBase = stale.selectionExtent = 4;
+    session.onPlatformDeltas({stale});
+    EXPECT_EQ(deck.textOf("a"), "xyz!");
+    EXPECT_EQ(session.counts().divergences, 1);
+    EXPECT_EQ(session.counts().resyncs, resyncs + 1);
+
+    // Over the model's character limit: refused, reported, and our value sent back.
+    QStringList mirrored;
+    session.mirror = [&mirrored](const TextEditingState& state) { mirrored << state.text; };
+    TextEditingDelta huge;
+    huge.oldText = "xyz!";
+    huge.deltaText = QString(200000, u'a');
+    huge.deltaStart = huge.deltaEnd = 4;
+    huge.selectionBase = huge.selectionExtent = 200004;
+    session.onPlatformDeltas({huge});
+    EXPECT_EQ(deck.textOf("a"), "xyz!");
+    EXPECT_EQ(session.counts().refusals, 1);
+    EXPECT_EQ(deck.ed.problems.size(), 1);
+    EXPECT_EQ(mirrored, QStringList{"xyz!"});
+}
+
+TEST(TextSession, UndoWhileOpenPutsTheCaretAtTheEndOfTheUndoneSpan)
+{
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("one three"))});
+    SlideTextEditSession& session = deck.open("a");
+    session.select(4, 4);
+    deck.type("xy");
+    session.select(0, 0);
+    ASSERT_TRUE(deck.ed.document.undo());
+    EXPECT_EQ(deck.textOf("a"), "one three");
+    EXPECT_EQ(session.value().value(), (TextEditValue{4, 4}));
+    ASSERT_TRUE(session.redo());
+    EXPECT_EQ(deck.textOf("a"), "one xythree");
+    EXPECT_EQ(session.value().value(), (TextEditValue{6, 6}));
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+#include "engine/text_edit/slide_text_edit_area.h"
+
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene_object.h"
+#include "engine/text_edit/qt_text_input.h"
+#include "engine/text_edit/text_edit_overlay.h"
+#include "model/objects/shape_object.h"
+#include "model/resolve/resolved_object.h"
+#include "model/text/text_body.h"
+#include "render/text/body_layout.h"
+
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pellavo::engine {
+
+using namespace model;
+
+namespace {
+constexpr int kBlinkMs = 530;
+}
+
+// Paints the marks of the open session over the canvas; never takes the pointer.
+class SlideTextEditArea::Overlay final : public QWidget {
+public:
+    explicit Overlay(SlideTextEditArea& area) : QWidget(&area), m_area(area)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto session = m_area.m_text.session().value();
+        if (!session)
+            return;
+        TextEditOverlayPainter painter;
+        painter.geometry = [this] { return m_area.m_text.boxGeometry(); };
+        painter.transform = [this] { return m_area.m_text.textTransform(); };
+        painter.session = session.get();
+        painter.caretVisible = m_area.m_caretVisible;
+        painter.focused = m_area.hasFocus();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        painter.paint(p, size());
+    }
+
+private:
+    SlideTextEditArea& m_area;
+};
+
+// The platform connection of a session: current while the area has the text focus
+// and the session is the one it serves; the input method asks the area.
+class SlideTextEditArea::Connection final : public TextInputConnection {
+public:
+    Connection(SlideTextEditArea& area, SlideTextEditSession& session) : m_area(&area), m_session(&session) {}
+    [[nodiscard]] bool current() const override
+    {
+        return !m_closed && m_area && m_area->hasFocus() && m_area->m_text.session().value().get() == m_session;
+    }
+    void show() override {}
+    void close() override { m_closed = true; }
+    void setEditingState(const TextEditingState& state) override
+    {
+        this->state = state;
+        update(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImAnchorPosition);
+    }
+    void setEditableSizeAndTransform(const QSizeF&, const std::array<double, 16>& matrix) override
+    {
+        transform = QTransform(matrix[0], matrix[1], matrix[4], matrix[5], matrix[12], matrix[13]);
+    }
+    void setCaretRect(const QRectF& rect) override
+    {
+        caret = rect;
+        update(Qt::ImCursorRectangle);
+    }
+    void setComposingRect(const QRectF&) override {}
+
+    TextEditingState state;
+    QTransform transform;
+    QRectF caret;
+
+private:
+    void update(Qt::InputMethodQueries queries) const
+    {
+        if (current())
+            QGuiApplication::inputMethod()->update(queries);
+    }
+    QPointer<SlideTextEditArea> m_area;
+    SlideTextEditSession* m_session;
+    bool m_closed = false;
+};
+
+SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
+    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller))
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    m_canvas = new SlideEditorArea(request, this);
+    m_overlay = new Overlay(*this);
+    m_canvas->installEventFilter(this);
+    m_text.inputPort = this;
+    m_text.attachArea(*this);
+    m_sessionListener = m_text.session().addListener([this] { onSession(); });
+    m_blink.setInterval(kBlinkMs);
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        const auto session = m_text.session().value();
+        m_caretVisible = session && session->composing() ? true : !m_caretVisible;
+        m_overlay->update();
+    });
+    onSession();
+}
+
+SlideTextEditArea::~SlideTextEditArea()
+{
+    m_blink.stop();
+    if (const auto session = m_listened.lock())
+        session->changes().removeListener(m_changeListener);
+    m_text.session().removeListener(m_sessionListener);
+    m_text.detachArea(*this);
+    if (m_text.inputPort == this)
+        m_text.inputPort = nullptr;
+}
+
+void SlideTextEditArea::onSession()
+{
+    const auto session = m_text.session().value();
+    if (const auto old = m_listened.lock(); old != session) {
+        if (old)
+            old->changes().removeListener(m_changeListener);
+        m_listened = session;
+        m_seenInput = session ? session->inputSum() : -1;
+        if (session)
+            m_changeListener = session->changes().addListener([this] {
+                if (hasFocus())
+                    restartBlink();
+                m_overlay->update();
+            });
+    }
+    if (!session) {
+        m_blink.stop();
+        m_textPointer = false;
+    }
+    m_overlay->update();
+}
+
+void SlideTextEditArea::restartBlink()
+{
+    m_caretVisible = true;
+    m_blink.start();
+}
+
+void SlideTextEditArea::focusText()
+{
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(this, [this] { connectInput(); }, Qt::QueuedConnection);
+}
+
+void SlideTextEditArea::focusCanvas()
+{
+    m_canvas->setFocus(Qt::OtherFocusReason);
+}
+
+QPointF SlideTextEditArea::globalOrigin() const
+{
+    return mapToGlobal(QPointF(0, 0));
+}
+
+void SlideTextEditArea::geometryChanged()
+{
+    m_overlay->update();
+}
+
+std::shared_ptr<TextInputConnection> SlideTextEditArea::open(SlideTextEditSession& client, int)
+{
+    m_connection = std::make_shared<Connection>(*this, client);
+    return m_connection;
+}
+
+void SlideTextEditArea::connectInput()
+{
+    const auto session = m_text.session().value();
+    if (!session || session->closed() || !hasFocus())
+        return;
+    session->attach(*this, 0);
+    m_text.pushGeometry();
+    restartBlink();
+}
+
+void SlideTextEditArea::resizeEvent(QResizeEvent*)
+{
+    m_canvas->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+}
+
+void SlideTextEditArea::focusInEvent(QFocusEvent*)
+{
+    connectInput();
+    m_caretVisible = true;
+    m_overlay->update();
+}
+
+void SlideTextEditArea::focusOutEvent(QFocusEvent*)
+{
+    m_blink.stop();
+    if (const auto session = m_text.session().value())
+        session->releaseInput();
+    m_caretVisible = true;
+    m_overlay->update();
+}
+
+void SlideTextEditArea::keyPressEvent(QKeyEvent* event)
+{
+    const auto session = m_text.session().value();
+    if (session && QtTextInput::handleKey(*session, *event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SlideTextEditArea::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (const auto session = m_text.session().value())
+        QtTextInput::handleInputMethod(*session, *event);
+    event->accept();
+}
+
+QVariant SlideTextEditArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const auto session = m_text.session().value();
+    if (!session || !m_connection)
+        return QWidget::inputMethodQuery(query);
+    const QRectF caret = m_connection->transform.mapRect(m_connection->caret).translated(-globalOrigin());
+    return QtTextInput::query(query, session->editingState(), caret);
+}
+
+std::optional<QPointF> SlideTextEditArea::textPoint(QPointF view)
+{
+    const auto transform = m_text.textTransform();
+    const auto inverse = transform ? transform->invert() : std::nullopt;
+    if (!inverse)
+        return std::nullopt;
+    const Vec2 p = inverse->apply(Vec2{view.x(), view.y()});
+    return QPointF(p.x, p.y);
+}
+
+bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
+{
+    const QPointF at = event.position();
+    const int64_t now = int64_t(event.timestamp()) * 1000;
+    if (event.buttons() != Qt::LeftButton)
+        return false;
+    m_clicks = QtTextInput::nextClickCount(m_clicks, m_lastDownAt, m_lastDownTime, at, now);
+    m_lastDownAt = at;
+    m_lastDownTime = now;
+    EditorController& controller = m_text.controller();
+    const auto session = m_text.session().value();
+    const auto geometry = session ? m_text.boxGeometry() : nullptr;
+    if (session && geometry) {
+        if (const auto point = textPoint(at)) {
+            const double w = geometry->layout->width();
+            const double h = geometry->layout->height();
+            if (point->x() >= 0 && point->y() >= 0 && point->x() <= w && point->y() <= h) {
+                m_textPointer = true;
+                focusText();
+                session->pressAt(point->x(), point->y(), m_clicks,
+                                 m_clicks == 1 && (event.modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+    }
+    const auto hit = controller.hitAt(PointerKind::mouse, at.x(), at.y());
+    if (m_clicks == 2 && hit && !controller.router) {
+        // Without the gesture router the area itself offers a double click for editing.
+        const Vec2 slide = controller.viewport().toSlide(at.x(), at.y());
+        return controller.activate(hit->leafId.isEmpty() ? hit->id : hit->leafId, slide);
+    }
+    // A click on a selected empty placeholder starts typing once it is released.
+    m_areaTarget.reset();
+    if (hit && controller.selection().value().ids == QStringList{hit->id}) {
+        const auto scene = controller.scene();
+        const auto object = scene->objectFor(hit->id);
+        if (object && object->resolved()->emptyPlaceholder) {
+            m_areaTarget = hit->id;
+            m_areaDownAt = at;
+            m_areaMoved = false;
+        }
+    }
+    return false;
+}
+
+bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_canvas)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // A press decides for itself (inside the box it keeps typing, elsewhere the
+        // selection changes); any other way to the canvas ends the text.
+        if (static_cast<const QFocusEvent&>(*event).reason() != Qt::MouseFocusReason && m_text.session().value())
+            m_text.close();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return onCanvasPress(static_cast<const QMouseEvent&>(*event));
+    case QEvent::MouseMove: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (m_areaTarget) {
+            const QPointF d = mouse.position() - m_areaDownAt;
+            m_areaMoved = m_areaMoved || d.x() * d.x() + d.y() * d.y() > 9;
+        }
+        if (m_textPointer) {
+            if (const auto session = m_text.session().value())
+                if (const auto point = textPoint(mouse.position()))
+                    session->dragTo(point->x(), point->y());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (m_areaTarget && !m_areaMoved) {
+            const Vec2 slide = m_text.controller().viewport().toSlide(mouse.position().x(), mouse.position().y());
+            const QString id = *m_areaTarget;
+            m_areaTarget.reset();
+            m_text.editObject(id, slide);
+        }
+        m_areaTarget.reset();
+        if (m_textPointer) {
+            m_textPointer = false;
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+} // namespace pellavo::engine

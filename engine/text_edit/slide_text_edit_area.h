@@ -1,0 +1,83 @@
+// The editor area with text editing in place: the slide canvas (SlideEditorArea)
+// and, while a text session is open, the caret, selection and composition marks
+// over the edited box, the text's own keyboard focus and the platform input.
+//
+// The canvas and the text have separate focus: the canvas taking focus closes the
+// session, the text losing focus only releases the platform input (a composition
+// stays as typed). Presses inside the edited box place the caret and drag
+// selections (clicks counted 1, 2, 3); a click on a selected empty placeholder
+// starts typing in it. Interface thread only.
+#pragma once
+
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_input_port.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace pellavo::engine {
+
+class SlideTextEditArea final : public QWidget, public TextEditAreaLink, public TextInputPort {
+public:
+    explicit SlideTextEditArea(EditorAreaRequest request, QWidget* parent = nullptr);
+    ~SlideTextEditArea() override;
+
+    [[nodiscard]] SlideEditorArea& canvas() const { return *m_canvas; }
+    [[nodiscard]] SlideTextEditing& text() const { return m_text; }
+    [[nodiscard]] bool caretVisible() const { return m_caretVisible; }
+    FieldTextProvider fields;
+
+    // TextEditAreaLink
+    void focusText() override;
+    void focusCanvas() override;
+    [[nodiscard]] QPointF globalOrigin() const override;
+    [[nodiscard]] render::SlideTextLayouter* layouter() override { return m_request.layouter; }
+    [[nodiscard]] const FieldTextProvider& fieldText() override { return fields; }
+    void geometryChanged() override;
+    // TextInputPort
+    [[nodiscard]] std::shared_ptr<TextInputConnection> open(SlideTextEditSession& client, int viewId) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    class Overlay;
+    class Connection;
+    void onSession();
+    void connectInput();
+    void restartBlink();
+    bool onCanvasPress(const QMouseEvent& event);
+    [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);
+
+    EditorAreaRequest m_request;
+    SlideEditorArea* m_canvas = nullptr;
+    Overlay* m_overlay = nullptr;
+    SlideTextEditing& m_text;
+    std::shared_ptr<Connection> m_connection;
+    std::weak_ptr<SlideTextEditSession> m_listened;
+    NotifierListenerId m_sessionListener = 0;
+    NotifierListenerId m_changeListener = 0;
+    QTimer m_blink;
+    bool m_caretVisible = true;
+    int m_clicks = 0;
+    QPointF m_lastDownAt;
+    int64_t m_lastDownTime = 0;
+    bool m_textPointer = false;
+    std::optional<QString> m_areaTarget; // a selected empty placeholder pressed
+    QPointF m_areaDownAt;
+    bool m_areaMoved = false;
+    int m_seenInput = -1;
+};
+
+} // namespace pellavo::engine

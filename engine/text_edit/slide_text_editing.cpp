@@ -1,0 +1,572 @@
+#include "engine/text_edit/slide_text_editing.h"
+
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/gesture_transaction.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene_object.h"
+#include "model/document/change.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/resolve/field_context.h"
+#include "model/objects/placeholder.h"
+#include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/style/fill.h"
+#include "model/style/stroke_props.h"
+#include "model/text/text_body.h"
+#include "render/build/placement.h"
+#include "render/build/shape_builder.h"
+#include "render/text/body_layout.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo::engine {
+
+using namespace model;
+
+namespace {
+
+constexpr double kEmu = 12700;
+
+bool bodyIsBlank(const Ref<TextBody>& body)
+{
+    return !body || body->isBlank();
+}
+
+} // namespace
+
+SlideTextEditing& SlideTextEditing::of(EditorController& controller)
+{
+    static const QString key = QStringLiteral("pellavo-text-editing");
+    auto& slot = controller.companions[key];
+    if (!slot)
+        slot = std::make_shared<SlideTextEditing>(controller);
+    return *static_cast<SlideTextEditing*>(slot.get());
+}
+
+SlideTextEditing::SlideTextEditing(EditorController& controller) : m_controller(controller)
+{
+    const auto listen = [this](ChangeListeners& notifier, std::function<void()> listener) {
+        m_listeners.emplace_back(&notifier, notifier.addListener(std::move(listener)));
+    };
+    listen(controller.revision(), [this] { onDocument(); });
+    listen(controller.selection(), [this] { onSelection(); });
+    listen(controller.slideId(), [this] {
+        close();
+        refreshCurrent();
+    });
+    listen(controller.camera(), [this] { pushGeometry(); });
+    refreshCurrent();
+}
+
+SlideTextEditing::~SlideTextEditing()
+{
+    // The controller is going away with its notifiers: only the session ends here.
+    if (const auto session = m_session.value())
+        session->close();
+}
+
+bool SlideTextEditing::isCurrent(const SlideTextEditSession& session) const
+{
+    return m_session.value().get() == &session;
+}
+
+void SlideTextEditing::attachArea(TextEditAreaLink& area)
+{
+    m_area = &area;
+    m_controller.activationHook = [this](const EditorActivation& activation) { return onActivation(activation); };
+}
+
+void SlideTextEditing::detachArea(TextEditAreaLink& area)
+{
+    if (m_area != &area)
+        return;
+    close();
+    m_area = nullptr;
+    if (!m_controller.disposed())
+        m_controller.activationHook = nullptr;
+}
+
+bool SlideTextEditing::onActivation(const EditorActivation& activation)
+{
+    // Tables are taken by table editing once it exists; until then they are declined.
+    if (activation.kind != EditorActivationKind::text)
+        return false;
+    return editObject(activation.objectId, activation.at, !activation.at.has_value());
+}
+
+bool SlideTextEditing::editObject(const QString& objectId, std::optional<Vec2> at, bool selectAll)
+{
+    if (!m_area || m_controller.disposed())
+        return false;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(objectId) : nullptr;
+    if (!object || !entityCast<ShapeObject>(object->object()) || object->locked() || object->hidden())
+        return false;
+    if (const auto& current = m_session.value();
+        current && current->target() == TextEditTarget{ObjectTextTarget{objectId}}) {
+        m_area->focusText();
+        return true;
+    }
+    close();
+    const EditorSelection& selected = m_controller.selection().value();
+    if (selected.ids != QStringList{objectId})
+        m_controller.selectIds({objectId});
+    auto session = std::make_shared<SlideTextEditSession>(m_controller.document(), *this,
+                                                          ObjectTextTarget{objectId}, clock);
+    m_openedAt = m_controller.document().revision();
+    m_geometryRevision = -1;
+    m_session.set(session);
+    m_formatListener = session->format().addListener([this] { refreshCurrent(); });
+    const auto geometry = boxGeometry();
+    const auto inverse = geometry ? geometry->transform.invert() : std::nullopt;
+    if (at && inverse) {
+        const Vec2 point = inverse->apply(Vec2{at->x / kEmu, at->y / kEmu});
+        session->pressAt(point.x, point.y, bodyIsBlank(session->currentBody()) ? 1 : 2);
+    } else if (selectAll) {
+        session->selectAll();
+    }
+    m_area->focusText();
+    pushGeometry();
+    refreshCurrent();
+    return true;
+}
+
+void SlideTextEditing::close(bool toCanvas)
+{
+    const auto session = m_session.value();
+    if (!session)
+        return;
+    const std::optional<QString> objectId = targetObjectId(session->target());
+    m_session.set(nullptr);
+    session->format().removeListener(m_formatListener);
+    session->close();
+    m_geometryRevision = -1;
+    m_geometry.reset();
+    if (m_controller.disposed())
+        return;
+    if (objectId && std::holds_alternative<ObjectTextTarget>(session->target()))
+        dropEmptyBox(*objectId);
+    if (toCanvas && m_area)
+        m_area->focusCanvas();
+    refreshCurrent();
+}
+
+void SlideTextEditing::dropEmptyBox(const QString& objectId)
+{
+    DocumentState& document = m_controller.document();
+    const auto isEmptyBox = [&document, &objectId] {
+        const auto shape = entityCast<ShapeObject>(document.current()[objectId]);
+        if (!shape || shape->base().placeholder || shape->base().locked || !bodyIsBlank(shape->text()))
+            return false;
+        const auto& appearance = shape->base().appearance;
+        if (!appearance)
+            return false;
+        const bool noFill = appearance->fill && appearance->fill->kind() == Fill::Kind::noFill;
+        const auto& stroke = appearance->stroke;
+        const bool noLine = (stroke->fill && stroke->fill->kind() == Fill::Kind::noFill) ||
+                            (stroke->width && *stroke->width <= 0);
+        return noFill && noLine;
+    };
+    if (!isEmptyBox())
+        return;
+    const auto& steps = document.history().undoList();
+    if (document.revision() == m_openedAt && !steps.empty() && steps.back().change.name().name == EditName::create) {
+        document.undo();
+        if (!document.current()[objectId])
+            return;
+        document.redo();
+    }
+    if (!document.current()[objectId])
+        return;
+    m_controller.selectIds({objectId});
+    if (m_controller.canRun(EditorCommand::delete_))
+        m_controller.run(EditorCommand::delete_);
+}
+
+void SlideTextEditing::onDocument()
+{
+    m_geometryRevision = -1;
+    if (const auto session = m_session.value()) {
+        const auto id = targetObjectId(session->target());
+        const auto scene = m_controller.scene();
+        const auto object = id && scene ? scene->objectFor(*id) : nullptr;
+        if (!object || object->locked() || object->hidden()) {
+            close();
+        } else {
+            session->refreshFromDocument();
+            pushGeometry();
+        }
+    }
+    refreshCurrent();
+}
+
+void SlideTextEditing::onSelection()
+{
+    if (const auto session = m_session.value()) {
+        const QStringList& ids = m_controller.selection().value().ids;
+        if (ids.size() != 1 || std::optional<QString>(ids.front()) != targetObjectId(session->target()))
+            close();
+    }
+    refreshCurrent();
+}
+
+void SlideTextEditing::refreshCurrent()
+{
+    if (const auto session = m_session.value()) {
+        m_format.set(session->format().value());
+        return;
+    }
+    std::optional<TextFormat> merged;
+    for (const auto& [shape, body] : textTargets()) {
+        int length = -1;
+        for (const auto& paragraph : body->paragraphs) {
+            length += 1;
+            for (const auto& run : paragraph->runs)
+                length += int(run->text.size());
+        }
+        const TextFormat one = TextFormatLogic::formatAt(*body, 0, std::max(0, length));
+        merged = merged ? TextFormatLogic::merge(*merged, one) : one;
+    }
+    m_format.set(merged.value_or(TextFormat{}));
+}
+
+std::optional<QString> SlideTextEditing::targetId() const
+{
+    const auto& session = m_session.value();
+    return session ? targetObjectId(session->target()) : std::nullopt;
+}
+
+std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::textTargets()
+{
+    std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> out;
+    const auto scene = m_controller.scene();
+    if (!scene)
+        return out;
+    for (const QString& id : m_controller.selection().value().ids) {
+        scene->forEachLeaf(id, [&out](const SceneObject& leaf) {
+            const auto shape = entityCast<ShapeObject>(leaf.object());
+            if (shape && !leaf.locked() && shape->text() && !shape->text()->isBlank() && leaf.resolved()->body)
+                out.emplace_back(shape, leaf.resolved()->body);
+            return true;
+        });
+    }
+    return out;
+}
+
+Affine SlideTextEditing::viewTransform() const
+{
+    const EditorViewport& v = m_controller.viewport();
+    return Affine{v.zoom, 0, 0, v.zoom, v.viewWidth / 2 - v.scrollX * v.zoom, v.viewHeight / 2 - v.scrollY * v.zoom};
+}
+
+std::optional<Affine> SlideTextEditing::textTransform()
+{
+    const auto geometry = boxGeometry();
+    if (!geometry)
+        return std::nullopt;
+    return viewTransform().multiply(geometry->transform);
+}
+
+render::TextLayoutContext SlideTextEditing::layoutContext(const ResolvedBody& body)
+{
+    const Presentation& presentation = m_controller.document().current();
+    const auto& slideId = m_controller.slideId().value();
+    const EntityRef page = slideId ? presentation[*slideId] : nullptr;
+    render::TextLayoutContext context = render::TextLayoutContext::forContainer(presentation, page.get());
+    if (!body.hasFields())
+        return context;
+    const auto slide = entityCast<Slide>(page);
+    if (!slide) {
+        context.dateText = QString();
+        context.footerText = QString();
+        context.slideNumber.reset();
+        return context;
+    }
+    const auto root = presentation.require<DocumentRoot>(QStringLiteral("doc"));
+    const qsizetype index = root->slideIds().indexOf(slide->id());
+    int number = root->firstSlideNumber() + std::max<int>(0, int(index));
+    const FieldContext fields{number, slide->footer()};
+    const FieldTextProvider provider =
+        m_area && m_area->fieldText() ? m_area->fieldText() : FieldTextProvider(&FieldContext::plain);
+    bool ok = false;
+    const int given = provider(FieldKind::slideNumber, fields).toInt(&ok);
+    if (ok)
+        number = given;
+    context.slideNumber = number;
+    context.dateText = provider(FieldKind::dateTime, fields);
+    context.footerText = provider(FieldKind::footer, fields);
+    return context;
+}
+
+std::shared_ptr<const TextBoxGeometry> SlideTextEditing::objectGeometry(const QString& objectId)
+{
+    render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(objectId) : nullptr;
+    const auto& slideId = m_controller.slideId().value();
+    if (!layouter || !object || !slideId)
+        return nullptr;
+    const auto shape = entityCast<ShapeObject>(object->object());
+    if (!shape)
+        return nullptr;
+    const Presentation& presentation = scene->presentation();
+    const Ref<ResolvedObject>& resolved = object->resolved();
+    const render::Placement placement = render::Placement::of(presentation, *resolved);
+    const ShapeOutline outline = render::Placement::outlineOf(placement, resolved);
+    const auto [box, transform] = render::Placement::boxFrame(placement, outline.textBox);
+    Ref<ResolvedBody> body = resolved->body;
+    if (!body || body->paragraphs.empty()) {
+        Resolver resolver(presentation, m_controller.resolveCache());
+        body = resolver.resolutionForSlide(*slideId)
+                   .resolveTextBody(TextBody::defaultFor(*shape), textStyleRoleOf(shape->base().placeholder));
+    }
+    auto geometry = std::make_shared<TextBoxGeometry>();
+    geometry->body = body;
+    geometry->box = box;
+    geometry->context = layoutContext(*body);
+    geometry->unscaled = placement.unscaled;
+    geometry->mirrored = placement.mirrored;
+    geometry->vertical = render::ShapeBuilder::verticalTextTransform(body->props.vertical, box.width, box.height);
+    if (geometry->vertical) {
+        geometry->layout = layouter->layoutBody(*body, box.height, box.width, geometry->context);
+        geometry->transform = transform.multiply(*geometry->vertical);
+    } else {
+        geometry->layout = layouter->layoutBody(*body, box.width, box.height, geometry->context);
+        geometry->transform = transform;
+    }
+    return geometry;
+}
+
+std::shared_ptr<const TextBoxGeometry> SlideTextEditing::boxGeometry()
+{
+    const auto id = targetId();
+    if (!id || !m_area || !m_area->layouter())
+        return nullptr;
+    const int64_t revision = m_controller.document().revision();
+    if (m_geometry && m_geometryRevision == revision && m_geometryLayouter == m_area->layouter())
+        return m_geometry;
+    m_geometry = objectGeometry(*id);
+    m_geometryRevision = revision;
+    m_geometryLayouter = m_area->layouter();
+    return m_geometry;
+}
+
+void SlideTextEditing::pushGeometry()
+{
+    const auto session = m_session.value();
+    if (!session || !m_area)
+        return;
+    const auto geometry = boxGeometry();
+    const auto transform = textTransform();
+    if (!geometry || !transform)
+        return;
+    const QPointF origin = m_area->globalOrigin();
+    std::array<double, 16> matrix{};
+    matrix[0] = transform->a;
+    matrix[1] = transform->b;
+    matrix[4] = transform->c;
+    matrix[5] = transform->d;
+    matrix[12] = transform->tx + origin.x();
+    matrix[13] = transform->ty + origin.y();
+    matrix[10] = 1;
+    matrix[15] = 1;
+    session->setGeometry(QSizeF(geometry->layout->width(), geometry->layout->height()), matrix);
+    m_area->geometryChanged();
+}
+
+// --- Session host ---------------------------------------------------------------------------------
+
+std::shared_ptr<const render::BodyLayout> SlideTextEditing::layoutFor(const SlideTextEditSession& session)
+{
+    if (!isCurrent(session))
+        return nullptr;
+    const auto geometry = boxGeometry();
+    return geometry ? geometry->layout : nullptr;
+}
+
+Ref<ResolvedBody> SlideTextEditing::resolvedBodyFor(const SlideTextEditSession& session)
+{
+    if (!isCurrent(session))
+        return nullptr;
+    const auto geometry = boxGeometry();
+    return geometry ? geometry->body : nullptr;
+}
+
+Ref<TextBody> SlideTextEditing::blankBodyFor(const SlideTextEditSession& session)
+{
+    if (const auto* object = std::get_if<ObjectTextTarget>(&session.target())) {
+        if (const auto shape = entityCast<ShapeObject>(m_controller.document().current()[object->objectId]))
+            return TextBody::defaultFor(*shape);
+    }
+    return TextBody::empty();
+}
+
+std::optional<ViewAnchor> SlideTextEditing::anchorFor(const SlideTextEditSession& session)
+{
+    ViewAnchor anchor;
+    anchor.slideId = m_controller.slideId().value();
+    if (const auto id = targetObjectId(session.target()))
+        anchor.selectedIds.push_back(*id);
+    return anchor;
+}
+
+void SlideTextEditing::fitAfterEdit(SlideTextEditSession& session, const GestureToken& token)
+{
+    if (const auto* object = std::get_if<ObjectTextTarget>(&session.target()))
+        fitText(object->objectId, token);
+}
+
+void SlideTextEditing::reportRefusal(const std::exception& error)
+{
+    m_controller.reportProblem(error);
+}
+
+void SlideTextEditing::requestLinkFor(SlideTextEditSession& session)
+{
+    if (!onLinkRequest || !isCurrent(session))
+        return;
+    TextLinkRequest request;
+    request.objectId = targetId().value_or(QString());
+    request.start = std::min(session.base(), session.extent());
+    request.end = std::max(session.base(), session.extent());
+    request.text = session.plainText().mid(request.start, request.end - request.start);
+    request.link = session.currentBody()->linkAt(request.start);
+    onLinkRequest(request);
+}
+
+void SlideTextEditing::closeFrom(SlideTextEditSession& session, bool toCanvas)
+{
+    if (isCurrent(session))
+        close(toCanvas);
+}
+
+// --- Fitting ---------------------------------------------------------------------------------------
+
+void SlideTextEditing::fitText(const QString& objectId, const GestureToken& token)
+{
+    if (!m_area || !m_area->layouter())
+        return;
+    m_geometryRevision = -1;
+    const auto geometry = targetId() == objectId ? boxGeometry() : objectGeometry(objectId);
+    if (!geometry || !geometry->layout)
+        return;
+    switch (geometry->body->props.autofit.mode) {
+    case AutofitMode::shrinkText: shrink(objectId, *geometry, token); break;
+    case AutofitMode::growShape: grow(objectId, *geometry, token); break;
+    default: break;
+    }
+    m_geometryRevision = -1;
+}
+
+void SlideTextEditing::shrink(const QString& objectId, const TextBoxGeometry& geometry, const GestureToken& token)
+{
+    DocumentState& document = m_controller.document();
+    const auto shape = entityCast<ShapeObject>(document.current()[objectId]);
+    if (!shape || !shape->text())
+        return;
+    auto searching = std::make_shared<ResolvedBody>(*geometry.body);
+    searching->props.autofit = Autofit{AutofitMode::shrinkText};
+    const auto layout = m_area->layouter()->layoutBody(*searching, geometry.layout->width(), geometry.layout->height(),
+                                                       geometry.context);
+    const int scale = int(std::lround(layout->fontScale() * 100000));
+    const int reduction = int(std::lround(layout->lineSpacingReduction() * 100000));
+    const Autofit& stored = geometry.body->props.autofit;
+    if (stored.fontScale == scale && stored.lineSpacingReduction.value_or(0) == reduction)
+        return;
+    auto props = std::make_shared<BodyProps>(*shape->text()->props);
+    props->autofit = Autofit{AutofitMode::shrinkText, scale,
+                             reduction == 0 ? std::nullopt : std::optional<int>(reduction)};
+    const auto body = shape->text()->copyWith({.props = std::move(props)});
+    const ViewAnchor anchor{m_controller.slideId().value(), {objectId}};
+    document.apply(Change({EntityOp{objectId, shape, shape->withText(body)}}, EditName::typing),
+                   {.anchorBefore = anchor, .anchorAfter = anchor, .gesture = token});
+}
+
+void SlideTextEditing::grow(const QString& objectId, const TextBoxGeometry& geometry, const GestureToken& token)
+{
+    if (!geometry.unscaled)
+        return;
+    const ResolvedBody& body = *geometry.body;
+    const render::BodyLayout& layout = *geometry.layout;
+    const ResolvedBodyProps& props = body.props;
+    double needed = layout.contentHeight();
+    if (props.columns >= 2) {
+        double low = 0;
+        double high = layout.contentHeight();
+        const double bottom = double(props.insetBottom) / kEmu;
+        for (int round = 0; round < 24 && high - low > 0.1; ++round) {
+            const double middle = (low + high) / 2;
+            const auto trial = m_area->layouter()->layoutBody(body, layout.width(), middle, geometry.context);
+            bool tooLow = false;
+            for (const auto& line : trial->lines())
+                tooLow = tooLow || line.top + line.height > middle - bottom + 0.01;
+            (tooLow ? low : high) = middle;
+        }
+        needed = high;
+    }
+    double widthGrowth = 0;
+    if (!props.wrap && !layout.lines().empty()) {
+        double widest = 0;
+        for (const auto& line : layout.lines())
+            widest = std::max(widest, line.width);
+        widthGrowth = (widest + double(props.insetLeft + props.insetRight) / kEmu - layout.width()) * kEmu;
+    }
+    double heightGrowth = (needed - layout.height()) * kEmu;
+    if (geometry.vertical)
+        std::swap(widthGrowth, heightGrowth);
+    if (std::abs(widthGrowth) < 64 && std::abs(heightGrowth) < 64)
+        return;
+
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(objectId) : nullptr;
+    if (!object)
+        return;
+    const ObjectFrame& frame = object->frame();
+    const double newWidth = std::max(kEmu, frame.width + widthGrowth);
+    const double newHeight = std::max(kEmu, frame.height + heightGrowth);
+
+    const ParagraphAlign align = body.paragraphs.empty() ? ParagraphAlign::left : body.paragraphs.front()->props->align;
+    const auto side = [align, mirrored = geometry.mirrored](double x) {
+        if (align == ParagraphAlign::center)
+            return x / 2;
+        const bool right = align == ParagraphAlign::right;
+        return right != mirrored ? x : 0.0;
+    };
+    const TextAnchor anchor = props.columns >= 2 ? TextAnchor::top : props.anchor;
+    const auto edge = [anchor](double x) {
+        return anchor == TextAnchor::middle ? x / 2 : anchor == TextAnchor::bottom ? x : 0.0;
+    };
+    const auto fixedIn = [&](double w, double h) {
+        if (!geometry.vertical)
+            return Vec2{side(w), edge(h)};
+        const auto rotation = render::ShapeBuilder::verticalTextTransform(props.vertical, w, h);
+        const Vec2 local{side(h), edge(w)};
+        return rotation ? rotation->apply(local) : local;
+    };
+    ObjectFrame sized = frame;
+    sized.x = 0;
+    sized.y = 0;
+    sized.width = newWidth;
+    sized.height = newHeight;
+    const Vec2 oldPoint = Affine::fromFrame(frame).apply(fixedIn(frame.width, frame.height));
+    const Vec2 newPoint = Affine::fromFrame(sized).apply(fixedIn(newWidth, newHeight));
+    ObjectFrame moved = sized;
+    moved.x = oldPoint.x - newPoint.x;
+    moved.y = oldPoint.y - newPoint.y;
+    const auto grown = object->object()->withFrame(moved.toEmu());
+    if (grown == object->object() || *grown == *object->object())
+        return;
+    GestureTransaction transaction(m_controller, {objectId}, token);
+    GestureTransaction::CommitOptions options;
+    options.scopeId = m_controller.scopeId();
+    transaction.commit({{objectId, grown}}, EditName::typing, options);
+}
+
+} // namespace pellavo::engine

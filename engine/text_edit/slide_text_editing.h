@@ -1,0 +1,166 @@
+// The one text editor of a slide editor: which shape's text is edited in place,
+// where its box stands, and what the toolbars show.
+//
+// SlideTextEditing opens and closes the SlideTextEditSession on a shape (one at a
+// time), is the session's host (layout, resolved body, blank body, the fit after
+// each edit, refusals, closing), lays the edited body out in the shape's text box
+// and fits the box to its text inside the edit's undo step. It takes the
+// controller's activations once an edit area is attached, and closes the session
+// when the selection, the slide or the edited object's state changes. It holds no
+// document data: geometry is cached by the presentation it came from.
+#pragma once
+
+#include "engine/editor/notifier.h"
+#include "engine/text_edit/text_edit_session.h"
+#include "engine/text_edit/text_format.h"
+#include "model/entity/link_action.h"
+#include "model/geometry/affine.h"
+#include "model/geometry/box.h"
+#include "model/geometry/vec2.h"
+#include "render/text/text_layout_context.h"
+
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pellavo::model {
+struct FieldContext;
+enum class FieldKind : uint8_t;
+class Presentation;
+class ShapeObject;
+struct ResolvedBody;
+} // namespace pellavo::model
+
+namespace pellavo::render {
+class BodyLayout;
+class SlideTextLayouter;
+} // namespace pellavo::render
+
+namespace pellavo::engine {
+
+class EditorController;
+struct EditorActivation;
+
+// The text a field shows (the application's provider; FieldContext::plain without one).
+using FieldTextProvider = std::function<QString(model::FieldKind kind, const model::FieldContext& context)>;
+
+// The laid-out text box being edited; one per box and document revision.
+struct TextBoxGeometry {
+    model::Ref<model::ResolvedBody> body;
+    std::shared_ptr<const render::BodyLayout> layout;
+    model::Box box;              // the text rectangle inside the object, points
+    model::Affine transform;     // text-box points to slide points
+    std::optional<model::Affine> vertical; // the vertical-text rotation inside the box
+    render::TextLayoutContext context;
+    bool unscaled = true;
+    bool mirrored = false;
+};
+
+// What the coordinator needs of the attached edit area.
+class TextEditAreaLink {
+public:
+    virtual ~TextEditAreaLink() = default;
+    virtual void focusText() = 0;
+    virtual void focusCanvas() = 0;
+    // The area's top-left corner in global coordinates.
+    [[nodiscard]] virtual QPointF globalOrigin() const = 0;
+    [[nodiscard]] virtual render::SlideTextLayouter* layouter() = 0;
+    [[nodiscard]] virtual const FieldTextProvider& fieldText() = 0;
+    // The session's layout size (points) and its layout-to-view transform.
+    virtual void geometryChanged() {}
+};
+
+struct TextLinkRequest {
+    QString objectId;
+    int start = 0;
+    int end = 0;
+    QString text;
+    std::optional<model::LinkAction> link;
+};
+
+class SlideTextEditing final : public TextSessionHost {
+public:
+    // The controller's coordinator, made on first use.
+    [[nodiscard]] static SlideTextEditing& of(EditorController& controller);
+
+    explicit SlideTextEditing(EditorController& controller);
+    ~SlideTextEditing() override;
+    SlideTextEditing(const SlideTextEditing&) = delete;
+    SlideTextEditing& operator=(const SlideTextEditing&) = delete;
+
+    [[nodiscard]] EditorController& controller() const { return m_controller; }
+    [[nodiscard]] Notifier<std::shared_ptr<SlideTextEditSession>>& session() { return m_session; }
+    [[nodiscard]] Notifier<TextFormat>& format() { return m_format; }
+    std::function<void(const TextLinkRequest& request)> onLinkRequest;
+    std::function<void(const model::LinkAction& link)> onOpenLink;
+    // The clock of the sessions' bursts (the system clock when null).
+    EditorClock* clock = nullptr;
+    // When set, a session's platform input opens through it as the area focuses.
+    TextInputPort* inputPort = nullptr;
+
+    // Sessions open only while an area is attached; attaching takes the controller's
+    // activations.
+    void attachArea(TextEditAreaLink& area);
+    void detachArea(TextEditAreaLink& area);
+    [[nodiscard]] TextEditAreaLink* area() const { return m_area; }
+
+    // Opens a session on a visible, unlocked shape. With at (slide EMU) a press
+    // there selects the word under it (places the caret in an empty body); else
+    // selectAll selects the whole text. The shape already edited is only focused.
+    bool editObject(const QString& objectId, std::optional<model::Vec2> at = std::nullopt, bool selectAll = false);
+    void close(bool toCanvas = false);
+
+    [[nodiscard]] std::optional<QString> targetId() const;
+    // The selected shapes carrying text, leaves of groups, in selection order.
+    [[nodiscard]] std::vector<std::pair<model::Ref<model::ShapeObject>, model::Ref<model::ResolvedBody>>>
+    textTargets();
+    [[nodiscard]] std::shared_ptr<const TextBoxGeometry> boxGeometry();
+    // The geometry of any shape on the shown slide (not cached).
+    [[nodiscard]] std::shared_ptr<const TextBoxGeometry> objectGeometry(const QString& objectId);
+    [[nodiscard]] model::Affine viewTransform() const;
+    [[nodiscard]] std::optional<model::Affine> textTransform();
+    [[nodiscard]] render::TextLayoutContext layoutContext(const model::ResolvedBody& body);
+    void pushGeometry();
+
+    // Fits a shape to its text after an edit under the edit's token: a shrinking
+    // body gets a new stored scale, a growing one a larger frame.
+    void fitText(const QString& objectId, const model::GestureToken& token);
+
+    // --- Session host --------------------------------------------------------------------
+    std::shared_ptr<const render::BodyLayout> layoutFor(const SlideTextEditSession& session) override;
+    model::Ref<model::ResolvedBody> resolvedBodyFor(const SlideTextEditSession& session) override;
+    model::Ref<model::TextBody> blankBodyFor(const SlideTextEditSession& session) override;
+    std::optional<model::ViewAnchor> anchorFor(const SlideTextEditSession& session) override;
+    void fitAfterEdit(SlideTextEditSession& session, const model::GestureToken& token) override;
+    void reportRefusal(const std::exception& error) override;
+    void requestLinkFor(SlideTextEditSession& session) override;
+    void closeFrom(SlideTextEditSession& session, bool toCanvas) override;
+
+private:
+    bool onActivation(const EditorActivation& activation);
+    void onDocument();
+    void onSelection();
+    void refreshCurrent();
+    void dropEmptyBox(const QString& objectId);
+    [[nodiscard]] bool isCurrent(const SlideTextEditSession& session) const;
+    void grow(const QString& objectId, const TextBoxGeometry& geometry, const model::GestureToken& token);
+    void shrink(const QString& objectId, const TextBoxGeometry& geometry, const model::GestureToken& token);
+
+    EditorController& m_controller;
+    Notifier<std::shared_ptr<SlideTextEditSession>> m_session;
+    Notifier<TextFormat> m_format;
+    TextEditAreaLink* m_area = nullptr;
+    int64_t m_openedAt = -1;
+    int64_t m_geometryRevision = -1; // the document revision the geometry was made at
+    render::SlideTextLayouter* m_geometryLayouter = nullptr;
+    std::shared_ptr<const TextBoxGeometry> m_geometry;
+    NotifierListenerId m_formatListener = 0;
+    std::vector<std::pair<ChangeListeners*, NotifierListenerId>> m_listeners;
+};
+
+} // namespace pellavo::engine
