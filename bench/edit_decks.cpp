@@ -1,4 +1,4 @@
-// edit_decks [--gesture move|nudge|rotate|create|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
+// edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
 //
 // Edits real decks the way a person does on the slide, headless. Opens each file
 // through the document worker, shows every slide in an editor controller (a
@@ -13,6 +13,9 @@
 //          turns, then the burst ends;
 //   create drags a rectangle with the shape tool from view (400, 200) to
 //          (600, 350) in N pointer moves without snapping, on every slide;
+//   duplicate  drags the first unlocked top-level object 1 cm right with the select
+//          tool in N pointer moves with the duplicate intent (and no snapping):
+//          the copy lands there, just above its source;
 //   paste  copies slide 1's top-level objects and pastes them twice (one gesture
 //          each);
 //   align  aligns each slide's unlocked top-level objects left (a slide whose
@@ -39,6 +42,7 @@
 #include "engine/editor/scene/object_fragment.h"
 #include "engine/editor/shape_tools/create_tool.h"
 #include "engine/editor/tools/pointer_tool.h"
+#include "engine/editor/tools/select_tool.h"
 #include "engine/editor/tools/tool_factory.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -67,7 +71,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Gesture { move, nudge, rotate, create, paste, align, foreignPaste };
+enum class Gesture { move, nudge, rotate, create, duplicate, paste, align, foreignPaste };
 
 constexpr int64_t kMoveDistance = 360000; // 1 cm
 constexpr double kNudge = 12700;          // 1 pt
@@ -143,6 +147,27 @@ bool runGesture(engine::EditorController& editor, Gesture gesture, int steps, co
         transaction->end();
         editor.settle();
         return ok;
+    }
+    if (gesture == Gesture::duplicate) {
+        const auto tool = std::dynamic_pointer_cast<engine::SelectTool>(editor.selectTool());
+        if (!tool)
+            return false;
+        const qsizetype before = editor.scene()->childIds(std::nullopt).size();
+        const engine::GestureIntents intents{.duplicate = true, .noSnap = true};
+        const model::Vec2 grab = editor.viewport().toView(start.center());
+        const double distance = double(kMoveDistance) / editor.viewport().pixelEmu();
+        // The press grabs the selection wherever it lies, as a press on it would.
+        commitMicros.push_back(timedMicros([&] {
+            tool->beginMove(editor, grab.x, grab.y);
+            editor.beginDrag(tool);
+        }));
+        for (int i = 1; i <= steps; ++i) {
+            const double x = grab.x + distance * i / steps;
+            commitMicros.push_back(timedMicros([&] { tool->dragUpdate(editor, intents, x, grab.y); }));
+        }
+        tool->dragEnd(editor, intents, grab.x + distance, grab.y);
+        editor.endDrag();
+        return editor.scene()->childIds(std::nullopt).size() == before + 1;
     }
     if (gesture == Gesture::rotate) {
         for (int i = 0; i < steps; ++i)
@@ -272,6 +297,8 @@ int main(int argc, char** argv)
             steps = stepsGiven ? steps : 5;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"create") {
             gesture = Gesture::create;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"duplicate") {
+            gesture = Gesture::duplicate;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"paste") {
             gesture = Gesture::paste;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"align") {
@@ -288,7 +315,7 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr,
-                     "usage: edit_decks [--gesture move|nudge|rotate|create|paste|align|foreign-paste] [--steps N] "
+                     "usage: edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste] [--steps N] "
                      "OUTDIR FILE...\n");
         return 2;
     }

@@ -735,7 +735,8 @@ bool EditorController::copy()
     m_fragments->current = fragment;
     m_pasteCount = 0;
     if (clipboard)
-        clipboard->write(ClipboardPayload{fragment->id, fragment->text});
+        clipboard->write(ClipboardPayload{fragment->id, fragment->text,
+                                          clipboardPicture ? clipboardPicture(fragment->rootIds) : nullptr});
     return true;
 }
 

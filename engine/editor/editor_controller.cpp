@@ -2,6 +2,7 @@
 
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/snap/snap_session.h"
+#include "engine/editor/tools/tool_factory.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/slide.h"
@@ -34,6 +35,10 @@ EditorController::EditorController(DocumentState& document, Options options)
         m_ids = RandomIdSource::unseeded();
     if (!m_fragments)
         m_fragments = std::make_shared<EditorFragmentStore>();
+    m_clock = options.clock ? options.clock : &EditorClock::system();
+    router = std::make_shared<GestureRouter>(*this, *m_clock);
+    toolFactory = makeEditorTool;
+    keyBindings = EditorKeyboard::defaultBindings(keyFamilyOfThisPlatform());
     m_documentListener = m_document.addListener([this](const DocumentEvent& event) { onDocument(event); });
     m_viewListener = m_viewOptions.addListener([this] { onViewChanged(); });
     m_cameraListener = camera().addListener([this] { onCamera(); });
@@ -52,7 +57,11 @@ void EditorController::dispose()
         return;
     m_deferred.clear();
     cancelInteraction();
+    if (router)
+        router->dispose();
     m_disposed = true;
+    for (auto& [key, waiter] : std::exchange(m_idleWaiters, {}))
+        waiter(false);
     m_tool.reset();
     m_selectTool.reset();
     m_document.removeListener(m_documentListener);
@@ -187,6 +196,7 @@ void EditorController::onCamera()
     m_zoom.set(camera().zoom());
     // Handles are laid out in view pixels.
     dropFrameCache();
+    followDragOnCamera();
 }
 
 // --- Selection -----------------------------------------------------------------------------
@@ -588,6 +598,8 @@ void EditorController::settle()
 
 void EditorController::cancelInteraction()
 {
+    if (router)
+        router->reset();
     if (m_dragTool)
         cancelDrag();
     m_panning = false;

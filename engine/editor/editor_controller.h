@@ -24,6 +24,7 @@
 #include "engine/editor/selection_frame.h"
 #include "engine/input/editor_keyboard.h"
 #include "engine/input/gesture_intents.h"
+#include "engine/input/gesture_router.h"
 #include "engine/input/input_profile.h"
 #include "engine/input/pointer_kind.h"
 #include "engine/viewport/camera_control.h"
@@ -74,6 +75,12 @@ struct ObjectFragment;
 struct AdjustHandleHit;
 struct SceneHit;
 
+// An icon chosen in the icon picker: its name and its drawing on a 24-unit grid.
+struct SlideIcon {
+    QString name;
+    std::shared_ptr<const model::PathData> path;
+};
+
 // What the workspace hands an editor; absent parts are made by the controller.
 struct EditorControllerOptions {
     std::shared_ptr<EditorFragmentStore> fragments{}; // a new empty store when absent
@@ -83,12 +90,12 @@ struct EditorControllerOptions {
     EditorClock* clock = nullptr; // the camera's timers; the system clock when absent
 };
 
-class EditorController {
+class EditorController : public GestureTarget {
 public:
     using Options = EditorControllerOptions;
 
     explicit EditorController(model::DocumentState& document, Options options = {});
-    ~EditorController();
+    ~EditorController() override;
     EditorController(const EditorController&) = delete;
     EditorController& operator=(const EditorController&) = delete;
 
@@ -105,7 +112,12 @@ public:
     [[nodiscard]] IntentSource& intents() { return m_intents; }
     [[nodiscard]] const InputProfile& profile() const { return m_profile; }
     // The editor area's profile (the controller starts with the standard one).
-    void applyProfile(const InputProfile& profile) { m_profile = profile; }
+    void applyProfile(const InputProfile& profile)
+    {
+        m_profile = profile;
+        if (router)
+            router->setProfile(profile);
+    }
     [[nodiscard]] EditorOverlay& overlay() { return m_overlay; }
 
     // Published state.
@@ -136,6 +148,9 @@ public:
     std::shared_ptr<GestureRouter> router;
     EditorToolFactory toolFactory;
     std::shared_ptr<EditorClipboardPort> clipboard;
+    // The editor area's picture of copied objects for the clipboard (selectionPicture
+    // over its painter); copies carry no picture without it.
+    std::function<std::function<std::optional<QByteArray>()>(const QStringList& rootIds)> clipboardPicture;
     // Per-editor companions made on first use (text editing, table editing), by
     // name; they go with the controller and must not reach back into it then.
     std::map<QString, std::shared_ptr<void>> companions;
@@ -326,6 +341,14 @@ public:
     // A built-in icon (path on a 24-unit grid) a fifth of the slide high at the
     // insertion point, outlined in the first accent colour, selected.
     std::optional<QString> insertIcon(const QString& name, const model::PathData& path);
+    // The window's icon picker (a dialog the chrome installs): done hears the chosen
+    // icon, or none when the user cancelled.
+    std::function<void(std::function<void(std::optional<SlideIcon>)> done)> iconPicker;
+    // Asks the picker and hands done its answer; none without a picker.
+    void showIconPicker(std::function<void(std::optional<SlideIcon>)> done);
+    // The insert-icon command: the picked icon goes in as insertIcon puts it; done
+    // hears the new id (none when cancelled, refused or the editor is gone).
+    void pickAndInsertIcon(std::function<void(std::optional<QString>)> done = nullptr);
     // A chart of type over data, 60% of the slide and centred on it, selected;
     // none when the slide is full or the data exceeds the chart limits.
     std::optional<QString> insertChart(model::ChartType type, const model::ChartData& data);
@@ -375,6 +398,58 @@ public:
     [[nodiscard]] std::optional<std::pair<model::ConnectorEnd, model::Vec2>>
     connectionSiteAt(model::Vec2 point, double radius, const std::optional<QString>& excludeId = std::nullopt);
 
+    // --- Input routing (editor_input.cpp) ------------------------------------------------
+    // The router calls these with view pixels; the pointer adapter the key path. Input
+    // that does not apply (no slide, nothing selected, a zero nudge) is not used.
+    [[nodiscard]] PointerIntent pointerIntentAt(double x, double y) override;
+    void tap(const GesturePoint& point) override;
+    void doubleTap(const GesturePoint& point) override;
+    void longPress(const GesturePoint& point) override;
+    // A press in the ruler band drags out a new guide (vertical from the left ruler);
+    // elsewhere the current tool decides.
+    DragOutcome dragStart(const DragStart& start) override;
+    // Edge scrolling follows the pointer; while it scrolls the tool gets the same view
+    // point again on every camera step, so the object stays under a still pointer.
+    void dragUpdate(double x, double y) override;
+    void dragEnd(double x, double y) override;
+    void dragCancel() override { cancelDrag(); }
+    void holdCamera() override;
+    void navigate(double ax, double ay, double tx, double ty, double factor) override;
+    void releaseCamera(double vx, double vy) override;
+    void restoreCamera() override;
+    // Two fingers undo, three redo.
+    void multiTap(int fingers) override;
+    void hover(const HoverSample& sample) override;
+    void contextClick(const GesturePoint& point) override;
+    void pointerExit() override;
+    // Sets the hover cursor for a pointer of kind at (x, y).
+    void hoverAt(PointerKind kind, double x, double y);
+    [[nodiscard]] ToolPoint toolPoint(const GesturePoint& point);
+    // The modifiers in force (none when the profile ignores them), handed to the
+    // intent source.
+    InputModifiers setModifiers(InputModifiers modifiers);
+    void setSpacePan(bool held) { setTemporaryHand(held); }
+    // The context menu for the selection: at its frame's centre, else the view's.
+    void openContextMenu();
+    void requestContextMenu(double x, double y);
+    // True when the key was used.
+    bool handleKey(const EditorKeyCombo& combo, EditorKeyPhase phase = EditorKeyPhase::down);
+    // Selects the next (+1) or previous (-1) visible object of the scope, wrapping.
+    void cycleSelection(int step);
+    // Moves the unlocked selection by (dx, dy) slide EMU as a held key gesture.
+    bool nudge(double dx, double dy);
+    // Cancels a drag, else leaves a tool, else a group, else the selection.
+    bool escape();
+    bool runIfEnabled(EditorCommand command);
+    // The view point of the running drag.
+    [[nodiscard]] model::Vec2 dragPoint() const { return {m_dragX, m_dragY}; }
+    // Runs action once no pointer gesture runs: now, or when the drag ends.
+    void whenGestureIdle(std::function<void()> action) { defer(std::move(action)); }
+    // done(true) once no drag runs (at once when none does); done(false) when the
+    // editor is disposed first.
+    void waitForGestureIdle(std::function<void(bool)> done);
+    [[nodiscard]] bool gestureIdle() const { return !m_dragTool; }
+
     // Releases everything, once; later document events are ignored.
     void dispose();
     [[nodiscard]] bool disposed() const { return m_disposed; }
@@ -383,6 +458,7 @@ private:
     void onDocument(const model::DocumentEvent& event);
     void onViewChanged();
     void onCamera();
+    void followDragOnCamera();
     void followSlideBox();
     void dropCaches();
     void dropFrameCache();
@@ -433,6 +509,16 @@ private:
     bool m_panning = false;
     std::deque<std::function<void()>> m_deferred;
     bool m_disposed = false;
+    EditorClock* m_clock = nullptr;
+    // Keyed so a waiter completed by a drag end is gone when disposal completes the rest.
+    std::map<int, std::function<void(bool)>> m_idleWaiters;
+    int m_nextIdleWaiter = 0;
+    // Expires with the controller, for answers that arrive later (the icon picker).
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    double m_dragX = 0;
+    double m_dragY = 0;
+    PointerKind m_pointerKind = PointerKind::mouse;
+    bool m_inToolUpdate = false;
     uint64_t m_documentListener = 0;
     NotifierListenerId m_viewListener = 0;
     NotifierListenerId m_cameraListener = 0;

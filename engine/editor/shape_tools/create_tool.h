@@ -36,7 +36,8 @@ public:
     void dragEnd(EditorController& controller, const GestureIntents& intents, double x, double y) override;
     void dragCancel(EditorController& controller) override;
     [[nodiscard]] bool isActive() const override { return m_active; }
-    [[nodiscard]] EditorCursor cursor() const override { return m_spec.kind == EditorToolKind::textBox ? EditorCursor::text : EditorCursor::precise; }
+    // While drawing; the text-box tool waits with the text cursor (its base cursor).
+    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::precise; }
 
     // The box a drag from the start point to p spans (slide EMU).
     [[nodiscard]] model::Box constrainedBox(model::Vec2 p, const GestureIntents& intents) const;

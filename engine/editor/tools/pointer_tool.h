@@ -78,7 +78,8 @@ public:
     void dragEnd(EditorController&, const GestureIntents&, double, double) override {}
     void dragCancel(EditorController&) override {}
     [[nodiscard]] bool isActive() const override { return false; }
-    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::grab; }
+    // Never owns a drag: its pans show grabbing through the controller.
+    [[nodiscard]] EditorCursor cursor() const override { return EditorCursor::basic; }
 };
 
 } // namespace pellavo::engine

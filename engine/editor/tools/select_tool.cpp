@@ -68,11 +68,19 @@ SelectTool::~SelectTool() = default;
 
 EditorCursor SelectTool::cursor() const
 {
-    if (m_mode == SelectDragMode::adjust)
-        return EditorCursor::precise;
-    if (m_handle)
-        return m_handle->cursor;
-    return m_mode == SelectDragMode::move ? EditorCursor::move : EditorCursor::basic;
+    switch (m_mode) {
+    case SelectDragMode::move: return m_duplicating ? EditorCursor::copy : EditorCursor::move;
+    case SelectDragMode::rotate: return EditorCursor::grabbing;
+    case SelectDragMode::resize:
+    case SelectDragMode::scale:
+    case SelectDragMode::elbowMiddle: return m_handle ? m_handle->cursor : EditorCursor::basic;
+    case SelectDragMode::lineEnd:
+    case SelectDragMode::adjust: return EditorCursor::precise;
+    case SelectDragMode::guide: return m_guideVertical ? EditorCursor::resizeColumn : EditorCursor::resizeRow;
+    case SelectDragMode::marquee:
+    case SelectDragMode::none: break;
+    }
+    return EditorCursor::basic;
 }
 
 double SelectTool::magnetAngle(double degrees)
@@ -115,6 +123,17 @@ void SelectTool::doubleTap(EditorController& controller, const ToolPoint& point)
     }
     controller.select({hit->id}, controller.scopeId());
     controller.activate(hit->id, controller.viewport().toSlide(point.x, point.y));
+}
+
+void SelectTool::contextPick(EditorController& controller, const ToolPoint& point)
+{
+    const auto hit = controller.hitForTool(point, true);
+    if (!hit) {
+        controller.deselect();
+        return;
+    }
+    if (!controller.selection().value().contains(hit->id))
+        controller.select({hit->id}, controller.scopeId());
 }
 
 EditorCursor SelectTool::hover(EditorController& controller, PointerKind kind, double x, double y)

@@ -51,6 +51,10 @@ public:
     // The grabbed handle's cursor during a handle drag, move while moving.
     [[nodiscard]] EditorCursor cursor() const override;
 
+    // A secondary click: an unselected object under the point is selected alone first,
+    // a selected one keeps the selection, empty canvas clears it (a miss inside a group
+    // leaves the group).
+    void contextPick(EditorController& controller, const ToolPoint& point);
     // Captures the selection's unlocked objects for a drag; false when nothing can move.
     bool beginObjects(EditorController& controller, bool snap);
     // A move from view point (x, y); the tool stays idle when nothing can move.

@@ -1,0 +1,562 @@
+// The editor area on small decks made in code: what its layers record and repaint
+// while objects are dragged, rotated and resized, when the backdrop is rasterised,
+// the editor's own draw list of prompts and placeholder outlines, the marks of a
+// locked selection, the grid's density, the accessibility nodes and the dialogs'
+// preview frame.
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/tools/select_tool.h"
+#include "engine/editor/view/editor_backdrop.h"
+#include "engine/editor/view/editor_draw_list.h"
+#include "engine/editor/view/editor_labels.h"
+#include "engine/editor/view/editor_painters.h"
+#include "engine/editor/view/preview_frame.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/semantics/editor_semantics.h"
+#include "engine/tests/editor_deck.h"
+#include "model/document/slide.h"
+#include "model/objects/group_object.h"
+#include "model/objects/placeholder.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/backends/preview_painters.h"
+#include "render/backends/slide_pictures.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
+#include "render/frames/frame_clock.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace editor_area_test {
+
+using namespace pellavo;
+using namespace pellavo::engine;
+using namespace pellavo::model;
+namespace real = pellavo::model::testing::real;
+using editor_deck::pts;
+using editor_deck::view;
+
+namespace {
+
+const GestureIntents kNoSnap{.noSnap = true};
+
+void ensureApp()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pellavo_engine_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+render::FontRegistry& fonts()
+{
+    ensureApp();
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    return registry;
+}
+
+// A deck, its editor and an area of 1008 x 588 on a frame clock run by hand.
+struct Area {
+    explicit Area(Presentation presentation)
+        : layouter(fonts()), renderer({}, layouter), editor(std::move(presentation))
+    {
+        frames.setFrameRequester([] {});
+        slide.set(QStringLiteral("s1"));
+        EditorAreaRequest request;
+        request.document = &editor.document;
+        request.slide = &slide;
+        request.painter = &renderer;
+        request.layouter = &layouter;
+        request.controller = &editor.controller;
+        request.pictures = &pictures;
+        area = std::make_unique<SlideEditorArea>(request, nullptr, &frames);
+        area->resize(1008, 588);
+        area->show();
+        area->refreshLayers();
+        editor.clock.advanceMs(200);
+        frames.runFrame();
+    }
+
+    EditorController& controller() { return editor.controller; }
+    SelectTool& tool() { return selectTool; }
+    // Presses at view (x, y) and moves by (dx, dy) per step, painting each frame.
+    void dragFrom(double x, double y, double dx, double dy, int steps, bool release = true)
+    {
+        const ToolPoint at{x, y, PointerKind::mouse, kNoSnap};
+        ASSERT_EQ(tool().dragStart(controller(), at, x, y), DragOutcome::tool);
+        area->refreshLayers();
+        for (int i = 1; i <= steps; ++i) {
+            tool().dragUpdate(controller(), kNoSnap, x + dx * i, y + dy * i);
+            area->refreshLayers();
+        }
+        if (release) {
+            tool().dragEnd(controller(), kNoSnap, x + dx * steps, y + dy * steps);
+            area->refreshLayers();
+        }
+    }
+    QPointF handle(FrameHandle which)
+    {
+        const auto frame = controller().selectionFrame();
+        const Vec2 p = frame->handlePosition(which, controller().viewport());
+        return {p.x, p.y};
+    }
+
+    render::SlideTextLayouter layouter;
+    render::SlideRenderer renderer;
+    render::SlidePictures pictures;
+    render::FrameClock frames;
+    Notifier<std::optional<QString>> slide;
+    editor_deck::DeckEditor editor;
+    std::unique_ptr<SlideEditorArea> area;
+    SelectTool selectTool{editor.controller};
+};
+
+std::vector<EntityRef> boxes(int count)
+{
+    std::vector<EntityRef> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(editor_deck::box(QStringLiteral("b%1").arg(i), pts(20 + (i % 10) * 90, 40 + (i / 10) * 120, 60, 60)));
+    return objects;
+}
+
+} // namespace
+
+// --- Layers ------------------------------------------------------------------------
+
+TEST(EditorAreaLayers, DragRecordsTheSlideWhenItStartsAndAfterTheDropAndMovesTheObjectPicture)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(30)));
+    const EditorAreaCounters before = a.area->counters();
+    a.controller().select({QStringLiteral("b0")}, std::nullopt);
+    a.area->refreshLayers();
+
+    a.dragFrom(view(50), view(70), 3, 2, 20, false);
+    const EditorAreaCounters dragging = a.area->counters();
+    EXPECT_EQ(dragging.slideRecorded, before.slideRecorded + 1); // without b0, at the start
+    EXPECT_EQ(dragging.activeRecorded, 1);
+    EXPECT_EQ(dragging.activeReused, 20);
+    // The drag frames repaint the live layers only.
+    const int64_t backgroundAtStart = dragging.backgroundPaints;
+    a.tool().dragUpdate(a.controller(), kNoSnap, view(50) + 70, view(70) + 50);
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().backgroundPaints, backgroundAtStart);
+    EXPECT_EQ(a.area->counters().slideRecorded, dragging.slideRecorded);
+
+    a.tool().dragEnd(a.controller(), kNoSnap, view(50) + 70, view(70) + 50);
+    a.area->refreshLayers();
+    const EditorAreaCounters after = a.area->counters();
+    EXPECT_EQ(after.slideRecorded, dragging.slideRecorded + 1);
+    EXPECT_EQ(after.activeRecorded, 1);
+    EXPECT_EQ(a.editor.frameOf(QStringLiteral("b0")).x(), int64_t((20 + 70) * editor_deck::kPt));
+}
+
+TEST(EditorAreaLayers, RotatingReusesTheObjectPictureResizingRecordsItAgain)
+{
+    struct Case {
+        const char* name;
+        FrameHandle handle;
+        double dx, dy;
+        int64_t recorded; // over 6 painted steps
+    };
+    for (const Case& c : {Case{"rotate", FrameHandle::rotate, 12, 6, 1}, Case{"resize", FrameHandle::bottomRight, 5, 4, 6}}) {
+        SCOPED_TRACE(c.name);
+        Area a(editor_deck::oneSlideDeck({editor_deck::box(QStringLiteral("b"), pts(300, 200, 200, 100))}));
+        a.controller().select({QStringLiteral("b")}, std::nullopt);
+        const QPointF at = a.handle(c.handle);
+        a.dragFrom(at.x(), at.y(), c.dx, c.dy, 5);
+        EXPECT_EQ(a.area->counters().activeRecorded, c.recorded);
+        EXPECT_EQ(a.area->counters().activeRecorded + a.area->counters().activeReused, 6);
+    }
+}
+
+TEST(EditorAreaLayers, TheRasterWaitsForTheCameraToSettleAndIsDroppedByAZoom)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(3)));
+    EditorBackdrop& backdrop = a.area->backdrop();
+    ASSERT_FALSE(backdrop.raster().isNull());
+    EXPECT_EQ(QSizeF(backdrop.raster().size()), QSizeF(1008, 588));
+
+    const CameraPose pose = a.controller().camera().pose();
+    a.controller().camera().setPose(pose.x, pose.y, pose.zoom * 1.1);
+    EXPECT_TRUE(backdrop.raster().isNull());
+    a.editor.clock.advanceMs(160);
+    a.frames.runFrame();
+    EXPECT_TRUE(backdrop.raster().isNull());
+    a.editor.clock.advanceMs(1);
+    a.frames.runFrame();
+    ASSERT_FALSE(backdrop.raster().isNull());
+    EXPECT_EQ(backdrop.rasterPose(), a.controller().camera().pose());
+    // The still camera paints the layer from the raster alone.
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().rasterisations, 2);
+}
+
+TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)
+{
+    struct Case {
+        const char* name;
+        QSizeF size;
+        bool allocationFails;
+    };
+    for (const Case& c : {Case{"allocation fails", {1008, 588}, true}, Case{"over 8192 pixels", {8200, 588}, false}}) {
+        SCOPED_TRACE(c.name);
+        Area a(editor_deck::oneSlideDeck(boxes(1)));
+        EditorBackdrop& backdrop = a.area->backdrop();
+        backdrop.dropRaster();
+        int asked = 0;
+        backdrop.setImageMaker([&](QSize size) {
+            ++asked;
+            return c.allocationFails ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        });
+        EXPECT_FALSE(backdrop.rasterise(a.controller().viewport(), c.size, 1, EditorAreaStyle{}));
+        EXPECT_TRUE(backdrop.raster().isNull());
+        EXPECT_EQ(asked, c.allocationFails ? 1 : 0);
+        // The slide's white at (700, 400) points, away from the box, shows.
+        const QImage shown = a.area->grabLayers();
+        EXPECT_EQ(shown.pixel(int(view(700)), int(view(400))), 0xFFFFFFFFu);
+        EXPECT_EQ(shown.pixel(5, 5), EditorAreaStyle{}.areaBackground);
+    }
+}
+
+TEST(EditorAreaLayers, TheGridHalvesItsDensityUntilDotsAreSixPixelsApartAndVanishesWhenTooDense)
+{
+    struct Case {
+        double spacing, zoom, step;
+    };
+    // 180000 EMU is 14.17 pt: 3.5 pixels at zoom 0.25 doubles once.
+    for (const Case& c : {Case{180000, 1, 180000}, Case{180000, 0.25, 360000}, Case{36000, 0.0001, 36000 * 1024.0}}) {
+        EXPECT_DOUBLE_EQ(gridStep(c.spacing, c.zoom), c.step) << c.spacing << " at " << c.zoom;
+    }
+
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    EditorViewOptions options = a.controller().viewOptions().value();
+    options.grid = true;
+    a.controller().setViewOptions(options);
+    const std::vector<QPointF> dots = gridDots(a.controller(), QSizeF(1008, 588));
+    ASSERT_FALSE(dots.empty());
+    for (const QPointF& dot : dots) {
+        EXPECT_GE(dot.x(), view(0) - 0.001);
+        EXPECT_LE(dot.x(), view(960) + 0.001);
+        EXPECT_LE(dot.y(), view(540) + 0.001);
+    }
+    // 1 mm at zoom 0.1 on a 100 000 pixel wide view: over 200000 dots even at 1024 times.
+    options.gridSpacing = EditorViewOptions::kMinGridSpacing;
+    a.controller().setViewOptions(options);
+    a.controller().camera().setPose(480, 270, 8);
+    EXPECT_TRUE(gridDots(a.controller(), QSizeF(100000, 100000)).size() <= 200000);
+}
+
+TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoom)
+{
+    EditorAreaStyle style;
+    style.accent = 0xFFFF0000;
+    style.lockedFrame = 0xFF00FF00;
+    style.handleFill = 0xFF0000FF;
+    style.halo = 0x00000000;
+    // Pixels of the colour at any coverage (a 1 pixel line straddles two columns),
+    // and fully covered ones.
+    const auto count = [](const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qAlpha(colour) == 255 ? p == colour : (qAlpha(p) > 0 && (p & 0xFFFFFF) == (colour & 0xFFFFFF));
+            }
+        return n;
+    };
+    std::map<std::pair<bool, double>, int> handlePixels;
+    for (const bool locked : {false, true})
+        for (const double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("locked %1 zoom %2").arg(locked).arg(zoom).toStdString());
+            editor_deck::DeckEditor e(
+                editor_deck::oneSlideDeck({editor_deck::box(QStringLiteral("b"), pts(400, 200, 150, 100), QStringLiteral("s1"), locked)}));
+            e.controller.camera().setPose(475, 250, zoom);
+            e.controller.select({QStringLiteral("b")}, std::nullopt);
+            EditorOverlayPainter painter(e.controller, style);
+            QImage image(1008, 588, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            painter.paint(p, QSizeF(1008, 588));
+            p.end();
+            EXPECT_EQ(count(image, 0x01FF0000) > 0, !locked);
+            EXPECT_EQ(count(image, 0x0100FF00) > 0, locked);
+            handlePixels[{locked, zoom}] = count(image, 0xFF0000FF);
+        }
+    EXPECT_EQ(handlePixels[std::make_pair(true, 1.0)], 0);
+    EXPECT_GT(handlePixels[std::make_pair(false, 1.0)], 0);
+    // Handles keep their size on screen.
+    EXPECT_EQ(handlePixels[std::make_pair(false, 1.0)], handlePixels[std::make_pair(false, 2.0)]);
+}
+
+TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
+{
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+    EditorViewOptions options = e.controller.viewOptions().value();
+    options.rulers = true;
+    e.controller.setViewOptions(options);
+    EditorOverlayPainter painter(e.controller, EditorAreaStyle{});
+    QImage image(1008, 588, QImage::Format_ARGB32);
+    const auto ticks = [&] {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        painter.paint(p, QSizeF(1008, 588));
+        return painter.lastRulerTicks();
+    };
+    const int centimetres = ticks();
+    EXPECT_GT(centimetres, 0);
+    EXPECT_EQ(image.pixel(10, 10), EditorAreaStyle{}.rulerBackground); // the corner covers tick ends
+    options.rulerUnit = RulerUnit::inches;
+    e.controller.setViewOptions(options);
+    const int inches = ticks();
+    EXPECT_GT(inches, 0);
+    EXPECT_NE(inches, centimetres);
+}
+
+// --- Editor draw list --------------------------------------------------------------
+
+namespace {
+
+Ref<ShapeObject> placeholder(const QString& id, const QString& parent, PlaceholderRole role, const EmuFrame& frame,
+                             Ref<TextBody> text = nullptr)
+{
+    ObjectBase base = real::baseIn(parent, frame);
+    base.placeholder = PlaceholderLink{role, 0};
+    return real::shapeWith(id, std::move(base), std::move(text));
+}
+
+Presentation placeholderDeck()
+{
+    std::vector<EntityRef> entities{
+        real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}),
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1"), {QStringLiteral("lt"), QStringLiteral("lb"), QStringLiteral("lf")}),
+        real::slide(QStringLiteral("s1"), QStringLiteral("l1"), {QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("f")}),
+        placeholder(QStringLiteral("lt"), QStringLiteral("l1"), PlaceholderRole::title, pts(40, 30, 880, 80)),
+        placeholder(QStringLiteral("lb"), QStringLiteral("l1"), PlaceholderRole::body, pts(40, 130, 880, 300),
+                    TextBody::plain(QStringLiteral("Layout text"))),
+        placeholder(QStringLiteral("lf"), QStringLiteral("l1"), PlaceholderRole::footer, pts(40, 480, 400, 30)),
+        placeholder(QStringLiteral("t"), QStringLiteral("s1"), PlaceholderRole::title, pts(40, 30, 880, 80)),
+        placeholder(QStringLiteral("b"), QStringLiteral("s1"), PlaceholderRole::body, pts(40, 130, 880, 300),
+                    TextBody::plain(QStringLiteral("Own text"))),
+        placeholder(QStringLiteral("f"), QStringLiteral("s1"), PlaceholderRole::footer, pts(40, 480, 400, 30)),
+    };
+    return real::unchecked(entities);
+}
+
+QString textOf(const render::DrawText& text)
+{
+    QString joined;
+    for (const auto& run : text.runs)
+        joined += run.text;
+    return joined;
+}
+
+} // namespace
+
+TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAreOutlined)
+{
+    render::SlideTextLayouter layouter(fonts());
+    editor_deck::DeckEditor e(placeholderDeck());
+    const auto onSlide = editorDrawList(*e.controller.scene(), EditorLabels::neutral(), layouter);
+    ASSERT_TRUE(onSlide);
+    EXPECT_EQ(onSlide->background, 0u);
+    EXPECT_EQ(onSlide->sourceId, QStringLiteral("s1"));
+    ASSERT_EQ(onSlide->ops.size(), 1u); // the title's prompt only: no outlines, no footer prompt
+    const auto& prompt = onSlide->ops[0]->as<render::DrawText>();
+    EXPECT_EQ(prompt.sourceId, QStringLiteral("t"));
+    EXPECT_EQ(textOf(prompt), QStringLiteral("Click to add a title"));
+    const auto title = e.controller.scene()->objectFor(QStringLiteral("t"));
+    const FixedColor& colour = *title->resolved()->body->paragraphs.front()->endProps->color;
+    EXPECT_EQ(prompt.runs.front().argb, FixedColor(colour.rgb, colour.alpha * kPromptAlpha).toArgb());
+    EXPECT_EQ(prompt.runs.front().argb & 0xFFFFFF, uint32_t(colour.rgb));
+
+    // Dragged placeholders leave nothing behind.
+    EXPECT_TRUE(editorDrawList(*e.controller.scene(), EditorLabels::neutral(), layouter, {QStringLiteral("t")})->ops.empty());
+
+    e.controller.setSlide(QStringLiteral("l1"));
+    const auto onLayout = editorDrawList(*e.controller.scene(), EditorLabels::neutral(), layouter);
+    ASSERT_TRUE(onLayout);
+    QStringList paths;
+    QStringList prompts;
+    for (const auto& op : onLayout->ops) {
+        if (op->is<render::DrawPath>()) {
+            const auto& path = op->as<render::DrawPath>();
+            ASSERT_TRUE(path.stroke);
+            EXPECT_EQ(path.stroke->width, 0.75);
+            EXPECT_EQ(path.stroke->argb, 0xFFB0B4BAu);
+            EXPECT_EQ(path.stroke->dashes, (std::vector<double>{3, 2}));
+            EXPECT_FALSE(path.fill);
+            paths << *op->sourceId;
+        } else {
+            prompts << *op->sourceId + QLatin1Char(':') + textOf(op->as<render::DrawText>());
+        }
+    }
+    EXPECT_EQ(paths, (QStringList{"lt", "lb", "lf"}));
+    EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
+}
+
+// --- Style -----------------------------------------------------------------------------
+
+TEST(EditorAreaStyleTest, FromPaletteTakesTheAccentAndTheFamily)
+{
+    const ox::OxThemePalette& palette = ox::OxThemePalette::standardLight();
+    const EditorAreaStyle style = EditorAreaStyle::fromPalette(palette, QStringLiteral("Inter"));
+    EXPECT_EQ(style.accent, palette.accent.toArgb());
+    EXPECT_EQ(style.markOutline, palette.accent.withAlpha(0.6).toArgb());
+    EXPECT_EQ(style.rulerBackground, style.handleFill);
+    EXPECT_EQ(style.rulerLine, style.lockedFrame);
+    EXPECT_EQ(style.fontFamily, QStringLiteral("Inter"));
+}
+
+// --- Semantics ----------------------------------------------------------------------------
+
+namespace {
+
+Ref<ShapeObject> described(const QString& id, const EmuFrame& frame, const QString& text, bool hidden = false,
+                           bool decorative = false, bool outlined = true, const QString& parent = QStringLiteral("s1"))
+{
+    ObjectBase base = real::baseIn(parent, frame);
+    base.hidden = hidden;
+    base.decorative = decorative;
+    auto appearance = std::make_shared<AppearanceProps>();
+    appearance->fill = NoFill::instance();
+    appearance->stroke = outlined
+        ? std::make_shared<StrokeProps>(StrokeProps{.fill = ColorFill::make(FixedColor::make(0)), .width = 12700})
+        : std::make_shared<StrokeProps>(StrokeProps{.fill = NoFill::instance()});
+    base.appearance = appearance;
+    return real::shapeWith(id, std::move(base), text.isEmpty() ? nullptr : TextBody::plain(text));
+}
+
+} // namespace
+
+TEST(EditorSemanticsTest, OnlyVisibleNonDecorativeObjectsOfTheScopeBecomeNodes)
+{
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(
+        {described(QStringLiteral("a"), pts(10, 10, 100, 50), QStringLiteral("Alpha")),
+         described(QStringLiteral("h"), pts(200, 10, 100, 50), QStringLiteral("Hidden"), true),
+         described(QStringLiteral("d"), pts(400, 10, 100, 50), QStringLiteral("Decor"), false, true)}));
+    const auto nodes = EditorSemantics::nodes(e.controller, EditorLabels::neutral());
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].key, QStringLiteral("editor-object-a"));
+    EXPECT_TRUE(nodes[0].label.contains(QStringLiteral("1 of 1"))) << nodes[0].label.toStdString();
+    EXPECT_EQ(nodes[0].rect, QRectF(view(10) - 1, view(10) - 1, 102, 52));
+    EXPECT_TRUE(nodes[0].button);
+    EXPECT_FALSE(nodes[0].selected);
+    // The canvas still counts both visible objects.
+    EXPECT_TRUE(EditorSemantics::canvasLabel(e.controller, EditorLabels::neutral()).contains(QStringLiteral("2 objects")));
+
+    EditorSemantics::tap(e.controller, nodes[0]);
+    EXPECT_EQ(e.controller.selection().value().ids, QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(EditorSemantics::nodes(e.controller, EditorLabels::neutral())[0].selected);
+}
+
+TEST(EditorSemanticsTest, ObjectInfoReadsTextAsOneLineOfSixtyAndTellsTextBoxes)
+{
+    const QString hundred = QString(40, QLatin1Char('a')) + QLatin1Char('\n') + QString(59, QLatin1Char('b'));
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(
+        {described(QStringLiteral("long"), pts(10, 10, 100, 50), hundred, false, false, false),
+         described(QStringLiteral("outlined"), pts(10, 100, 100, 50), QStringLiteral("x"), false, false, true)}));
+    const auto scene = e.controller.scene();
+    const auto longInfo = EditorSemantics::objectInfo(*scene, QStringLiteral("long"), 1, 2);
+    ASSERT_TRUE(longInfo);
+    EXPECT_EQ(longInfo->text, QString(40, QLatin1Char('a')) + QLatin1Char(' ') + QString(19, QLatin1Char('b')));
+    EXPECT_TRUE(longInfo->textBox);
+    const auto outlinedInfo = EditorSemantics::objectInfo(*scene, QStringLiteral("outlined"), 2, 2);
+    ASSERT_TRUE(outlinedInfo);
+    EXPECT_FALSE(outlinedInfo->textBox);
+    EXPECT_FALSE(EditorSemantics::objectInfo(*scene, QStringLiteral("nothing"), 1, 1));
+}
+
+TEST(EditorSemanticsTest, LongPressOnAGroupEntersIt)
+{
+    const EmuFrame frame = pts(100, 100, 300, 100);
+    auto group = makeRef<GroupObject>(QStringLiteral("g"), real::baseIn(QStringLiteral("s1"), frame),
+                                      QStringList{QStringLiteral("g1"), QStringLiteral("g2")},
+                                      EmuRect{frame.x(), frame.y(), frame.width(), frame.height()});
+    editor_deck::DeckEditor e(editor_deck::deck(
+        {QStringLiteral("g")},
+        {group, editor_deck::box(QStringLiteral("g1"), pts(100, 100, 100, 100), QStringLiteral("g")),
+         editor_deck::box(QStringLiteral("g2"), pts(300, 100, 100, 100), QStringLiteral("g"))}));
+    auto nodes = EditorSemantics::nodes(e.controller, EditorLabels::neutral());
+    ASSERT_EQ(nodes.size(), 1u);
+    EditorSemantics::longPress(e.controller, nodes[0]);
+    EXPECT_EQ(e.controller.selection().value().scopeId, QStringLiteral("g"));
+    nodes = EditorSemantics::nodes(e.controller, EditorLabels::neutral());
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[1].key, QStringLiteral("editor-object-g2"));
+    EXPECT_TRUE(nodes[1].label.contains(QStringLiteral("2 of 2")));
+}
+
+TEST(EditorSemanticsTest, TheAreaDoesNotRebuildNodesDuringADrag)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(3)));
+    a.controller().select({QStringLiteral("b0")}, std::nullopt);
+    const auto before = a.area->semanticsNodes();
+    const int64_t builds = a.area->counters().semanticsBuilds;
+    a.dragFrom(view(50), view(70), 10, 0, 5, false);
+    EXPECT_EQ(a.area->semanticsNodes(), before);
+    EXPECT_EQ(a.area->counters().semanticsBuilds, builds);
+    a.tool().dragEnd(a.controller(), kNoSnap, view(100), view(70));
+    const auto after = a.area->semanticsNodes();
+    EXPECT_EQ(a.area->counters().semanticsBuilds, builds + 1);
+    EXPECT_EQ(after[0].rect.left(), before[0].rect.left() + 50);
+}
+
+// --- Preview -----------------------------------------------------------------------------
+
+TEST(PreviewFrameTest, RepaintsOnlyForANewListOrAnotherBoxAndPaintsNothingWithoutABox)
+{
+    ensureApp();
+    auto list = std::make_shared<const render::DrawList>(
+        model::Box{0, 0, 100, 50},
+        std::vector<render::DrawOpRef>{render::DrawPath::make(
+            QStringLiteral("o"), PathData::rect(0, 0, 100, 50),
+            render::SolidFill::make(0xFFFF0000))},
+        0u, QStringLiteral("o"));
+    const model::Box box{0, 0, 100, 50};
+    const render::EditorPreviewPainter first(list, box);
+    EXPECT_FALSE(render::EditorPreviewPainter(list, box).shouldRepaint(first));
+    EXPECT_TRUE(render::EditorPreviewPainter(list, {0, 0, 100, 51}).shouldRepaint(first));
+    auto copy = std::make_shared<const render::DrawList>(list->box, list->ops, 0u, list->sourceId);
+    EXPECT_TRUE(render::EditorPreviewPainter(copy, box).shouldRepaint(first));
+
+    PreviewFrame frame;
+    frame.setPreview(list, box, std::nullopt);
+    const int requests = frame.repaintRequests();
+    frame.setPreview(list, box, std::nullopt);
+    EXPECT_EQ(frame.repaintRequests(), requests);
+    frame.setPreview(copy, box, std::nullopt);
+    EXPECT_EQ(frame.repaintRequests(), requests + 1);
+    EXPECT_DOUBLE_EQ(frame.aspect(), 2);
+    EXPECT_EQ(frame.heightForWidth(216), 116); // 200 / 2 plus the padding
+
+    frame.setPreview(list, {0, 0, 0, 50}, 0xFF123456);
+    frame.resize(200, 120);
+    QImage image(200, 120, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    frame.render(&image);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixel(x, y) == 0xFFFF0000;
+    EXPECT_EQ(red, 0);
+    frame.setPreview(list, {0, 0, 100, 0}, std::nullopt);
+    EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
+}
+
+} // namespace editor_area_test
