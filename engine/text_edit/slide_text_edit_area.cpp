@@ -279,10 +279,16 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
         }
     }
     const auto hit = controller.hitAt(PointerKind::mouse, at.x(), at.y());
-    if (m_clicks == 2 && hit && !controller.router) {
-        // Without the gesture router the area itself offers a double click for editing.
+    if (m_clicks == 2 && hit) {
+        // The second press of a double click opens the text at once; the canvas's
+        // own double tap later only finds it open.
         const Vec2 slide = controller.viewport().toSlide(at.x(), at.y());
-        return controller.activate(hit->leafId.isEmpty() ? hit->id : hit->leafId, slide);
+        const auto object = controller.scene()->objectFor(hit->id);
+        if (object && object->object()->type() != ObjectType::group) {
+            controller.select({hit->id}, controller.scopeId());
+            controller.activate(hit->id, slide);
+        }
+        return false;
     }
     // A click on a selected empty placeholder starts typing once it is released.
     m_areaTarget.reset();
