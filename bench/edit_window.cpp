@@ -22,6 +22,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     if (deckPath.isEmpty() || slideNumber < 1 || size.isEmpty())
         return usage();
 
+    formats::installFormatCodecs();
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     model::Presentation opened;
     try {
