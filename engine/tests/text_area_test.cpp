@@ -12,6 +12,7 @@
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -109,6 +110,24 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QCoreApplication::sendEvent(a.area.get(), &out);
     EXPECT_EQ(a.deck.textOf("a"), "Hka world");
     EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+    a.deck.text.editObject("a");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(a.area.get());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = node->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(0, text->characterCount()), "hello world");
+    text->setSelection(0, 6, 11);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 11}));
+    ASSERT_TRUE(node->editableTextInterface());
+    node->editableTextInterface()->replaceText(0, text->characterCount(), "new text");
+    EXPECT_EQ(a.deck.textOf("a"), "new text");
+    EXPECT_EQ(text->cursorPosition(), 8);
 }
 
 TEST(TextArea, AClickOnASelectedEmptyPlaceholderStartsTypingUnlessItMoved)

@@ -10,6 +10,8 @@
 #include "model/text/text_body.h"
 #include "render/text/body_layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -22,8 +24,113 @@ namespace pellavo::engine {
 using namespace model;
 
 namespace {
+
 constexpr int kBlinkMs = 530;
+
+// The edited text for assistive technology: its plain text, selection and caret,
+// set-selection, and text set by selecting all and typing it.
+class TextAccessible final : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
+public:
+    explicit TextAccessible(SlideTextEditArea* area) : QAccessibleWidget(area, QAccessible::EditableText), m_area(area)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = true;
+        state.focused = m_area->hasFocus();
+        return state;
+    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return session() ? session()->plainText() : QString();
+        return QAccessibleWidget::text(kind);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && session()) {
+            *start = std::min(session()->base(), session()->extent());
+            *end = std::max(session()->base(), session()->extent());
+        }
+    }
+    [[nodiscard]] int selectionCount() const override
+    {
+        return session() && session()->base() != session()->extent() ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        if (session())
+            session()->select(session()->extent(), session()->extent());
+    }
+    void setSelection(int, int start, int end) override
+    {
+        if (session())
+            session()->select(start, end);
+    }
+    [[nodiscard]] int cursorPosition() const override { return session() ? session()->extent() : 0; }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+    [[nodiscard]] QString text(int start, int end) const override
+    {
+        return session() ? session()->plainText().mid(start, end - start) : QString();
+    }
+    [[nodiscard]] int characterCount() const override { return session() ? int(session()->plainText().size()) : 0; }
+    [[nodiscard]] QRect characterRect(int) const override { return {}; }
+    [[nodiscard]] int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    [[nodiscard]] QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (!session())
+            return;
+        session()->select(start, end);
+        if (text.isEmpty())
+            session()->deleteTo(start);
+        else
+            session()->insertText(text);
+    }
+
+private:
+    [[nodiscard]] SlideTextEditSession* session() const
+    {
+        const auto current = m_area ? m_area->text().session().value() : nullptr;
+        return current && !current->closed() ? current.get() : nullptr;
+    }
+    QPointer<SlideTextEditArea> m_area;
+};
+
+QAccessibleInterface* textAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* area = dynamic_cast<SlideTextEditArea*>(object))
+        return new TextAccessible(area);
+    return nullptr;
 }
+
+} // namespace
 
 // Paints the marks of the open session over the canvas; never takes the pointer.
 class SlideTextEditArea::Overlay final : public QWidget {
@@ -102,6 +209,8 @@ SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    static const bool factory = (QAccessible::installFactory(&textAccessibleFactory), true);
+    (void)factory;
     m_canvas = new SlideEditorArea(request, this);
     m_overlay = new Overlay(*this);
     m_canvas->installEventFilter(this);
