@@ -101,6 +101,7 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QKeyEvent key(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("H"));
     QCoreApplication::sendEvent(a.area.get(), &key);
     EXPECT_EQ(a.deck.textOf("a"), "H world");
+    EXPECT_TRUE(a.area->typingFrames().running()) << "frames are held while typing";
 
     QInputMethodEvent compose(QStringLiteral("ka"), {});
     QCoreApplication::sendEvent(a.area.get(), &compose);

@@ -205,7 +205,15 @@ private:
 };
 
 SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
-    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller))
+    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller)),
+      m_typing([this](bool run) {
+          if (run) {
+              m_framesSince.start();
+              m_frames.start();
+          } else {
+              m_frames.stop();
+          }
+      })
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -217,6 +225,12 @@ SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
     m_text.inputPort = this;
     m_text.attachArea(*this);
     m_sessionListener = m_text.session().addListener([this] { onSession(); });
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        m_canvas->update();
+        m_overlay->update();
+        m_typing.tick(m_framesSince.nsecsElapsed() / 1000);
+    });
     m_blink.setInterval(kBlinkMs);
     connect(&m_blink, &QTimer::timeout, this, [this] {
         const auto session = m_text.session().value();
@@ -229,6 +243,7 @@ SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
 SlideTextEditArea::~SlideTextEditArea()
 {
     m_blink.stop();
+    m_frames.stop();
     if (const auto session = m_listened.lock())
         session->changes().removeListener(m_changeListener);
     m_text.session().removeListener(m_sessionListener);
@@ -249,11 +264,16 @@ void SlideTextEditArea::onSession()
             m_changeListener = session->changes().addListener([this] {
                 if (hasFocus())
                     restartBlink();
+                if (const auto current = m_listened.lock(); current && current->inputSum() != m_seenInput) {
+                    m_seenInput = current->inputSum();
+                    m_typing.bump();
+                }
                 m_overlay->update();
             });
     }
     if (!session) {
         m_blink.stop();
+        m_typing.stop();
         m_textPointer = false;
     }
     m_overlay->update();
