@@ -1,4 +1,4 @@
-// edit_window [--slide N] [--size WxH] [--save OUT] [--counters] DECK
+// edit_window [--slide N] [--size WxH] [--save OUT] [--counters] [--notes] DECK
 //
 // A plain window titled "Pellavo edit_window" filled by the slide editor area,
 // showing slide N (1 by default) of a deck opened through the document worker, at
@@ -10,6 +10,8 @@
 // ativaReusou=N, ativaRegravou=N, fundoRegravado=N (pictures of objects re-used and
 // recorded under gestures, and recordings of the slide), undo=N (the undo steps)
 // and frameMs=X (the median milliseconds of one painted frame, all layers).
+// A double click on a shape types into its text where it stands; --notes shows the
+// slide's speaker notes in their editor under the slide.
 // A person, or a script under Xvfb with xdotool, drives it.
 #include "bench/deck_diff.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
@@ -17,6 +19,8 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/editor_labels.h"
 #include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/text_body_editor.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
@@ -118,7 +122,7 @@ double median(std::vector<double> values)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: edit_window [--slide N] [--size WxH] [--save OUT] [--counters] DECK\n");
+    std::fprintf(stderr, "usage: edit_window [--slide N] [--size WxH] [--save OUT] [--counters] [--notes] DECK\n");
     return 2;
 }
 
@@ -131,6 +135,7 @@ int main(int argc, char** argv)
     QSize size(1280, 720);
     QString savePath;
     bool counters = false;
+    bool notes = false;
     QString deckPath;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -146,6 +151,8 @@ int main(int argc, char** argv)
             savePath = args[++i];
         } else if (a == QLatin1String("--counters")) {
             counters = true;
+        } else if (a == QLatin1String("--notes")) {
+            notes = true;
         } else if (a.startsWith(QLatin1String("--")) || !deckPath.isEmpty()) {
             return usage();
         } else {
@@ -200,8 +207,16 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Pellavo edit_window"));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* area = new engine::SlideEditorArea(request, &window);
-    layout->addWidget(area);
+    auto* textArea = new engine::SlideTextEditArea(request, &window);
+    engine::SlideEditorArea* area = &textArea->canvas();
+    layout->addWidget(textArea, 1);
+    if (notes) {
+        engine::TextBodyEditorStyle style;
+        style.hint = QStringLiteral("Click to add notes");
+        auto* notesEditor = new engine::SlideTextBodyEditor(document, *shown.value(), layouter, style, &window);
+        notesEditor->setMinimumHeight(140);
+        layout->addWidget(notesEditor, 0);
+    }
     window.resize(size);
 
     const auto shortcut = [&](const QKeySequence& keys, std::function<void()> action) {

@@ -2,6 +2,7 @@
 #include "engine/tests/text_edit_fixture.h"
 
 #include "engine/text_edit/text_boundaries.h"
+#include "engine/text_edit/typing_frames.h"
 #include "render/text/body_layout.h"
 
 #include <QJsonArray>
@@ -170,3 +171,27 @@ TEST(SimulatedEngine, DrivesASessionThroughInputMethodEvents)
 }
 
 } // namespace
+
+namespace typing_frames {
+
+TEST(TypingFrames, RunUntilTheHoldPastTheLastInput)
+{
+    std::vector<bool> runs;
+    TypingFrames frames([&runs](bool run) { runs.push_back(run); });
+    frames.bump();
+    frames.tick(100000);
+    EXPECT_TRUE(frames.running());
+    frames.bump(); // the hold now ends 120 ms after the tick at 100 ms
+    frames.tick(219000);
+    EXPECT_TRUE(frames.running());
+    frames.tick(220000);
+    EXPECT_FALSE(frames.running());
+    EXPECT_EQ(runs, (std::vector<bool>{true, false}));
+
+    TypingFrames::enabled = false;
+    frames.bump();
+    EXPECT_FALSE(frames.running());
+    TypingFrames::enabled = true;
+}
+
+} // namespace typing_frames

@@ -16,6 +16,7 @@
 #include "render/tests/gui_app.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <QApplication>
 #include <QJsonObject>
 
 namespace text_deck {
@@ -75,9 +76,25 @@ inline Ref<ShapeObject> textShape(const QString& id, const EmuFrame& frame, Ref<
     return pellavo::model::testing::real::shapeWith(id, std::move(base), std::move(text));
 }
 
+// Widgets need a QApplication; made before any other application object.
+inline pellavo::render::FontRegistry& widgetFonts()
+{
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "pellavo_engine_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+    return gui_app::loadedRegistry();
+}
+
 class FakeArea final : public TextEditAreaLink {
 public:
-    FakeArea() : m_layouter(gui_app::loadedRegistry()) {}
+    FakeArea() : m_layouter(widgetFonts()) {}
+    [[nodiscard]] pellavo::render::SlideTextLayouter& layouterRef() { return m_layouter; }
     void focusText() override { ++textFocus; }
     void focusCanvas() override { ++canvasFocus; }
     [[nodiscard]] QPointF globalOrigin() const override { return {}; }

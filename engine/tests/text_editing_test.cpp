@@ -244,3 +244,28 @@ TEST(TextOverlay, MarksKeepTheirScreenSize)
 }
 
 } // namespace overlay
+
+namespace shrink {
+
+using namespace text_deck;
+
+TEST(TextFitting, ShrinkingBodiesStoreTheirScaleInTheTypingStep)
+{
+    const auto shrinking = bodyProps([](BodyProps& p) { p.autofit = Autofit{AutofitMode::shrinkText}; });
+    TextDeck deck({textShape("s", pts(100, 100, 200, 40), body({{{"x"}}}, shrinking))});
+    const EmuFrame frame = deck.ed.frameOf("s");
+    const auto autofit = [&deck] {
+        return *entityCast<ShapeObject>(deck.ed.document.current()["s"])->text()->props->autofit;
+    };
+    deck.open("s");
+    deck.type("\n\n\n\n");
+    const Autofit shrunk = autofit();
+    ASSERT_TRUE(shrunk.fontScale);
+    EXPECT_LT(*shrunk.fontScale, 100000);
+    EXPECT_EQ(deck.ed.frameOf("s"), frame) << "a shrinking box keeps its size";
+    ASSERT_TRUE(deck.session().undo());
+    EXPECT_EQ(deck.textOf("s"), "x");
+    EXPECT_FALSE(autofit().fontScale) << "one undo takes the text and the scale";
+}
+
+} // namespace shrink

@@ -10,6 +10,8 @@
 #include "model/text/text_body.h"
 #include "render/text/body_layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -22,8 +24,113 @@ namespace pellavo::engine {
 using namespace model;
 
 namespace {
+
 constexpr int kBlinkMs = 530;
+
+// The edited text for assistive technology: its plain text, selection and caret,
+// set-selection, and text set by selecting all and typing it.
+class TextAccessible final : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
+public:
+    explicit TextAccessible(SlideTextEditArea* area) : QAccessibleWidget(area, QAccessible::EditableText), m_area(area)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.multiLine = true;
+        state.focused = m_area->hasFocus();
+        return state;
+    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return session() ? session()->plainText() : QString();
+        return QAccessibleWidget::text(kind);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && session()) {
+            *start = std::min(session()->base(), session()->extent());
+            *end = std::max(session()->base(), session()->extent());
+        }
+    }
+    [[nodiscard]] int selectionCount() const override
+    {
+        return session() && session()->base() != session()->extent() ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        if (session())
+            session()->select(session()->extent(), session()->extent());
+    }
+    void setSelection(int, int start, int end) override
+    {
+        if (session())
+            session()->select(start, end);
+    }
+    [[nodiscard]] int cursorPosition() const override { return session() ? session()->extent() : 0; }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+    [[nodiscard]] QString text(int start, int end) const override
+    {
+        return session() ? session()->plainText().mid(start, end - start) : QString();
+    }
+    [[nodiscard]] int characterCount() const override { return session() ? int(session()->plainText().size()) : 0; }
+    [[nodiscard]] QRect characterRect(int) const override { return {}; }
+    [[nodiscard]] int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    [[nodiscard]] QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (!session())
+            return;
+        session()->select(start, end);
+        if (text.isEmpty())
+            session()->deleteTo(start);
+        else
+            session()->insertText(text);
+    }
+
+private:
+    [[nodiscard]] SlideTextEditSession* session() const
+    {
+        const auto current = m_area ? m_area->text().session().value() : nullptr;
+        return current && !current->closed() ? current.get() : nullptr;
+    }
+    QPointer<SlideTextEditArea> m_area;
+};
+
+QAccessibleInterface* textAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* area = dynamic_cast<SlideTextEditArea*>(object))
+        return new TextAccessible(area);
+    return nullptr;
 }
+
+} // namespace
 
 // Paints the marks of the open session over the canvas; never takes the pointer.
 class SlideTextEditArea::Overlay final : public QWidget {
@@ -98,16 +205,32 @@ private:
 };
 
 SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
-    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller))
+    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller)),
+      m_typing([this](bool run) {
+          if (run) {
+              m_framesSince.start();
+              m_frames.start();
+          } else {
+              m_frames.stop();
+          }
+      })
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    static const bool factory = (QAccessible::installFactory(&textAccessibleFactory), true);
+    (void)factory;
     m_canvas = new SlideEditorArea(request, this);
     m_overlay = new Overlay(*this);
     m_canvas->installEventFilter(this);
     m_text.inputPort = this;
     m_text.attachArea(*this);
     m_sessionListener = m_text.session().addListener([this] { onSession(); });
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        m_canvas->update();
+        m_overlay->update();
+        m_typing.tick(m_framesSince.nsecsElapsed() / 1000);
+    });
     m_blink.setInterval(kBlinkMs);
     connect(&m_blink, &QTimer::timeout, this, [this] {
         const auto session = m_text.session().value();
@@ -120,6 +243,7 @@ SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
 SlideTextEditArea::~SlideTextEditArea()
 {
     m_blink.stop();
+    m_frames.stop();
     if (const auto session = m_listened.lock())
         session->changes().removeListener(m_changeListener);
     m_text.session().removeListener(m_sessionListener);
@@ -140,11 +264,16 @@ void SlideTextEditArea::onSession()
             m_changeListener = session->changes().addListener([this] {
                 if (hasFocus())
                     restartBlink();
+                if (const auto current = m_listened.lock(); current && current->inputSum() != m_seenInput) {
+                    m_seenInput = current->inputSum();
+                    m_typing.bump();
+                }
                 m_overlay->update();
             });
     }
     if (!session) {
         m_blink.stop();
+        m_typing.stop();
         m_textPointer = false;
     }
     m_overlay->update();
@@ -279,10 +408,16 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
         }
     }
     const auto hit = controller.hitAt(PointerKind::mouse, at.x(), at.y());
-    if (m_clicks == 2 && hit && !controller.router) {
-        // Without the gesture router the area itself offers a double click for editing.
+    if (m_clicks == 2 && hit) {
+        // The second press of a double click opens the text at once; the canvas's
+        // own double tap later only finds it open.
         const Vec2 slide = controller.viewport().toSlide(at.x(), at.y());
-        return controller.activate(hit->leafId.isEmpty() ? hit->id : hit->leafId, slide);
+        const auto object = controller.scene()->objectFor(hit->id);
+        if (object && object->object()->type() != ObjectType::group) {
+            controller.select({hit->id}, controller.scopeId());
+            controller.activate(hit->id, slide);
+        }
+        return false;
     }
     // A click on a selected empty placeholder starts typing once it is released.
     m_areaTarget.reset();

@@ -12,7 +12,9 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_input_port.h"
+#include "engine/text_edit/typing_frames.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +32,7 @@ public:
     [[nodiscard]] SlideEditorArea& canvas() const { return *m_canvas; }
     [[nodiscard]] SlideTextEditing& text() const { return m_text; }
     [[nodiscard]] bool caretVisible() const { return m_caretVisible; }
+    [[nodiscard]] const TypingFrames& typingFrames() const { return m_typing; }
     FieldTextProvider fields;
 
     // TextEditAreaLink
@@ -70,6 +73,9 @@ private:
     NotifierListenerId m_changeListener = 0;
     QTimer m_blink;
     bool m_caretVisible = true;
+    QTimer m_frames; // the typing ticker: one frame per display refresh
+    QElapsedTimer m_framesSince;
+    TypingFrames m_typing;
     int m_clicks = 0;
     QPointF m_lastDownAt;
     int64_t m_lastDownTime = 0;

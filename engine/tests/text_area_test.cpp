@@ -1,0 +1,175 @@
+// The text views: the in-place area over the editor canvas and the notes editor,
+// driven by Qt events offscreen.
+#include "engine/tests/text_edit_fixture.h"
+
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/text_edit/qt_text_input.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/text_body_editor.h"
+#include "model/document/slide.h"
+#include "model/objects/placeholder.h"
+#include "render/backends/slide_pictures.h"
+#include "render/frames/frame_clock.h"
+#include "render/slide/slide_renderer.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace text_deck;
+namespace render = pellavo::render;
+
+TEST(TextClicks, CountPressesCloseInSpaceAndTime)
+{
+    struct Case {
+        QPointF at;
+        int64_t micros;
+        int count;
+    };
+    // Each press after one at (0, 0), time 0, that counted 1.
+    const Case cases[] = {
+        {{4, 0}, 100000, 2},
+        {{0, 4.01}, 100000, 1},
+        {{0, 0}, 510000, 1},
+        {{2.8, 2.8}, 500000, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QtTextInput::nextClickCount(1, {0, 0}, 0, c.at, c.micros), c.count) << c.at.x() << "," << c.at.y();
+    int count = 0;
+    std::vector<int> series;
+    for (int i = 0; i < 4; ++i) {
+        count = QtTextInput::nextClickCount(count, {0, 0}, i * 100000, {0, 0}, (i + 1) * 100000);
+        series.push_back(count);
+    }
+    EXPECT_EQ(series, (std::vector<int>{1, 2, 3, 1}));
+}
+
+struct AreaDeck {
+    explicit AreaDeck(const std::vector<EntityRef>& objects)
+        : deck(objects), renderer({}, deck.area.layouterRef()), slide(QStringLiteral("s1"))
+    {
+        frames.setFrameRequester([] {});
+        EditorAreaRequest request;
+        request.document = &deck.ed.document;
+        request.slide = &slide;
+        request.painter = &renderer;
+        request.layouter = &deck.area.layouterRef();
+        request.controller = &deck.ed.controller;
+        request.pictures = &pictures;
+        deck.text.detachArea(deck.area);
+        area = std::make_unique<SlideTextEditArea>(request);
+        area->resize(1008, 588);
+        area->show();
+    }
+    void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, at, area->canvas().mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(ms);
+        QCoreApplication::sendEvent(&area->canvas(), &event);
+    }
+    void click(QPointF at, uint64_t ms)
+    {
+        press(at, ms);
+        press(at, ms + 20, QEvent::MouseButtonRelease);
+    }
+
+    TextDeck deck;
+    render::SlideRenderer renderer;
+    render::SlidePictures pictures;
+    render::FrameClock frames;
+    Notifier<std::optional<QString>> slide;
+    std::unique_ptr<SlideTextEditArea> area;
+};
+
+TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+    const QPointF word(view(100 + 7.2 + 4), view(100 + 3.6 + 8));
+    a.click(word, 1000);
+    a.click(word + QPointF(3, 0), 1200);
+    ASSERT_TRUE(a.deck.text.session().value());
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 5}));
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("H"));
+    QCoreApplication::sendEvent(a.area.get(), &key);
+    EXPECT_EQ(a.deck.textOf("a"), "H world");
+    EXPECT_TRUE(a.area->typingFrames().running()) << "frames are held while typing";
+
+    QInputMethodEvent compose(QStringLiteral("ka"), {});
+    QCoreApplication::sendEvent(a.area.get(), &compose);
+    EXPECT_EQ(a.deck.textOf("a"), "Hka world");
+    EXPECT_TRUE(a.deck.session().composing());
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(a.area.get(), &out);
+    EXPECT_EQ(a.deck.textOf("a"), "Hka world");
+    EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+    a.deck.text.editObject("a");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(a.area.get());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = node->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(0, text->characterCount()), "hello world");
+    text->setSelection(0, 6, 11);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 11}));
+    ASSERT_TRUE(node->editableTextInterface());
+    node->editableTextInterface()->replaceText(0, text->characterCount(), "new text");
+    EXPECT_EQ(a.deck.textOf("a"), "new text");
+    EXPECT_EQ(text->cursorPosition(), 8);
+}
+
+TEST(TextArea, AClickOnASelectedEmptyPlaceholderStartsTypingUnlessItMoved)
+{
+    for (const double moved : {3.0, 3.5}) {
+        ObjectBase base = pellavo::model::testing::real::baseIn("s1", pts(100, 100, 400, 80));
+        base.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+        AreaDeck a({pellavo::model::testing::real::shapeWith("t", base, TextBody::plain(""))});
+        a.deck.ed.controller.selectIds({"t"});
+        const QPointF at(view(300), view(140));
+        a.press(at, 1000);
+        QMouseEvent move(QEvent::MouseMove, at + QPointF(moved, 0), at + QPointF(moved, 0), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&a.area->canvas(), &move);
+        a.press(at + QPointF(moved, 0), 1100, QEvent::MouseButtonRelease);
+        EXPECT_EQ(a.deck.text.session().value() != nullptr, moved <= 3) << moved;
+    }
+}
+
+TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
+{
+    namespace real = pellavo::model::testing::real;
+    const auto twelve = runProps([](RunProps& p) { p.size = 1200; });
+    auto notes = body({{{"notes", twelve}}}, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) {
+        a.runDefaults = twelve;
+    });
+    DeckEditor ed(real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                   real::layout("l1", "m1"), real::slide("s1", "l1", {}, {}, notes)}));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
+    EXPECT_EQ(editor.sizeHint().width(), 320);
+    editor.resize(320, 200);
+    EXPECT_DOUBLE_EQ(editor.scale(), 14.0 / 12.0);
+    const auto geometry = editor.layout();
+    ASSERT_TRUE(geometry);
+    EXPECT_NEAR(geometry->box.width, 320 / (14.0 / 12.0), 1e-9);
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("A"));
+    QCoreApplication::sendEvent(&editor, &key);
+    EXPECT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Anotes");
+    EXPECT_EQ(ed.lastStep(), "ChangeName(editNotes, 1)");
+}
+
+} // namespace
