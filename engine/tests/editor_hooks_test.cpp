@@ -148,7 +148,7 @@ TEST(EditorController, InsertsTheIconThePickerChose)
     EXPECT_FALSE(ids[1]);
     ASSERT_TRUE(ids[2]);
     EXPECT_EQ(e.childrenOf("s1"), QStringList{*ids[2]});
-    EXPECT_EQ(e.lastStep(), "insertIcon");
+    EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(insertIcon, 1, shape)"));
 }
 
 TEST(EditorController, AnIconPickedAfterTheEditorClosedGoesNowhere)
