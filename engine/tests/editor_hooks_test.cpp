@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -148,7 +151,7 @@ TEST(EditorController, InsertsTheIconThePickerChose)
     EXPECT_FALSE(ids[1]);
     ASSERT_TRUE(ids[2]);
     EXPECT_EQ(e.childrenOf("s1"), QStringList{*ids[2]});
-    EXPECT_EQ(e.lastStep(), "insertIcon");
+    EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(insertIcon, 1, shape)"));
 }
 
 TEST(EditorController, AnIconPickedAfterTheEditorClosedGoesNowhere)
@@ -259,6 +262,61 @@ TEST(QtInputEvents, MouseKeysAndWheelReachTheEditor)
     wheel.setTimestamp(ms += 500);
     EXPECT_TRUE(events.deliver(&wheel));
     EXPECT_NEAR(e.controller.camera().zoom(), zoom * 1.1, 1e-9);
+}
+
+TEST(QtInputEvents, FingersAndAStylusKeepTheirKinds)
+{
+    stage_fixture::ensureApp();
+    Desk e(deck({"a"}, {box("a", pts(300, 200, 100, 100))}));
+    QtInputEvents events(e.adapter);
+    const QPointingDevice screen(QStringLiteral("screen"), 7001, QInputDevice::DeviceType::TouchScreen,
+                                 QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+    const QPointingDevice pen(QStringLiteral("pen"), 7002, QInputDevice::DeviceType::Stylus,
+                              QPointingDevice::PointerType::Pen,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 0);
+    ulong ms = 10000;
+    const auto advance = [&](ulong by) {
+        ms += by;
+        e.clock.advance(int64_t(by) * 1000);
+    };
+    // Two fingers down and up together, quickly and without moving.
+    const auto twoFingerTap = [&] {
+        const QPointF p(600, 450);
+        const auto send = [&](QEvent::Type type, QList<QEventPoint> points) {
+            QTouchEvent event(type, &screen, Qt::NoModifier, points);
+            event.setTimestamp(ms);
+            events.deliver(&event);
+            advance(10);
+        };
+        send(QEvent::TouchBegin, {QEventPoint(1, QEventPoint::State::Pressed, p, p)});
+        send(QEvent::TouchUpdate, {QEventPoint(1, QEventPoint::State::Stationary, p, p),
+                                   QEventPoint(2, QEventPoint::State::Pressed, p, p)});
+        send(QEvent::TouchUpdate, {QEventPoint(1, QEventPoint::State::Released, p, p),
+                                   QEventPoint(2, QEventPoint::State::Stationary, p, p)});
+        send(QEvent::TouchEnd, {QEventPoint(2, QEventPoint::State::Released, p, p)});
+    };
+    const auto penTap = [&](Vec2 at) {
+        for (const QEvent::Type type : {QEvent::TabletPress, QEvent::TabletRelease}) {
+            const bool down = type == QEvent::TabletPress;
+            QTabletEvent event(type, &pen, QPointF(at.x, at.y), QPointF(at.x, at.y), down ? 0.5 : 0, 0, 0, 0, 0, 0,
+                               Qt::NoModifier, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton);
+            event.setTimestamp(ms);
+            EXPECT_TRUE(events.deliver(&event));
+            advance(20);
+        }
+    };
+
+    penTap(e.viewOf(350, 250));
+    EXPECT_EQ(e.controller.selection().value().ids, QStringList{"a"});
+    e.key(Qt::Key_Right);
+    ASSERT_EQ(e.undoSteps(), 1u);
+    // Fingers right after the pen are a resting palm; later they undo.
+    advance(100);
+    twoFingerTap();
+    EXPECT_EQ(e.undoSteps(), 1u);
+    advance(600);
+    twoFingerTap();
+    EXPECT_EQ(e.undoSteps(), 0u);
 }
 
 } // namespace editor_hooks_test

@@ -99,7 +99,7 @@ TEST(EditorInput, RulersDragOutGuidesAndIgnoreTaps)
         EXPECT_EQ(guides.horizontal.size(), c.vertical ? 0u : 1u);
         EXPECT_TRUE(e.controller.viewOptions().value().userGuides);
         EXPECT_EQ(e.undoSteps(), 1u);
-        EXPECT_EQ(e.lastStep(), "moveGuides");
+        EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(moveGuides, 1)"));
 
         // A tap there does nothing, not even on what lies under the ruler.
         e.controller.select({"a"}, std::nullopt);
@@ -126,7 +126,7 @@ TEST(EditorInput, ArrowKeysNudgeAsOneStepWhileHeld)
         EXPECT_TRUE(e.key(Qt::Key_Right, {}, EditorKeyPhase::repeat));
     e.key(Qt::Key_Right, {}, EditorKeyPhase::up);
     EXPECT_EQ(e.undoSteps(), 1u);
-    EXPECT_EQ(e.lastStep(), "moveObjects");
+    EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(moveObjects, 1)"));
     EXPECT_EQ(e.frameOf("a").x(), 106 * kPt);
     e.key(Qt::Key_Right);
     e.key(Qt::Key_Right, {}, EditorKeyPhase::up);
