@@ -42,6 +42,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     setObjectName(QStringLiteral("pellavo-window-view"));
     m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
                                        [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
+    m_commands->setThemes(services.themes);
     StartActions actions;
     actions.newPresentation = [this](model::SlideSize size) { m_commands->newPresentation(size); };
     actions.open = [this] { (void)m_commands->open(); };

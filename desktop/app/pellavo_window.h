@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace pellavo::core {
+class AppThemes;
 class RecentsStore;
 class WorkspaceBloc;
 } // namespace pellavo::core
@@ -59,6 +60,8 @@ public:
         ux::UxWindow* window = nullptr;
         ux::UxCloseGuard* guard = nullptr;
         DesktopDocuments* documents = nullptr;
+        // The theme library for new presentations; none when it did not load.
+        std::shared_ptr<const core::AppThemes> themes;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);

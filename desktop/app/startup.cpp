@@ -9,6 +9,7 @@
 #include "core/documents/session_environment.h"
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
+#include "core/themes/app_themes.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
@@ -202,6 +203,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     (void)registry.loadBundled();
     render::SystemFonts systemFonts(registry, render::SystemFontScanner::folders());
     registry.setSubstitutes(render::FontSubstitutesStore::decode(preferences.read(render::FontSubstitutesStore::kKey)));
+    // The theme library; a failure is logged and new presentations are blank ones.
+    const std::shared_ptr<const core::AppThemes> themes = core::AppThemes::create();
 
     AppearanceSettings& appearance = services.appearance();
     appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
@@ -258,6 +261,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.window = &window;
     windowServices.guard = &guard;
     windowServices.documents = &documents;
+    windowServices.themes = themes;
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

@@ -5,6 +5,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
+#include "core/themes/app_themes.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -15,6 +16,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/window/ux_window.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -107,8 +109,17 @@ void WorkspaceCommands::newPresentation(std::optional<model::SlideSize> size)
 {
     auto event = std::make_shared<core::WorkspaceNewRequested>();
     event->size = size.value_or(*model::SlideSize::ofPreset(model::SlideSizePreset::widescreen));
-    // The theme library's new presentation takes this place once it exists;
-    // until then the workspace makes a blank one of the size.
+    if (m_themes) {
+        const QWidget* widget = context();
+        const QString tag = widget ? widget->locale().name() : QStringLiteral("pt_BR");
+        try {
+            event->presentation = std::make_shared<const model::Presentation>(m_themes->newPresentation(tag, *event->size));
+        } catch (const std::exception& e) {
+            // The workspace then makes a blank one of the size.
+            qWarning().noquote() << QStringLiteral("temas: a apresentação nova não saiu (") + QString::fromUtf8(e.what())
+                    + QLatin1Char(')');
+        }
+    }
     m_bloc->add(event);
 }
 

@@ -13,11 +13,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace pellavo::core {
+class AppThemes;
 class DocumentSession;
 class WorkspaceBloc;
 struct RecentDocument;
@@ -58,8 +60,11 @@ public:
     model::Future<void> openFiles(const QStringList& paths);
     model::Future<void> open();
     model::Future<void> openRecent(const core::RecentDocument& recent);
-    // 16:9 (12192000 x 6858000 EMU) when no size is given.
+    // 16:9 (12192000 x 6858000 EMU) when no size is given. A title slide of the
+    // theme library's default theme in the interface's language once the library
+    // is set; a blank presentation without it.
     void newPresentation(std::optional<model::SlideSize> size = std::nullopt);
+    void setThemes(std::shared_ptr<const core::AppThemes> themes) { m_themes = std::move(themes); }
     model::Future<bool> save(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
@@ -90,6 +95,7 @@ private:
     WorkspacePrompts* m_prompts;
     ux::UxToastService* m_toasts;
     Context m_context;
+    std::shared_ptr<const core::AppThemes> m_themes;
 };
 
 } // namespace pellavo::desktop

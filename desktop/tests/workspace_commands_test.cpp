@@ -6,6 +6,7 @@
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
 #include "core/tests/session_support.h"
+#include "core/themes/app_themes.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/shared/app_texts.h"
@@ -173,6 +174,25 @@ TEST(WorkspaceCommands, NewPresentationsAreNumberedAndSuggestTheirTitle)
     const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
     ASSERT_TRUE(root);
     EXPECT_EQ(root->slideSize(), standard);
+}
+
+// Once the theme library is loaded a new presentation is its default theme in
+// the interface's language; a library that did not load leaves a blank one.
+TEST(WorkspaceCommands, NewPresentationsComeFromTheThemeLibraryInTheInterfacesLanguage)
+{
+    Workspace w;
+    w.window.setLocale(QLocale(QStringLiteral("de_DE")));
+    w.commands->setThemes(core::AppThemes::create());
+    w.commands->newPresentation();
+    w.commands->setThemes(nullptr);
+    w.commands->newPresentation();
+    spinUntil([&] { return w.state().tabs.size() == 2; });
+    const auto masterIdsOf = [&](const WorkspaceTab& tab) {
+        const auto& deck = w.bloc->sessionFor(tab.id)->state().presentation();
+        return deck.find<model::DocumentRoot>(model::Presentation::rootId())->masterIds();
+    };
+    EXPECT_EQ(masterIdsOf(w.state().tabs[0]), QStringList{"lib.papel.claro.de_master"});
+    EXPECT_FALSE(masterIdsOf(w.state().tabs[1]).join(u' ').contains(QStringLiteral("papel")));
 }
 
 TEST(WorkspaceCommands, QuittingAsksAboutEachDirtyTabInOrderAndACancelKeepsEverything)

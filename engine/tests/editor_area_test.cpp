@@ -312,6 +312,7 @@ TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoo
 
 TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
 {
+    ensureApp();  // the ruler's numbers are text
     editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
     EditorViewOptions options = e.controller.viewOptions().value();
     options.rulers = true;

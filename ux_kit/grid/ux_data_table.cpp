@@ -575,6 +575,7 @@ struct UxDataTable::Cell {
 UxDataTable::UxDataTable(Props props, QWidget* parent)
     : QAbstractScrollArea(parent), m_props(std::move(props)), m_look(std::make_unique<Look>())
 {
+    registerCellAccessible();  // before anything asks for this table's interface and caches another
     refreshLook();
     setObjectName(QStringLiteral("UxDataTable"));
     setFrameShape(QFrame::NoFrame);
@@ -586,7 +587,6 @@ UxDataTable::UxDataTable(Props props, QWidget* parent)
         region = new QWidget(viewport());
         region->setFocusPolicy(Qt::NoFocus);
     }
-    registerCellAccessible();
     m_frame = new SelectionFrame(this, m_regions[3]);
     m_frame->setObjectName(QStringLiteral("UxDataTable seleção"));
     m_frame->setAttribute(Qt::WA_TransparentForMouseEvents);

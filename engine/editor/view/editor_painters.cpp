@@ -209,7 +209,11 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             clipped = hasClippedGroup(list->ops);
         }
         const model::Box visual = scene->visualBounds(*sceneObject);
-        Recording recording{picture, current, placement, clipped};
+        Recording recording;
+        recording.picture = picture;
+        recording.object = current;
+        recording.placement = placement;
+        recording.clippedGroup = clipped;
         recording.bounds = QRectF(visual.x / EditorViewport::kEmuPerPoint, visual.y / EditorViewport::kEmuPerPoint,
                                   visual.width / EditorViewport::kEmuPerPoint,
                                   visual.height / EditorViewport::kEmuPerPoint)
