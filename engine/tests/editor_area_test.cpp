@@ -30,6 +30,7 @@
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
+#include "engine/tests/test_app.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -55,13 +56,7 @@ const GestureIntents kNoSnap{.noSnap = true};
 
 void ensureApp()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_engine_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    engine::testing::ensureTestApp();
 }
 
 render::FontRegistry& fonts()

@@ -1,5 +1,6 @@
 #include "engine/base/editor_clock.h"
 #include "engine/input/input_profile.h"
+#include "engine/tests/test_app.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,15 +43,7 @@ TEST(ManualEditorClock, FiresDueTimersInOrderOnlyWhenMoved)
 
 TEST(SystemEditorClock, FiresOnTheEventLoopUnlessCancelled)
 {
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pellavo_engine_tests";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication* app = new QGuiApplication(argc, argv);
-        (void)app;
-    }
+    pellavo::engine::testing::ensureTestApp();
     EditorClock& clock = EditorClock::system();
     const int64_t before = clock.nowMicros();
     int fired = 0;

@@ -9,6 +9,7 @@
 #include "render/slide/slide_renderer.h"
 #include "render/tests/builder_deck.h"
 #include "render/text/slide_text_layouter.h"
+#include "engine/tests/test_app.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,15 +21,7 @@ using namespace pellavo::model;
 
 inline void ensureApp()
 {
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_engine_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    pellavo::engine::testing::ensureTestApp();
 }
 
 // A renderer and pictures over the built-in faces.

@@ -15,6 +15,7 @@
 #include "model/text/text_body.h"
 #include "render/tests/gui_app.h"
 #include "render/text/slide_text_layouter.h"
+#include "engine/tests/test_app.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -79,15 +80,7 @@ inline Ref<ShapeObject> textShape(const QString& id, const EmuFrame& frame, Ref<
 // Widgets need a QApplication; made before any other application object.
 inline pellavo::render::FontRegistry& widgetFonts()
 {
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pellavo_engine_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-    }
+    pellavo::engine::testing::ensureTestApp();
     return gui_app::loadedRegistry();
 }
 
