@@ -230,10 +230,16 @@ private:
         if (payload.fault)
             write.fault = saveFaultHook(*payload.fault, m_environment.pause);
         if (expected) {
-            write.verify = [this, expected](const QString& temporary) {
+            // What this save wrote is read back; slides it copied unchanged
+            // from the package just opened or checked are trusted as read then.
+            const std::set<QString> unchanged = m_handler->unchangedSlides(package, *m_base, *expected, edit);
+            write.verify = [this, expected, unchanged](const QString& temporary) {
                 Package written = openPackageFile(temporary, m_limits);
                 try {
-                    SaveCheck::run(written, *expected, [this](Package& p) { return m_handler->readBack(p); });
+                    const SaveCheck::PartialReadBack readBack = [&](Package& p) {
+                        return m_handler->readBack(p, unchanged);
+                    };
+                    SaveCheck::run(written, *expected, readBack);
                 } catch (...) {
                     written.close();
                     throw;

@@ -298,19 +298,28 @@ PptxDocument PptxReader::read()
     // The slide list: ids are drawn in list order, before any slide is read,
     // so that click actions can name slides further on.
     std::vector<std::pair<QString, PptxPart*>> listed;
+    std::vector<size_t> leftOut;
     int64_t slidesCut = 0;
     for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
         const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
-        PptxPart* slidePart = rel ? part(rel->targetEntry) : nullptr;
-        if (!slidePart || !isP(slidePart->root(), u"sld") || slidesByPart.count(slidePart->name()))
+        const bool skipped = rel && rel->targetEntry && m_leftOut.count(*rel->targetEntry);
+        PptxPart* slidePart = rel && !skipped ? part(rel->targetEntry) : nullptr;
+        const QString name = skipped ? *rel->targetEntry : slidePart ? slidePart->name() : QString();
+        if (!skipped && (!slidePart || !isP(slidePart->root(), u"sld")))
             continue;
-        if (static_cast<int>(listed.size()) >= kMaxSlides) {
+        if (slidesByPart.count(name))
+            continue;
+        if (static_cast<int>(listed.size() + leftOut.size()) >= kMaxSlides) {
             ++slidesCut;
             continue;
         }
+        // A slide left out still takes its id, so links to it read as before.
         QString slideId = newId(model::IdKind::slide);
-        slidesByPart.emplace(slidePart->name(), slideId);
-        listed.emplace_back(std::move(slideId), slidePart);
+        slidesByPart.emplace(name, slideId);
+        if (skipped)
+            leftOut.push_back(listed.size() + leftOut.size());
+        else
+            listed.emplace_back(std::move(slideId), slidePart);
     }
 
     for (const auto& [slideId, slidePart] : listed) {
@@ -373,7 +382,7 @@ PptxDocument PptxReader::read()
 
     m_anchors->inventory = m_compat.inventory();
     try {
-        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors};
+        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors, std::move(leftOut)};
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, mainName);
     }
