@@ -34,6 +34,7 @@ constexpr int64_t kLocatorSize = 20;
 constexpr int64_t kZip64RecordSize = 56;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
+constexpr int64_t kHeaderWindow = 64 * 1024;
 
 [[noreturn]] void reject(PackageProblem problem)
 {
@@ -521,8 +522,19 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     data->source = std::move(source);
 
     const ZipIndex index(std::move(data));
+    // A package of many small parts has its local headers close together:
+    // they are read through a window, not with one read each.
+    QByteArray window;
+    int64_t windowStart = 0;
+    const auto readNear = [&](int64_t at, int64_t size) {
+        if (at < windowStart || at + size > windowStart + window.size()) {
+            windowStart = at;
+            window = src.read(at, std::max(size, std::min(kHeaderWindow, length - at)));
+        }
+        return window.mid(at - windowStart, size);
+    };
     for (const ZipEntry& e : index.entries()) {
-        const int64_t dataStart = index.checkLocalHeader(e);
+        const int64_t dataStart = checkLocalHeaderAt(e, readNear);
         // Readers take a declared size of 0 at its word and never read such
         // an entry, so a stream that inflates to more must be caught here.
         // Anything else wrong with the stream is met by whoever reads it.
@@ -589,13 +601,19 @@ int64_t checkLocalFields(const ZipEntry& e, QByteArrayView header, int64_t dataS
 int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
 {
     const ByteSource& src = *m_data->source;
+    return checkLocalHeaderAt(e, [&src](int64_t at, int64_t size) { return src.read(at, size); });
+}
+
+template <class ReadAt>
+int64_t ZipIndex::checkLocalHeaderAt(const ZipEntry& e, const ReadAt& read)
+{
     if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
         reject(PackageProblem::corrupted, e.name);
     // The header comes with the name the central record gives when that fits:
     // one read instead of two for every entry of every scan.
     const int64_t centralName = e.rawName.size();
     const bool withName = !sumExceeds(e.localHeaderOffset, kLocalHeaderSize, centralName, e.dataLimit);
-    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
+    const QByteArray header = read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
     if (u32(header, 0) != kLocalSignature)
         reject(PackageProblem::corrupted, e.name);
     const int64_t nameLength = u16(header, 26);
@@ -605,7 +623,7 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
         reject(PackageProblem::corrupted, e.name);
     const bool nameRead = withName && nameLength == centralName;
     if (nameRead ? QByteArrayView(header).sliced(kLocalHeaderSize, nameLength) != e.rawName
-                 : src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+                 : read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
         reject(PackageProblem::nameMismatch, e.name);
     return checkLocalFields(e, header, dataStart);
 }

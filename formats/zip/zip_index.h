@@ -120,6 +120,9 @@ public:
 
 private:
     explicit ZipIndex(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    // checkLocalHeader with the bytes at (offset, size) given by `read`.
+    template <class ReadAt>
+    [[nodiscard]] static int64_t checkLocalHeaderAt(const ZipEntry& entry, const ReadAt& read);
 
     std::shared_ptr<const Data> m_data;
 };
