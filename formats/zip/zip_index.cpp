@@ -346,11 +346,20 @@ QString decodeEntryName(QByteArrayView bytes, std::vector<PackageIssue>& issues)
     return name;
 }
 
-ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
-{
-    auto data = std::make_shared<Data>();
-    const ByteSource& src = *source;
+namespace {
 
+// Where the central directory lies, from the end record (and the zip64
+// records when there are some).
+struct CentralSpan {
+    int64_t count = 0;
+    int64_t dirSize = 0;
+    int64_t dirOffset = 0;
+    int64_t endAt = 0;
+    bool trailing = false; // bytes after the end record
+};
+
+CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
+{
     const int64_t length = src.length();
     if (length > limits.maxPackageBytes)
         reject(PackageProblem::tooLarge);
@@ -362,8 +371,8 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     const int64_t tailStart = length - tailLength;
     const QByteArray tail = src.read(tailStart, tailLength);
     const EndRecordHit hit = findEndRecord(tail);
-    if (hit.trailing)
-        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+    CentralSpan span;
+    span.trailing = hit.trailing;
     const QByteArrayView end = QByteArrayView(tail).sliced(hit.at, kEndRecordSize);
     if (u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 8) != u16(end, 10))
         reject(PackageProblem::corrupted);
@@ -371,7 +380,6 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     int64_t dirSize = u32(end, 12);
     int64_t dirOffset = u32(end, 16);
     int64_t endAt = tailStart + hit.at;
-
     // Zip64: a locator right before the end record points at the zip64 record.
     if (endAt >= kLocatorSize) {
         const QByteArray locator = src.read(endAt - kLocatorSize, kLocatorSize);
@@ -400,6 +408,40 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         reject(PackageProblem::truncated);
     if (dirOffset + dirSize < endAt)
         reject(PackageProblem::corrupted);
+
+    span.count = count;
+    span.dirSize = dirSize;
+    span.dirOffset = dirOffset;
+    span.endAt = endAt;
+    return span;
+}
+
+QString digestFrom(const ByteSource& src, int64_t from)
+{
+    auto sha = newSha256();
+    for (int64_t at = from; at < src.length(); at += kChunk)
+        sha->add(src.read(at, std::min(kChunk, src.length() - at)));
+    return sha->hexDigest();
+}
+
+} // namespace
+
+QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& limits)
+{
+    return digestFrom(source, findCentral(source, limits).dirOffset);
+}
+
+ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+{
+    auto data = std::make_shared<Data>();
+    const ByteSource& src = *source;
+    const int64_t length = src.length();
+    const CentralSpan span = findCentral(src, limits);
+    if (span.trailing)
+        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+    const int64_t count = span.count;
+    const int64_t dirSize = span.dirSize;
+    const int64_t dirOffset = span.dirOffset;
 
     // The central directory, one header after the other.
     const QByteArray dir = src.read(dirOffset, dirSize);
@@ -515,10 +557,7 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         e.dataLimit = limit;
     }
 
-    auto sha = newSha256();
-    for (int64_t at = dirOffset; at < length; at += kChunk)
-        sha->add(src.read(at, std::min(kChunk, length - at)));
-    data->centralDigest = sha->hexDigest();
+    data->centralDigest = digestFrom(src, dirOffset);
     data->source = std::move(source);
 
     const ZipIndex index(std::move(data));
