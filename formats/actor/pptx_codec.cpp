@@ -9,7 +9,8 @@
 #include "formats/pptx/write/pptx_generator.h"
 #include "model/document/slide.h"
 
-#include <functional>
+#include <set>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -48,7 +49,6 @@ public:
     [[nodiscard]] bool isChanged(const QString& name) const { return m_changed.count(asciiLowerCase(name)) > 0; }
 
 private:
-
     const OpcPackageInfo& m_opc;
     std::set<QString> m_changed; // lower case, as OPC names compare
     std::set<QString> m_clean;

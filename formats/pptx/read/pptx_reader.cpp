@@ -298,7 +298,8 @@ PptxDocument PptxReader::read()
     // The slide list: ids are drawn in list order, before any slide is read,
     // so that click actions can name slides further on.
     std::vector<std::pair<QString, PptxPart*>> listed;
-    std::vector<size_t> leftOut;
+    // Every slide in list order, with no part for one left out.
+    std::vector<std::pair<QString, PptxPart*>> order;
     int64_t slidesCut = 0;
     for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
         const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
@@ -309,16 +310,15 @@ PptxDocument PptxReader::read()
             continue;
         if (slidesByPart.count(name))
             continue;
-        if (static_cast<int>(listed.size() + leftOut.size()) >= kMaxSlides) {
+        if (static_cast<int>(order.size()) >= kMaxSlides) {
             ++slidesCut;
             continue;
         }
         // A slide left out still takes its id, so links to it read as before.
         QString slideId = newId(model::IdKind::slide);
         slidesByPart.emplace(name, slideId);
-        if (skipped)
-            leftOut.push_back(listed.size() + leftOut.size());
-        else
+        order.emplace_back(slideId, skipped ? nullptr : slidePart);
+        if (!skipped)
             listed.emplace_back(std::move(slideId), slidePart);
     }
 
@@ -351,10 +351,16 @@ PptxDocument PptxReader::read()
 
     model::DocumentMetadata metadata = readMetadata();
 
+    // A left-out slide's place counts the slides kept before it, as a whole
+    // read would have them.
     QStringList slideIds;
-    for (const auto& [slideId, slidePart] : listed)
-        if (m_anchors->elements.contains(slideId))
+    std::vector<size_t> leftOut;
+    for (const auto& [slideId, slidePart] : order) {
+        if (!slidePart)
+            leftOut.push_back(size_t(slideIds.size() + qsizetype(leftOut.size())));
+        else if (m_anchors->elements.contains(slideId))
             slideIds.append(slideId);
+    }
 
     model::DocumentDefaults defaults;
     defaults.appearance = model::AppearanceProps::empty();
