@@ -127,6 +127,23 @@ model::Presentation CodecHandler::readBack(Package& package)
     return codec->read(package, never).presentation;
 }
 
+std::set<QString> CodecHandler::unchangedSlides(const Package& source, const model::Presentation& base,
+                                                const model::Presentation& expected, const PackageEdit& edit) const
+{
+    if (!m_document || !m_codec || acceptingCodec(source) != m_codec)
+        return {};
+    return m_codec->unchangedSlides(source, *m_document, base, expected, edit);
+}
+
+CodecReadBack CodecHandler::readBack(Package& package, const std::set<QString>& leftOut)
+{
+    DocumentCodec* codec = acceptingCodec(package);
+    if (!codec)
+        throw ActorFailure(ActorErrorCode::unsupported);
+    // Parts left out are named by the codec that read the document.
+    return codec->readBack(package, codec == m_codec ? leftOut : std::set<QString>{});
+}
+
 namespace {
 
 std::mutex installedMutex;

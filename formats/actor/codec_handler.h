@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pellavo::formats {
@@ -38,6 +39,21 @@ public:
     // Reads a package back into a presentation with the codec of its format,
     // without touching the handler's document: what the save check compares.
     [[nodiscard]] virtual model::Presentation readBack(Package& package) = 0;
+    // The slide parts a check of a save in place may leave unread (see
+    // DocumentCodec::unchangedSlides); none by default.
+    [[nodiscard]] virtual std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
+                                                            const model::Presentation& expected,
+                                                            const PackageEdit& edit) const
+    {
+        (void)source, (void)base, (void)expected, (void)edit;
+        return {};
+    }
+    // readBack leaving out the slides of those parts.
+    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const std::set<QString>& leftOut)
+    {
+        (void)leftOut;
+        return CodecReadBack{readBack(package), {}};
+    }
 };
 
 class CodecHandler final : public DocumentHandler {
@@ -52,6 +68,9 @@ public:
     void saved() override;
     std::optional<CompatInventory> inventory() const override;
     model::Presentation readBack(Package& package) override;
+    std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
+                                      const model::Presentation& expected, const PackageEdit& edit) const override;
+    CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
 
     [[nodiscard]] const std::optional<CodecDocument>& document() const { return m_document; }
     [[nodiscard]] const std::optional<CodecDocument>& pending() const { return m_pending; }

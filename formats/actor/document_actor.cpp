@@ -229,16 +229,25 @@ private:
             write.expected = package.identity();
         if (payload.fault)
             write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        // The package the check read: the very file that replaces the
+        // destination (a rename keeps it), so the worker goes on with it.
+        std::unique_ptr<Package> checked;
         if (expected) {
-            write.verify = [this, expected](const QString& temporary) {
-                Package written = openPackageFile(temporary, m_limits);
+            // What this save wrote is read back; slides it copied unchanged
+            // from the package just opened or checked are trusted as read then.
+            const std::set<QString> unchanged = m_handler->unchangedSlides(package, *m_base, *expected, edit);
+            write.verify = [this, expected, unchanged, &checked](const QString& temporary) {
+                auto written = std::make_unique<Package>(openPackageFile(temporary, m_limits));
                 try {
-                    SaveCheck::run(written, *expected, [this](Package& p) { return m_handler->readBack(p); });
+                    const SaveCheck::PartialReadBack readBack = [&](Package& p) {
+                        return m_handler->readBack(p, unchanged);
+                    };
+                    SaveCheck::run(*written, *expected, readBack);
                 } catch (...) {
-                    written.close();
+                    written->close();
                     throw;
                 }
-                written.close();
+                checked = std::move(written);
             };
         }
 
@@ -246,13 +255,15 @@ private:
         try {
             outcome = SafePackageWriter::write(destination, planned, write);
         } catch (const SaveFailure& failure) {
+            if (checked)
+                checked->close();
             recoverAfter(failure, destination, inPlace, expected);
             throw;
         }
 
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
-        adopt(openFile(outcome.path), outcome.path);
+        adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
         m_handler->saved();
         SaveResult result{outcome.path, PackageSummary::of(outcome.path, *m_package), std::nullopt};
         if (adaptation.has(DestinationChange::macrosRemoved))

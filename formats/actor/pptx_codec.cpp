@@ -5,9 +5,72 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/read/pptx_reader.h"
+#include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_generator.h"
+#include "model/document/slide.h"
+
+#include <set>
+#include <vector>
 
 namespace pellavo::formats {
+
+namespace {
+
+// Walks the parts of a package through their relationships, telling whether
+// a walk reaches a part (or a relationships part) the written package holds
+// differently. Parts a finished walk found clean are not walked again.
+class ChangeReach {
+public:
+    ChangeReach(const OpcPackageInfo& opc, std::set<QString> changed) : m_opc(opc), m_changed(std::move(changed)) {}
+
+    [[nodiscard]] bool hasChanges() const { return !m_changed.empty(); }
+
+    // Whether `start` or anything reached from it is changed; relationships
+    // of the types in `stopAt` are not followed.
+    [[nodiscard]] bool reachesChange(const QString& start, const std::set<QStringView>& stopAt = {})
+    {
+        std::set<QString> seen;
+        std::vector<QString> pending{start};
+        while (!pending.empty()) {
+            const QString part = std::move(pending.back());
+            pending.pop_back();
+            if (m_clean.count(part) || !seen.insert(part).second)
+                continue;
+            if (isChanged(part) || isChanged(relsPartName(part)))
+                return true;
+            for (const OpcRelationship& relationship : m_opc.relationships(part))
+                if (relationship.targetEntry && !stopAt.count(relationship.type))
+                    pending.push_back(*relationship.targetEntry);
+        }
+        m_clean.insert(seen.begin(), seen.end());
+        return false;
+    }
+
+    [[nodiscard]] bool isChanged(const QString& name) const { return m_changed.count(asciiLowerCase(name)) > 0; }
+
+private:
+    const OpcPackageInfo& m_opc;
+    std::set<QString> m_changed; // lower case, as OPC names compare
+    std::set<QString> m_clean;
+};
+
+// Whether the slide and every object on it are the very values they were.
+bool keptAsItWas(const model::Presentation& base, const model::Ref<model::Slide>& was,
+                 const model::Presentation& expected, const model::Ref<model::Slide>& now)
+{
+    if (was.get() != now.get())
+        return false;
+    auto before = base.objectsUnder(*was);
+    auto after = expected.objectsUnder(*now);
+    auto a = before.begin();
+    auto b = after.begin();
+    for (; a != before.end() && b != after.end(); ++a, ++b)
+        if (a->get() != b->get())
+            return false;
+    return a == before.end() && b == after.end();
+}
+
+} // namespace
 
 QString PptxCodec::format() const
 {
@@ -60,6 +123,54 @@ CodecGenerated PptxCodec::generate(const model::Presentation& presentation, cons
 CodecDocument PptxCodec::saved(const CodecDocument& document)
 {
     return document;
+}
+
+std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecDocument& document,
+                                             const model::Presentation& base, const model::Presentation& expected,
+                                             const PackageEdit& edit) const
+{
+    const OpcPackageInfo* opc = source.opc();
+    const auto anchors = std::dynamic_pointer_cast<const PptxAnchors>(document.anchors);
+    if (!opc || !anchors)
+        return {};
+    std::set<QString> changed;
+    for (const QString& name : edit.replacedNames())
+        changed.insert(asciiLowerCase(name));
+    for (const QString& name : edit.removedNames())
+        changed.insert(asciiLowerCase(name));
+    for (const QString& name : edit.addedNames())
+        changed.insert(asciiLowerCase(name));
+    ChangeReach reach(*opc, std::move(changed));
+    if (reach.hasChanges()) {
+        // What every slide reads besides its own parts: the content types,
+        // the presentation with its slide list, masters, layouts, themes and
+        // table styles. A change there may reach any slide.
+        if (reach.isChanged(opc::contentTypesPart.toString())
+            || reach.isChanged(opc::packageRelationshipsPart.toString())
+            || reach.reachesChange(anchors->presentationPart, {PptxRelationshipTypes::slide}))
+            return {};
+    }
+    const auto before = base.slides();
+    const auto after = expected.slides();
+    if (before.size() != after.size())
+        return {};
+    std::set<QString> unchanged;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!keptAsItWas(base, before[i], expected, after[i]))
+            continue;
+        const QString* part = anchors->partOf.find(before[i]->id());
+        if (part && (!reach.hasChanges() || !reach.reachesChange(*part)))
+            unchanged.insert(*part);
+    }
+    return unchanged;
+}
+
+CodecReadBack PptxCodec::readBack(Package& package, const std::set<QString>& leftOut)
+{
+    PptxReader reader(package);
+    reader.leaveOut(leftOut);
+    PptxDocument document = reader.read();
+    return CodecReadBack{std::move(document.presentation), std::move(document.slidesLeftOut)};
 }
 
 void installFormatCodecs()

@@ -22,6 +22,11 @@ public:
                                           const MediaBytes& mediaBytes,
                                           const std::optional<QByteArray>& thumbnail) override;
     [[nodiscard]] CodecDocument saved(const CodecDocument& document) override;
+    [[nodiscard]] std::set<QString> unchangedSlides(const Package& source, const CodecDocument& document,
+                                                    const model::Presentation& base,
+                                                    const model::Presentation& expected,
+                                                    const PackageEdit& edit) const override;
+    [[nodiscard]] CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
 };
 
 // Installs the codecs the formats library has into the worker's handler

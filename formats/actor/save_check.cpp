@@ -1,5 +1,6 @@
 #include "formats/actor/save_check.h"
 
+#include "formats/codec/document_codec.h"
 #include "formats/package/package.h"
 #include "model/animation/animation_timeline.h"
 #include "model/base/text_form.h"
@@ -131,7 +132,10 @@ QString transitionKind(const Slide& slide)
 
 class Comparison {
 public:
-    Comparison(const Presentation& a, const Presentation& b) : m_a(a), m_b(b) {}
+    Comparison(const Presentation& a, const Presentation& b, const std::vector<size_t>& leftOut)
+        : m_a(a), m_b(b), m_leftOut(leftOut)
+    {
+    }
 
     QStringList run()
     {
@@ -139,11 +143,16 @@ public:
         const auto slidesB = m_b.slides();
         const auto mastersA = m_a.masters();
         const auto mastersB = m_b.masters();
-        count(QStringLiteral("o número de slides"), slidesA.size(), slidesB.size());
+        count(QStringLiteral("o número de slides"), slidesA.size(), slidesB.size() + m_leftOut.size());
         count(QStringLiteral("o número de mestres"), mastersA.size(), mastersB.size());
-        for (size_t i = 0; i < std::min(slidesA.size(), slidesB.size()) && !full(); ++i) {
+        auto skip = m_leftOut.begin();
+        for (size_t i = 0, j = 0; i < slidesA.size() && j < slidesB.size() && !full(); ++i) {
+            if (skip != m_leftOut.end() && *skip == i) {
+                ++skip;
+                continue;
+            }
             const Slide& sa = *slidesA[i];
-            const Slide& sb = *slidesB[i];
+            const Slide& sb = *slidesB[j++];
             const QString scope = QStringLiteral("slide ") + intText(int64_t(i + 1));
             const auto objectsA = objectsIn(m_a, sa);
             const auto objectsB = objectsIn(m_b, sb);
@@ -236,6 +245,7 @@ private:
 
     const Presentation& m_a;
     const Presentation& m_b;
+    const std::vector<size_t>& m_leftOut;
     QStringList m_out;
 };
 
@@ -259,9 +269,10 @@ QString SaveCheckMismatch::toString() const
     return QStringLiteral("SaveCheckMismatch(") + intText(int64_t(m_mismatches.size())) + u')';
 }
 
-QStringList SaveCheck::compare(const Presentation& expected, const Presentation& readBack)
+QStringList SaveCheck::compare(const Presentation& expected, const Presentation& readBack,
+                               const std::vector<size_t>& leftOut)
 {
-    return Comparison(expected, readBack).run();
+    return Comparison(expected, readBack, leftOut).run();
 }
 
 void SaveCheck::run(Package& package, const Presentation& expected, const ReadBack& readBack)
@@ -270,6 +281,16 @@ void SaveCheck::run(Package& package, const Presentation& expected, const ReadBa
         return;
     const Presentation back = readBack(package);
     QStringList mismatches = compare(expected, back);
+    if (!mismatches.isEmpty())
+        throw SaveCheckMismatch(std::move(mismatches));
+}
+
+void SaveCheck::run(Package& package, const Presentation& expected, const PartialReadBack& readBack)
+{
+    if (honoursProofMarker && package.contains(u"pellavo-prova.json"))
+        return;
+    const CodecReadBack back = readBack(package);
+    QStringList mismatches = compare(expected, back.presentation, back.slidesLeftOut);
     if (!mismatches.isEmpty())
         throw SaveCheckMismatch(std::move(mismatches));
 }

@@ -16,10 +16,12 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pellavo::formats {
 
 class Package;
+struct CodecReadBack;
 
 // The differences found, in the order found, at most six; each reads
 // "<subject>: <expected> ≠ <read back>", e.g. "slide 1: o número de objetos: 3 ≠ 2".
@@ -57,10 +59,17 @@ public:
     // SaveCheckMismatch otherwise. Reader failures pass through. The caller
     // opens and closes the package; the check changes neither it nor expected.
     static void run(Package& package, const model::Presentation& expected, const ReadBack& readBack);
+    // The same for a read back that may leave slides out: those are counted
+    // in their places and not compared.
+    using PartialReadBack = std::function<CodecReadBack(Package&)>;
+    static void run(Package& package, const model::Presentation& expected, const PartialReadBack& readBack);
 
-    // The mismatch texts of expected against read back, at most six.
+    // The mismatch texts of expected against read back, at most six. The
+    // expected slides at the positions `leftOut` names (ascending) have no
+    // counterpart in readBack.
     [[nodiscard]] static QStringList compare(const model::Presentation& expected,
-                                             const model::Presentation& readBack);
+                                             const model::Presentation& readBack,
+                                             const std::vector<size_t>& leftOut = {});
 };
 
 } // namespace pellavo::formats

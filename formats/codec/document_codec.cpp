@@ -24,4 +24,16 @@ model::Presentation applyDiff(const model::Presentation& base, const model::Pres
     }
 }
 
+std::set<QString> DocumentCodec::unchangedSlides(const Package&, const CodecDocument&, const model::Presentation&,
+                                                 const model::Presentation&, const PackageEdit&) const
+{
+    return {};
+}
+
+CodecReadBack DocumentCodec::readBack(Package& package, const std::set<QString>&)
+{
+    const CancelToken never;
+    return CodecReadBack{read(package, never).presentation, {}};
+}
+
 } // namespace pellavo::formats

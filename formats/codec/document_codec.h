@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -104,6 +105,13 @@ struct CodecConvertRequest {
 // with ActorFailure(unsupported) where the operation needs a given kind.
 using CodecRequest = std::variant<CodecSaveRequest, CodecCreateRequest, CodecConvertRequest>;
 
+// A package read back to check a save: the slides read, and the positions
+// (in the package's slide list, ascending) of the slides left out unread.
+struct CodecReadBack {
+    model::Presentation presentation;
+    std::vector<size_t> slidesLeftOut;
+};
+
 class DocumentCodec {
 public:
     virtual ~DocumentCodec() = default;
@@ -127,6 +135,19 @@ public:
                                                   const std::optional<QByteArray>& thumbnail) = 0;
     // The document to patch against once a save of `document` became durable.
     [[nodiscard]] virtual CodecDocument saved(const CodecDocument& document) = 0;
+
+    // The slide parts of `source` that a package written from `edit` holds
+    // exactly as `source` does, together with every part they read, and whose
+    // slides `expected` keeps as they are in `base` (what `document` read or
+    // a check last confirmed): their read back cannot differ from the last
+    // one, so a check of the save may leave them unread. None by default.
+    [[nodiscard]] virtual std::set<QString> unchangedSlides(const Package& source, const CodecDocument& document,
+                                                            const model::Presentation& base,
+                                                            const model::Presentation& expected,
+                                                            const PackageEdit& edit) const;
+    // Reads the package back for a save check, leaving out the slides of the
+    // parts named (a whole read by default, which leaves out none).
+    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const std::set<QString>& leftOut);
 };
 
 // The revision `diff` leads to from `base`: the same presentation for an

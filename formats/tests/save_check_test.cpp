@@ -196,6 +196,31 @@ TEST(SaveCheck, EffectsTransitionsAndNotesAreCompared)
     EXPECT_EQ(SaveCheck::compare(noted, deck(1, shapes(0))), QStringList{QStringLiteral("slide 1: as notas: n ≠ ")});
 }
 
+TEST(SaveCheck, SlidesLeftOutCountInTheirPlacesAndAreNotCompared)
+{
+    const Presentation expected = deck(3, shapes(2, QStringLiteral("um")));
+    // Read back: two slides, the second of them with one shape too few.
+    const Presentation back = deck(2, [](const QString& slideId, QStringList& children) {
+        return shapes(slideId == u"s2" ? 1 : 2, QStringLiteral("um"))(slideId, children);
+    });
+    struct Case {
+        std::vector<size_t> leftOut;
+        QStringList mismatches;
+    };
+    const std::vector<Case> cases{
+        // The short slide stands in the third place: that is the one named.
+        {{1}, {QStringLiteral("slide 3: o número de objetos: 2 ≠ 1")}},
+        {{0}, {QStringLiteral("slide 3: o número de objetos: 2 ≠ 1")}},
+        {{2}, {QStringLiteral("slide 2: o número de objetos: 2 ≠ 1")}},
+        {{}, {QStringLiteral("o número de slides: 3 ≠ 2"), QStringLiteral("slide 2: o número de objetos: 2 ≠ 1")}},
+        {{0, 1}, {QStringLiteral("o número de slides: 3 ≠ 4")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftOut.size());
+        EXPECT_EQ(SaveCheck::compare(expected, back, c.leftOut), c.mismatches);
+    }
+}
+
 TEST(SaveCheck, RunThrowsTheMismatchesOfTheReadBack)
 {
     Package p = fx::openPackage(fx::pictureDeck());

@@ -450,7 +450,10 @@ struct NameInfo {
 // the read (so nodes can point at it).
 class NameTable {
 public:
-    explicit NameTable(XArena* arena) : m_arena(arena) {}
+    explicit NameTable(XArena* arena) : m_arena(arena), m_slots(takeSpare()) {}
+    ~NameTable() { giveBack(std::move(m_slots)); }
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
 
     NameInfo* intern(const char16_t* p, qsizetype n)
     {
@@ -508,8 +511,43 @@ private:
         }
     }
 
+    // A deck is read part after part, each with a table of its own: tables of
+    // finished reads are cleared and kept for the next read on the thread,
+    // instead of every part paying for fresh memory and its page faults.
+    static constexpr size_t kFirstSize = 256;
+    static constexpr size_t kSpares = 4;
+    // A table may outlive its thread's spares (one kept by a process-wide
+    // cache goes at exit): the flag, which needs no destruction, says so.
+    struct Spares {
+        std::vector<std::vector<Slot>> kept;
+        ~Spares() { gone = true; }
+        static inline thread_local bool gone = false;
+    };
+    static Spares* spares()
+    {
+        thread_local Spares pool;
+        return Spares::gone ? nullptr : &pool;
+    }
+    static std::vector<Slot> takeSpare()
+    {
+        Spares* pool = spares();
+        if (!pool || pool->kept.empty())
+            return std::vector<Slot>(kFirstSize);
+        std::vector<Slot> table = std::move(pool->kept.back());
+        pool->kept.pop_back();
+        return table;
+    }
+    static void giveBack(std::vector<Slot> table)
+    {
+        Spares* pool = table.size() == kFirstSize ? spares() : nullptr;
+        if (!pool || pool->kept.size() >= kSpares)
+            return;
+        std::fill(table.begin(), table.end(), Slot{});
+        pool->kept.push_back(std::move(table));
+    }
+
     XArena* m_arena;
-    std::vector<Slot> m_slots = std::vector<Slot>(256);
+    std::vector<Slot> m_slots;
     std::deque<NameInfo> m_infos; // stable addresses
     size_t m_count = 0;
 };

@@ -34,6 +34,7 @@ constexpr int64_t kLocatorSize = 20;
 constexpr int64_t kZip64RecordSize = 56;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
+constexpr int64_t kHeaderWindow = 64 * 1024;
 
 [[noreturn]] void reject(PackageProblem problem)
 {
@@ -345,11 +346,20 @@ QString decodeEntryName(QByteArrayView bytes, std::vector<PackageIssue>& issues)
     return name;
 }
 
-ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
-{
-    auto data = std::make_shared<Data>();
-    const ByteSource& src = *source;
+namespace {
 
+// Where the central directory lies, from the end record (and the zip64
+// records when there are some).
+struct CentralSpan {
+    int64_t count = 0;
+    int64_t dirSize = 0;
+    int64_t dirOffset = 0;
+    int64_t endAt = 0;
+    bool trailing = false; // bytes after the end record
+};
+
+CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
+{
     const int64_t length = src.length();
     if (length > limits.maxPackageBytes)
         reject(PackageProblem::tooLarge);
@@ -361,8 +371,8 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     const int64_t tailStart = length - tailLength;
     const QByteArray tail = src.read(tailStart, tailLength);
     const EndRecordHit hit = findEndRecord(tail);
-    if (hit.trailing)
-        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+    CentralSpan span;
+    span.trailing = hit.trailing;
     const QByteArrayView end = QByteArrayView(tail).sliced(hit.at, kEndRecordSize);
     if (u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 8) != u16(end, 10))
         reject(PackageProblem::corrupted);
@@ -370,7 +380,6 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     int64_t dirSize = u32(end, 12);
     int64_t dirOffset = u32(end, 16);
     int64_t endAt = tailStart + hit.at;
-
     // Zip64: a locator right before the end record points at the zip64 record.
     if (endAt >= kLocatorSize) {
         const QByteArray locator = src.read(endAt - kLocatorSize, kLocatorSize);
@@ -399,6 +408,40 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         reject(PackageProblem::truncated);
     if (dirOffset + dirSize < endAt)
         reject(PackageProblem::corrupted);
+
+    span.count = count;
+    span.dirSize = dirSize;
+    span.dirOffset = dirOffset;
+    span.endAt = endAt;
+    return span;
+}
+
+QString digestFrom(const ByteSource& src, int64_t from)
+{
+    auto sha = newSha256();
+    for (int64_t at = from; at < src.length(); at += kChunk)
+        sha->add(src.read(at, std::min(kChunk, src.length() - at)));
+    return sha->hexDigest();
+}
+
+} // namespace
+
+QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& limits)
+{
+    return digestFrom(source, findCentral(source, limits).dirOffset);
+}
+
+ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+{
+    auto data = std::make_shared<Data>();
+    const ByteSource& src = *source;
+    const int64_t length = src.length();
+    const CentralSpan span = findCentral(src, limits);
+    if (span.trailing)
+        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+    const int64_t count = span.count;
+    const int64_t dirSize = span.dirSize;
+    const int64_t dirOffset = span.dirOffset;
 
     // The central directory, one header after the other.
     const QByteArray dir = src.read(dirOffset, dirSize);
@@ -514,15 +557,23 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         e.dataLimit = limit;
     }
 
-    auto sha = newSha256();
-    for (int64_t at = dirOffset; at < length; at += kChunk)
-        sha->add(src.read(at, std::min(kChunk, length - at)));
-    data->centralDigest = sha->hexDigest();
+    data->centralDigest = digestFrom(src, dirOffset);
     data->source = std::move(source);
 
     const ZipIndex index(std::move(data));
+    // A package of many small parts has its local headers close together:
+    // they are read through a window, not with one read each.
+    QByteArray window;
+    int64_t windowStart = 0;
+    const auto readNear = [&](int64_t at, int64_t size) {
+        if (at < windowStart || at + size > windowStart + window.size()) {
+            windowStart = at;
+            window = src.read(at, std::max(size, std::min(kHeaderWindow, length - at)));
+        }
+        return window.mid(at - windowStart, size);
+    };
     for (const ZipEntry& e : index.entries()) {
-        const int64_t dataStart = index.checkLocalHeader(e);
+        const int64_t dataStart = checkLocalHeaderAt(e, readNear);
         // Readers take a declared size of 0 at its word and never read such
         // an entry, so a stream that inflates to more must be caught here.
         // Anything else wrong with the stream is met by whoever reads it.
@@ -589,13 +640,19 @@ int64_t checkLocalFields(const ZipEntry& e, QByteArrayView header, int64_t dataS
 int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
 {
     const ByteSource& src = *m_data->source;
+    return checkLocalHeaderAt(e, [&src](int64_t at, int64_t size) { return src.read(at, size); });
+}
+
+template <class ReadAt>
+int64_t ZipIndex::checkLocalHeaderAt(const ZipEntry& e, const ReadAt& read)
+{
     if (sumExceeds(e.localHeaderOffset, kLocalHeaderSize, 0, e.dataLimit))
         reject(PackageProblem::corrupted, e.name);
     // The header comes with the name the central record gives when that fits:
     // one read instead of two for every entry of every scan.
     const int64_t centralName = e.rawName.size();
     const bool withName = !sumExceeds(e.localHeaderOffset, kLocalHeaderSize, centralName, e.dataLimit);
-    const QByteArray header = src.read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
+    const QByteArray header = read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
     if (u32(header, 0) != kLocalSignature)
         reject(PackageProblem::corrupted, e.name);
     const int64_t nameLength = u16(header, 26);
@@ -605,7 +662,7 @@ int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
         reject(PackageProblem::corrupted, e.name);
     const bool nameRead = withName && nameLength == centralName;
     if (nameRead ? QByteArrayView(header).sliced(kLocalHeaderSize, nameLength) != e.rawName
-                 : src.read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+                 : read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
         reject(PackageProblem::nameMismatch, e.name);
     return checkLocalFields(e, header, dataStart);
 }

@@ -68,6 +68,11 @@ public:
     // once more up to the end of the file for the digest), every local header
     // and the stream of every deflated entry that declares 0 bytes (refused
     // with sizeMismatch when it inflates to more).
+    // The digest of the central directory and everything after it, as scan
+    // gives it, from the end records alone: what tells that a file is still
+    // the one read. Throws what scan throws for those records.
+    [[nodiscard]] static QString centralDigestOf(const ByteSource& source,
+                                                 const FormatLimits& limits = FormatLimits::defaults);
     [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source,
                                        const FormatLimits& limits = FormatLimits::defaults);
 
@@ -120,6 +125,9 @@ public:
 
 private:
     explicit ZipIndex(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    // checkLocalHeader with the bytes at (offset, size) given by `read`.
+    template <class ReadAt>
+    [[nodiscard]] static int64_t checkLocalHeaderAt(const ZipEntry& entry, const ReadAt& read);
 
     std::shared_ptr<const Data> m_data;
 };

@@ -256,7 +256,7 @@ bool FileIdentity::matchesFile(const QString& path, const FileIdentity& identity
     bool matches = false;
     if (source->length() == identity.size) {
         try {
-            matches = ZipIndex::scan(source, limits).centralDigest() == identity.centralDigest;
+            matches = ZipIndex::centralDigestOf(*source, limits) == identity.centralDigest;
         } catch (const std::exception&) {
             matches = false;
         }

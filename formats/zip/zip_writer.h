@@ -91,8 +91,10 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity&) const = default;
 
-    // Whether the file at `path` still has `identity`. Any failure to open or
-    // index the file gives false; the file is closed on every path.
+    // Whether the file at `path` still has `identity`, read from its end
+    // records and central directory only (the entries are not checked). Any
+    // failure to open it or read those gives false; the file is closed on
+    // every path.
     [[nodiscard]] static bool matchesFile(const QString& path, const FileIdentity& identity,
                                           const FormatLimits& limits = FormatLimits::defaults);
 };

@@ -298,19 +298,28 @@ PptxDocument PptxReader::read()
     // The slide list: ids are drawn in list order, before any slide is read,
     // so that click actions can name slides further on.
     std::vector<std::pair<QString, PptxPart*>> listed;
+    // Every slide in list order, with no part for one left out.
+    std::vector<std::pair<QString, PptxPart*>> order;
     int64_t slidesCut = 0;
     for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
         const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
-        PptxPart* slidePart = rel ? part(rel->targetEntry) : nullptr;
-        if (!slidePart || !isP(slidePart->root(), u"sld") || slidesByPart.count(slidePart->name()))
+        const bool skipped = rel && rel->targetEntry && m_leftOut.count(*rel->targetEntry);
+        PptxPart* slidePart = rel && !skipped ? part(rel->targetEntry) : nullptr;
+        const QString name = skipped ? *rel->targetEntry : slidePart ? slidePart->name() : QString();
+        if (!skipped && (!slidePart || !isP(slidePart->root(), u"sld")))
             continue;
-        if (static_cast<int>(listed.size()) >= kMaxSlides) {
+        if (slidesByPart.count(name))
+            continue;
+        if (static_cast<int>(order.size()) >= kMaxSlides) {
             ++slidesCut;
             continue;
         }
+        // A slide left out still takes its id, so links to it read as before.
         QString slideId = newId(model::IdKind::slide);
-        slidesByPart.emplace(slidePart->name(), slideId);
-        listed.emplace_back(std::move(slideId), slidePart);
+        slidesByPart.emplace(name, slideId);
+        order.emplace_back(slideId, skipped ? nullptr : slidePart);
+        if (!skipped)
+            listed.emplace_back(std::move(slideId), slidePart);
     }
 
     for (const auto& [slideId, slidePart] : listed) {
@@ -342,10 +351,16 @@ PptxDocument PptxReader::read()
 
     model::DocumentMetadata metadata = readMetadata();
 
+    // A left-out slide's place counts the slides kept before it, as a whole
+    // read would have them.
     QStringList slideIds;
-    for (const auto& [slideId, slidePart] : listed)
-        if (m_anchors->elements.contains(slideId))
+    std::vector<size_t> leftOut;
+    for (const auto& [slideId, slidePart] : order) {
+        if (!slidePart)
+            leftOut.push_back(size_t(slideIds.size() + qsizetype(leftOut.size())));
+        else if (m_anchors->elements.contains(slideId))
             slideIds.append(slideId);
+    }
 
     model::DocumentDefaults defaults;
     defaults.appearance = model::AppearanceProps::empty();
@@ -373,7 +388,7 @@ PptxDocument PptxReader::read()
 
     m_anchors->inventory = m_compat.inventory();
     try {
-        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors};
+        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors, std::move(leftOut)};
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, mainName);
     }

@@ -116,6 +116,8 @@ struct PptxPendingConnector {
 struct PptxDocument {
     model::Presentation presentation;
     std::shared_ptr<PptxAnchors> anchors;
+    // Positions in the slide list of the slides left out (see leaveOut).
+    std::vector<size_t> slidesLeftOut{};
 };
 
 // What a kind reader hands to PptxReader::objectBase besides the element.
@@ -146,6 +148,10 @@ public:
     // pass on unchanged.
     [[nodiscard]] PptxDocument read();
     [[nodiscard]] static PptxDocument read(Package& package, CancelCheck cancelled = {});
+    // Slides of these parts (stored names) keep their place and id in the
+    // slide list but are neither parsed nor read: a check of a save passes
+    // over slides it knows are unchanged. Set before read().
+    void leaveOut(std::set<QString> slideParts) { m_leftOut = std::move(slideParts); }
 
     // --- services shared by every kind reader ---
     [[nodiscard]] Package& package() const { return m_package; }
@@ -330,6 +336,7 @@ private:
     std::map<QString, std::unique_ptr<PptxPart>> m_parts;
     std::unique_ptr<PptxPictureImporter> m_pictures;
     std::unique_ptr<PptxShapeStyles> m_styles;
+    std::set<QString> m_leftOut;
 };
 
 // The longest names (of slides, layouts, masters, themes and objects) and

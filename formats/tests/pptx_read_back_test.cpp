@@ -1,0 +1,136 @@
+#include "formats/actor/pptx_codec.h"
+#include "formats/actor/save_check.h"
+#include "formats/package/package.h"
+#include "formats/package/package_edit.h"
+#include "formats/pptx/read/pptx_reader.h"
+#include "formats/tests/package_builder.h"
+#include "formats/tests/pptx_package_fixture.h"
+#include "formats/tests/pptx_patch_fixture.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/slide_object.h"
+#include "model/text/text_body.h"
+
+#include <gtest/gtest.h>
+
+namespace pptx_read_back_test {
+
+using namespace pellavo;
+using namespace pellavo::formats;
+using formats::testing::PptxPackageFixture;
+using formats::testing::PptxFixtureTypes;
+using formats::testing::edited;
+
+namespace {
+
+const QString kSlide1 = QStringLiteral("ppt/slides/slide1.xml");
+const QString kSlide2 = QStringLiteral("ppt/slides/slide2.xml");
+const QString kSlide3 = QStringLiteral("ppt/slides/slide3.xml");
+const QString kPicture = QStringLiteral("ppt/media/image1.png");
+
+QByteArray slideWithText(int n, const QByteArray& text)
+{
+    return formats::testing::pptxSlideXml(
+        "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+        "<p:grpSpPr/><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Shape "
+        + QByteArray::number(n)
+        + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+          "<a:ext cx=\"100\" cy=\"100\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:t>"
+        + text + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>");
+}
+
+// Three slides of one shape each; the first also holds a picture relationship,
+// a part only it reads.
+QByteArray threeSlides()
+{
+    PptxPackageFixture fixture(0);
+    for (int n = 1; n <= 3; ++n)
+        fixture.addSlide(slideWithText(n, "texto " + QByteArray::number(n)));
+    fixture.put(kPicture, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    fixture.relate(kSlide1, PptxFixtureTypes::image, kPicture);
+    return fixture.bytes();
+}
+
+// The presentation with the shape of slide `index` moved 1 cm right.
+model::Presentation withShapeMoved(const model::Presentation& presentation, size_t index)
+{
+    const auto slide = presentation.slides().at(index);
+    const auto object = *presentation.objectsUnder(*slide).begin();
+    const auto& frame = *object->base().frame;
+    return edited(presentation, {object->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+}
+
+} // namespace
+
+TEST(PptxReadBack, OnlySlidesTheSaveLeftAsTheyWereAreTrusted)
+{
+    struct Case {
+        const char* what;
+        std::optional<size_t> moved;          // slide whose shape the model moved
+        std::vector<QString> rewritten;       // entries the edit gives new bytes
+        std::vector<QString> added;           // entries the edit adds
+        std::set<QString> trusted;
+    };
+    const std::vector<Case> cases{
+        {"a move written into its slide", 1, {kSlide2}, {}, {kSlide1, kSlide3}},
+        // A patch that forgot the move must still have that slide read back.
+        {"a move the edit left out", 1, {}, {}, {kSlide1, kSlide3}},
+        {"a slide rewritten with the model unchanged", {}, {kSlide3}, {}, {kSlide1, kSlide2}},
+        {"the slide's relationships rewritten", {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
+         {kSlide1, kSlide3}},
+        {"a part only the first slide reads", {}, {kPicture}, {}, {kSlide2, kSlide3}},
+        {"the layout every slide reads", {}, {PptxPackageFixture::kLayout}, {}, {}},
+        {"the theme, through the master", {}, {PptxPackageFixture::kTheme}, {}, {}},
+        {"the presentation", {}, {PptxPackageFixture::kPresentation}, {}, {}},
+        {"the content types", {}, {QStringLiteral("[Content_Types].xml")}, {}, {}},
+        {"an entry no slide reads", {}, {}, {QStringLiteral("docProps/custom-thing.bin")},
+         {kSlide1, kSlide2, kSlide3}},
+        {"nothing changed", {}, {}, {}, {kSlide1, kSlide2, kSlide3}},
+    };
+    const QByteArray bytes = threeSlides();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formats::testing::PptxOpenedDeck opened(bytes);
+        const model::Presentation& base = opened.presentation();
+        const model::Presentation expected = c.moved ? withShapeMoved(base, *c.moved) : base;
+        PackageEdit edit(opened.package);
+        for (const QString& name : c.rewritten)
+            edit.replace(edit.existingName(name), "<x/>");
+        for (const QString& name : c.added)
+            edit.add(name, "x");
+        const CodecDocument document{base, opened.document.anchors, {}};
+        const PptxCodec codec;
+        EXPECT_EQ(codec.unchangedSlides(opened.package, document, base, expected, edit), c.trusted);
+    }
+}
+
+TEST(PptxReadBack, SlidesLeftOutKeepTheirPlaceUnparsedAndUncompared)
+{
+    const QByteArray bytes = threeSlides();
+    Package package = formats::testing::openPackage(bytes);
+    const PptxDocument whole = PptxReader::read(package);
+
+    Package again = formats::testing::openPackage(bytes);
+    PptxCodec codec;
+    const CodecReadBack back = codec.readBack(again, {kSlide2});
+    EXPECT_EQ(back.slidesLeftOut, std::vector<size_t>{1});
+    ASSERT_EQ(back.presentation.slides().size(), 2u);
+    const auto texts = [](const model::Presentation& p, size_t index) {
+        const auto slide = p.slides().at(index);
+        return (*p.objectsUnder(*slide).begin())->text()->paragraphs().front()->text();
+    };
+    EXPECT_EQ(texts(back.presentation, 0), QStringLiteral("texto 1"));
+    EXPECT_EQ(texts(back.presentation, 1), QStringLiteral("texto 3"));
+    EXPECT_TRUE(SaveCheck::compare(whole.presentation, back.presentation, back.slidesLeftOut).isEmpty());
+
+    // The left-out slide's part is never parsed: a broken one reads back as well.
+    PptxPackageFixture broken(0);
+    broken.addSlide(slideWithText(1, "texto 1"));
+    broken.addSlide("<p:sld");
+    Package brokenPackage = broken.open();
+    const CodecReadBack past = codec.readBack(brokenPackage, {kSlide2});
+    EXPECT_EQ(past.slidesLeftOut, std::vector<size_t>{1});
+    EXPECT_EQ(past.presentation.slides().size(), 1u);
+}
+
+} // namespace pptx_read_back_test
