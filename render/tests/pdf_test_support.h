@@ -157,6 +157,21 @@ inline void expectQpdfClean(const QByteArray& pdf)
 // The export as the program runs it, fed from this thread's event loop: every reply
 // in order, the last one done or failed (unless two minutes pass without). onReply
 // sees each reply as it comes.
+// The file the worker's answers carry: every progress's bytes, then done's; null
+// when the worker did not answer done.
+inline QByteArray workerPdf(const std::vector<pellavo::render::PdfExportReply>& replies)
+{
+    using namespace pellavo::render;
+    QByteArray pdf;
+    for (const auto& reply : replies) {
+        if (const auto* progress = std::get_if<PdfExportProgress>(&reply))
+            pdf += progress->bytes;
+        else if (const auto* done = std::get_if<PdfExportDone>(&reply))
+            return pdf + done->rest;
+    }
+    return {};
+}
+
 inline std::vector<pellavo::render::PdfExportReply> exportThroughWorker(
     pellavo::render::PdfPrepass& prepass, std::vector<pellavo::render::PdfExportSlide> slides,
     std::vector<pellavo::render::PdfExportPage> pages, const pellavo::render::PdfWriteSettings& settings,
