@@ -172,11 +172,14 @@ struct Exported {
     int64_t bytes = 0;
 };
 
-// One PDF, drawn and written here as the program writes it.
-Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry)
+// One PDF, drawn and written here as the program writes it. Drawing waits for
+// fontsLoaded; reading the deck needs no font.
+Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry,
+                   const std::shared_future<void>& fontsLoaded)
 {
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     formats::OpenResult opened = actor->open(path).result.get();
+    fontsLoaded.wait();
     const model::Presentation& presentation = opened.presentation;
     DeckPictures pictures(actor, presentation);
     render::SlideTextLayouter layouter(registry);
@@ -246,11 +249,14 @@ struct DeckOutcome {
 // exports it from open to file and hands its outcome back; done is called on the
 // calling thread in the order given, as soon as a deck and those before it are done.
 // A deck whose file name an earlier deck writes too waits for that one, so that
-// the later deck's file is the one left, as when they run one by one.
-template <class Done>
+// the later deck's file is the one left, as when they run one by one. The first
+// decks open while loadFonts runs here.
+template <class LoadFonts, class Done>
 void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render::FontRegistry& registry,
-                int threads, Done done)
+                int threads, LoadFonts loadFonts, Done done)
 {
+    std::promise<void> fontsPromise;
+    const std::shared_future<void> fontsLoaded = fontsPromise.get_future().share();
     std::vector<std::promise<DeckOutcome>> outcomes(paths.size());
     std::vector<std::shared_future<DeckOutcome>> answers;
     std::vector<std::optional<size_t>> after(paths.size()); // the last earlier deck of the same name
@@ -271,7 +277,7 @@ void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render
             const auto start = Clock::now();
             DeckOutcome outcome;
             try {
-                outcome.out = exportPdf(outDir, paths[k], registry);
+                outcome.out = exportPdf(outDir, paths[k], registry, fontsLoaded);
             } catch (const std::exception& e) {
                 outcome.error = QString::fromUtf8(e.what());
             }
@@ -282,6 +288,8 @@ void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render
     std::vector<std::thread> pool;
     for (int t = 0; t < std::min<int>(threads, int(paths.size())); ++t)
         pool.emplace_back(work);
+    loadFonts();
+    fontsPromise.set_value();
     for (size_t k = 0; k < paths.size(); ++k) {
         const DeckOutcome& outcome = answers[k].get();
         done(paths[k], outcome.error, outcome.out, outcome.ms);
@@ -491,8 +499,7 @@ int main(int argc, char** argv)
     };
     const auto start = Clock::now();
     if (*target == Target::pdf) {
-        (void)registry.loadBundled();
-        exportPdfs(paths, outDir, registry, threads, report);
+        exportPdfs(paths, outDir, registry, threads, [&] { (void)registry.loadBundled(); }, report);
     } else {
         // The first decks open on their workers while the built-in faces load on this
         // thread: reading a deck needs no font.
