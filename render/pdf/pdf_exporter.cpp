@@ -1,5 +1,7 @@
 #include "render/pdf/pdf_exporter.h"
 
+#include "model/base/queued_call.h"
+
 #include <QIODevice>
 #include <QMetaObject>
 #include <QObject>
@@ -324,7 +326,7 @@ void PdfExporter::reply(PdfExportReply reply)
     QObject* context = m_context.data();
     if (!context)
         return;
-    QMetaObject::invokeMethod(
+    (void)model::postQueued(
         context,
         [onReply = m_onReply, feed = m_feed, reply = std::move(reply)] {
             if (feed->settled)
@@ -341,8 +343,7 @@ void PdfExporter::reply(PdfExportReply reply)
                     onReply(PdfExportFailed{typeNameOf(typeid(e))});
                 }
             }
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void PdfExporter::run()

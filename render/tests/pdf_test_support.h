@@ -22,11 +22,24 @@ namespace pdf_test_support {
 
 inline const QString kQpdf = QStringLiteral("/usr/bin/qpdf");
 
+// Whether the tools below can be run: clang 14's ThreadSanitizer fails its own
+// check when Qt starts a process (it clones), so under it they count as absent
+// and the ordinary build reads the files back.
+inline bool canRunTools()
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
 // qpdf --check on the bytes: its output when it fails, empty when it passes,
 // none when qpdf is not installed.
 inline std::optional<QString> qpdfProblems(const QByteArray& pdf)
 {
-    if (!QFile::exists(kQpdf))
+    if (!canRunTools() || !QFile::exists(kQpdf))
         return std::nullopt;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -130,7 +143,7 @@ inline QByteArray allStreams(const QByteArray& pdf)
 inline std::optional<QString> pdfText(const QByteArray& pdf)
 {
     const QString tool = QStringLiteral("/usr/bin/pdftotext");
-    if (!QFile::exists(tool))
+    if (!canRunTools() || !QFile::exists(tool))
         return std::nullopt;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.pdf"));
