@@ -1,4 +1,5 @@
-// A call run later on a QObject's thread, through that thread's event queue.
+// A call run later on a QObject's thread, through that thread's event queue, or on
+// a thread of a Qt thread pool.
 //
 // Qt orders the posting of a call before its run with locks of its own, which
 // ThreadSanitizer cannot see in the system's uninstrumented Qt. Built with it, the
@@ -9,6 +10,8 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QRunnable>
+#include <QThreadPool>
 
 #include <memory>
 #include <utility>
@@ -50,6 +53,25 @@ bool postQueued(QObject* context, F f)
     return posted;
 #else
     return QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+#endif
+}
+
+// Runs f on one of pool's threads.
+template <class F>
+void startPooled(QThreadPool& pool, F f)
+{
+#ifdef PELLAVO_ANNOTATE_QUEUED_CALLS
+    auto call = std::make_unique<F>(std::move(f));
+    void* const token = call.get();
+    __tsan_release(token);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    pool.start(QRunnable::create([call = std::shared_ptr<F>(std::move(call)), token] {
+        __tsan_acquire(token);
+        (*call)();
+    }));
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+#else
+    pool.start(QRunnable::create(std::move(f)));
 #endif
 }
 
