@@ -5,7 +5,8 @@
 // ".jpg"), PIXELS wide (1920 unless --width says otherwise) and as tall as the
 // slide's aspect asks; PDF gives one file per deck, "<name>.pdf", one page per
 // slide at the slide's size, written by the export worker as the program writes
-// it. Prints one tab-separated line per file: the input path, "ok" or "error: "
+// it, each page's bytes to the file as the worker answers them. Prints one
+// tab-separated line per file, in the order given: the input path, "ok" or "error: "
 // and the reason, the pages written, the milliseconds the export took (from asking
 // for the open to the last file written), and the bytes written. A summary line
 // follows with the totals, the wall-clock time of the whole run and the peak
@@ -14,7 +15,10 @@
 // PNG and JPEG slides are drawn several at once, slides of one deck and of the next
 // decks alike, on N threads (one per core, at most 8, unless --threads says
 // otherwise); the next decks are opened while earlier ones draw. Files are still
-// written in slide order and hold the same bytes as with --threads 1.
+// written in slide order and hold the same bytes as with --threads 1. PDF decks are
+// exported N at once, each on a thread of its own that opens it, prepares its pages
+// and feeds its own export worker, as the program feeds one from its interface
+// thread; each file holds what it holds with --threads 1.
 //
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
@@ -44,6 +48,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +58,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -166,11 +172,14 @@ struct Exported {
     int64_t bytes = 0;
 };
 
-// One PDF, drawn and written here as the program writes it.
-Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry)
+// One PDF, drawn and written here as the program writes it. Drawing waits for
+// fontsLoaded; reading the deck needs no font.
+Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry,
+                   const std::shared_future<void>& fontsLoaded)
 {
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     formats::OpenResult opened = actor->open(path).result.get();
+    fontsLoaded.wait();
     const model::Presentation& presentation = opened.presentation;
     DeckPictures pictures(actor, presentation);
     render::SlideTextLayouter layouter(registry);
@@ -192,16 +201,26 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
         ++number;
     }
     // Through the export worker, as the program does: each page is prepared here
-    // and written there as the event loop hands the worker's progress back.
+    // and written there as the event loop hands the worker's progress back, and its
+    // bytes go to the file as they come.
+    QFile file(base + QStringLiteral(".pdf"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("could not write " + file.fileName().toStdString());
     QObject context;
     QEventLoop loop;
     std::optional<render::PdfExportReply> reply;
+    bool written = true;
+    const auto append = [&](const QByteArray& bytes) { written = written && file.write(bytes) == bytes.size(); };
     render::PdfExporter exporter(
         [&](const render::PdfExportReply& answer) {
-            if (!std::holds_alternative<render::PdfExportProgress>(answer)) {
-                reply = answer;
-                loop.quit();
+            if (const auto* progress = std::get_if<render::PdfExportProgress>(&answer)) {
+                append(progress->bytes);
+                return;
             }
+            if (const auto* done = std::get_if<render::PdfExportDone>(&answer))
+                append(done->rest);
+            reply = answer;
+            loop.quit();
         },
         &context);
     exporter.exportPages(prepass, std::move(slides), std::move(pages),
@@ -209,9 +228,7 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
     loop.exec();
     if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
         throw std::runtime_error("export failed: " + failed->error.toStdString());
-    const QByteArray& pdf = std::get<render::PdfExportDone>(*reply).pdf;
-    QFile file(base + QStringLiteral(".pdf"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
+    if (!written || !file.flush())
         throw std::runtime_error("could not write " + file.fileName().toStdString());
     Exported out;
     out.pages = number;
@@ -220,6 +237,66 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
 }
 
 using Clock = std::chrono::steady_clock;
+
+// What one deck's export came to, for its line.
+struct DeckOutcome {
+    std::optional<QString> error;
+    Exported out;
+    double ms = 0;
+};
+
+// PDF export of many decks, `threads` at once: each thread takes the next deck,
+// exports it from open to file and hands its outcome back; done is called on the
+// calling thread in the order given, as soon as a deck and those before it are done.
+// A deck whose file name an earlier deck writes too waits for that one, so that
+// the later deck's file is the one left, as when they run one by one. The first
+// decks open while loadFonts runs here.
+template <class LoadFonts, class Done>
+void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render::FontRegistry& registry,
+                int threads, LoadFonts loadFonts, Done done)
+{
+    std::promise<void> fontsPromise;
+    const std::shared_future<void> fontsLoaded = fontsPromise.get_future().share();
+    std::vector<std::promise<DeckOutcome>> outcomes(paths.size());
+    std::vector<std::shared_future<DeckOutcome>> answers;
+    std::vector<std::optional<size_t>> after(paths.size()); // the last earlier deck of the same name
+    std::map<QString, size_t> lastOfName;
+    for (size_t k = 0; k < paths.size(); ++k) {
+        answers.push_back(outcomes[k].get_future().share());
+        const QString name = QFileInfo(paths[k]).completeBaseName();
+        if (const auto it = lastOfName.find(name); it != lastOfName.end())
+            after[k] = it->second;
+        lastOfName[name] = k;
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < paths.size();) {
+            // Taken in order: the earlier deck is being exported or done.
+            if (after[k])
+                answers[*after[k]].wait();
+            const auto start = Clock::now();
+            DeckOutcome outcome;
+            try {
+                outcome.out = exportPdf(outDir, paths[k], registry, fontsLoaded);
+            } catch (const std::exception& e) {
+                outcome.error = QString::fromUtf8(e.what());
+            }
+            outcome.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            outcomes[k].set_value(std::move(outcome));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::min<int>(threads, int(paths.size())); ++t)
+        pool.emplace_back(work);
+    loadFonts();
+    fontsPromise.set_value();
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const DeckOutcome& outcome = answers[k].get();
+        done(paths[k], outcome.error, outcome.out, outcome.ms);
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+}
 
 // One deck of an image export, from asking for the open to its last file.
 struct ImageDeckRun {
@@ -422,18 +499,7 @@ int main(int argc, char** argv)
     };
     const auto start = Clock::now();
     if (*target == Target::pdf) {
-        (void)registry.loadBundled();
-        for (const QString& path : paths) {
-            const auto deckStart = Clock::now();
-            std::optional<QString> error;
-            Exported out;
-            try {
-                out = exportPdf(outDir, path, registry);
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
-            report(path, error, out, std::chrono::duration<double, std::milli>(Clock::now() - deckStart).count());
-        }
+        exportPdfs(paths, outDir, registry, threads, [&] { (void)registry.loadBundled(); }, report);
     } else {
         // The first decks open on their workers while the built-in faces load on this
         // thread: reading a deck needs no font.

@@ -10,7 +10,8 @@
 // every slide shares, a title and body text in a built-in face, shapes and a
 // shadowed group. The export streams page by page to the file; --staged prepares
 // the whole job first and writes it in memory, for comparison; --worker exports
-// through the export worker, as the program does, and writes the bytes it answers.
+// through the export worker, as the program does, and appends each page's bytes to
+// the file as the worker answers them.
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -140,24 +141,31 @@ std::shared_ptr<const DrawList> slideOf(int index, const QString& family)
 }
 
 // The export as the program runs it: the worker writes each page as the event loop
-// hands it over. Null when the worker fails.
-QByteArray exportThroughWorker(PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
-                               std::vector<PdfExportPage> pages, const PdfWriteSettings& settings)
+// hands it over, and its bytes go to the file as they come. False when the worker
+// fails or the file cannot be written.
+bool exportThroughWorker(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages,
+                         const PdfWriteSettings& settings, QIODevice& out)
 {
     QObject context;
     QEventLoop loop;
-    QByteArray pdf;
+    bool ok = true;
+    const auto append = [&](const QByteArray& bytes) { ok = ok && out.write(bytes) == bytes.size(); };
     PdfExporter exporter(
         [&](const PdfExportReply& reply) {
+            if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
+                append(progress->bytes);
+                return;
+            }
             if (const auto* done = std::get_if<PdfExportDone>(&reply))
-                pdf = done->pdf;
-            if (!std::holds_alternative<PdfExportProgress>(reply))
-                loop.quit();
+                append(done->rest);
+            else
+                ok = false;
+            loop.quit();
         },
         &context);
     exporter.exportPages(prepass, std::move(slides), std::move(pages), settings);
     loop.exec();
-    return pdf;
+    return ok;
 }
 
 } // namespace
@@ -216,13 +224,11 @@ int main(int argc, char** argv)
         return 1;
     }
     if (mode == "--worker") {
-        const QByteArray pdf = exportThroughWorker(prepass, slides, pages,
-                                                   PdfWriteSettings{QStringLiteral("synthetic"), {}, false, 88});
-        if (pdf.isNull()) {
+        if (!exportThroughWorker(prepass, slides, pages, PdfWriteSettings{QStringLiteral("synthetic"), {}, false, 88},
+                                 file)) {
             std::fprintf(stderr, "pdf_deck_memory: export failed\n");
             return 1;
         }
-        file.write(pdf);
     } else if (mode == "--staged") {
         const PdfJob job = stagePdfJob(prepass, slides, pages, QStringLiteral("synthetic"), {}, false);
         file.write(writePdf(job, {}, report));

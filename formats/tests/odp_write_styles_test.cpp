@@ -34,7 +34,7 @@ Ref<TextLevelStyle> runLevel(std::optional<int> size, std::optional<bool> bold =
     RunProps run;
     run.size = size;
     run.bold = bold;
-    return makeRef<TextLevelStyle>(ParagraphProps::empty(), makeRef<RunProps>(run));
+    return makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::empty(), makeRef<RunProps>(run)});
 }
 
 Ref<TextLevels> levelsOf(std::vector<Ref<TextLevelStyle>> levels)

@@ -1,5 +1,6 @@
 #include "render/fonts/system_font_scanner.h"
 
+#include "model/base/queued_call.h"
 #include "render/fonts/bundled_fonts.h"
 
 #include <QDir>
@@ -297,13 +298,12 @@ void SystemFontScanner::scanInBackground(const QStringList& folders, std::weak_p
         // The application object outlives every caller; whether the caller is still
         // there is decided on its own thread.
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [alive, done = std::move(done), shared] {
-                    if (!alive.expired())
-                        done(std::move(*shared));
-                },
-                Qt::QueuedConnection);
+            // Handed over whole: nothing of the call stays here to be let go on
+            // this thread after the caller's has run.
+            (void)model::postQueued(app, [alive = std::move(alive), done = std::move(done), shared = std::move(shared)] {
+                if (!alive.expired())
+                    done(std::move(*shared));
+            });
         }
     }).detach();
 }

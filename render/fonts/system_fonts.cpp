@@ -1,5 +1,6 @@
 #include "render/fonts/system_fonts.h"
 
+#include "model/base/queued_call.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 
@@ -270,7 +271,7 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
 {
     ++m_faceReads;
     std::weak_ptr<const void> alive = m_alive;
-    std::thread([path, index, maxBytes, alive, done = std::move(done)] {
+    std::thread([path, index, maxBytes, alive, done = std::move(done)]() mutable {
         auto result = std::make_shared<std::optional<FaceRead>>();
         try {
             *result = readFace(path, index, maxBytes);
@@ -278,13 +279,12 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
             result->reset();
         }
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [alive, done, result] {
-                    if (!alive.expired())
-                        done(std::move(*result));
-                },
-                Qt::QueuedConnection);
+            // Handed over whole: nothing of the call stays here to be let go on
+            // this thread after the caller's has run.
+            (void)model::postQueued(app, [alive = std::move(alive), done = std::move(done), result = std::move(result)] {
+                if (!alive.expired())
+                    done(std::move(*result));
+            });
         }
     }).detach();
 }

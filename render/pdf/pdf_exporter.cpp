@@ -1,5 +1,8 @@
 #include "render/pdf/pdf_exporter.h"
 
+#include "model/base/queued_call.h"
+
+#include <QIODevice>
 #include <QMetaObject>
 #include <QObject>
 
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <set>
 #include <typeinfo>
+#include <utility>
 
 namespace pellavo::render {
 
@@ -125,6 +129,25 @@ private:
     std::vector<bool> m_prepared;
     std::set<QString> m_fontsSent;
     size_t m_next = 0;
+};
+
+// Where the worker's writer puts the file: the bytes since the last take, so that
+// each answer carries what was written and nothing stays behind.
+class PdfChunks : public QIODevice {
+public:
+    PdfChunks() { open(QIODevice::WriteOnly); }
+    QByteArray take() { return std::exchange(m_bytes, {}); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_bytes.append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray m_bytes;
 };
 
 // A font, picture plan, slide or page into the writer; true for a page.
@@ -303,7 +326,7 @@ void PdfExporter::reply(PdfExportReply reply)
     QObject* context = m_context.data();
     if (!context)
         return;
-    QMetaObject::invokeMethod(
+    (void)model::postQueued(
         context,
         [onReply = m_onReply, feed = m_feed, reply = std::move(reply)] {
             if (feed->settled)
@@ -320,8 +343,7 @@ void PdfExporter::reply(PdfExportReply reply)
                     onReply(PdfExportFailed{typeNameOf(typeid(e))});
                 }
             }
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void PdfExporter::run()
@@ -334,6 +356,7 @@ void PdfExporter::run()
         m_closed = true;
         m_queue.clear();
     };
+    PdfChunks chunks;
     std::unique_ptr<PdfStreamWriter> writer;
     PdfWriteReport report;
     int total = 0;
@@ -355,15 +378,15 @@ void PdfExporter::run()
             if (auto* go = std::get_if<PdfGoMessage>(&message)) {
                 if (writer)
                     throw std::logic_error("exportação PDF começada duas vezes");
-                writer = std::make_unique<PdfStreamWriter>(go->settings, std::move(go->slideIds), report);
+                writer = std::make_unique<PdfStreamWriter>(go->settings, std::move(go->slideIds), report, &chunks);
                 total = go->pages;
             } else if (!writer) {
                 throw std::logic_error("mensagem antes do início da exportação PDF");
             } else if (std::holds_alternative<PdfEndMessage>(message)) {
-                QByteArray pdf = writer->finish();
+                (void)writer->finish();
                 writer.reset();
                 close();
-                reply(PdfExportDone{std::move(pdf), report});
+                reply(PdfExportDone{chunks.take(), report});
                 return;
             } else if (pdfIntoWriter(*writer, message)) {
                 {
@@ -371,7 +394,7 @@ void PdfExporter::run()
                     if (m_cancelled)
                         throw PdfExportCancelled();
                 }
-                reply(PdfExportProgress{++done, total});
+                reply(PdfExportProgress{++done, total, chunks.take()});
             }
         }
     } catch (const std::exception& e) {

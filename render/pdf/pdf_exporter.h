@@ -1,7 +1,8 @@
 // A deck to a PDF in two halves. On the interface thread the prepass runs over the
 // slides and the pages' own drawing, page by page; the PdfExporter worker
 // ("pellavo.export") receives each page as messages, writes it off the interface
-// thread and answers with progress, then the bytes and the report.
+// thread and answers each page with its bytes as written, then the file's last
+// bytes and the report, so that neither side ever holds the whole file.
 #pragma once
 
 #include "render/pdf/pdf_prepass.h"
@@ -86,13 +87,16 @@ struct PdfEndMessage {};
 using PdfExportMessage = std::variant<PdfGoMessage, PdfFontMessage, PdfImageMessage, PdfSlideMessage, PdfPageMessage,
                                       PdfEndMessage>;
 
-// Answers of the worker: progress after each page, then done or failed.
+// Answers of the worker: progress after each page, then done or failed. The file is
+// the bytes of every progress in order, then those of done: a receiver appends
+// each to its destination as it comes.
 struct PdfExportProgress {
     int done = 0;
     int total = 0;
+    QByteArray bytes; // written since the last answer: the file's start comes with the first page
 };
 struct PdfExportDone {
-    QByteArray pdf;
+    QByteArray rest; // the file's end: font subsets, outline, cross-reference table, trailer
     PdfWriteReport report;
 };
 struct PdfExportFailed {

@@ -1,5 +1,6 @@
 #include "render/pictures/picture_decoder.h"
 
+#include "model/base/queued_call.h"
 #include "render/fonts/font_registry.h"
 #include "render/vector/metafile_svg.h"
 #include "render/vector/svg_sanitizer.h"
@@ -43,7 +44,7 @@ QThreadPool& pictureWorkers()
 
 void runOnWorker(std::function<void()> work)
 {
-    pictureWorkers().start(QRunnable::create(std::move(work)));
+    model::startPooled(pictureWorkers(), std::move(work));
 }
 
 // Runs `step` on the interface thread when `context` still exists then.
@@ -52,13 +53,10 @@ void postBack(const QPointer<QObject>& context, std::function<void()> step)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [context, step = std::move(step)] {
-            if (context)
-                step();
-        },
-        Qt::QueuedConnection);
+    (void)model::postQueued(app, [context, step = std::move(step)] {
+        if (context)
+            step();
+    });
 }
 
 QString quotedFamily(QString name)
@@ -76,7 +74,7 @@ void rasterizeOnWorker(QByteArray svg, int side, QPointer<QObject> context, std:
         } catch (...) {
             result->error = std::current_exception();
         }
-        postBack(context, [done = std::move(done), result] { done(std::move(*result)); });
+        postBack(context, [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
     });
 }
 
@@ -190,7 +188,7 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
             } catch (...) {
                 result->error = std::current_exception();
             }
-            postBack(guard, [done = std::move(done), result] { done(std::move(*result)); });
+            postBack(guard, [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
         });
         return;
     }

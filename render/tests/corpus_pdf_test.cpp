@@ -110,7 +110,7 @@ void exportCorpus(const QStringList& files)
         ASSERT_FALSE(replies.empty());
         const auto* done = std::get_if<render::PdfExportDone>(&replies.back());
         ASSERT_TRUE(done) << "the export worker did not answer a file";
-        const QByteArray& pdf = done->pdf;
+        const QByteArray pdf = pdf_test_support::workerPdf(replies);
         pdf_test_support::expectQpdfClean(pdf);
         EXPECT_EQ(pdf_test_support::pagesOf(pdf).size(), deck.slides().size());
         const QStringList pageTexts = pdf_test_support::pdfText(pdf).value_or(QString()).split(QLatin1Char('\f'));

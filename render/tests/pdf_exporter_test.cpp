@@ -208,21 +208,27 @@ TEST(PdfExport, WorkerWritesEachPageAsTheWindowAllows)
         ASSERT_TRUE(progress);
         EXPECT_EQ(progress->done, i + 1);
         EXPECT_EQ(progress->total, 6);
+        // Each page's bytes come with its own progress, the file's start with the first.
+        EXPECT_EQ(progress->bytes.count("/Type /Page /Parent"), 1) << "page " << i + 1;
+        EXPECT_EQ(progress->bytes.startsWith("%PDF-"), i == 0);
     }
     const auto* done = std::get_if<PdfExportDone>(&replies[6]);
     ASSERT_TRUE(done);
+    EXPECT_EQ(done->rest.count("/Type /Page /Parent"), 0);
+    EXPECT_TRUE(done->rest.trimmed().endsWith("%%EOF"));
     EXPECT_EQ(done->report.pages, 6);
     EXPECT_EQ(done->report.missingImages, 0);
-    EXPECT_EQ(pagesOf(done->pdf).size(), 6u);
-    EXPECT_EQ(done->pdf.count("/Subtype /Image"), 5) << "the last page places the first slide's form again";
-    expectQpdfClean(done->pdf);
+    const QByteArray pdf = workerPdf(replies);
+    EXPECT_EQ(pagesOf(pdf).size(), 6u);
+    EXPECT_EQ(pdf.count("/Subtype /Image"), 5) << "the last page places the first slide's form again";
+    expectQpdfClean(pdf);
 
     // The worker writes the file the export on this thread writes.
     PdfPrepass again(false, [](const QString&) { return std::optional<QByteArray>(pngOf(400, 200)); },
                      PdfImageQuality::dpi150, FontRegistry::shared());
     PdfWriteReport report;
     const QByteArray here = streamPdfExport(again, slides, pages, settings, report);
-    EXPECT_EQ(undated(done->pdf), undated(here));
+    EXPECT_EQ(undated(pdf), undated(here));
     EXPECT_EQ(report, done->report);
 }
 

@@ -22,11 +22,24 @@ namespace pdf_test_support {
 
 inline const QString kQpdf = QStringLiteral("/usr/bin/qpdf");
 
+// Whether the tools below can be run: clang 14's ThreadSanitizer fails its own
+// check when Qt starts a process (it clones), so under it they count as absent
+// and the ordinary build reads the files back.
+inline bool canRunTools()
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
 // qpdf --check on the bytes: its output when it fails, empty when it passes,
 // none when qpdf is not installed.
 inline std::optional<QString> qpdfProblems(const QByteArray& pdf)
 {
-    if (!QFile::exists(kQpdf))
+    if (!canRunTools() || !QFile::exists(kQpdf))
         return std::nullopt;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
@@ -130,7 +143,7 @@ inline QByteArray allStreams(const QByteArray& pdf)
 inline std::optional<QString> pdfText(const QByteArray& pdf)
 {
     const QString tool = QStringLiteral("/usr/bin/pdftotext");
-    if (!QFile::exists(tool))
+    if (!canRunTools() || !QFile::exists(tool))
         return std::nullopt;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.pdf"));
@@ -157,6 +170,21 @@ inline void expectQpdfClean(const QByteArray& pdf)
 // The export as the program runs it, fed from this thread's event loop: every reply
 // in order, the last one done or failed (unless two minutes pass without). onReply
 // sees each reply as it comes.
+// The file the worker's answers carry: every progress's bytes, then done's; null
+// when the worker did not answer done.
+inline QByteArray workerPdf(const std::vector<pellavo::render::PdfExportReply>& replies)
+{
+    using namespace pellavo::render;
+    QByteArray pdf;
+    for (const auto& reply : replies) {
+        if (const auto* progress = std::get_if<PdfExportProgress>(&reply))
+            pdf += progress->bytes;
+        else if (const auto* done = std::get_if<PdfExportDone>(&reply))
+            return pdf + done->rest;
+    }
+    return {};
+}
+
 inline std::vector<pellavo::render::PdfExportReply> exportThroughWorker(
     pellavo::render::PdfPrepass& prepass, std::vector<pellavo::render::PdfExportSlide> slides,
     std::vector<pellavo::render::PdfExportPage> pages, const pellavo::render::PdfWriteSettings& settings,
