@@ -143,10 +143,11 @@ TEST(OdpDocumentPatch, StoresSnapLines)
                     == u"SnapLinesDrawing")
                 item = e;
         EXPECT_EQ(item ? item->text() : QString(), c.text) << c.name;
-        if (item)
+        if (item) {
             EXPECT_EQ(item->attribute(QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0"), u"type"),
                       QStringLiteral("string"))
                 << c.name;
+        }
     }
     // Guides that are already stored leave the part untouched.
     XmlPart same = XmlPart::parse(
