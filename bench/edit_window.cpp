@@ -16,6 +16,7 @@
 #include "bench/deck_diff.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/model_labels.h"
+#include "core/network_guard/network_guard.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/editor_labels.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -130,6 +131,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QApplication app(argc, argv);
     int slideNumber = 1;
     QSize size(1280, 720);

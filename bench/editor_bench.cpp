@@ -14,6 +14,7 @@
 // Pasting 500 copied objects (every tenth a group of two) onto the 1000-object slide:
 // new ids, remapped children, the offset and the one commit (goal 50 ms); each paste
 // is undone outside the timing.
+#include "core/network_guard/network_guard.h"
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
@@ -259,6 +260,7 @@ BENCHMARK(BM_PasteFiveHundredObjects)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -7,6 +7,7 @@
 // inflating alone and of reading the trees alone. Each file is passed over
 // twice and the second pass reported, so the figure holds no first read from
 // disk: compare it with open_decks given the same file twice.
+#include "core/network_guard/network_guard.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_source.h"
 #include "formats/zip/zip_index.h"
@@ -60,6 +61,7 @@ Pass passOver(const QString& path)
 
 int main(int argc, char** argv)
 {
+    pellavo::core::NetworkGuard::install();
     if (argc < 2) {
         std::fprintf(stderr, "usage: parse_decks FILE...\n");
         return 2;

@@ -5,6 +5,7 @@
 // (deflating and writing the package are the safe writer's, measured apart).
 // Writing should stay within 1.5 times the read. Without a deck both
 // benchmarks say so and skip.
+#include "core/network_guard/network_guard.h"
 #include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
@@ -80,4 +81,13 @@ BENCHMARK(BM_GenerateDeck)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    pellavo::core::NetworkGuard::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
