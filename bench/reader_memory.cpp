@@ -1,5 +1,5 @@
-// reader_memory [--format pptx|odp] SHAPES...
-// reader_memory --build pptx|odp SHAPES FILE
+// reader_memory [--format pptx|odp] [--video MIB] SHAPES...
+// reader_memory --build pptx|odp SHAPES VIDEO_MIB FILE
 // reader_memory --open FILE
 //
 // What opening a deck of one slide holding SHAPES minimal shapes costs: for
@@ -15,7 +15,9 @@
 //
 // A PPTX shape is the nine elements of a plain rectangle (p:sp, its
 // non-visual properties and a transform); an ODP shape a draw:custom-shape with
-// its enhanced geometry, as office programs write rectangles.
+// its enhanced geometry, as office programs write rectangles. With --video the
+// slide also plays a video of MIB mebibytes, stored in the package as office
+// programs store media: the open must not hold its bytes.
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -32,6 +34,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +80,39 @@ void add(std::vector<formats::PlannedEntry>& entries, const char* name, QByteArr
     entries.emplace_back(std::move(e));
 }
 
+void putBe32(QByteArray& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    QByteArray out;
+    putBe32(out, uint32_t(8 + payload.size()));
+    return out + QByteArray(type, 4) + payload;
+}
+
+// An MPEG-4 file with a video track whose media data fills it to MIB mebibytes.
+QByteArray videoFile(int64_t mib)
+{
+    QByteArray handler(8, '\0');
+    handler += QByteArray("vide") + QByteArray(12, '\0') + QByteArray("Video", 6);
+    const QByteArray head = box("ftyp", QByteArray("isom") + QByteArray(4, '\0') + "isomavc1")
+        + box("moov", box("mvhd", QByteArray(100, '\0'))
+                          + box("trak", box("mdia", box("mdhd", QByteArray(24, '\0')) + box("hdlr", handler))));
+    const int64_t data = std::max<int64_t>(mib * 1024 * 1024 - head.size() - 8, 0);
+    QByteArray bytes = head;
+    putBe32(bytes, uint32_t(8 + data));
+    bytes += "mdat";
+    bytes += QByteArray(data, '\x5A');
+    return bytes;
+}
+
 constexpr int64_t kPptxElementsPerShape = 9;
 constexpr int64_t kOdpElementsPerShape = 2;
 
-std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes)
+std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib)
 {
     std::vector<formats::PlannedEntry> entries;
     add(entries, "[Content_Types].xml",
@@ -88,6 +120,7 @@ std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes)
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"mp4\" ContentType=\"video/mp4\"/>"
         "<Override PartName=\"/ppt/presentation.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
         "<Override PartName=\"/ppt/slides/slide1.xml\" "
@@ -116,12 +149,20 @@ std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes)
             + "\"/><a:ext cx=\"" + QByteArray::number(scatter.next(1000000) + 10000) + "\" cy=\""
             + QByteArray::number(scatter.next(800000) + 10000) + "\"/></a:xfrm></p:spPr></p:sp>";
     }
+    if (videoMib > 0) {
+        slide += "<p:pic><p:nvPicPr><p:cNvPr id=\"" + QByteArray::number(shapes + 2)
+            + "\" name=\"Video\"/><p:cNvPicPr/><p:nvPr><a:videoFile r:link=\"rId1\"/></p:nvPr></p:nvPicPr>"
+              "<p:blipFill/><p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"4572000\" "
+              "cy=\"2571750\"/></a:xfrm></p:spPr></p:pic>";
+        add(entries, "ppt/slides/_rels/slide1.xml.rels", rels(rel("rId1", "video", "../media/media1.mp4")));
+        add(entries, "ppt/media/media1.mp4", videoFile(videoMib), true);
+    }
     slide += "</p:spTree></p:cSld></p:sld>";
     add(entries, "ppt/slides/slide1.xml", std::move(slide));
     return entries;
 }
 
-std::vector<formats::PlannedEntry> odpPackage(int64_t shapes)
+std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
 {
     const QByteArray namespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
                                   "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
@@ -129,7 +170,8 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes)
                                   "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
                                   "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
                                   "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
-                                  "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"";
+                                  "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
     std::vector<formats::PlannedEntry> entries;
     add(entries, "mimetype", "application/vnd.oasis.opendocument.presentation", true);
     QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + namespaces
@@ -149,6 +191,12 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes)
             + "\"><draw:enhanced-geometry svg:viewBox=\"0 0 21600 21600\" draw:type=\"rectangle\"/>"
               "</draw:custom-shape>";
     }
+    if (videoMib > 0) {
+        content += "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"12cm\" svg:height=\"7cm\">"
+                   "<draw:plugin xlink:href=\"Media/clip.mp4\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                   "xlink:actuate=\"onLoad\" draw:mime-type=\"video/mp4\"/></draw:frame>";
+        add(entries, "Media/clip.mp4", videoFile(videoMib), true);
+    }
     content += "</draw:page></office:presentation></office:body></office:document-content>";
     add(entries, "content.xml", std::move(content));
     add(entries, "styles.xml",
@@ -166,13 +214,16 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes)
         "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
         "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
-        "</manifest:manifest>");
+        + QByteArray(videoMib > 0 ? "<manifest:file-entry manifest:full-path=\"Media/clip.mp4\" "
+                                    "manifest:media-type=\"video/mp4\"/>"
+                                  : "")
+        + "</manifest:manifest>");
     return entries;
 }
 
-int build(const QString& format, int64_t shapes, const QString& path)
+int build(const QString& format, int64_t shapes, int64_t videoMib, const QString& path)
 {
-    const auto entries = format == u"odp" ? odpPackage(shapes) : pptxPackage(shapes);
+    const auto entries = format == u"odp" ? odpPackage(shapes, videoMib) : pptxPackage(shapes, videoMib);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         std::perror("reader_memory");
@@ -238,12 +289,13 @@ int main(int argc, char** argv)
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 4 && args[0] == u"--build")
-        return build(args[1], args[2].toLongLong(), args[3]);
+    if (args.size() == 5 && args[0] == u"--build")
+        return build(args[1], args[2].toLongLong(), args[3].toLongLong(), args[4]);
     if (args.size() == 2 && args[0] == u"--open")
         return open(args[1]);
 
     QString format = QStringLiteral("pptx");
+    int64_t videoMib = 0;
     QList<int64_t> counts;
     bool usable = true;
     for (qsizetype i = 0; i < args.size() && usable; ++i) {
@@ -251,13 +303,15 @@ int main(int argc, char** argv)
         const int64_t count = args[i].toLongLong(&number);
         if (args[i] == u"--format" && i + 1 < args.size())
             format = args[++i];
+        else if (args[i] == u"--video" && i + 1 < args.size() && args[i + 1].toLongLong() > 0)
+            videoMib = args[++i].toLongLong();
         else if (number && count > 0)
             counts.append(count);
         else
             usable = false;
     }
     if (!usable || counts.isEmpty() || (format != u"pptx" && format != u"odp")) {
-        std::fprintf(stderr, "usage: reader_memory [--format pptx|odp] SHAPES...\n");
+        std::fprintf(stderr, "usage: reader_memory [--format pptx|odp] [--video MIB] SHAPES...\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -269,7 +323,9 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const int64_t shapes : counts) {
         const QString path = dir.filePath(QStringLiteral("deck.") + format);
-        if (QProcess::execute(self, {QStringLiteral("--build"), format, QString::number(shapes), path}) != 0) {
+        if (QProcess::execute(self, {QStringLiteral("--build"), format, QString::number(shapes),
+                                     QString::number(videoMib), path})
+            != 0) {
             std::fprintf(stderr, "reader_memory: building %lld shapes failed\n", static_cast<long long>(shapes));
             return 1;
         }

@@ -277,26 +277,35 @@ TEST(OdpTables, PptxCellMarginsSurviveTheWayThroughOdp)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(deck.bytes()), deck.bytes().size());
     }
+    // The corpus deck holds the same margins in its first cell.
+    QStringList sources{source};
+    const QString corpus = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__tbl-cell.pptx");
+    if (QFileInfo::exists(corpus))
+        sources << corpus;
     installFormatCodecs();
-    QString written;
-    {
-        auto actor = DocumentActor::spawn();
-        const OpenResult opened = actor->open(source).result.get();
+    for (const QString& path : sources) {
+        SCOPED_TRACE(path.toStdString());
+        QString written;
+        {
+            auto actor = DocumentActor::spawn();
+            const OpenResult opened = actor->open(path).result.get();
+            const auto table = model::entityCast<model::TableObject>(
+                opened.presentation.objectsOf(*opened.presentation.slides().at(0)).at(0));
+            ASSERT_TRUE(table);
+            ASSERT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
+            written = actor->convert(dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".odp")),
+                                     CodecConvertRequest{QStringLiteral("odp"), {}, {}, {}})
+                          .result.get()
+                          .path;
+        }
+        auto reader = DocumentActor::spawn();
+        const OpenResult reopened = reader->open(written).result.get();
         const auto table = model::entityCast<model::TableObject>(
-            opened.presentation.objectsOf(*opened.presentation.slides().at(0)).at(0));
+            reopened.presentation.objectsOf(*reopened.presentation.slides().at(0)).at(0));
         ASSERT_TRUE(table);
-        ASSERT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
-        written = actor->convert(dir.filePath(QStringLiteral("margins.odp")), CodecConvertRequest{QStringLiteral("odp"), {}, {}, {}})
-                      .result.get()
-                      .path;
+        EXPECT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
+        EXPECT_EQ(insetsOf(*table->model()->rows[0][1]), (Insets{91440, 45720, 91440, 45720}));
     }
-    auto reader = DocumentActor::spawn();
-    const OpenResult reopened = reader->open(written).result.get();
-    const auto table = model::entityCast<model::TableObject>(
-        reopened.presentation.objectsOf(*reopened.presentation.slides().at(0)).at(0));
-    ASSERT_TRUE(table);
-    EXPECT_EQ(insetsOf(*table->model()->rows[0][0]), (Insets{182880, 274320, 365760, 457200}));
-    EXPECT_EQ(insetsOf(*table->model()->rows[0][1]), (Insets{91440, 45720, 91440, 45720}));
 }
 
 TEST(OdpTables, ANestedTableStaysWithItsCell)
