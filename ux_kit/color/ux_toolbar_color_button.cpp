@@ -122,6 +122,7 @@ void UxToolbarColorButton::apply()
     }
     icon.isButton = true;
     icon.semanticLabel = m_props.tooltip;
+    icon.semanticValue = spokenValue();
     m_iconPart->setProps(std::move(icon));
 
     UxInteractive::Props chevron;
@@ -148,7 +149,6 @@ void UxToolbarColorButton::apply()
         tip->setMessage(menuTooltip, std::nullopt);
     }
     m_iconPart->setAccessibleName(m_props.tooltip);
-    m_iconPart->setAccessibleDescription(spokenValue());
     m_chevron->setAccessibleName(menuTooltip);
     m_iconPart->update();
     m_chevron->update();

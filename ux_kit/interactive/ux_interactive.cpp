@@ -39,13 +39,20 @@ public:
     QAccessible::Role role() const override
     {
         const auto& p = surface()->props();
+        if (p.inMutuallyExclusiveGroup) {
+            return QAccessible::RadioButton;
+        }
         return p.isButton ? QAccessible::Button : (p.isContainer ? QAccessible::Grouping : QAccessible::Client);
     }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && surface()->props().semanticLabel) {
-            return *surface()->props().semanticLabel;
+        const auto& p = surface()->props();
+        if (t == QAccessible::Name && p.semanticLabel) {
+            return *p.semanticLabel;
+        }
+        if (t == QAccessible::Value && p.semanticValue) {
+            return *p.semanticValue;
         }
         return QAccessibleWidget::text(t);
     }
@@ -53,7 +60,10 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.disabled = !surface()->props().onPressed;
-        if (surface()->props().selected) {
+        if (surface()->props().inMutuallyExclusiveGroup) {
+            s.checkable = true;
+            s.checked = surface()->props().selected;
+        } else if (surface()->props().selected) {
             s.selectable = true;
             s.selected = true;
         }

@@ -50,9 +50,13 @@ public:
         bool canRequestFocus = true;
         bool skipTraversal = false;
         std::optional<QString> semanticLabel;
+        // Spoken as the node's value (a colour button's "#RRGGBB").
+        std::optional<QString> semanticValue;
         bool excludeSemantics = false;
         bool isButton = true;
         bool isContainer = true;
+        // One of a row of exclusive choices: spoken as a radio button, checked while selected.
+        bool inMutuallyExclusiveGroup = false;
         std::function<void(bool)> onFocusChange;
     };
 

@@ -12,9 +12,11 @@
 #include "ux_kit/color/ux_hex_field.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/popovers/ux_popover.h"
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -459,12 +461,20 @@ TEST_F(ColorButton, TheIconRunsTheOwnersActionAndTheOtherWaysOpenThePanel)
     p.onPressed = [&] { ++pressed; };
     make(p);
     EXPECT_EQ(button->spokenValue(), QStringLiteral("#FF0000"));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button->iconPart());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("#FF0000"));
     QTest::mouseClick(button->iconPart(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(panel(), nullptr);
     QTest::mouseClick(button->iconPart(), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_NE(panel(), nullptr);
     EXPECT_EQ(panel()->picker()->currentColor(), rgb(255, 0, 0));
+    auto* route = qobject_cast<UxPopoverRoute*>(OverlayHost::of(&window)->current());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->popoverLayout().width, UxToolbarColorButton::kPopoverWidth);
+    EXPECT_EQ(route->popoverLayout().maxHeight, UxToolbarColorButton::kPopoverMaxHeight);
+    EXPECT_EQ(route->fullRect().width(), 260);
     OverlayHost::of(&window)->current()->remove();
     QCoreApplication::processEvents();
 

@@ -5,6 +5,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/values/ux_combo_box.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace ux_combo_box_test {
@@ -204,6 +206,24 @@ TEST_F(ComboBox, AClickOnARowPicksItAndAClickOutsideClosesTheList)
     ASSERT_TRUE(box->isListOpen());
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 350));
     EXPECT_FALSE(box->isListOpen());
+}
+
+// The list is the kit's raised surface: its outline is not painted over by the
+// rows, and it scrolls with the kit's bar, not the style's.
+TEST_F(ComboBox, TheOpenListShowsTheSurfaceOutlineAndTheKitScrollbar)
+{
+    box->input()->setFocus();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(box->isListOpen());
+    QScrollArea* scroller = box->list()->scroller();
+    EXPECT_NE(UxScrollbar::of(scroller), nullptr);
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+    const QImage image = box->list()->grab().toImage();
+    const int y = box->list()->rowRect(1).center().y();
+    const QColor edge = image.pixelColor(0, y);
+    const QColor inside = image.pixelColor(image.width() / 2, box->list()->rowRect(1).top() + 1);
+    EXPECT_EQ(inside, OxThemePalette::standardLight().surface.toQColor());
+    EXPECT_NE(edge, inside);
 }
 
 // Each painted row is a button node of the list: named by its option, selected

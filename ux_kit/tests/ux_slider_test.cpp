@@ -210,6 +210,16 @@ TEST_F(Segments, ClicksChooseOneAndClearOnlyWhenAllowed)
     control->setProps(props({}, true));
     click(0);
     EXPECT_EQ(reports, (std::vector<std::set<Align>>{{}, {Align::left}}));
+
+    // Spoken as a group of radio buttons, the chosen one checked.
+    control->setProps(props({Align::right}));
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control->segmentAt(i));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton) << i;
+        EXPECT_TRUE(node->state().checkable) << i;
+        EXPECT_EQ(bool(node->state().checked), i == 2) << i;
+    }
 }
 
 TEST_F(Segments, TabEntersAtOneStopAndArrowsMoveFocusAndChoiceTogether)

@@ -13,6 +13,7 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QAccessible>
@@ -255,6 +256,10 @@ UxComboList::UxComboList(UxComboBox* box, QWidget* window) : QWidget(window), m_
     };
     m_rows = rows;
     m_scroll->setWidget(m_rows);
+    // The scroll area fills what it holds; the rows stay clear so the surface's
+    // outline shows, and scroll with the kit's bar rather than the style's.
+    m_rows->setAutoFillBackground(false);
+    UxScrollbar::attach(m_scroll);
     auto* surface = new UxPopoverSurface(m_scroll, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -123,6 +123,7 @@ void UxSegmentedControlBase::rebuild()
         surface.semanticLabel = segment.label;
         surface.excludeSemantics = true;
         surface.isButton = false;
+        surface.inMutuallyExclusiveGroup = true;
         surface.onFocusChange = [this, i](bool focused) {
             if (focused) {
                 if (m_focusedIndex != i) {
