@@ -465,6 +465,32 @@ TEST(EditorClipboard, CutPutsItBackWithANewIdAndACopiedConnectorLosesTheEndItLef
     EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(paste, 2)"));
 }
 
+TEST(EditorClipboard, APastedGroupHasNewMembersThatKeepTheirFramesInTheGroup)
+{
+    DeckEditor e(deck(ids({"g"}), scaledGroup()));
+    e.controller.select(ids({"g"}), std::nullopt);
+    ASSERT_TRUE(e.controller.copy());
+    ASSERT_EQ(e.controller.pasteFragment(*e.controller.fragments().current), PasteOutcome::objects);
+    const QString pasted = e.controller.selection().value().ids.value(0);
+    ASSERT_NE(pasted, QStringLiteral("g"));
+    EXPECT_EQ(e.childrenOf("s1"), (QStringList{"g", pasted}));
+    const auto group = entityCast<GroupObject>(e.object(pasted));
+    ASSERT_TRUE(group);
+    const QStringList members = group->children();
+    ASSERT_EQ(members.size(), 2);
+    const QStringList sources{QStringLiteral("x"), QStringLiteral("y")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sources[i].toStdString());
+        EXPECT_FALSE(sources.contains(members[i]));
+        EXPECT_EQ(e.object(members[i])->base().parentId, pasted);
+        EXPECT_EQ(e.frameOf(members[i]), e.frameOf(sources[i]));
+    }
+    // The group itself steps 10 points away; its members move with it.
+    EXPECT_DOUBLE_EQ(xOf(e, pasted), 110);
+    EXPECT_EQ(e.childrenOf("g"), sources);
+    EXPECT_EQ(e.undoSteps(), 1u);
+}
+
 TEST(EditorClipboard, DeletingAllChildrenOfTheEnteredGroupDeletesTheGroup)
 {
     DeckEditor e(deck(ids({"g", "a"}), [] {
