@@ -73,6 +73,8 @@ TEST(CropTool, WholePictureBoxOfAPlainAndAFlippedHalfCrop)
     EXPECT_EQ(CropTool::pictureBox(frame, leftHalf), (Box{-50, -50, 200, 100}));
     EXPECT_EQ(CropTool::pictureBox(frame, leftHalf.mirrored(true, false)), (Box{-150, -50, 200, 100}));
     EXPECT_EQ(CropTool::pictureBox(frame, ImageCrop{}), (Box{-50, -50, 100, 100}));
+    // A zero crop size stands for the frame itself.
+    EXPECT_EQ(CropTool::pictureBox(frame, ImageCrop{0, 0, 0, 0}), (Box{-50, -50, 100, 100}));
 }
 
 TEST(CropTool, EdgesStayOnThePictureAndEightPixelsFromTheOppositeEdge)
