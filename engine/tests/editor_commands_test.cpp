@@ -218,6 +218,21 @@ TEST(EditorArrange, HeldRotationIsOneStepFlipsMirrorAndTheTopmostCannotComeForwa
     EXPECT_EQ(e.controller.selection().value().ids, ids({"r"}));
 }
 
+TEST(EditorArrange, ALockedMemberStopsRotationButFlipsTheOthers)
+{
+    DeckEditor e(deck(ids({"a", "lock"}), {box("a", pts(0, 0, 100, 100)),
+                                           box("lock", pts(200, 0, 100, 100), QStringLiteral("s1"), true)}));
+    e.controller.select(ids({"a", "lock"}), std::nullopt);
+    EXPECT_FALSE(e.controller.rotate(90, false));
+    EXPECT_EQ(e.undoSteps(), 0u);
+    ASSERT_TRUE(e.controller.flip(true));
+    EXPECT_TRUE(e.frameOf("a").flipH());
+    EXPECT_DOUBLE_EQ(xOf(e, "a"), 200); // mirrored across the middle of both
+    EXPECT_FALSE(e.frameOf("lock").flipH());
+    EXPECT_DOUBLE_EQ(xOf(e, "lock"), 200);
+    EXPECT_EQ(e.undoSteps(), 1u);
+}
+
 TEST(EditorCommands, LockGroupAndUngroupAreOneStepEach)
 {
     DeckEditor e(deck(ids({"a", "b"}), {box("a", pts(0, 0, 100, 100)), box("b", pts(200, 0, 100, 100))}));
