@@ -551,6 +551,32 @@ TEST(EditorClipboard, DuplicatesLieJustAboveTheirSourcesTenPointsAwayOnTheSlide)
     EXPECT_EQ(turned.childrenOf("g"), (QStringList{"x", copy, "y"}));
 }
 
+TEST(EditorClipboard, DuplicatesAndPastesKeepTheirTextAndPicture)
+{
+    const auto text = real::shapeWith(QStringLiteral("t"), real::baseIn(QStringLiteral("s1"), pts(10, 10, 200, 50)),
+                                      TextBody::plain(QStringLiteral("Hello\nworld")));
+    DeckEditor e(deck(ids({"t", "p"}), {text, pictureMedia("i1", "aa"), picture("p", "i1", pts(300, 10, 100, 100))}));
+    const auto expectKept = [](const DeckEditor& d, const QStringList& copies) {
+        ASSERT_EQ(copies.size(), 2);
+        const auto shape = entityCast<ShapeObject>(d.object(copies[0]));
+        ASSERT_TRUE(shape && shape->text());
+        EXPECT_EQ(shape->text()->plainText(), QStringLiteral("Hello\nworld"));
+        const auto image = entityCast<ImageObject>(d.object(copies[1]));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->mediaId(), QStringLiteral("i1"));
+        EXPECT_TRUE(d.document.current().contains(QStringLiteral("i1")));
+    };
+    e.controller.select(ids({"t", "p"}), std::nullopt);
+    ASSERT_TRUE(e.controller.duplicate());
+    expectKept(e, e.controller.selection().value().ids);
+
+    e.controller.select(ids({"t", "p"}), std::nullopt);
+    ASSERT_TRUE(e.controller.copy());
+    DeckEditor other(deck({}, {}));
+    ASSERT_EQ(other.controller.pasteFragment(*e.controller.fragments().current), PasteOutcome::objects);
+    expectKept(other, other.controller.selection().value().ids);
+}
+
 TEST(EditorClipboard, MediaIsMatchedByContentAcrossDocumentsAndMustBeUnchangedWithinOne)
 {
     DeckEditor e(deck(ids({"p"}), {pictureMedia("i1", "aa"), picture("p", "i1", pts(10, 10, 100, 100))}));
