@@ -153,6 +153,33 @@ TEST(CreateTool, ADrawnTextBoxAsksForTypingAtTheEndPoint)
     EXPECT_NEAR(asked->at->x, 300.0 * kPt, 1);
 }
 
+TEST(CreateTool, AClickPlacesADefaultSizeObjectAndATextBoxStartsTyping)
+{
+    Drawing line(EditorToolSpec{.kind = EditorToolKind::line});
+    line.tool->tap(line.controller, {view(100), view(200), PointerKind::mouse, {}});
+    const auto lineId = line.controller.selection().value().single();
+    ASSERT_TRUE(lineId);
+    // From the click point, the default length to the right, flat.
+    EXPECT_EQ(line.frameOf(*lineId), EmuFrame(100 * kPt, 200 * kPt, 12192000 / 5, 0));
+    EXPECT_EQ(line.controller.toolSpec().value(), EditorToolSpec{});
+
+    Drawing text(EditorToolSpec{.kind = EditorToolKind::textBox});
+    std::optional<EditorActivation> asked;
+    text.controller.activationHook = [&](const EditorActivation& activation) {
+        asked = activation;
+        return true;
+    };
+    text.tool->tap(text.controller, {view(480), view(270), PointerKind::mouse, {}});
+    const auto boxId = text.controller.selection().value().single();
+    ASSERT_TRUE(boxId);
+    // Centred on the click.
+    EXPECT_EQ(text.frameOf(*boxId), EmuFrame(480 * kPt - 4064000 / 2, 270 * kPt - 571500 / 2, 4064000, 571500));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->objectId, *boxId);
+    EXPECT_EQ(asked->kind, EditorActivationKind::text);
+    EXPECT_EQ(text.document.history().undoList().size(), 1u);
+}
+
 TEST(CreateTool, AtTheObjectLimitNothingIsCreatedAndTheLimitIsReported)
 {
     std::vector<EntityRef> objects;

@@ -73,6 +73,8 @@ TEST(CropTool, WholePictureBoxOfAPlainAndAFlippedHalfCrop)
     EXPECT_EQ(CropTool::pictureBox(frame, leftHalf), (Box{-50, -50, 200, 100}));
     EXPECT_EQ(CropTool::pictureBox(frame, leftHalf.mirrored(true, false)), (Box{-150, -50, 200, 100}));
     EXPECT_EQ(CropTool::pictureBox(frame, ImageCrop{}), (Box{-50, -50, 100, 100}));
+    // A zero crop size stands for the frame itself.
+    EXPECT_EQ(CropTool::pictureBox(frame, ImageCrop{0, 0, 0, 0}), (Box{-50, -50, 100, 100}));
 }
 
 TEST(CropTool, EdgesStayOnThePictureAndEightPixelsFromTheOppositeEdge)
@@ -160,6 +162,28 @@ TEST(CropTool, AnEdgeWithNoRoomForEightPixelsStaysWhereItStarted)
     c.dragHandle(FrameHandle::left, 3, 0);
     EXPECT_NEAR(double(c.image()->base().frame->width()), 8.0 * kPt, 1);
     EXPECT_NEAR(double(c.image()->base().frame->x() + c.image()->base().frame->width()), 105.0 * kPt, 1);
+}
+
+TEST(CropTool, HoverGrabsOverTheWholePictureAndShowsTheHandleCursors)
+{
+    // Cropped to its left half: the hidden right half still belongs to the picture.
+    Cropping c({picture("p", pts(100, 100, 100, 100), ImageCrop{0, 0, 0.5, 1})});
+    ASSERT_TRUE(c.controller.startCrop(QStringLiteral("p")));
+    const Vec2 right = c.controller.selectionFrame()->handlePosition(FrameHandle::right, c.controller.viewport());
+    const struct {
+        const char* name;
+        double x, y;
+        EditorCursor cursor;
+    } cases[] = {
+        {"visible part", view(150), view(150), EditorCursor::grab},
+        {"hidden part", view(250), view(150), EditorCursor::grab},
+        {"beyond the picture", view(350), view(150), EditorCursor::basic},
+        {"side handle", right.x, right.y, EditorCursor::resizeLeftRight},
+    };
+    for (const auto& h : cases) {
+        SCOPED_TRACE(h.name);
+        EXPECT_EQ(c.tool().hover(c.controller, PointerKind::mouse, h.x, h.y), h.cursor);
+    }
 }
 
 TEST(CropTool, TapOutsideOrAnotherSelectionEndsCropping)

@@ -126,6 +126,29 @@ TEST(EditPointsTool, DraggingOneVertexOutwardGrowsThatSideOnly)
     EXPECT_NEAR(e.vertices()[1].point.x, 100.0 * kPt, 1); // the top right stays at slide x 200
 }
 
+TEST(EditPointsTool, OfTwoVerticesInReachTheNearerIsTakenAndOnATieTheLaterOne)
+{
+    const struct {
+        double x;
+        int vertex;
+    } cases[] = {{101.5, 1}, {100.5, 0}, {102.5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Editing e(polygon(100, 100, 100, 100, {{0, 0}, {3, 0}, {100, 100}, {0, 100}}));
+        e.tool->tap(e.controller, at(c.x, 100));
+        EXPECT_EQ(e.tool->selectedVertex(), c.vertex);
+    }
+}
+
+TEST(EditPointsTool, HoverGrabsOverAVertexAndIsPreciseOverASegment)
+{
+    Editing e(polygon(100, 100, 100, 100, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+    EXPECT_EQ(e.tool->hover(e.controller, PointerKind::mouse, view(201), view(101)), EditorCursor::grab);
+    EXPECT_EQ(e.tool->hover(e.controller, PointerKind::mouse, view(150), view(101)), EditorCursor::precise);
+    EXPECT_EQ(e.tool->hover(e.controller, PointerKind::mouse, view(150), view(150)), EditorCursor::basic);
+    EXPECT_FALSE(e.tool->isActive());
+}
+
 TEST(EditPointsTool, APressOrTapJustOutsideKeepsPointEditingFartherOutEndsIt)
 {
     Editing e(polygon(100, 100, 100, 100, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}));

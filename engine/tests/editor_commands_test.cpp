@@ -218,6 +218,21 @@ TEST(EditorArrange, HeldRotationIsOneStepFlipsMirrorAndTheTopmostCannotComeForwa
     EXPECT_EQ(e.controller.selection().value().ids, ids({"r"}));
 }
 
+TEST(EditorArrange, ALockedMemberStopsRotationButFlipsTheOthers)
+{
+    DeckEditor e(deck(ids({"a", "lock"}), {box("a", pts(0, 0, 100, 100)),
+                                           box("lock", pts(200, 0, 100, 100), QStringLiteral("s1"), true)}));
+    e.controller.select(ids({"a", "lock"}), std::nullopt);
+    EXPECT_FALSE(e.controller.rotate(90, false));
+    EXPECT_EQ(e.undoSteps(), 0u);
+    ASSERT_TRUE(e.controller.flip(true));
+    EXPECT_TRUE(e.frameOf("a").flipH());
+    EXPECT_DOUBLE_EQ(xOf(e, "a"), 200); // mirrored across the middle of both
+    EXPECT_FALSE(e.frameOf("lock").flipH());
+    EXPECT_DOUBLE_EQ(xOf(e, "lock"), 200);
+    EXPECT_EQ(e.undoSteps(), 1u);
+}
+
 TEST(EditorCommands, LockGroupAndUngroupAreOneStepEach)
 {
     DeckEditor e(deck(ids({"a", "b"}), {box("a", pts(0, 0, 100, 100)), box("b", pts(200, 0, 100, 100))}));
@@ -465,6 +480,32 @@ TEST(EditorClipboard, CutPutsItBackWithANewIdAndACopiedConnectorLosesTheEndItLef
     EXPECT_EQ(e.lastStep(), QStringLiteral("ChangeName(paste, 2)"));
 }
 
+TEST(EditorClipboard, APastedGroupHasNewMembersThatKeepTheirFramesInTheGroup)
+{
+    DeckEditor e(deck(ids({"g"}), scaledGroup()));
+    e.controller.select(ids({"g"}), std::nullopt);
+    ASSERT_TRUE(e.controller.copy());
+    ASSERT_EQ(e.controller.pasteFragment(*e.controller.fragments().current), PasteOutcome::objects);
+    const QString pasted = e.controller.selection().value().ids.value(0);
+    ASSERT_NE(pasted, QStringLiteral("g"));
+    EXPECT_EQ(e.childrenOf("s1"), (QStringList{"g", pasted}));
+    const auto group = entityCast<GroupObject>(e.object(pasted));
+    ASSERT_TRUE(group);
+    const QStringList members = group->children();
+    ASSERT_EQ(members.size(), 2);
+    const QStringList sources{QStringLiteral("x"), QStringLiteral("y")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sources[i].toStdString());
+        EXPECT_FALSE(sources.contains(members[i]));
+        EXPECT_EQ(e.object(members[i])->base().parentId, pasted);
+        EXPECT_EQ(e.frameOf(members[i]), e.frameOf(sources[i]));
+    }
+    // The group itself steps 10 points away; its members move with it.
+    EXPECT_DOUBLE_EQ(xOf(e, pasted), 110);
+    EXPECT_EQ(e.childrenOf("g"), sources);
+    EXPECT_EQ(e.undoSteps(), 1u);
+}
+
 TEST(EditorClipboard, DeletingAllChildrenOfTheEnteredGroupDeletesTheGroup)
 {
     DeckEditor e(deck(ids({"g", "a"}), [] {
@@ -508,6 +549,32 @@ TEST(EditorClipboard, DuplicatesLieJustAboveTheirSourcesTenPointsAwayOnTheSlide)
     EXPECT_NEAR(to.x - from.x, 10 * kPt, 2);
     EXPECT_NEAR(to.y - from.y, 10 * kPt, 2);
     EXPECT_EQ(turned.childrenOf("g"), (QStringList{"x", copy, "y"}));
+}
+
+TEST(EditorClipboard, DuplicatesAndPastesKeepTheirTextAndPicture)
+{
+    const auto text = real::shapeWith(QStringLiteral("t"), real::baseIn(QStringLiteral("s1"), pts(10, 10, 200, 50)),
+                                      TextBody::plain(QStringLiteral("Hello\nworld")));
+    DeckEditor e(deck(ids({"t", "p"}), {text, pictureMedia("i1", "aa"), picture("p", "i1", pts(300, 10, 100, 100))}));
+    const auto expectKept = [](const DeckEditor& d, const QStringList& copies) {
+        ASSERT_EQ(copies.size(), 2);
+        const auto shape = entityCast<ShapeObject>(d.object(copies[0]));
+        ASSERT_TRUE(shape && shape->text());
+        EXPECT_EQ(shape->text()->plainText(), QStringLiteral("Hello\nworld"));
+        const auto image = entityCast<ImageObject>(d.object(copies[1]));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->mediaId(), QStringLiteral("i1"));
+        EXPECT_TRUE(d.document.current().contains(QStringLiteral("i1")));
+    };
+    e.controller.select(ids({"t", "p"}), std::nullopt);
+    ASSERT_TRUE(e.controller.duplicate());
+    expectKept(e, e.controller.selection().value().ids);
+
+    e.controller.select(ids({"t", "p"}), std::nullopt);
+    ASSERT_TRUE(e.controller.copy());
+    DeckEditor other(deck({}, {}));
+    ASSERT_EQ(other.controller.pasteFragment(*e.controller.fragments().current), PasteOutcome::objects);
+    expectKept(other, other.controller.selection().value().ids);
 }
 
 TEST(EditorClipboard, MediaIsMatchedByContentAcrossDocumentsAndMustBeUnchangedWithinOne)

@@ -157,6 +157,18 @@ TEST(FreeformTool, DoubleTapFinishesOpenWithoutDuplicatingTheLastClick)
     EXPECT_EQ(same.path().path.size(), 2u);
 }
 
+TEST(FreeformTool, ClicksAllOnOnePointDrawNothingAndHandBackTheSelectTool)
+{
+    Drawing d;
+    d.tool->tap(d.controller, at(100, 100));
+    d.tool->tap(d.controller, at(100, 100));
+    EXPECT_TRUE(d.tool->onEnter(d.controller));
+    EXPECT_FALSE(d.drawn());
+    EXPECT_TRUE(ObjectContainer::of(d.document.current()[QStringLiteral("s1")])->children().isEmpty());
+    EXPECT_TRUE(d.document.history().undoList().empty());
+    EXPECT_EQ(d.controller.toolSpec().value(), EditorToolSpec{});
+}
+
 TEST(FreeformTool, DeleteTakesTheLastPointAndKeysFallThroughWithoutPoints)
 {
     Drawing d;

@@ -462,6 +462,26 @@ TEST(SelectToolAdjust, HandleBackAtItsDefaultStoresNothingAndCancelRestoresAbsen
     EXPECT_TRUE(entityEquals(e.document.current()[QStringLiteral("r")], rounded));
 }
 
+TEST(SelectToolAdjust, AHandleStopsAtTheEndOfItsRangeWhileThePointerGoesOn)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(100, 100, 200, 100));
+    const auto rounded = real::shapeWith(QStringLiteral("r"), std::move(base))
+                             ->withGeometry(PresetGeometry::make(QStringLiteral("roundRect")));
+    Editor e(deck({"r"}, {rounded}));
+    e.controller.select({"r"}, std::nullopt);
+    const Vec2 grip = e.controller.adjustHandles().front().screen;
+    e.tool.dragStart(e.controller, {grip.x + 400, grip.y, PointerKind::mouse, {}}, grip.x, grip.y);
+    ASSERT_EQ(e.tool.mode(), SelectDragMode::adjust);
+    e.tool.dragUpdate(e.controller, {}, grip.x + 600, grip.y);
+    e.tool.dragEnd(e.controller, {}, grip.x + 600, grip.y);
+    const auto shape = entityCast<ShapeObject>(e.document.current()[QStringLiteral("r")]);
+    const auto& adjusts = static_cast<const PresetGeometry&>(*shape->geometry()).adjusts;
+    ASSERT_EQ(adjusts.size(), 1u);
+    // The corner radius can reach half the shorter side and no further.
+    EXPECT_EQ(adjusts.begin()->second, 50000);
+    EXPECT_EQ(e.undoSteps(), 1u);
+}
+
 TEST(SelectToolElbow, MiddleDraggedBackToTheCentreStoresNoAdjustValue)
 {
     ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(100, 100, 200, 100));
