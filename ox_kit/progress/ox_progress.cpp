@@ -342,6 +342,18 @@ OxSkeleton::~OxSkeleton()
     delete m_loop;
 }
 
+void OxSkeleton::setLabel(QString label)
+{
+    if (label == m_label) {
+        return;
+    }
+    m_label = std::move(label);
+    setAccessibleName(m_label);
+    if (isVisible()) {
+        announceLiveRegion(this);
+    }
+}
+
 void OxSkeleton::sync()
 {
     const bool wanted = !oxReduceMotionOf(this);

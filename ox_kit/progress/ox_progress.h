@@ -101,6 +101,8 @@ public:
     ~OxSkeleton() override;
 
     [[nodiscard]] const QString& label() const { return m_label; }
+    // A new label of a shown skeleton is announced.
+    void setLabel(QString label);
     [[nodiscard]] bool hasLoop() const { return m_loop != nullptr; }
     [[nodiscard]] std::optional<double> loopValue() const;
     [[nodiscard]] OxColor baseColor() const;

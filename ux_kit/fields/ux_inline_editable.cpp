@@ -4,6 +4,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_field_guard.h"
+#include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
@@ -180,6 +181,9 @@ void UxInlineEditable::finish(bool commit, bool refocus)
 
 bool UxInlineEditable::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && uxAnswerEnterKeyQuery(m_field, event, Qt::EnterKeyDone)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int k = key->key();

@@ -87,6 +87,7 @@ void UxSearchField::apply()
     field.onChanged = m_props.onChanged;
     field.onSubmitted = m_props.onSubmitted;
     field.autofocus = true;
+    field.textInputAction = Qt::EnterKeySearch;
     field.maxLines = 1;
     field.prefix = m_glyph;
     field.suffix = m_clear;

@@ -38,6 +38,32 @@ void uxReportCallbackFailure(const char* area, const char* callback, std::except
     }
 }
 
+bool uxAnswerEnterKeyQuery(QWidget* editor, QEvent* event, Qt::EnterKeyType action)
+{
+    if (event->type() != QEvent::InputMethodQuery) {
+        return false;
+    }
+    auto* query = static_cast<QInputMethodQueryEvent*>(event);
+    if (!(query->queries() & Qt::ImEnterKeyType)) {
+        return false;
+    }
+    // Qt's widgets have no setter for the submit key: answer the query as the
+    // editor would, with the key's action added.
+    for (int bit = 0; bit < 32; ++bit) {
+        const auto q = Qt::InputMethodQuery(int(query->queries() & (1u << bit)));
+        if (q == 0) {
+            continue;
+        }
+        QVariant v = q == Qt::ImEnterKeyType ? QVariant(int(action)) : editor->inputMethodQuery(q);
+        if (q == Qt::ImEnabled && !v.isValid() && editor->isEnabled()) {
+            v = true;
+        }
+        query->setValue(q, v);
+    }
+    query->accept();
+    return true;
+}
+
 // ------------------------------------------------------- UxTextController
 
 UxTextController::UxTextController(QString text, QObject* parent) : QObject(parent)
@@ -197,6 +223,9 @@ void UxTextField::setProps(Props props)
     e->setAccessibleName(m_props.semanticLabel);
     const bool multi = isMultiLine();
     e->setInputMethodHints(m_props.keyboardType.value_or(multi ? Qt::ImhMultiLine : Qt::ImhNone));
+    if (e->hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImHints | Qt::ImEnterKeyType);
+    }
     if (m_line) {
         m_line->setPlaceholderText(m_props.hint.value_or(QString()));
     } else {
@@ -493,6 +522,9 @@ bool UxTextField::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched != editor()) {
         return false;
+    }
+    if (m_props.textInputAction && uxAnswerEnterKeyQuery(editor(), event, *m_props.textInputAction)) {
+        return true;
     }
     switch (event->type()) {
     case QEvent::FocusIn:

@@ -61,6 +61,10 @@ private:
     UxTextValue m_value;
 };
 
+// Answers an input method's query of an editor, naming its submit key `action`.
+// True when `event` was such a query and has been answered.
+bool uxAnswerEnterKeyQuery(QWidget* editor, QEvent* event, Qt::EnterKeyType action);
+
 // Turns an edit (the value before, the value the edit made) into the value kept.
 using UxInputFormatter = std::function<UxTextValue(const UxTextValue& before, const UxTextValue& after)>;
 
@@ -88,6 +92,8 @@ public:
         // None: plain text for one line, multi-line text otherwise.
         std::optional<Qt::InputMethodHints> keyboardType{};
         std::vector<UxInputFormatter> inputFormatters{};
+        // What an input method labels the submit key (search, done, ...); none: its default.
+        std::optional<Qt::EnterKeyType> textInputAction{};
         // None: as many lines as the text has.
         std::optional<int> maxLines = 1;
         std::optional<int> minLines{};

@@ -1,5 +1,6 @@
 #include "ux_kit/skeleton/ux_skeleton.h"
 
+#include "ox_kit/base/context_values.h"
 #include "ox_kit/progress/ox_progress.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
@@ -71,6 +72,22 @@ UxSkeleton::UxSkeleton(Props props, QWidget* parent) : QWidget(parent), m_props(
 }
 
 UxSkeleton::~UxSkeleton() = default;
+
+void UxSkeleton::applyLabel()
+{
+    m_skeleton->setLabel(desktopOxLocalizationsOf(this)->skeletonLoading());
+}
+
+bool UxSkeleton::event(QEvent* event)
+{
+    // Made away from its window, it found no language then. Polished before its
+    // skeleton is shown, so the first announcement is already in the window's language.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show ||
+        event->type() == ContextChangedEvent::eventType()) {
+        applyLabel();
+    }
+    return QWidget::event(event);
+}
 
 double UxSkeleton::lineFraction(int row)
 {

@@ -37,7 +37,12 @@ public:
     [[nodiscard]] ox::OxSkeleton* skeleton() const { return m_skeleton; }
     [[nodiscard]] static double lineFraction(int row);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void applyLabel();
+
     Props m_props;
     ox::OxSkeleton* m_skeleton;
 };

@@ -11,6 +11,7 @@
 #include "ux_kit/fields/ux_text_field.h"
 
 #include <QLineEdit>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +66,9 @@ TEST_F(Fields, TheClearButtonComesWithTextAndEmptiesTheField)
     EXPECT_TRUE(search->textField()->hasEditorFocus());
     EXPECT_EQ(search->textField()->editor()->accessibleName(), QStringLiteral("Search shortcuts"));
     EXPECT_FALSE(search->clearButton()->isVisible());
+    QInputMethodQueryEvent query(Qt::ImEnterKeyType);
+    QApplication::sendEvent(search->textField()->editor(), &query);
+    EXPECT_EQ(query.value(Qt::ImEnterKeyType).toInt(), int(Qt::EnterKeySearch));
 
     QTest::keyClicks(search->textField()->editor(), QStringLiteral("zo"));
     settle();
@@ -186,6 +190,10 @@ TEST_F(Renames, EnterAndEscapeFinishAnEditAndReturnTheFocusToTheName)
         ASSERT_TRUE(name->isEditing()) << c.what;
         ASSERT_TRUE(name->field()->hasFocus()) << c.what;
         EXPECT_EQ(name->field()->selectedText(), QStringLiteral("Title 1")) << c.what;
+        QInputMethodQueryEvent query(Qt::ImEnterKeyType | Qt::ImCursorPosition);
+        QApplication::sendEvent(name->field(), &query);
+        EXPECT_EQ(query.value(Qt::ImEnterKeyType).toInt(), int(Qt::EnterKeyDone)) << c.what;
+        EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), name->field()->cursorPosition()) << c.what;
         if (!c.typed.isEmpty()) {
             QTest::keyClicks(name->field(), c.typed);
         }

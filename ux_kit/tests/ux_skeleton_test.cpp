@@ -1,8 +1,12 @@
+#include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/progress/ox_progress.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/skeleton/ux_skeleton.h"
 
 #include <QTest>
@@ -75,6 +79,30 @@ TEST_F(Skeletons, AGivenSubtreeReplacesTheRows)
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(OxSkeleton::maybeOf(all[0]), skeleton->skeleton());
     EXPECT_LT(skeleton->height(), 8 * 24);
+}
+
+TEST_F(Skeletons, MadeAwayFromItsWindowItSpeaksTheWindowsLanguageAndFollowsIt)
+{
+    using pellavo::l10n::Locale;
+    using pellavo::l10n::LocalizationsScope;
+    const LocalizationsScope german(Locale{QStringLiteral("de"), {}, {}}, {&DesktopOxLocalizations::delegate}, {});
+    const LocalizationsScope japanese(Locale{QStringLiteral("ja"), {}, {}}, {&DesktopOxLocalizations::delegate}, {});
+    const QString inGerman = DesktopOxLocalizations::of(&german)->skeletonLoading();
+    const QString inJapanese = DesktopOxLocalizations::of(&japanese)->skeletonLoading();
+    ASSERT_NE(inGerman, QStringLiteral("Loading"));
+    ASSERT_NE(inJapanese, inGerman);
+    setLocalizationsScope(&window, german);
+
+    // Built without a parent, as pages and panels are, then placed.
+    auto* skeleton = new UxSkeleton({.rows = 2, .rowHeight = 24});
+    layout->addWidget(skeleton);
+    showAt(300);
+    EXPECT_EQ(skeleton->skeleton()->label(), inGerman);
+    EXPECT_EQ(skeleton->skeleton()->accessibleName(), inGerman);
+
+    setLocalizationsScope(&window, japanese);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(skeleton->skeleton()->label(), inJapanese);
 }
 
 } // namespace ux_skeleton_test

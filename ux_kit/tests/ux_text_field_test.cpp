@@ -187,24 +187,33 @@ TEST_F(TextFields, MoreThanOneLineOffersMultiLineInputUpToMaxLinesHigh)
     struct Case {
         std::optional<int> maxLines;
         std::optional<Qt::InputMethodHints> keyboardType;
+        std::optional<Qt::EnterKeyType> action;
         bool multi;
         Qt::InputMethodHints hints;
     };
     const Case cases[] = {
-        {1, std::nullopt, false, Qt::ImhNone},
-        {3, std::nullopt, true, Qt::ImhMultiLine},
-        {std::nullopt, std::nullopt, true, Qt::ImhMultiLine},
-        {1, Qt::ImhDigitsOnly, false, Qt::ImhDigitsOnly},
+        {1, std::nullopt, std::nullopt, false, Qt::ImhNone},
+        {3, std::nullopt, std::nullopt, true, Qt::ImhMultiLine},
+        {std::nullopt, std::nullopt, Qt::EnterKeyDone, true, Qt::ImhMultiLine},
+        {1, Qt::ImhDigitsOnly, Qt::EnterKeySearch, false, Qt::ImhDigitsOnly},
     };
     auto* field = make(reporting());
+    controller.setText(QStringLiteral("abc"));
     for (const auto& c : cases) {
         auto props = field->props();
         props.maxLines = c.maxLines;
         props.keyboardType = c.keyboardType;
+        props.textInputAction = c.action;
         field->setProps(props);
         EXPECT_EQ(field->isMultiLine(), c.multi);
-        EXPECT_EQ(field->editor()->inputMethodQuery(Qt::ImHints).toInt(), int(c.hints));
+        // Asked as an input method asks: several queries in one event.
+        QInputMethodQueryEvent query(Qt::ImHints | Qt::ImEnterKeyType | Qt::ImSurroundingText);
+        QApplication::sendEvent(field->editor(), &query);
+        EXPECT_EQ(query.value(Qt::ImHints).toInt(), int(c.hints));
+        EXPECT_EQ(query.value(Qt::ImEnterKeyType).toInt(), int(c.action.value_or(Qt::EnterKeyDefault)));
+        EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("abc"));
     }
+    controller.clear();
 
     auto props = field->props();
     props.maxLines = 3;
