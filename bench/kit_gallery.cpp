@@ -496,6 +496,12 @@ public:
         auto it = m_pageIndex.find(name);
         if (it != m_pageIndex.end()) {
             m_pages->setCurrentIndex(it->second);
+            // Only the page shown sets the window's smallest size, so --size and a
+            // narrowed window hold for it.
+            for (int i = 0; i < m_pages->count(); ++i) {
+                const auto policy = i == it->second ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+                m_pages->widget(i)->setSizePolicy(policy, policy);
+            }
             m_settings.page = name;
             // The window frame's pages stand for the main window: they fill it.
             static const QStringList frame{QStringLiteral("tabs"), QStringLiteral("scaffold"), QStringLiteral("toolbar"),
