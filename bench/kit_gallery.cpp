@@ -443,6 +443,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto* side = new Surface(this, true);
+        m_side = side;
         side->setObjectName(QStringLiteral("pages"));
         side->setFixedWidth(160);
         auto* sideLayout = new QVBoxLayout(side);
@@ -495,7 +496,17 @@ public:
         auto it = m_pageIndex.find(name);
         if (it != m_pageIndex.end()) {
             m_pages->setCurrentIndex(it->second);
+            // Only the page shown sets the window's smallest size, so --size and a
+            // narrowed window hold for it.
+            for (int i = 0; i < m_pages->count(); ++i) {
+                const auto policy = i == it->second ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+                m_pages->widget(i)->setSizePolicy(policy, policy);
+            }
             m_settings.page = name;
+            // The window frame's pages stand for the main window: they fill it.
+            static const QStringList frame{QStringLiteral("tabs"), QStringLiteral("scaffold"), QStringLiteral("toolbar"),
+                                           QStringLiteral("shortcuts"), QStringLiteral("workspace")};
+            m_side->setVisible(!frame.contains(name));
             for (const auto& [pageName, button] : m_pageButtons) {
                 auto props = button->props();
                 props.selected = pageName == name;
@@ -522,6 +533,9 @@ public:
             m_settings.reduceMotion = value == QLatin1String("true") || value == QLatin1String("1") ||
                                       value == QLatin1String("on");
             applyScope();
+        } else if (what == QLatin1String("page")) {
+            // The frame's pages hide the page list; a script leaves them this way.
+            showPage(value);
         } else if (what == QLatin1String("font")) {
             m_settings.font = oxFontFamilyFromString(value);
             applyScope();
@@ -1595,6 +1609,7 @@ private:
     UxWindowLayoutController* m_layout = nullptr;
     bool m_quitting = false;
     QStackedWidget* m_pages;
+    QWidget* m_side = nullptr;
     std::map<QString, int> m_pageIndex;
     std::map<QString, UxInteractive*> m_pageButtons;
 };

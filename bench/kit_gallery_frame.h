@@ -149,7 +149,8 @@ inline std::vector<ux::UxToolbarEntry> galleryToolbarItems(const FrameReport& re
         return w;
     };
     const OxIcons icons[] = {OxIcons::plus, OxIcons::close, OxIcons::chevronLeft, OxIcons::chevronRight, OxIcons::chevronUp};
-    for (int i = 0; i < 12; ++i) {
+    // About 770 px in all: the row overflows in a window narrower than that.
+    for (int i = 0; i < 16; ++i) {
         const QString name = QStringLiteral("tb-%1").arg(i);
         if (i == 4) {
             auto sep = UxToolbar::separator();
@@ -393,7 +394,8 @@ inline QWidget* galleryWorkspacePage(int count, const FrameReport& report)
     column->addWidget(galleryToolbar(body, report, QMargins(2, 2, 2, 2)));
     auto** owner = new GalleryScaffold*(nullptr);
     QWidget* content = galleryScaffoldContent(report, owner);
-    content->layout()->addWidget(galleryFieldAndButton(report));
+    // Under the toggle, above the content's stretch.
+    static_cast<QVBoxLayout*>(content->layout())->insertWidget(1, galleryFieldAndButton(report));
     *owner = new GalleryScaffold(content, body, report);
     QObject::connect(*owner, &QObject::destroyed, [owner] { delete owner; });
     column->addWidget((*owner)->scaffold(), 1);

@@ -131,7 +131,10 @@ UxDialog::UxDialog(Props props, QWidget* parent) : QWidget(parent), m_props(std:
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* bodyColumn = new QVBoxLayout(inner);
-    bodyColumn->setContentsMargins(24, 0, 24, 16);
+    // Without an action row the space below the body belongs to the frame, so
+    // neither the body nor its scrollbar reaches the rounded bottom corners.
+    const int below = m_props.actions.empty() ? 0 : 16;
+    bodyColumn->setContentsMargins(24, 0, 24, below);
     bodyColumn->setSpacing(0);
     if (m_props.message) {
         m_message = new QLabel(*m_props.message, inner);
@@ -148,7 +151,12 @@ UxDialog::UxDialog(Props props, QWidget* parent) : QWidget(parent), m_props(std:
     }
     bodyColumn->addStretch(1);
     m_body->setWidget(inner);
+    // setWidget makes it fill itself; the frame paints the background.
+    inner->setAutoFillBackground(false);
     column->addWidget(m_body, 1);
+    if (m_props.actions.empty()) {
+        column->addSpacing(16);
+    }
 
     if (!m_props.actions.empty()) {
         auto* row = new QHBoxLayout;

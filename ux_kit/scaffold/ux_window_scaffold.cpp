@@ -148,7 +148,10 @@ double UxWindowScaffold::layoutWidth(double requested, double available, double 
 
 void UxWindowScaffold::setScaffoldProps(Props props)
 {
-    if (props.sidebarWidth != m_props.sidebarWidth) {
+    // A drag that collapsed the sidebar reported no width: shown again, it comes
+    // back at the width the owner keeps, not at the one the drag left behind.
+    const bool reopening = props.sidebarVisible && m_to == 0;
+    if (props.sidebarWidth != m_props.sidebarWidth || reopening) {
         m_override.reset();
     }
     m_props = std::move(props);

@@ -8,6 +8,7 @@
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
@@ -30,6 +31,13 @@ constexpr double kTabInner = 10;
 constexpr double kTabIcon = 16;
 constexpr double kTabIconGap = 6;
 constexpr double kTabRadius = 6;
+constexpr int kFillMs = 120;
+
+OxColor tabFill(const QWidget* tab, UxStates s)
+{
+    const auto palette = OxThemePalette::of(tab);
+    return s.hovered ? OxThemePalette::hoverOverlay(palette) : palette.foreground.withAlpha(0);
+}
 
 } // namespace
 
@@ -40,7 +48,11 @@ UxTabBar::UxTabBar(Props props, QWidget* parent) : QWidget(parent)
     setBarProps(std::move(props));
 }
 
-UxTabBar::~UxTabBar() = default;
+UxTabBar::~UxTabBar()
+{
+    // The tabs go while the fills they report to are still here.
+    delete m_row;
+}
 
 QSize UxTabBar::sizeHint() const
 {
@@ -111,6 +123,9 @@ void UxTabBar::rebuild()
         auto* b = new UxInteractive(m_row);
         b->installEventFilter(this);
         m_buttons.push_back(b);
+        auto fill = std::make_unique<UxEasedFill>(b);
+        connect(b, &UxInteractive::statesChanged, b, [b, f = fill.get()](UxStates s) { f->retarget(tabFill(b, s), kFillMs, true); });
+        m_fills.push_back(std::move(fill));
     }
     for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         m_buttons[static_cast<size_t>(i)]->setVisible(i < n);
@@ -133,16 +148,18 @@ void UxTabBar::rebuild()
                 onChanged(i);
             };
         }
-        p.paint = [tab, selected, iconOnly](QPainter& painter, const UxInteractive& self, UxStates s) {
+        p.paint = [tab, selected, iconOnly, fill = m_fills[static_cast<size_t>(i)].get()](QPainter& painter,
+                                                                                         const UxInteractive& self, UxStates s) {
             const auto palette = OxThemePalette::of(&self);
             const OxColor color = selected ? palette.foreground : palette.textMuted;
             const QRectF box(self.rect());
-            if (s.hovered) {
+            const OxColor background = fill->shown(tabFill(&self, s));
+            if (background.a > 0) {
                 QPainterPath shape;
                 shape.addRoundedRect(box.adjusted(0, 0, 0, kTabRadius), kTabRadius, kTabRadius);
                 QPainterPath clip;
                 clip.addRect(box);
-                painter.fillPath(shape.intersected(clip), OxThemePalette::hoverOverlay(palette).toQColor());
+                painter.fillPath(shape.intersected(clip), background.toQColor());
             }
             if (selected) {
                 const OxColor line = palette.highContrast ? palette.foreground : palette.accent;

@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellavo::ux {
 
+class UxEasedFill;
 class UxInteractive;
 
 struct UxTab {
@@ -71,6 +73,7 @@ private:
     Props m_props;
     QWidget* m_row;
     std::vector<UxInteractive*> m_buttons;
+    std::vector<std::unique_ptr<UxEasedFill>> m_fills;
     bool m_compact = false;
     double m_offset = 0;
     std::optional<int> m_lastRevealed;

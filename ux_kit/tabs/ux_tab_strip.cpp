@@ -261,6 +261,11 @@ void UxStripTab::paintFace(QPainter& p, bool hovered, bool focused)
             p.fillPath(shape.translated(s.dx, s.dy), s.color.toQColor());
         }
     }
+    if (m_dragging && !m_active) {
+        // The overlay alone is translucent: over the strip's own colour the dragged
+        // face looks the same, but hides its shadow and the tabs it passes over.
+        p.fillPath(shape, palette.surfaceMuted.toQColor());
+    }
     if (fill) {
         p.fillPath(shape, fill->toQColor());
     }

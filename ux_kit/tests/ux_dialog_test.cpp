@@ -106,6 +106,13 @@ TEST_F(Dialogs, ANarrowWindowDropsTheMinimumWidthAndTallBodiesScroll)
     EXPECT_EQ(dialog->height(), 300 - 48);
     EXPECT_TRUE(dialog->body()->verticalScrollBar()->maximum() > 0);
     EXPECT_TRUE(dialog->actionButtons().empty());
+    // With no action row the body reaches the bottom edge, and the corners stay round.
+    const QImage shown = window.grab().toImage();
+    const QRect r = dialog->geometry().translated(dialog->parentWidget()->mapTo(&window, QPoint(0, 0)));
+    const QColor scrim = shown.pixelColor(r.left() - 2, r.bottom());
+    EXPECT_EQ(shown.pixelColor(r.bottomLeft()), scrim);
+    EXPECT_EQ(shown.pixelColor(r.bottomRight()), scrim);
+    EXPECT_NE(shown.pixelColor(r.center().x(), r.bottom()), scrim);
 }
 
 TEST_F(Dialogs, ConfirmAnswersTrueOnlyFromItsConfirmingAction)

@@ -121,6 +121,12 @@ TEST_F(Scaffold, ADragTooNarrowCollapsesOnceAndReportsNoWidth)
     pointer(h, QEvent::MouseMove, start + QPoint(200, 0), Qt::LeftButton);
     pointer(h, QEvent::MouseButtonRelease, start + QPoint(200, 0), Qt::NoButton);
     EXPECT_EQ(reports, QStringList{QStringLiteral("visible 0")});
+    // The owner hides it, and later shows it at the width it kept.
+    setContextValue(&window, OxMediaSettings{true});
+    s->setScaffoldProps(props(300, false));
+    s->setScaffoldProps(props(300, true));
+    EXPECT_EQ(s->sidebarFullWidth(), 300);
+    setContextValue(&window, OxMediaSettings{false});
 }
 
 TEST_F(Scaffold, ADragReportsItsClampedWidthAtTheEnd)

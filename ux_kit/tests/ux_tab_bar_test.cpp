@@ -9,6 +9,7 @@
 #include "ux_kit/tabs/ux_tab_bar.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QTest>
 
 namespace ux_tab_bar_test {
@@ -118,6 +119,28 @@ TEST_F(TabBar, ATabSpeaksItsPositionAndSelection)
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_TRUE(node->state().selected);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar->tabAt(2))->state().selected);
+}
+
+TEST_F(TabBar, ATabsHoverFillEasesIn)
+{
+    auto* bar = new UxTabBar(props(0, false), &window);
+    bar->setGeometry(0, 0, 700, UxTabBar::kHeight);
+    bar->show();
+    KitClock::shared().advance(16);
+    UxInteractive* tab = bar->tabAt(2);
+    auto shade = [&] {
+        const QPoint at = tab->mapTo(&window, QPoint(tab->width() / 2, 3));
+        return window.grab().toImage().pixelColor(at).red();
+    };
+    const int rest = shade();
+    QEnterEvent enter(QPointF(5, 5), tab->mapToGlobal(QPointF(5, 5)), tab->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(tab, &enter);
+    KitClock::shared().advance(60);
+    const int halfway = shade();
+    KitClock::shared().advance(100);
+    const int hovered = shade();
+    EXPECT_LT(halfway, rest);
+    EXPECT_GT(halfway, hovered);
 }
 
 } // namespace ux_tab_bar_test

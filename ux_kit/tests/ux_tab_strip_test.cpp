@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTextCursor>
@@ -283,6 +284,28 @@ TEST_F(TabStrip, AnUnsavedTabShowsAMutedDotThatHoveringTurnsIntoTheCloseButton)
     const QColor muted = OxThemePalette::standardLight().textMuted.toQColor();
     const QPoint dot(t->width() - 2 - 2 - 12, 16);
     EXPECT_LT(std::abs(img.pixelColor(dot).red() - muted.red()), 8);
+}
+
+TEST_F(TabStrip, ADraggedTabHidesWhatItPassesOver)
+{
+    make(props(8, QStringLiteral("tab-0")));
+    drag(tab(2), 60, false);
+    ASSERT_TRUE(strip->isDragging());
+    // Below the title, inside the face: the overlay over the strip's colour, with
+    // neither the shadow nor the neighbour under it showing through.
+    const auto palette = OxThemePalette::standardLight();
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(palette.surfaceMuted.toQColor());
+    {
+        QPainter p(&expected);
+        p.fillRect(0, 0, 1, 1, OxThemePalette::hoverOverlay(palette).toQColor());
+    }
+    const QImage shown = strip->grab().toImage();
+    for (int x : {tab(2)->x() + 20, tab(2)->x() + 100}) {
+        const QColor c = shown.pixelColor(x, 4 + 29);
+        EXPECT_LE(std::abs(c.red() - expected.pixelColor(0, 0).red()), 2) << x;
+    }
+    release(tab(2), 60);
 }
 
 TEST_F(TabStrip, TheActiveTabAndItsLeftNeighbourDrawNoDivider)

@@ -12,6 +12,7 @@
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QTest>
 
 namespace ux_toolbar_test {
@@ -341,6 +342,47 @@ TEST_F(ToolbarItems, ADisabledCurrentEntryDisablesOnlyTheApplyPart)
                            .tooltip = QStringLiteral("Shapes")});
     QTest::mouseClick(m->applyPart(), Qt::LeftButton);
     EXPECT_EQ(chosen, std::vector<QVariant>{QVariant(2)});
+}
+
+TEST_F(ToolbarItems, AnItemsHoverFillEasesInOverAHundredAndTwentyMilliseconds)
+{
+    setContextValue(&window, OxMediaSettings{false});
+    auto* d = new UxToolbarDropdown({.value = QVariant(1),
+                                     .items = {{QVariant(1), QStringLiteral("One")}},
+                                     .onChanged = [](const QVariant&) {},
+                                     .tooltip = QStringLiteral("Pick"),
+                                     .width = 80},
+                                    &window);
+    auto* m = new UxToolbarMenuButton({.items = {{QVariant(1), QStringLiteral("One"), OxIcons::plus}},
+                                       .value = QVariant(1),
+                                       .onSelected = [](const QVariant&) {},
+                                       .split = true},
+                                      &window);
+    d->move(10, 10);
+    m->move(10, 50);
+    d->show();
+    m->show();
+    KitClock::shared().advance(16);
+    // Above the text and the icons, inside the rounded face.
+    auto shade = [&](QWidget* part) {
+        const QPoint at = part->mapTo(&window, QPoint(part->width() / 2, 2));
+        return window.grab().toImage().pixelColor(at).red();
+    };
+    for (QWidget* part : {static_cast<QWidget*>(d->surface()), static_cast<QWidget*>(m->applyPart()),
+                          static_cast<QWidget*>(m->menuPart())}) {
+        const int rest = shade(part);
+        QEnterEvent enter(QPointF(5, 5), part->mapToGlobal(QPointF(5, 5)), part->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(part, &enter);
+        KitClock::shared().advance(60);
+        const int halfway = shade(part);
+        KitClock::shared().advance(100);
+        const int hovered = shade(part);
+        EXPECT_LT(hovered, rest) << part->objectName().toStdString();
+        EXPECT_LT(halfway, rest) << part->objectName().toStdString();
+        EXPECT_GT(halfway, hovered) << part->objectName().toStdString();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(part, &leave);
+    }
 }
 
 } // namespace ux_toolbar_test

@@ -4,6 +4,7 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/interactive/ux_eased_fill.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -33,10 +34,22 @@ OxColor itemSurfaceFill(const OxThemePalette& palette, UxStates s)
     return palette.foreground.withAlpha(0);
 }
 
-void paintItemSurface(QPainter& p, const QWidget& w, UxStates s)
+constexpr int kFillMs = 120;
+
+// The part's fill eases to the look of its new states.
+std::unique_ptr<UxEasedFill> easedItemFill(UxInteractive* part)
+{
+    auto fill = std::make_unique<UxEasedFill>(part);
+    QObject::connect(part, &UxInteractive::statesChanged, part, [part, f = fill.get()](UxStates s) {
+        f->retarget(itemSurfaceFill(OxThemePalette::of(part), s), kFillMs, true);
+    });
+    return fill;
+}
+
+void paintItemSurface(QPainter& p, const QWidget& w, UxStates s, UxEasedFill& eased)
 {
     const auto palette = OxThemePalette::of(&w);
-    const OxColor fill = itemSurfaceFill(palette, s);
+    const OxColor fill = eased.shown(itemSurfaceFill(palette, s));
     if (fill.a > 0) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(w.rect()), kItemRadius, kItemRadius);
@@ -126,7 +139,14 @@ UxToolbarDropdown::UxToolbarDropdown(Props props, QWidget* parent) : QWidget(par
     setObjectName(QStringLiteral("UxToolbarDropdown"));
     m_surface = new UxToolbarDropdownFace(this);
     m_surface->installEventFilter(this);
+    m_fill = easedItemFill(m_surface);
     setDropdownProps(std::move(props));
+}
+
+UxToolbarDropdown::~UxToolbarDropdown()
+{
+    // The face goes while the fill it reports to is still here.
+    delete m_surface;
 }
 
 QSize UxToolbarDropdown::sizeHint() const
@@ -156,7 +176,7 @@ void UxToolbarDropdown::setDropdownProps(Props props)
     }
     p.paint = [this](QPainter& painter, const UxInteractive& self, UxStates s) {
         const auto palette = OxThemePalette::of(&self);
-        paintItemSurface(painter, self, s);
+        paintItemSurface(painter, self, s, *m_fill);
         const QRectF r(self.rect());
         const QRectF chevron(r.right() - 4 - kItemGlyph, (r.height() - kItemGlyph) / 2, kItemGlyph, kItemGlyph);
         const QRectF text(8, 0, chevron.left() - 2 - 8, r.height());
@@ -227,7 +247,15 @@ UxToolbarMenuButton::UxToolbarMenuButton(Props props, QWidget* parent) : QWidget
     m_apply->installEventFilter(this);
     m_menu = new UxInteractive(this);
     m_menu->setObjectName(QStringLiteral("UxToolbarMenuButton.menu"));
+    m_applyFill = easedItemFill(m_apply);
+    m_menuFill = easedItemFill(m_menu);
     setMenuButtonProps(std::move(props));
+}
+
+UxToolbarMenuButton::~UxToolbarMenuButton()
+{
+    delete m_apply;
+    delete m_menu;
 }
 
 const UxToolbarMenuButton::Item& UxToolbarMenuButton::current() const
@@ -275,8 +303,8 @@ void UxToolbarMenuButton::rebuild()
                 onSelected(value);
             };
         }
-        apply.paint = [item, iconColor](QPainter& p, const UxInteractive& self, UxStates s) {
-            paintItemSurface(p, self, s);
+        apply.paint = [this, item, iconColor](QPainter& p, const UxInteractive& self, UxStates s) {
+            paintItemSurface(p, self, s, *m_applyFill);
             const QRectF r(self.rect());
             paintOxIcon(p, QRectF((r.width() - kItemGlyph) / 2, (r.height() - kItemGlyph) / 2, kItemGlyph, kItemGlyph), item.icon,
                         iconColor(self, s), ComponentOxScope::of(&self), self.devicePixelRatioF());
@@ -289,8 +317,8 @@ void UxToolbarMenuButton::rebuild()
         if (enabled) {
             menu.onPressed = [this] { openMenu(); };
         }
-        menu.paint = [enabled](QPainter& p, const UxInteractive& self, UxStates s) {
-            paintItemSurface(p, self, s);
+        menu.paint = [this, enabled](QPainter& p, const UxInteractive& self, UxStates s) {
+            paintItemSurface(p, self, s, *m_menuFill);
             const QRectF r(self.rect());
             paintItemChevron(p, self, QRectF((r.width() - kItemGlyph) / 2, (r.height() - kItemGlyph) / 2, kItemGlyph, kItemGlyph), enabled);
             if (s.focused) {
@@ -310,8 +338,8 @@ void UxToolbarMenuButton::rebuild()
         if (enabled) {
             apply.onPressed = [this] { openMenu(); };
         }
-        apply.paint = [item, iconColor, enabled](QPainter& p, const UxInteractive& self, UxStates s) {
-            paintItemSurface(p, self, s);
+        apply.paint = [this, item, iconColor, enabled](QPainter& p, const UxInteractive& self, UxStates s) {
+            paintItemSurface(p, self, s, *m_applyFill);
             const QRectF r(self.rect());
             const double left = (r.width() - 2 * kItemGlyph) / 2;
             paintOxIcon(p, QRectF(left, (r.height() - kItemGlyph) / 2, kItemGlyph, kItemGlyph), item.icon, iconColor(self, s),

@@ -14,10 +14,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellavo::ux {
+
+class UxEasedFill;
 
 class UxToolbarButton : public UxIconButton {
     Q_OBJECT
@@ -57,6 +60,7 @@ public:
     static constexpr int kMenuGap = 2;
 
     explicit UxToolbarDropdown(Props props, QWidget* parent = nullptr);
+    ~UxToolbarDropdown() override;
     void setDropdownProps(Props props);
     [[nodiscard]] const Props& dropdownProps() const { return m_props; }
     [[nodiscard]] bool isEnabledControl() const { return static_cast<bool>(m_props.onChanged); }
@@ -75,6 +79,7 @@ protected:
 private:
     Props m_props;
     UxToolbarDropdownFace* m_surface;
+    std::unique_ptr<UxEasedFill> m_fill;
 };
 
 class UxToolbarMenuButton : public QWidget {
@@ -97,6 +102,7 @@ public:
     static constexpr int kHeight = 28;
 
     explicit UxToolbarMenuButton(Props props, QWidget* parent = nullptr);
+    ~UxToolbarMenuButton() override;
     void setMenuButtonProps(Props props);
     [[nodiscard]] bool isEnabledControl() const { return static_cast<bool>(m_props.onSelected); }
     // The first item carrying the value, else the first item.
@@ -118,6 +124,8 @@ private:
     Props m_props;
     UxInteractive* m_apply;
     UxInteractive* m_menu;
+    std::unique_ptr<UxEasedFill> m_applyFill;
+    std::unique_ptr<UxEasedFill> m_menuFill;
 };
 
 } // namespace pellavo::ux
