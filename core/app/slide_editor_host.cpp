@@ -3,10 +3,13 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/model_labels.h"
 #include "core/shortcuts/shortcut_table.h"
+#include "core/shortcuts/text_key_bindings.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/kit_localizations.h"
+
+#include <QKeyEvent>
 
 #include <iterator>
 #include <map>
@@ -60,6 +63,43 @@ engine::EditorKeyboard::Bindings buildBindings(OxTargetPlatform platform)
         }
     }
     return bindings;
+}
+
+std::optional<engine::TextIntent> textIntentOf(const TextKeyIntent& intent)
+{
+    using C = TextKeyCommand;
+    using K = engine::TextIntentKind;
+    switch (intent.command) {
+    case C::lineBreak:
+        return engine::TextIntent{K::lineBreak};
+    case C::changeLevel:
+        return engine::TextIntent{K::level, intent.step > 0, true, intent.step};
+    case C::exitText:
+        return engine::TextIntent{K::exit};
+    case C::link:
+        return engine::TextIntent{K::link};
+    case C::pastePlain:
+        return engine::TextIntent{K::pastePlain};
+    case C::undo:
+        return engine::TextIntent{K::undo};
+    case C::redo:
+        return engine::TextIntent{K::redo};
+    case C::cut:
+        return engine::TextIntent{K::copySelection, true, true};
+    case C::copy:
+        return engine::TextIntent{K::copySelection, true, false};
+    case C::paste:
+        return engine::TextIntent{K::paste};
+    case C::selectAll:
+        return engine::TextIntent{K::selectAll};
+    case C::toggleBold:
+    case C::toggleItalic:
+    case C::toggleUnderline:
+    case C::stepFontSize:
+    case C::alignParagraphs:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -122,6 +162,17 @@ const engine::EditorKeyboard::Bindings& SlideEditorHost::bindingsFor(const engin
     return requested.empty() ? bindingsFor(platform) : requested;
 }
 
+engine::QtTextInput::TextKeyLookup SlideEditorHost::textKeysFor(OxTargetPlatform platform)
+{
+    const TextKeyMap* map = &TextKeyBindings::forPlatform(platform);
+    return [map, platform](const QKeyEvent& event) -> std::optional<engine::TextIntent> {
+        const ShortcutCombo pressed = shortcutComboOf(event.key(), event.modifiers() & ~Qt::KeypadModifier);
+        const QString typed = event.key() > ' ' && event.key() <= 0xff ? QString(QChar(event.key())) : QString();
+        const std::optional<TextKeyIntent> intent = TextKeyBindings::intentFor(*map, platform, pressed, typed);
+        return intent ? textIntentOf(*intent) : std::nullopt;
+    };
+}
+
 engine::RulerUnit SlideEditorHost::rulerUnitFor(const std::optional<l10n::Locale>& locale)
 {
     if (!locale)
@@ -156,7 +207,7 @@ engine::SlideTextEditArea* SlideEditorHost::build(const engine::EditorAreaReques
 {
     engine::EditorAreaRequest completed = request;
     completed.config = completeConfig(request.config, context);
-    return new engine::SlideTextEditArea(std::move(completed), parent);
+    return new engine::SlideTextEditArea(std::move(completed), parent, textKeysFor(context.platform));
 }
 
 } // namespace pellavo::core

@@ -9,6 +9,7 @@
 #include "engine/editor/view/editor_labels.h"
 #include "engine/input/editor_keyboard.h"
 #include "engine/input/input_profile.h"
+#include "engine/text_edit/qt_text_input.h"
 #include "engine/viewport/ruler_ticks.h"
 #include "l10n/locale.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -69,6 +70,11 @@ public:
     [[nodiscard]] static const engine::EditorKeyboard::Bindings&
     bindingsFor(const engine::EditorKeyboard::Bindings& requested, ox::OxTargetPlatform platform);
 
+    // The in-place text editor's keys: the platform's text key map, its entries as the
+    // text session's intents. The formatting entries ask for nothing yet: the session
+    // has no format intents to give them.
+    [[nodiscard]] static engine::QtTextInput::TextKeyLookup textKeysFor(ox::OxTargetPlatform platform);
+
     // Inches for English without a country or in the US (deprecated codes read in
     // their current form); centimetres for every other locale and for none.
     [[nodiscard]] static engine::RulerUnit rulerUnitFor(const std::optional<l10n::Locale>& locale);
@@ -80,7 +86,8 @@ public:
                                                                  const SlideEditorHostContext& context);
 
     // The tab's editor area with in-place text editing, built from the completed
-    // request, as a child of parent (whose window gives the context).
+    // request with the platform's text keys, as a child of parent (whose window gives
+    // the context).
     [[nodiscard]] static engine::SlideTextEditArea* build(const engine::EditorAreaRequest& request,
                                                           QWidget* parent);
     [[nodiscard]] static engine::SlideTextEditArea* build(const engine::EditorAreaRequest& request,

@@ -117,6 +117,33 @@ size_t TextKeyTrigger::hash() const
     return model::hashAll(combo.hash(), character);
 }
 
+std::optional<TextKeyIntent> TextKeyBindings::intentFor(const TextKeyMap& map, ox::OxTargetPlatform platform,
+                                                      const ShortcutCombo& pressed, const QString& typed)
+{
+    if (const auto it = map.find(TextKeyTrigger::of(pressed)); it != map.end())
+        return it->second;
+    const bool apple = ox::isApplePlatform(platform);
+    const bool primaryAlone = !pressed.alt && (apple ? pressed.meta && !pressed.control : pressed.control && !pressed.meta);
+    if (typed.isEmpty() || !primaryAlone)
+        return std::nullopt;
+    if (const auto it = map.find(TextKeyTrigger::typed(typed, apple)); it != map.end())
+        return it->second;
+    return std::nullopt;
+}
+
+ShortcutCombo shortcutComboOf(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    ShortcutCombo combo{qtKey, modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::ShiftModifier),
+                        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::MetaModifier)};
+    if (qtKey == Qt::Key_Backtab) {
+        combo.key = Qt::Key_Tab;
+        combo.shift = true;
+    } else if (qtKey > ' ' && qtKey <= 0xff) {
+        combo.key = QChar(qtKey).toLower().unicode();
+    }
+    return combo;
+}
+
 const TextKeyMap& TextKeyBindings::forPlatform(ox::OxTargetPlatform platform)
 {
     static std::map<ox::OxTargetPlatform, std::unique_ptr<const TextKeyMap>> cache;

@@ -11,9 +11,11 @@
 #include "model/text/text_enums.h"
 
 #include <QString>
+#include <qnamespace.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace pellavo::core {
@@ -79,6 +81,16 @@ public:
     // The platform's map, built on first request and kept (the same object every
     // time). Interface thread only.
     [[nodiscard]] static const TextKeyMap& forPlatform(ox::OxTargetPlatform platform);
+
+    // What a key press asks of the text: the entry of its combination, else, with the
+    // platform's primary modifier alone (Shift as the layout needs it), the entry of
+    // the character it typed. Apple platforms read Command as `meta`.
+    [[nodiscard]] static std::optional<TextKeyIntent> intentFor(const TextKeyMap& map, ox::OxTargetPlatform platform,
+                                                                const ShortcutCombo& pressed, const QString& typed);
 };
+
+// A pressed Qt key as the table writes it: a character key as its lower-case code
+// point, Backtab as Shift+Tab.
+[[nodiscard]] ShortcutCombo shortcutComboOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 } // namespace pellavo::core

@@ -19,6 +19,8 @@
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 namespace editor_host_test {
@@ -82,6 +84,44 @@ TEST(SlideEditorHost, EditorKeysComeFromTheShortcutTableOncePerPlatform)
     EXPECT_EQ(&SlideEditorHost::bindingsFor(own, OxTargetPlatform::windows), &own) << "a non-empty map is kept";
 }
 
+TEST(SlideEditorHost, TextKeysAreTheTextKeyMapAsSessionIntents)
+{
+    using engine::TextIntent;
+    using K = engine::TextIntentKind;
+    const auto windows = SlideEditorHost::textKeysFor(OxTargetPlatform::windows);
+    const auto mac = SlideEditorHost::textKeysFor(OxTargetPlatform::macOS);
+    const auto press = [](const engine::QtTextInput::TextKeyLookup& keys, int key, Qt::KeyboardModifiers modifiers) {
+        const QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        return keys(event);
+    };
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<TextIntent> windows;
+    };
+    const Row rows[] = {
+        {Qt::Key_Y, Qt::ControlModifier, TextIntent{K::redo}},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, TextIntent{K::redo}},
+        {Qt::Key_X, Qt::ControlModifier, TextIntent{K::copySelection, true, true}},
+        {Qt::Key_C, Qt::ControlModifier, TextIntent{K::copySelection, true, false}},
+        {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, TextIntent{K::pastePlain}},
+        {Qt::Key_K, Qt::ControlModifier, TextIntent{K::link}},
+        {Qt::Key_Tab, Qt::NoModifier, TextIntent{K::level, true, true, 1}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, TextIntent{K::level, false, true, -1}},
+        {Qt::Key_Escape, Qt::NoModifier, TextIntent{K::exit}},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, TextIntent{K::lineBreak}},
+        // The session has no format intents yet: bold asks for nothing.
+        {Qt::Key_B, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_A, Qt::NoModifier, std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(press(windows, row.key, row.modifiers), row.windows) << row.key;
+    EXPECT_FALSE(press(mac, Qt::Key_Tab, Qt::NoModifier)) << "Apple platforms send Tab as a text command";
+    EXPECT_FALSE(press(mac, Qt::Key_Y, Qt::MetaModifier));
+    EXPECT_EQ(press(mac, Qt::Key_Z, Qt::MetaModifier | Qt::ShiftModifier), TextIntent{K::redo});
+    EXPECT_EQ(press(mac, Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier), TextIntent{K::pastePlain});
+}
+
 TEST(SlideEditorHost, RulerUnitOfTheLocale)
 {
     struct Row {
@@ -130,6 +170,9 @@ TEST(SlideEditorHost, BuildsTheTextEditingAreaFromTheCompletedRequest)
     EXPECT_EQ(config.bindings, SlideEditorHost::bindingsFor(OxTargetPlatform::windows));
     EXPECT_EQ(config.rulerUnit, RulerUnit::inches);
     EXPECT_EQ(config.number, 7) << "the rest passes unchanged";
+    ASSERT_TRUE(area->textKeys()) << "the text takes the platform's key map";
+    const QKeyEvent redo(QEvent::KeyPress, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(area->textKeys()(redo), engine::TextIntent{engine::TextIntentKind::redo});
     EXPECT_EQ(config.style, engine::EditorAreaStyle::fromPalette(ox::OxThemePalette::standardDark(), QStringLiteral("Noto Sans")));
     ASSERT_TRUE(config.labels);
     EXPECT_EQ(config.labels->placeholderPrompt(model::PlaceholderRole::title),

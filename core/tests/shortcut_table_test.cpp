@@ -217,4 +217,30 @@ TEST(TextKeyBindings, MapsThePlatformsKeys)
     }
 }
 
+TEST(TextKeyBindings, PressedKeysFindTheirEntries)
+{
+    using pellavo::core::shortcutComboOf;
+    const auto pressed = [](OxTargetPlatform p, int qtKey, Qt::KeyboardModifiers modifiers, const QString& typed = {}) {
+        return TextKeyBindings::intentFor(TextKeyBindings::forPlatform(p), p, shortcutComboOf(qtKey, modifiers), typed);
+    };
+    const auto win = OxTargetPlatform::windows;
+    const auto mac = OxTargetPlatform::macOS;
+    // Qt names letters in upper case; the table writes character keys in lower case.
+    EXPECT_EQ(pressed(win, Qt::Key_B, Qt::ControlModifier), TextKeyIntent{TextKeyCommand::toggleBold});
+    EXPECT_EQ(pressed(mac, Qt::Key_B, Qt::MetaModifier), TextKeyIntent{TextKeyCommand::toggleBold});
+    EXPECT_FALSE(pressed(mac, Qt::Key_B, Qt::ControlModifier)) << "Control is not the primary modifier there";
+    EXPECT_EQ(pressed(win, Qt::Key_Y, Qt::ControlModifier), TextKeyIntent{TextKeyCommand::redo});
+    EXPECT_EQ(pressed(win, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), TextKeyIntent{TextKeyCommand::redo});
+    // Shift+Tab arrives as Backtab.
+    EXPECT_EQ(pressed(win, Qt::Key_Backtab, Qt::ShiftModifier), (TextKeyIntent{TextKeyCommand::changeLevel, -1}));
+    EXPECT_FALSE(pressed(mac, Qt::Key_Backtab, Qt::ShiftModifier));
+    // ">" typed with the primary modifier, whatever Shift the layout needed for it.
+    EXPECT_EQ(pressed(win, Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier, ">"),
+              (TextKeyIntent{TextKeyCommand::stepFontSize, 1}));
+    EXPECT_EQ(pressed(mac, Qt::Key_Less, Qt::MetaModifier | Qt::ShiftModifier, "<"),
+              (TextKeyIntent{TextKeyCommand::stepFontSize, -1}));
+    EXPECT_FALSE(pressed(win, Qt::Key_Greater, Qt::ShiftModifier, ">")) << "typing > alone is text";
+    EXPECT_FALSE(pressed(win, Qt::Key_Greater, Qt::ControlModifier | Qt::AltModifier, ">"));
+}
+
 } // namespace shortcut_table_test

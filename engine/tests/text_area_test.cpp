@@ -52,7 +52,7 @@ TEST(TextClicks, CountPressesCloseInSpaceAndTime)
 }
 
 struct AreaDeck {
-    explicit AreaDeck(const std::vector<EntityRef>& objects)
+    explicit AreaDeck(const std::vector<EntityRef>& objects, QtTextInput::TextKeyLookup keys = {})
         : deck(objects), renderer({}, deck.area.layouterRef()), slide(QStringLiteral("s1"))
     {
         frames.setFrameRequester([] {});
@@ -64,7 +64,7 @@ struct AreaDeck {
         request.controller = &deck.ed.controller;
         request.pictures = &pictures;
         deck.text.detachArea(deck.area);
-        area = std::make_unique<SlideTextEditArea>(request);
+        area = std::make_unique<SlideTextEditArea>(request, nullptr, std::move(keys));
         area->resize(1008, 588);
         area->show();
     }
@@ -129,6 +129,30 @@ TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
     node->editableTextInterface()->replaceText(0, text->characterCount(), "new text");
     EXPECT_EQ(a.deck.textOf("a"), "new text");
     EXPECT_EQ(text->cursorPosition(), 8);
+}
+
+TEST(TextArea, AKeyMapAnswersBeforeThePlatformsKeys)
+{
+    // F2 selects everything; the map leaves Control+A to nobody.
+    QtTextInput::TextKeyLookup keys = [](const QKeyEvent& event) -> std::optional<TextIntent> {
+        if (event.key() == Qt::Key_F2)
+            return TextIntent{TextIntentKind::selectAll};
+        return std::nullopt;
+    };
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, keys);
+    a.deck.text.editObject("a");
+    ASSERT_TRUE(a.deck.text.session().value());
+    const auto press = [&a](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        return QCoreApplication::sendEvent(a.area.get(), &event) && event.isAccepted();
+    };
+    a.deck.session().select(3, 3);
+    EXPECT_FALSE(press(Qt::Key_A, Qt::ControlModifier)) << "select-all is the map's to give";
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{3, 3}));
+    EXPECT_TRUE(press(Qt::Key_F2, Qt::NoModifier));
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 11}));
+    EXPECT_TRUE(press(Qt::Key_Left, Qt::NoModifier)) << "caret moves stay the platform's";
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 0}));
 }
 
 TEST(TextArea, AClickOnASelectedEmptyPlaceholderStartsTypingUnlessItMoved)

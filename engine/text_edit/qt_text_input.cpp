@@ -116,7 +116,7 @@ QVariant query(Qt::InputMethodQuery query, const TextEditingState& state, const 
     }
 }
 
-std::optional<TextIntent> intentForKey(const QKeyEvent& event)
+std::optional<TextIntent> intentForKey(const QKeyEvent& event, bool withKeyMap)
 {
     using K = TextIntentKind;
     struct Entry {
@@ -151,6 +151,9 @@ std::optional<TextIntent> intentForKey(const QKeyEvent& event)
         {QKeySequence::DeleteEndOfLine, {K::deleteToLineBreak, true, true}},
         {QKeySequence::Delete, {K::deleteCharacter, true, true}},
         {QKeySequence::Backspace, {K::deleteCharacter, false, true}},
+    };
+    // The application's shortcut table owns these when it gives a key map.
+    static const Entry tableKeys[] = {
         {QKeySequence::SelectAll, {K::selectAll, true, true}},
         {QKeySequence::Undo, {K::undo, true, true}},
         {QKeySequence::Redo, {K::redo, true, true}},
@@ -170,16 +173,24 @@ std::optional<TextIntent> intentForKey(const QKeyEvent& event)
     for (const Entry& entry : table)
         if (event.matches(entry.key))
             return entry.intent;
+    if (!withKeyMap) {
+        for (const Entry& entry : tableKeys)
+            if (event.matches(entry.key))
+                return entry.intent;
+    }
     if (event.key() == Qt::Key_Backspace)
         return TextIntent{K::deleteCharacter, false, true};
     return std::nullopt;
 }
 
-bool handleKey(SlideTextEditSession& session, const QKeyEvent& event)
+bool handleKey(SlideTextEditSession& session, const QKeyEvent& event, const TextKeyLookup& keys)
 {
     if (session.closed())
         return false;
-    if (const auto intent = intentForKey(event))
+    std::optional<TextIntent> intent = keys ? keys(event) : std::nullopt;
+    if (!intent)
+        intent = intentForKey(event, bool(keys));
+    if (intent)
         return session.handleIntent(*intent) || intent->kind == TextIntentKind::exit;
     const bool newline = (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
                          (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

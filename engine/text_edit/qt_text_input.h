@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,15 +32,20 @@ namespace pellavo::engine::QtTextInput {
 // Cursor rectangle (view coordinates), surrounding text, cursor and anchor, and
 // the hints: multi-line, no prediction.
 [[nodiscard]] QVariant query(Qt::InputMethodQuery query, const TextEditingState& state, const QRectF& cursorRect);
-// The least text key map until the shortcut table provides one: the standard
-// editing keys, Shift+Enter for a line break, Tab and Shift+Tab for list levels
-// and Escape to leave the text.
-[[nodiscard]] std::optional<TextIntent> intentForKey(const QKeyEvent& event);
+// The platform's own editing keys: caret moves and deletions, Shift+Enter for a line
+// break, Tab and Shift+Tab for list levels and Escape to leave the text (what the
+// system's text commands give where the key map leaves them out), and, unless a key
+// map answers for them, undo, redo, cut, copy, paste and select-all.
+[[nodiscard]] std::optional<TextIntent> intentForKey(const QKeyEvent& event, bool withKeyMap = false);
 
-// What a focused text view does with a key: an intent of the key map, else typed
-// text (Return as a paragraph break with the newline action) as the platform would
-// deliver it. True when the key was used.
-bool handleKey(SlideTextEditSession& session, const QKeyEvent& event);
+// The application's text key map for the target platform: the intent a key asks
+// for, or none.
+using TextKeyLookup = std::function<std::optional<TextIntent>(const QKeyEvent& event)>;
+
+// What a focused text view does with a key: an intent of the key map, else one of
+// the platform's editing keys, else typed text (Return as a paragraph break with
+// the newline action) as the platform would deliver it. True when the key was used.
+bool handleKey(SlideTextEditSession& session, const QKeyEvent& event, const TextKeyLookup& keys = {});
 // An input-method event as deltas to the session.
 void handleInputMethod(SlideTextEditSession& session, const QInputMethodEvent& event);
 

@@ -204,8 +204,8 @@ private:
     bool m_closed = false;
 };
 
-SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent)
-    : QWidget(parent), m_request(request), m_text(SlideTextEditing::of(*request.controller)),
+SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent, QtTextInput::TextKeyLookup textKeys)
+    : QWidget(parent), m_request(request), m_textKeys(std::move(textKeys)), m_text(SlideTextEditing::of(*request.controller)),
       m_typing([this](bool run) {
           if (run) {
               m_framesSince.start();
@@ -349,7 +349,7 @@ void SlideTextEditArea::focusOutEvent(QFocusEvent*)
 void SlideTextEditArea::keyPressEvent(QKeyEvent* event)
 {
     const auto session = m_text.session().value();
-    if (session && QtTextInput::handleKey(*session, *event)) {
+    if (session && QtTextInput::handleKey(*session, *event, m_textKeys)) {
         event->accept();
         return;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/qt_text_input.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_input_port.h"
 #include "engine/text_edit/typing_frames.h"
@@ -26,13 +27,16 @@ namespace pellavo::engine {
 
 class SlideTextEditArea final : public QWidget, public TextEditAreaLink, public TextInputPort {
 public:
-    explicit SlideTextEditArea(EditorAreaRequest request, QWidget* parent = nullptr);
+    // textKeys: the platform's text key map; without one, the platform's standard keys.
+    explicit SlideTextEditArea(EditorAreaRequest request, QWidget* parent = nullptr,
+                               QtTextInput::TextKeyLookup textKeys = {});
     ~SlideTextEditArea() override;
 
     [[nodiscard]] SlideEditorArea& canvas() const { return *m_canvas; }
     [[nodiscard]] SlideTextEditing& text() const { return m_text; }
     [[nodiscard]] bool caretVisible() const { return m_caretVisible; }
     [[nodiscard]] const TypingFrames& typingFrames() const { return m_typing; }
+    [[nodiscard]] const QtTextInput::TextKeyLookup& textKeys() const { return m_textKeys; }
     FieldTextProvider fields;
 
     // TextEditAreaLink
@@ -64,6 +68,7 @@ private:
     [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);
 
     EditorAreaRequest m_request;
+    QtTextInput::TextKeyLookup m_textKeys;
     SlideEditorArea* m_canvas = nullptr;
     Overlay* m_overlay = nullptr;
     SlideTextEditing& m_text;
