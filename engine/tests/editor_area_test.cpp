@@ -15,6 +15,7 @@
 #include "engine/semantics/editor_semantics.h"
 #include "engine/tests/editor_deck.h"
 #include "model/document/slide.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
@@ -477,6 +478,30 @@ TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAre
     }
     EXPECT_EQ(paths, (QStringList{"lt", "lb", "lf"}));
     EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
+}
+
+TEST(EditorDrawList, ADragRecordsTheSlideAndItsPromptsOnceAtTheStartAndOnceAfterTheDrop)
+{
+    // An empty title prompts, and a connector glued to the dragged box follows it.
+    auto c = makeRef<ConnectorObject>(QStringLiteral("c"), real::baseIn(QStringLiteral("s1"), pts(80, 270, 190, 0)),
+                                      ConnectorKind::straight, std::vector<int64_t>{},
+                                      ConnectorEnd{QStringLiteral("b0"), 3}, ConnectorEnd{QStringLiteral("b1"), 1});
+    Area a(editor_deck::oneSlideDeck({placeholder(QStringLiteral("t"), QStringLiteral("s1"), PlaceholderRole::title,
+                                                  pts(40, 30, 880, 80)),
+                                      editor_deck::box(QStringLiteral("b0"), pts(20, 240, 60, 60)),
+                                      editor_deck::box(QStringLiteral("b1"), pts(270, 240, 60, 60)), c}));
+    ASSERT_TRUE(a.area->backdrop().editorPicture());
+    a.controller().select({QStringLiteral("b1")}, std::nullopt);
+    a.area->refreshLayers();
+    const EditorAreaCounters before = a.area->counters();
+    a.dragFrom(view(300), view(270), 3, 2, 20, false);
+    const EditorAreaCounters during = a.area->counters();
+    EXPECT_EQ(during.slideRecorded, before.slideRecorded + 1);
+    EXPECT_EQ(during.activeRecorded, 22); // the box once, the connector once and again at every step
+    EXPECT_EQ(during.activeReused, 20);
+    a.tool().dragEnd(a.controller(), kNoSnap, view(300) + 60, view(270) + 40);
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().slideRecorded, during.slideRecorded + 1);
 }
 
 // --- Style -----------------------------------------------------------------------------
