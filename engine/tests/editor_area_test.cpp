@@ -236,6 +236,38 @@ TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)
     }
 }
 
+TEST(EditorAreaLayers, TheSlideShadowKeepsItsOffsetAndBlurOnScreenAtEveryZoom)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    EditorAreaStyle style;
+    style.areaBackground = 0xFFFFFFFF;
+    style.slideShadow = 0xFF000000;
+    // The darkness of the rows under the middle of the slide's bottom edge, which lies
+    // at y = 50 of a 200 x 100 view centred on it.
+    const auto shadowBelow = [&](double zoom) {
+        EditorViewport viewport;
+        viewport.zoom = zoom;
+        viewport.scrollX = 480;
+        viewport.scrollY = 540;
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            a.area->backdrop().paintPictures(painter, viewport, QSizeF(200, 100), style);
+        }
+        std::vector<int> darkness;
+        for (int y = 50; y < 80; ++y)
+            darkness.push_back(255 - qRed(image.pixel(100, y)));
+        return darkness;
+    };
+    const std::vector<int> near = shadowBelow(2);
+    const std::vector<int> far = shadowBelow(0.5);
+    EXPECT_GT(near[1], 20);     // right under the edge
+    EXPECT_EQ(near.back(), 0);  // 30 pixels down the blur has faded out
+    for (size_t i = 0; i < near.size(); ++i)
+        EXPECT_NEAR(near[i], far[i], 3) << "row " << 50 + i;
+}
+
 TEST(EditorAreaLayers, TheGridHalvesItsDensityUntilDotsAreSixPixelsApartAndVanishesWhenTooDense)
 {
     struct Case {
@@ -329,6 +361,22 @@ TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
     const int inches = ticks();
     EXPECT_GT(inches, 0);
     EXPECT_NE(inches, centimetres);
+
+    // Zoomed out over a view of 100000 pixels: some 35000 centimetres, far over 4000
+    // ticks, so the rulers show their bands and borders only.
+    options.rulerUnit = RulerUnit::centimeters;
+    e.controller.setViewOptions(options);
+    e.controller.camera().setPose(480, 270, 0.1);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(100000, 100000));
+    }
+    EXPECT_EQ(painter.lastRulerTicks(), 0);
+    EXPECT_EQ(image.pixel(500, 10), EditorAreaStyle{}.rulerBackground);
+    EXPECT_EQ(image.pixel(10, 500), EditorAreaStyle{}.rulerBackground);
+    EXPECT_GT(qAlpha(image.pixel(500, 20)), 0); // the border
+    EXPECT_EQ(qAlpha(image.pixel(500, 30)), 0);
 }
 
 namespace {
