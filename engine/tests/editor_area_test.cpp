@@ -20,6 +20,8 @@
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/backends/preview_painters.h"
 #include "render/backends/slide_pictures.h"
@@ -442,6 +444,19 @@ TEST(EditorAreaLayers, AControlWheelZoomDropsTheRasterAtOnceAndRastersAgainAfter
     a.editor.clock.advanceMs(61);
     a.frames.runFrame();
     EXPECT_FALSE(a.area->backdrop().raster().isNull());
+}
+
+TEST(EditorAreaLayers, FlingsFollowTheWindowsReduceMotionSetting)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    QWidget window;
+    a.area->setParent(&window);
+    EXPECT_FALSE(a.controller().animator().reduceMotion());
+    ox::setContextValue(&window, ox::OxMediaSettings{true});
+    EXPECT_TRUE(a.controller().animator().reduceMotion());
+    ox::setContextValue(&window, ox::OxMediaSettings{false});
+    EXPECT_FALSE(a.controller().animator().reduceMotion());
+    a.area->setParent(nullptr);
 }
 
 // --- Editor draw list --------------------------------------------------------------
