@@ -20,6 +20,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/editor_labels.h"
 #include "engine/editor/view/slide_editor_area.h"
+#include "engine/input/editor_keyboard.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "formats/actor/document_actor.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv)
     request.config.labels = std::make_shared<CatalogueLabels>(
         core::lookupPellavoCoreLocalizations(l10n::Locale{QStringLiteral("en"), {}, {}}));
     request.config.profile = engine::InputProfile::linuxDesktop();
+    // The Linux keys of the shortcut table, as the editor host fills an empty set.
+    request.config.bindings = engine::EditorKeyboard::defaultBindings(engine::KeyFamily::other);
     request.config.rejected = [](const std::exception& error) {
         std::fprintf(stderr, "edit_window: refused: %s\n", error.what());
     };

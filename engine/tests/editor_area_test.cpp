@@ -15,10 +15,13 @@
 #include "engine/semantics/editor_semantics.h"
 #include "engine/tests/editor_deck.h"
 #include "model/document/slide.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/group_object.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/backends/preview_painters.h"
 #include "render/backends/slide_pictures.h"
@@ -235,6 +238,38 @@ TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)
     }
 }
 
+TEST(EditorAreaLayers, TheSlideShadowKeepsItsOffsetAndBlurOnScreenAtEveryZoom)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    EditorAreaStyle style;
+    style.areaBackground = 0xFFFFFFFF;
+    style.slideShadow = 0xFF000000;
+    // The darkness of the rows under the middle of the slide's bottom edge, which lies
+    // at y = 50 of a 200 x 100 view centred on it.
+    const auto shadowBelow = [&](double zoom) {
+        EditorViewport viewport;
+        viewport.zoom = zoom;
+        viewport.scrollX = 480;
+        viewport.scrollY = 540;
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            a.area->backdrop().paintPictures(painter, viewport, QSizeF(200, 100), style);
+        }
+        std::vector<int> darkness;
+        for (int y = 50; y < 80; ++y)
+            darkness.push_back(255 - qRed(image.pixel(100, y)));
+        return darkness;
+    };
+    const std::vector<int> near = shadowBelow(2);
+    const std::vector<int> far = shadowBelow(0.5);
+    EXPECT_GT(near[1], 20);     // right under the edge
+    EXPECT_EQ(near.back(), 0);  // 30 pixels down the blur has faded out
+    for (size_t i = 0; i < near.size(); ++i)
+        EXPECT_NEAR(near[i], far[i], 3) << "row " << 50 + i;
+}
+
 TEST(EditorAreaLayers, TheGridHalvesItsDensityUntilDotsAreSixPixelsApartAndVanishesWhenTooDense)
 {
     struct Case {
@@ -328,6 +363,22 @@ TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
     const int inches = ticks();
     EXPECT_GT(inches, 0);
     EXPECT_NE(inches, centimetres);
+
+    // Zoomed out over a view of 100000 pixels: some 35000 centimetres, far over 4000
+    // ticks, so the rulers show their bands and borders only.
+    options.rulerUnit = RulerUnit::centimeters;
+    e.controller.setViewOptions(options);
+    e.controller.camera().setPose(480, 270, 0.1);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(100000, 100000));
+    }
+    EXPECT_EQ(painter.lastRulerTicks(), 0);
+    EXPECT_EQ(image.pixel(500, 10), EditorAreaStyle{}.rulerBackground);
+    EXPECT_EQ(image.pixel(10, 500), EditorAreaStyle{}.rulerBackground);
+    EXPECT_GT(qAlpha(image.pixel(500, 20)), 0); // the border
+    EXPECT_EQ(qAlpha(image.pixel(500, 30)), 0);
 }
 
 namespace {
@@ -393,6 +444,19 @@ TEST(EditorAreaLayers, AControlWheelZoomDropsTheRasterAtOnceAndRastersAgainAfter
     a.editor.clock.advanceMs(61);
     a.frames.runFrame();
     EXPECT_FALSE(a.area->backdrop().raster().isNull());
+}
+
+TEST(EditorAreaLayers, FlingsFollowTheWindowsReduceMotionSetting)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    QWidget window;
+    a.area->setParent(&window);
+    EXPECT_FALSE(a.controller().animator().reduceMotion());
+    ox::setContextValue(&window, ox::OxMediaSettings{true});
+    EXPECT_TRUE(a.controller().animator().reduceMotion());
+    ox::setContextValue(&window, ox::OxMediaSettings{false});
+    EXPECT_FALSE(a.controller().animator().reduceMotion());
+    a.area->setParent(nullptr);
 }
 
 // --- Editor draw list --------------------------------------------------------------
@@ -477,6 +541,30 @@ TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAre
     }
     EXPECT_EQ(paths, (QStringList{"lt", "lb", "lf"}));
     EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
+}
+
+TEST(EditorDrawList, ADragRecordsTheSlideAndItsPromptsOnceAtTheStartAndOnceAfterTheDrop)
+{
+    // An empty title prompts, and a connector glued to the dragged box follows it.
+    auto c = makeRef<ConnectorObject>(QStringLiteral("c"), real::baseIn(QStringLiteral("s1"), pts(80, 270, 190, 0)),
+                                      ConnectorKind::straight, std::vector<int64_t>{},
+                                      ConnectorEnd{QStringLiteral("b0"), 3}, ConnectorEnd{QStringLiteral("b1"), 1});
+    Area a(editor_deck::oneSlideDeck({placeholder(QStringLiteral("t"), QStringLiteral("s1"), PlaceholderRole::title,
+                                                  pts(40, 30, 880, 80)),
+                                      editor_deck::box(QStringLiteral("b0"), pts(20, 240, 60, 60)),
+                                      editor_deck::box(QStringLiteral("b1"), pts(270, 240, 60, 60)), c}));
+    ASSERT_TRUE(a.area->backdrop().editorPicture());
+    a.controller().select({QStringLiteral("b1")}, std::nullopt);
+    a.area->refreshLayers();
+    const EditorAreaCounters before = a.area->counters();
+    a.dragFrom(view(300), view(270), 3, 2, 20, false);
+    const EditorAreaCounters during = a.area->counters();
+    EXPECT_EQ(during.slideRecorded, before.slideRecorded + 1);
+    EXPECT_EQ(during.activeRecorded, 22); // the box once, the connector once and again at every step
+    EXPECT_EQ(during.activeReused, 20);
+    a.tool().dragEnd(a.controller(), kNoSnap, view(300) + 60, view(270) + 40);
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().slideRecorded, during.slideRecorded + 1);
 }
 
 // --- Style -----------------------------------------------------------------------------

@@ -37,7 +37,9 @@ void EditorBackdrop::setLists(std::shared_ptr<const render::DrawList> slide,
             auto ops = std::shared_ptr<const std::vector<render::DrawOpRef>>(m_editorList, &m_editorList->ops);
             m_editorPicture = m_pictures.recordOps(ops, scale);
         }
-        m_recordings += m_pictures.recordings() - before;
+        // One recording of the backdrop, however many of its two pictures were new.
+        if (m_pictures.recordings() != before)
+            ++m_recordings;
         ++m_revision;
     } else {
         m_pageBox = {};

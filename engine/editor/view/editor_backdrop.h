@@ -51,7 +51,7 @@ public:
     [[nodiscard]] const model::Box& pageBox() const { return m_pageBox; } // points
     [[nodiscard]] uint32_t background() const { return m_background; }
     [[nodiscard]] int64_t revision() const { return m_revision; }
-    // Slide pictures recorded so far.
+    // Times the backdrop was recorded: each new pair of pictures counts once.
     [[nodiscard]] int64_t recordings() const { return m_recordings; }
 
     // The rasterised area, if any, with what it was made for.

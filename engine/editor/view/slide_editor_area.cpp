@@ -14,6 +14,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/objects/group_object.h"
+#include "ox_kit/base/context_values.h"
 #include "render/backends/slide_pictures.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
@@ -488,6 +489,10 @@ void SlideEditorArea::resizeEvent(QResizeEvent* event)
 
 bool SlideEditorArea::event(QEvent* event)
 {
+    // The platform's or the window's reduce-motion setting changed, or the area moved
+    // under another window: flings follow it from now on.
+    if ((event->type() == ox::ContextChangedEvent::eventType() || event->type() == QEvent::ParentChange) && m_bound)
+        controller().animator().setReduceMotion(ux::reduceMotionOf(this));
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
