@@ -258,6 +258,7 @@ private:
         const int form = formIndex();
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);  // the layout gives the content its margins
         if (form >= 0) {
             static const char* const names[] = {"setting-name", "setting-folder", "setting-speed"};
             auto* field = new QLineEdit(content);
