@@ -1,9 +1,10 @@
 // A tiny window that starts a drag of file URLs when pressed, as a file manager
 // does: for trying drop targets under a bare X server, driven by xdotool.
 //
-//   drag_source [--geometry X,Y,W,H] PATH...
+//   drag_source [--place X,Y,W,H] PATH...
 //
 // Prints "drag<TAB>started<TAB>N" when the drag begins and "drag<TAB>ended<TAB>ACTION".
+// (Not "--geometry": Qt's X11 plugin takes that option for itself.)
 #include <QApplication>
 #include <QDrag>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     QRect geometry(0, 0, 200, 120);
     QList<QUrl> urls;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--geometry") && i + 1 < args.size()) {
+        if (args[i] == QLatin1String("--place") && i + 1 < args.size()) {
             const QStringList v = args[++i].split(QLatin1Char(','));
             geometry = QRect(v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt());
         } else if (args[i].contains(QLatin1String("://"))) {

@@ -74,6 +74,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/painters/ux_painters.h"
 #include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/skeleton/ux_skeleton.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/shortcuts/ux_activator.h"
@@ -487,6 +488,7 @@ public:
             applyLocale();
         }
         applyTheme(false);
+        UxScrollBehavior::install(this);
         showPage(settings.page);
         Rebuilt::applyAll(this);
     }

@@ -11,6 +11,7 @@
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/grid/ux_data_table.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/lists/ux_reorderable_list.h"
 #include "ux_kit/settings/ux_settings_form_controller.h"
 #include "ux_kit/settings/ux_settings_layout.h"
@@ -185,8 +186,8 @@ inline QWidget* galleryProgressStarter(QWidget* page, GalleryReport report)
 // save fail.
 class GallerySettingsWindow : public QWidget {
 public:
-    GallerySettingsWindow(bool failSave, GalleryReport report, ux::UxToastService* toasts)
-        : m_report(std::move(report)), m_toasts(toasts)
+    GallerySettingsWindow(QString title, bool failSave, GalleryReport report, ux::UxToastService* toasts)
+        : m_title(std::move(title)), m_report(std::move(report)), m_toasts(toasts)
     {
         setObjectName(QStringLiteral("settings-window"));
         const QStringList initial = {QStringLiteral("Ana"), QStringLiteral("~/Presentations"), QStringLiteral("1")};
@@ -247,7 +248,7 @@ private:
     ux::UxSettingsLayout::Props props()
     {
         ux::UxSettingsLayout::Props p;
-        p.title = QStringLiteral("Settings");
+        p.title = m_title;
         p.sections = {{QStringLiteral("appearance"), QStringLiteral("Appearance"), ox::OxIcons::settings2},
                       {QStringLiteral("files"), QStringLiteral("Files"), ox::OxIcons::folder},
                       {QStringLiteral("presentation"), QStringLiteral("Presentation"), ox::OxIcons::notes},
@@ -258,6 +259,7 @@ private:
         const int form = formIndex();
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);  // the layout gives the content its margins
         if (form >= 0) {
             static const char* const names[] = {"setting-name", "setting-folder", "setting-speed"};
             auto* field = new QLineEdit(content);
@@ -376,6 +378,7 @@ private:
         }
     }
 
+    QString m_title;
     GalleryReport m_report;
     ux::UxToastService* m_toasts;
     std::vector<std::unique_ptr<ux::UxSettingsFormController<QString>>> m_forms;
@@ -399,12 +402,13 @@ inline QWidget* gallerySettingsPage(bool failSave, GalleryReport report, ux::UxT
                  ux::showUxSettingsDialog(
                      page,
                      [failSave, report, toasts](QWidget& dialog) {
-                         auto* window = new GallerySettingsWindow(failSave, report, toasts);
+                         auto* window = new GallerySettingsWindow(ux::desktopOxLocalizationsOf(&dialog)->settings(),
+                                                                  failSave, report, toasts);
                          window->setParent(&dialog);
                          window->attached();
                          return window;
                      },
-                     QStringLiteral("Settings"))
+                     ux::desktopOxLocalizationsOf(page)->settings())
                      .whenDone(page, [report](const model::Future<ox::RouteResult>& f) {
                          const auto result = f.value();
                          report(QStringLiteral("settings"), QStringLiteral("closed"),

@@ -12,6 +12,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/frames/frame_clock.h"
 #include "render/pictures/picture_decoder.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 #include "ux_kit/theme/ux_theme_host.h"
 #include "ux_kit/window/ux_close_guard.h"
@@ -88,6 +89,8 @@ DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWind
     connect(&ox::SystemAppearance::instance(), &ox::SystemAppearance::changed, this, [this] { build(); });
     scheduleSwitch();
     build();
+    // Every vertical scroll view of the window, now and later, shows the kit's thumb.
+    ux::UxScrollBehavior::install(m_root->window());
 }
 
 DesktopApp::~DesktopApp()
@@ -110,6 +113,8 @@ void DesktopApp::changed()
 {
     scheduleSwitch();
     build();
+    // Every vertical scroll view of the window, now and later, shows the kit's thumb.
+    ux::UxScrollBehavior::install(m_root->window());
 }
 
 void DesktopApp::scheduleSwitch()

@@ -126,7 +126,7 @@ UxDialog::Props progressProps(const QString& title, QWidget* content, std::funct
 UxProgressDialog::UxProgressDialog(std::shared_ptr<UxProgressController> controller, QString title,
                                    std::function<void()> onCancel, std::optional<QString> cancelLabel, QWidget* parent)
     : UxDialog(progressProps(title, new QWidget, [this] { cancelStep(); },
-                             cancelLabel.value_or(desktopOxLocalizationsOf(parent)->progressCancel())),
+                             cancelLabel.value_or(desktopOxLocalizationsOf(parent)->cancel())),
                parent),
       m_controller(std::move(controller)), m_onCancel(std::move(onCancel)), m_cancelLabel(std::move(cancelLabel))
 {
@@ -190,7 +190,7 @@ void UxProgressDialog::sync()
         b.label = desktopOxLocalizationsOf(this)->progressCancelling();
         b.onPressed = nullptr;
     } else {
-        b.label = m_cancelLabel.value_or(desktopOxLocalizationsOf(this)->progressCancel());
+        b.label = m_cancelLabel.value_or(desktopOxLocalizationsOf(this)->cancel());
         b.onPressed = [this] { cancelStep(); };
     }
     button->setButtonProps(b);

@@ -139,31 +139,12 @@ ox::OxColor selectedBorderColor(const ox::OxThemePalette& palette, bool focused)
     return focused ? palette.accent : palette.border;
 }
 
-void paintText(QPainter& p, const QRectF& box, const QString& text, const UxTextStyle& style, Qt::Alignment align,
-               int maxLines)
+// A header title of up to `maxLines` lines, each cut with an ellipsis.
+void paintText(QPainter& p, const QRectF& box, const QString& text, const UxTextStyle& style, int maxLines)
 {
     p.setFont(style.font);
     p.setPen(style.color.toQColor());
     const QFontMetricsF fm(style.font);
-    if (maxLines <= 1) {
-        // Shaped once: a text that fits is drawn from its own layout.
-        QTextLayout line(text, style.font, p.device());
-        line.beginLayout();
-        QTextLine only = line.createLine();
-        only.setLineWidth(1e6);
-        line.endLayout();
-        const double width = only.naturalTextWidth();
-        if (width > box.width()) {
-            p.drawText(box, int(align), fm.elidedText(text, Qt::ElideRight, box.width()));
-            return;
-        }
-        const double x = (align & Qt::AlignRight) ? box.right() - width
-                         : (align & Qt::AlignHCenter) ? box.center().x() - width / 2
-                                                      : box.left();
-        const double y = box.top() + (box.height() - only.height()) / 2;
-        line.draw(&p, QPointF(x, y));
-        return;
-    }
     QTextLayout layout(text, style.font);
     layout.beginLayout();
     std::vector<std::pair<int, int>> lines;
@@ -288,13 +269,13 @@ protected:
         QPainter p(this);
         const QRectF area(0, 0, width() - 1, height() - 1);
         p.fillRect(area, look.palette.surface.toQColor());
-        paintText(p, area.adjusted(8, 0, -8, 0), title, look.header, Qt::AlignLeft | Qt::AlignVCenter, 2);
+        paintText(p, area.adjusted(8, 0, -8, 0), title, look.header, 2);
     }
     void resizeEvent(QResizeEvent*) override
     {
         handle->setGeometry(width() - UxDataTable::kHandleWidth, 0, UxDataTable::kHandleWidth, height());
     }
-    void enterEvent(QEnterEvent*) override { m_table->setHoveredRow(std::nullopt); }
+    void enterEvent(QEnterEvent* event) override { m_table->setHoveredRow(std::nullopt, event->globalPosition()); }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }  // header taps do nothing
 
 private:
@@ -318,6 +299,9 @@ bool hasSecondary(Qt::KeyboardModifiers m)
 UxDataTableCell::UxDataTableCell(UxDataTable* table, QWidget* parent) : QWidget(parent), m_table(table)
 {
     setFocusPolicy(Qt::NoFocus);
+    // The table paints every cell with one painter (see paintGrid): a widget per cell
+    // painting on its own costs a painter each, which a page of 240 cells feels.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 void UxDataTableCell::placeContent()
@@ -330,20 +314,44 @@ void UxDataTableCell::placeContent()
     }
 }
 
-void UxDataTableCell::paintEvent(QPaintEvent*)
+void UxDataTableCell::paintIn(QPainter& p, const QRectF& box, const ox::OxThemePalette& palette,
+                              const UxTextStyle& body)
 {
-    const auto& look = m_table->look();
-    QPainter p(this);
-    const QRectF area(0, 0, width() - 1, height() - 1);
+    // The cell's area leaves its last pixel at the right and the bottom to the grid lines.
+    const QRectF area(box.left(), box.top(), box.width() - 1, box.height() - 1);
     if (pinned) {
-        p.fillRect(area, look.palette.surface.toQColor());
+        p.fillRect(area, palette.surface.toQColor());
     }
     if (state.rowHovered) {
-        p.fillRect(area, ox::OxThemePalette::hoverOverlay(look.palette).toQColor());
+        p.fillRect(area, ox::OxThemePalette::hoverOverlay(palette).toQColor());
     }
     if (!content && !text.isEmpty()) {
-        paintText(p, area.adjusted(8, 0, -8, 0), text, look.body, alignment, 1);
+        paintCellText(p, area.adjusted(8, 0, -8, 0), body);
     }
+}
+
+void UxDataTableCell::paintCellText(QPainter& p, const QRectF& box, const UxTextStyle& style)
+{
+    // Shaped once per text: repaints for hover, focus or scrolling reuse the glyphs.
+    if (m_shapedText != text || m_shapedFont != style.font) {
+        m_shaped.setText(text);
+        m_shaped.setTextFormat(Qt::PlainText);
+        m_shaped.prepare(QTransform(), style.font);
+        m_shapedText = text;
+        m_shapedFont = style.font;
+    }
+    p.setFont(style.font);
+    p.setPen(style.color.toQColor());
+    const QSizeF size = m_shaped.size();
+    if (size.width() > box.width()) {
+        const QFontMetricsF fm(style.font);
+        p.drawText(box, int(alignment), fm.elidedText(text, Qt::ElideRight, box.width()));
+        return;
+    }
+    const double x = (alignment & Qt::AlignRight)     ? box.right() - size.width()
+                     : (alignment & Qt::AlignHCenter) ? box.center().x() - size.width() / 2
+                                                      : box.left();
+    p.drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), m_shaped);
 }
 
 void UxDataTableCell::resizeEvent(QResizeEvent*)
@@ -351,9 +359,9 @@ void UxDataTableCell::resizeEvent(QResizeEvent*)
     placeContent();
 }
 
-void UxDataTableCell::enterEvent(QEnterEvent*)
+void UxDataTableCell::enterEvent(QEnterEvent* event)
 {
-    m_table->setHoveredRow(position.row);
+    m_table->setHoveredRow(position.row, event->globalPosition());
 }
 
 void UxDataTableCell::mousePressEvent(QMouseEvent* event)
@@ -582,6 +590,8 @@ UxDataTable::UxDataTable(Props props, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_props.semanticLabel);
     viewport()->setAutoFillBackground(false);
+    // The grid paints every pixel of the viewport: nothing behind it needs painting.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     for (auto*& region : m_regions) {
         region = new QWidget(viewport());
@@ -890,6 +900,7 @@ void UxDataTable::layoutHeader()
         cell->show();
         cell->update();
     }
+    viewport()->update(QRect(0, 0, vp.width(), kHeaderHeight));  // the lines between the titles
 }
 
 UxDataCellState UxDataTable::stateOf(UxCellPosition pos) const
@@ -942,6 +953,13 @@ void UxDataTable::layoutCells()
         }
     }
     std::sort(wanted.begin(), wanted.end());
+    // Rows scrolled under a resting pointer become the hovered row, as if it had moved.
+    bool hoverMoved = false;
+    if (m_pointer) {
+        const std::optional<int> row = rowAt(viewport()->mapFromGlobal(*m_pointer));
+        hoverMoved = row != m_hoveredRow;
+        m_hoveredRow = row;
+    }
     const std::optional<UxCellPosition> editing = m_controller ? m_controller->editing() : std::nullopt;
 
     // Cells that left the view go spare, unless they hold an edit.
@@ -1030,7 +1048,11 @@ void UxDataTable::layoutCells()
             spare->widget->hide();
         }
     }
-    viewport()->update();
+    if (hoverMoved) {
+        refreshStates(false);  // the cells kept in view that left or joined the hovered row
+    }
+    // The body only: the header moves only sideways, and layoutHeader repaints it then.
+    viewport()->update(QRect(0, kHeaderHeight, vp.width(), std::max(0, vp.height() - kHeaderHeight)));
 }
 
 void UxDataTable::buildCell(Cell& cell, UxDataCellState state)
@@ -1069,7 +1091,10 @@ void UxDataTable::buildCell(Cell& cell, UxDataCellState state)
         content.widget->show();
     }
     frameCell(w, state.selected);
-    w->update();
+    // The viewport paints the cell; a widget update would also walk its 200 siblings.
+    if (w->parentWidget()) {
+        viewport()->update(w->geometry().translated(w->parentWidget()->pos()));
+    }
 }
 
 void UxDataTable::discard(Cell& cell)
@@ -1154,8 +1179,20 @@ void UxDataTable::focusChanged()
     }
 }
 
-void UxDataTable::setHoveredRow(std::optional<int> row)
+std::optional<int> UxDataTable::rowAt(QPointF local) const
 {
+    const QSize vp = viewport()->size();
+    if (local.x() < 0 || local.x() >= vp.width() || local.y() < kHeaderHeight || local.y() >= vp.height()
+        || m_props.rowHeight <= 0) {
+        return std::nullopt;
+    }
+    const int row = static_cast<int>(std::floor((local.y() - kHeaderHeight + verticalScrollBar()->value()) / m_props.rowHeight));
+    return row < m_props.rowCount ? std::optional<int>(row) : std::nullopt;
+}
+
+void UxDataTable::setHoveredRow(std::optional<int> row, std::optional<QPointF> pointer)
+{
+    m_pointer = pointer;
     if (row == m_hoveredRow) {
         return;
     }
@@ -1327,13 +1364,13 @@ bool UxDataTable::viewportEvent(QEvent* event)
         setHoveredRow(std::nullopt);
     }
     if (event->type() == QEvent::Paint) {
-        paintGrid();
+        paintGrid(static_cast<QPaintEvent*>(event));
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void UxDataTable::paintGrid()
+void UxDataTable::paintGrid(QPaintEvent* event)
 {
     // Behind the cells: the surface, and a line at the trailing edge of every row
     // and column (the cells leave their last pixel free for it).
@@ -1366,6 +1403,28 @@ void UxDataTable::paintGrid()
                 continue;
             }
             p.fillRect(QRectF(std::round(x), 0, 1, columnsBottom), line);
+        }
+    }
+    // The cells below the header: the scrolled ones beside the pinned columns, then
+    // the pinned ones.
+    const QRect body(0, kHeaderHeight, vp.width(), std::max(0, vp.height() - kHeaderHeight));
+    const QRect dirty = event->rect();
+    for (const bool pinnedPass : {false, true}) {
+        QWidget* region = m_regions[pinnedPass ? 2 : 3];
+        const QRect clip = region->geometry().intersected(body);
+        if (!clip.intersects(dirty)) {
+            continue;
+        }
+        p.setClipRect(clip);
+        for (const auto& [pos, cell] : m_cells) {
+            UxDataTableCell* w = cell->widget;
+            if (w->pinned != pinnedPass || w->parentWidget() != region) {
+                continue;
+            }
+            const QRect r = w->geometry().translated(region->pos());
+            if (r.intersects(dirty) && r.intersects(clip)) {
+                w->paintIn(p, QRectF(r), m_look->palette, m_look->body);
+            }
         }
     }
 }

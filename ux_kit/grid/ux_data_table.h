@@ -12,7 +12,9 @@
 #include "ux_kit/interactive/ux_change_notifier.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPointer>
+#include <QStaticText>
 
 #include <functional>
 #include <map>
@@ -21,10 +23,16 @@
 #include <vector>
 
 class QLineEdit;
+class QPainter;
+
+namespace pellavo::ox {
+struct OxThemePalette;
+}
 
 namespace pellavo::ux {
 
 class UxDataTable;
+struct UxTextStyle;
 
 struct UxCellPosition {
     int row = 0;
@@ -79,8 +87,10 @@ public:
     Qt::Alignment alignment;
     QPointer<QWidget> content;
 
+    // Paints the cell's background and text at `box` of the table's viewport.
+    void paintIn(QPainter& p, const QRectF& box, const ox::OxThemePalette& palette, const UxTextStyle& body);
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,7 +98,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void paintCellText(QPainter& p, const QRectF& box, const UxTextStyle& style);
+
     UxDataTable* m_table;
+    QStaticText m_shaped;
+    QString m_shapedText;
+    QFont m_shapedFont;
 };
 
 class UxDataTableController : public UxChangeNotifier {
@@ -170,7 +185,8 @@ public:
     // Used by the cells, header and handles.
     void cellPressed(UxCellPosition position, QMouseEvent* event);
     void cellReleased(UxCellPosition position, QMouseEvent* event);
-    void setHoveredRow(std::optional<int> row);
+    // The hovered row, and where the pointer rests (none once it left the table).
+    void setHoveredRow(std::optional<int> row, std::optional<QPointF> pointer = std::nullopt);
     void resizeStarted(int column);
     void resizeMoved(int column, double dx);
     void resizeEnded(int column);
@@ -203,13 +219,14 @@ private:
     void discard(Cell& cell);
     [[nodiscard]] UxDataCellState stateOf(UxCellPosition position) const;
     [[nodiscard]] double pinnedWidth() const;
+    [[nodiscard]] std::optional<int> rowAt(QPointF local) const;  // a data row under a viewport point
     [[nodiscard]] double columnLeft(int column) const;  // in content, without scrolling
     [[nodiscard]] bool handleKey(QKeyEvent* event);
     void moveSelection(int dRow, int dColumn);
     [[nodiscard]] std::optional<UxCellPosition> nextCell(UxCellPosition from) const;
     [[nodiscard]] std::optional<UxCellPosition> previousCell(UxCellPosition from) const;
     void focusChanged();
-    void paintGrid();
+    void paintGrid(QPaintEvent* event);
     void frameCell(QWidget* cell, bool selected);
 
     friend class UxDataTableController;
@@ -219,6 +236,7 @@ private:
     UxChangeNotifier::ListenerId m_listener = 0;
     std::optional<UxCellPosition> m_lastReported;
     std::optional<int> m_hoveredRow;
+    std::optional<QPointF> m_pointer;  // global
     bool m_focused = false;
     int64_t m_builds = 0;
 

@@ -294,6 +294,11 @@ void UxReorderableList::layoutRows()
             r->setGraphicsEffect(fade);
         }
         r->setGeometry(QRectF(0, i * extent - m_offset, viewport()->width(), extent).toAlignedRect());
+        // A reused row keeps its size and hears no resize: its new content is placed here.
+        if (r->content && r->content->geometry() != r->rect()) {
+            r->content->setGeometry(r->rect());
+            r->content->lower();
+        }
         r->show();
         r->update();
     }
@@ -633,6 +638,10 @@ void UxReorderableList::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (f && event->isAutoRepeat()) {
+            event->accept();  // a held Enter activates once
+            return;
+        }
         if (f && m_props.onActivate) {
             m_props.onActivate(*f);
             event->accept();

@@ -187,7 +187,13 @@ UxSettingsLayout::UxSettingsLayout(Props props, QWidget* parent) : QWidget(paren
     m_contentArea->setWidgetResizable(true);
     m_contentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contentArea->viewport()->setAutoFillBackground(false);
-    m_contentArea->setContentsMargins(kSettingsInset, 8, kSettingsInset, 16);
+    // The space around the content scrolls with it.
+    m_contentPad = new QWidget;
+    m_contentPad->setAutoFillBackground(false);
+    auto* pad = new QVBoxLayout(m_contentPad);
+    pad->setContentsMargins(kSettingsInset, 8, kSettingsInset, 16);
+    pad->setSpacing(0);
+    m_contentArea->setWidget(m_contentPad);
     detail->addWidget(m_contentArea, 1);
     m_footerRule = new Rule(false, this);
     detail->addWidget(m_footerRule);
@@ -281,12 +287,15 @@ void UxSettingsLayout::rebuild()
     detail.maxLines = 4;
     m_detailTitle->setProps(detail);
 
-    if (m_props.content != m_contentArea->widget()) {
-        if (m_contentArea->widget()) {
-            m_contentArea->takeWidget();
+    if (m_props.content != m_content) {
+        auto* pad = static_cast<QVBoxLayout*>(m_contentPad->layout());
+        if (m_content) {
+            pad->removeWidget(m_content);
         }
         if (m_props.content) {
-            m_contentArea->setWidget(m_props.content);
+            m_props.content->setParent(m_contentPad);
+            pad->addWidget(m_props.content);
+            m_props.content->show();
         }
     }
     m_content = m_props.content;

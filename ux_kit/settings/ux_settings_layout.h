@@ -75,6 +75,7 @@ private:
     ox::KitText* m_detailTitle = nullptr;
     UxIconButton* m_close = nullptr;
     QScrollArea* m_contentArea = nullptr;
+    QWidget* m_contentPad = nullptr;
     QWidget* m_footerRule = nullptr;
     QWidget* m_footerBox = nullptr;
     QPointer<QWidget> m_content;

@@ -404,6 +404,21 @@ TEST_F(DataTable, HoverMarksTheRowAndTheHeaderClearsIt)
     EXPECT_EQ(table->hoveredRow(), 2);
     QApplication::sendEvent(table->headerCell(1), &enter);
     EXPECT_EQ(table->hoveredRow(), std::nullopt);
+
+    // Rows scrolled by the keyboard under a pointer at rest become the hovered row.
+    const QPoint resting = cell(2, 1)->mapToGlobal(QPoint(10, 10));
+    QEnterEvent onCell(QPointF(10, 10), QPointF(10, 10), resting);
+    QApplication::sendEvent(cell(2, 1), &onCell);
+    ASSERT_EQ(table->hoveredRow(), 2);
+    table->verticalScrollBar()->setValue(3 * 36);
+    EXPECT_EQ(table->hoveredRow(), 5);
+    EXPECT_TRUE(static_cast<UxDataTableCell*>(cell(5, 1))->state.rowHovered);
+    ASSERT_NE(cell(3, 1), nullptr);
+    EXPECT_FALSE(static_cast<UxDataTableCell*>(cell(3, 1))->state.rowHovered);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(table->viewport(), &leave);
+    table->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(table->hoveredRow(), std::nullopt) << "gone once the pointer left";
 }
 
 TEST_F(DataTable, ControlClickOnApplePlatformsOnlySelects)

@@ -268,6 +268,29 @@ TEST_F(ReorderableList, RowsOfferMovesToAssistiveTechnology)
     EXPECT_EQ(reorders[0], (std::pair{3, 0}));
 }
 
+TEST_F(ReorderableList, ContentFillsItsRowAlsoWhenTheRowIsReused)
+{
+    list->setProps(props());  // every row built anew on reused row widgets
+    list->verticalScrollBar()->setValue(40);
+    for (int i = 1; i < 5; ++i) {
+        ASSERT_NE(list->row(i), nullptr) << i;
+        ASSERT_NE(list->row(i)->content, nullptr) << i;
+        EXPECT_EQ(list->row(i)->content->geometry(), QRect(0, 0, 300, 40)) << i;
+    }
+}
+
+TEST_F(ReorderableList, AHeldEnterActivatesOnce)
+{
+    list->setFocus();
+    key(Qt::Key_Down);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(list, &held);
+    EXPECT_TRUE(held.isAccepted());
+    EXPECT_TRUE(activated.empty());
+    key(Qt::Key_Return);
+    EXPECT_EQ(activated, std::vector<int>{0});
+}
+
 TEST_F(ReorderableList, OnlyRowsInViewAreBuilt)
 {
     count = 10000;

@@ -227,6 +227,20 @@ TEST_F(SettingsWindow, SectionListKeysMoveTheFocusOnly)
     EXPECT_EQ(layout->sectionRow("presentation"), nullptr) << "a removed section's row goes";
 }
 
+TEST_F(SettingsWindow, ContentStandsInsideItsMargins)
+{
+    auto* layout = new UxSettingsLayout(layoutProps("files"), &window);
+    layout->setGeometry(window.rect());
+    layout->show();
+    QCoreApplication::processEvents();
+    QWidget* content = layout->props().content;
+    const QRect placed(content->mapTo(layout, QPoint(0, 0)), content->size());
+    // Beside the 220 px navigation and its 1 px divider, 24 px in from either side.
+    EXPECT_EQ(placed.left(), 220 + 1 + 24);
+    EXPECT_EQ(placed.right(), window.width() - 1 - 24);
+    EXPECT_EQ(placed.top(), layout->detailTitle()->geometry().bottom() + 1 + 8 + 8);
+}
+
 // A newly selected row eases its background in over 120 ms, the old one out.
 TEST_F(SettingsWindow, SelectingARowEasesItsBackground)
 {
