@@ -52,7 +52,7 @@ TEST(TextClicks, CountPressesCloseInSpaceAndTime)
 }
 
 struct AreaDeck {
-    explicit AreaDeck(const std::vector<EntityRef>& objects)
+    explicit AreaDeck(const std::vector<EntityRef>& objects, std::optional<InputProfile> profile = std::nullopt)
         : deck(objects), renderer({}, deck.area.layouterRef()), slide(QStringLiteral("s1"))
     {
         frames.setFrameRequester([] {});
@@ -63,15 +63,17 @@ struct AreaDeck {
         request.layouter = &deck.area.layouterRef();
         request.controller = &deck.ed.controller;
         request.pictures = &pictures;
+        request.config.profile = profile;
         deck.text.detachArea(deck.area);
         area = std::make_unique<SlideTextEditArea>(request);
         area->resize(1008, 588);
         area->show();
     }
-    void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress)
+    void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, at, area->canvas().mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, at, area->canvas().mapToGlobal(at), button, buttons, modifiers);
         event.setTimestamp(ms);
         QCoreApplication::sendEvent(&area->canvas(), &event);
     }
@@ -111,6 +113,38 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QCoreApplication::sendEvent(a.area.get(), &out);
     EXPECT_EQ(a.deck.textOf("a"), "Hka world");
     EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)
+{
+    const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), body({{{"see "}, {"here", link}}}))},
+               InputProfile::linuxDesktop());
+    std::vector<LinkAction> opened;
+    a.deck.text.onOpenLink = [&opened](const LinkAction& action) { opened.push_back(action); };
+    ASSERT_TRUE(a.deck.text.editObject("a", std::nullopt, true));
+    const auto geometry = a.deck.text.boxGeometry();
+    ASSERT_TRUE(geometry);
+    const Box inLink = geometry->layout->caretBox(6, false);
+    const auto transform = a.deck.text.textTransform();
+    ASSERT_TRUE(transform);
+    const Vec2 p = transform->apply(Vec2{inLink.x, inLink.y + inLink.height / 2});
+    const QPointF at(p.x, p.y);
+
+    a.press(at, 1000, QEvent::MouseButtonPress, Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), LinkAction(UrlLink{"https://example.org"}));
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 8})) << "the caret stays where it was";
+
+    a.press(at, 3000, QEvent::MouseButtonRelease);
+    a.press(at, 5000);
+    a.press(at, 5050, QEvent::MouseButtonRelease);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 6})) << "a plain click places the caret";
+    a.press(at, 5100, QEvent::MouseButtonPress, Qt::NoModifier, Qt::RightButton);
+    a.press(at, 5150, QEvent::MouseButtonRelease, Qt::NoModifier, Qt::RightButton);
+    a.press(at, 5200);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 6})) << "after a right press a click counts 1";
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
