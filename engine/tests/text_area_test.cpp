@@ -68,6 +68,7 @@ struct AreaDeck {
         area = std::make_unique<SlideTextEditArea>(request);
         area->resize(1008, 588);
         area->show();
+        area->activateWindow();
     }
     void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
@@ -93,12 +94,17 @@ struct AreaDeck {
 
 TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
 {
-    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
     const QPointF word(view(100 + 7.2 + 4), view(100 + 3.6 + 8));
     a.click(word, 1000);
-    a.click(word + QPointF(3, 0), 1200);
+    // The second press of a double click comes as Qt delivers it.
+    a.press(word + QPointF(3, 0), 1200, QEvent::MouseButtonDblClick);
+    a.press(word + QPointF(3, 0), 1220, QEvent::MouseButtonRelease);
     ASSERT_TRUE(a.deck.text.session().value());
     EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 5}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(a.deck.text.session().value()) << "the canvas's focus for the press does not end the text";
+    EXPECT_EQ(QApplication::focusWidget(), a.area.get()) << "the text has the keyboard";
 
     QKeyEvent key(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("H"));
     QCoreApplication::sendEvent(a.area.get(), &key);

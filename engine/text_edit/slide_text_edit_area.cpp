@@ -438,6 +438,8 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
         if (object && object->object()->type() != ObjectType::group) {
             controller.select({hit->id}, controller.scopeId());
             controller.activate(hit->id, slide);
+            // The canvas takes the focus for this press after us; the text gets it back.
+            m_openedByPress = m_text.session().value() != nullptr;
         }
         return false;
     }
@@ -469,10 +471,19 @@ bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-        // A press decides for itself (inside the box it keeps typing, elsewhere the
-        // selection changes); any other way to the canvas ends the text.
-        if (static_cast<const QFocusEvent&>(*event).reason() != Qt::MouseFocusReason && m_text.session().value())
-            m_text.close();
+        // Presses inside the edited box never reach the canvas, so the canvas taking
+        // the focus ends the text, except for the press that has just opened it.
+        if (m_text.session().value()) {
+            if (std::exchange(m_openedByPress, false) &&
+                static_cast<const QFocusEvent&>(*event).reason() == Qt::MouseFocusReason)
+                QMetaObject::invokeMethod(this, [this] {
+                    if (m_text.session().value())
+                        focusText();
+                }, Qt::QueuedConnection);
+            else
+                m_text.close();
+        }
+        m_openedByPress = false;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -83,6 +83,7 @@ private:
     std::optional<QString> m_areaTarget; // a selected empty placeholder pressed
     QPointF m_areaDownAt;
     bool m_areaMoved = false;
+    bool m_openedByPress = false; // a double click opened the text: the canvas's focus goes back to it
     int m_seenInput = -1;
 };
 

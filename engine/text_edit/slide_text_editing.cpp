@@ -572,7 +572,7 @@ void SlideTextEditing::fitText(const QString& objectId, const GestureToken& toke
 {
     if (!m_area || !m_area->layouter())
         return;
-    m_geometryRevision = -1;
+    // The edited box's geometry is cached by revision: the edit's own is laid out once.
     const auto geometry = targetId() == objectId ? boxGeometry() : objectGeometry(objectId);
     if (!geometry || !geometry->layout)
         return;
