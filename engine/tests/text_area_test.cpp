@@ -153,6 +153,35 @@ TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST(TextArea, HandlesAndOtherToolsKeepTheirPressesOverTheEditedBox)
+{
+    struct Case {
+        const char* name;
+        QPointF at; // view pixels, inside the laid-out text box
+        bool createTool;
+    };
+    // The box's top edge at view y 124, its text 3.6 pt lower; the top middle handle
+    // at x 274 reaches 4 px.
+    const Case cases[] = {
+        {"the top middle handle", {274, 127.8}, false},
+        {"the rectangle tool", {200, 150}, true},
+    };
+    for (const Case& c : cases) {
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        const auto session = a.deck.text.session().value();
+        session->select(2, 2);
+        if (c.createTool)
+            a.deck.ed.controller.setTool({EditorToolKind::shape, {}, QStringLiteral("rect")});
+        ASSERT_FALSE(session->closed()) << c.name;
+        const auto shown = a.deck.text.textTransform()->invert()->apply(Vec2{c.at.x(), c.at.y()});
+        ASSERT_GT(shown.y, 0) << c.name << ": the press lies over the text";
+        a.press(c.at, 1000);
+        EXPECT_EQ(session->value().value(), (TextEditValue{2, 2})) << c.name << ": the caret stays";
+        a.press(c.at, 1010, QEvent::MouseButtonRelease);
+    }
+}
+
 TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
 {
     AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});

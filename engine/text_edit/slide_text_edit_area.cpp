@@ -383,6 +383,40 @@ std::optional<QPointF> SlideTextEditArea::textPoint(QPointF view)
     return QPointF(p.x, p.y);
 }
 
+bool SlideTextEditArea::takesText(QPointF at)
+{
+    // Only the plain select tool types; the ruler band and the selection's handles
+    // stay the canvas's even over the edited box.
+    EditorController& controller = m_text.controller();
+    if (controller.toolSpec().value() != EditorToolSpec{})
+        return false;
+    if (controller.viewOptions().value().rulers && (at.x() < 20 || at.y() < 20))
+        return false;
+    const auto frame = controller.selectionFrame();
+    return !frame || !frame->handleAt(controller.viewport(), PointerKind::mouse, at.x(), at.y(), 8);
+}
+
+bool SlideTextEditArea::insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry)
+{
+    // A cell takes presses over its box, a shape over its whole frame (its insets too).
+    if (m_text.cellTarget()) {
+        return text.x() >= 0 && text.y() >= 0 && text.x() <= geometry.layout->width() &&
+               text.y() <= geometry.layout->height();
+    }
+    EditorController& controller = m_text.controller();
+    const auto id = m_text.targetId();
+    const auto scene = controller.scene();
+    const auto object = id && scene ? scene->objectFor(*id) : nullptr;
+    if (!object)
+        return false;
+    const ObjectFrame& frame = object->frame();
+    const auto inverse = object->boxToSlide().invert();
+    if (!inverse)
+        return false;
+    const Vec2 local = inverse->apply(controller.viewport().toSlide(view.x(), view.y()));
+    return local.x >= 0 && local.y >= 0 && local.x <= frame.width && local.y <= frame.height;
+}
+
 bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
 {
     const QPointF at = event.position();
@@ -402,11 +436,9 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     const bool secondary = profile.controlClick && (event.modifiers() & Qt::ControlModifier);
     const auto session = m_text.session().value();
     const auto geometry = session ? m_text.boxGeometry() : nullptr;
-    if (session && geometry && !secondary) {
+    if (session && geometry && !secondary && takesText(at)) {
         if (const auto point = textPoint(at)) {
-            const double w = geometry->layout->width();
-            const double h = geometry->layout->height();
-            if (point->x() >= 0 && point->y() >= 0 && point->x() <= w && point->y() <= h) {
+            if (insideEdited(at, *point, *geometry)) {
                 focusText();
                 if (m_clicks == 1 && held.primary) {
                     // A primary-modifier click on linked text follows the link; the

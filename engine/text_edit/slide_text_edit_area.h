@@ -61,6 +61,8 @@ private:
     void connectInput();
     void restartBlink();
     bool onCanvasPress(const QMouseEvent& event);
+    [[nodiscard]] bool takesText(QPointF at);
+    [[nodiscard]] bool insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry);
     [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);
 
     EditorAreaRequest m_request;
