@@ -1,15 +1,17 @@
-// type_text [--chars N] [--ime] DECK...
+// type_text [--chars N] [--ime] [--longest] DECK...
 //
 // Types into a real deck the way a person does: opens each deck through the
 // document worker, opens a text session on its first shape with text (the caret at
 // its end) and types N UTF-16 units (default 2000) of a fixed mixed text (accents,
 // CJK, emoji, spaces) through the simulated input method; with --ime every sixth
-// character arrives through a composition.
+// character arrives through a composition; --longest types into the deck's shape
+// with the longest text instead.
 //
 // One tab-separated line per deck: the path, "ok" or "error: " and the reason, the
 // units typed, the body length before and after (UTF-16 units), the undo steps
 // added, and the median and 95th-percentile microseconds of one keystroke (edit,
-// layout, fit and overlay paint).
+// layout, fit and overlay paint). Standard error gets, per deck, the median of each
+// tenth of the run, which shows whether a keystroke costs more as the body grows.
 #include "core/network_guard/network_guard.h"
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
@@ -47,10 +49,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int units = 2000;
     bool ime = false;
+    bool longest = false;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         if (std::strcmp(argv[i], "--ime") == 0) {
             ime = true;
+        } else if (std::strcmp(argv[i], "--longest") == 0) {
+            longest = true;
         } else if (std::strcmp(argv[i], "--chars") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             units = std::atoi(argv[++i]);
         } else {
@@ -59,7 +64,7 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] DECK...\n");
+        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] [--longest] DECK...\n");
         return 2;
     }
     formats::installFormatCodecs();
@@ -74,7 +79,7 @@ int main(int argc, char** argv)
             auto actor = formats::DocumentActor::spawn();
             const formats::OpenResult opened = actor->open(path).result.get();
             model::DocumentState document(opened.presentation);
-            result = engine::runTyping(document, layouter, units, ime);
+            result = engine::runTyping(document, layouter, units, ime, longest);
         } catch (const std::exception& error) {
             result.error = QString::fromUtf8(error.what());
         }
@@ -84,6 +89,16 @@ int main(int argc, char** argv)
                     result.lengthBefore, result.lengthAfter, result.undoSteps,
                     percentile(result.keystrokeMicros, 0.5), percentile(result.keystrokeMicros, 0.95));
         std::fflush(stdout);
+        const std::vector<double>& times = result.keystrokeMicros;
+        if (times.size() >= 10) {
+            std::fprintf(stderr, "%s\tmedian by tenth", qPrintable(path));
+            for (size_t part = 0; part < 10; ++part)
+                std::fprintf(stderr, "\t%.0f",
+                             percentile({times.begin() + ptrdiff_t(part * times.size() / 10),
+                                         times.begin() + ptrdiff_t((part + 1) * times.size() / 10)},
+                                        0.5));
+            std::fprintf(stderr, "\n");
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -52,7 +52,8 @@ TEST(TextClicks, CountPressesCloseInSpaceAndTime)
 }
 
 struct AreaDeck {
-    explicit AreaDeck(const std::vector<EntityRef>& objects, QtTextInput::TextKeyLookup keys = {})
+    explicit AreaDeck(const std::vector<EntityRef>& objects, std::optional<InputProfile> profile = std::nullopt,
+                      QtTextInput::TextKeyLookup keys = {})
         : deck(objects), renderer({}, deck.area.layouterRef()), slide(QStringLiteral("s1"))
     {
         frames.setFrameRequester([] {});
@@ -63,15 +64,18 @@ struct AreaDeck {
         request.layouter = &deck.area.layouterRef();
         request.controller = &deck.ed.controller;
         request.pictures = &pictures;
+        request.config.profile = profile;
         deck.text.detachArea(deck.area);
         area = std::make_unique<SlideTextEditArea>(request, nullptr, std::move(keys));
         area->resize(1008, 588);
         area->show();
+        area->activateWindow();
     }
-    void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress)
+    void press(QPointF at, uint64_t ms, QEvent::Type type = QEvent::MouseButtonPress,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, at, area->canvas().mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, at, area->canvas().mapToGlobal(at), button, buttons, modifiers);
         event.setTimestamp(ms);
         QCoreApplication::sendEvent(&area->canvas(), &event);
     }
@@ -91,12 +95,17 @@ struct AreaDeck {
 
 TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
 {
-    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
     const QPointF word(view(100 + 7.2 + 4), view(100 + 3.6 + 8));
     a.click(word, 1000);
-    a.click(word + QPointF(3, 0), 1200);
+    // The second press of a double click comes as Qt delivers it.
+    a.press(word + QPointF(3, 0), 1200, QEvent::MouseButtonDblClick);
+    a.press(word + QPointF(3, 0), 1220, QEvent::MouseButtonRelease);
     ASSERT_TRUE(a.deck.text.session().value());
     EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 5}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(a.deck.text.session().value()) << "the canvas's focus for the press does not end the text";
+    EXPECT_EQ(QApplication::focusWidget(), a.area.get()) << "the text has the keyboard";
 
     QKeyEvent key(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("H"));
     QCoreApplication::sendEvent(a.area.get(), &key);
@@ -111,6 +120,67 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QCoreApplication::sendEvent(a.area.get(), &out);
     EXPECT_EQ(a.deck.textOf("a"), "Hka world");
     EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)
+{
+    const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), body({{{"see "}, {"here", link}}}))},
+               InputProfile::linuxDesktop());
+    std::vector<LinkAction> opened;
+    a.deck.text.onOpenLink = [&opened](const LinkAction& action) { opened.push_back(action); };
+    ASSERT_TRUE(a.deck.text.editObject("a", std::nullopt, true));
+    const auto geometry = a.deck.text.boxGeometry();
+    ASSERT_TRUE(geometry);
+    const Box inLink = geometry->layout->caretBox(6, false);
+    const auto transform = a.deck.text.textTransform();
+    ASSERT_TRUE(transform);
+    const Vec2 p = transform->apply(Vec2{inLink.x, inLink.y + inLink.height / 2});
+    const QPointF at(p.x, p.y);
+
+    a.press(at, 1000, QEvent::MouseButtonPress, Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), LinkAction(UrlLink{"https://example.org"}));
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{0, 8})) << "the caret stays where it was";
+
+    a.press(at, 3000, QEvent::MouseButtonRelease);
+    a.press(at, 5000);
+    a.press(at, 5050, QEvent::MouseButtonRelease);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 6})) << "a plain click places the caret";
+    a.press(at, 5100, QEvent::MouseButtonPress, Qt::NoModifier, Qt::RightButton);
+    a.press(at, 5150, QEvent::MouseButtonRelease, Qt::NoModifier, Qt::RightButton);
+    a.press(at, 5200);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 6})) << "after a right press a click counts 1";
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(TextArea, HandlesAndOtherToolsKeepTheirPressesOverTheEditedBox)
+{
+    struct Case {
+        const char* name;
+        QPointF at; // view pixels, inside the laid-out text box
+        bool createTool;
+    };
+    // The box's top edge at view y 124, its text 3.6 pt lower; the top middle handle
+    // at x 274 reaches 4 px.
+    const Case cases[] = {
+        {"the top middle handle", {274, 127.8}, false},
+        {"the rectangle tool", {200, 150}, true},
+    };
+    for (const Case& c : cases) {
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))});
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        const auto session = a.deck.text.session().value();
+        session->select(2, 2);
+        if (c.createTool)
+            a.deck.ed.controller.setTool({EditorToolKind::shape, {}, QStringLiteral("rect")});
+        ASSERT_FALSE(session->closed()) << c.name;
+        const auto shown = a.deck.text.textTransform()->invert()->apply(Vec2{c.at.x(), c.at.y()});
+        ASSERT_GT(shown.y, 0) << c.name << ": the press lies over the text";
+        a.press(c.at, 1000);
+        EXPECT_EQ(session->value().value(), (TextEditValue{2, 2})) << c.name << ": the caret stays";
+        a.press(c.at, 1010, QEvent::MouseButtonRelease);
+    }
 }
 
 TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
@@ -139,7 +209,7 @@ TEST(TextArea, AKeyMapAnswersBeforeThePlatformsKeys)
             return TextIntent{TextIntentKind::selectAll};
         return std::nullopt;
     };
-    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, keys);
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, std::nullopt, keys);
     a.deck.text.editObject("a");
     ASSERT_TRUE(a.deck.text.session().value());
     const auto press = [&a](int key, Qt::KeyboardModifiers modifiers) {

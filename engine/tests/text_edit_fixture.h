@@ -7,11 +7,13 @@
 #include "engine/text_edit/sim_text_engine.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
+#include "model/objects/table_object.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
+#include "model/table/table_model.h"
 #include "model/text/text_body.h"
 #include "render/tests/gui_app.h"
 #include "render/text/slide_text_layouter.h"
@@ -75,6 +77,26 @@ inline Ref<ShapeObject> textShape(const QString& id, const EmuFrame& frame, Ref<
     appearance->stroke = stroke;
     base.appearance = appearance;
     return pellavo::model::testing::real::shapeWith(id, std::move(base), std::move(text));
+}
+
+// A table of two 72 pt columns and two 29.2 pt rows ("a" "b" / "c" "d"); merged
+// joins the first row into one cell reading "merged".
+inline Ref<TableObject> twoByTwoTable(const QString& id, bool merged,
+                                      const EmuFrame& frame = EmuFrame(0, 0, 1828800, 741680))
+{
+    const auto cell = [](const QString& text, int columnSpan = 1, bool covered = false) {
+        auto data = std::make_shared<TableCellData>();
+        data->body = TextBody::plain(text);
+        data->columnSpan = columnSpan;
+        data->covered = covered;
+        return Ref<TableCellData>(data);
+    };
+    std::vector<TableModel::Row> rows;
+    rows.push_back(merged ? TableModel::Row{cell("merged", 2), cell("", 1, true)} : TableModel::Row{cell("a"), cell("b")});
+    rows.push_back({cell("c"), cell("d")});
+    auto model = std::make_shared<TableModel>(std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
+                                              std::move(rows));
+    return makeRef<TableObject>(id, pellavo::model::testing::real::baseIn(QStringLiteral("s1"), frame), model);
 }
 
 // Widgets need a QApplication; made before any other application object.

@@ -269,3 +269,59 @@ TEST(TextFitting, ShrinkingBodiesStoreTheirScaleInTheTypingStep)
 }
 
 } // namespace shrink
+
+namespace cells {
+
+using namespace text_deck;
+
+Ref<TableObject> table(bool merged)
+{
+    return twoByTwoTable("t", merged, EmuFrame(127000, 127000, 1828800, 741680));
+}
+
+std::vector<int64_t> rowHeights(TextDeck& deck)
+{
+    return entityCast<TableObject>(deck.ed.document.current()["t"])->model()->rowHeights;
+}
+
+TEST(TextFitting, TableRowsGrowWithTheirCellTextAndNeverShrink)
+{
+    TextDeck deck({table(false)});
+    EXPECT_FALSE(deck.text.editCell("t", 5, 0)) << "outside the table";
+    ASSERT_TRUE(deck.text.editCell("t", 1, 0));
+    ASSERT_TRUE(deck.text.boxGeometry()) << "the cell is laid out for caret and marks";
+    EXPECT_EQ(deck.text.targetId(), "t");
+    const int64_t frameHeight = deck.ed.frameOf("t").height();
+    deck.type("\n\n\n");
+    const std::vector<int64_t> grown = rowHeights(deck);
+    EXPECT_EQ(grown[0], 370840) << "the other row keeps its height";
+    EXPECT_GT(grown[1], 370840);
+    EXPECT_EQ(deck.ed.frameOf("t").height(), grown[0] + grown[1]) << "the frame follows its rows";
+    EXPECT_GT(deck.ed.frameOf("t").height(), frameHeight);
+
+    deck.ed.clock.advanceMs(2000);
+    for (int i = 0; i < 3; ++i)
+        deck.session().handleIntent({TextIntentKind::deleteCharacter, false});
+    EXPECT_EQ(entityCast<TableObject>(deck.ed.document.current()["t"])->model()->cellAt(1, 0).body->plainText(), "c");
+    EXPECT_EQ(rowHeights(deck), grown) << "rows never shrink";
+
+    ASSERT_TRUE(deck.session().undo());
+    ASSERT_TRUE(deck.session().undo());
+    EXPECT_EQ(rowHeights(deck), (std::vector<int64_t>{370840, 370840})) << "one undo takes the text and the growth";
+    EXPECT_EQ(deck.ed.frameOf("t").height(), frameHeight);
+}
+
+TEST(TextEditing, ACellInAMergedAreaEditsTheMergedCell)
+{
+    TextDeck deck({table(true)});
+    ASSERT_TRUE(deck.text.editCell("t", 0, 1, std::nullopt, true));
+    EXPECT_EQ(deck.session().plainText(), "merged");
+    EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 6}));
+    deck.type("X");
+    EXPECT_EQ(entityCast<TableObject>(deck.ed.document.current()["t"])->model()->cellAt(0, 0).body->plainText(), "X");
+    EXPECT_EQ(deck.ed.lastStep(), "ChangeName(typing, 1)");
+    ASSERT_TRUE(deck.text.boxGeometry());
+    EXPECT_NEAR(deck.text.boxGeometry()->box.width, 144, 0.01) << "the merged cell spans both columns";
+}
+
+} // namespace cells

@@ -4,8 +4,6 @@
 
 #include "engine/text_edit/text_targets.h"
 #include "model/document/slide.h"
-#include "model/objects/table_object.h"
-#include "model/table/table_model.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +11,13 @@ namespace {
 
 using namespace text_deck;
 
-Ref<TableObject> mergedTable()
-{
-    const auto cell = [](const QString& text, int columnSpan = 1, bool covered = false) {
-        auto data = std::make_shared<TableCellData>();
-        data->body = TextBody::plain(text);
-        data->columnSpan = columnSpan;
-        data->covered = covered;
-        return Ref<TableCellData>(data);
-    };
-    auto model = std::make_shared<TableModel>(std::vector<int64_t>{914400, 914400}, std::vector<int64_t>{370840, 370840},
-                                              std::vector<TableModel::Row>{{cell("merged", 2), cell("", 1, true)},
-                                                                           {cell("c"), cell("d")}});
-    return makeRef<TableObject>(QStringLiteral("t1"), pellavo::model::testing::real::baseIn(QStringLiteral("s1")),
-                                model);
-}
-
 TEST(TextTargets, AddressBodiesOfShapesCellsAndNotesByIdOnly)
 {
     EXPECT_NE(TextEditTarget(ObjectTextTarget{"x"}), TextEditTarget(TableCellTextTarget{"x", 0, 0}));
     EXPECT_NE(TextEditTarget(ObjectTextTarget{"x"}), TextEditTarget(SlideNotesTarget{"x"}));
     EXPECT_EQ(TextEditTarget(TableCellTextTarget{"x", 1, 2}), TextEditTarget(TableCellTextTarget{"x", 1, 2}));
 
-    TextDeck deck({textShape("a", pts(10, 10, 200, 50), TextBody::plain("hello")), mergedTable()});
+    TextDeck deck({textShape("a", pts(10, 10, 200, 50), TextBody::plain("hello")), twoByTwoTable("t1", true)});
     const TextEditTarget shape = ObjectTextTarget{"a"};
     const Presentation before = deck.ed.document.current();
     deck.ed.controller.selectIds({"a"});

@@ -5,6 +5,7 @@
 #include "engine/editor/scene_object.h"
 #include "engine/text_edit/qt_text_input.h"
 #include "engine/text_edit/text_edit_overlay.h"
+#include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolved_object.h"
 #include "model/text/text_body.h"
@@ -382,25 +383,78 @@ std::optional<QPointF> SlideTextEditArea::textPoint(QPointF view)
     return QPointF(p.x, p.y);
 }
 
+bool SlideTextEditArea::takesText(QPointF at)
+{
+    // Only the plain select tool types; the ruler band and the selection's handles
+    // stay the canvas's even over the edited box.
+    EditorController& controller = m_text.controller();
+    if (controller.toolSpec().value() != EditorToolSpec{})
+        return false;
+    if (controller.viewOptions().value().rulers && (at.x() < 20 || at.y() < 20))
+        return false;
+    const auto frame = controller.selectionFrame();
+    return !frame || !frame->handleAt(controller.viewport(), PointerKind::mouse, at.x(), at.y(), 8);
+}
+
+bool SlideTextEditArea::insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry)
+{
+    // A cell takes presses over its box, a shape over its whole frame (its insets too).
+    if (m_text.cellTarget()) {
+        return text.x() >= 0 && text.y() >= 0 && text.x() <= geometry.layout->width() &&
+               text.y() <= geometry.layout->height();
+    }
+    EditorController& controller = m_text.controller();
+    const auto id = m_text.targetId();
+    const auto scene = controller.scene();
+    const auto object = id && scene ? scene->objectFor(*id) : nullptr;
+    if (!object)
+        return false;
+    const ObjectFrame& frame = object->frame();
+    const auto inverse = object->boxToSlide().invert();
+    if (!inverse)
+        return false;
+    const Vec2 local = inverse->apply(controller.viewport().toSlide(view.x(), view.y()));
+    return local.x >= 0 && local.y >= 0 && local.x <= frame.width && local.y <= frame.height;
+}
+
 bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
 {
     const QPointF at = event.position();
     const int64_t now = int64_t(event.timestamp()) * 1000;
-    if (event.buttons() != Qt::LeftButton)
+    m_areaTarget.reset();
+    if (event.buttons() != Qt::LeftButton) {
+        // Another button goes to the canvas, and the next primary press counts anew.
+        m_clicks = 0;
         return false;
+    }
     m_clicks = QtTextInput::nextClickCount(m_clicks, m_lastDownAt, m_lastDownTime, at, now);
     m_lastDownAt = at;
     m_lastDownTime = now;
     EditorController& controller = m_text.controller();
+    const InputProfile profile = m_request.config.profile.value_or(InputProfile::macOS());
+    const InputModifiers held = InputModifiers::read(profile, event.modifiers());
+    const bool secondary = profile.controlClick && (event.modifiers() & Qt::ControlModifier);
     const auto session = m_text.session().value();
     const auto geometry = session ? m_text.boxGeometry() : nullptr;
-    if (session && geometry) {
+    if (session && geometry && !secondary && takesText(at)) {
         if (const auto point = textPoint(at)) {
-            const double w = geometry->layout->width();
-            const double h = geometry->layout->height();
-            if (point->x() >= 0 && point->y() >= 0 && point->x() <= w && point->y() <= h) {
-                m_textPointer = true;
+            if (insideEdited(at, *point, *geometry)) {
                 focusText();
+                if (m_clicks == 1 && held.primary) {
+                    // A primary-modifier click on linked text follows the link; the
+                    // owner of onOpenLink decides what may open.
+                    const int offset = geometry->layout->positionAt(point->x(), point->y()).offset;
+                    const Ref<TextBody> body = session->currentBody();
+                    auto link = body->linkAt(offset);
+                    if (!link && offset > 0)
+                        link = body->linkAt(offset - 1);
+                    if (link) {
+                        if (m_text.onOpenLink)
+                            m_text.onOpenLink(*link);
+                        return true;
+                    }
+                }
+                m_textPointer = true;
                 session->pressAt(point->x(), point->y(), m_clicks,
                                  m_clicks == 1 && (event.modifiers() & Qt::ShiftModifier));
                 return true;
@@ -416,15 +470,25 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
         if (object && object->object()->type() != ObjectType::group) {
             controller.select({hit->id}, controller.scopeId());
             controller.activate(hit->id, slide);
+            // The canvas takes the focus for this press after us; the text gets it back.
+            m_openedByPress = m_text.session().value() != nullptr;
         }
         return false;
     }
-    // A click on a selected empty placeholder starts typing once it is released.
-    m_areaTarget.reset();
-    if (hit && controller.selection().value().ids == QStringList{hit->id}) {
-        const auto scene = controller.scene();
-        const auto object = scene->objectFor(hit->id);
-        if (object && object->resolved()->emptyPlaceholder) {
+    // A plain click on the selected empty placeholder of a text role starts typing
+    // once it is released where it went down.
+    if (m_clicks == 1 && !session && held.isNone() && !(event.modifiers() & Qt::MetaModifier) && hit &&
+        controller.toolSpec().value() == EditorToolSpec{} &&
+        controller.selection().value().ids == QStringList{hit->id}) {
+        const auto object = controller.scene()->objectFor(hit->id);
+        const auto shape = object ? entityCast<ShapeObject>(object->object()) : nullptr;
+        const auto& placeholder = shape ? shape->base().placeholder : std::nullopt;
+        const bool textRole = placeholder && (placeholder->role == PlaceholderRole::title ||
+                                              placeholder->role == PlaceholderRole::centeredTitle ||
+                                              placeholder->role == PlaceholderRole::subtitle ||
+                                              placeholder->role == PlaceholderRole::body ||
+                                              placeholder->role == PlaceholderRole::object);
+        if (textRole && !object->locked() && object->resolved()->emptyPlaceholder) {
             m_areaTarget = hit->id;
             m_areaDownAt = at;
             m_areaMoved = false;
@@ -439,10 +503,19 @@ bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-        // A press decides for itself (inside the box it keeps typing, elsewhere the
-        // selection changes); any other way to the canvas ends the text.
-        if (static_cast<const QFocusEvent&>(*event).reason() != Qt::MouseFocusReason && m_text.session().value())
-            m_text.close();
+        // Presses inside the edited box never reach the canvas, so the canvas taking
+        // the focus ends the text, except for the press that has just opened it.
+        if (m_text.session().value()) {
+            if (std::exchange(m_openedByPress, false) &&
+                static_cast<const QFocusEvent&>(*event).reason() == Qt::MouseFocusReason)
+                QMetaObject::invokeMethod(this, [this] {
+                    if (m_text.session().value())
+                        focusText();
+                }, Qt::QueuedConnection);
+            else
+                m_text.close();
+        }
+        m_openedByPress = false;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -463,11 +536,14 @@ bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
-        if (m_areaTarget && !m_areaMoved) {
-            const Vec2 slide = m_text.controller().viewport().toSlide(mouse.position().x(), mouse.position().y());
+        if (m_areaTarget && !m_areaMoved && !m_text.session().value()) {
+            EditorController& controller = m_text.controller();
+            const QPointF at = mouse.position();
             const QString id = *m_areaTarget;
             m_areaTarget.reset();
-            m_text.editObject(id, slide);
+            const auto hit = controller.hitAt(PointerKind::mouse, at.x(), at.y());
+            if (hit && hit->id == id)
+                m_text.editObject(id, controller.viewport().toSlide(at.x(), at.y()));
         }
         m_areaTarget.reset();
         if (m_textPointer) {

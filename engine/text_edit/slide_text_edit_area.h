@@ -65,6 +65,8 @@ private:
     void connectInput();
     void restartBlink();
     bool onCanvasPress(const QMouseEvent& event);
+    [[nodiscard]] bool takesText(QPointF at);
+    [[nodiscard]] bool insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry);
     [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);
 
     EditorAreaRequest m_request;
@@ -88,6 +90,7 @@ private:
     std::optional<QString> m_areaTarget; // a selected empty placeholder pressed
     QPointF m_areaDownAt;
     bool m_areaMoved = false;
+    bool m_openedByPress = false; // a double click opened the text: the canvas's focus goes back to it
     int m_seenInput = -1;
 };
 

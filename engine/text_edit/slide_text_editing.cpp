@@ -12,14 +12,19 @@
 #include "model/resolve/field_context.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_model.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
+#include "model/resolve/resolved_table.h"
 #include "model/resolve/resolver.h"
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
 #include "model/text/text_body.h"
 #include "render/build/placement.h"
+#include "render/build/object_build.h"
 #include "render/build/shape_builder.h"
+#include "render/build/table_builder.h"
 #include "render/text/body_layout.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -114,12 +119,37 @@ bool SlideTextEditing::editObject(const QString& objectId, std::optional<Vec2> a
         m_area->focusText();
         return true;
     }
+    return openSession(objectId, ObjectTextTarget{objectId}, at, selectAll, true);
+}
+
+bool SlideTextEditing::editCell(const QString& tableId, int row, int column, std::optional<Vec2> at, bool selectAll)
+{
+    if (!m_area || m_controller.disposed())
+        return false;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(tableId) : nullptr;
+    const auto table = object ? entityCast<TableObject>(object->object()) : nullptr;
+    if (!table || object->locked() || object->hidden() || row < 0 || column < 0 ||
+        row >= table->model()->rowCount() || column >= table->model()->columnCount())
+        return false;
+    const TableCellTextTarget target{tableId, row, column};
+    if (const auto& current = m_session.value(); current && current->target() == TextEditTarget{target}) {
+        m_area->focusText();
+        if (selectAll)
+            current->selectAll();
+        return true;
+    }
+    return openSession(tableId, target, at, selectAll, false);
+}
+
+bool SlideTextEditing::openSession(const QString& objectId, TextEditTarget target, std::optional<Vec2> at,
+                                   bool selectAll, bool pressWord)
+{
     close();
     const EditorSelection& selected = m_controller.selection().value();
     if (selected.ids != QStringList{objectId})
         m_controller.selectIds({objectId});
-    auto session = std::make_shared<SlideTextEditSession>(m_controller.document(), *this,
-                                                          ObjectTextTarget{objectId}, clock);
+    auto session = std::make_shared<SlideTextEditSession>(m_controller.document(), *this, std::move(target), clock);
     m_openedAt = m_controller.document().revision();
     m_geometryRevision = -1;
     m_session.set(session);
@@ -128,7 +158,7 @@ bool SlideTextEditing::editObject(const QString& objectId, std::optional<Vec2> a
     const auto inverse = geometry ? geometry->transform.invert() : std::nullopt;
     if (at && inverse) {
         const Vec2 point = inverse->apply(Vec2{at->x / kEmu, at->y / kEmu});
-        session->pressAt(point.x, point.y, bodyIsBlank(session->currentBody()) ? 1 : 2);
+        session->pressAt(point.x, point.y, pressWord && !bodyIsBlank(session->currentBody()) ? 2 : 1);
     } else if (selectAll) {
         session->selectAll();
     }
@@ -243,6 +273,13 @@ std::optional<QString> SlideTextEditing::targetId() const
     return session ? targetObjectId(session->target()) : std::nullopt;
 }
 
+std::optional<TableCellTextTarget> SlideTextEditing::cellTarget() const
+{
+    const auto& session = m_session.value();
+    const auto* cell = session ? std::get_if<TableCellTextTarget>(&session->target()) : nullptr;
+    return cell ? std::optional(*cell) : std::nullopt;
+}
+
 std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::textTargets()
 {
     std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> out;
@@ -289,19 +326,13 @@ render::TextLayoutContext SlideTextEditing::layoutContext(const ResolvedBody& bo
         context.slideNumber.reset();
         return context;
     }
-    const auto root = presentation.require<DocumentRoot>(QStringLiteral("doc"));
-    const qsizetype index = root->slideIds().indexOf(slide->id());
-    int number = root->firstSlideNumber() + std::max<int>(0, int(index));
-    const FieldContext fields{number, slide->footer()};
-    const FieldTextProvider provider =
-        m_area && m_area->fieldText() ? m_area->fieldText() : FieldTextProvider(&FieldContext::plain);
+    int number = 0;
+    const FieldLookup fields = fieldLookup(&number);
     bool ok = false;
-    const int given = provider(FieldKind::slideNumber, fields).toInt(&ok);
-    if (ok)
-        number = given;
-    context.slideNumber = number;
-    context.dateText = provider(FieldKind::dateTime, fields);
-    context.footerText = provider(FieldKind::footer, fields);
+    const int given = fields(FieldKind::slideNumber).toInt(&ok);
+    context.slideNumber = ok ? given : number;
+    context.dateText = fields(FieldKind::dateTime);
+    context.footerText = fields(FieldKind::footer);
     return context;
 }
 
@@ -344,6 +375,91 @@ std::shared_ptr<const TextBoxGeometry> SlideTextEditing::objectGeometry(const QS
     return geometry;
 }
 
+FieldLookup SlideTextEditing::fieldLookup(int* slideNumber)
+{
+    const Presentation& presentation = m_controller.document().current();
+    const auto& slideId = m_controller.slideId().value();
+    const auto slide = slideId ? entityCast<Slide>(presentation[*slideId]) : nullptr;
+    if (!slide)
+        return {};
+    const auto root = presentation.require<DocumentRoot>(QStringLiteral("doc"));
+    const int number = root->firstSlideNumber() + std::max<int>(0, int(root->slideIds().indexOf(slide->id())));
+    if (slideNumber)
+        *slideNumber = number;
+    const FieldTextProvider provider =
+        m_area && m_area->fieldText() ? m_area->fieldText() : FieldTextProvider(&FieldContext::plain);
+    return [provider, fields = FieldContext{number, slide->footer()}](FieldKind kind) { return provider(kind, fields); };
+}
+
+namespace {
+
+// The laid-out grid of a table on the shown slide: every cell's box and layout in
+// the table's local points, rows grown to their text.
+struct TableGrid {
+    std::shared_ptr<const render::TableGeometry> geometry;
+    render::Placement placement;
+    Ref<TableObject> table;
+};
+
+std::optional<TableGrid> gridOf(const SceneObject& object, const Presentation& presentation,
+                                render::SlideTextLayouter& layouter, const FieldLookup& fields,
+                                const render::TextLayoutContext& context)
+{
+    const auto table = entityCast<TableObject>(object.object());
+    if (!table)
+        return std::nullopt;
+    std::vector<render::DrawOpRef> ops;
+    const render::ObjectBuild build{presentation, object.resolved(), render::Placement::of(presentation, *object.resolved()),
+                                    layouter, fields, ops, context};
+    auto geometry = render::TableBuilder::geometryOf(build);
+    if (!geometry)
+        return std::nullopt;
+    return TableGrid{std::move(geometry), build.placement, table};
+}
+
+// The resolved cell that owns (row, column); none outside the table.
+std::optional<size_t> cellIndexOf(const TableGrid& grid, int row, int column)
+{
+    const TableModel& model = *grid.table->model();
+    if (row < 0 || column < 0 || row >= model.rowCount() || column >= model.columnCount())
+        return std::nullopt;
+    const CellPosition owner = model.ownerOf(row, column);
+    const auto& cells = grid.geometry->table->cells;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i]->row == owner.row && cells[i]->column == owner.column)
+            return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<const TextBoxGeometry> SlideTextEditing::cellGeometry(const TableCellTextTarget& target)
+{
+    render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(target.tableId) : nullptr;
+    const auto& slideId = m_controller.slideId().value();
+    if (!layouter || !object || !slideId)
+        return nullptr;
+    const Presentation& presentation = scene->presentation();
+    const render::TextLayoutContext context =
+        render::TextLayoutContext::forContainer(presentation, presentation[*slideId].get());
+    const auto grid = gridOf(*object, presentation, *layouter, fieldLookup(), context);
+    const auto index = grid ? cellIndexOf(*grid, target.row, target.column) : std::nullopt;
+    if (!index || *index >= grid->geometry->layouts.size())
+        return nullptr;
+    const auto [box, transform] = render::Placement::boxFrame(grid->placement, grid->geometry->cellBox(*index));
+    auto geometry = std::make_shared<TextBoxGeometry>();
+    geometry->body = grid->geometry->table->cells[*index]->body;
+    geometry->layout = grid->geometry->layouts[*index];
+    geometry->box = Box{0, 0, box.width, box.height};
+    geometry->transform = transform;
+    geometry->context = context;
+    geometry->unscaled = grid->placement.unscaled;
+    geometry->mirrored = grid->placement.mirrored;
+    return geometry;
+}
+
 std::shared_ptr<const TextBoxGeometry> SlideTextEditing::boxGeometry()
 {
     const auto id = targetId();
@@ -352,7 +468,8 @@ std::shared_ptr<const TextBoxGeometry> SlideTextEditing::boxGeometry()
     const int64_t revision = m_controller.document().revision();
     if (m_geometry && m_geometryRevision == revision && m_geometryLayouter == m_area->layouter())
         return m_geometry;
-    m_geometry = objectGeometry(*id);
+    const auto cell = cellTarget();
+    m_geometry = cell ? cellGeometry(*cell) : objectGeometry(*id);
     m_geometryRevision = revision;
     m_geometryLayouter = m_area->layouter();
     return m_geometry;
@@ -421,6 +538,8 @@ void SlideTextEditing::fitAfterEdit(SlideTextEditSession& session, const Gesture
 {
     if (const auto* object = std::get_if<ObjectTextTarget>(&session.target()))
         fitText(object->objectId, token);
+    else if (const auto* cell = std::get_if<TableCellTextTarget>(&session.target()))
+        fitRows(*cell, token);
 }
 
 void SlideTextEditing::reportRefusal(const std::exception& error)
@@ -453,7 +572,7 @@ void SlideTextEditing::fitText(const QString& objectId, const GestureToken& toke
 {
     if (!m_area || !m_area->layouter())
         return;
-    m_geometryRevision = -1;
+    // The edited box's geometry is cached by revision: the edit's own is laid out once.
     const auto geometry = targetId() == objectId ? boxGeometry() : objectGeometry(objectId);
     if (!geometry || !geometry->layout)
         return;
@@ -463,6 +582,42 @@ void SlideTextEditing::fitText(const QString& objectId, const GestureToken& toke
     default: break;
     }
     m_geometryRevision = -1;
+}
+
+void SlideTextEditing::fitRows(const TableCellTextTarget& target, const GestureToken& token)
+{
+    render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(target.tableId) : nullptr;
+    const auto& slideId = m_controller.slideId().value();
+    if (!layouter || !object || !slideId)
+        return;
+    m_geometryRevision = -1;
+    const Presentation& presentation = scene->presentation();
+    const auto grid = gridOf(*object, presentation, *layouter, fieldLookup(),
+                             render::TextLayoutContext::forContainer(presentation, presentation[*slideId].get()));
+    if (!grid)
+        return;
+    const TableModel& model = *grid->table->model();
+    const auto& rows = grid->geometry->rowOffsets;
+    const auto& frame = grid->table->base().frame;
+    if (rows.size() != size_t(model.rowCount()) + 1 || model.rowHeights.size() != size_t(model.rowCount()) || !frame ||
+        !(grid->placement.height > 0))
+        return;
+    // Layout points to the stored EMU: the frame's height over the placed height.
+    const double scale = double(frame->height()) / grid->placement.height;
+    std::vector<int64_t> heights = model.rowHeights;
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = std::max(heights[i], int64_t(std::ceil((rows[i + 1] - rows[i]) * scale - 1e-6)));
+    if (heights == model.rowHeights)
+        return;
+    TableModelChanges changes;
+    changes.rowHeights = std::move(heights);
+    const auto grown = grid->table->withModelSized(model.copyWith(std::move(changes)));
+    GestureTransaction transaction(m_controller, {target.tableId}, token);
+    GestureTransaction::CommitOptions options;
+    options.scopeId = m_controller.scopeId();
+    transaction.commit({{target.tableId, grown}}, EditName::typing, options);
 }
 
 void SlideTextEditing::shrink(const QString& objectId, const TextBoxGeometry& geometry, const GestureToken& token)

@@ -48,6 +48,8 @@ struct EditorActivation;
 
 // The text a field shows (the application's provider; FieldContext::plain without one).
 using FieldTextProvider = std::function<QString(model::FieldKind kind, const model::FieldContext& context)>;
+// The field texts of the shown slide.
+using FieldLookup = std::function<QString(model::FieldKind kind)>;
 
 // The laid-out text box being edited; one per box and document revision.
 struct TextBoxGeometry {
@@ -113,9 +115,15 @@ public:
     // there selects the word under it (places the caret in an empty body); else
     // selectAll selects the whole text. The shape already edited is only focused.
     bool editObject(const QString& objectId, std::optional<model::Vec2> at = std::nullopt, bool selectAll = false);
+    // Opens a session on the cell of a visible, unlocked table that owns (row,
+    // column); at places the caret there. The cell already edited is only focused
+    // (and selected whole with selectAll).
+    bool editCell(const QString& tableId, int row, int column, std::optional<model::Vec2> at = std::nullopt,
+                  bool selectAll = false);
     void close(bool toCanvas = false);
 
     [[nodiscard]] std::optional<QString> targetId() const;
+    [[nodiscard]] std::optional<TableCellTextTarget> cellTarget() const;
     // The selected shapes carrying text, leaves of groups, in selection order.
     [[nodiscard]] std::vector<std::pair<model::Ref<model::ShapeObject>, model::Ref<model::ResolvedBody>>>
     textTargets();
@@ -130,6 +138,9 @@ public:
     // Fits a shape to its text after an edit under the edit's token: a shrinking
     // body gets a new stored scale, a growing one a larger frame.
     void fitText(const QString& objectId, const model::GestureToken& token);
+    // Grows the rows of the cell's table to their laid-out text under the edit's
+    // token (the table's frame with them); rows never shrink.
+    void fitRows(const TableCellTextTarget& target, const model::GestureToken& token);
 
     // --- Session host --------------------------------------------------------------------
     std::shared_ptr<const render::BodyLayout> layoutFor(const SlideTextEditSession& session) override;
@@ -143,6 +154,12 @@ public:
 
 private:
     bool onActivation(const EditorActivation& activation);
+    bool openSession(const QString& objectId, TextEditTarget target, std::optional<model::Vec2> at, bool selectAll,
+                     bool pressWord);
+    [[nodiscard]] std::shared_ptr<const TextBoxGeometry> cellGeometry(const TableCellTextTarget& target);
+    // The provider's texts for the shown slide (none off a slide); slideNumber gets
+    // the slide's own number.
+    [[nodiscard]] FieldLookup fieldLookup(int* slideNumber = nullptr);
     void onDocument();
     void onSelection();
     void refreshCurrent();

@@ -227,7 +227,7 @@ void SlideTextBodyEditor::paintEvent(QPaintEvent*)
         hint.setAlphaF(hint.alphaF() * 0.5);
         painter.setPen(hint);
         QFont font = painter.font();
-        font.setPointSizeF(m_style.fontSize);
+        font.setPixelSize(qRound(m_style.fontSize)); // the size the notes are scaled to
         painter.setFont(font);
         const QString elided = QFontMetrics(font).elidedText(m_style.hint, Qt::ElideRight, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, elided);

@@ -47,25 +47,32 @@ private:
     FieldTextProvider m_fields = &FieldContext::plain;
 };
 
-// The first visible, unlocked shape with text, slide by slide.
-std::optional<std::pair<QString, QString>> firstTextShape(EditorController& editor)
+// The first visible, unlocked shape with text, slide by slide, or with longest the
+// one whose text is longest.
+std::optional<std::pair<QString, QString>> textShape(EditorController& editor, bool longest)
 {
+    std::optional<std::pair<QString, QString>> best;
+    qsizetype bestLength = -1;
     for (const auto& slide : editor.document().current().slides()) {
         editor.setSlide(slide->id());
         const auto scene = editor.scene();
-        std::optional<QString> found;
         for (const QString& id : scene->childIds(std::nullopt)) {
-            scene->forEachLeaf(id, [&found](const SceneObject& leaf) {
+            scene->forEachLeaf(id, [&](const SceneObject& leaf) {
                 const auto shape = entityCast<ShapeObject>(leaf.object());
-                if (shape && shape->text() && !shape->text()->isBlank() && !leaf.locked() && !leaf.hidden())
-                    found = leaf.id();
-                return !found;
+                if (!shape || !shape->text() || shape->text()->isBlank() || leaf.locked() || leaf.hidden())
+                    return true;
+                const qsizetype length = shape->text()->plainText().size();
+                if (length > bestLength) {
+                    best = std::pair{slide->id(), leaf.id()};
+                    bestLength = length;
+                }
+                return longest;
             });
-            if (found)
-                return std::pair{slide->id(), *found};
+            if (best && !longest)
+                return best;
         }
     }
-    return std::nullopt;
+    return best;
 }
 
 } // namespace
@@ -100,7 +107,8 @@ int wordStarts(const QString& text)
     return starts;
 }
 
-TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& layouter, int units, bool ime)
+TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& layouter, int units, bool ime,
+                          bool longest)
 {
     TypingRunResult result;
     ManualEditorClock clock;
@@ -108,7 +116,7 @@ TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& la
     editor.setViewSize(1280, 720);
     QStringList problems;
     editor.onProblem = [&problems](const std::exception& error) { problems << QString::fromUtf8(error.what()); };
-    const auto target = firstTextShape(editor);
+    const auto target = textShape(editor, longest);
     if (!target) {
         result.error = QStringLiteral("no shape with text");
         return result;

@@ -33,8 +33,9 @@ struct TypingRunResult {
 // Positions of the text where a word starts (a word character after a non-word
 // character, or first).
 [[nodiscard]] int wordStarts(const QString& text);
-// Types into the deck held by document; an error when it has no shape with text.
+// Types into the deck held by document (its first shape with text, or with longest
+// the shape with the longest text); an error when it has no shape with text.
 [[nodiscard]] TypingRunResult runTyping(model::DocumentState& document, render::SlideTextLayouter& layouter, int units,
-                                        bool ime);
+                                        bool ime, bool longest = false);
 
 } // namespace pellavo::engine
