@@ -7,6 +7,7 @@
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_view_options.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
@@ -23,11 +24,12 @@
 namespace pellavo::desktop {
 
 WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start,
-                             QWidget* parent)
+                             QWidget* parent, WorkspaceViewOptions* options)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
     , m_start(start)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("workspace"));
     auto* layout = new QVBoxLayout(this);
@@ -47,6 +49,9 @@ WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* comma
     column->addWidget(m_bodies, 1);
     m_pages->addWidget(m_tabsPage);
     m_stripRebuild = std::make_unique<DeferredRebuild>(this, [this] { refreshStrip(); });
+    m_optionsRebuild = std::make_unique<DeferredRebuild>(this, [this] { optionsChanged(); });
+    if (m_options)
+        connect(m_options, &WorkspaceViewOptions::changed, this, [this] { m_optionsRebuild->notify(); });
     m_listener = m_bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& s) { apply(s); });
     apply(m_bloc->state());
 }
@@ -130,6 +135,15 @@ void WorkspaceView::refreshStrip()
     props.minTabWidth = 120;
     props.maxTabWidth = 220;
     m_strip->setStripProps(std::move(props));
+}
+
+void WorkspaceView::optionsChanged()
+{
+    ++m_optionRebuilds;
+    // The tab layout (slide panel, notes, focus mode) reads the options once it
+    // exists; until then a ready tab shows its editor alone and only the strip
+    // follows.
+    refreshStrip();
 }
 
 // ---------------------------------------------------------------------------

@@ -32,11 +32,14 @@ class DeferredRebuild;
 class StartView;
 class TabBody;
 class WorkspaceCommands;
+class WorkspaceViewOptions;
 
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr);
+    // `options` (may be none) outlives the view.
+    WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr,
+                  WorkspaceViewOptions* options = nullptr);
     ~WorkspaceView() override;
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
@@ -44,6 +47,9 @@ public:
     [[nodiscard]] TabBody* bodyOf(const QString& id) const;
     // How many times tab bodies were created (one per tab).
     [[nodiscard]] int bodiesBuilt() const { return m_bodiesBuilt; }
+    [[nodiscard]] WorkspaceViewOptions* options() const { return m_options; }
+    // How many times the view options' changes were taken in.
+    [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }
 
 protected:
     bool event(QEvent* event) override;
@@ -51,10 +57,12 @@ protected:
 private:
     void apply(const std::shared_ptr<const core::WorkspaceState>& state);
     void refreshStrip();
+    void optionsChanged();
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
     StartView* m_start;
+    WorkspaceViewOptions* m_options;
     QStackedWidget* m_pages;
     QWidget* m_tabsPage;
     ux::UxTabStrip* m_strip;
@@ -65,6 +73,8 @@ private:
     int m_listener = 0;
     int m_bodiesBuilt = 0;
     std::unique_ptr<DeferredRebuild> m_stripRebuild;
+    std::unique_ptr<DeferredRebuild> m_optionsRebuild;
+    int m_optionRebuilds = 0;
 };
 
 // One tab's body: "Opening …" while it loads, the failure with a Close button,
