@@ -58,13 +58,14 @@ model::Future<void> nextFrame(QWidget* window)
 }
 
 DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWindowLayoutController* layout,
-                       ux::UxCloseGuard* guard, QWidget* home)
+                       ux::UxCloseGuard* guard, QWidget* home, ox::SystemAppearance* system)
     : QWidget(root)
     , m_root(root)
     , m_appearance(appearance)
     , m_layout(layout)
     , m_guard(guard)
-    , m_host(new ux::UxThemeHost(root))
+    , m_system(system ? system : &ox::SystemAppearance::instance())
+    , m_host(new ux::UxThemeHost(root, m_system))
     , m_switch(new QTimer(this))
 {
     setObjectName(QStringLiteral("desktop-app-capture"));
@@ -85,7 +86,7 @@ DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWind
     m_switch->setSingleShot(true);
     connect(m_switch, &QTimer::timeout, this, &DesktopApp::changed);
     connect(m_appearance, &AppearanceSettings::changed, this, &DesktopApp::changed);
-    connect(&ox::SystemAppearance::instance(), &ox::SystemAppearance::changed, this, [this] { build(); });
+    connect(m_system, &ox::SystemAppearance::changed, this, [this] { build(); });
     scheduleSwitch();
     build();
 }
@@ -137,7 +138,7 @@ void DesktopApp::build()
     scope.iconRendering = ox::OxIconRendering::vector;
     scope.fontFamily = seeds.fontFamily;
     ox::setContextValue(m_root, scope);
-    ox::setContextValue(m_root, ox::OxMediaSettings{ox::SystemAppearance::instance().reduceMotion()});
+    ox::setContextValue(m_root, ox::OxMediaSettings{m_system->reduceMotion()});
 
     const auto& light = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::light, seeds.lightThemeVariant);
     const auto& dark = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, seeds.darkThemeVariant);
@@ -149,6 +150,15 @@ void DesktopApp::build()
     ox::OxThemeMode mode = seeds.themeMode;
     if (mode == ox::OxThemeMode::scheduled)
         mode = scheduledIsDark(QTime::currentTime()) ? ox::OxThemeMode::dark : ox::OxThemeMode::light;
+    m_highContrast = m_system->highContrast();
+    if (m_highContrast) {
+        // One light theme on the kit's black-on-white palette serves both brightnesses.
+        const auto& contrast = ox::OxThemePalette::highContrastPalette();
+        const auto high = ux::UxThemeFactory::build(ox::OxBrightness::light, seeds.fontFamily, QLocale(),
+                                                    contrast, ox::OxTargetPlatform::linuxDesktop);
+        m_host->setThemes(high, high, ox::OxThemeMode::light, true);
+        return;
+    }
     m_host->setThemes(theme(ox::OxBrightness::light, light), theme(ox::OxBrightness::dark, dark), mode, true);
 }
 
