@@ -234,7 +234,16 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
 
     NativeFileDialogs::Texts dialogTexts;
     dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };
-    dialogTexts.labelFor = [](const QString&) { return std::optional<QString>(); };
+    dialogTexts.labelFor = [&services](const QString& extension) -> std::optional<QString> {
+        const auto texts = appTextsOf(&services.shell());
+        if (extension == QLatin1String("pdf"))
+            return texts->fileTypePdf();
+        if (extension == QLatin1String("png"))
+            return texts->fileTypePng();
+        if (extension == QLatin1String("jpg"))
+            return texts->fileTypeJpeg();
+        return std::nullopt;
+    };
     dialogTexts.confirmReplace = [&services](QWidget*, const QString& name) {
         QWidget* window = &services.shell();
         if (!window->isVisible())
@@ -262,6 +271,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.guard = &guard;
     windowServices.documents = &documents;
     windowServices.themes = themes;
+    windowServices.layout = &layoutController;
+    windowServices.windowPrefs = &services.windowPrefs();
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
