@@ -21,6 +21,7 @@
 #include "desktop/l10n/window_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
+#include "desktop/shared/desktop_files_channel.h"
 #include "desktop/shared/desktop_preferences.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
@@ -169,7 +170,7 @@ AlreadyRunningApp::AlreadyRunningApp(AppLanguages language, QWidget* parent) : Q
     column->addStretch(1);
 }
 
-int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe)
+int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe, ox::BinaryMessenger* runner)
 {
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
     dirs.ensureAll();
@@ -221,7 +222,13 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     ux::UxCloseGuard& guard = services.closeGuard();
 
     const DocumentSettingsValues settings = loadDocumentSettings(preferences);
-    auto filesChannel = std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>());
+    std::shared_ptr<core::FilesMethods> filesMethods;
+    if (runner)
+        filesMethods = std::make_shared<ChannelFilesMethods>(runner);
+    else
+        filesMethods = std::make_shared<core::RefusingFilesMethods>();
+    auto filesChannel = std::make_shared<core::MacFilesChannel>(filesMethods);
+    DesktopFilesChannel systemFiles(runner);
     formats::installFormatCodecs();
     auto environment = std::make_shared<core::SessionEnvironment>();
     environment->dirs = dirs;
@@ -287,8 +294,15 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         documents.requestOpen(paths);
         window.bringToFront();
     });
-    // Linux sends no open-document events: the runner's pending list is empty
-    // and no later "opened" call comes.
+    // The files the system asked the runner to open before now, then later ones.
+    // Linux sends no open-document events, so both stay empty there.
+    if (runner) {
+        systemFiles.takeOpened().whenDone(&systemFiles, [&documents, &systemFiles](const model::Future<QStringList>& f) {
+            documents.requestOpen(*f.value());
+            QObject::connect(&systemFiles, &DesktopFilesChannel::opened, &systemFiles,
+                             [&documents](const QStringList& paths) { documents.requestOpen(paths); });
+        });
+    }
     if (probe.started)
         probe.started(&shell, &documents, &bloc);
 
