@@ -11,6 +11,14 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
+#include "core/documents/document_session.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "core/app/workspace_tab_parts.h"
+#include "render/frames/frame_clock.h"
+#include "render/frames/frame_count.h"
+#include "render/slide/slide_renderer.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -172,7 +180,7 @@ bool TabBody::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void TabBody::follow(const core::WorkspaceTab& tab, bool)
+void TabBody::follow(const core::WorkspaceTab& tab, bool seenLoading)
 {
     Shows what = Shows::document;
     if (tab.openProblem)
@@ -181,6 +189,10 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool)
         what = Shows::opening;
     else if (!m_bloc->sessionFor(tab.id))
         what = Shows::nothing;
+    if (what == Shows::document && seenLoading && !m_prepared) {
+        what = Shows::opening;
+        schedulePreparation();
+    }
     const bool sameLook = m_last && m_last->title == tab.title && m_last->path == tab.path
         && m_last->recoveredTitle == tab.recoveredTitle && m_last->untitledNumber == tab.untitledNumber;
     // A ready document keeps its view whatever else changes (name, dirty flag).
@@ -190,6 +202,57 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool)
     }
     m_last = std::make_unique<core::WorkspaceTab>(tab);
     show(what, tab);
+}
+
+void TabBody::schedulePreparation()
+{
+    if (m_preparing)
+        return;
+    m_preparing = true;
+    // The loading text stays for at least one painted frame, and the thumbnail
+    // slices keep out of the frames the preparation takes.
+    render::BackgroundSlices::markBusy();
+    QPointer<TabBody> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        render::BackgroundSlices::markBusy();
+        // In a turn of its own, not inside the frame's paint.
+        render::FrameClock::shared().addPostFrameCallback([self] {
+            if (self)
+                QTimer::singleShot(0, self.data(), [self] { self->prepare(); });
+        });
+        render::FrameClock::shared().requestFrame();
+        self->update();
+    });
+    render::FrameClock::shared().requestFrame();
+    update();
+}
+
+void TabBody::prepare()
+{
+    m_preparing = false;
+    auto session = m_bloc->sessionFor(m_id);
+    const auto state = m_bloc->state();
+    const core::WorkspaceTab* tab = nullptr;
+    for (const core::WorkspaceTab& t : state->tabs) {
+        if (t.id == m_id)
+            tab = &t;
+    }
+    if (session && tab && !tab->opening && !tab->openProblem) {
+        render::BackgroundSlices::markBusy();
+        auto* editor = new TabEditor(session, this);
+        editor->hide();
+        const auto& presentation = session->state().presentation();
+        const auto slides = presentation.slides();
+        // Drawn once now, so the editor's first paint finds it made.
+        if (!slides.empty())
+            (void)editor->parts().renderer().renderSlide(presentation, slides.front()->id());
+        m_preparedEditor = editor;
+    }
+    m_prepared = true;
+    if (tab)
+        follow(*tab, true);
 }
 
 void TabBody::show(Shows what, const core::WorkspaceTab& tab)
@@ -226,7 +289,13 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
     case Shows::document:
         // The tab layout (slide panel, inspector, toolbars) wraps the editor once
         // it exists; until then a ready tab shows its editor alone.
-        m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+        if (m_preparedEditor) {
+            m_content = m_preparedEditor;
+            m_preparedEditor = nullptr;
+            m_content->show();
+        } else {
+            m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+        }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;
     }

@@ -87,15 +87,21 @@ public:
     TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr);
     ~TabBody() override;
 
+    // A tab seen loading keeps its loading text until it has been prepared: one
+    // painted frame later its parts are made and its slide drawn once, and only
+    // then does the document show.
     void follow(const core::WorkspaceTab& tab, bool seenLoading);
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
+    [[nodiscard]] bool prepared() const { return m_prepared; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void show(Shows what, const core::WorkspaceTab& tab);
+    void schedulePreparation();
+    void prepare();
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
@@ -103,6 +109,10 @@ private:
     Shows m_shows = Shows::nothing;
     QWidget* m_content = nullptr;
     std::unique_ptr<core::WorkspaceTab> m_last;
+    bool m_preparing = false;
+    bool m_prepared = false;
+    // The editor made by the preparation, shown by the next show(document).
+    QWidget* m_preparedEditor = nullptr;
 };
 
 } // namespace pellavo::desktop

@@ -159,7 +159,12 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     TabBody* good = v.view->bodyOf(tabs[0].id);
     TabBody* bad = v.view->bodyOf(tabs[1].id);
     ASSERT_TRUE(good && bad);
-    EXPECT_EQ(good->shows(), TabBody::Shows::document);
+    // A deck that was loading keeps its loading text until it is prepared, at
+    // least one frame later.
+    if (!good->prepared())
+        EXPECT_EQ(good->shows(), TabBody::Shows::opening);
+    spinUntil([&] { return good->shows() == TabBody::Shows::document; });
+    EXPECT_TRUE(good->prepared());
     EXPECT_EQ(bad->shows(), TabBody::Shows::failed);
     auto* failure = qobject_cast<ux::UxEmptyState*>(bad->content());
     ASSERT_TRUE(failure);
