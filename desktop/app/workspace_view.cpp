@@ -22,6 +22,7 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 
@@ -42,8 +43,13 @@ WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* comma
     setObjectName(QStringLiteral("workspace"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
+    m_pages = new QStackedWidget;
+    ux::UxDropZone::Props drop;
+    drop.child = m_pages;
+    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF) { onDrop(files); };
+    m_drop = new ux::UxDropZone(std::move(drop), this);
+    m_drop->setObjectName(QStringLiteral("workspace-drop"));
+    layout->addWidget(m_drop);
     m_pages->addWidget(m_start);
     m_tabsPage = new QWidget;
     auto* column = new QVBoxLayout(m_tabsPage);
@@ -124,12 +130,26 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     refreshStrip();
 }
 
+void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files)
+{
+    // Pictures dropped on the slide come with the tab's object actions; until
+    // then every file goes to the open command, which keeps the presentations.
+    QStringList paths;
+    for (const ux::UxDroppedFile& file : files) {
+        if (!file.isDirectory)
+            paths << file.path;
+    }
+    if (!paths.isEmpty())
+        (void)m_commands->openFiles(paths);
+}
+
 void WorkspaceView::refreshStrip()
 {
-    if (!m_state)
-        return;
     (void)ox::localizationsScopeOf(this);
     const auto texts = appTextsOf(this);
+    m_drop->setDropHint(texts->workspaceDropToOpen());
+    if (!m_state)
+        return;
     ux::UxTabStrip::Props props;
     for (const core::WorkspaceTab& tab : m_state->tabs) {
         const QString title = tabTitle(*texts, tab);

@@ -23,7 +23,9 @@ struct WorkspaceTab;
 } // namespace pellavo::core
 
 namespace pellavo::ux {
+class UxDropZone;
 class UxTabStrip;
+struct UxDroppedFile;
 }
 
 namespace pellavo::desktop {
@@ -43,6 +45,9 @@ public:
     ~WorkspaceView() override;
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
+    [[nodiscard]] ux::UxDropZone* dropZone() const { return m_drop; }
+    // Files dropped on the window: the presentations among them open as tabs.
+    void onDrop(const std::vector<ux::UxDroppedFile>& files);
     [[nodiscard]] StartView* startView() const { return m_start; }
     [[nodiscard]] TabBody* bodyOf(const QString& id) const;
     // How many times tab bodies were created (one per tab).
@@ -63,6 +68,7 @@ private:
     WorkspaceCommands* m_commands;
     StartView* m_start;
     WorkspaceViewOptions* m_options;
+    ux::UxDropZone* m_drop;
     QStackedWidget* m_pages;
     QWidget* m_tabsPage;
     ux::UxTabStrip* m_strip;
