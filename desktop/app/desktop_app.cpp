@@ -17,7 +17,10 @@
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window_layout.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QDebug>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,6 +96,8 @@ DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWind
 
 DesktopApp::~DesktopApp()
 {
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
     if (m_guard)
         m_guard->removeCheck(m_check);
 }
@@ -129,6 +134,19 @@ void DesktopApp::build()
     if (locale) {
         ox::setLocalizationsScope(m_root, installWindowLocalizations(*locale));
         m_root->setLocale(QLocale(tag));
+    }
+    if (tag != m_qtTextsTag) {
+        m_qtTextsTag = tag;
+        if (m_qtTexts)
+            QCoreApplication::removeTranslator(m_qtTexts.get());
+        m_qtTexts.reset();
+        auto texts = std::make_unique<QTranslator>();
+        if (seeds.language != AppLanguages::esperanto
+            && texts->load(QLocale(tag), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(texts.get());
+            m_qtTexts = std::move(texts);
+        }
     }
 
     ox::ComponentOxScope scope;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QTimer;
+class QTranslator;
 
 namespace pellavo::ox {
 class SystemAppearance;
@@ -64,6 +65,10 @@ private:
     QTimer* m_switch;
     int m_check = 0;
     bool m_highContrast = false;
+    // Qt's own texts (standard buttons, file dialogs) in the interface language;
+    // none for Esperanto, whose controls speak English.
+    std::unique_ptr<QTranslator> m_qtTexts;
+    QString m_qtTextsTag;
 };
 
 } // namespace pellavo::desktop

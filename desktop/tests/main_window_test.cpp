@@ -181,6 +181,29 @@ TEST(DesktopApp, ScheduledModeArmsTheSwitchAndOtherModesCancelIt)
     delete app;
 }
 
+TEST(DesktopApp, QtsOwnTextsFollowTheInterfaceLanguageAndEsperantoKeepsThemEnglish)
+{
+    Services s;
+    s.attach();
+    AppearanceSettings& appearance = s.services.appearance();
+    DesktopSeeds seeds;
+    seeds.language = AppLanguages::deutsch;
+    appearance.setValue(seeds);
+    FailingStorage storage;
+    ux::UxWindowPrefs prefs(&storage, {});
+    ux::UxWindowLayoutController layout({}, &prefs, &s.services.window());
+    auto* app = new DesktopApp(&s.services.shell(), &appearance, &layout, &s.services.closeGuard(), new QWidget);
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(cancel(), QStringLiteral("Abbrechen"));
+    seeds.language = AppLanguages::japanese;
+    appearance.setValue(seeds);
+    EXPECT_EQ(cancel(), QStringLiteral("キャンセル"));
+    seeds.language = AppLanguages::esperanto;
+    appearance.setValue(seeds);
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    delete app;
+}
+
 TEST(DesktopApp, TheDesktopsHighContrastIsBlackOnWhiteEvenInTheDarkMode)
 {
     Services s;
