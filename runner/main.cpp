@@ -2,6 +2,7 @@
 // the editor on a Qt application in this one process.
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/startup.h"
+#include "runner/host/runner_host.h"
 
 #include <QApplication>
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellavo"));
-    return pellavo::desktop::runEditor(app, arguments);
+    pellavo::runner::RunnerHost host;
+    return pellavo::desktop::runEditor(app, arguments, {}, &host.runnerSide());
 }

@@ -18,7 +18,10 @@
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window_layout.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QDebug>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,13 +62,14 @@ model::Future<void> nextFrame(QWidget* window)
 }
 
 DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWindowLayoutController* layout,
-                       ux::UxCloseGuard* guard, QWidget* home)
+                       ux::UxCloseGuard* guard, QWidget* home, ox::SystemAppearance* system)
     : QWidget(root)
     , m_root(root)
     , m_appearance(appearance)
     , m_layout(layout)
     , m_guard(guard)
-    , m_host(new ux::UxThemeHost(root))
+    , m_system(system ? system : &ox::SystemAppearance::instance())
+    , m_host(new ux::UxThemeHost(root, m_system))
     , m_switch(new QTimer(this))
 {
     setObjectName(QStringLiteral("desktop-app-capture"));
@@ -86,7 +90,7 @@ DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWind
     m_switch->setSingleShot(true);
     connect(m_switch, &QTimer::timeout, this, &DesktopApp::changed);
     connect(m_appearance, &AppearanceSettings::changed, this, &DesktopApp::changed);
-    connect(&ox::SystemAppearance::instance(), &ox::SystemAppearance::changed, this, [this] { build(); });
+    connect(m_system, &ox::SystemAppearance::changed, this, [this] { build(); });
     scheduleSwitch();
     build();
     // Every vertical scroll view of the window, now and later, shows the kit's thumb.
@@ -95,6 +99,8 @@ DesktopApp::DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWind
 
 DesktopApp::~DesktopApp()
 {
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
     if (m_guard)
         m_guard->removeCheck(m_check);
 }
@@ -134,6 +140,19 @@ void DesktopApp::build()
         ox::setLocalizationsScope(m_root, installWindowLocalizations(*locale));
         m_root->setLocale(QLocale(tag));
     }
+    if (tag != m_qtTextsTag) {
+        m_qtTextsTag = tag;
+        if (m_qtTexts)
+            QCoreApplication::removeTranslator(m_qtTexts.get());
+        m_qtTexts.reset();
+        auto texts = std::make_unique<QTranslator>();
+        if (seeds.language != AppLanguages::esperanto
+            && texts->load(QLocale(tag), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(texts.get());
+            m_qtTexts = std::move(texts);
+        }
+    }
 
     ox::ComponentOxScope scope;
     scope.scale = 1.13;
@@ -142,7 +161,7 @@ void DesktopApp::build()
     scope.iconRendering = ox::OxIconRendering::vector;
     scope.fontFamily = seeds.fontFamily;
     ox::setContextValue(m_root, scope);
-    ox::setContextValue(m_root, ox::OxMediaSettings{ox::SystemAppearance::instance().reduceMotion()});
+    ox::setContextValue(m_root, ox::OxMediaSettings{m_system->reduceMotion()});
 
     const auto& light = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::light, seeds.lightThemeVariant);
     const auto& dark = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, seeds.darkThemeVariant);
@@ -154,6 +173,15 @@ void DesktopApp::build()
     ox::OxThemeMode mode = seeds.themeMode;
     if (mode == ox::OxThemeMode::scheduled)
         mode = scheduledIsDark(QTime::currentTime()) ? ox::OxThemeMode::dark : ox::OxThemeMode::light;
+    m_highContrast = m_system->highContrast();
+    if (m_highContrast) {
+        // One light theme on the kit's black-on-white palette serves both brightnesses.
+        const auto& contrast = ox::OxThemePalette::highContrastPalette();
+        const auto high = ux::UxThemeFactory::build(ox::OxBrightness::light, seeds.fontFamily, QLocale(),
+                                                    contrast, ox::OxTargetPlatform::linuxDesktop);
+        m_host->setThemes(high, high, ox::OxThemeMode::light, true);
+        return;
+    }
     m_host->setThemes(theme(ox::OxBrightness::light, light), theme(ox::OxBrightness::dark, dark), mode, true);
 }
 

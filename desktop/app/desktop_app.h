@@ -12,6 +12,11 @@
 #include <memory>
 
 class QTimer;
+class QTranslator;
+
+namespace pellavo::ox {
+class SystemAppearance;
+}
 
 namespace pellavo::ux {
 class UxCloseGuard;
@@ -34,14 +39,17 @@ struct DesktopSeeds;
 class DesktopApp : public QWidget {
     Q_OBJECT
 public:
-    // `root` is the top-level window the app fills; `home` the main window view.
+    // `root` is the top-level window the app fills; `home` the main window view;
+    // `system` the desktop's appearance (the process's own when none).
     DesktopApp(QWidget* root, AppearanceSettings* appearance, ux::UxWindowLayoutController* layout,
-               ux::UxCloseGuard* guard, QWidget* home);
+               ux::UxCloseGuard* guard, QWidget* home, ox::SystemAppearance* system = nullptr);
     ~DesktopApp() override;
 
     [[nodiscard]] bool switchScheduled() const;
     // The theme in use is dark (for the scheduled and fixed modes).
     [[nodiscard]] bool showsDark() const;
+    // The desktop asks for high contrast: black on white whatever the mode.
+    [[nodiscard]] bool showsHighContrast() const { return m_highContrast; }
 
 private:
     void changed();
@@ -52,9 +60,15 @@ private:
     AppearanceSettings* m_appearance;
     ux::UxWindowLayoutController* m_layout;
     ux::UxCloseGuard* m_guard;
+    ox::SystemAppearance* m_system;
     ux::UxThemeHost* m_host;
     QTimer* m_switch;
     int m_check = 0;
+    bool m_highContrast = false;
+    // Qt's own texts (standard buttons, file dialogs) in the interface language;
+    // none for Esperanto, whose controls speak English.
+    std::unique_ptr<QTranslator> m_qtTexts;
+    QString m_qtTextsTag;
 };
 
 } // namespace pellavo::desktop

@@ -6,6 +6,7 @@
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
+#include "desktop/app/workspace_view_options.h"
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window.h"
 
@@ -43,12 +44,13 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
                                        [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_commands->setThemes(services.themes);
+    m_options = new WorkspaceViewOptions(services.layout, services.windowPrefs, this);
     StartActions actions;
     actions.newPresentation = [this](model::SlideSize size) { m_commands->newPresentation(size); };
     actions.open = [this] { (void)m_commands->open(); };
     actions.openRecent = [this](const core::RecentDocument& recent) { (void)m_commands->openRecent(recent); };
     m_start = new StartView(services.recents, std::move(actions));
-    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this);
+    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this, m_options);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_workspace);

@@ -20,6 +20,8 @@ namespace pellavo::ux {
 class UxCloseGuard;
 class UxToastService;
 class UxWindow;
+class UxWindowLayoutController;
+class UxWindowPrefs;
 } // namespace pellavo::ux
 
 namespace pellavo::desktop {
@@ -30,6 +32,7 @@ class StartView;
 class WorkspaceCommands;
 class WorkspacePrompts;
 class WorkspaceView;
+class WorkspaceViewOptions;
 
 // Ends the process once armed and the delay has passed, unless it ended before.
 class ExitTimer {
@@ -60,6 +63,9 @@ public:
         ux::UxWindow* window = nullptr;
         ux::UxCloseGuard* guard = nullptr;
         DesktopDocuments* documents = nullptr;
+        // The slide panel and the stored notes settings of the view options.
+        ux::UxWindowLayoutController* layout = nullptr;
+        ux::UxWindowPrefs* windowPrefs = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
     };
@@ -69,6 +75,7 @@ public:
 
     [[nodiscard]] WorkspaceCommands* commands() const { return m_commands; }
     [[nodiscard]] WorkspaceView* workspace() const { return m_workspace; }
+    [[nodiscard]] WorkspaceViewOptions* viewOptions() const { return m_options; }
     [[nodiscard]] ExitTimer& exitTimer() { return m_exit; }
     // Called when the close guard's final answer was yes.
     void exitApproved();
@@ -76,6 +83,7 @@ public:
 private:
     Services m_services;
     WorkspaceCommands* m_commands;
+    WorkspaceViewOptions* m_options;
     StartView* m_start;
     WorkspaceView* m_workspace;
     ExitTimer m_exit;

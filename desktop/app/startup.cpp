@@ -21,6 +21,7 @@
 #include "desktop/l10n/window_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
+#include "desktop/shared/desktop_files_channel.h"
 #include "desktop/shared/desktop_preferences.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
@@ -169,7 +170,7 @@ AlreadyRunningApp::AlreadyRunningApp(AppLanguages language, QWidget* parent) : Q
     column->addStretch(1);
 }
 
-int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe)
+int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe, ox::BinaryMessenger* runner)
 {
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
     dirs.ensureAll();
@@ -221,7 +222,13 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     ux::UxCloseGuard& guard = services.closeGuard();
 
     const DocumentSettingsValues settings = loadDocumentSettings(preferences);
-    auto filesChannel = std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>());
+    std::shared_ptr<core::FilesMethods> filesMethods;
+    if (runner)
+        filesMethods = std::make_shared<ChannelFilesMethods>(runner);
+    else
+        filesMethods = std::make_shared<core::RefusingFilesMethods>();
+    auto filesChannel = std::make_shared<core::MacFilesChannel>(filesMethods);
+    DesktopFilesChannel systemFiles(runner);
     formats::installFormatCodecs();
     auto environment = std::make_shared<core::SessionEnvironment>();
     environment->dirs = dirs;
@@ -234,7 +241,16 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
 
     NativeFileDialogs::Texts dialogTexts;
     dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };
-    dialogTexts.labelFor = [](const QString&) { return std::optional<QString>(); };
+    dialogTexts.labelFor = [&services](const QString& extension) -> std::optional<QString> {
+        const auto texts = appTextsOf(&services.shell());
+        if (extension == QLatin1String("pdf"))
+            return texts->fileTypePdf();
+        if (extension == QLatin1String("png"))
+            return texts->fileTypePng();
+        if (extension == QLatin1String("jpg"))
+            return texts->fileTypeJpeg();
+        return std::nullopt;
+    };
     dialogTexts.confirmReplace = [&services](QWidget*, const QString& name) {
         QWidget* window = &services.shell();
         if (!window->isVisible())
@@ -262,6 +278,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.guard = &guard;
     windowServices.documents = &documents;
     windowServices.themes = themes;
+    windowServices.layout = &layoutController;
+    windowServices.windowPrefs = &services.windowPrefs();
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
@@ -276,8 +294,15 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         documents.requestOpen(paths);
         window.bringToFront();
     });
-    // Linux sends no open-document events: the runner's pending list is empty
-    // and no later "opened" call comes.
+    // The files the system asked the runner to open before now, then later ones.
+    // Linux sends no open-document events, so both stay empty there.
+    if (runner) {
+        systemFiles.takeOpened().whenDone(&systemFiles, [&documents, &systemFiles](const model::Future<QStringList>& f) {
+            documents.requestOpen(*f.value());
+            QObject::connect(&systemFiles, &DesktopFilesChannel::opened, &systemFiles,
+                             [&documents](const QStringList& paths) { documents.requestOpen(paths); });
+        });
+    }
     if (probe.started)
         probe.started(&shell, &documents, &bloc);
 

@@ -17,6 +17,10 @@ namespace pellavo::core {
 class WorkspaceBloc;
 }
 
+namespace pellavo::ox {
+class BinaryMessenger;
+}
+
 namespace pellavo::desktop {
 
 enum class AppLanguages;
@@ -48,7 +52,10 @@ struct EditorProbe {
 
 // Runs the editor with the arguments (without the program name) and answers
 // the process's exit status once its event loop ends; 0 at once when a second
-// launch handed its files over.
-int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe = {});
+// launch handed its files over. `runner` is where the runner answers the
+// library's channel calls; without one (benches, tests) the files channel
+// answers as the Linux runner does and no files come from the system.
+int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe = {},
+              ox::BinaryMessenger* runner = nullptr);
 
 } // namespace pellavo::desktop

@@ -7,12 +7,22 @@
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_view_options.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
+#include "core/documents/document_session.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "core/app/workspace_tab_parts.h"
+#include "render/frames/frame_clock.h"
+#include "render/frames/frame_count.h"
+#include "render/slide/slide_renderer.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 
@@ -23,17 +33,23 @@
 namespace pellavo::desktop {
 
 WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start,
-                             QWidget* parent)
+                             QWidget* parent, WorkspaceViewOptions* options)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
     , m_start(start)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("workspace"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
+    m_pages = new QStackedWidget;
+    ux::UxDropZone::Props drop;
+    drop.child = m_pages;
+    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF) { onDrop(files); };
+    m_drop = new ux::UxDropZone(std::move(drop), this);
+    m_drop->setObjectName(QStringLiteral("workspace-drop"));
+    layout->addWidget(m_drop);
     m_pages->addWidget(m_start);
     m_tabsPage = new QWidget;
     auto* column = new QVBoxLayout(m_tabsPage);
@@ -47,6 +63,9 @@ WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* comma
     column->addWidget(m_bodies, 1);
     m_pages->addWidget(m_tabsPage);
     m_stripRebuild = std::make_unique<DeferredRebuild>(this, [this] { refreshStrip(); });
+    m_optionsRebuild = std::make_unique<DeferredRebuild>(this, [this] { optionsChanged(); });
+    if (m_options)
+        connect(m_options, &WorkspaceViewOptions::changed, this, [this] { m_optionsRebuild->notify(); });
     m_listener = m_bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& s) { apply(s); });
     apply(m_bloc->state());
 }
@@ -111,12 +130,26 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     refreshStrip();
 }
 
+void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files)
+{
+    // Pictures dropped on the slide come with the tab's object actions; until
+    // then every file goes to the open command, which keeps the presentations.
+    QStringList paths;
+    for (const ux::UxDroppedFile& file : files) {
+        if (!file.isDirectory)
+            paths << file.path;
+    }
+    if (!paths.isEmpty())
+        (void)m_commands->openFiles(paths);
+}
+
 void WorkspaceView::refreshStrip()
 {
-    if (!m_state)
-        return;
     (void)ox::localizationsScopeOf(this);
     const auto texts = appTextsOf(this);
+    m_drop->setDropHint(texts->workspaceDropToOpen());
+    if (!m_state)
+        return;
     ux::UxTabStrip::Props props;
     for (const core::WorkspaceTab& tab : m_state->tabs) {
         const QString title = tabTitle(*texts, tab);
@@ -130,6 +163,15 @@ void WorkspaceView::refreshStrip()
     props.minTabWidth = 120;
     props.maxTabWidth = 220;
     m_strip->setStripProps(std::move(props));
+}
+
+void WorkspaceView::optionsChanged()
+{
+    ++m_optionRebuilds;
+    // The tab layout (slide panel, notes, focus mode) reads the options once it
+    // exists; until then a ready tab shows its editor alone and only the strip
+    // follows.
+    refreshStrip();
 }
 
 // ---------------------------------------------------------------------------
@@ -158,7 +200,7 @@ bool TabBody::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void TabBody::follow(const core::WorkspaceTab& tab, bool)
+void TabBody::follow(const core::WorkspaceTab& tab, bool seenLoading)
 {
     Shows what = Shows::document;
     if (tab.openProblem)
@@ -167,6 +209,10 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool)
         what = Shows::opening;
     else if (!m_bloc->sessionFor(tab.id))
         what = Shows::nothing;
+    if (what == Shows::document && seenLoading && !m_prepared) {
+        what = Shows::opening;
+        schedulePreparation();
+    }
     const bool sameLook = m_last && m_last->title == tab.title && m_last->path == tab.path
         && m_last->recoveredTitle == tab.recoveredTitle && m_last->untitledNumber == tab.untitledNumber;
     // A ready document keeps its view whatever else changes (name, dirty flag).
@@ -176,6 +222,57 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool)
     }
     m_last = std::make_unique<core::WorkspaceTab>(tab);
     show(what, tab);
+}
+
+void TabBody::schedulePreparation()
+{
+    if (m_preparing)
+        return;
+    m_preparing = true;
+    // The loading text stays for at least one painted frame, and the thumbnail
+    // slices keep out of the frames the preparation takes.
+    render::BackgroundSlices::markBusy();
+    QPointer<TabBody> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (!self)
+            return;
+        render::BackgroundSlices::markBusy();
+        // In a turn of its own, not inside the frame's paint.
+        render::FrameClock::shared().addPostFrameCallback([self] {
+            if (self)
+                QTimer::singleShot(0, self.data(), [self] { self->prepare(); });
+        });
+        render::FrameClock::shared().requestFrame();
+        self->update();
+    });
+    render::FrameClock::shared().requestFrame();
+    update();
+}
+
+void TabBody::prepare()
+{
+    m_preparing = false;
+    auto session = m_bloc->sessionFor(m_id);
+    const auto state = m_bloc->state();
+    const core::WorkspaceTab* tab = nullptr;
+    for (const core::WorkspaceTab& t : state->tabs) {
+        if (t.id == m_id)
+            tab = &t;
+    }
+    if (session && tab && !tab->opening && !tab->openProblem) {
+        render::BackgroundSlices::markBusy();
+        auto* editor = new TabEditor(session, this);
+        editor->hide();
+        const auto& presentation = session->state().presentation();
+        const auto slides = presentation.slides();
+        // Drawn once now, so the editor's first paint finds it made.
+        if (!slides.empty())
+            (void)editor->parts().renderer().renderSlide(presentation, slides.front()->id());
+        m_preparedEditor = editor;
+    }
+    m_prepared = true;
+    if (tab)
+        follow(*tab, true);
 }
 
 void TabBody::show(Shows what, const core::WorkspaceTab& tab)
@@ -212,7 +309,13 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
     case Shows::document:
         // The tab layout (slide panel, inspector, toolbars) wraps the editor once
         // it exists; until then a ready tab shows its editor alone.
-        m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+        if (m_preparedEditor) {
+            m_content = m_preparedEditor;
+            m_preparedEditor = nullptr;
+            m_content->show();
+        } else {
+            m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+        }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;
     }

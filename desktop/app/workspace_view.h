@@ -23,7 +23,9 @@ struct WorkspaceTab;
 } // namespace pellavo::core
 
 namespace pellavo::ux {
+class UxDropZone;
 class UxTabStrip;
+struct UxDroppedFile;
 }
 
 namespace pellavo::desktop {
@@ -32,18 +34,27 @@ class DeferredRebuild;
 class StartView;
 class TabBody;
 class WorkspaceCommands;
+class WorkspaceViewOptions;
 
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr);
+    // `options` (may be none) outlives the view.
+    WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr,
+                  WorkspaceViewOptions* options = nullptr);
     ~WorkspaceView() override;
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
+    [[nodiscard]] ux::UxDropZone* dropZone() const { return m_drop; }
+    // Files dropped on the window: the presentations among them open as tabs.
+    void onDrop(const std::vector<ux::UxDroppedFile>& files);
     [[nodiscard]] StartView* startView() const { return m_start; }
     [[nodiscard]] TabBody* bodyOf(const QString& id) const;
     // How many times tab bodies were created (one per tab).
     [[nodiscard]] int bodiesBuilt() const { return m_bodiesBuilt; }
+    [[nodiscard]] WorkspaceViewOptions* options() const { return m_options; }
+    // How many times the view options' changes were taken in.
+    [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }
 
 protected:
     bool event(QEvent* event) override;
@@ -51,10 +62,13 @@ protected:
 private:
     void apply(const std::shared_ptr<const core::WorkspaceState>& state);
     void refreshStrip();
+    void optionsChanged();
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
     StartView* m_start;
+    WorkspaceViewOptions* m_options;
+    ux::UxDropZone* m_drop;
     QStackedWidget* m_pages;
     QWidget* m_tabsPage;
     ux::UxTabStrip* m_strip;
@@ -65,6 +79,8 @@ private:
     int m_listener = 0;
     int m_bodiesBuilt = 0;
     std::unique_ptr<DeferredRebuild> m_stripRebuild;
+    std::unique_ptr<DeferredRebuild> m_optionsRebuild;
+    int m_optionRebuilds = 0;
 };
 
 // One tab's body: "Opening …" while it loads, the failure with a Close button,
@@ -77,15 +93,21 @@ public:
     TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr);
     ~TabBody() override;
 
+    // A tab seen loading keeps its loading text until it has been prepared: one
+    // painted frame later its parts are made and its slide drawn once, and only
+    // then does the document show.
     void follow(const core::WorkspaceTab& tab, bool seenLoading);
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
+    [[nodiscard]] bool prepared() const { return m_prepared; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void show(Shows what, const core::WorkspaceTab& tab);
+    void schedulePreparation();
+    void prepare();
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
@@ -93,6 +115,10 @@ private:
     Shows m_shows = Shows::nothing;
     QWidget* m_content = nullptr;
     std::unique_ptr<core::WorkspaceTab> m_last;
+    bool m_preparing = false;
+    bool m_prepared = false;
+    // The editor made by the preparation, shown by the next show(document).
+    QWidget* m_preparedEditor = nullptr;
 };
 
 } // namespace pellavo::desktop

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -81,8 +84,10 @@ TEST(HandOver, ASecondLaunchHandsItsFileOverOrShowsTheAlreadyRunningScreen)
         GTEST_SKIP() << "the shared corpus is absent";
     Launches l;
     const QString deck = l.dir.filePath("handed.pptx");
+    const QString own = l.dir.filePath("first.pptx");
     ASSERT_TRUE(QFile::copy(corpus, deck));
-    QProcess* first = l.launch({});
+    ASSERT_TRUE(QFile::copy(corpus, own));
+    QProcess* first = l.launch({own});
     ASSERT_TRUE(first->waitForStarted());
     ASSERT_TRUE(l.firstAnswers()) << first->readAllStandardError().toStdString();
 
@@ -93,7 +98,13 @@ TEST(HandOver, ASecondLaunchHandsItsFileOverOrShowsTheAlreadyRunningScreen)
     clock.start();
     while (!l.openTabs().contains("handed.pptx") && clock.elapsed() < 20000)
         QThread::msleep(100);
-    EXPECT_TRUE(l.openTabs().contains("handed.pptx")) << l.openTabs().toStdString();
+    // It opens beside the first's own deck and becomes the active tab.
+    const QJsonObject tabs = QJsonDocument::fromJson(l.openTabs().toUtf8()).object();
+    const QJsonArray paths = tabs.value("abas").toArray();
+    ASSERT_EQ(paths.size(), 2) << l.openTabs().toStdString();
+    EXPECT_TRUE(paths.at(0).toString().endsWith("first.pptx"));
+    EXPECT_TRUE(paths.at(tabs.value("ativa").toInt(-1)).toString().endsWith("handed.pptx"))
+        << l.openTabs().toStdString();
 
     // A first instance that does not answer: after 3 s the second stays on screen.
     ::kill(pid_t(first->processId()), SIGSTOP);

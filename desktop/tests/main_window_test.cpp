@@ -4,6 +4,8 @@
 #include "desktop/app/service_registry.h"
 #include "desktop/shared/desktop_preferences.h"
 #include "desktop/tests/desktop_support.h"
+#include "ox_kit/base/system_appearance.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ox_kit/channel/method_channel.h"
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window.h"
@@ -175,6 +177,56 @@ TEST(DesktopApp, ScheduledModeArmsTheSwitchAndOtherModesCancelIt)
     appearance.setValue(seeds);
     EXPECT_FALSE(app->switchScheduled());
     EXPECT_TRUE(app->showsDark());
+    EXPECT_FALSE(app->showsHighContrast());
+    delete app;
+}
+
+TEST(DesktopApp, QtsOwnTextsFollowTheInterfaceLanguageAndEsperantoKeepsThemEnglish)
+{
+    Services s;
+    s.attach();
+    AppearanceSettings& appearance = s.services.appearance();
+    DesktopSeeds seeds;
+    seeds.language = AppLanguages::deutsch;
+    appearance.setValue(seeds);
+    FailingStorage storage;
+    ux::UxWindowPrefs prefs(&storage, {});
+    ux::UxWindowLayoutController layout({}, &prefs, &s.services.window());
+    auto* app = new DesktopApp(&s.services.shell(), &appearance, &layout, &s.services.closeGuard(), new QWidget);
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(cancel(), QStringLiteral("Abbrechen"));
+    seeds.language = AppLanguages::japanese;
+    appearance.setValue(seeds);
+    EXPECT_EQ(cancel(), QStringLiteral("キャンセル"));
+    seeds.language = AppLanguages::esperanto;
+    appearance.setValue(seeds);
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    delete app;
+}
+
+TEST(DesktopApp, TheDesktopsHighContrastIsBlackOnWhiteEvenInTheDarkMode)
+{
+    Services s;
+    s.attach();
+    AppearanceSettings& appearance = s.services.appearance();
+    DesktopSeeds seeds;
+    seeds.themeMode = ox::OxThemeMode::dark;
+    appearance.setValue(seeds);
+    qputenv("PELLAVO_COLOR_SCHEME", "dark");
+    qputenv("PELLAVO_REDUCE_MOTION", "1");
+    qputenv("PELLAVO_HIGH_CONTRAST", "1");
+    ox::SystemAppearance system;
+    qunsetenv("PELLAVO_COLOR_SCHEME");
+    qunsetenv("PELLAVO_REDUCE_MOTION");
+    qunsetenv("PELLAVO_HIGH_CONTRAST");
+    FailingStorage storage;
+    ux::UxWindowPrefs prefs(&storage, {});
+    ux::UxWindowLayoutController layout({}, &prefs, &s.services.window());
+    auto* app = new DesktopApp(&s.services.shell(), &appearance, &layout, &s.services.closeGuard(), new QWidget,
+                               &system);
+    EXPECT_TRUE(app->showsHighContrast());
+    EXPECT_FALSE(app->showsDark());
+    EXPECT_TRUE(ox::OxThemePalette::of(&s.services.shell(), false).highContrast);
     delete app;
 }
 

@@ -22,6 +22,7 @@
 #include "model/document/presentation.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
@@ -159,7 +160,12 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     TabBody* good = v.view->bodyOf(tabs[0].id);
     TabBody* bad = v.view->bodyOf(tabs[1].id);
     ASSERT_TRUE(good && bad);
-    EXPECT_EQ(good->shows(), TabBody::Shows::document);
+    // A deck that was loading keeps its loading text until it is prepared, at
+    // least one frame later.
+    if (!good->prepared())
+        EXPECT_EQ(good->shows(), TabBody::Shows::opening);
+    spinUntil([&] { return good->shows() == TabBody::Shows::document; });
+    EXPECT_TRUE(good->prepared());
     EXPECT_EQ(bad->shows(), TabBody::Shows::failed);
     auto* failure = qobject_cast<ux::UxEmptyState*>(bad->content());
     ASSERT_TRUE(failure);
@@ -189,6 +195,28 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     ASSERT_TRUE(close);
     close->buttonProps().onPressed();
     spinUntil([&] { return v.bloc->state()->tabs.size() == 1; });
+}
+
+} // namespace workspace_view_test
+
+namespace workspace_view_test {
+
+TEST(WorkspaceView, FilesDroppedOnTheWindowOpenThePresentationsAmongThem)
+{
+    View v;
+    ASSERT_TRUE(v.view->dropZone());
+    EXPECT_EQ(v.view->dropZone()->dropHint(), QStringLiteral("Drop to open"));
+    const QString deck = v.writeDeck("dropped.odp");
+    const QString notes = v.path("notes.txt");
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a deck");
+    f.close();
+    // The start view is under the zone too: a drop there opens the deck.
+    v.view->onDrop({{v.path(""), true}, {notes, false}, {deck, false}});
+    spinUntil([&] { return !v.bloc->state()->tabs.empty() && !v.bloc->state()->tabs[0].opening; });
+    ASSERT_EQ(v.bloc->state()->tabs.size(), 1u);
+    EXPECT_EQ(v.bloc->state()->tabs[0].path, deck);
 }
 
 } // namespace workspace_view_test

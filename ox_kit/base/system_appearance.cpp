@@ -17,6 +17,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
+const QString kContrast = QStringLiteral("contrast");
 const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString kEnableAnimations = QStringLiteral("enable-animations");
 
@@ -70,7 +71,12 @@ SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) :
         m_motionFixed = true;
         m_reduceMotion = motion == "1";
     }
-    if (m_schemeFixed && m_motionFixed) {
+    const QByteArray contrast = qgetenv("PELLAVO_HIGH_CONTRAST");
+    if (contrast == "0" || contrast == "1") {
+        m_contrastFixed = true;
+        m_highContrast = contrast == "1";
+    }
+    if (m_schemeFixed && m_motionFixed && m_contrastFixed) {
         return;
     }
     static std::atomic<int> serial{0};
@@ -94,6 +100,9 @@ SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) :
     }
     if (!m_motionFixed) {
         read(kGnomeInterface, kEnableAnimations);
+    }
+    if (!m_contrastFixed) {
+        read(kAppearance, kContrast);
     }
 }
 
@@ -136,6 +145,13 @@ void SystemAppearance::apply(const QString& nameSpace, const QString& key, const
         const bool dark = value.toUInt() == 1;
         if (dark != m_dark) {
             m_dark = dark;
+            emit changed();
+        }
+    } else if (nameSpace == kAppearance && key == kContrast && !m_contrastFixed) {
+        // 0: no preference, 1: higher contrast.
+        const bool high = value.toUInt() == 1;
+        if (high != m_highContrast) {
+            m_highContrast = high;
             emit changed();
         }
     } else if (nameSpace == kGnomeInterface && key == kEnableAnimations && !m_motionFixed) {

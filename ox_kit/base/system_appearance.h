@@ -2,8 +2,9 @@
 // scheme and whether animations are wanted, read from the desktop portal's
 // settings ("org.freedesktop.portal.Settings" over D-Bus) and followed as they
 // change. Without a bus or a portal: light, with motion. The environment can
-// settle both for tests and scripted runs: PELLAVO_COLOR_SCHEME=light|dark and
-// PELLAVO_REDUCE_MOTION=0|1 (the portal is then not asked about that setting).
+// settle them for tests and scripted runs: PELLAVO_COLOR_SCHEME=light|dark,
+// PELLAVO_HIGH_CONTRAST=0|1 and PELLAVO_REDUCE_MOTION=0|1 (the portal is then not
+// asked about that setting). The contrast is the portal's "contrast" setting.
 #pragma once
 
 #include <QObject>
@@ -23,6 +24,7 @@ public:
 
     [[nodiscard]] bool prefersDark() const { return m_dark; }
     [[nodiscard]] bool reduceMotion() const { return m_reduceMotion; }
+    [[nodiscard]] bool highContrast() const { return m_highContrast; }
     // True once the portal answered a read.
     [[nodiscard]] bool portalAnswered() const { return m_answered; }
 
@@ -36,7 +38,9 @@ private:
     QString m_connectionName;
     bool m_dark = false;
     bool m_reduceMotion = false;
+    bool m_highContrast = false;
     bool m_schemeFixed = false;
+    bool m_contrastFixed = false;
     bool m_motionFixed = false;
     bool m_answered = false;
 };

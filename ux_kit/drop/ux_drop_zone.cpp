@@ -83,6 +83,13 @@ UxDropZone::UxDropZone(Props props, QWidget* parent)
     m_overlay->hide();
 }
 
+void UxDropZone::setDropHint(const QString& hint)
+{
+    m_props.dropHint = hint;
+    static_cast<DropOverlay*>(m_overlay)->hint = hint;
+    m_overlay->update();
+}
+
 std::vector<UxDroppedFile> UxDropZone::filesOf(const QList<QUrl>& urls)
 {
     std::vector<UxDroppedFile> files;

@@ -34,6 +34,9 @@ public:
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] QWidget* overlay() const { return m_overlay; }
     [[nodiscard]] QWidget* child() const { return m_props.child; }
+    [[nodiscard]] const QString& dropHint() const { return m_props.dropHint; }
+    // The hint in a new language.
+    void setDropHint(const QString& hint);
     // The local files among dropped URLs, in their order.
     [[nodiscard]] static std::vector<UxDroppedFile> filesOf(const QList<QUrl>& urls);
 

@@ -22,6 +22,7 @@ class FakePortal : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     uint scheme = 1;
+    uint contrast = 0;
     bool animations = false;
 
 public slots:
@@ -29,6 +30,9 @@ public slots:
     {
         if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
             return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        }
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("contrast")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(contrast)));
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(animations)));
     }
@@ -77,9 +81,12 @@ TEST(SystemAppearance, TheEnvironmentOverridesThePortal)
     pellavo::ox::testing::kitTestApp();
     qputenv("PELLAVO_COLOR_SCHEME", "dark");
     qputenv("PELLAVO_REDUCE_MOTION", "1");
+    qputenv("PELLAVO_HIGH_CONTRAST", "1");
     SystemAppearance appearance(QStringLiteral("unix:path=/nonexistent/pellavo-bus"));
     qunsetenv("PELLAVO_COLOR_SCHEME");
     qunsetenv("PELLAVO_REDUCE_MOTION");
+    qunsetenv("PELLAVO_HIGH_CONTRAST");
+    EXPECT_TRUE(appearance.highContrast());
     EXPECT_TRUE(appearance.prefersDark());
     EXPECT_TRUE(appearance.reduceMotion());
 }
@@ -114,6 +121,16 @@ TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
                                QDBusVariant(true));
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_FALSE(appearance.reduceMotion());
+    EXPECT_FALSE(appearance.highContrast());
+    changed.clear();
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
+                               QDBusVariant(1u));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(appearance.highContrast());
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
+                               QDBusVariant(0u));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_FALSE(appearance.highContrast());
 
     // A window following the desktop, started dark, turns light and then dark again,
     // as the portal says so.
