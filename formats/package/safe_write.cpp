@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <array>
 #include <cerrno>
@@ -135,10 +135,13 @@ mode_t currentUmask()
 
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
-    return uint32_t(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+    return libdeflate_crc32(crc, bytes.data(), size_t(bytes.size()));
 }
 
-// Whether the file at `path` holds exactly the entries written into it.
+// Whether the file at `path` holds exactly the entries written into it: every
+// entry's records, and the data of the entries this save made. An entry copied
+// byte for byte from a package that was checked when it was read or saved is
+// trusted for its data; its records, CRC and sizes still have to match.
 bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written, const FormatLimits& limits)
 {
     std::shared_ptr<FileByteSource> source;
@@ -156,18 +159,18 @@ bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written,
                 same = false;
                 break;
             }
+            if (!w.sha256)
+                continue;
             uint32_t crc = 0;
             index.streamRaw(e, [&](QByteArrayView chunk) { crc = crcUpdate(crc, chunk); });
             if (crc != w.storedCrc32) {
                 same = false;
                 break;
             }
-            if (w.sha256) {
-                const QByteArray content = index.readEntry(e, FormatLimits::relaxed);
-                auto sha = newSha256();
-                sha->add(content);
-                same = sha->hexDigest() == *w.sha256;
-            }
+            const QByteArray content = index.readEntry(e, FormatLimits::relaxed);
+            auto sha = newSha256();
+            sha->add(content);
+            same = sha->hexDigest() == *w.sha256;
         }
     } catch (...) {
         same = false;
@@ -175,6 +178,16 @@ bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written,
     if (source)
         source->close();
     return same;
+}
+
+// Whether `path` is the very file `written` describes, still `size` bytes
+// long: after a rename the destination is the temporary file read back, and
+// its bytes need not be read again.
+bool isFile(const QString& path, const struct stat& written, int64_t size)
+{
+    struct stat st;
+    return ::stat(native(path).constData(), &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino
+        && int64_t(st.st_size) == size;
 }
 
 [[noreturn]] void failAt(SaveStep step, std::exception_ptr error)
@@ -368,6 +381,8 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
     bool temporaryIsOurs = false;
     bool journalBegun = false;
     QString digest;
+    struct stat writtenFile {};
+    int64_t writtenSize = 0;
     std::optional<QString> kept;
 
     try {
@@ -410,6 +425,9 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
 
         at({SaveStep::flush, false});
         platform.flush(*temporary);
+        if (::stat(native(*temporary).constData(), &writtenFile) != 0)
+            throw FileSystemError(QStringLiteral("não foi lido"), *temporary, errno);
+        writtenSize = sink.position();
         digest = sink.digest();
         if (journal)
             journal->recordDigest(digest);
@@ -469,7 +487,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
     // and a failure leaves the journal record for the next start.
     try {
         at({SaveStep::verifyInPlace, false});
-        if (sha256OfFile(path) != digest) {
+        if (!(platform.replaceKeepsFile() ? isFile(path, writtenFile, writtenSize) : sha256OfFile(path) == digest)) {
             std::optional<QString> handedOut = std::move(kept);
             kept.reset();
             throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::changedOnDisk, handedOut);

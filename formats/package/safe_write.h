@@ -5,9 +5,10 @@
 // temporary file beside it (created 0600, so nobody reads a half-saved
 // document), which is synced, read back and compared entry by entry with what
 // was written, given the destination's permissions and renamed onto the
-// destination in one step; the folder is synced and the destination hashed
-// against the digest of the bytes written. Each step has a name (SaveStep);
-// any failure becomes a SaveFailure naming the step and a reason, after the
+// destination in one step; the folder is synced and the destination checked
+// to be the file verified (hashed against the digest of the bytes written
+// where the platform's replacement does not move that file). Each step has a
+// name (SaveStep); any failure becomes a SaveFailure naming the step and a reason, after the
 // temporary file and the journal record were cleaned up as far as that step
 // requires. Test runs can make any step fail, kill the process or pause it
 // ("PELLAVO_SAVE_FAULT", SaveFault).
@@ -38,7 +39,7 @@ enum class SaveStep {
     verifyTemporary, // read the temporary file back and compare
     metadata,        // copy the destination's permissions onto the temporary file
     swap,            // test the destination again, keep a copy if asked, replace it
-    verifyInPlace,   // hash the destination and compare with the written digest
+    verifyInPlace,   // check that the destination is the file written
     finish,          // close the journal record, confirm the destination reads
 };
 
@@ -154,6 +155,10 @@ public:
     virtual void copyMetadata(const QString& from, const QString& to) const = 0;
     // Moves the temporary file onto the destination in one step, durably.
     virtual void replace(const QString& temporary, const QString& destination) const = 0;
+    // Whether replace() puts the temporary file itself (the same file on the
+    // same device) at the destination, so that finding it there proves the
+    // destination holds what was verified; otherwise the destination is hashed.
+    [[nodiscard]] virtual bool replaceKeepsFile() const { return false; }
 };
 
 // The POSIX port: temporary beside the destination, fsync, permission bits,
@@ -166,6 +171,7 @@ public:
     void flush(const QString& path) const override;
     void copyMetadata(const QString& from, const QString& to) const override;
     void replace(const QString& temporary, const QString& destination) const override;
+    [[nodiscard]] bool replaceKeepsFile() const override { return true; }
 
     static const PosixSafeWritePlatform instance;
 };
@@ -194,9 +200,9 @@ public:
     // Writes `entries` (as ZipWriter::write does) to `path` through a
     // temporary file and returns what was written. Throws SaveFailure; a
     // failure of prepare other than a file error passes through as it is.
-    // Blocks for the whole save: the package is written once, the temporary
-    // file read back once (stored bytes; new entries inflated) and the
-    // destination read once for its digest.
+    // Blocks for the whole save: the package is written once and the
+    // temporary file's records read back with the data of its new entries
+    // (entries copied from a checked package are trusted for their data).
     static SaveOutcome write(const QString& path, const std::vector<PlannedEntry>& entries,
                              const SafeWriteOptions& options = {});
 

@@ -100,6 +100,7 @@ class ProbePlatform final : public SafeWritePlatform {
 public:
     std::function<void(const QString&)> beforeFlush;
     std::function<void(const QString&, const QString&)> replaceWith;
+    bool keepsFile = false;
     mutable QString partPath;
     mutable mode_t modeAtFlush = 0;
 
@@ -126,6 +127,7 @@ public:
         else
             PosixSafeWritePlatform::instance.replace(temporary, destination);
     }
+    bool replaceKeepsFile() const override { return keepsFile; }
 };
 
 class SafeWrite : public ::testing::Test {
@@ -669,6 +671,59 @@ TEST_F(SafeWrite, KeptCopyIsDroppedOnSuccessAndHandedOutWhenTheDestinationDiffer
         const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile);
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->before, f.keptCopy());
+    }
+}
+
+TEST_F(SafeWrite, ADestinationChangedAfterTheSwapIsCaughtWhetherItIsHashedOrFoundToBeTheFileWritten)
+{
+    struct Case {
+        const char* what;
+        bool keepsFile;
+        std::function<void(const QString&)> change;
+    };
+    const auto append = [](const QString& destination) {
+        QFile f(destination);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("tail");
+    };
+    // The same bytes, but another file: not the one that was read back.
+    const auto replacedByACopy = [this](const QString& destination) {
+        const QString other = folder + QStringLiteral("/other");
+        writeFile(other, readFile(destination));
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(destination).constData()), 0);
+    };
+    const Case cases[] = {
+        {"appended to, hashed", false, append},
+        {"appended to, the file kept", true, append},
+        {"replaced by a copy, the file kept", true, replacedByACopy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putOld();
+        ProbePlatform platform;
+        platform.keepsFile = c.keepsFile;
+        platform.replaceWith = [&](const QString& temporary, const QString& destination) {
+            PosixSafeWritePlatform::instance.replace(temporary, destination);
+            c.change(destination);
+        };
+        SafeWriteOptions options;
+        options.platform = &platform;
+        try {
+            SafePackageWriter::write(dest, deck("new"), options);
+            ADD_FAILURE() << "a changed destination passed";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyInPlace, changedOnDisk)"));
+        }
+    }
+    // Untouched, the file kept passes without hashing and with it.
+    for (const bool keepsFile : {false, true}) {
+        putOld();
+        ProbePlatform platform;
+        platform.keepsFile = keepsFile;
+        SafeWriteOptions options;
+        options.platform = &platform;
+        EXPECT_NO_THROW(SafePackageWriter::write(dest, deck("new"), options)) << keepsFile;
+        EXPECT_EQ(readFile(dest), newBytes);
     }
 }
 

@@ -35,6 +35,8 @@ constexpr int64_t kZip64RecordSize = 56;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
 constexpr int64_t kHeaderWindow = 64 * 1024;
+// Room read after a local header's name for its extra field.
+constexpr int64_t kHeaderExtraRoom = 64;
 
 [[noreturn]] void reject(PackageProblem problem)
 {
@@ -560,15 +562,28 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     data->centralDigest = digestFrom(src, dirOffset);
     data->source = std::move(source);
 
+    // Where each local header ends at the least, in the order of the file.
+    std::vector<std::pair<int64_t, int64_t>> headers;
+    headers.reserve(byOffset.size());
+    for (const ZipEntry* e : byOffset)
+        headers.emplace_back(e->localHeaderOffset, e->localHeaderOffset + kLocalHeaderSize + e->rawName.size());
+
     const ZipIndex index(std::move(data));
     // A package of many small parts has its local headers close together:
-    // they are read through a window, not with one read each.
+    // they are read through a window, not with one read each. The window
+    // ends after the last header that starts within its reach, so the data of
+    // large parts between headers is not read for nothing.
     QByteArray window;
     int64_t windowStart = 0;
     const auto readNear = [&](int64_t at, int64_t size) {
         if (at < windowStart || at + size > windowStart + window.size()) {
+            const auto last = std::lower_bound(headers.begin(), headers.end(),
+                                               std::pair<int64_t, int64_t>{at + kHeaderWindow, 0});
+            int64_t end = at + size;
+            if (last != headers.begin())
+                end = std::max(end, std::prev(last)->second + kHeaderExtraRoom);
             windowStart = at;
-            window = src.read(at, std::max(size, std::min(kHeaderWindow, length - at)));
+            window = src.read(at, std::max(size, std::min(end, length) - at));
         }
         return window.mid(at - windowStart, size);
     };

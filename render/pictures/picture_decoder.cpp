@@ -47,13 +47,16 @@ void runOnWorker(std::function<void()> work)
     model::startPooled(pictureWorkers(), std::move(work));
 }
 
-// Runs `step` on the interface thread when `context` still exists then.
-void postBack(const QPointer<QObject>& context, std::function<void()> step)
+// Runs `step` on the interface thread when `context` still exists then. The
+// worker hands its guard over: a copy left to die on the worker could free the
+// guard's count after the interface thread let go of the object, an order kept
+// inside Qt where ThreadSanitizer cannot see it.
+void postBack(QPointer<QObject> context, std::function<void()> step)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    (void)model::postQueued(app, [context, step = std::move(step)] {
+    (void)model::postQueued(app, [context = std::move(context), step = std::move(step)] {
         if (context)
             step();
     });
@@ -67,14 +70,14 @@ QString quotedFamily(QString name)
 
 void rasterizeOnWorker(QByteArray svg, int side, QPointer<QObject> context, std::function<void(PictureResult)> done)
 {
-    runOnWorker([svg = std::move(svg), side, context, done = std::move(done)]() mutable {
+    runOnWorker([svg = std::move(svg), side, context = std::move(context), done = std::move(done)]() mutable {
         auto result = std::make_shared<PictureResult>();
         try {
             result->image = PictureDecoder::rasterizeSvg(svg, side);
         } catch (...) {
             result->error = std::current_exception();
         }
-        postBack(context, [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
+        postBack(std::move(context), [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
     });
 }
 
@@ -188,7 +191,7 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
             } catch (...) {
                 result->error = std::current_exception();
             }
-            postBack(guard, [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
+            postBack(std::move(guard), [done = std::move(done), result = std::move(result)] { done(std::move(*result)); });
         });
         return;
     }
@@ -201,7 +204,9 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
         } catch (...) {
             error = std::current_exception();
         }
-        postBack(guard, [svg, error, side, guard, done = std::move(done)]() mutable {
+        QPointer<QObject> forRaster = guard;
+        postBack(std::move(guard), [svg = std::move(svg), error = std::move(error), side, guard = std::move(forRaster),
+                                    done = std::move(done)]() mutable {
             if (error) {
                 done(PictureResult{QImage(), error});
                 return;
