@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace recovery_store_test {
 
 using namespace pellavo;
@@ -54,6 +59,49 @@ QString crashedCopy(SessionFixture& f, const QString& deck)
     return id;
 }
 
+// Another process holding a lock on `path` until the holder is destroyed.
+class LockingChild {
+public:
+    explicit LockingChild(const QString& path)
+    {
+        int ready[2];
+        int stop[2];
+        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
+            return;
+        const QByteArray native = QFile::encodeName(path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &ok, 1);
+            char c;
+            (void)::read(stop[0], &c, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char ok = 'n';
+        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingChild()
+    {
+        if (m_stop >= 0)
+            ::close(m_stop);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    [[nodiscard]] bool locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_locked = false;
+};
+
 } // namespace
 
 TEST(RecoveryStore, TheScanOffersOwnUnlockedFoldersNewestFirstAndLeavesOthersAlone)
@@ -67,7 +115,8 @@ TEST(RecoveryStore, TheScanOffersOwnUnlockedFoldersNewestFirstAndLeavesOthersAlo
     plantFolder(f, QStringLiteral("slocked01"), QStringLiteral("slocked01"), at(50));
     plantFolder(f, QStringLiteral("sopen0001"), QStringLiteral("sopen0001"), at(60));
     writeFile(folderOf(f, QStringLiteral("sempty01")) + QStringLiteral("/session.lock"), "");
-    auto holder = SessionLock::acquire(folderOf(f, QStringLiteral("slocked01")) + QStringLiteral("/session.lock"));
+    const LockingChild holder(folderOf(f, QStringLiteral("slocked01")) + QStringLiteral("/session.lock"));
+    ASSERT_TRUE(holder.locked());
 
     const auto candidates = RecoveryStore::scan(f.env->dirs, {QStringLiteral("sopen0001")});
     ASSERT_EQ(candidates.size(), 2u);
