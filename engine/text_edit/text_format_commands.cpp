@@ -63,11 +63,11 @@ RunProps toggled(RunToggle toggle, bool on)
     return props;
 }
 
-Ref<TextBody> stepSizes(const BodyTextEdits& edits, const Ref<TextBody>& body, const ResolvedBody& resolved,
+Ref<TextBody> stepSizes(const Ref<TextBody>& body, const ResolvedBody& resolved,
                         int start, int end, int step)
 {
-    // Neighbouring spans that step to the same size are changed by one pass, so a
-    // long body of one size costs one walk over its paragraphs.
+    // Spans of equal formatting that step to the same size and touch (or meet at a
+    // break) are one piece.
     struct Piece {
         int start, end, size;
     };
@@ -81,14 +81,55 @@ Ref<TextBody> stepSizes(const BodyTextEdits& edits, const Ref<TextBody>& body, c
         else
             pieces.push_back({span.start, span.end, size});
     }
-    Ref<TextContent> content = body->content;
-    for (const Piece& piece : pieces) {
-        RunProps sized;
-        sized.size = piece.size;
-        content = edits.updateRuns(content, piece.start, piece.end,
-                                   [&sized](const Ref<RunProps>& props) { return RunProps::merge(props, sized); });
+    if (pieces.empty())
+        return body;
+    // One walk over the paragraphs, each cut at the pieces inside it.
+    const auto& paragraphs = body->content->paragraphs;
+    BodyTextEdits::ParagraphList out;
+    out.reserve(paragraphs.size());
+    bool changed = false;
+    size_t next = 0;
+    int at = 0;
+    for (const auto& paragraph : paragraphs) {
+        const int length = int(paragraph->length());
+        const int paragraphEnd = at + length;
+        while (next < pieces.size() && pieces[next].end <= at)
+            ++next;
+        if (next >= pieces.size() || pieces[next].start >= paragraphEnd) {
+            out.push_back(paragraph);
+            at = paragraphEnd + 1;
+            continue;
+        }
+        Paragraph::RunList runs;
+        int cursor = 0; // inside the paragraph
+        bool touched = false;
+        for (size_t k = next; k < pieces.size() && pieces[k].start < paragraphEnd; ++k) {
+            const int a = std::max(pieces[k].start, at) - at;
+            const int b = std::min(pieces[k].end, paragraphEnd) - at;
+            const auto before = BodyTextEdits::slice(paragraph->runs, cursor, a);
+            runs.insert(runs.end(), before.begin(), before.end());
+            RunProps sized;
+            sized.size = pieces[k].size;
+            for (const auto& run : BodyTextEdits::slice(paragraph->runs, a, b)) {
+                const Ref<RunProps> props = RunProps::merge(run->props, sized);
+                touched |= props != run->props;
+                runs.push_back(props == run->props ? run : TextRun::make(run->text, props));
+            }
+            cursor = b;
+        }
+        const auto after = BodyTextEdits::slice(paragraph->runs, cursor, length);
+        runs.insert(runs.end(), after.begin(), after.end());
+        if (touched) {
+            out.push_back(Paragraph::coalesced(Paragraph::make(paragraph->props, std::move(runs))));
+            changed = true;
+        } else {
+            out.push_back(paragraph);
+        }
+        at = paragraphEnd + 1;
     }
-    return withEditedContent(body, content);
+    if (!changed)
+        return body;
+    return withEditedContent(body, BodyTextEdits::normalize(TextContent::make(std::move(out))));
 }
 
 } // namespace
@@ -207,7 +248,7 @@ Ref<TextBody> apply(const TextFormatCommand& command, const Ref<TextBody>& body,
                 const RunProps set = toggled(c.toggle, !allHave(resolved, start, end, c.toggle));
                 return runs([&set](const Ref<RunProps>& props) { return RunProps::merge(props, set); });
             },
-            [&](const StepFontSize& c) { return stepSizes(edits, body, resolved, start, end, c.step); },
+            [&](const StepFontSize& c) { return stepSizes(body, resolved, start, end, c.step); },
             [&](const ResetRuns&) { return runs([](const Ref<RunProps>& props) { return RunProps::clearFormatting(props); }); },
             [&](const SetList& c) {
                 // Equal attributes may be one shared object, so each touched paragraph's
