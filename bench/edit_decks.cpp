@@ -1,4 +1,4 @@
-// edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste] [--steps N] OUTDIR FILE...
+// edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold] [--steps N] OUTDIR FILE...
 //
 // Edits real decks the way a person does on the slide, headless. Opens each file
 // through the document worker, shows every slide in an editor controller (a
@@ -23,7 +23,10 @@
 //   foreign-paste  opens the file again as a second document, deletes every
 //          object of its slides and pastes each slide's objects into it from the
 //          first (a paste across documents; a delete and a paste per slide), then
-//          saves and restores the second document instead of the first.
+//          saves and restores the second document instead of the first;
+//   bold   selects every unlocked top-level object of each slide and toggles bold
+//          on the whole text of its shapes as one command (a slide without text
+//          commits nothing and counts no gesture).
 // Saves the edited deck into OUTDIR under the input's name through the generator
 // of its format, then undoes every step and compares the presentation with the
 // one it opened.
@@ -44,6 +47,7 @@
 #include "engine/editor/tools/pointer_tool.h"
 #include "engine/editor/tools/select_tool.h"
 #include "engine/editor/tools/tool_factory.h"
+#include "engine/text_edit/slide_text_editing.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
@@ -71,7 +75,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Gesture { move, nudge, rotate, create, duplicate, paste, align, foreignPaste };
+enum class Gesture { move, nudge, rotate, create, duplicate, paste, align, foreignPaste, bold };
 
 constexpr int64_t kMoveDistance = 360000; // 1 cm
 constexpr double kNudge = 12700;          // 1 pt
@@ -305,6 +309,8 @@ int main(int argc, char** argv)
             gesture = Gesture::align;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"foreign-paste") {
             gesture = Gesture::foreignPaste;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"bold") {
+            gesture = Gesture::bold;
         } else if (std::strcmp(argv[i], "--steps") == 0 && value.toInt() > 0) {
             steps = value.toInt();
             stepsGiven = true;
@@ -315,7 +321,7 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr,
-                     "usage: edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste] [--steps N] "
+                     "usage: edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold] [--steps N] "
                      "OUTDIR FILE...\n");
         return 2;
     }
@@ -377,6 +383,20 @@ int main(int argc, char** argv)
                         bool moved = false;
                         commitMicros.push_back(timedMicros([&] { moved = editor.align(model::AlignMode::left); }));
                         gestures += moved ? 1 : 0;
+                        continue;
+                    }
+                    if (gesture == Gesture::bold) {
+                        const QStringList ids = topLevel(*editor.scene(), true);
+                        if (ids.isEmpty())
+                            continue;
+                        editor.select(ids, std::nullopt);
+                        engine::SlideTextEditing& text = engine::SlideTextEditing::of(editor);
+                        const engine::TextFormatCommand toggle = engine::ToggleRun{engine::RunToggle::bold};
+                        if (!text.isActive(toggle))
+                            continue;
+                        const size_t before = document.history().undoList().size();
+                        commitMicros.push_back(timedMicros([&] { text.formatObjects(toggle); }));
+                        gestures += document.history().undoList().size() > before ? 1 : 0;
                         continue;
                     }
                     if (gesture == Gesture::create) {

@@ -65,6 +65,13 @@ engine::EditorKeyboard::Bindings buildBindings(OxTargetPlatform platform)
     return bindings;
 }
 
+engine::TextIntent formatIntent(engine::TextFormatCommand command)
+{
+    engine::TextIntent intent{engine::TextIntentKind::format};
+    intent.format = std::move(command);
+    return intent;
+}
+
 std::optional<engine::TextIntent> textIntentOf(const TextKeyIntent& intent)
 {
     using C = TextKeyCommand;
@@ -93,11 +100,18 @@ std::optional<engine::TextIntent> textIntentOf(const TextKeyIntent& intent)
     case C::selectAll:
         return engine::TextIntent{K::selectAll};
     case C::toggleBold:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::bold});
     case C::toggleItalic:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::italic});
     case C::toggleUnderline:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::underline});
     case C::stepFontSize:
-    case C::alignParagraphs:
-        break;
+        return formatIntent(engine::StepFontSize{intent.step});
+    case C::alignParagraphs: {
+        engine::FormatParagraphs align;
+        align.props.alignment = intent.alignment;
+        return formatIntent(align);
+    }
     }
     return std::nullopt;
 }

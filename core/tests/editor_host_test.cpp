@@ -99,6 +99,13 @@ TEST(SlideEditorHost, TextKeysAreTheTextKeyMapAsSessionIntents)
         Qt::KeyboardModifiers modifiers;
         std::optional<TextIntent> windows;
     };
+    const auto format = [](engine::TextFormatCommand command) {
+        TextIntent intent{K::format};
+        intent.format = std::move(command);
+        return intent;
+    };
+    engine::FormatParagraphs centred;
+    centred.props.alignment = pellavo::model::ParagraphAlign::center;
     const Row rows[] = {
         {Qt::Key_Y, Qt::ControlModifier, TextIntent{K::redo}},
         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, TextIntent{K::redo}},
@@ -110,8 +117,9 @@ TEST(SlideEditorHost, TextKeysAreTheTextKeyMapAsSessionIntents)
         {Qt::Key_Backtab, Qt::ShiftModifier, TextIntent{K::level, false, true, -1}},
         {Qt::Key_Escape, Qt::NoModifier, TextIntent{K::exit}},
         {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, TextIntent{K::lineBreak}},
-        // The session has no format intents yet: bold asks for nothing.
-        {Qt::Key_B, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_B, Qt::ControlModifier, format(engine::ToggleRun{engine::RunToggle::bold})},
+        {Qt::Key_U, Qt::ControlModifier, format(engine::ToggleRun{engine::RunToggle::underline})},
+        {Qt::Key_E, Qt::ControlModifier, format(centred)},
         {Qt::Key_A, Qt::NoModifier, std::nullopt},
     };
     for (const Row& row : rows)

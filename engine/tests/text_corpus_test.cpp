@@ -1,6 +1,7 @@
 // Typing on the shared corpora: every deck with a text shape takes the typing run
 // with and without compositions, grows by exactly what was typed and keeps one
 // undo step per typed word.
+#include "engine/tests/test_app.h"
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -21,6 +22,8 @@ TEST(TextCorpus, TypingGrowsEachBodyByWhatWasTypedInOneStepPerWord)
     if (decks.isEmpty())
         GTEST_SKIP() << "no shared corpora";
     formats::installFormatCodecs();
+    // The widget application first: the later widget tests of this run need it.
+    engine::testing::ensureTestApp();
     render::SlideTextLayouter layouter(gui_app::loadedRegistry());
     int typedInto = 0;
     for (const QString& path : decks) {

@@ -9,6 +9,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/entity/model_limits.h"
 #include "model/resolve/field_context.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
@@ -549,15 +550,106 @@ void SlideTextEditing::reportRefusal(const std::exception& error)
 
 void SlideTextEditing::requestLinkFor(SlideTextEditSession& session)
 {
-    if (!onLinkRequest || !isCurrent(session))
+    if (isCurrent(session))
+        requestLink();
+}
+
+// --- Format commands -------------------------------------------------------------------------------
+
+void SlideTextEditing::runFormat(const TextFormatCommand& command)
+{
+    if (const auto& session = m_session.value()) {
+        session->applyFormat(command);
+        return;
+    }
+    m_controller.whenGestureIdle([this, command] { formatObjects(command); });
+}
+
+bool SlideTextEditing::isActive(const TextFormatCommand& command)
+{
+    if (const auto& session = m_session.value()) {
+        if (session->closed())
+            return false;
+        if (const auto range = session->formatRange(command))
+            return TextFormatLogic::canApply(command, *session->currentBody(), range->first, range->second);
+        return TextFormatLogic::caretProps(command, session->format().value().run) != nullptr;
+    }
+    for (const auto& [shape, resolved] : textTargets()) {
+        const Ref<TextBody>& body = shape->text();
+        if (TextFormatLogic::canApply(command, *body, 0, int(body->content->length())))
+            return true;
+    }
+    return false;
+}
+
+void SlideTextEditing::formatObjects(const TextFormatCommand& command)
+{
+    DocumentState& document = m_controller.document();
+    std::vector<EntityOp> ops;
+    QStringList changed;
+    try {
+        for (const auto& [shape, resolved] : textTargets()) {
+            const Ref<TextBody>& body = shape->text();
+            const int length = int(body->content->length());
+            if (!TextFormatLogic::canApply(command, *body, 0, length))
+                continue;
+            const Ref<TextBody> result = TextFormatLogic::apply(command, body, *resolved, 0, length);
+            if (result == body || refEquals(result, body))
+                continue;
+            ops.push_back(EntityOp{shape->id(), shape, shape->withText(result)});
+            changed << shape->id();
+        }
+        if (ops.empty())
+            return;
+        ViewAnchor anchor;
+        anchor.slideId = m_controller.slideId().value();
+        for (const QString& id : m_controller.selection().value().ids)
+            anchor.selectedIds.push_back(id);
+        const GestureToken token = newGestureToken();
+        const int count = int(ops.size());
+        document.apply(Change(std::move(ops), ChangeName{changeNameOf(command), count}),
+                       {.anchorBefore = anchor, .anchorAfter = anchor, .gesture = token});
+        for (const QString& id : changed)
+            fitText(id, token);
+        document.sealHistory();
+    } catch (const ModelLimitException& error) {
+        m_controller.reportProblem(error);
+    } catch (const ChangeConflictException& error) {
+        m_controller.reportProblem(error);
+    } catch (const ChangeIntegrityException& error) {
+        m_controller.reportProblem(error);
+    }
+}
+
+void SlideTextEditing::requestLink()
+{
+    if (!onLinkRequest || !isActive(SetLink{}))
         return;
     TextLinkRequest request;
-    request.objectId = targetId().value_or(QString());
-    request.start = std::min(session.base(), session.extent());
-    request.end = std::max(session.base(), session.extent());
-    request.text = session.plainText().mid(request.start, request.end - request.start);
-    request.link = session.currentBody()->linkAt(request.start);
+    if (const auto& session = m_session.value()) {
+        request.objectId = targetId().value_or(QString());
+        const int n = int(session->plainText().size());
+        int start = std::min(session->base(), session->extent());
+        int end = std::max(session->base(), session->extent());
+        if (start == end) {
+            const auto stretch = session->linkRange(start);
+            start = end = std::clamp(start, 0, n);
+            if (stretch)
+                std::tie(start, end) = *stretch;
+        }
+        request.start = std::clamp(start, 0, n);
+        request.end = std::clamp(end, request.start, n);
+        request.text = session->plainText().mid(request.start, request.end - request.start);
+    }
+    request.link = m_format.value().run.link;
+    request.apply = [this](const std::optional<LinkAction>& link) { runFormat(SetLink{link}); };
     onLinkRequest(request);
+}
+
+EditorClipboardPort* SlideTextEditing::clipboardFor(const SlideTextEditSession& session)
+{
+    (void)session;
+    return m_controller.clipboard.get();
 }
 
 void SlideTextEditing::closeFrom(SlideTextEditSession& session, bool toCanvas)

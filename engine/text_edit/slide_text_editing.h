@@ -13,6 +13,7 @@
 #include "engine/editor/notifier.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/text_format.h"
+#include "engine/text_edit/text_format_commands.h"
 #include "model/entity/link_action.h"
 #include "model/geometry/affine.h"
 #include "model/geometry/box.h"
@@ -83,6 +84,8 @@ struct TextLinkRequest {
     int end = 0;
     QString text;
     std::optional<model::LinkAction> link;
+    // Sets the chosen link on the text (none removes it), as SetLink would.
+    std::function<void(const std::optional<model::LinkAction>& link)> apply;
 };
 
 class SlideTextEditing final : public TextSessionHost {
@@ -135,6 +138,17 @@ public:
     [[nodiscard]] render::TextLayoutContext layoutContext(const model::ResolvedBody& body);
     void pushGeometry();
 
+    // --- Format commands ---------------------------------------------------------------
+    // Applies a command to the open session's selection, else to the whole text of
+    // the selected shapes (after a running drag, to the selection then).
+    void runFormat(const TextFormatCommand& command);
+    // Whether the command can apply now; menus and toolbars enable by it.
+    [[nodiscard]] bool isActive(const TextFormatCommand& command);
+    // The command on the whole text of each selected shape as one undo step.
+    void formatObjects(const TextFormatCommand& command);
+    // Hands the application's link dialog the text to link and its current link.
+    void requestLink();
+
     // Fits a shape to its text after an edit under the edit's token: a shrinking
     // body gets a new stored scale, a growing one a larger frame.
     void fitText(const QString& objectId, const model::GestureToken& token);
@@ -151,6 +165,7 @@ public:
     void reportRefusal(const std::exception& error) override;
     void requestLinkFor(SlideTextEditSession& session) override;
     void closeFrom(SlideTextEditSession& session, bool toCanvas) override;
+    EditorClipboardPort* clipboardFor(const SlideTextEditSession& session) override;
 
 private:
     bool onActivation(const EditorActivation& activation);

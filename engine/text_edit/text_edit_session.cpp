@@ -1,12 +1,15 @@
 #include "engine/text_edit/text_edit_session.h"
 
 #include "engine/base/editor_clock.h"
+#include "engine/editor/editor_command.h"
 #include "engine/text_edit/text_boundaries.h"
+#include "engine/text_edit/text_fragment.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/entity/model_limits.h"
 #include "model/resolve/resolved_body.h"
 #include "model/text/text_body.h"
+#include "model/text/text_edits.h"
 #include "model/text/text_ops.h"
 #include "render/text/body_layout.h"
 
@@ -42,7 +45,10 @@ SlideTextEditSession::SlideTextEditSession(DocumentState& document, TextSessionH
         m_format.set(empty);
 }
 
-SlideTextEditSession::~SlideTextEditSession() = default;
+SlideTextEditSession::~SlideTextEditSession()
+{
+    *m_alive = false;
+}
 
 int64_t SlideTextEditSession::nowMs() const
 {
@@ -384,6 +390,215 @@ bool SlideTextEditSession::removeBullet()
             return bodyWithParagraphAttrs(body, index, attrs->copyWith({.props = std::move(props)}));
         },
         EditName::formatParagraphs);
+}
+
+bool SlideTextEditSession::applyFormat(const TextFormatCommand& command)
+{
+    if (m_closed)
+        return false;
+    if (const auto range = formatRange(command)) {
+        const Ref<TextBody> body = currentBody();
+        if (!TextFormatLogic::canApply(command, *body, range->first, range->second))
+            return false;
+        const Ref<ResolvedBody> resolved = m_host.resolvedBodyFor(*this);
+        if (!resolved)
+            return false;
+        endBurst();
+        const bool wasComposing = composing();
+        const int base = m_base;
+        const int extent = m_extent;
+        const bool upstream = m_upstream;
+        const bool ok = edit(
+            [&](const Ref<TextBody>& current) {
+                return TextFormatLogic::apply(command, current, *resolved, range->first, range->second);
+            },
+            changeNameOf(command), TextBurst::none);
+        if (!ok)
+            return false;
+        setSelection(base, extent, -1, -1, upstream);
+        afterChange(wasComposing);
+        return true;
+    }
+    const Ref<RunProps> props = TextFormatLogic::caretProps(command, m_format.value().run);
+    if (!props)
+        return false;
+    m_pending = m_pending ? RunProps::merge(m_pending, *props) : props;
+    afterChange(false);
+    return true;
+}
+
+std::optional<std::pair<int, int>> SlideTextEditSession::formatRange(const TextFormatCommand& command)
+{
+    const int lo = std::min(m_base, m_extent);
+    const int hi = std::max(m_base, m_extent);
+    if (isParagraphCommand(command) || lo < hi)
+        return std::pair{lo, hi};
+    if (!std::holds_alternative<SetLink>(command))
+        return std::nullopt;
+    if (auto stretch = linkRange(lo))
+        return stretch;
+    std::pair<int, int> word{lo, lo};
+    if (const auto layout = m_host.layoutFor(*this))
+        word = layout->wordAt(lo);
+    if (word.first < word.second && TB::isWordChar(plainText(), word.first))
+        return word;
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> SlideTextEditSession::linkRange(int offset)
+{
+    const Ref<TextBody> body = currentBody();
+    const int n = int(plainText().size());
+    offset = std::clamp(offset, 0, n);
+    int at = offset;
+    std::optional<LinkAction> link = body->linkAt(at);
+    if (!link && at > 0)
+        link = body->linkAt(--at);
+    if (!link)
+        return std::nullopt;
+    int start = at;
+    while (start > 0 && body->linkAt(start - 1) == link)
+        --start;
+    int end = at + 1;
+    while (end < n && body->linkAt(end) == link)
+        ++end;
+    return std::pair{start, end};
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------
+
+namespace {
+
+// The fragment's text in place of [start, end), then each pasted paragraph after
+// the first takes its own level and properties and each run its formatting; the
+// first joins the paragraph it lands in.
+Ref<TextBody> withFragment(const Ref<TextBody>& body, int start, int end, const TextFragment& fragment)
+{
+    const Ref<TextBody> inserted = TextBody::replaceText(body, start, end, fragment.text, RunProps::empty());
+    const BodyTextEdits edits = BodyTextEdits::forBody(*inserted);
+    Ref<TextContent> content = inserted->content;
+    int at = std::min(start, end);
+    for (size_t p = 0; p < fragment.paragraphs.size(); ++p) {
+        const TextFragmentParagraph& paragraph = fragment.paragraphs[p];
+        if (p > 0) {
+            content = edits.updateParagraphs(content, at, at, [&paragraph](const Ref<ParagraphAttrs>& attrs) {
+                ParagraphAttrs::Changes changes;
+                if (!paragraph.attrs->props->isEmpty())
+                    changes.props = ParagraphProps::inherit(paragraph.attrs->props, *attrs->props);
+                if (paragraph.attrs->level != attrs->level)
+                    changes.level = paragraph.attrs->level;
+                return changes.props || changes.level ? attrs->copyWith(changes) : nullptr;
+            });
+        }
+        for (const TextFragmentRun& run : paragraph.runs) {
+            const int length = int(run.text.size());
+            content = edits.updateRuns(content, at, at + length, [&run](const Ref<RunProps>& props) {
+                const Ref<RunProps> merged = RunProps::merge(props, *run.props);
+                return run.link ? RunProps::withLink(merged, run.link) : merged;
+            });
+            at += length;
+        }
+        ++at;
+    }
+    return TextBody::withContent(inserted, content);
+}
+
+} // namespace
+
+bool SlideTextEditSession::copy()
+{
+    if (m_closed || m_base == m_extent)
+        return false;
+    const Ref<ResolvedBody> resolved = m_host.resolvedBodyFor(*this);
+    TextFragmentStore& store = TextFragmentStore::shared();
+    const auto fragment = TextFragment::of(*currentBody(), resolved.get(), std::min(m_base, m_extent),
+                                           std::max(m_base, m_extent), store.nextId());
+    store.setLast(fragment);
+    if (EditorClipboardPort* port = m_host.clipboardFor(*this))
+        port->write(ClipboardPayload{fragment->id, fragment->text});
+    return true;
+}
+
+bool SlideTextEditSession::cut()
+{
+    if (m_closed || m_base == m_extent || composing())
+        return false;
+    copy();
+    endBurst();
+    const int start = std::min(m_base, m_extent);
+    const int end = std::max(m_base, m_extent);
+    if (!edit([&](const Ref<TextBody>& body) { return TextBody::replaceText(body, start, end, QString()); },
+              EditName::cut, TextBurst::none))
+        return false;
+    m_pending = nullptr;
+    setSelection(start, start);
+    afterChange(true);
+    return true;
+}
+
+void SlideTextEditSession::paste(bool plain, std::function<void(bool pasted)> done)
+{
+    if (!done)
+        done = [](bool) {};
+    if (m_closed || composing()) {
+        done(false);
+        return;
+    }
+    EditorClipboardPort* port = m_host.clipboardFor(*this);
+    if (!port) {
+        const auto& fragment = TextFragmentStore::shared().last();
+        done(pasteContent(fragment, fragment ? fragment->text : QString(), plain));
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    port->read([this, alive, plain, done](const ClipboardContent& content) {
+        const auto living = alive.lock();
+        if (!living || !*living || m_closed) {
+            done(false);
+            return;
+        }
+        auto fragment = TextFragmentStore::shared().last();
+        if (!fragment || !content.marker || *content.marker != fragment->id)
+            fragment = nullptr;
+        const QString text = content.text.isEmpty() && fragment ? fragment->text : content.text;
+        done(pasteContent(fragment, text, plain));
+    });
+}
+
+bool SlideTextEditSession::pasteContent(const std::shared_ptr<const TextFragment>& given, const QString& text,
+                                        bool plain)
+{
+    if (text.isEmpty() || composing())
+        return false;
+    // Refused before cleaning and splitting: a huge clipboard must not stall the
+    // interface on work the model would throw away.
+    if (text.size() > ModelLimits::textCharacters.max) {
+        refusal(ModelLimitException(ModelLimits::textCharacters.key.toString(), text.size(),
+                                    ModelLimits::textCharacters.max));
+        return false;
+    }
+    const int start = std::min(m_base, m_extent);
+    const int end = std::max(m_base, m_extent);
+    endBurst();
+    const std::shared_ptr<const TextFragment> fragment = plain ? nullptr : given;
+    const QString cleaned = TextOps::clean(text);
+    bool ok = false;
+    if (fragment) {
+        ok = edit([&](const Ref<TextBody>& body) { return withFragment(body, start, end, *fragment); },
+                  EditName::pasteText, TextBurst::none);
+    } else {
+        const Ref<RunProps> style = typingStyle(start, end);
+        ok = edit([&](const Ref<TextBody>& body) { return TextBody::replaceText(body, start, end, cleaned, style); },
+                  EditName::pasteText, TextBurst::none);
+    }
+    if (!ok)
+        return false;
+    m_pending = nullptr;
+    m_rememberedX.reset();
+    const int caret = start + int(fragment ? fragment->text.size() : cleaned.size());
+    setSelection(caret, caret);
+    afterChange(true);
+    return true;
 }
 
 // --- After a change ----------------------------------------------------------------------------
@@ -808,6 +1023,7 @@ bool SlideTextEditSession::handleIntent(const TextIntent& given)
     const int hi = std::max(m_base, m_extent);
     const int edge = intent.forward ? hi : lo;
     switch (intent.kind) {
+    case K::format: return intent.format && applyFormat(*intent.format);
     case K::link: m_host.requestLinkFor(*this); return true;
     case K::exit: m_host.closeFrom(*this, true); return true;
     case K::lineBreak: return !composing() && insertText(QString(QChar(0x2028)));
@@ -861,9 +1077,9 @@ bool SlideTextEditSession::handleIntent(const TextIntent& given)
     case K::deleteToNextWordBoundary:
         return deleteTo(int(intent.forward ? TB::wordEndAfter(text, m_extent) : TB::wordStartBefore(text, m_extent)));
     case K::deleteCharacter: return deleteCharacter(intent.forward);
-    case K::pastePlain:
-    case K::paste:
-    case K::copySelection: return false; // the text clipboard is not wired to sessions yet
+    case K::pastePlain: paste(true); return true;
+    case K::paste: paste(false); return true;
+    case K::copySelection: return intent.collapse ? cut() : copy();
     }
     return false;
 }

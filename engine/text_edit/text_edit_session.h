@@ -16,6 +16,7 @@
 
 #include "engine/editor/notifier.h"
 #include "engine/text_edit/text_format.h"
+#include "engine/text_edit/text_format_commands.h"
 #include "engine/text_edit/text_input_port.h"
 #include "engine/text_edit/text_intents.h"
 #include "engine/text_edit/text_targets.h"
@@ -43,8 +44,10 @@ class BodyLayout;
 
 namespace pellavo::engine {
 
+class EditorClipboardPort;
 class EditorClock;
 class SlideTextEditSession;
+struct TextFragment;
 
 struct TextEditValue {
     int base = 0;
@@ -70,6 +73,12 @@ public:
     virtual void reportRefusal(const std::exception& error) = 0;
     virtual void requestLinkFor(SlideTextEditSession& session) = 0;
     virtual void closeFrom(SlideTextEditSession& session, bool toCanvas) = 0;
+    // The clipboard copies go to; none keeps them in the fragment store only.
+    [[nodiscard]] virtual EditorClipboardPort* clipboardFor(const SlideTextEditSession& session)
+    {
+        (void)session;
+        return nullptr;
+    }
 };
 
 class SlideTextEditSession {
@@ -158,6 +167,24 @@ public:
     // bullet removed: one "changeListLevel" or "formatParagraphs" step.
     bool changeListLevel(int delta);
     bool removeBullet();
+    // The selection to the fragment store and the clipboard; cut then deletes it as
+    // one step. Nothing with an empty selection (cut: nor while composing).
+    bool copy();
+    bool cut();
+    // Pastes the clipboard: formatted when its marker names the store's last
+    // fragment and plain is false, else as plain text in the typing style. done
+    // (may be empty) answers whether text was pasted, now or once the clipboard
+    // answers.
+    void paste(bool plain = false, std::function<void(bool pasted)> done = {});
+    // A format command on the selection as one undo step of its own, the selection
+    // kept; a run command at a collapsed caret sets the pending format instead.
+    bool applyFormat(const TextFormatCommand& command);
+    // The range a command works on; none when it has none here (a run command at a
+    // caret, a link command outside a link or word).
+    [[nodiscard]] std::optional<std::pair<int, int>> formatRange(const TextFormatCommand& command);
+    // The stretch of characters carrying the link of the character at offset (or,
+    // without one, of the character before it); none without a link.
+    [[nodiscard]] std::optional<std::pair<int, int>> linkRange(int offset);
 
 private:
     [[nodiscard]] model::Ref<model::RunProps> typingStyle(int start, int end);
@@ -174,6 +201,7 @@ private:
                                change,
                            model::EditName code);
     [[nodiscard]] int64_t nowMs() const;
+    bool pasteContent(const std::shared_ptr<const TextFragment>& fragment, const QString& text, bool plain);
     [[nodiscard]] std::pair<int, int> unitAround(int offset, bool word);
 
     model::DocumentState& m_document;
@@ -217,6 +245,8 @@ private:
     int m_clicks = 1;
     std::pair<int, int> m_pressAnchor{0, 0};
     Counts m_counts;
+    // Lets a clipboard answer arriving after the session is gone see it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellavo::engine

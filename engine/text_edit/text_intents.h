@@ -5,6 +5,8 @@
 // `collapse` are the intent's own direction and whether the selection collapses.
 #pragma once
 
+#include "engine/text_edit/text_format_commands.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 namespace pellavo::engine {
 
 enum class TextIntentKind : uint8_t {
+    format, // the command in `format`
     link,
     pastePlain,
     exit,
@@ -44,6 +47,7 @@ struct TextIntent {
     bool forward = true;
     bool collapse = true;
     int delta = 0;
+    std::optional<TextFormatCommand> format{};
 
     bool operator==(const TextIntent&) const = default;
 };
