@@ -31,6 +31,7 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "bench/await_future.h"
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/documents/document_session.h"
@@ -70,6 +71,7 @@
 #include <time.h>
 
 using namespace pellavo;
+using bench::await;
 using bench::diffBetween;
 
 namespace {
@@ -144,18 +146,6 @@ model::Presentation restyled(const model::Presentation& presentation, const core
     auto ids = model::RandomIdSource::seeded(57);
     const auto change = core::LayoutOps::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
     return change ? presentation.apply(*change) : presentation;
-}
-
-template <class T>
-T await(const model::Future<T>& future)
-{
-    while (!future.isDone())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    QCoreApplication::processEvents();
-    if (auto error = future.error())
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return *future.value();
 }
 
 // What a reader sees of a slide: its texts in order and how many pictures it shows.
