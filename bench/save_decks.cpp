@@ -1,4 +1,5 @@
-// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...
+// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|paste-slide|theme:ID]
+//            OUTDIR FILE...
 //
 // The writing twin of open_decks. Opens each file through the document
 // worker, applies the edit, and saves into OUTDIR under the input's file name
@@ -7,6 +8,11 @@
 //                 that has one, moves 1 cm right;
 //   text          "Pellavo" is typed at the end of the first text body;
 //   delete-slide  the last slide is deleted;
+//   paste-slide   (patch only) the deck is opened as two sessions; the second
+//                 copies its slide 1 and the first pastes it after its last
+//                 slide, as a paste between documents, and saves through its
+//                 session. The saved copy is reopened and its last slide must
+//                 hold slide 1's texts and pictures;
 //   theme:ID      the deck is restyled with the library theme ID, light, in the
 //                 deck's language (pt_BR), as the theme picker does.
 // generate writes a whole new package through the codec of --format (by
@@ -25,8 +31,13 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "bench/await_future.h"
 #include "bench/deck_diff.h"
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/document_session.h"
+#include "core/documents/session_environment.h"
 #include "core/network_guard/network_guard.h"
+#include "core/slides/slide_use_cases.h"
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
@@ -37,6 +48,7 @@
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
+#include "model/document/document_state.h"
 #include "model/document/presentation_diff.h"
 #include "model/document/slide.h"
 #include "model/entity/ids.h"
@@ -45,6 +57,7 @@
 #include "model/text/text_edits.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +71,12 @@
 #include <time.h>
 
 using namespace pellavo;
+using bench::await;
 using bench::diffBetween;
 
 namespace {
 
-enum class Edit { none, move, text, deleteSlide, theme };
+enum class Edit { none, move, text, deleteSlide, pasteSlide, theme };
 
 double processCpuMs()
 {
@@ -134,6 +148,78 @@ model::Presentation restyled(const model::Presentation& presentation, const core
     return change ? presentation.apply(*change) : presentation;
 }
 
+// What a reader sees of a slide: its texts in order and how many pictures it shows.
+QString slideLook(const model::Presentation& presentation, const model::Slide& slide)
+{
+    QString look;
+    int pictures = 0;
+    for (const auto& object : presentation.objectsUnder(slide)) {
+        if (object->kind() == model::EntityKind::imageObject)
+            ++pictures;
+        if (const auto text = object->text(); text && !text->plainText().trimmed().isEmpty())
+            look += text->plainText().simplified() + u'|';
+    }
+    return look + QStringLiteral("pictures:") + QString::number(pictures);
+}
+
+struct PasteOutcome {
+    int64_t slides = 0;
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// Copies slide 1 of a second session of the deck and pastes it at the end of the
+// first, then saves the first in place and checks the reopened last slide.
+PasteOutcome pasteFirstSlide(const std::shared_ptr<core::SessionEnvironment>& env, const QString& original,
+                             const QString& destination)
+{
+    auto target = await(env->openPath(QFileInfo(destination).absoluteFilePath(), env->newSessionId()));
+    auto source = await(env->openPath(QFileInfo(original).absoluteFilePath(), env->newSessionId()));
+    auto ids = model::RandomIdSource::seeded(64);
+    core::SlideUseCases from(source->state(), *ids, [source](const model::MediaItem& item) {
+        return source->mediaBytes(item);
+    }, {}, source);
+    core::SlideUseCases into(target->state(), *ids, {}, [target](const QString& id, core::MediaBytes bytes) {
+        target->addPendingMedia(id, std::move(bytes));
+    }, target);
+
+    const auto sourceSlides = source->state().current().slides();
+    const auto targetOrder =
+        target->state().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideIds();
+    // A deck without slides has nothing to copy and is saved as it is.
+    const bool pasting = !sourceSlides.empty();
+    const QString expected = pasting ? slideLook(source->state().current(), *sourceSlides.front()) : QString();
+    const auto fragment = pasting ? from.copy({sourceSlides.front()->id()}) : nullptr;
+    PasteOutcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
+    if (pasting && (!fragment || !into.paste(*fragment, targetOrder.isEmpty() ? std::nullopt
+                                                                              : std::optional(targetOrder.back()))))
+        throw std::runtime_error("nothing was pasted");
+    const core::SaveAttempt attempt = await(target->save());
+    outcome.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    outcome.cpuMs = processCpuMs() - cpuStart;
+    if (attempt != core::SaveAttempt::saved)
+        throw std::runtime_error("the session did not save: "
+                                 + (target->problem() ? target->problem()->toString() : core::valueName(attempt))
+                                       .toStdString());
+    await(source->close());
+    await(target->close());
+
+    auto reader = formats::DocumentActor::spawn();
+    const model::Presentation reopened = reader->open(destination).result.get().presentation;
+    const auto slides = reopened.slides();
+    outcome.slides = int64_t(slides.size());
+    if (slides.size() != size_t(targetOrder.size()) + (pasting ? 1 : 0))
+        throw std::runtime_error("the reopened deck has no pasted slide");
+    if (!pasting)
+        return outcome;
+    const QString seen = slideLook(reopened, *slides.back());
+    if (seen != expected)
+        throw std::runtime_error(("the pasted slide reads " + seen + " instead of " + expected).toStdString());
+    return outcome;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,6 +245,8 @@ int main(int argc, char** argv)
             edit = Edit::text;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"delete-slide")
             edit = Edit::deleteSlide;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"paste-slide")
+            edit = Edit::pasteSlide;
         else if (std::strcmp(argv[i], "--edit") == 0 && value.startsWith(u"theme:") && value.size() > 6) {
             edit = Edit::theme;
             themeId = value.mid(6);
@@ -170,7 +258,11 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
-                             "[--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...\n");
+                             "[--edit none|move|text|delete-slide|paste-slide|theme:ID] OUTDIR FILE...\n");
+        return 2;
+    }
+    if (edit == Edit::pasteSlide && mode != u"patch") {
+        std::fprintf(stderr, "save_decks: paste-slide saves through a session, in place (--mode patch)\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
@@ -180,6 +272,13 @@ int main(int argc, char** argv)
     if (edit == Edit::theme && !(themes = core::AppThemes::create())) {
         std::fprintf(stderr, "save_decks: the theme library did not build\n");
         return 1;
+    }
+
+    std::shared_ptr<core::SessionEnvironment> sessions;
+    if (edit == Edit::pasteSlide) {
+        sessions = std::make_shared<core::SessionEnvironment>();
+        sessions->dirs = core::AppDataDirs::locate();
+        sessions->dirs.ensureAll();
     }
 
     int saved = 0;
@@ -209,45 +308,56 @@ int main(int argc, char** argv)
                 if (!QFile::copy(path, destination))
                     throw std::runtime_error("cannot copy the input into OUTDIR");
             }
-            formats::OpenResult opened = actor->open(inPlace ? destination : path).result.get();
-            model::Presentation current = opened.presentation;
-            switch (edit) {
-            case Edit::none:
-                break;
-            case Edit::move:
-                current = current.apply(moveFirstObject(current));
-                break;
-            case Edit::text:
-                current = current.apply(typeIntoFirstBody(current));
-                break;
-            case Edit::deleteSlide:
-                current = current.apply(deleteLastSlide(current));
-                break;
-            case Edit::theme:
-                current = restyled(current, *themes, themeId);
-                break;
-            }
-            slides = int64_t(current.slides().size());
-            const model::PresentationDiff diff = diffBetween(opened.presentation, current);
-            const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = processCpuMs();
-            std::optional<formats::SaveResult> result;
-            if (inPlace) {
-                try {
-                    result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
-                    // ODP writes structural changes anew over its own packages.
-                    road = targetFormat == u"odp" && formats::needsRegeneration(diff) ? "regenerated" : "patched";
-                } catch (const formats::ActorFailure& failure) {
-                    if (failure.code() != formats::ActorErrorCode::unsupported)
-                        throw;
+            if (edit == Edit::pasteSlide) {
+                const PasteOutcome outcome = pasteFirstSlide(sessions, path, destination);
+                slides = outcome.slides;
+                ms = outcome.ms;
+                cpuMs = outcome.cpuMs;
+                bytes = QFileInfo(destination).size();
+                road = "session";
+            } else {
+                formats::OpenResult opened = actor->open(inPlace ? destination : path).result.get();
+                model::Presentation current = opened.presentation;
+                switch (edit) {
+                case Edit::none:
+                    break;
+                case Edit::move:
+                    current = current.apply(moveFirstObject(current));
+                    break;
+                case Edit::text:
+                    current = current.apply(typeIntoFirstBody(current));
+                    break;
+                case Edit::deleteSlide:
+                    current = current.apply(deleteLastSlide(current));
+                    break;
+                case Edit::pasteSlide:
+                    break;
+                case Edit::theme:
+                    current = restyled(current, *themes, themeId);
+                    break;
                 }
+                slides = int64_t(current.slides().size());
+                const model::PresentationDiff diff = diffBetween(opened.presentation, current);
+                const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = processCpuMs();
+                std::optional<formats::SaveResult> result;
+                if (inPlace) {
+                    try {
+                        result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
+                        // ODP writes structural changes anew over its own packages.
+                        road = targetFormat == u"odp" && formats::needsRegeneration(diff) ? "regenerated" : "patched";
+                    } catch (const formats::ActorFailure& failure) {
+                        if (failure.code() != formats::ActorErrorCode::unsupported)
+                            throw;
+                    }
+                }
+                if (!result)
+                    result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
+                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                cpuMs = processCpuMs() - cpuStart;
+                bytes = QFileInfo(result->path).size();
+                losses = result->losses ? int64_t(result->losses->size()) : 0;
             }
-            if (!result)
-                result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            cpuMs = processCpuMs() - cpuStart;
-            bytes = QFileInfo(result->path).size();
-            losses = result->losses ? int64_t(result->losses->size()) : 0;
             status = QStringLiteral("ok");
             ++saved;
         } catch (const std::exception& error) {

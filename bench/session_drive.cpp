@@ -23,6 +23,7 @@
 // count, per object (depth first) its kind, its frame on the slide in EMU (its
 // own frame through the child spaces of its groups) or "-", and its text.
 // "PELLAVO_SAVE_FAULT" applies to every save of a run.
+#include "bench/await_future.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
@@ -58,6 +59,7 @@
 #include <random>
 
 using namespace pellavo;
+using bench::await;
 
 namespace {
 
@@ -66,18 +68,6 @@ void say(const QString& line)
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-template <class T>
-T await(const model::Future<T>& future)
-{
-    while (!future.isDone())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    QCoreApplication::processEvents();
-    if (auto error = future.error())
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return *future.value();
 }
 
 // Runs the event loop for `ms` of real time (timers fire, workers answer).

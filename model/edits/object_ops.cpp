@@ -48,16 +48,16 @@ std::vector<Ref<SlideObject>> ObjectOps::collect(const Presentation& presentatio
 }
 
 ObjectCopy ObjectOps::copy(const Presentation& presentation, const QStringList& ids, const QString& containerId,
-                           RandomIdSource& idSource, bool keepMatchKeys)
+                           RandomIdSource& idSource, bool keepMatchKeys, const IdTakenTest& taken)
 {
     const QStringList topIds = presentation.withoutNested(ids);
     const QSet<QString> top(topIds.begin(), topIds.end());
     const std::vector<Ref<SlideObject>> collected = collect(presentation, ids);
 
     ObjectCopy result;
-    const IdTakenTest taken = [&](const QString& id) { return presentation.contains(id); };
+    const IdTakenTest inRevision = [&](const QString& id) { return presentation.contains(id); };
     for (const auto& object : collected)
-        result.idMap.insert(object->id(), idSource.next(IdKind::object, taken));
+        result.idMap.insert(object->id(), idSource.next(IdKind::object, taken ? taken : inRevision));
 
     const auto mapEnd = [&](const std::optional<ConnectorEnd>& end) -> std::optional<ConnectorEnd> {
         if (!end)

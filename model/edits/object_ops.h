@@ -6,6 +6,7 @@
 
 #include "model/document/change.h"
 #include "model/document/presentation.h"
+#include "model/entity/ids.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,10 +35,12 @@ struct ObjectOps {
     // outside it are detached. With keepMatchKeys each copy keeps its source's
     // match key (the source's id when it had none) so that morph pairs them;
     // without, copies have none. An id that is not an object throws as
-    // Presentation::require does. The caller inserts the top-level copies.
+    // Presentation::require does. The caller inserts the top-level copies. taken,
+    // when given, replaces the revision's ids as the ids a copy may not take (the
+    // copies go into another revision).
     [[nodiscard]] static ObjectCopy copy(const Presentation& presentation, const QStringList& ids,
                                          const QString& containerId, RandomIdSource& idSource,
-                                         bool keepMatchKeys = false);
+                                         bool keepMatchKeys = false, const IdTakenTest& taken = {});
 
     // The objects of ids without nested repeats, each followed by everything nested
     // in it, depth first (parents before children).

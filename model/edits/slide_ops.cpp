@@ -13,6 +13,7 @@
 #include "model/objects/media_object.h"
 #include "model/objects/object_container.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/text/text_body.h"
 #include "model/theme/named_style.h"
@@ -156,25 +157,7 @@ DuplicatedSlides SlideOps::duplicateSlides(const Presentation& presentation, con
         for (EntityOp& op : assigned.ops)
             ops.push_back(std::move(op));
 
-        std::vector<Effect> effects;
-        for (const Effect& effect : source->timeline()->effects) {
-            const auto it = copy.idMap.constFind(effect.target.objectId);
-            if (it == copy.idMap.constEnd())
-                continue;
-            Effect copied = effect;
-            copied.id = idSource.next(IdKind::effect);
-            copied.target = EffectTarget{*it, effect.target.firstParagraphKey, effect.target.lastParagraphKey};
-            copied.extras = Extras();
-            effects.push_back(std::move(copied));
-        }
-        QStringList children;
-        for (const QString& childId : source->children())
-            if (const auto it = copy.idMap.constFind(childId); it != copy.idMap.constEnd())
-                children.push_back(*it);
-        const Ref<Slide> slide = source->copyWith(
-            {.children = children,
-             .id = newId,
-             .timeline = makeRef<AnimationTimeline>(AnimationTimeline{std::move(effects), Extras()})});
+        const Ref<Slide> slide = copiedSlide(*source, newId, copy.idMap, idSource);
         ops.push_back(EntityOp{newId, nullptr, slide});
 
         for (Ref<SlideObject> object : copy.objects) {
@@ -193,6 +176,29 @@ DuplicatedSlides SlideOps::duplicateSlides(const Presentation& presentation, con
     ops.insert(ops.begin(), EntityOp{root->id(), root, root->copyWith({.slideIds = order})});
     return DuplicatedSlides{Change(std::move(ops), ChangeName{EditName::duplicateSlides, int(newIds.size())}),
                             std::move(newIds)};
+}
+
+Ref<Slide> SlideOps::copiedSlide(const Slide& source, const QString& newId, const QHash<QString, QString>& objectIds,
+                                 RandomIdSource& idSource)
+{
+    std::vector<Effect> effects;
+    for (const Effect& effect : source.timeline()->effects) {
+        const auto it = objectIds.constFind(effect.target.objectId);
+        if (it == objectIds.constEnd())
+            continue;
+        Effect copied = effect;
+        copied.id = idSource.next(IdKind::effect);
+        copied.target = EffectTarget{*it, effect.target.firstParagraphKey, effect.target.lastParagraphKey};
+        copied.extras = Extras();
+        effects.push_back(std::move(copied));
+    }
+    QStringList children;
+    for (const QString& childId : source.children())
+        if (const auto it = objectIds.constFind(childId); it != objectIds.constEnd())
+            children.push_back(*it);
+    return source.copyWith({.children = children,
+                            .id = newId,
+                            .timeline = makeRef<AnimationTimeline>(AnimationTimeline{std::move(effects), Extras()})});
 }
 
 AssignedMatchKeys SlideOps::assignMatchKeys(const Presentation& presentation, const Slide& slide)
@@ -298,6 +304,93 @@ std::optional<QString> SlideOps::commonLayoutId(const Presentation& presentation
         common = slide->layoutId();
     }
     return common;
+}
+
+Change SlideOps::deleteSlides(const Presentation& presentation, const QStringList& slideIds)
+{
+    const Ref<DocumentRoot> root = rootOf(presentation);
+    QSet<QString> deleted;
+    for (const QString& id : slideIds)
+        if (presentation.find<Slide>(id))
+            deleted.insert(id);
+    if (deleted.isEmpty())
+        return Change({}, ChangeName{EditName::deleteSlides, 0});
+
+    QStringList order;
+    for (const QString& id : root->slideIds())
+        if (!deleted.contains(id))
+            order.push_back(id);
+    std::vector<EntityOp> ops{EntityOp{root->id(), root, root->copyWith({.slideIds = order})}};
+    QSet<QString> done;
+    for (const QString& id : slideIds) {
+        if (!deleted.contains(id) || done.contains(id))
+            continue;
+        done.insert(id);
+        const Ref<Slide> slide = presentation.slide(id);
+        ops.push_back(EntityOp{id, slide, nullptr});
+        for (const Ref<SlideObject>& object : presentation.objectsUnder(*slide))
+            ops.push_back(EntityOp{object->id(), object, nullptr});
+    }
+    for (EntityOp& op : unlinkDeleted(presentation, deleted))
+        ops.push_back(std::move(op));
+    return Change(std::move(ops), ChangeName{EditName::deleteSlides, int(deleted.size())});
+}
+
+std::vector<EntityOp> SlideOps::unlinkDeleted(const Presentation& presentation, const QSet<QString>& deletedSlideIds)
+{
+    std::vector<EntityOp> ops;
+    if (deletedSlideIds.isEmpty())
+        return ops;
+    const auto linksDeleted = [&](const std::optional<LinkAction>& action) {
+        const SlideLink* link = action ? action->find<SlideLink>() : nullptr;
+        return link && deletedSlideIds.contains(link->slideId);
+    };
+
+    for (const EntityRef& entity : presentation.entities()) {
+        const auto object = entityCast<SlideObject>(entity);
+        if (!object)
+            continue;
+        const EntityRef owner = presentation.ownerOf(object->id());
+        if (!owner || deletedSlideIds.contains(owner->id()))
+            continue;
+        Ref<SlideObject> next = object;
+        if (linksDeleted(object->base().action)) {
+            ObjectBase base = object->base();
+            base.action = std::nullopt;
+            next = next->withBase(std::move(base));
+        }
+        if (auto shape = entityCast<ShapeObject>(next)) {
+            const Ref<TextBody> text = unlinkText(deletedSlideIds, shape->text());
+            if (text != shape->text())
+                next = shape->withText(text);
+        } else if (auto table = entityCast<TableObject>(next)) {
+            auto rows = table->model()->rows;
+            bool changed = false;
+            for (auto& row : rows)
+                for (Ref<TableCellData>& cell : row) {
+                    const Ref<TextBody> body = unlinkText(deletedSlideIds, cell->body);
+                    if (body == cell->body)
+                        continue;
+                    TableCellData copy = *cell;
+                    copy.body = body;
+                    cell = makeRef<TableCellData>(std::move(copy));
+                    changed = true;
+                }
+            if (changed)
+                next = table->withModel(table->model()->copyWith({.rows = std::move(rows)}));
+        }
+        if (next != object)
+            ops.push_back(EntityOp{object->id(), object, next});
+    }
+
+    for (const Ref<Slide>& slide : presentation.slides()) {
+        if (deletedSlideIds.contains(slide->id()))
+            continue;
+        const Ref<TextBody> notes = unlinkText(deletedSlideIds, slide->notes());
+        if (notes != slide->notes())
+            ops.push_back(EntityOp{slide->id(), slide, slide->withNotes(notes)});
+    }
+    return ops;
 }
 
 Ref<TextBody> SlideOps::unlinkText(const QSet<QString>& deletedSlideIds, const Ref<TextBody>& body)

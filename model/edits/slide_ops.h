@@ -79,6 +79,12 @@ public:
     [[nodiscard]] static DuplicatedSlides duplicateSlides(const Presentation& presentation,
                                                           const QStringList& slideIds, RandomIdSource& idSource);
 
+    // The slide under newId with its children and animated objects renamed through
+    // objectIds (old object id to new); effects on objects not copied are dropped,
+    // the others get new ids and empty extras.
+    [[nodiscard]] static Ref<Slide> copiedSlide(const Slide& source, const QString& newId,
+                                                const QHash<QString, QString>& objectIds, RandomIdSource& idSource);
+
     // The key "k-" + id for every object under the slide that has none.
     [[nodiscard]] static AssignedMatchKeys assignMatchKeys(const Presentation& presentation, const Slide& slide);
 
@@ -110,6 +116,17 @@ public:
     // Ids that name no slide are ignored.
     [[nodiscard]] static std::optional<QString> commonLayoutId(const Presentation& presentation,
                                                                const QStringList& slideIds);
+
+    // Deletes the slides among slideIds with every object under them: the deck
+    // order first, then each slide followed by its objects, then the unlinkDeleted
+    // steps. "deleteSlides" with the number of slides; no steps without any.
+    [[nodiscard]] static Change deleteSlides(const Presentation& presentation, const QStringList& slideIds);
+
+    // The steps that drop every link to the deleted slides from what remains: click
+    // actions and texts (table cells included) of objects on surviving slides,
+    // layouts and masters, and the notes of surviving slides.
+    [[nodiscard]] static std::vector<EntityOp> unlinkDeleted(const Presentation& presentation,
+                                                             const QSet<QString>& deletedSlideIds);
 
     // The body without the links to deleted slides: such runs keep their text and
     // properties without the link, and runs of equal properties are joined. The same

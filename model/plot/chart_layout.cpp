@@ -188,19 +188,9 @@ int ChartLayout::valueDecimals(double v)
     return 4;
 }
 
-double ChartLayout::relativeLuminance(const FixedColor& color)
-{
-    const auto channel = [](int32_t c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    const int32_t rgb = color.rgb;
-    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
-}
-
 ChartTextStyle ChartLayout::contrastStyle(const FixedColor& fill) const
 {
-    if (relativeLuminance(fill) >= 0.3)
+    if (ColorMath::relativeLuminance(fill) >= 0.3)
         return m_dataStyle;
     return ChartTextStyle{m_dataStyle.size, FixedColor(0xFFFFFF, 1.0), false};
 }

@@ -76,8 +76,6 @@ public:
 
     // Decimal places a data value needs: 0..3, or 4 when it has more.
     [[nodiscard]] static int valueDecimals(double v);
-    // The relative luminance of an sRGB colour, 0..1.
-    [[nodiscard]] static double relativeLuminance(const FixedColor& color);
     // A closed full circle (for markers).
     [[nodiscard]] static PathData circle(Vec2 center, double radius);
 

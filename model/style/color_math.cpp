@@ -105,6 +105,13 @@ double ColorMath::toLinear(double channel)
     return std::pow((t + 0.055) / 1.055, 2.4);
 }
 
+double ColorMath::relativeLuminance(const FixedColor& color)
+{
+    const int32_t rgb = color.rgb;
+    return 0.2126 * toLinear((rgb >> 16) & 0xFF) + 0.7152 * toLinear((rgb >> 8) & 0xFF)
+        + 0.0722 * toLinear(rgb & 0xFF);
+}
+
 double ColorMath::fromLinear(double linear)
 {
     const double t = unit(linear);

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] static double toLinear(double channel);
     // Linear light to an sRGB channel 0..255, not rounded (input clamped; NaN gives 0).
     [[nodiscard]] static double fromLinear(double linear);
+    // The relative luminance of an sRGB colour, 0..1 (alpha plays no part): what
+    // contrast checks and readable label colours compare.
+    [[nodiscard]] static double relativeLuminance(const FixedColor& color);
     // A channel as an integer 0..255, rounded halves away from zero; NaN gives 0.
     [[nodiscard]] static int toByte(double channel);
 

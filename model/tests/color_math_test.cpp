@@ -163,4 +163,15 @@ TEST(ColorMath, SettleKeepsFixedColoursAndUsesTheMapForThemeColours)
     EXPECT_EQ(ThemeColor(ThemeColorRole::accent2).toFixed(ThemeColors(raw))->rgb, 0x112233);
 }
 
+TEST(ColorMath, RelativeLuminanceOfsRgbColours)
+{
+    EXPECT_DOUBLE_EQ(ColorMath::relativeLuminance(FixedColor(0xFFFFFF)), 1.0);
+    EXPECT_DOUBLE_EQ(ColorMath::relativeLuminance(FixedColor(0x000000)), 0.0);
+    // Alpha plays no part; green weighs most.
+    EXPECT_DOUBLE_EQ(ColorMath::relativeLuminance(FixedColor(0x00FF00, 0.5)), 0.7152);
+    // #777777 against white: the contrast ratio just short of 4.5.
+    const double grey = ColorMath::relativeLuminance(FixedColor(0x777777));
+    EXPECT_NEAR(1.05 / (grey + 0.05), 4.478, 0.001);
+}
+
 } // namespace color_math_test

@@ -425,4 +425,51 @@ TEST(SlideOpsLayout, ChangingLayoutRelinksPlaceholders)
     EXPECT_EQ(next.object("plain"), p.object("plain"));
 }
 
+TEST(SlideOpsDelete, SlidesGoWithTheirObjectsAndLinksToThemAreCleaned)
+{
+    RunProps plainProps;
+    plainProps.bold = true;
+    RunProps linkedProps = plainProps;
+    linkedProps.link = SlideLink{"s4"};
+    const auto plain = makeRef<RunProps>(plainProps);
+    const auto linked = makeRef<RunProps>(linkedProps);
+    const auto text = [&] {
+        return TextBody::empty()->copyWith({.content = TextContent::make({Paragraph::make(
+                                                ParagraphAttrs::defaults()->copyWith({.key = 1}),
+                                                {TextRun::make("ver ", plain), TextRun::make("quatro", linked)})})});
+    };
+    ObjectBase clickBase = baseIn("s3");
+    clickBase.action = SlideLink{"s4"};
+    ObjectBase liveBase = baseIn("s3");
+    liveBase.action = SlideLink{"s5"};
+    std::vector<EntityRef> list = entities();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const EntityRef& e) { return e->id() == "s3"; }),
+               list.end());
+    list.push_back(slide("s3", "l1", {"linkText", "click", "live"}, {}, text()));
+    list.push_back(shape("linkText", "s3", text()));
+    list.push_back(shapeWith("click", clickBase));
+    list.push_back(shapeWith("live", liveBase));
+    const Presentation p = Presentation::fromEntities(list);
+
+    const Change change = SlideOps::deleteSlides(p, {"s4", "nope", "s2", "s4"});
+    EXPECT_EQ(change.name(), (ChangeName{EditName::deleteSlides, 2}));
+    ASSERT_FALSE(change.isEmpty());
+    EXPECT_EQ(change.ops()[0].id, DocumentRoot::rootId());
+    const Presentation next = p.apply(change);
+    EXPECT_EQ(next.require<DocumentRoot>(DocumentRoot::rootId())->slideIds(), (QStringList{"s1", "s3", "s5"}));
+    for (const char* gone : {"s2", "a", "b", "s4", "g", "gm"})
+        EXPECT_FALSE(next.contains(gone)) << gone;
+
+    // Shape text and notes keep their words, lose the link and join into one run.
+    for (const Ref<TextBody>& body : {next.find<ShapeObject>("linkText")->text(), next.slide("s3")->notes()}) {
+        ASSERT_EQ(body->paragraphs()[0]->runs.size(), 1u);
+        EXPECT_EQ(body->paragraphs()[0]->runs[0]->text, "ver quatro");
+        EXPECT_FALSE(body->paragraphs()[0]->runs[0]->props->link.has_value());
+    }
+    EXPECT_FALSE(next.object("click")->base().action.has_value());
+    EXPECT_EQ(next.object("live"), p.object("live"));
+
+    EXPECT_TRUE(SlideOps::deleteSlides(p, {"nope", "a"}).isEmpty());
+}
+
 } // namespace slide_ops_test

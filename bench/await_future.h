@@ -1,0 +1,27 @@
+// Waiting on a model future in a driver that has no event loop of its own: the
+// interface thread's events run until the future is done.
+#pragma once
+
+#include "model/base/future.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <exception>
+#include <type_traits>
+
+namespace pellavo::bench {
+
+template <class T>
+T await(const model::Future<T>& future)
+{
+    while (!future.isDone())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+    if (auto error = future.error())
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return *future.value();
+}
+
+} // namespace pellavo::bench
