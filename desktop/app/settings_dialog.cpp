@@ -244,7 +244,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
             });
         };
     }
-    const QString tag = localeTagOf(seeds.language);
+    const QString tag = appLocaleNameOf(context);
     column->addWidget(formRow(QStringLiteral("settings-theme"), t->themeLabel(),
                               themeModeHint(*t, seeds.themeMode, hoursAndMinutes(tag, 8), hoursAndMinutes(tag, 18)),
                               new ux::UxDropdown(mode)));
