@@ -24,8 +24,11 @@ class UxWindow;
 
 namespace pellavo::desktop {
 
+class AppearanceSettings;
 class DesktopDocuments;
+class DocumentSettings;
 class FileDialogs;
+class LinkLauncher;
 class StartView;
 class WorkspaceCommands;
 class WorkspacePrompts;
@@ -60,6 +63,9 @@ public:
         ux::UxWindow* window = nullptr;
         ux::UxCloseGuard* guard = nullptr;
         DesktopDocuments* documents = nullptr;
+        AppearanceSettings* appearance = nullptr;
+        DocumentSettings* documentSettings = nullptr;
+        LinkLauncher* links = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
     };
@@ -70,6 +76,10 @@ public:
     [[nodiscard]] WorkspaceCommands* commands() const { return m_commands; }
     [[nodiscard]] WorkspaceView* workspace() const { return m_workspace; }
     [[nodiscard]] ExitTimer& exitTimer() { return m_exit; }
+    // The settings window over this view (nothing when one is open or the
+    // view is hidden); its "More" section leads to the notes, the credits and
+    // the maker.
+    bool showSettings(int initialSection = 0);
     // Called when the close guard's final answer was yes.
     void exitApproved();
 

@@ -13,6 +13,7 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
+#include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
@@ -221,6 +222,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     ux::UxCloseGuard& guard = services.closeGuard();
 
     const DocumentSettingsValues settings = loadDocumentSettings(preferences);
+    DocumentSettings documentSettings(&preferences);
+    (void)documentSettings.load();
     auto filesChannel = std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>());
     formats::installFormatCodecs();
     auto environment = std::make_shared<core::SessionEnvironment>();
@@ -262,6 +265,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.guard = &guard;
     windowServices.documents = &documents;
     windowServices.themes = themes;
+    windowServices.appearance = &appearance;
+    windowServices.documentSettings = &documentSettings;
+    windowServices.links = &services.linkLauncher();
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
