@@ -227,6 +227,17 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
     const auto t = appTextsOf(context);
     const DesktopSeeds seeds = *form.editedValue();
     const bool enabled = form.status() != ux::UxSettingsFormStatus::saving;
+    // A drop-down's choice written into the edited seeds; none while saving.
+    auto edit = [&form, enabled](void (*apply)(DesktopSeeds&, int)) -> std::function<void(const QVariant&)> {
+        if (!enabled)
+            return {};
+        return [&form, apply](const QVariant& v) {
+            form.update([apply, value = v.toInt()](DesktopSeeds seeds) {
+                apply(seeds, value);
+                return seeds;
+            });
+        };
+    };
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -236,14 +247,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
     for (ox::OxThemeMode m : {ox::OxThemeMode::light, ox::OxThemeMode::dark, ox::OxThemeMode::system,
                               ox::OxThemeMode::scheduled})
         mode.items.push_back({int(m), themeModeLabel(*t, m)});
-    if (enabled) {
-        mode.onChanged = [&form](const QVariant& v) {
-            form.update([m = ox::OxThemeMode(v.toInt())](DesktopSeeds s) {
-                s.themeMode = m;
-                return s;
-            });
-        };
-    }
+    mode.onChanged = edit([](DesktopSeeds& s, int v) { s.themeMode = ox::OxThemeMode(v); });
     const QString tag = appLocaleNameOf(context);
     column->addWidget(formRow(QStringLiteral("settings-theme"), t->themeLabel(),
                               themeModeHint(*t, seeds.themeMode, hoursAndMinutes(tag, 8), hoursAndMinutes(tag, 18)),
@@ -276,14 +280,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
     language.value = int(seeds.language);
     for (int i = 0; i < kAppLanguageCount; ++i)
         language.items.push_back({i, languageLabel(*t, AppLanguages(i))});
-    if (enabled) {
-        language.onChanged = [&form](const QVariant& v) {
-            form.update([l = AppLanguages(v.toInt())](DesktopSeeds s) {
-                s.language = l;
-                return s;
-            });
-        };
-    }
+    language.onChanged = edit([](DesktopSeeds& s, int v) { s.language = AppLanguages(v); });
     column->addWidget(formRow(QStringLiteral("settings-language"), t->languageLabel(), t->settingsLanguageHint(),
                               new ux::UxDropdown(language)));
     column->addWidget(divider(context));
@@ -293,14 +290,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
     font.items = {{int(ox::OxFontFamily::notoSans), QStringLiteral("Noto Sans")},
                   {int(ox::OxFontFamily::ibmPlexSans), QStringLiteral("IBM Plex Sans")},
                   {int(ox::OxFontFamily::manrope), QStringLiteral("Manrope")}};
-    if (enabled) {
-        font.onChanged = [&form](const QVariant& v) {
-            form.update([f = ox::OxFontFamily(v.toInt())](DesktopSeeds s) {
-                s.fontFamily = f;
-                return s;
-            });
-        };
-    }
+    font.onChanged = edit([](DesktopSeeds& s, int v) { s.fontFamily = ox::OxFontFamily(v); });
     column->addWidget(formRow(QStringLiteral("settings-font"), t->fontLabel(), t->settingsFontHint(),
                               new ux::UxDropdown(font)));
     column->addStretch(1);

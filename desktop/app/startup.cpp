@@ -234,6 +234,11 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     auto recents = std::make_shared<core::RecentsStore>(dirs);
     core::OpenTabsStore openTabs(dirs);
     core::WorkspaceBloc bloc(settings.autosaveToFile, environment, filesChannel, openTabs, recents);
+    // A stored change of the autosave setting reaches the open documents at once.
+    QObject::connect(&documentSettings, &DocumentSettings::changed, &documentSettings, [&bloc, &documentSettings] {
+        if (documentSettings.value().autosaveToFile != bloc.autosave())
+            bloc.add(std::make_shared<core::WorkspaceAutosaveChanged>(documentSettings.value().autosaveToFile));
+    });
 
     NativeFileDialogs::Texts dialogTexts;
     dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };

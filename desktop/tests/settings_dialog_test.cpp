@@ -12,6 +12,7 @@
 #include "ux_kit/settings/ux_settings_layout.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ struct OpenSettings : apptest::GuiFirst {
     }
     ~OpenSettings()
     {
-        if (auto* frame = ux::UxSettingsDialog::of(dialog)) {
+        if (auto* frame = dialog ? ux::UxSettingsDialog::of(dialog) : nullptr) {
             frame->setPopGuard({});
             ux::uxPopRoute(frame, std::nullopt);
         }
@@ -123,6 +124,32 @@ TEST(SettingsDialog, LeavingAnEditedSectionAsksAndRefusingKeepsTheEdit)
     EXPECT_FALSE(s.updateButton());
     EXPECT_TRUE(s.named(QStringLiteral("settings-more-report")));
     EXPECT_TRUE(s.store.writes.isEmpty());
+}
+
+TEST(SettingsDialog, ClosingWithAnEditAsksFirstAndEscapeTakesTheSameRoad)
+{
+    OpenSettings s(SettingsSectionId::files);
+    s.named<ux::UxCheckbox>(QStringLiteral("settings-autosave"))->checkboxProps().onChanged(true);
+    OpenSettings::settle();
+    auto* frame = ux::UxSettingsDialog::of(s.dialog);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->allowPop());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &escape);
+    ux::UxDialog* ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[1]->buttonProps().onPressed(); // keep editing
+    spinUntil([&] { return s.window.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    OpenSettings::settle();
+    EXPECT_EQ(SettingsDialog::openCount(), 1);
+
+    s.dialog->requestClose();
+    ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[0]->buttonProps().onPressed(); // leave
+    spinUntil([] { return SettingsDialog::openCount() == 0; }, 5000);
+    EXPECT_TRUE(s.store.writes.isEmpty());
+    s.dialog = nullptr;
 }
 
 TEST(SettingsDialog, UpdateStoresTheFilesAndAFailedSaveChangesNothing)
