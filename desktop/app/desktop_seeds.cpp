@@ -1,12 +1,18 @@
 #include "desktop/app/desktop_seeds.h"
 
+#include "ox_kit/fonts/ox_fonts.h"
 #include "render/pictures/picture_decoder.h"
+#include "ux_kit/window/ux_window_layout.h"
 
 #include <QDebug>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 
 #include <array>
 #include <exception>
+#include <stdexcept>
 
 namespace pellavo::desktop {
 
@@ -156,12 +162,102 @@ qint64 msUntilThemeSwitch(const QDateTime& now)
     return ms < 0 ? 0 : ms + 1000;
 }
 
+model::Future<void> preloadInterfaceFont(ox::OxFontFamily family, const std::vector<int>& weights)
+{
+    const QString name = ox::OxFonts::familyName(family);
+    for (int weight : weights) {
+        QFont font(name);
+        font.setWeight(QFont::Weight(weight));
+        (void)QFontInfo(font).family();
+        (void)QFontMetricsF(font).height();
+    }
+    return model::Future<void>::ready();
+}
+
+AppearanceSettings::AppearanceSettings(ux::UxWindowPrefsStorage* store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_preload(preloadInterfaceFont)
+{
+}
+
 void AppearanceSettings::setValue(const DesktopSeeds& seeds)
 {
     if (seeds == m_value)
         return;
     m_value = seeds;
     emit changed();
+}
+
+model::Future<void> AppearanceSettings::writeAppearance(const DesktopSeeds& previous, const DesktopSeeds& next)
+{
+    using Step = std::function<model::Future<void>()>;
+    std::vector<Step> steps;
+    auto write = [&](bool differs, const char* key, QString value) {
+        if (differs) {
+            steps.push_back([this, key, value] {
+                if (!m_store)
+                    return model::Future<void>::failed(std::make_exception_ptr(std::runtime_error("no preferences")));
+                return m_store->setString(QString::fromLatin1(key), value);
+            });
+        }
+    };
+    write(next.themeMode != previous.themeMode, "desktop_theme_mode", ox::nameOf(next.themeMode));
+    write(next.lightThemeVariant != previous.lightThemeVariant, "desktop_light_theme_variant",
+          ox::nameOf(next.lightThemeVariant));
+    write(next.darkThemeVariant != previous.darkThemeVariant, "desktop_dark_theme_variant",
+          ox::nameOf(next.darkThemeVariant));
+    write(next.fontFamily != previous.fontFamily, "desktop_font_family", ox::nameOf(next.fontFamily));
+    if (next.fontFamily != previous.fontFamily) {
+        steps.push_back([this, family = next.fontFamily] {
+            model::Future<void> loading;
+            try {
+                loading = m_preload ? m_preload(family, kPreloadWeights) : model::Future<void>::ready();
+            } catch (...) {
+                loading = model::Future<void>::failed(std::current_exception());
+            }
+            model::Promise<void> done;
+            loading.whenDone(this, [done](const model::Future<void>& f) mutable {
+                if (auto error = f.error()) {
+                    qWarning().noquote() << QStringLiteral("configurações: a fonte não carregou antes (")
+                                                + render::PictureDecoder::errorTypeName(error) + QLatin1Char(')');
+                }
+                done.complete();
+            });
+            return done.future();
+        });
+    }
+    write(next.language != previous.language, "desktop_app_language", nameOf(next.language));
+
+    // One step after the other; the first failure ends the chain.
+    model::Promise<void> result;
+    auto run = std::make_shared<std::function<void(size_t)>>();
+    *run = [this, steps = std::move(steps), result, next, weak = std::weak_ptr(run)](size_t i) mutable {
+        if (i == steps.size()) {
+            setValue(next);
+            result.complete();
+            return;
+        }
+        model::Future<void> step;
+        try {
+            step = steps[i]();
+        } catch (...) {
+            step = model::Future<void>::failed(std::current_exception());
+        }
+        step.whenDone(this, [result, weak, i](const model::Future<void>& f) mutable {
+            if (auto error = f.error()) {
+                result.fail(error);
+                return;
+            }
+            if (auto again = weak.lock())
+                (*again)(i + 1);
+        });
+    };
+    // The chain holds itself until it ends.
+    auto keep = run;
+    result.future().whenDone(this, [keep](const model::Future<void>&) {});
+    (*run)(0);
+    return result.future();
 }
 
 } // namespace pellavo::desktop

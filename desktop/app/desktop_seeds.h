@@ -3,6 +3,7 @@
 // interface languages, and how start-up reads them from the preferences.
 #pragma once
 
+#include "model/base/future.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 
@@ -13,6 +14,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+namespace pellavo::ux {
+class UxWindowPrefsStorage;
+}
 
 namespace pellavo::desktop {
 
@@ -73,20 +79,39 @@ using SeedReader = std::function<std::optional<QString>(const QString& key)>;
 // How long to wait for that switch: one second past it, or nothing when it passed.
 [[nodiscard]] qint64 msUntilThemeSwitch(const QDateTime& now);
 
+// Readies the faces of an interface font before the interface switches to it;
+// the future completes once every requested face has loaded.
+using FontPreloader = std::function<model::Future<void>(ox::OxFontFamily family, const std::vector<int>& weights)>;
+// Asks Qt's font database for each face, which loads it at once.
+[[nodiscard]] model::Future<void> preloadInterfaceFont(ox::OxFontFamily family, const std::vector<int>& weights);
+
 // The seeds of the running editor; the root view follows it.
 class AppearanceSettings : public QObject {
     Q_OBJECT
 public:
-    explicit AppearanceSettings(QObject* parent = nullptr) : QObject(parent) {}
+    static inline const std::vector<int> kPreloadWeights{400, 500, 600, 700};
+
+    explicit AppearanceSettings(ux::UxWindowPrefsStorage* store = nullptr, QObject* parent = nullptr);
 
     [[nodiscard]] const DesktopSeeds& value() const { return m_value; }
     // Equal seeds notify nothing.
     void setValue(const DesktopSeeds& seeds);
 
+    void setStore(ux::UxWindowPrefsStorage* store) { m_store = store; }
+    void setFontPreloader(FontPreloader preloader) { m_preload = std::move(preloader); }
+
+    // Writes the fields that differ, in the order of the seeds, readies a new
+    // font, then publishes `next`. A failed write fails the future and
+    // publishes nothing; a font that did not load is printed and the change
+    // goes on.
+    model::Future<void> writeAppearance(const DesktopSeeds& previous, const DesktopSeeds& next);
+
 signals:
     void changed();
 
 private:
+    ux::UxWindowPrefsStorage* m_store;
+    FontPreloader m_preload;
     DesktopSeeds m_value;
 };
 

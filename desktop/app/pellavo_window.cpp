@@ -3,6 +3,8 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "desktop/app/desktop_documents.h"
+#include "desktop/app/info_dialogs.h"
+#include "desktop/app/settings_dialog.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
@@ -11,6 +13,7 @@
 #include "ux_kit/window/ux_window.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -73,6 +76,23 @@ PellavoWindow::~PellavoWindow()
         m_services.guard->removeHandler(m_handler);
     if (m_services.documents)
         m_services.documents->installOpener({});
+}
+
+bool PellavoWindow::showSettings(int initialSection)
+{
+    if (!isVisible() || !m_services.appearance || !m_services.documentSettings)
+        return false;
+    SettingsDialog::Services settings;
+    settings.appearance = m_services.appearance;
+    settings.documents = m_services.documentSettings;
+    settings.toasts = m_services.toasts;
+    QPointer<PellavoWindow> self = this;
+    settings.more = [self]() -> QWidget* {
+        if (!self)
+            return new QWidget;
+        return new MoreSection(feedbackActions(self, self->m_services.links, self->m_services.toasts), self);
+    };
+    return SettingsDialog::show(this, settings, SettingsSectionId(initialSection));
 }
 
 void PellavoWindow::exitApproved()

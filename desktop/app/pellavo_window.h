@@ -26,8 +26,11 @@ class UxWindowPrefs;
 
 namespace pellavo::desktop {
 
+class AppearanceSettings;
 class DesktopDocuments;
+class DocumentSettings;
 class FileDialogs;
+class LinkLauncher;
 class StartView;
 class WorkspaceCommands;
 class WorkspacePrompts;
@@ -66,6 +69,9 @@ public:
         // The slide panel and the stored notes settings of the view options.
         ux::UxWindowLayoutController* layout = nullptr;
         ux::UxWindowPrefs* windowPrefs = nullptr;
+        AppearanceSettings* appearance = nullptr;
+        DocumentSettings* documentSettings = nullptr;
+        LinkLauncher* links = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
     };
@@ -77,6 +83,10 @@ public:
     [[nodiscard]] WorkspaceView* workspace() const { return m_workspace; }
     [[nodiscard]] WorkspaceViewOptions* viewOptions() const { return m_options; }
     [[nodiscard]] ExitTimer& exitTimer() { return m_exit; }
+    // The settings window over this view (nothing when one is open or the
+    // view is hidden); its "More" section leads to the notes, the credits and
+    // the maker.
+    bool showSettings(int initialSection = 0);
     // Called when the close guard's final answer was yes.
     void exitApproved();
 

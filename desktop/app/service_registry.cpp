@@ -107,8 +107,7 @@ ux::UxToastService& DesktopServices::toasts()
 AppearanceSettings& DesktopServices::appearance()
 {
     if (!m_appearance) {
-        (void)preferences();
-        m_appearance = std::make_unique<AppearanceSettings>();
+        m_appearance = std::make_unique<AppearanceSettings>(&preferences());
     }
     return *m_appearance;
 }

@@ -13,6 +13,7 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
+#include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
@@ -222,6 +223,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     ux::UxCloseGuard& guard = services.closeGuard();
 
     const DocumentSettingsValues settings = loadDocumentSettings(preferences);
+    DocumentSettings documentSettings(&preferences);
+    (void)documentSettings.load();
     std::shared_ptr<core::FilesMethods> filesMethods;
     if (runner)
         filesMethods = std::make_shared<ChannelFilesMethods>(runner);
@@ -238,6 +241,11 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     auto recents = std::make_shared<core::RecentsStore>(dirs);
     core::OpenTabsStore openTabs(dirs);
     core::WorkspaceBloc bloc(settings.autosaveToFile, environment, filesChannel, openTabs, recents);
+    // A stored change of the autosave setting reaches the open documents at once.
+    QObject::connect(&documentSettings, &DocumentSettings::changed, &documentSettings, [&bloc, &documentSettings] {
+        if (documentSettings.value().autosaveToFile != bloc.autosave())
+            bloc.add(std::make_shared<core::WorkspaceAutosaveChanged>(documentSettings.value().autosaveToFile));
+    });
 
     NativeFileDialogs::Texts dialogTexts;
     dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };
@@ -280,6 +288,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.themes = themes;
     windowServices.layout = &layoutController;
     windowServices.windowPrefs = &services.windowPrefs();
+    windowServices.appearance = &appearance;
+    windowServices.documentSettings = &documentSettings;
+    windowServices.links = &services.linkLauncher();
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

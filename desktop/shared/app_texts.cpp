@@ -2,6 +2,7 @@
 
 #include "desktop/l10n/generated/app_localizations.h"
 #include "l10n/locale.h"
+#include "l10n/localizations_scope.h"
 #include "ox_kit/base/kit_localizations.h"
 
 namespace pellavo::desktop {
@@ -21,6 +22,18 @@ std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context)
         }
     }
     return englishAppTexts();
+}
+
+QString appLocaleNameOf(const QWidget* context)
+{
+    if (context) {
+        if (const auto* scope = ox::localizationsScopeOf(context, false)) {
+            const QString name = scope->locale().name();
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    return QStringLiteral("en");
 }
 
 } // namespace pellavo::desktop

@@ -2,6 +2,8 @@
 // English where no window scope reaches (a headless run, a detached widget).
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class QWidget;
@@ -12,5 +14,7 @@ class AppLocalizations;
 
 [[nodiscard]] std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context);
 [[nodiscard]] std::shared_ptr<const AppLocalizations> englishAppTexts();
+// The locale name of those messages ("pt_BR", "de"), "en" where none reaches.
+[[nodiscard]] QString appLocaleNameOf(const QWidget* context);
 
 } // namespace pellavo::desktop

@@ -1,0 +1,233 @@
+#include "desktop/app/document_settings.h"
+#include "desktop/app/settings_dialog.h"
+#include "desktop/tests/desktop_support.h"
+#include "desktop/tests/settings_support.h"
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/settings/ux_settings_form_controller.h"
+#include "ux_kit/settings/ux_settings_layout.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop {
+namespace {
+
+using apptest::RecordingStore;
+using apptest::spinUntil;
+
+// A window with the settings dialog open over it, on stores in memory.
+struct OpenSettings : apptest::GuiFirst {
+    explicit OpenSettings(SettingsSectionId initial = SettingsSectionId::appearance)
+    {
+        apptest::ensureGuiApp();
+        window.resize(1100, 760);
+        window.show();
+        SettingsDialog::Services services{&appearance, &documents, &toasts,
+                                          [] { return new MoreSection(MoreSectionActions{}); }};
+        opened = SettingsDialog::show(&window, services, initial);
+        spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
+        dialog = SettingsDialog::current();
+        spinUntil([&] { return dialog->appearanceForm().editedValue() && dialog->filesForm().editedValue(); }, 5000);
+        settle();
+    }
+    ~OpenSettings()
+    {
+        if (auto* frame = dialog ? ux::UxSettingsDialog::of(dialog) : nullptr) {
+            frame->setPopGuard({});
+            ux::uxPopRoute(frame, std::nullopt);
+        }
+        spinUntil([] { return SettingsDialog::openCount() == 0; }, 5000);
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    template <class W = QWidget>
+    W* named(const QString& name) const
+    {
+        return dialog->findChild<W*>(name);
+    }
+    ux::UxButton* updateButton() const { return named<ux::UxButton>(QStringLiteral("settings-update")); }
+    ux::UxDialog* question()
+    {
+        ux::UxDialog* shown = nullptr;
+        spinUntil([&] { return (shown = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        return shown;
+    }
+
+    QWidget window;
+    RecordingStore store;
+    AppearanceSettings appearance{&store};
+    DocumentSettings documents{&store};
+    ux::UxToastService toasts;
+    bool opened = false;
+    SettingsDialog* dialog = nullptr;
+};
+
+TEST(SettingsDialog, ASecondOpenDoesNothingAndTheSectionsAreListedInOrder)
+{
+    OpenSettings s;
+    EXPECT_TRUE(s.opened);
+    EXPECT_EQ(SettingsDialog::openCount(), 1);
+    SettingsDialog::Services again{&s.appearance, &s.documents, &s.toasts, {}};
+    EXPECT_FALSE(SettingsDialog::show(&s.window, again, SettingsSectionId::files));
+    OpenSettings::settle();
+    EXPECT_EQ(s.window.findChildren<SettingsDialog*>().size(), 1);
+    QStringList ids;
+    for (const auto& section : s.dialog->layoutView()->props().sections)
+        ids << section.id + QLatin1Char('=') + section.label;
+    EXPECT_EQ(ids, (QStringList{"appearance=Appearance", "files=Files", "more=More"}));
+    EXPECT_EQ(toString(SettingsSectionId::presentation), QStringLiteral("SettingsSectionId.presentation"));
+}
+
+TEST(SettingsDialog, LeavingAnEditedSectionAsksAndRefusingKeepsTheEdit)
+{
+    OpenSettings s(SettingsSectionId::files);
+    // Absent preferences: autosave off, reopen on.
+    EXPECT_EQ(s.dialog->filesForm().savedValue(), (DocumentSettingsValues{false, true}));
+    auto* autosave = s.named<ux::UxCheckbox>(QStringLiteral("settings-autosave"));
+    ASSERT_TRUE(autosave);
+    EXPECT_FALSE(*autosave->checkboxProps().value);
+    ASSERT_TRUE(s.updateButton());
+    EXPECT_FALSE(s.updateButton()->buttonProps().onPressed);
+    autosave->checkboxProps().onChanged(true);
+    OpenSettings::settle();
+    ASSERT_TRUE(s.updateButton());
+    EXPECT_TRUE(s.updateButton()->buttonProps().onPressed);
+    EXPECT_TRUE(s.store.writes.isEmpty()); // nothing is written before "Update"
+
+    s.dialog->select(SettingsSectionId::more);
+    ux::UxDialog* ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[1]->buttonProps().onPressed(); // keep editing
+    spinUntil([&] { return s.window.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    OpenSettings::settle();
+    EXPECT_EQ(s.dialog->selected(), SettingsSectionId::files);
+    EXPECT_EQ(s.dialog->filesForm().editedValue(), (DocumentSettingsValues{true, true}));
+
+    s.dialog->select(SettingsSectionId::more);
+    ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[0]->buttonProps().onPressed(); // leave
+    spinUntil([&] { return s.dialog->selected() == SettingsSectionId::more; }, 5000);
+    OpenSettings::settle();
+    EXPECT_EQ(s.dialog->filesForm().editedValue(), (DocumentSettingsValues{false, true}));
+    EXPECT_FALSE(s.updateButton());
+    EXPECT_TRUE(s.named(QStringLiteral("settings-more-report")));
+    EXPECT_TRUE(s.store.writes.isEmpty());
+}
+
+TEST(SettingsDialog, ClosingWithAnEditAsksFirstAndEscapeTakesTheSameRoad)
+{
+    OpenSettings s(SettingsSectionId::files);
+    s.named<ux::UxCheckbox>(QStringLiteral("settings-autosave"))->checkboxProps().onChanged(true);
+    OpenSettings::settle();
+    auto* frame = ux::UxSettingsDialog::of(s.dialog);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->allowPop());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &escape);
+    ux::UxDialog* ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[1]->buttonProps().onPressed(); // keep editing
+    spinUntil([&] { return s.window.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    OpenSettings::settle();
+    EXPECT_EQ(SettingsDialog::openCount(), 1);
+
+    s.dialog->requestClose();
+    ask = s.question();
+    ASSERT_TRUE(ask);
+    ask->actionButtons()[0]->buttonProps().onPressed(); // leave
+    spinUntil([] { return SettingsDialog::openCount() == 0; }, 5000);
+    EXPECT_TRUE(s.store.writes.isEmpty());
+    s.dialog = nullptr;
+}
+
+TEST(SettingsDialog, UpdateStoresTheFilesAndAFailedSaveChangesNothing)
+{
+    OpenSettings s(SettingsSectionId::files);
+    s.named<ux::UxCheckbox>(QStringLiteral("settings-reopen"))->checkboxProps().onChanged(false);
+    OpenSettings::settle();
+    s.store.refuse = true;
+    s.updateButton()->buttonProps().onPressed();
+    spinUntil([&] { return !s.toasts.toasts().empty(); }, 5000);
+    EXPECT_EQ(s.toasts.toasts().back().message,
+              QStringLiteral("Couldn't save the setting. Nothing changed. Try again; if it keeps happening, close and "
+                             "reopen Pellavo."));
+    EXPECT_EQ(s.dialog->filesForm().savedValue(), (DocumentSettingsValues{false, true}));
+    EXPECT_EQ(s.dialog->filesForm().editedValue(), (DocumentSettingsValues{false, false}));
+    EXPECT_TRUE(s.store.values.empty());
+
+    s.store.refuse = false;
+    OpenSettings::settle();
+    s.updateButton()->buttonProps().onPressed();
+    spinUntil([&] { return s.dialog->filesForm().status() == ux::UxSettingsFormStatus::saved; }, 5000);
+    EXPECT_EQ(s.store.values["desktop_reopen_last_tabs"], QStringLiteral("false"));
+    EXPECT_EQ(s.documents.value(), (DocumentSettingsValues{false, false}));
+    OpenSettings::settle();
+    EXPECT_FALSE(s.updateButton()->buttonProps().onPressed);
+}
+
+TEST(SettingsDialog, AppearanceShowsTheGalleriesOfItsModeAndTheScheduledHours)
+{
+    OpenSettings s;
+    auto& form = s.dialog->appearanceForm();
+    auto setMode = [&](ox::OxThemeMode mode) {
+        form.update([mode](DesktopSeeds seeds) {
+            seeds.themeMode = mode;
+            return seeds;
+        });
+        OpenSettings::settle();
+    };
+    auto galleries = [&] {
+        QStringList out;
+        for (auto* g : s.dialog->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^settings-gallery-"))))
+            out << g->objectName();
+        return out;
+    };
+    setMode(ox::OxThemeMode::dark);
+    EXPECT_EQ(galleries(), QStringList{"settings-gallery-dark"});
+    setMode(ox::OxThemeMode::light);
+    EXPECT_EQ(galleries(), QStringList{"settings-gallery-light"});
+    setMode(ox::OxThemeMode::scheduled);
+    EXPECT_EQ(galleries(), (QStringList{"settings-gallery-light", "settings-gallery-dark"}));
+    auto* theme = s.named<ux::UxFormRow>(QStringLiteral("settings-theme"));
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->rowProps().description,
+              QStringLiteral("Automatically uses the light theme from 08:00 to 18:00, and the dark theme outside this period."));
+
+    QWidget* light = s.named(QStringLiteral("settings-gallery-light"));
+    const auto samples = light->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^settings-variant-")));
+    ASSERT_EQ(samples.size(), 11);
+    for (QWidget* sample : samples)
+        EXPECT_TRUE(sample->objectName().startsWith(QStringLiteral("settings-variant-light-")));
+    EXPECT_TRUE(s.named(QStringLiteral("settings-variant-dark-abyss")));
+}
+
+TEST(SettingsDialog, ChangingOnlyTheLanguageWritesOnlyTheLanguageOnUpdate)
+{
+    OpenSettings s;
+    auto* row = s.named<ux::UxFormRow>(QStringLiteral("settings-language"));
+    ASSERT_TRUE(row);
+    auto* language = row->findChild<ux::UxDropdown*>();
+    ASSERT_TRUE(language);
+    language->dropdownProps().onChanged(int(AppLanguages::deutsch));
+    OpenSettings::settle();
+    EXPECT_TRUE(s.store.writes.isEmpty());
+    EXPECT_EQ(s.appearance.value().language, AppLanguages::english);
+    s.updateButton()->buttonProps().onPressed();
+    spinUntil([&] { return s.appearance.value().language == AppLanguages::deutsch; }, 5000);
+    EXPECT_EQ(s.store.writes, QStringList{"desktop_app_language"});
+}
+
+} // namespace
+} // namespace pellavo::desktop
