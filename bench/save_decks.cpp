@@ -1,4 +1,4 @@
-// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...
+// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|theme:ID|format] OUTDIR FILE...
 //
 // The writing twin of open_decks. Opens each file through the document
 // worker, applies the edit, and saves into OUTDIR under the input's file name
@@ -8,7 +8,11 @@
 //   text          "Pellavo" is typed at the end of the first text body;
 //   delete-slide  the last slide is deleted;
 //   theme:ID      the deck is restyled with the library theme ID, light, in the
-//                 deck's language (pt_BR), as the theme picker does.
+//                 deck's language (pt_BR), as the theme picker does;
+//   format        the first shape the editor can format, on the first slide that
+//                 has one, gets through the object formatter of an editor without
+//                 a window a solid red fill, opacity 0.5, a 2 pt line and the name
+//                 "Pellavo", bracketed as one step.
 // generate writes a whole new package through the codec of --format (by
 // default the input's format); patch copies the input into OUTDIR and saves
 // the copy in place as the program does: when the change has no in-place
@@ -27,9 +31,12 @@
 // the peak resident memory.
 #include "bench/deck_diff.h"
 #include "core/network_guard/network_guard.h"
+#include "core/format/object_formatter.h"
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
+#include "engine/editor/editor_controller.h"
+#include "model/document/document_state.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
@@ -62,7 +69,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Edit { none, move, text, deleteSlide, theme };
+enum class Edit { none, move, text, deleteSlide, theme, format };
 
 double processCpuMs()
 {
@@ -125,6 +132,34 @@ model::Change deleteLastSlide(const model::Presentation& presentation)
     return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
 }
 
+model::Presentation formatFirstShape(const model::Presentation& presentation)
+{
+    model::DocumentState document(presentation);
+    engine::EditorController controller(document);
+    core::ObjectFormatter formatter(controller);
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsUnder(*slide)) {
+            if (object->kind() != model::EntityKind::shapeObject)
+                continue;
+            controller.setSlide(slide->id());
+            controller.selectIds({object->id()});
+            const auto targets = formatter.targets();
+            // A locked shape, or one a diagram draws, is not the formatter's to change.
+            if (targets.size() != 1 || targets.front()->id() != object->id())
+                continue;
+            auto line = std::make_shared<model::StrokeProps>();
+            line->width = 25400;
+            formatter.begin();
+            formatter.setFill(model::ColorFill::make(model::FixedColor::make(0xff0000)));
+            formatter.setOpacity(0.5);
+            formatter.setStroke(line);
+            formatter.rename(object->id(), QStringLiteral("Pellavo"));
+            formatter.end();
+            return document.current();
+        }
+    throw std::runtime_error("no shape to format");
+}
+
 model::Presentation restyled(const model::Presentation& presentation, const core::AppThemes& themes,
                              const QString& themeId)
 {
@@ -157,6 +192,8 @@ int main(int argc, char** argv)
             edit = Edit::move;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"text")
             edit = Edit::text;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"format")
+            edit = Edit::format;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"delete-slide")
             edit = Edit::deleteSlide;
         else if (std::strcmp(argv[i], "--edit") == 0 && value.startsWith(u"theme:") && value.size() > 6) {
@@ -170,7 +207,7 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
-                             "[--edit none|move|text|delete-slide|theme:ID] OUTDIR FILE...\n");
+                             "[--edit none|move|text|delete-slide|theme:ID|format] OUTDIR FILE...\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
@@ -225,6 +262,9 @@ int main(int argc, char** argv)
                 break;
             case Edit::theme:
                 current = restyled(current, *themes, themeId);
+                break;
+            case Edit::format:
+                current = formatFirstShape(current);
                 break;
             }
             slides = int64_t(current.slides().size());
