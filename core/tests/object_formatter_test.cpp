@@ -77,6 +77,9 @@ Ref<TextBody> textWith(BodyProps props)
 
 struct Formatting : DeckEditor {
     explicit Formatting(const std::vector<EntityRef>& objects) : DeckEditor(oneSlideDeck(objects)) {}
+    Formatting(const QStringList& topLevel, const std::vector<EntityRef>& objects) : DeckEditor(deck(topLevel, objects))
+    {
+    }
     ObjectFormatState select(std::initializer_list<const char*> list)
     {
         controller.select(ids(list), std::nullopt);
@@ -127,7 +130,7 @@ TEST(ObjectFormatState, GroupContributesItsUnlockedMembersWithTheGroupsFrameAndN
     groupBase.name = QStringLiteral("Grupo");
     const auto group = makeRef<GroupObject>(QStringLiteral("g"), groupBase, ids({"r1", "r2", "r3"}),
                                             EmuRect{0, 0, 2000, 1000});
-    Formatting f({group, made({.id = "r1", .frame = EmuFrame(0, 0, 1000, 1000), .parent = "g"}),
+    Formatting f(ids({"g"}), {group, made({.id = "r1", .frame = EmuFrame(0, 0, 1000, 1000), .parent = "g"}),
                   made({.id = "r2", .frame = EmuFrame(1000, 0, 1000, 1000), .parent = "g"}),
                   made({.id = "r3", .frame = EmuFrame(500, 0, 500, 500), .parent = "g", .locked = true})});
     const ObjectFormatState s = f.select({"g"});
@@ -146,7 +149,7 @@ TEST(ObjectFormatState, DiagramHasNoTargets)
     const auto diagram = makeRef<DiagramObject>(QStringLiteral("dg"), real::baseIn("s1", EmuFrame(10, 20, 600, 300)),
                                                 QStringLiteral("list"), DiagramItems{}, DiagramOptions{}, ids({"m"}),
                                                 EmuRect{0, 0, 600, 300});
-    Formatting f({diagram, made({.id = "m", .frame = EmuFrame(0, 0, 600, 300), .parent = "dg"})});
+    Formatting f(ids({"dg"}), {diagram, made({.id = "m", .frame = EmuFrame(0, 0, 600, 300), .parent = "dg"})});
     const ObjectFormatState s = f.select({"dg"});
     EXPECT_TRUE(s.ids.isEmpty());
     EXPECT_EQ(s.types, std::set<ObjectType>{ObjectType::diagram});
