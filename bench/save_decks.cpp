@@ -30,13 +30,11 @@
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
 #include "bench/deck_diff.h"
+#include "bench/format_first_shape.h"
 #include "core/network_guard/network_guard.h"
-#include "core/format/object_formatter.h"
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
-#include "engine/editor/editor_controller.h"
-#include "model/document/document_state.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
@@ -130,34 +128,6 @@ model::Change deleteLastSlide(const model::Presentation& presentation)
         ops.push_back({object->id(), object, nullptr});
     ops.push_back({last, slide, nullptr});
     return model::Change(std::move(ops), model::ChangeName(model::EditName::deleteSlides));
-}
-
-model::Presentation formatFirstShape(const model::Presentation& presentation)
-{
-    model::DocumentState document(presentation);
-    engine::EditorController controller(document);
-    core::ObjectFormatter formatter(controller);
-    for (const auto& slide : presentation.slides())
-        for (const auto& object : presentation.objectsUnder(*slide)) {
-            if (object->kind() != model::EntityKind::shapeObject)
-                continue;
-            controller.setSlide(slide->id());
-            controller.selectIds({object->id()});
-            const auto targets = formatter.targets();
-            // A locked shape, or one a diagram draws, is not the formatter's to change.
-            if (targets.size() != 1 || targets.front()->id() != object->id())
-                continue;
-            auto line = std::make_shared<model::StrokeProps>();
-            line->width = 25400;
-            formatter.begin();
-            formatter.setFill(model::ColorFill::make(model::FixedColor::make(0xff0000)));
-            formatter.setOpacity(0.5);
-            formatter.setStroke(line);
-            formatter.rename(object->id(), QStringLiteral("Pellavo"));
-            formatter.end();
-            return document.current();
-        }
-    throw std::runtime_error("no shape to format");
 }
 
 model::Presentation restyled(const model::Presentation& presentation, const core::AppThemes& themes,
@@ -263,9 +233,13 @@ int main(int argc, char** argv)
             case Edit::theme:
                 current = restyled(current, *themes, themeId);
                 break;
-            case Edit::format:
-                current = formatFirstShape(current);
+            case Edit::format: {
+                const auto formatted = bench::formatFirstShape(current);
+                if (!formatted)
+                    throw std::runtime_error("no shape to format");
+                current = formatted->presentation;
                 break;
+            }
             }
             slides = int64_t(current.slides().size());
             const model::PresentationDiff diff = diffBetween(opened.presentation, current);

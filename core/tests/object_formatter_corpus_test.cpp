@@ -5,12 +5,11 @@
 #include "core/format/object_formatter.h"
 
 #include "bench/deck_diff.h"
-#include "engine/editor/editor_controller.h"
+#include "bench/format_first_shape.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/tests/corpus_files.h"
-#include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 
@@ -24,48 +23,6 @@
 namespace object_formatter_corpus_test {
 
 using namespace pellavo;
-
-namespace {
-
-struct Formatted {
-    model::Presentation presentation;
-    int slideIndex = 0;
-};
-
-// The first shape the formatter may change, on the first slide that has one,
-// formatted as one step; none without such a shape.
-std::optional<Formatted> formatFirstShape(const model::Presentation& presentation)
-{
-    model::DocumentState document(presentation);
-    engine::EditorController controller(document);
-    core::ObjectFormatter formatter(controller);
-    int index = 0;
-    for (const auto& slide : presentation.slides()) {
-        for (const auto& object : presentation.objectsUnder(*slide)) {
-            if (object->kind() != model::EntityKind::shapeObject)
-                continue;
-            controller.setSlide(slide->id());
-            controller.selectIds({object->id()});
-            const auto targets = formatter.targets();
-            if (targets.size() != 1 || targets.front()->id() != object->id())
-                continue;
-            auto line = std::make_shared<model::StrokeProps>();
-            line->width = 25400;
-            formatter.begin();
-            EXPECT_TRUE(formatter.setFill(model::ColorFill::make(model::FixedColor::make(0xff0000))));
-            formatter.setOpacity(0.5);
-            formatter.setStroke(line);
-            formatter.rename(object->id(), QStringLiteral("Pellavo"));
-            formatter.end();
-            EXPECT_EQ(document.history().undoList().size(), 1u);
-            return Formatted{document.current(), index};
-        }
-        ++index;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 TEST(ObjectFormatterCorpus, FormattedShapeSurvivesASaveInPlace)
 {
@@ -88,9 +45,10 @@ TEST(ObjectFormatterCorpus, FormattedShapeSurvivesASaveInPlace)
         } catch (const std::exception&) {
             continue; // decks the readers refuse are the readers' business
         }
-        const auto formatted = formatFirstShape(opened);
+        const auto formatted = bench::formatFirstShape(opened);
         if (!formatted)
             continue;
+        EXPECT_EQ(formatted->undoSteps, 1) << "one bracketed step";
         const auto diff = bench::diffBetween(opened, formatted->presentation);
         try {
             (void)actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
