@@ -93,7 +93,7 @@ std::shared_ptr<const SlideIcon> SlideIcons::byName(const QString& name) const
     return nullptr;
 }
 
-void SlideIconLicences::registerWith(ox::LicenceRegistry& registry)
+void SlideIconLicenses::registerWith(ox::LicenceRegistry& registry)
 {
     static std::once_flag once;
     std::call_once(once, [&registry] {

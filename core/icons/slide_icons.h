@@ -66,10 +66,10 @@ private:
     std::vector<std::shared_ptr<const SlideIcon>> m_icons;
 };
 
-namespace SlideIconLicences {
+namespace SlideIconLicenses {
 // Once per process: the icon set's licence as one entry of the registry, read only
 // when the registry's entries are collected.
 void registerWith(ox::LicenceRegistry& registry);
-} // namespace SlideIconLicences
+} // namespace SlideIconLicenses
 
 } // namespace pellavo::core

@@ -59,8 +59,8 @@ TEST(SlideIcons, ConcurrentFirstLoadsReadTheBuiltCatalogueOnce)
 TEST(SlideIcons, LicenceIsRegisteredOnceAndReadWhenCollected)
 {
     pellavo::ox::LicenceRegistry registry;
-    SlideIconLicences::registerWith(registry);
-    SlideIconLicences::registerWith(registry);
+    SlideIconLicenses::registerWith(registry);
+    SlideIconLicenses::registerWith(registry);
     EXPECT_EQ(registry.sourceCount(), 1);
     const auto report = registry.collect();
     EXPECT_TRUE(report.failures.isEmpty()) << report.failures.join(u'\n').toStdString();
