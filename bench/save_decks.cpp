@@ -1,5 +1,5 @@
-// save_decks [--format pptx|odp] [--mode generate|patch] [--edit none|move|text|delete-slide|paste-slide|theme:ID]
-//            OUTDIR FILE...
+// save_decks [--format pptx|odp] [--mode generate|patch]
+//            [--edit none|move|text|delete-slide|paste-slide|theme:ID|format] OUTDIR FILE...
 //
 // The writing twin of open_decks. Opens each file through the document
 // worker, applies the edit, and saves into OUTDIR under the input's file name
@@ -14,7 +14,11 @@
 //                 session. The saved copy is reopened and its last slide must
 //                 hold slide 1's texts and pictures;
 //   theme:ID      the deck is restyled with the library theme ID, light, in the
-//                 deck's language (pt_BR), as the theme picker does.
+//                 deck's language (pt_BR), as the theme picker does;
+//   format        the first shape the editor can format, on the first slide that
+//                 has one, gets through the object formatter of an editor without
+//                 a window a solid red fill, opacity 0.5, a 2 pt line and the name
+//                 "Pellavo", bracketed as one step.
 // generate writes a whole new package through the codec of --format (by
 // default the input's format); patch copies the input into OUTDIR and saves
 // the copy in place as the program does: when the change has no in-place
@@ -36,6 +40,7 @@
 #include "core/documents/app_data_dirs.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
+#include "bench/format_first_shape.h"
 #include "core/network_guard/network_guard.h"
 #include "core/slides/slide_use_cases.h"
 #include "core/themes/app_themes.h"
@@ -76,7 +81,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Edit { none, move, text, deleteSlide, pasteSlide, theme };
+enum class Edit { none, move, text, deleteSlide, pasteSlide, theme, format };
 
 double processCpuMs()
 {
@@ -243,6 +248,8 @@ int main(int argc, char** argv)
             edit = Edit::move;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"text")
             edit = Edit::text;
+        else if (std::strcmp(argv[i], "--edit") == 0 && value == u"format")
+            edit = Edit::format;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"delete-slide")
             edit = Edit::deleteSlide;
         else if (std::strcmp(argv[i], "--edit") == 0 && value == u"paste-slide")
@@ -258,7 +265,7 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
-                             "[--edit none|move|text|delete-slide|paste-slide|theme:ID] OUTDIR FILE...\n");
+                             "[--edit none|move|text|delete-slide|paste-slide|theme:ID|format] OUTDIR FILE...\n");
         return 2;
     }
     if (edit == Edit::pasteSlide && mode != u"patch") {
@@ -335,6 +342,13 @@ int main(int argc, char** argv)
                 case Edit::theme:
                     current = restyled(current, *themes, themeId);
                     break;
+                case Edit::format: {
+                    const auto formatted = bench::formatFirstShape(current);
+                    if (!formatted)
+                        throw std::runtime_error("no shape to format");
+                    current = formatted->presentation;
+                    break;
+                }
                 }
                 slides = int64_t(current.slides().size());
                 const model::PresentationDiff diff = diffBetween(opened.presentation, current);

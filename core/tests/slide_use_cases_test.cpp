@@ -3,6 +3,7 @@
 #include "core/slides/slide_use_cases.h"
 
 #include "model/document/document_state.h"
+#include "model/entity/ids.h"
 #include "model/entity/model_limits.h"
 #include "model/objects/placeholder.h"
 #include "model/tests/real_deck.h"
