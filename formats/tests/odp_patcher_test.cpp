@@ -258,6 +258,46 @@ TEST(OdpPatcher, NewStylesAvoidEveryStyleNameOfThePackage)
     EXPECT_EQ(patcher.report().written, std::set<QString>{QStringLiteral("content.xml")});
 }
 
+TEST(OdpPatcher, ANewFillLeavesBehindTheCopyOfTheOldOneInTheTextStyle)
+{
+    // Another office program repeats a shape's fill in its text style's graphic
+    // properties and reads it from there: a new fill must not leave the old one.
+    const QByteArray textStyle =
+        R"(<style:style style:name="P1" style:family="paragraph">)"
+        R"(<loext:graphic-properties xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0" )"
+        R"(draw:fill="solid" draw:fill-color="#ff0000"/>)"
+        R"(<style:paragraph-properties fo:text-align="center"/></style:style>)";
+    QByteArray page = twoRects();
+    page.replace("draw:style-name=\"gr1\"", "draw:style-name=\"gr1\" draw:text-style-name=\"P1\"");
+    page.replace("draw:style-name=\"gr2\"", "draw:style-name=\"gr2\" draw:text-style-name=\"P1\"");
+    Opened deck(odpPackage(odpContent(page, kTwoStyles + textStyle), stylesXml()));
+    const auto first = deck.objects()[0];
+
+    const auto contentAfter = [&deck](const model::Presentation& edited) {
+        OdpPatcher patcher = deck.patcher(edited);
+        return entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+    };
+    const QString refilledContent = contentAfter(refilled(deck.presentation(), *first, solid(0x0000ff)));
+    static const QRegularExpression firstRect(QStringLiteral("<draw:rect [^>]*svg:x=\"1cm\""));
+    const QString rect = firstRect.match(refilledContent).captured(0);
+    ASSERT_FALSE(rect.isEmpty()) << refilledContent.toStdString();
+    static const QRegularExpression textStyleName(QStringLiteral("draw:text-style-name=\"([^\"]+)\""));
+    const QString name = textStyleName.match(rect).captured(1);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_NE(name, QStringLiteral("P1"));
+    const qsizetype at = refilledContent.indexOf(QStringLiteral("style:name=\"%1\"").arg(name));
+    ASSERT_GE(at, 0);
+    const QString style = refilledContent.mid(at, refilledContent.indexOf(QStringLiteral("</style:style>"), at) - at);
+    EXPECT_FALSE(style.contains(QStringLiteral("graphic-properties"))) << style.toStdString();
+    EXPECT_TRUE(style.contains(QStringLiteral("fo:text-align=\"center\""))) << style.toStdString();
+    // The other shape still names the old text style, which stays.
+    EXPECT_TRUE(refilledContent.contains(QStringLiteral("style:name=\"P1\"")));
+
+    // A move changes no fill and leaves the text style alone.
+    const QString movedContent = contentAfter(moved(deck.presentation(), *first, 360000));
+    EXPECT_EQ(movedContent.count(QStringLiteral("draw:text-style-name=\"P1\"")), 2);
+}
+
 TEST(OdpPatcher, ReleasedStylesArePrunedOnlyWhenNothingNamesThem)
 {
     struct Case {

@@ -124,6 +124,12 @@ void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& befo
             writer.pictureAdjustments(g, picture);
     }
 
+    const auto sameFill = [](const model::Ref<model::Fill>& x, const model::Ref<model::Fill>& y) {
+        return x == y || (x && y && *x == *y);
+    };
+    if (!sameFill(b.appearance->fill, a.appearance->fill) || b.appearance->opacity != a.appearance->opacity)
+        dropTextStyleFill(element, writer);
+
     const std::optional<QString> newName =
         spec->isEmpty() ? spec->parent : std::optional<QString>(writer.scope().pool->nameFor(*spec));
     if (newName == currentName)
@@ -140,6 +146,29 @@ void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& befo
         element.removeAttribute(ns, u"style-name");
     if (automatic)
         releaseStyle(*writer.scope().pool, currentFamily, currentName);
+}
+
+// Another office program writes a shape's fill a second time into the graphic
+// properties of the shape's text style and, reading, lets that copy win over
+// the shape's own style; a fill set here would not show there. The copy goes
+// when the fill or the opacity changes.
+void OdpPatcher::dropTextStyleFill(XElement& element, OdpPartWriter& writer)
+{
+    const std::optional<QString> textStyle = element.odfAttr(kOdfDrawNs, u"text-style-name");
+    const OdfStyle* style =
+        m_anchors->sheet->styleOf(u"paragraph", textStyle, !m_anchors->isInStyles(element));
+    if (!style || style->scope == OdfStyleScope::named)
+        return;
+    StyleSpec spec = StyleSpec::fromElement(*style->element);
+    const auto copied = [](const XElementPtr& e) { return e->isNamed(kOdfLoextNs, u"graphic-properties"); };
+    if (std::erase_if(spec.extras, copied) == 0)
+        return;
+    const QString name = writer.scope().pool->nameFor(spec);
+    if (name == *textStyle)
+        return;
+    OdfNames& names = *writer.scope().names;
+    element.setAttribute(kOdfDrawNs, u"text-style-name", name, names.prefixFor(kOdfDrawNs));
+    releaseStyle(*writer.scope().pool, QStringLiteral("paragraph"), textStyle);
 }
 
 void OdpPatcher::patchCornerRadius(XElement& element, const model::SlideObject& after)

@@ -300,6 +300,7 @@ private:
     void restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
                        OdpPartWriter& writer);
     void patchCornerRadius(XElement& element, const model::SlideObject& after);
+    void dropTextStyleFill(XElement& element, OdpPartWriter& writer);
 
     // --- Geometry and element kinds (odp_patch_geometry.cpp)
     bool needsRewrite(const model::SlideObject& before, const model::SlideObject& after, const XElement& element,
