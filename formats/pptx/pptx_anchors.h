@@ -379,6 +379,10 @@ public:
     OrderedTextMap<QString> mediaEntries;
     // Named style id to the p:style element it was made from.
     OrderedTextMap<const XElement*> styles;
+    // Trees made in memory while reading that anchored elements point into
+    // (the diagram drawings turned into PresentationML), kept as long as the
+    // anchors are.
+    std::vector<std::shared_ptr<const void>> heldTrees;
     QString presentationPart = QStringLiteral("ppt/presentation.xml");
     std::optional<QString> corePropertiesPart;
     std::optional<QString> notesMasterPart;

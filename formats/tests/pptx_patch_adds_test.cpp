@@ -796,7 +796,10 @@ struct SmartArtDeck {
         for (int i = 0; i < 2; ++i)
             shapes += "<dsp:sp modelId=\"{" + QByteArray::number(i) + "}\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/>"
                       "<dsp:cNvSpPr/></dsp:nvSpPr><dsp:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/>"
-                      "</a:xfrm><a:prstGeom prst=\"rect\"/></dsp:spPr><dsp:txBody><a:bodyPr/><a:p><a:r><a:t>Item"
+                      "</a:xfrm><a:prstGeom prst=\"rect\"/></dsp:spPr>"
+                      "<dsp:style><a:lnRef idx=\"2\"><a:srgbClr val=\"808080\"/></a:lnRef><a:fillRef idx=\"1\">"
+                      "<a:srgbClr val=\"4472C4\"/></a:fillRef><a:effectRef idx=\"0\"><a:srgbClr val=\"000000\"/>"
+                      "</a:effectRef><a:fontRef idx=\"minor\"><a:srgbClr val=\"FFFFFF\"/></a:fontRef></dsp:style><dsp:txBody><a:bodyPr/><a:p><a:r><a:t>Item"
                 + QByteArray::number(i) + "</a:t></a:r></a:p></dsp:txBody></dsp:sp>";
         const QString slide = fixture.addSlide(slideWith(
             "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Diagram\"/><p:cNvGraphicFramePr/><p:nvPr/>"
@@ -831,6 +834,9 @@ TEST(PptxPatchAdds, ChangingInsideAForeignDiagramRewritesItAsAGroup)
     EXPECT_EQ(xml.count(QStringLiteral("<p:grpSp>")), 1);
     EXPECT_TRUE(xml.contains(QStringLiteral("<a:t>Item0</a:t>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<a:t>Changed</a:t>")));
+    // The shapes keep the style the drawing gave them, copied from a tree the
+    // read made in memory.
+    EXPECT_EQ(xml.count(QStringLiteral("<a:srgbClr val=\"4472C4\"/>")), 2) << qPrintable(xml);
     // The drawing the frame showed is no longer used.
     EXPECT_FALSE(saver.package->contains(deck.drawing));
     EXPECT_FALSE(entryText(*saver.package, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")).contains(QStringLiteral("diagramDrawing")));

@@ -99,6 +99,7 @@ void PptxPatcher::finish()
             next->parts.put(name, part);
     }
 
+    next->heldTrees = base.heldTrees;
     next->retiredParts = base.retiredParts;
     next->retiredParts.insert(m_removedParts.begin(), m_removedParts.end());
 

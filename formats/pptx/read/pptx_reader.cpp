@@ -386,6 +386,10 @@ PptxDocument PptxReader::read()
     for (const auto& [id, object] : objects)
         entities.push_back(object);
 
+    for (const auto& [entry, drawing] : drawingsByEntry) {
+        if (drawing)
+            m_anchors->heldTrees.push_back(drawing);
+    }
     m_anchors->inventory = m_compat.inventory();
     try {
         return PptxDocument{model::Presentation::fromEntities(entities), m_anchors, std::move(leftOut)};
