@@ -60,9 +60,10 @@ public:
         return model::Future<SaveFailureAnswer>::ready(SaveFailureAnswer::dismiss);
     }
     model::Future<bool> confirmDiscard(QWidget*) override { return model::Future<bool>::ready(false); }
-    model::Future<bool> convert(QWidget*, const QString& format, model::Future<formats::ConversionReport>) override
+    model::Future<bool> convert(QWidget*, const QString& format, model::Future<formats::ConversionReport> report) override
     {
         asked << "convert:" + format;
+        reports.push_back(std::move(report));
         return model::Future<bool>::ready(convertAnswer);
     }
     model::Future<bool> firstSaveLosses(QWidget*, const QString& format, const formats::ConversionReport&) override
@@ -71,6 +72,8 @@ public:
         return model::Future<bool>::ready(true);
     }
     bool convertAnswer = true;
+    // The reports run on workers of their own, which must not outlive the test.
+    std::vector<model::Future<formats::ConversionReport>> reports;
 };
 
 struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
@@ -88,6 +91,8 @@ struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
     }
     ~Workspace()
     {
+        for (const auto& report : prompts.reports)
+            spinUntil([&report] { return report.isDone(); });
         commands.reset();
         awaitFuture(bloc->shutdown());
     }
