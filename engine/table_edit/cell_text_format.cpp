@@ -19,18 +19,6 @@ Ref<TextBody> cellBodyOf(const TableModel& model, int row, int column)
     return TextBody::normalized(model.cellAt(row, column).body);
 }
 
-RunProps toggleProps(RunToggle toggle, bool on)
-{
-    RunProps props;
-    switch (toggle) {
-    case RunToggle::bold: props.bold = on; break;
-    case RunToggle::italic: props.italic = on; break;
-    case RunToggle::underline: props.underline = on ? UnderlineStyle::single : UnderlineStyle::none; break;
-    case RunToggle::strike: props.strike = on ? StrikeStyle::single : StrikeStyle::none; break;
-    }
-    return props;
-}
-
 // The body with props over every run and over every paragraph's end.
 Ref<TextBody> withRunProps(const Ref<TextBody>& body, const RunProps& props)
 {
@@ -89,7 +77,7 @@ Ref<RunProps> runProps(const TextFormatCommand& command, const std::vector<CellT
                     everywhere = everywhere && TextFormatLogic::hasToggle(toggle->toggle, *run->props);
         }
     }
-    return std::make_shared<const RunProps>(toggleProps(toggle->toggle, !everywhere));
+    return std::make_shared<const RunProps>(TextFormatLogic::toggled(toggle->toggle, !everywhere));
 }
 
 bool canApply(const TextFormatCommand& command, const TableModel& model, const std::vector<CellTextEntry>& cells)

@@ -50,19 +50,6 @@ Ref<TextBody> withEditedContent(const Ref<TextBody>& body, const Ref<TextContent
     return TextBody::withContent(body, content);
 }
 
-// The run properties with one toggle set on or off.
-RunProps toggled(RunToggle toggle, bool on)
-{
-    RunProps props;
-    switch (toggle) {
-    case RunToggle::bold: props.bold = on; break;
-    case RunToggle::italic: props.italic = on; break;
-    case RunToggle::underline: props.underline = on ? UnderlineStyle::single : UnderlineStyle::none; break;
-    case RunToggle::strike: props.strike = on ? StrikeStyle::single : StrikeStyle::none; break;
-    }
-    return props;
-}
-
 Ref<TextBody> stepSizes(const Ref<TextBody>& body, const ResolvedBody& resolved,
                         int start, int end, int step)
 {
@@ -150,6 +137,18 @@ EditName changeNameOf(const TextFormatCommand& command)
 }
 
 namespace TextFormatLogic {
+
+RunProps toggled(RunToggle toggle, bool on)
+{
+    RunProps props;
+    switch (toggle) {
+    case RunToggle::bold: props.bold = on; break;
+    case RunToggle::italic: props.italic = on; break;
+    case RunToggle::underline: props.underline = on ? UnderlineStyle::single : UnderlineStyle::none; break;
+    case RunToggle::strike: props.strike = on ? StrikeStyle::single : StrikeStyle::none; break;
+    }
+    return props;
+}
 
 bool canApply(const TextFormatCommand& command, const TextBody& body, int start, int end)
 {

@@ -94,6 +94,8 @@ inline constexpr int64_t kListIndent = -285750;
                                                 const model::Ref<model::TextBody>& body,
                                                 const model::ResolvedBody& resolved, int start, int end);
 [[nodiscard]] int stepSize(int size, int step);
+// The run properties with one toggle set on or off.
+[[nodiscard]] model::RunProps toggled(RunToggle toggle, bool on);
 // Whether every non-empty resolved run of the range has the toggle; false for a
 // range without characters.
 [[nodiscard]] bool allHave(const model::ResolvedBody& resolved, int start, int end, RunToggle toggle);
