@@ -7,17 +7,13 @@
 #include "core/format/object_formatter.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
-#include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
-#include "model/document/slide.h"
 #include "model/geometry/emu_frame.h"
-#include "model/objects/layout.h"
-#include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/tests/real_deck.h"
 #include "model/text/text_body.h"
-#include "model/theme/deck_theme.h"
 
 #include <QCoreApplication>
 
@@ -48,16 +44,12 @@ Presentation gridSlide(int n)
                                                 TextBody::plain(QStringLiteral("texto"))));
         children.push_back(id);
     }
-    auto root = DocumentRoot::forNewDocument(SlideSize{12192000, 6858000}, "m1")
-                    ->copyWith({.masterIds = QStringList{"m1"}, .slideIds = QStringList{"s1"}});
-    entities.push_back(root);
-    entities.push_back(makeRef<DeckTheme>("t1", "Tema", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                          std::vector<Ref<Fill>>{}, 0));
-    entities.push_back(makeRef<Master>("m1", "Mestre", "t1", ColorMap{}, nullptr, QStringList{}, QStringList{"l1"}));
-    entities.push_back(makeRef<Layout>("l1", "m1", "Leiaute", LayoutRole::blank, nullptr, std::nullopt, true,
-                                       QStringList{}));
-    entities.push_back(makeRef<Slide>("s1", "l1", QString(), false, nullptr, std::nullopt, true, children, nullptr,
-                                      AnimationTimeline::empty()));
+    namespace real = pellavo::model::testing::real;
+    entities.push_back(real::root({"s1"}, {"m1"}));
+    entities.push_back(real::theme("t1"));
+    entities.push_back(real::master("m1", "t1", {"l1"}));
+    entities.push_back(real::layout("l1", "m1"));
+    entities.push_back(real::slide("s1", "l1", children));
     return Presentation::fromEntities(entities);
 }
 
