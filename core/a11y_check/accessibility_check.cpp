@@ -55,10 +55,7 @@ void measure(const ResolvedBody& body, const Colors& behind, Worst& worst)
             const ResolvedRunProps& props = *run->props;
             const double required = props.size >= 1800 || (props.bold && props.size >= 1400) ? 3.0 : 4.5;
             for (const Ref<FixedColor>& under : behind) {
-                const Ref<FixedColor> text = AccessibilityCheck::blendOver(*props.color, *under);
-                const double l1 = ColorMath::relativeLuminance(*text);
-                const double l2 = ColorMath::relativeLuminance(*under);
-                const double ratio = (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+                const double ratio = contrastRatio(*AccessibilityCheck::blendOver(*props.color, *under), *under);
                 if (ratio >= required)
                     continue;
                 if (!worst.ratio || ratio / required < *worst.ratio / *worst.required) {
@@ -129,6 +126,13 @@ private:
 };
 
 } // namespace
+
+double contrastRatio(const FixedColor& a, const FixedColor& b)
+{
+    const double la = ColorMath::relativeLuminance(a);
+    const double lb = ColorMath::relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString valueName(A11yIssueKind kind)
 {

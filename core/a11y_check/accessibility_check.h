@@ -47,6 +47,10 @@ struct A11yReport {
     int unmeasured = 0; // texts over colours that are not fixed (a picture)
 };
 
+// The WCAG 2 contrast ratio of two colours, from their relative luminances (alpha
+// not used): 1 to 21.
+[[nodiscard]] double contrastRatio(const model::FixedColor& a, const model::FixedColor& b);
+
 class AccessibilityCheck {
 public:
     [[nodiscard]] static A11yReport check(const model::Presentation& presentation);

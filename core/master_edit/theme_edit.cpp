@@ -1,5 +1,7 @@
 #include "core/master_edit/theme_edit.h"
 
+#include "core/a11y_check/accessibility_check.h"
+
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/objects/layout.h"
@@ -38,13 +40,6 @@ double requiredFor(int size, bool bold)
 }
 
 } // namespace
-
-double contrastRatio(const FixedColor& a, const FixedColor& b)
-{
-    const double la = ColorMath::relativeLuminance(a);
-    const double lb = ColorMath::relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 ThemeEdit ThemeEdit::copyWith(const Changes& changes) const
 {

@@ -71,7 +71,4 @@ public:
         const model::Ref<model::Fill>& fill, const model::ThemeColors& colors, const model::ColorMap& map);
 };
 
-// The WCAG contrast ratio of two colours' relative luminances, alpha not used.
-[[nodiscard]] double contrastRatio(const model::FixedColor& a, const model::FixedColor& b);
-
 } // namespace pellavo::core

@@ -72,6 +72,7 @@ Presentation deckOf(std::vector<EntityRef> slides, const QStringList& order, boo
     return checked ? Presentation::fromEntities(all) : unchecked(all);
 }
 
+// The WCAG ratio worked out here, apart from the check's own arithmetic.
 double ratioOn(int32_t text, int32_t under)
 {
     const double a = ColorMath::relativeLuminance(FixedColor(text));
@@ -169,6 +170,8 @@ TEST(AccessibilityCheckContrast, TextAgainstTheColoursBehindIt)
 TEST(AccessibilityCheckColours, BehindAndBlended)
 {
     const auto white = std::vector<Ref<FixedColor>>{FixedColor::make(0xFFFFFF)};
+    EXPECT_DOUBLE_EQ(pellavo::core::contrastRatio(FixedColor(0x000000), FixedColor(0xFFFFFF, 0.1)), 21.0);
+    EXPECT_NEAR(pellavo::core::contrastRatio(FixedColor(0xFFFFFF), FixedColor(0x777777)), 4.478, 0.001);
     const auto half = AccessibilityCheck::blendOver(FixedColor(0x000000, 0.5), FixedColor(0xFFFFFF));
     EXPECT_EQ(half->rgb, 0x808080);
     EXPECT_EQ(half->alpha, 1.0);

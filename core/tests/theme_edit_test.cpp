@@ -3,6 +3,8 @@
 // one colour, a gradient or a picture.
 #include "core/master_edit/theme_edit.h"
 
+#include "core/a11y_check/accessibility_check.h"
+
 #include "core/themes/app_themes.h"
 
 #include "model/document/document_state.h"
