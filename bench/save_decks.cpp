@@ -184,9 +184,10 @@ PasteOutcome pasteFirstSlide(const std::shared_ptr<core::SessionEnvironment>& en
     core::SlideUseCases from(source->state(), *ids, [source](const model::MediaItem& item) {
         return source->mediaBytes(item);
     }, {}, source);
-    core::SlideUseCases into(target->state(), *ids, {}, [target](const QString& id, core::MediaBytes bytes) {
-        target->addPendingMedia(id, std::move(bytes));
-    }, target);
+    core::SlideUseCases into(
+        target->state(), *ids, {},
+        [target](const QString& id, core::MediaBytes bytes) { target->addPendingMedia(id, std::move(bytes)); }, target,
+        [target]() -> std::optional<core::FooterShape> { return core::FooterOps::shapeFor(target->format()); });
 
     const auto sourceSlides = source->state().current().slides();
     const auto targetOrder =

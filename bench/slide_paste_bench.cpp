@@ -1,7 +1,9 @@
 // Pasting 100 slides, each with its own picture and a styled caption, from one
 // document into another: the copy (fragment capture, with the layout frames of
 // the placeholders) and the paste (new ids, media and styles taken over, the
-// change applied and recorded), the undo of each paste restoring the target.
+// change applied and recorded, the slide numbers converted from the source's
+// footer records to the target's placeholder objects in the same undo step), the
+// undo of each paste restoring the target.
 #include "core/slides/slide_use_cases.h"
 
 #include "model/document/document_state.h"
@@ -37,7 +39,9 @@ Presentation sourceDeck(int slides)
         heading.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
         ObjectBase caption = real::baseIn(slideId);
         caption.styleId = QStringLiteral("y1");
-        entities.push_back(real::slide(slideId, "l1", {"h" + n, "p" + n, "c" + n}, {real::effect("e" + n, "p" + n)}));
+        // Numbered through the slide's record, as a document of the other footer form keeps it.
+        entities.push_back(real::slide(slideId, "l1", {"h" + n, "p" + n, "c" + n}, {real::effect("e" + n, "p" + n)})
+                               ->copyWith({.footer = SlideFooter{.showSlideNumber = true}}));
         entities.push_back(real::shapeWith("h" + n, heading, TextBody::plain("Slide " + n)));
         entities.push_back(real::picture("p" + n, slideId, "i" + n));
         entities.push_back(real::shapeWith("c" + n, caption, TextBody::plain("caption " + n)));
@@ -51,7 +55,10 @@ Presentation sourceDeck(int slides)
 
 Presentation targetDeck()
 {
-    return Presentation::fromEntities({real::root({"t1s"}, {"m9"}), real::theme("t9"), real::master("m9", "t9", {"x1"}),
+    ObjectBase number = real::baseIn("m9");
+    number.placeholder = PlaceholderLink{PlaceholderRole::slideNumber, 0};
+    return Presentation::fromEntities({real::root({"t1s"}, {"m9"}), real::theme("t9"),
+                                       real::master("m9", "t9", {"x1"}, {"num"}), real::shapeWith("num", number),
                                        makeRef<Layout>("x1", "m9", "x1", LayoutRole::blank),
                                        real::slide("t1s", "x1")});
 }
@@ -64,7 +71,9 @@ void PasteHundredSlidesBetweenDocuments(benchmark::State& state)
     const auto bytes = [](const MediaItem&) { return core::MediaBytes::ready(std::optional(QByteArray(2048, 'x'))); };
     int handed = 0;
     core::SlideUseCases from(source, *ids, bytes);
-    core::SlideUseCases into(target, *ids, {}, [&](const QString&, core::MediaBytes) { ++handed; });
+    // The target keeps footers as objects: each pasted slide gets its number placeholder.
+    core::SlideUseCases into(target, *ids, {}, [&](const QString&, core::MediaBytes) { ++handed; }, {},
+                             [] { return std::optional(core::FooterShape::objects); });
     const QStringList all = source.current().require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
     for (auto _ : state) {
         const auto fragment = from.copy(all);
@@ -73,8 +82,16 @@ void PasteHundredSlidesBetweenDocuments(benchmark::State& state)
         (void)target.undo();
         state.ResumeTiming();
     }
+    const int handedTimed = handed;
+    // One more paste, untimed, to show that the conversion ran.
+    (void)into.paste(*from.copy(all), QStringLiteral("t1s"));
+    int numbered = 0;
+    for (const auto& slide : target.current().slides())
+        for (const auto& object : target.current().objectsOf(*slide))
+            numbered += object->base().placeholder && object->base().placeholder->role == PlaceholderRole::slideNumber;
+    state.counters["numberObjects"] = double(numbered);
     state.counters["slides"] = double(all.size());
-    state.counters["mediaHandedOver"] = benchmark::Counter(double(handed), benchmark::Counter::kAvgIterations);
+    state.counters["mediaHandedOver"] = benchmark::Counter(double(handedTimed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(PasteHundredSlidesBetweenDocuments)->Unit(benchmark::kMillisecond);
 

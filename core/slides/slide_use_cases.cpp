@@ -57,12 +57,14 @@ std::vector<Ref<Layout>> layoutCandidates(const Presentation& presentation, cons
 } // namespace
 
 SlideUseCases::SlideUseCases(DocumentState& state, RandomIdSource& ids, MediaReader mediaReader,
-                             MediaReceiver mediaReceiver, std::shared_ptr<const void> owner)
+                             MediaReceiver mediaReceiver, std::shared_ptr<const void> owner,
+                             FooterShapeOf footerShape)
     : m_state(state),
       m_ids(ids),
       m_mediaReader(std::move(mediaReader)),
       m_mediaReceiver(std::move(mediaReceiver)),
-      m_owner(std::move(owner))
+      m_owner(std::move(owner)),
+      m_footerShape(std::move(footerShape))
 {
 }
 
@@ -380,8 +382,20 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
         order.insert(at >= 0 ? at + 1 + i : order.size(), newSlideIds[i]);
     ops.insert(ops.begin(), EntityOp{root->id(), root, root->copyWith({.slideIds = order})});
 
-    commit(Change(std::move(ops), ChangeName{EditName::pasteSlides, int(newSlideIds.size())}), after,
-           newSlideIds.front());
+    const Change pasted(std::move(ops), ChangeName{EditName::pasteSlides, int(newSlideIds.size())});
+    const std::optional<FooterShape> footerShape = cross && m_footerShape ? m_footerShape() : std::nullopt;
+    if (!footerShape) {
+        commit(pasted, after, newSlideIds.front());
+    } else {
+        // The paste and the conversion of its footers undo as one step.
+        const ApplyOptions options{.anchorBefore = anchorOn(after),
+                                   .anchorAfter = anchorOn(newSlideIds.front()),
+                                   .gesture = newGestureToken()};
+        m_state.apply(pasted, options);
+        if (auto converted = FooterOps::convert(m_state.current(), m_ids, newSlideIds, *footerShape))
+            m_state.apply(*converted, options);
+        m_state.sealHistory();
+    }
     if (m_mediaReceiver)
         for (auto& [id, bytes] : handOver)
             m_mediaReceiver(id, std::move(bytes));

@@ -5,6 +5,7 @@
 // the returned SlideEdit (current slide and selection).
 #pragma once
 
+#include "core/master_edit/footer_ops.h"
 #include "core/slides/slide_clipboard.h"
 
 #include "model/document/change.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +26,9 @@ class RandomIdSource;
 
 namespace pellavo::core {
 
+// The footer form of the tab's document; none leaves pasted footers as they came.
+using FooterShapeOf = std::function<std::optional<FooterShape>()>;
+
 struct SlideEdit {
     std::optional<QString> currentSlideId;
     QStringList selectedSlideIds;
@@ -35,9 +40,11 @@ class SlideUseCases {
 public:
     // mediaReader and mediaReceiver are the tab's session's (may be empty in a
     // document without a session: no bytes are read or handed over); owner keeps
-    // state alive in the fragments copied here.
+    // state alive in the fragments copied here; footerShape gives the form that
+    // footers of slides pasted from another document are converted to.
     SlideUseCases(model::DocumentState& state, model::RandomIdSource& ids, MediaReader mediaReader = {},
-                  MediaReceiver mediaReceiver = {}, std::shared_ptr<const void> owner = {});
+                  MediaReceiver mediaReceiver = {}, std::shared_ptr<const void> owner = {},
+                  FooterShapeOf footerShape = {});
 
     [[nodiscard]] const model::Presentation& presentation() const;
     [[nodiscard]] model::DocumentState& state() const { return m_state; }
@@ -67,7 +74,8 @@ public:
     std::optional<std::pair<std::shared_ptr<const SlideFragment>, SlideEdit>> cut(
         const QStringList& ids, const std::optional<QString>& current);
     // The fragment's slides rebuilt after the anchor slide (the end when it is not in
-    // the deck) with fresh ids, as one step "pasteSlides". Throws
+    // the deck) with fresh ids, as one step "pasteSlides"; from another document,
+    // together with the conversion of their footers ("editFooter"). Throws
     // ModelLimitException ("slides") past 5000 slides before anything changes.
     std::optional<SlideEdit> paste(const SlideFragment& fragment, const std::optional<QString>& after);
 
@@ -81,6 +89,7 @@ private:
     MediaReader m_mediaReader;
     MediaReceiver m_mediaReceiver;
     std::shared_ptr<const void> m_owner;
+    FooterShapeOf m_footerShape;
 };
 
 } // namespace pellavo::core

@@ -16,6 +16,7 @@ namespace slide_use_cases_test {
 
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
+using pellavo::core::FooterShape;
 using pellavo::core::MediaBytes;
 using pellavo::core::SlideEdit;
 using pellavo::core::SlideFragment;
@@ -57,12 +58,14 @@ std::vector<EntityRef> fiveSlides()
 }
 
 struct Tab {
-    explicit Tab(const std::vector<EntityRef>& entities, uint64_t seed = 7)
+    explicit Tab(const std::vector<EntityRef>& entities, uint64_t seed = 7,
+                 std::optional<FooterShape> footerShape = std::nullopt)
         : state(Presentation::fromEntities(entities)),
           ids(RandomIdSource::seeded(seed)),
           useCases(
               state, *ids, [this](const MediaItem& item) { return MediaBytes::ready(bytes.value(item.id())); },
-              [this](const QString& id, MediaBytes b) { received[id] = b.value().value_or(std::nullopt); })
+              [this](const QString& id, MediaBytes b) { received[id] = b.value().value_or(std::nullopt); }, {},
+              [footerShape] { return footerShape; })
     {
         state.addListener([this](const DocumentEvent& event) { anchors.push_back(event.anchor); });
     }
@@ -431,6 +434,54 @@ TEST(SlideClipboardPaste, CutOfEverySlideAndTheSlideLimit)
     EXPECT_THROW(full.useCases.paste(*fragment, std::nullopt), ModelLimitException);
     EXPECT_FALSE(full.state.undo());
     EXPECT_EQ(full.state.current().slideIdCount(), 4999u);
+}
+
+TEST(SlideClipboardPaste, FootersPastedFromTheOtherFormAreConvertedInTheSameUndoStep)
+{
+    // The flags deck shows the slide number through its record; the objects deck's
+    // master has a slide-number placeholder.
+    const auto flagsDeck = [](SlideFooter record, const QStringList& children = {}) {
+        std::vector<EntityRef> list{root({"f1"}, {"m1"}), theme("t1"), master("m1", "t1", {"lC"}),
+                                    roleLayout("lC", "m1", LayoutRole::titleContent),
+                                    slide("f1", "lC", children)->copyWith({.footer = record})};
+        return list;
+    };
+    const auto objectsDeck = [](const QStringList& children) {
+        std::vector<EntityRef> list{root({"p1"}, {"m9"}), theme("t9"), master("m9", "t9", {"x1"}, {"num"}),
+                                    placeholderShape("num", "m9", PlaceholderRole::slideNumber, EmuFrame(1, 2, 3, 4)),
+                                    roleLayout("x1", "m9", LayoutRole::titleContent), slide("p1", "x1", children)};
+        return list;
+    };
+    const SlideFooter number{false, false, true, QString(), std::nullopt};
+
+    Tab odp(flagsDeck(number), 7, FooterShape::flags);
+    Tab pptx(objectsDeck({}), 99, FooterShape::objects);
+    const auto edit = pptx.useCases.paste(*odp.useCases.copy({"f1"}), "p1");
+    ASSERT_TRUE(edit);
+    const Ref<Slide> pasted = pptx.state.current().slide(*edit->currentSlideId);
+    EXPECT_EQ(pasted->footer(), SlideFooter{});
+    ASSERT_EQ(pasted->children().size(), 1);
+    const auto object = pptx.state.current().object(pasted->children()[0]);
+    EXPECT_EQ(object->base().placeholder->role, PlaceholderRole::slideNumber);
+    EXPECT_EQ(object->base().frame, EmuFrame(1, 2, 3, 4));
+    ASSERT_TRUE(pptx.state.undo());
+    EXPECT_EQ(pptx.state.current(), Presentation::fromEntities(objectsDeck({})));
+    EXPECT_FALSE(pptx.state.undo());
+    ASSERT_TRUE(pptx.state.redo());
+    EXPECT_EQ(pptx.state.current().slide(*edit->currentSlideId)->children().size(), 1);
+
+    // The other way the footer objects become flags.
+    std::vector<EntityRef> withNumber = objectsDeck({"n1"});
+    withNumber.push_back(placeholderShape("n1", "p1", PlaceholderRole::slideNumber, std::nullopt));
+    Tab source(withNumber, 5, FooterShape::objects);
+    Tab target(flagsDeck({}), 11, FooterShape::flags);
+    const auto back = target.useCases.paste(*source.useCases.copy({"p1"}), "f1");
+    ASSERT_TRUE(back);
+    const Ref<Slide> flagged = target.state.current().slide(*back->currentSlideId);
+    EXPECT_TRUE(flagged->children().isEmpty());
+    EXPECT_EQ(flagged->footer(), number);
+    ASSERT_TRUE(target.state.undo());
+    EXPECT_EQ(target.state.current(), Presentation::fromEntities(flagsDeck({})));
 }
 
 } // namespace slide_use_cases_test

@@ -651,6 +651,58 @@ TEST(OdpPatcher, ACopyOfAKeptObjectGetsItsOwnEmbeddedObject)
     EXPECT_EQ(refusal->entityId(), QStringLiteral("stranger"));
 }
 
+// The same on a new page: a slide pasted with a kept object from this document.
+TEST(OdpPatcher, ANewPageTakesACopyOfAKeptObjectWithItsOwnEmbeddedObject)
+{
+    const QByteArray page = R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+        R"(<draw:frame draw:style-name="gr1" xml:id="k1" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<draw:object-ole xlink:href="./Object 1"/><draw:image xlink:href="./ObjectReplacements/Object 1"/>)"
+        R"(</draw:frame></draw:page>)";
+    FileSpecs files = odpPackage(odpContent(page, kTwoStyles), stylesXml(), {},
+                                 {{QStringLiteral("Object 1"), "ole bytes"},
+                                  {QStringLiteral("ObjectReplacements/Object 1"), "png bytes", false}});
+    files.back().bytes = manifest("application/vnd.oasis.opendocument.presentation",
+                                  R"(<manifest:file-entry manifest:full-path="Object 1" manifest:media-type="application/vnd.sun.star.oleobject"/>)"
+                                  R"(<manifest:file-entry manifest:full-path="ObjectReplacements/Object 1" manifest:media-type="image/png"/>)");
+    Opened deck(files);
+    const auto kept = model::entityCast<model::PreservedObject>(deck.objects().front());
+    ASSERT_TRUE(kept);
+    const model::Presentation& p = deck.presentation();
+    const auto source = p.slides().front();
+    model::ObjectBase base = kept->base();
+    base.parentId = QStringLiteral("pasted");
+    std::vector<model::EntityRef> entities;
+    for (const auto& entity : p.entities()) {
+        if (entity->id() == model::Presentation::rootId()) {
+            const auto& root = entity->as<model::DocumentRoot>();
+            QStringList order = root.slideIds();
+            order << QStringLiteral("pasted");
+            entities.push_back(root.copyWith({.slideIds = order}));
+        } else {
+            entities.push_back(entity);
+        }
+    }
+    entities.push_back(real::slide(QStringLiteral("pasted"), source->layoutId(), {QStringLiteral("copy")}));
+    entities.push_back(model::makeRef<model::PreservedObject>(*kept, QStringLiteral("copy"), std::move(base)));
+
+    const QByteArray saved = committedPackage(deck.patcher(model::Presentation::fromEntities(entities)).patch());
+    const Package package = openPackage(saved);
+    EXPECT_EQ(package.readBytes(QStringLiteral("Object 2")), QByteArray("ole bytes"));
+    EXPECT_EQ(package.readBytes(QStringLiteral("ObjectReplacements/Object 2")), QByteArray("png bytes"));
+    EXPECT_TRUE(entryText(saved, QStringLiteral("META-INF/manifest.xml"))
+                    .contains(QStringLiteral(R"(manifest:full-path="Object 2" manifest:media-type="application/vnd.sun.star.oleobject")")));
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    EXPECT_EQ(content.count(QStringLiteral("xml:id=\"k1\"")), 1);
+    const qsizetype newPage = content.indexOf(QStringLiteral("<draw:page"), content.indexOf(QStringLiteral("page1")));
+    ASSERT_GE(newPage, 0) << content.toStdString();
+    EXPECT_GT(content.indexOf(QStringLiteral("xlink:href=\"./Object 2\"")), newPage);
+    Opened again(saved);
+    ASSERT_EQ(again.presentation().slides().size(), 2U);
+    const auto copies = again.presentation().objectsOf(*again.presentation().slides()[1]);
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_TRUE(model::entityCast<model::PreservedObject>(copies.front()));
+}
+
 // ---------------------------------------------------------- foreign defaults
 
 namespace {

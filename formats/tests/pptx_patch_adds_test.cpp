@@ -271,7 +271,6 @@ TEST(PptxPatchAdds, NewSlidesThatCannotBeWrittenExactlyAreRefused)
     };
     const std::vector<Case> cases{
         {"footer shown", {.footer = model::SlideFooter{.showSlideNumber = true}}, QStringLiteral("behavior")},
-        {"speaker notes", {.notes = model::TextBody::plain(QStringLiteral("say this"))}, QStringLiteral("notesPart")},
     };
     for (const Case& c : cases) {
         Opened opened(PptxPackageFixture(1).bytes());
@@ -289,6 +288,32 @@ TEST(PptxPatchAdds, NewSlidesThatCannotBeWrittenExactlyAreRefused)
             EXPECT_EQ(refusal.reason(), c.reason) << c.name;
         }
     }
+}
+
+TEST(PptxPatchAdds, ANewSlideWithNotesGetsANotesSlideOfItsOwn)
+{
+    Opened opened(PptxPackageFixture(1).bytes());
+    const auto slide =
+        real::slide(QStringLiteral("n"), opened.layoutId())->withNotes(model::TextBody::plain(QStringLiteral("say this")));
+    QStringList order = rootOf(opened.presentation())->slideIds();
+    order.append(QStringLiteral("n"));
+    const model::Presentation current = edited(opened.presentation(), {slide}, {}, order);
+    Saver saver(opened);
+    saver.save(current);
+    ASSERT_TRUE(saver.anchors->notesParts.contains(QStringLiteral("n")));
+    const QString notesPart = *saver.anchors->notesParts.find(QStringLiteral("n"));
+    EXPECT_TRUE(saver.package->contains(notesPart));
+    EXPECT_TRUE(entryText(*saver.package, QStringLiteral("ppt/slides/_rels/slide2.xml.rels")).contains(u"notesSlide"));
+    const PptxDocument reread = PptxReader::read(*saver.package);
+    ASSERT_EQ(reread.presentation.slides().size(), 2U);
+    ASSERT_TRUE(reread.presentation.slides()[1]->notes());
+    EXPECT_EQ(reread.presentation.slides()[1]->notes()->plainText(), QStringLiteral("say this"));
+
+    // The next save edits those notes in place.
+    const auto changed = current.slide(QStringLiteral("n"))->withNotes(model::TextBody::plain(QStringLiteral("say that")));
+    saver.save(edited(current, {changed}));
+    EXPECT_EQ(*saver.anchors->notesParts.find(QStringLiteral("n")), notesPart);
+    EXPECT_EQ(PptxReader::read(*saver.package).presentation.slides()[1]->notes()->plainText(), QStringLiteral("say that"));
 }
 
 TEST(PptxPatchAdds, ANewSlideWritesItsOwnBackground)

@@ -20,6 +20,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/slide_object.h"
 #include "model/style/color_map.h"
 #include "model/transition/deck_transition.h"
@@ -207,7 +208,12 @@ void OdpPatcher::insertSlide(const model::Slide& slide)
     for (const auto& object : m_edited.objectsOf(slide)) {
         m_current = object->id();
         refusePictureBullets(*object);
-        XElementPtr element = m_contentWriter->object(*object, [this](const QString& id) { return imageInfo(id); });
+        // A kept object copied from this document comes with a copy of its markup.
+        XElementPtr element;
+        if (object->is<model::PreservedObject>())
+            element = keptCopy(object->as<model::PreservedObject>(), *m_contentWriter);
+        if (!element)
+            element = m_contentWriter->object(*object, [this](const QString& id) { return imageInfo(id); });
         if (!element)
             unsupported(object->id(), model::objectTypeName(object->type()));
         page->append(element);

@@ -104,11 +104,6 @@ void PptxPatcher::addSlide(const model::EntityDiff& diff)
         refuse(id, QStringLiteral("layout"));
     if (!(slide->footer() == model::SlideFooter{}))
         refuse(id, model::facetName(model::Facet::behavior));
-    // Speaker notes get their own part through the notes step, which a new
-    // slide cannot reach yet; saving without them would lose them.
-    if (addsNotesHaveText(slide->notes().get()))
-        refuse(id, QStringLiteral("notesPart"));
-
     XElement::AttributeList attributes;
     if (slide->hidden())
         attributes.emplace_back(QStringLiteral("show"), QStringLiteral("0"));
@@ -149,6 +144,9 @@ void PptxPatcher::addSlide(const model::EntityDiff& diff)
                               [this, &part](const QString& objectId) { return shapeIdFor(part, objectId); });
 
     listSlide(id, part);
+    // Speaker notes get a notes slide of their own once the slide has its part.
+    if (addsNotesHaveText(slide->notes().get()))
+        patchNotes(*slide, nullptr);
 }
 
 XElement& PptxPatcher::newSheetPart(const QString& id, const QString& part, QStringView rootName,
