@@ -137,6 +137,16 @@ XmlPart Package::readXml(QStringView name)
         if (e->method == zipformat::kMethodStored || e->uncompressedSize < kKeepDeflatedFrom)
             return XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
         QByteArray stored;
+        if (e->uncompressedSize <= m_limits.maxXmlPartBytes
+            && XmlSourceText::decodesAsUtf8(m_index.readHead(*e, 200, m_limits))) {
+            // Decoded as it is inflated: its bytes and its text are never
+            // held at once.
+            Utf8TextDecoder decoder(e->uncompressedSize, e->name);
+            m_index.readEntryInPieces(*e, m_limits, m_limits.maxXmlPartBytes, stored,
+                                      [&decoder](QByteArrayView piece) { decoder.feed(piece); });
+            return XmlPart::parse(e->name, decoder.finish(),
+                                  PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);
+        }
         QByteArray bytes = m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes, &stored);
         return XmlPart::parse(e->name, std::move(bytes),
                               PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);

@@ -1,6 +1,7 @@
 #include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "formats/xml/xml_part.h"
+#include "formats/xml/xml_source.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 
@@ -203,6 +204,49 @@ TEST(Package, ALargeDeflatedPartKeepsItsStreamAndGivesTheSameBytes)
         expected.replace(expected.indexOf(was), was.size(), "edited");
         EXPECT_EQ(part.bytes(), expected);
         EXPECT_EQ(part.sourceBytes(), c.bytes);
+    }
+}
+
+// A large part is decoded as it is inflated: the same text as decoding its
+// bytes whole, in every encoding, and the same refusal.
+TEST(Package, ALargeDeflatedPartReadsAsItsBytesDecodedWhole)
+{
+    const auto large = [](const QByteArray& head, const QByteArray& shape) {
+        QByteArray out = head + "<p:sld xmlns:p=\"urn:p\">";
+        for (int i = 0; out.size() < Package::kKeepDeflatedFrom; ++i)
+            out += "<p:sp p:name=\"" + QByteArray::number(i) + shape + "\"/>\n";
+        return out + "</p:sld>";
+    };
+    const QByteArray rows[] = {
+        large("\xEF\xBB\xBF", " \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),
+        large("", "\xF0\x9F\x98\x80"),
+        large("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", " \xE9"),
+        large("\xFF\xFE", "").left(Package::kKeepDeflatedFrom + 1), // UTF-16 of odd length
+        large("", " \xC3\xA9") + "\xC3",
+    };
+    Files f = minimalPptx();
+    for (size_t i = 0; i < std::size(rows); ++i)
+        f.push_back({"ppt/slides/slide" + QString::number(i + 1) + ".xml", rows[i]});
+    Package p = openBytes(zipOf(f));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const QString name = "ppt/slides/slide" + QString::number(i + 1) + ".xml";
+        std::optional<XmlSourceText> whole;
+        try {
+            whole = XmlSourceText::decode(rows[i], name);
+        } catch (const PackageRejected& e) {
+            try {
+                (void)p.readXml(name);
+                ADD_FAILURE() << "read";
+            } catch (const PackageRejected& read) {
+                EXPECT_EQ(read.problem(), e.problem());
+            }
+            continue;
+        }
+        const XmlPart part = p.readXml(name);
+        EXPECT_TRUE(part.keptBytes().isDeflated());
+        EXPECT_EQ(part.source(), *whole);
+        EXPECT_EQ(part.bytes(), rows[i]);
     }
 }
 

@@ -181,4 +181,61 @@ TEST(XmlSourceText, Utf8DecodingCountsEveryAngleBracket)
     EXPECT_EQ(XmlSourceText::decode("<?xml version='1.0' encoding='latin1'?><a/>", "e.xml").openings, -1);
 }
 
+// Fed in pieces cut anywhere, a sequence or the mark included, the decoder
+// gives what decode() gives for the whole, refusals too.
+TEST(XmlSourceText, Utf8DecodedInPiecesIsTheWholeDecoded)
+{
+    const QByteArray rows[] = {
+        "",
+        "<",
+        "<a",
+        "\xEF\xBB",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<a/>",
+        "<a>abcdefghijklmnopq\xC3\xA9rstuv\xE2\x82\xAC" "ABCDEFGHIJKLMNOPQRS\xF0\x9F\x98\x80\xEF\xBF\xBD</a>",
+        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80<\xC2\x80<",
+        // refused
+        "<a>\xC0\x80</a>",
+        "<a>\xED\xA0\x80</a>",
+        "<a>\xE2\x82</a>",
+        "<a>\xF4\x90\x80\x80</a>",
+        "<a>\x80</a>",
+        "<a>\xF0\x9F\x98",
+        "<a>\xE2",
+        "\xE2\x82",
+        "<a>\xE2\x82\xE2\x82\xE2\x82\xE2\x82\xE2</a>",
+        "<a>\xF8\x88\x80\x80\x80</a>",
+    };
+    for (const QByteArray& row : rows) {
+        std::optional<XmlSourceText> whole;
+        try {
+            whole = XmlSourceText::decode(row, "e.xml");
+        } catch (const PackageRejected&) {
+        }
+        for (qsizetype size = 1; size <= std::max<qsizetype>(row.size(), 1); ++size) {
+            SCOPED_TRACE(row.toHex().toStdString() + " in pieces of " + std::to_string(size));
+            Utf8TextDecoder decoder(row.size(), "e.xml");
+            for (qsizetype at = 0; at < row.size(); at += size)
+                decoder.feed(QByteArrayView(row.constData() + at, std::min(size, row.size() - at)));
+            if (!whole) {
+                EXPECT_THROW((void)decoder.finish(), PackageRejected);
+                continue;
+            }
+            const XmlSourceText pieces = decoder.finish();
+            EXPECT_EQ(pieces, *whole);
+        }
+    }
+    // More bytes than announced are refused, not written past the text.
+    Utf8TextDecoder decoder(3, "e.xml");
+    decoder.feed("<a/>");
+    EXPECT_THROW((void)decoder.finish(), PackageRejected);
+    // Which bytes are taken for UTF-8.
+    EXPECT_TRUE(XmlSourceText::decodesAsUtf8("<?xml version='1.0' encoding='UTF-8'?><a/>"));
+    EXPECT_TRUE(XmlSourceText::decodesAsUtf8("\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"));
+    EXPECT_TRUE(XmlSourceText::decodesAsUtf8("<a/>"));
+    EXPECT_FALSE(XmlSourceText::decodesAsUtf8("<?xml version='1.0' encoding='latin1'?><a/>"));
+    EXPECT_FALSE(XmlSourceText::decodesAsUtf8(utf16("<a/>", true)));
+    EXPECT_FALSE(XmlSourceText::decodesAsUtf8(utf16("<a/>", false, false)));
+}
+
 } // namespace xml_source_test

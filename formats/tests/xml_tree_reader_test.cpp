@@ -704,6 +704,36 @@ TEST(XmlTreeReader, ChildrenLeftForLaterKeepTheirNamespacesAndEdits)
                                   "<y><c>changed</c></y></s></r>");
 }
 
+// Elements whose children wait have their attributes built when first asked
+// for, in the namespaces of where they were read, and edited as usual.
+TEST(XmlTreeReader, AttributesLeftForLaterKeepTheirNamespacesAndEdits)
+{
+    const QString text = "<r xmlns:p='urn:p'><s><t><u p:x='1' y='a&amp;b'/><v p:x='2' y='v'><w/></v>"
+                         "<z xmlns:p='urn:z' p:x='3'/></t><o xmlns:p='urn:other'/></s></r>";
+    XmlReadReport report;
+    const auto doc = XmlTreeReader::read(text, "t.xml", FormatLimits::defaults, report, -1, 0);
+    XElement* s = doc->root()->firstElement();
+    XElement* t = s->element(u"", u"t");
+    XElement* o = s->element(u"", u"o");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(o, nullptr);
+    // Moved under a rebinding of p before anything asked for its attributes.
+    const XNodePtr v = t->remove(*t->element(u"", u"v"));
+    o->append(v);
+    const auto& moved = v->as<XElement>();
+    EXPECT_EQ(moved.attribute(u"urn:p", u"x"), "2");
+    EXPECT_EQ(moved.attribute(u"urn:other", u"x"), std::nullopt);
+    // A tag declaring its own namespaces reads them, whenever it is asked.
+    EXPECT_EQ(t->element(u"", u"z")->attribute(u"urn:z", u"x"), "3");
+    // The first look at u's attributes is an edit.
+    XElement* u = t->element(u"", u"u");
+    EXPECT_TRUE(u->setAttribute(u"", u"y", "c"));
+    EXPECT_TRUE(u->removeAttribute(u"urn:p", u"x"));
+    EXPECT_EQ(u->namespaceOf(u"p"), "urn:p");
+    EXPECT_EQ(doc->toXmlString(), "<r xmlns:p='urn:p'><s><t><u y='c'/><z xmlns:p='urn:z' p:x='3'/></t>"
+                                  "<o xmlns:p='urn:other'><v p:x='2' y='v'><w/></v></o></s></r>");
+}
+
 // The default applies to long texts only, and there saves most of the tree.
 TEST(XmlTreeReader, OnlyLongPartsLeaveChildrenForLater)
 {

@@ -64,6 +64,28 @@ std::optional<PackageProblem> readProblem(const ZipIndex& index, const ZipEntry&
     }
 }
 
+// readEntryInPieces: the problem, or none with the pieces joined and the
+// stored stream.
+std::optional<PackageProblem> piecesProblem(const ZipIndex& index, const ZipEntry& entry,
+                                            std::optional<int64_t> maxBytes = std::nullopt,
+                                            QByteArray* joined = nullptr, QByteArray* stored = nullptr)
+{
+    try {
+        QByteArray out;
+        QByteArray kept;
+        index.readEntryInPieces(entry, FormatLimits::defaults, maxBytes, kept,
+                                [&out](QByteArrayView piece) { out += piece; });
+        if (joined)
+            *joined = out;
+        if (stored)
+            *stored = kept;
+        return std::nullopt;
+    } catch (const PackageRejected& e) {
+        EXPECT_EQ(e.entry(), entry.name);
+        return e.problem();
+    }
+}
+
 QByteArray noise(qsizetype size, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -551,6 +573,30 @@ TEST(ZipIndex, DamagedBodiesAreRefusedWhenRead)
         EXPECT_EQ(problem(2), PackageProblem::corrupted);
         EXPECT_EQ(problem(3), PackageProblem::crcMismatch);
         EXPECT_EQ(problem(0, 10), PackageProblem::tooLarge);
+    }
+    // Read in pieces, each is refused the same way, after its pieces.
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(piecesProblem(index, index.entries()[i]), readProblem(index, index.entries()[i])) << i;
+    EXPECT_EQ(piecesProblem(index, index.entries()[0], 10), PackageProblem::tooLarge);
+}
+
+// Pieces of a stream longer than one slice join to the bytes, and the stream
+// kept is the one read, stored or deflated.
+TEST(ZipIndex, ReadEntryInPiecesGivesTheBytesAndTheirStream)
+{
+    const QByteArray content = noise(700 * 1024, 9).toHex();
+    ZipFixture zip;
+    zip.entries = {FixtureEntry::deflated("a.bin", content), FixtureEntry::stored("b.bin", content)};
+    const ZipIndex index = scanBytes(zip.build());
+    for (const ZipEntry& entry : index.entries()) {
+        SCOPED_TRACE(entry.name.toStdString());
+        QByteArray joined;
+        QByteArray stored;
+        ASSERT_EQ(piecesProblem(index, entry, std::nullopt, &joined, &stored), std::nullopt);
+        EXPECT_EQ(joined, content);
+        QByteArray storedWhole;
+        (void)index.readEntry(entry, FormatLimits::defaults, std::nullopt, &storedWhole);
+        EXPECT_EQ(stored, storedWhole);
     }
 }
 

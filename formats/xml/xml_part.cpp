@@ -28,6 +28,17 @@ XmlPart XmlPart::parse(const QString& entryName, QByteArray bytes, const PackedB
     return part;
 }
 
+XmlPart XmlPart::parse(const QString& entryName, XmlSourceText source, const PackedBytes& stream,
+                       const FormatLimits& limits)
+{
+    XmlPart part;
+    part.m_entryName = entryName;
+    part.m_source = std::move(source);
+    part.m_sourceBytes = stream;
+    part.readTree(limits);
+    return part;
+}
+
 void XmlPart::readTree(const FormatLimits& limits)
 {
     XmlReadReport report;

@@ -28,6 +28,10 @@ public:
     [[nodiscard]] static XmlPart parse(const QString& entryName, QByteArray bytes, const PackedBytes& stream,
                                        const FormatLimits& limits = FormatLimits::defaults);
 
+    // The same for text already decoded from the bytes the stream gives.
+    [[nodiscard]] static XmlPart parse(const QString& entryName, XmlSourceText source, const PackedBytes& stream,
+                                       const FormatLimits& limits = FormatLimits::defaults);
+
     XmlPart(XmlPart&&) = default;
     XmlPart& operator=(XmlPart&&) = default;
     XmlPart(const XmlPart&) = delete;

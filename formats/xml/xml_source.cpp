@@ -4,9 +4,11 @@
 #include "model/base/enum_names.h"
 
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -247,6 +249,129 @@ XmlSourceText XmlSourceText::decode(const QByteArray& bytes, const QString& entr
         refuse(entryName);
     text.truncate(qsizetype(units));
     return {std::move(text), XmlEncoding::utf8, utf8Mark, openings};
+}
+
+bool XmlSourceText::decodesAsUtf8(const QByteArray& head)
+{
+    const qsizetype n = head.size();
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)))
+        return false;
+    if (n >= 2 && ((b[0] == '<' && b[1] == 0) || (b[0] == 0 && b[1] == '<')))
+        return false;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return true;
+    const auto declared = declaredEncoding(head);
+    return !declared || isUtfName(*declared);
+}
+
+namespace {
+
+// The length of the longest start of p[0, n) that cuts no sequence: a lead
+// byte among the last three whose sequence needs more than is left is held
+// back (malformed bytes are left for the decoder to refuse).
+size_t wholeSequences(const unsigned char* p, size_t n)
+{
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const unsigned char c = p[n - back];
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
+} // namespace
+
+Utf8TextDecoder::Utf8TextDecoder(int64_t size, QString entryName)
+    : m_entryName(std::move(entryName)),
+      // UTF-8 never takes fewer bytes than UTF-16 code units; pages past
+      // what is written are never touched.
+      m_text(qsizetype(std::max<int64_t>(size, 0)), Qt::Uninitialized)
+{
+}
+
+void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
+{
+    if (m_failed || n == 0)
+        return;
+    if (m_units + n > size_t(m_text.size())) {
+        m_failed = true;
+        return;
+    }
+    size_t written = 0;
+    int64_t openings = 0;
+    if (!decodeUtf8(p, n, reinterpret_cast<char16_t*>(m_text.data()) + m_units, &written, &openings)) {
+        m_failed = true;
+        return;
+    }
+    m_units += written;
+    m_openings += openings;
+}
+
+void Utf8TextDecoder::feed(QByteArrayView piece)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+    size_t n = size_t(piece.size());
+    m_fed += int64_t(n);
+    if (!m_started) {
+        while (n > 0 && m_carried < 3) {
+            m_carry[m_carried++] = *p++;
+            --n;
+        }
+        if (m_carried < 3)
+            return;
+        m_started = true;
+        if (m_carry[0] == 0xEF && m_carry[1] == 0xBB && m_carry[2] == 0xBF) {
+            m_hasBom = true;
+            m_carried = 0;
+        } else {
+            const size_t whole = wholeSequences(m_carry, m_carried);
+            decode(m_carry, whole);
+            std::memmove(m_carry, m_carry + whole, m_carried - whole);
+            m_carried -= whole;
+        }
+    }
+    if (m_carried > 0) {
+        // The cut sequence, ended by the first bytes of this piece.
+        unsigned char joint[8];
+        std::memcpy(joint, m_carry, m_carried);
+        const size_t take = std::min<size_t>(n, 4);
+        std::memcpy(joint + m_carried, p, take);
+        const size_t whole = wholeSequences(joint, m_carried + take);
+        if (whole < m_carried || (whole == m_carried && take == n)) {
+            // Still cut. No sequence is longer than four bytes.
+            if (m_carried + n > 3) {
+                m_failed = true;
+                m_carried = 0;
+                return;
+            }
+            std::memcpy(m_carry + m_carried, p, n);
+            m_carried += n;
+            return;
+        }
+        decode(joint, whole);
+        p += whole - m_carried;
+        n -= whole - m_carried;
+        m_carried = 0;
+    }
+    const size_t whole = wholeSequences(p, n);
+    decode(p, whole);
+    std::memcpy(m_carry, p + whole, n - whole);
+    m_carried = n - whole;
+}
+
+XmlSourceText Utf8TextDecoder::finish()
+{
+    if (!m_started) {
+        decode(m_carry, m_carried); // fewer than three bytes
+        m_carried = 0;
+    }
+    if (m_failed || m_carried > 0 || m_fed > m_text.size())
+        refuse(m_entryName);
+    m_text.truncate(qsizetype(m_units));
+    return {std::move(m_text), XmlEncoding::utf8, m_hasBom, m_openings};
 }
 
 QByteArray XmlSourceText::encodeSingleByte(const QString& text, char32_t maxCodePoint)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,10 @@ struct XmlSourceText {
     // under a declared encoding that is neither UTF nor of the Latin-1 family.
     [[nodiscard]] static XmlSourceText decode(const QByteArray& bytes, const QString& entryName);
 
+    // Whether decode() reads bytes starting with head (their first 200 or
+    // all, when fewer) as UTF-8.
+    [[nodiscard]] static bool decodesAsUtf8(const QByteArray& head);
+
     // The encoding named in an XML declaration within the first 200 bytes,
     // trimmed and lower-cased; nullopt when there is none.
     [[nodiscard]] static std::optional<QString> declaredEncoding(const QByteArray& bytes);
@@ -50,6 +55,34 @@ struct XmlSourceText {
 
     // One byte per code point up to maxCodePoint (0x7F or 0xFF), "&#N;" above.
     [[nodiscard]] static QByteArray encodeSingleByte(const QString& text, char32_t maxCodePoint);
+};
+
+// decode() of UTF-8 bytes handed in as they are inflated, so that a large
+// part is never held as bytes and text at once. The same text, mark, count of
+// "<" and refusals; a fault shows at finish(), so that whatever else is
+// wrong with the bytes (a broken stream, a wrong CRC-32) is found first.
+class Utf8TextDecoder {
+public:
+    // For bytes that decodesAsUtf8(), at most `size` of them.
+    Utf8TextDecoder(int64_t size, QString entryName);
+    void feed(QByteArrayView piece);
+    // Throws PackageRejected(xmlEncoding, entryName) for malformed UTF-8, a
+    // sequence cut off at the end included, or more bytes than announced.
+    [[nodiscard]] XmlSourceText finish();
+
+private:
+    void decode(const unsigned char* p, size_t n);
+
+    QString m_entryName;
+    QString m_text;
+    size_t m_units = 0;
+    int64_t m_fed = 0;
+    int64_t m_openings = 0;
+    unsigned char m_carry[4] = {}; // the start of a sequence the last piece cut
+    size_t m_carried = 0;
+    bool m_started = false; // the first three bytes, which may be a mark, were seen
+    bool m_hasBom = false;
+    bool m_failed = false;
 };
 
 } // namespace pellavo::formats

@@ -554,7 +554,7 @@ QString XElement::namespaceOf(QStringView prefix) const
         auto* e = node->tryAs<XElement>();
         if (!e)
             break;
-        for (const auto& a : e->m_attributes) {
+        for (const auto& a : e->attrs()) {
             if (a.removed())
                 continue;
             const QString& name = a.name();
@@ -578,7 +578,7 @@ std::optional<QString> XElement::prefixOf(QStringView uri) const
         auto* e = node->tryAs<XElement>();
         if (!e)
             break;
-        for (const auto& a : e->m_attributes) {
+        for (const auto& a : e->attrs()) {
             if (a.removed() || !a.name().startsWith(u"xmlns:") || a.currentValue() != uri)
                 continue;
             const QStringView prefix = QStringView(a.name()).mid(6);
@@ -591,7 +591,7 @@ std::optional<QString> XElement::prefixOf(QStringView uri) const
 
 const XAttribute* XElement::attributeNode(QStringView namespaceUri, QStringView localName) const
 {
-    for (const auto& a : m_attributes) {
+    for (const auto& a : attrs()) {
         if (a.removed() || a.localName() != localName || a.namespaceUri() != namespaceUri)
             continue;
         if (!a.isNamespaceDeclaration())
@@ -614,7 +614,7 @@ std::optional<QString> XElement::attribute(QStringView namespaceUri, QStringView
 const XAttribute* XElement::findMemoryAttribute(QStringView namespaceUri, QStringView localName,
                                                 QStringView prefix) const
 {
-    for (const auto& a : m_attributes) {
+    for (const auto& a : attrs()) {
         if (a.removed() || !a.namespaceUri().isEmpty() || a.isNamespaceDeclaration() || a.localName() != localName)
             continue;
         const QStringView p = a.prefix();
@@ -648,7 +648,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
     }
     const auto fresh = [&](QString name, const QString* ns) {
         const QString& kept = own(value);
-        XAttribute& a = m_attributes.emplace_back(arena());
+        XAttribute& a = attrs().emplace_back(arena());
         a.m_name = &own(std::move(name));
         a.m_namespaceUri = ns;
         a.setValue(kept);
@@ -668,7 +668,7 @@ bool XElement::setAttribute(QStringView namespaceUri, QStringView localName, con
                     ("o prefixo " + prefix.toString() + " já quer dizer outra coisa aqui").toStdString());
             usePrefix = prefix.toString();
             const QString& uri = own(namespaceUri.toString());
-            XAttribute& decl = m_attributes.emplace_back(arena());
+            XAttribute& decl = attrs().emplace_back(arena());
             decl.m_name = &own(QStringLiteral("xmlns:") + usePrefix);
             decl.m_namespaceUri = &kXmlnsNamespace;
             decl.setValue(uri);

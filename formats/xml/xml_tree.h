@@ -23,7 +23,8 @@
 // std::optional<QString>.
 //
 // Not thread-safe: a tree is built, read, edited and written by one thread at a
-// time (reading the children of an element of a large part may build them).
+// time (reading the children or attributes of an element of a large part may
+// build them).
 #pragma once
 
 #include <QString>
@@ -399,6 +400,8 @@ private:
     // Elements of large parts only: the children are still unbuilt, to be
     // read from the source text when first asked for (XParent::kids()).
     mutable bool m_deferred : 1 = false;
+    // The same for an element's attributes (XElement::attrs()).
+    mutable bool m_attributesDeferred : 1 = false;
 };
 
 template <class T>
@@ -737,9 +740,9 @@ public:
     [[nodiscard]] std::optional<QString> prefixOf(QStringView uri) const;
 
     // Live attributes in list order, declarations included.
-    [[nodiscard]] XAttributeRange attributes() const { return XAttributeRange(&m_attributes); }
+    [[nodiscard]] XAttributeRange attributes() const { return XAttributeRange(&attrs()); }
     // Every entry, removed ones included.
-    [[nodiscard]] const XAttributeList& attributeEntries() const { return m_attributes; }
+    [[nodiscard]] const XAttributeList& attributeEntries() const { return attrs(); }
     // The first live attribute, not a declaration, with that local name and
     // namespace URI ("" matches none). The pointer is valid until an attribute
     // is added to this element.
@@ -815,6 +818,17 @@ private:
     void takeContent(XArena* arena, size_t names, AttributeList& attributes, std::vector<XNodePtr>& children);
 
     XAttribute* liveAttribute(QStringView namespaceUri, QStringView localName);
+    // The attribute list. An element of a large part may have been read
+    // without it, built here from the source text the first time anyone asks
+    // (as its children are: see XParent::kids()).
+    XAttributeList& attrs() const
+    {
+        if (m_attributesDeferred)
+            buildAttributes();
+        return const_cast<XAttributeList&>(m_attributes);
+    }
+    // Builds the attributes left unread; defined by the reader.
+    void buildAttributes() const;
     // Keeps a string for as long as this element lives.
     const QString& own(QString s)
     {
@@ -827,6 +841,8 @@ private:
     // Names and values given in memory; declared before the attribute list,
     // whose first array it may hold, so that it outlives that list.
     detail::XStringStore m_own;
+    // While m_attributesDeferred, empty, with its data pointer holding the
+    // namespaces in scope where the element was read.
     XAttributeList m_attributes;
     uint32_t m_startTagSize = 0; // startTagEnd - start
     uint32_t m_nameEndDelta = 0; // nameEnd - start

@@ -674,7 +674,7 @@ public:
         const auto* scope = reinterpret_cast<const std::vector<Binding>*>(element.m_kids.m_data);
         XmlReadReport report;
         arena->retain(); // the builder's own reference, given back when it ends
-        XmlTreeBuilder builder(element, state, report);
+        XmlTreeBuilder builder(element, state, report, element.arena()->text.lastIndexOf(u"</", qsizetype(element.end()) - 1));
         builder.m_bindings = *scope;
         builder.m_pos = element.startTagEnd();
         builder.m_rootSeen = true;
@@ -693,12 +693,33 @@ public:
         element.m_deferred = false;
     }
 
+    // Builds the attributes of an element that a read left unbuilt, from its
+    // start tag, as the read would have built them (checked then too).
+    static void attributes(XElement& element)
+    {
+        XArena* arena = element.arena();
+        auto& state = static_cast<DeferredState&>(*arena->deferred);
+        const auto* scope = reinterpret_cast<const std::vector<Binding>*>(element.m_attributes.m_data);
+        XmlReadReport report;
+        arena->retain(); // the builder's own reference, given back when it ends
+        XmlTreeBuilder builder(element, state, report, qsizetype(element.startTagEnd()));
+        builder.m_bindings = *scope;
+        const qsizetype nameEnd = qsizetype(element.nameEnd());
+        bool selfClosing = false;
+        builder.scanAttributes(builder.intern(qsizetype(element.start()) + 1, nameEnd), nameEnd, selfClosing);
+        builder.resolveAttributes(builder.m_attrScratch);
+        element.m_attributes.m_data = nullptr; // held the scope
+        element.m_attributesDeferred = false;
+        builder.fillAttributes(element, builder.m_attrScratch);
+    }
+
 private:
-    // For expand(): the content of element, read into its arena.
-    XmlTreeBuilder(XElement& element, DeferredState& state, XmlReadReport& report)
+    // For expand() and attributes(): what element holds up to end, read into
+    // its arena.
+    XmlTreeBuilder(XElement& element, DeferredState& state, XmlReadReport& report, qsizetype end)
         : m_text(element.arena()->text),
           m_p(reinterpret_cast<const char16_t*>(m_text.utf16())),
-          m_n(m_text.lastIndexOf(u"</", qsizetype(element.end()) - 1)),
+          m_n(end),
           m_entry(state.entryName),
           m_limits(state.limits),
           m_openings(-1),
@@ -1164,27 +1185,133 @@ private:
 
         // Attributes are first taken as spans, then built once in place.
         std::vector<RawAttribute>& found = m_attrScratch;
-        found.clear();
+        bool selfClosing = false;
+        const qsizetype tagEnd = scanAttributes(name, nameEnd, selfClosing);
         bool declares = false;
         bool prefixed = false;
+        for (const auto& a : found) {
+            declares = declares || a.declaration;
+            prefixed = prefixed || (!a.declaration && a.colon >= 0);
+        }
+        // Offsets within a tag are kept in 32 bits.
+        if (tagEnd - start > qsizetype(UINT32_MAX))
+            fail();
+        checkNamesDistinct(found);
+
+        const size_t mark = m_bindings.size();
+        if (declares) {
+            for (const auto& a : found) {
+                if (!a.declaration)
+                    continue;
+                const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
+                const QStringView value = valueOf(a);
+                checkBinding(prefix, value);
+                const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size())->text;
+                m_bindings.push_back({prefix, uri});
+            }
+        }
+
+        const qsizetype colon = name->colon;
+        const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name->units, colon));
+        resolveAttributes(found);
+        if (prefixed)
+            checkExpandedNamesDistinct(found);
+
+        if (!building()) {
+            for (const auto& r : found)
+                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
+            if (selfClosing)
+                m_bindings.resize(mark);
+            else
+                m_stack.push_back({nullptr, mark, name->text});
+            m_pos = tagEnd;
+            return;
+        }
+
+        auto element = make<XElement>(start, name->text, ns);
+        XElement* raw = element.get();
+        if (m_stack.size() == m_deferDepth && !declares && !found.empty()) {
+            // Like its children, its attributes are built when first asked
+            // for (of half a million shapes a reader looks at a few thousand).
+            // A tag declaring namespaces is built at once: they decide its
+            // own name and the scope of what it holds.
+            for (const auto& r : found)
+                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
+            raw->m_attributesDeferred = true;
+            raw->m_attributes.m_data =
+                reinterpret_cast<XAttribute*>(const_cast<std::vector<Binding>*>(keptScope()));
+        } else {
+            fillAttributes(*raw, found);
+        }
+
+        raw->m_nameEndDelta = uint32_t(nameEnd - start);
+        raw->m_startTagSize = uint32_t(tagEnd - start);
+        raw->m_selfClosing = selfClosing;
+        if (selfClosing) {
+            raw->m_end = tagEnd;
+            m_bindings.resize(mark);
+        } else if (m_stack.size() == m_deferDepth) {
+            // Its children are built when first asked for, in the namespaces
+            // in scope here; until then the list's memory holds those.
+            raw->m_deferred = true;
+            raw->m_kids.m_data = reinterpret_cast<XNodePtr*>(const_cast<std::vector<Binding>*>(keptScope()));
+        }
+        add(std::move(element));
+        if (!selfClosing) {
+            m_stack.push_back({raw, mark, name->text});
+            if (m_childScratch.size() < m_stack.size())
+                m_childScratch.emplace_back();
+        }
+        m_pos = tagEnd;
+    }
+
+    // The namespace of each attribute, in the bindings now in scope.
+    void resolveAttributes(std::vector<RawAttribute>& found) const
+    {
+        for (auto& r : found) {
+            if (r.declaration)
+                r.uri = &kXmlnsNamespace;
+            else if (r.colon > 0)
+                r.uri = resolve(QStringView(*r.name).left(r.colon));
+        }
+    }
+
+    void fillAttributes(XElement& element, const std::vector<RawAttribute>& found)
+    {
+        auto& attrs = element.m_attributes;
+        attrs.reserve(m_arena.arena, found.size());
+        for (const auto& r : found) {
+            XAttribute& a = attrs.emplace_back(m_arena.arena);
+            a.m_name = r.name;
+            a.m_namespaceUri = r.uri;
+            a.m_quote = r.quote;
+            a.m_start = r.start;
+            a.m_valueStartDelta = uint32_t(r.valueStart - r.start);
+            a.m_valueSizeInSource = uint32_t(r.valueEnd - r.valueStart);
+            a.setValue(valueOf(r));
+        }
+    }
+
+    // The attributes of the start tag whose name ends at nameEnd, as spans
+    // into m_attrScratch; gives the end of the tag.
+    qsizetype scanAttributes(NameInfo* name, qsizetype nameEnd, bool& selfClosing)
+    {
+        std::vector<RawAttribute>& found = m_attrScratch;
+        found.clear();
         qsizetype h = nameEnd;
-        qsizetype tagEnd;
-        bool selfClosing = false;
         while (true) {
             const qsizetype j = skipSpace(h);
             if (j >= m_n)
                 fail();
             const char16_t c = m_p[j];
             if (c == u'>') {
-                tagEnd = j + 1;
-                break;
+                return j + 1;
             }
             if (c == u'/') {
                 if (j + 1 >= m_n || m_p[j + 1] != u'>')
                     fail();
-                tagEnd = j + 2;
                 selfClosing = true;
-                break;
+                return j + 2;
             }
             if (j == h)
                 fail();
@@ -1236,84 +1363,8 @@ private:
             a.valueEnd = valueEnd;
             a.plain = plain;
             a.declaration = attrName->declaration;
-            declares = declares || a.declaration;
-            prefixed = prefixed || (!a.declaration && a.colon >= 0);
             h = valueEnd + 1;
         }
-        // Offsets within a tag are kept in 32 bits.
-        if (tagEnd - start > qsizetype(UINT32_MAX))
-            fail();
-        checkNamesDistinct(found);
-
-        const size_t mark = m_bindings.size();
-        if (declares) {
-            for (const auto& a : found) {
-                if (!a.declaration)
-                    continue;
-                const QStringView prefix = a.name->size() == 5 ? QStringView() : QStringView(*a.name).mid(6);
-                const QStringView value = valueOf(a);
-                checkBinding(prefix, value);
-                const QString* uri = value.isEmpty() ? &detail::kNoText : m_names.intern(value.utf16(), value.size())->text;
-                m_bindings.push_back({prefix, uri});
-            }
-        }
-
-        const qsizetype colon = name->colon;
-        const QString* ns = resolve(colon < 0 ? QStringView() : QStringView(name->units, colon));
-        for (auto& r : found) {
-            if (r.declaration)
-                r.uri = &kXmlnsNamespace;
-            else if (r.colon > 0)
-                r.uri = resolve(QStringView(*r.name).left(r.colon));
-        }
-        if (prefixed)
-            checkExpandedNamesDistinct(found);
-
-        if (!building()) {
-            for (const auto& r : found)
-                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
-            if (selfClosing)
-                m_bindings.resize(mark);
-            else
-                m_stack.push_back({nullptr, mark, name->text});
-            m_pos = tagEnd;
-            return;
-        }
-
-        auto element = make<XElement>(start, name->text, ns);
-        XElement* raw = element.get();
-        auto& attrs = raw->m_attributes;
-        attrs.reserve(m_arena.arena, found.size());
-        for (const auto& r : found) {
-            XAttribute& a = attrs.emplace_back(m_arena.arena);
-            a.m_name = r.name;
-            a.m_namespaceUri = r.uri;
-            a.m_quote = r.quote;
-            a.m_start = r.start;
-            a.m_valueStartDelta = uint32_t(r.valueStart - r.start);
-            a.m_valueSizeInSource = uint32_t(r.valueEnd - r.valueStart);
-            a.setValue(valueOf(r));
-        }
-
-        raw->m_nameEndDelta = uint32_t(nameEnd - start);
-        raw->m_startTagSize = uint32_t(tagEnd - start);
-        raw->m_selfClosing = selfClosing;
-        if (selfClosing) {
-            raw->m_end = tagEnd;
-            m_bindings.resize(mark);
-        } else if (m_stack.size() == m_deferDepth) {
-            // Its children are built when first asked for, in the namespaces
-            // in scope here; until then the list's memory holds those.
-            raw->m_deferred = true;
-            raw->m_kids.m_data = reinterpret_cast<XNodePtr*>(const_cast<std::vector<Binding>*>(keptScope()));
-        }
-        add(std::move(element));
-        if (!selfClosing) {
-            m_stack.push_back({raw, mark, name->text});
-            if (m_childScratch.size() < m_stack.size())
-                m_childScratch.emplace_back();
-        }
-        m_pos = tagEnd;
     }
 
     // The decoded value: a view of the text when there is nothing to decode,
@@ -1423,6 +1474,11 @@ XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, 
     const size_t deferDepth = text.size() >= deferLength ? size_t(kDeferDepth) : SIZE_MAX;
     XmlTreeBuilder builder(text, entryName, limits, report, openings, deferDepth, deferLength);
     return builder.run();
+}
+
+void XElement::buildAttributes() const
+{
+    XmlTreeBuilder::attributes(const_cast<XElement&>(*this));
 }
 
 void XParent::buildDeferred() const

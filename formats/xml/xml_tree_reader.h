@@ -46,8 +46,9 @@ public:
     // text the first time its children are asked for; an element whose own
     // text is that long builds its children with theirs unbuilt in turn. A
     // slide of half a million shapes of which the reader looks at a few
-    // thousand keeps only the shapes' own elements. Nothing a caller sees
-    // differs.
+    // thousand keeps only the shapes' own elements. Such an element, unless
+    // it declares namespaces, also builds its attributes when first asked
+    // for. Nothing a caller sees differs.
     [[nodiscard]] static XDocumentPtr read(const QString& text, const QString& entryName,
                                            const FormatLimits& limits, XmlReadReport& report,
                                            int64_t openings = -1, int64_t deferLength = kDeferLength);

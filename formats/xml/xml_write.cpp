@@ -223,7 +223,7 @@ void XElement::writeTo(QString& out) const
     const QString& src = source();
     int64_t g = start();  // copied up to here
     int64_t e = nameEnd(); // end of the attribute area seen so far
-    for (const auto& a : m_attributes) {
+    for (const auto& a : attrs()) {
         if (!a.readFromSource())
             continue;
         e = a.valueEnd() + 1;

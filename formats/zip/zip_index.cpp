@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -179,7 +180,12 @@ public:
         return Result::more;
     }
 
+    // From now on each slice of output goes to sink as it comes, instead of
+    // into one array (a view valid during the call only).
+    void handTo(const std::function<void(QByteArrayView)>* sink) { m_sink = sink; }
+
     [[nodiscard]] uint32_t crc() const { return m_crc; }
+    [[nodiscard]] int64_t filled() const { return m_filled; }
     // The bytes inflated so far.
     [[nodiscard]] QByteArray take()
     {
@@ -204,10 +210,18 @@ private:
     Result step()
     {
         for (;;) {
-            const bool room = makeRoom();
+            const bool room = m_sink ? m_filled < m_cap : makeRoom();
             uint8_t probe;
-            if (room) {
-                m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + m_filled);
+            char* slice = nullptr;
+            if (room && m_sink) {
+                if (m_out.isEmpty())
+                    m_out.resize(qsizetype(kOutputSlice));
+                slice = m_out.data();
+                m_stream.next_out = reinterpret_cast<Bytef*>(slice);
+                m_stream.avail_out = uInt(std::min<int64_t>(m_cap - m_filled, kOutputSlice));
+            } else if (room) {
+                slice = m_out.data() + m_filled;
+                m_stream.next_out = reinterpret_cast<Bytef*>(slice);
                 m_stream.avail_out = uInt(std::min<int64_t>(m_out.size() - m_filled, kOutputSlice));
             } else {
                 // The cap is reached: any further byte is one too many.
@@ -218,8 +232,10 @@ private:
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             const uInt produced = before - m_stream.avail_out;
             if (room) {
-                m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_out.constData() + m_filled), produced));
+                m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(slice), produced));
                 m_filled += produced;
+                if (m_sink && produced > 0)
+                    (*m_sink)(QByteArrayView(slice, qsizetype(produced)));
             }
             else if (produced > 0)
                 return Result::overflow;
@@ -240,9 +256,10 @@ private:
 
     int64_t m_cap;
     int64_t m_firstSize;
-    QByteArray m_out;
+    QByteArray m_out; // with a sink, the one slice handed to it
     int64_t m_filled = 0;
     uint32_t m_crc = 0;
+    const std::function<void(QByteArrayView)>* m_sink = nullptr;
 };
 
 // Feeds an entry's stored bytes, from `dataStart` on, to the inflater in
@@ -732,6 +749,57 @@ QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, st
     if (crc != e.crc32)
         reject(PackageProblem::crcMismatch, e.name);
     return out;
+}
+
+void ZipIndex::readEntryInPieces(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes,
+                                 QByteArray& stored, const std::function<void(QByteArrayView)>& piece) const
+{
+    if (isDirectoryName(e.name))
+        return;
+    if (e.method == kMethodStored) {
+        const QByteArray bytes = readEntry(e, limits, maxBytes, &stored);
+        if (!bytes.isEmpty())
+            piece(bytes);
+        return;
+    }
+    if (maxBytes && e.uncompressedSize > *maxBytes)
+        reject(PackageProblem::tooLarge, e.name);
+    if (limits.breaksExpansionRule(e.uncompressedSize, e.compressedSize))
+        reject(PackageProblem::expansion, e.name);
+    const int64_t dataStart = checkLocalHeader(e);
+    const ByteSource& src = *m_data->source;
+    stored = src.read(dataStart, e.compressedSize);
+    if (src.isInMemory())
+        stored.detach();
+    if (stored.size() != e.compressedSize)
+        reject(PackageProblem::corrupted, e.name);
+    CappedInflater::Result result = CappedInflater::Result::failed;
+    int64_t filled = 0;
+    uint32_t crc = 0;
+    try {
+        CappedInflater inflater(e.uncompressedSize, e.compressedSize);
+        inflater.handTo(&piece);
+        result = inflater.feed(stored);
+        filled = inflater.filled();
+        crc = inflater.crc();
+    } catch (const PackageRejected&) {
+        throw;
+    } catch (const std::exception&) {
+        reject(PackageProblem::corrupted, e.name);
+    }
+    switch (result) {
+    case CappedInflater::Result::overflow:
+        reject(PackageProblem::sizeMismatch, e.name);
+    case CappedInflater::Result::failed:
+    case CappedInflater::Result::more:
+        reject(PackageProblem::corrupted, e.name);
+    case CappedInflater::Result::ended:
+        break;
+    }
+    if (filled != e.uncompressedSize)
+        reject(PackageProblem::sizeMismatch, e.name);
+    if (crc != e.crc32)
+        reject(PackageProblem::crcMismatch, e.name);
 }
 
 QByteArray ZipIndex::readHead(const ZipEntry& e, int64_t count, const FormatLimits& limits) const

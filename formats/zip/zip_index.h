@@ -101,6 +101,15 @@ public:
                                        std::optional<int64_t> maxBytes = std::nullopt,
                                        QByteArray* stored = nullptr) const;
 
+    // readEntry with `stored`, handing the bytes to `piece` front to back in
+    // slices (each a view valid during the call only) instead of gathering
+    // them: a large part can be decoded as it is inflated. The same checks,
+    // but the size and CRC-32 ones come after every slice was handed on, so
+    // whoever takes the slices must drop what it made of them when this
+    // throws. A stored entry is read whole and handed on in one piece.
+    void readEntryInPieces(const ZipEntry& entry, const FormatLimits& limits, std::optional<int64_t> maxBytes,
+                           QByteArray& stored, const std::function<void(QByteArrayView)>& piece) const;
+
     // The first `count` bytes of an entry's inflated bytes (all of them when
     // there are no more), to look at the header of an entry without reading
     // the rest. An entry of at most `count` bytes is read by readEntry, with
