@@ -15,6 +15,7 @@
 // window, no audience).
 #include "bench/deck_pictures.h"
 #include "core/network_guard/network_guard.h"
+#include "core/shortcuts/presentation_keys.h"
 #include "engine/stage/laid_out_bands.h"
 #include "engine/stage/presentation_displays.h"
 #include "engine/stage/presentation_run.h"
@@ -54,36 +55,6 @@ public:
     void enable() override {}
     void disable() override {}
 };
-
-// The show keys as the application's table binds them on Linux.
-engine::PresentationKeyboard showKeys()
-{
-    using I = engine::PresentationIntent;
-    using B = engine::PresentationKeyboard::Binding;
-    const auto plain = [](std::initializer_list<int> keys) {
-        std::vector<engine::EditorKeyCombo> combos;
-        for (int k : keys)
-            combos.push_back(engine::EditorKeyCombo{k});
-        return combos;
-    };
-    return engine::PresentationKeyboard::fromBindings({
-        B{I::next, plain({Qt::Key_Right, Qt::Key_Down, ' ', Qt::Key_Return, Qt::Key_PageDown, 'n'})},
-        B{I::previous, plain({Qt::Key_Left, Qt::Key_Up, Qt::Key_Backspace, Qt::Key_PageUp, 'p'})},
-        B{I::first, plain({Qt::Key_Home})},
-        B{I::last, plain({Qt::Key_End})},
-        B{I::digit, plain({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})},
-        B{I::black, plain({'b', '.'})},
-        B{I::white, plain({'w', ','})},
-        B{I::grid, plain({'g'})},
-        B{I::notes, plain({'s'})},
-        B{I::swap, plain({'x'})},
-        B{I::laser, plain({'l'})},
-        B{I::pauseTimer, plain({'t'})},
-        B{I::resetTimer, {engine::EditorKeyCombo{'t', false, true}}},
-        B{I::help, {engine::EditorKeyCombo{'/', false, true}}, QStringLiteral("?")},
-        B{I::end, plain({Qt::Key_Escape})},
-    });
-}
 
 class LatencyMeter final : public engine::StagePaintObserver {
 public:
@@ -265,7 +236,7 @@ int main(int argc, char** argv)
     }
     parts.surface = &surface;
     parts.keepAwake = &keepAwake;
-    parts.keyboard = showKeys();
+    parts.keyboard = core::presentationKeyboard(ox::targetPlatformOf(&window, false));
     parts.presenterView = presenter;
     parts.start = from;
     parts.bands = engine::laidOutBands(layouter);
