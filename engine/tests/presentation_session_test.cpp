@@ -1,5 +1,6 @@
 #include "engine/stage/presentation_session.h"
 
+#include "engine/stage/presentation_run.h"
 #include "engine/stage/presentation_surface.h"
 
 #include "show_deck.h"
@@ -224,3 +225,43 @@ TEST_F(SessionTest, NotesFirstShowThePresenterViewThenToggle)
 }
 
 } // namespace presentation_session_test
+
+namespace presentation_run_test {
+
+using namespace show_deck;
+using namespace pellavo::engine;
+using namespace std::chrono_literals;
+
+TEST(PresentationRun, OpensTheShowAdvancesOnItsOwnAndEndsOnce)
+{
+    presentation_session_test::Window window;
+    presentation_session_test::Surface surface(window);
+    presentation_session_test::KeepAwake keepAwake;
+    DeckTransition timed = stage_fixture::transition("fade", std::nullopt, 500);
+    timed.advanceAfterMs = 1000;
+    auto clock = std::make_unique<ManualStageClock>();
+    ManualStageClock& manual = *clock;
+    int released = 0;
+    {
+        PresentationRun run({.document = deck({{.transition = timed}, {}}),
+                             .clock = std::move(clock),
+                             .surface = &surface,
+                             .keepAwake = &keepAwake,
+                             .releasePlayFiles = [&] { ++released; }});
+        run.start();
+        EXPECT_TRUE(window.full);
+        EXPECT_TRUE(keepAwake.on);
+        EXPECT_TRUE(run.autoAdvance().due());
+        EXPECT_FALSE(run.autoAdvance().timerArmed()); // a manual clock moves the driver itself
+        manual.advance(1s);
+        EXPECT_EQ(run.session().state().index, 1);
+        run.session().handle(PresentationIntent::end);
+        EXPECT_TRUE(run.session().isDone());
+        run.end();
+        run.end();
+        EXPECT_EQ(released, 1);
+    }
+    EXPECT_EQ(released, 1);
+}
+
+} // namespace presentation_run_test
