@@ -116,7 +116,7 @@ std::optional<int64_t> integerAt(const Json& map, const char* key)
     return it->get<int64_t>();
 }
 
-std::optional<int> positionAt(const Json& map, const char* key, int count)
+std::optional<int> slidePositionAt(const Json& map, const char* key, int count)
 {
     const std::optional<int64_t> value = integerAt(map, key);
     if (!value || *value < 0 || *value >= count)
@@ -148,7 +148,7 @@ std::optional<StageTransitionRun> readTransition(const Json& message, const QStr
     if (it == message.end() || !it->is_object())
         return std::nullopt;
     const Json& map = *it;
-    const auto from = positionAt(map, "de", int(slideIds.size()));
+    const auto from = slidePositionAt(map, "de", int(slideIds.size()));
     const auto fromStep = integerAt(map, "dePasso");
     const auto fromStart = integerAt(map, "deDesde");
     const auto duration = integerAt(map, "duracao");
@@ -213,7 +213,7 @@ std::optional<AudienceState> AudienceStageModel::read(const Json& message, const
     AudienceState state;
     const auto shown = message.find("mostra");
     if (shown != message.end() && !shown->is_null()) {
-        const auto position = positionAt(message, "mostra", int(slideIds.size()));
+        const auto position = slidePositionAt(message, "mostra", int(slideIds.size()));
         if (!position)
             return std::nullopt;
         state.frame.slideId = slideIds.at(*position);

@@ -29,8 +29,6 @@ using std::chrono::microseconds;
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700;
-
 QString durationText(microseconds d)
 {
     const int64_t us = d.count();
@@ -487,8 +485,9 @@ std::vector<MediaStage::Placed> MediaStage::visibleMedia(QSizeF size, QRectF* st
     const auto root = m_presentation.find<model::DocumentRoot>(model::Presentation::rootId());
     if (!root)
         return placed;
-    const double slideWidth = double(root->slideSize().width) / kEmuPerPoint;
-    const QRectF rect = fitSlideRect(size, slideWidth, double(root->slideSize().height) / kEmuPerPoint);
+    constexpr double emuPerPoint = 12700;
+    const double slideWidth = double(root->slideSize().width) / emuPerPoint;
+    const QRectF rect = fitSlideRect(size, slideWidth, double(root->slideSize().height) / emuPerPoint);
     const double k = slideWidth > 0 ? rect.width() / slideWidth : 0;
     *stageRect = rect;
     *scale = k;
