@@ -8,7 +8,7 @@ namespace pellavo::engine {
 PresentationRun::PresentationRun(Parts parts)
     : m_clock(std::move(parts.clock)), m_player(model::AnimationCatalog::standard(), std::move(parts.bands)),
       m_steps(m_player), m_transitions(StageTransitions::builtIn()),
-      m_releasePlayFiles(std::move(parts.releasePlayFiles))
+      m_media(std::move(parts.media))
 {
     const model::Presentation document = parts.document;
     m_session = std::make_unique<PresentationSession>(
@@ -38,8 +38,8 @@ void PresentationRun::end()
     if (m_ended)
         return;
     m_ended = true;
-    if (m_releasePlayFiles)
-        m_releasePlayFiles();
+    if (m_media && m_media->release)
+        m_media->release();
     m_driver->stop();
     m_session->dispose();
     if (auto* frames = dynamic_cast<FrameStageClock*>(m_clock.get()))

@@ -8,6 +8,7 @@
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/media_click_steps.h"
 #include "engine/stage/presentation_session.h"
+#include "engine/stage/stage_media.h"
 #include "engine/stage/stage_transitions.h"
 #include "model/playback/stage_object_state.h"
 
@@ -31,7 +32,7 @@ public:
         PresentationStart start{};
         TransitionPicker picker = &SlideTransitions::pick;
         std::shared_ptr<const model::ParagraphBandSource> bands{};
-        std::function<void()> releasePlayFiles{}; // gives the show's media files back
+        std::optional<StageMediaSupport> media{}; // none: the show has no media stage
     };
 
     explicit PresentationRun(Parts parts);
@@ -41,7 +42,7 @@ public:
 
     // Opens the show, then lets it advance on its own.
     void start();
-    // Ends the run: play files released, auto-advance stopped, session and clock let go.
+    // Ends the run: play files given back, auto-advance stopped, session and clock let go.
     void end();
 
     [[nodiscard]] PresentationSession& session() { return *m_session; }
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] MediaClickSteps& steps() { return m_steps; }
     [[nodiscard]] const StageTransitions& transitions() const { return m_transitions; }
     [[nodiscard]] AutoAdvanceDriver& autoAdvance() { return *m_driver; }
+    // What a media stage over the show's stage needs; none without media bytes.
+    [[nodiscard]] const std::optional<StageMediaSupport>& media() const { return m_media; }
 
 private:
     std::unique_ptr<StageClock> m_clock;
@@ -57,7 +60,7 @@ private:
     StageTransitions m_transitions;
     std::unique_ptr<PresentationSession> m_session;
     std::unique_ptr<AutoAdvanceDriver> m_driver;
-    std::function<void()> m_releasePlayFiles;
+    std::optional<StageMediaSupport> m_media;
     bool m_ended = false;
 };
 

@@ -321,10 +321,15 @@ void DualWindowSurface::clockMoved()
         send(*m_last);
 }
 
+StageClockSync DualWindowSurface::clockSync() const
+{
+    return StageClockSync::of(m_clock);
+}
+
 void DualWindowSurface::send(const PresentationState& state)
 {
     ++m_sent;
-    const nlohmann::ordered_json message = state.wireState(StageClockSync::of(m_clock), m_sent);
+    const nlohmann::ordered_json message = state.wireState(clockSync(), m_sent);
     guard([&] { return m_port.sendToAudience(message); }, false); // a lost message costs nothing lasting
 }
 

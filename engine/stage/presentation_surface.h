@@ -26,6 +26,7 @@
 namespace pellavo::engine {
 
 class StageClock;
+struct StageClockSync;
 
 // Order fixed.
 enum class PresentationArrangement { audience, presenter };
@@ -145,6 +146,8 @@ public:
     void swap() override;
     // Keeps the state; sends it while the audience is ready.
     void update(const PresentationState& state) override;
+    // The presenter's stage clock now, as the audience follows it.
+    [[nodiscard]] StageClockSync clockSync() const;
     [[nodiscard]] std::vector<PresentationDisplay> displays() override;
     void dispose() override;
 

@@ -247,7 +247,7 @@ TEST(PresentationRun, OpensTheShowAdvancesOnItsOwnAndEndsOnce)
                              .clock = std::move(clock),
                              .surface = &surface,
                              .keepAwake = &keepAwake,
-                             .releasePlayFiles = [&] { ++released; }});
+                             .media = StageMediaSupport{nullptr, {}, [&] { ++released; }}});
         run.start();
         EXPECT_TRUE(window.full);
         EXPECT_TRUE(keepAwake.on);
