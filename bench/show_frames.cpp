@@ -1,11 +1,13 @@
 // show_frames [--size WxH] [--dpr D] [--png] [--every MS] OUTDIR FILE...
 //
 // Opens each deck through the document worker and plays it on a slide stage with a
-// manual clock (1920 x 1080 unless --size says otherwise): every visible slide is
-// entered with its stored transition (the built-in registry), every click step is
-// taken, and the clock moves by --every milliseconds (16 by default) through the
-// transitions and animations, each frame painted offscreen. The stage prepares the
-// next slide after each frame, as in a show. With --png every frame is written as
+// manual clock (1920 x 1080 unless --size says otherwise), its frames taken from
+// a running show's state: "next" is pressed once each step has settled, so every
+// visible slide is entered with its stored transition (the built-in registry) and
+// every click step (media that start on a click included) is taken. The clock moves
+// by --every milliseconds (16 by default) through the transitions and animations,
+// each frame painted offscreen. The stage prepares the next slide after each frame,
+// as in a show. With --png every frame is written as
 // "<name>-<slide>-<step>-<ms>.png" (slide numbers from 1 in deck order, steps from
 // 0, milliseconds since the step began; step 0 begins with the transition).
 //
@@ -17,9 +19,13 @@
 // into frames with and without a running transition go to standard error.
 //
 // A step that loops, or animates longer than 20 seconds, is played for 20 seconds.
+#include "bench/deck_pictures.h"
 #include "core/network_guard/network_guard.h"
+#include "engine/stage/auto_advance.h"
 #include "engine/stage/laid_out_bands.h"
+#include "engine/stage/media_click_steps.h"
 #include "engine/stage/morph_transition.h"
+#include "engine/stage/presentation_controller.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_slide_images.h"
@@ -31,7 +37,6 @@
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
 #include "model/playback/stage_object_state.h"
-#include "model/transition/transition_catalog.h"
 #include "render/backends/slide_pictures.h"
 #include "render/fonts/font_registry.h"
 #include "render/frames/frame_clock.h"
@@ -78,57 +83,6 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
-// Pictures of one open deck, read from the package and decoded once per size.
-class DeckPictures {
-public:
-    DeckPictures(std::shared_ptr<formats::DocumentActor> actor, model::Presentation presentation)
-        : m_actor(std::move(actor)), m_presentation(std::move(presentation))
-    {
-    }
-
-    QImage image(const QString& mediaId, double width, double height)
-    {
-        const int side = std::clamp(int(std::ceil(std::max(width, height))), 1, render::PictureDecoder::kCappedSide);
-        const QString key = mediaId + QLatin1Char('@') + QString::number(side);
-        if (const auto it = m_images.find(key); it != m_images.end())
-            return it->second;
-        QImage decoded;
-        try {
-            if (const auto item = m_presentation.mediaItem(mediaId);
-                item && item->source().kind == model::MediaSourceKind::package) {
-                const auto bytes = bytesOf(item->source().path);
-                if (bytes)
-                    decoded = render::PictureDecoder::decode(*bytes, side, m_fonts);
-            }
-        } catch (const std::exception&) {
-            decoded = QImage();
-        }
-        m_images.emplace(key, decoded);
-        return decoded;
-    }
-
-private:
-    std::optional<QByteArray> bytesOf(const QString& path)
-    {
-        if (const auto it = m_bytes.find(path); it != m_bytes.end())
-            return it->second;
-        std::optional<QByteArray> read;
-        try {
-            read = m_actor->readEntry(path).result.get();
-        } catch (const std::exception&) {
-            read.reset();
-        }
-        m_bytes.emplace(path, read);
-        return read;
-    }
-
-    std::shared_ptr<formats::DocumentActor> m_actor;
-    const model::Presentation m_presentation;
-    const render::PictureDecoder::FontMapping m_fonts = render::PictureDecoder::registryFonts();
-    std::map<QString, std::optional<QByteArray>> m_bytes;
-    std::map<QString, QImage> m_images;
-};
-
 struct Options {
     QSize size{1920, 1080};
     double dpr = 1;
@@ -146,19 +100,11 @@ struct DeckRun {
     int64_t morphFallbacks = 0;
 };
 
-engine::StageTransitionSpec specOf(const model::Slide& slide)
-{
-    if (!slide.transition())
-        return engine::StageTransitionSpec::none();
-    const model::DeckTransition t = model::TransitionCatalog::normalized(*slide.transition());
-    return engine::StageTransitionSpec{t.type, t.direction, microseconds(int64_t(t.durationMs) * 1000)};
-}
-
 DeckRun play(const QString& path, const QString& outDir, const Options& options, render::FontRegistry& registry)
 {
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     const model::Presentation presentation = actor->open(path).result.get().presentation;
-    auto pictures = std::make_shared<DeckPictures>(actor, presentation);
+    auto pictures = std::make_shared<bench::DeckPictures>(actor, presentation);
     render::SlideTextLayouter layouter(registry);
     render::SlideRenderer renderer({}, layouter);
     render::SlidePictures recorded(
@@ -169,17 +115,11 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
     render::FrameClock frames;
     frames.setFrameRequester([] {});
 
-    std::vector<std::pair<int, QString>> visible; // deck number, id
-    int number = 0;
-    for (const auto& slide : presentation.slides()) {
-        ++number;
-        if (!slide->hidden())
-            visible.emplace_back(number, slide->id());
-    }
-
     DeckRun run;
     engine::SlideStage stage(presentation, renderer, recorded, engine::StageFrame{}, clock, nullptr, &frames);
-    stage.setAnimations(player);
+    engine::MediaClickSteps steps(player);
+    engine::PresentationController controller(presentation, clock, steps, {}, &engine::SlideTransitions::pick);
+    stage.setAnimations(steps);
     stage.setTransitions(&transitions);
     bool prepared = false;
     stage.images().setPreparationListener([&](const QString&, microseconds took, bool) {
@@ -212,36 +152,27 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
         frames.runFrame(); // the prefetch pass, after the frame is "on screen"
     };
 
-    for (size_t k = 0; k < visible.size(); ++k) {
-        const auto& [slideNumber, slideId] = visible[k];
-        const auto slide = presentation.slide(slideId);
-        const int steps = player.stepCount(presentation, slideId);
-        engine::StageFrame frame;
-        frame.slideId = slideId;
-        if (k + 1 < visible.size())
-            frame.prefetch << visible[k + 1].second;
-        if (k > 0)
-            frame.prefetch << visible[k - 1].second;
-        if (k > 0) {
-            const engine::StageTransitionSpec spec = specOf(*slide);
-            const engine::StageFrame& before = stage.frame();
-            if (!spec.isInstant())
-                frame.transition = engine::StageTransitionRun{*before.slideId, before.step, before.stepStart, spec,
-                                                              clock.now()};
+    // The show's own state decides each frame: every next, as a presenter would
+    // press it once the step has settled, until the end screen.
+    int lastIndex = -1;
+    while (!controller.state().atEnd && !controller.state().ended) {
+        const engine::PresentationState state = controller.state();
+        if (state.index != lastIndex) {
+            ++run.slides;
+            lastIndex = state.index;
         }
-        for (int step = 0; step <= steps; ++step) {
-            frame.step = step;
-            frame.stepStart = clock.now();
-            stage.setFrame(frame);
-            microseconds since{0};
-            paintFrame(slideNumber, step, since);
-            while (since < kStepCap && stage.wantsTicks(clock.now())) {
-                clock.advance(options.every);
-                since += options.every;
-                paintFrame(slideNumber, step, since);
-            }
+        stage.setFrame(state.stageFrame());
+        microseconds since{0};
+        paintFrame(state.index + 1, state.step, since);
+        while (since < kStepCap && stage.wantsTicks(clock.now())) {
+            clock.advance(options.every);
+            since += options.every;
+            paintFrame(state.index + 1, state.step, since);
         }
-        ++run.slides;
+        controller.apply(engine::PresentationCommand::next);
+        const engine::PresentationState& after = controller.state();
+        if (!after.atEnd && after.index == state.index && after.step == state.step)
+            controller.apply(engine::PresentationCommand::next); // a capped step was only completed
     }
     if (const auto* painter = transitions.find(QStringLiteral("morph")))
         if (const auto* morph = dynamic_cast<const engine::MorphTransition*>(painter->get())) {

@@ -1,5 +1,8 @@
 #include "engine/stage/slide_stage.h"
 
+#include "engine/stage/media_click_steps.h"
+#include "engine/stage/presentation_state.h"
+
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
@@ -30,6 +33,32 @@ QRectF fitSlideRect(QSizeF available, double slideWidth, double slideHeight)
     const double w = slideWidth * k;
     const double h = slideHeight * k;
     return QRectF((available.width() - w) / 2, (available.height() - h) / 2, w, h);
+}
+
+std::optional<StageFrame> nextStageFrame(const PresentationState& state, MediaClickSteps& steps,
+                                         const model::Presentation& presentation)
+{
+    const std::optional<QString> current = state.currentSlideId();
+    if (!current)
+        return std::nullopt;
+    int count = 0;
+    try {
+        count = steps.stepCount(presentation, *current);
+    } catch (...) {
+        count = 0;
+    }
+    StageFrame frame;
+    frame.settled = true;
+    if (state.step < count) {
+        frame.slideId = current;
+        frame.step = state.step + 1;
+        return frame;
+    }
+    const int next = state.nextVisibleAfter(state.index);
+    if (next < 0)
+        return std::nullopt;
+    frame.slideId = state.slideIds->at(next);
+    return frame;
 }
 
 SlideStage::SlideStage(const model::Presentation& presentation, render::SlidePainter& renderer,

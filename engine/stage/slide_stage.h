@@ -37,6 +37,8 @@ class SlidePictures;
 
 namespace pellavo::engine {
 
+class MediaClickSteps;
+struct PresentationState;
 class StageClock;
 class StagePaintObserver;
 class StageSlideImages;
@@ -44,6 +46,12 @@ class StageSlideImages;
 // The slide scaled uniformly to fit available and centred; empty when a size is
 // not positive.
 [[nodiscard]] QRectF fitSlideRect(QSizeF available, double slideWidth, double slideHeight);
+
+// What the next click would show, settled, for the presenter's preview: the same
+// slide one step on, or the next visible slide at step 0; none at the end screen or
+// after the last step of the last visible slide. A failing step count counts as 0.
+[[nodiscard]] std::optional<StageFrame> nextStageFrame(const PresentationState& state, MediaClickSteps& steps,
+                                                       const model::Presentation& presentation);
 
 class SlideStage final : public QWidget {
 public:

@@ -265,11 +265,16 @@ double StagePainter::pointerRadius(const QRectF& stageRect)
 
 void StagePainter::paintPointer(render::Canvas& canvas) const
 {
-    if (!frame.pointer || frame.curtain != StageCurtain::none || !(stageRect.width() > 0)
-        || !(stageRect.height() > 0))
+    if (frame.pointer && frame.curtain == StageCurtain::none)
+        paintPointerAt(canvas, stageRect, *frame.pointer);
+}
+
+void StagePainter::paintPointerAt(render::Canvas& canvas, const QRectF& stageRect, QPointF pointer)
+{
+    if (!(stageRect.width() > 0) || !(stageRect.height() > 0))
         return;
-    const QPointF centre(stageRect.left() + frame.pointer->x() * stageRect.width(),
-                         stageRect.top() + frame.pointer->y() * stageRect.height());
+    const QPointF centre(stageRect.left() + pointer.x() * stageRect.width(),
+                         stageRect.top() + pointer.y() * stageRect.height());
     const double g = pointerRadius(stageRect);
     fillCircle(canvas, centre, 2.2 * g, kHaloArgb);
     fillCircle(canvas, centre, g + std::max(1.5, 0.25 * g), kRingArgb);

@@ -91,6 +91,9 @@ public:
     [[nodiscard]] static bool isInvisible(const model::StageObjectState& state);
     // max(3, 0.012 × the shorter side).
     [[nodiscard]] static double pointerRadius(const QRectF& stageRect);
+    // The laser dot at a position in fractions of the stage rectangle; nothing on an
+    // empty rectangle.
+    static void paintPointerAt(render::Canvas& canvas, const QRectF& stageRect, QPointF pointer);
 
 private:
     void paintTransition(render::Canvas& canvas, std::chrono::microseconds now) const;
