@@ -10,6 +10,7 @@
 #include <any>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -99,7 +100,11 @@ public:
         }
     }
 
-    ~Worker() { closePackage(); }
+    ~Worker()
+    {
+        closePackage();
+        waitForRetired();
+    }
 
     // Runs one request; never throws.
     Reply run(const Request& request, const CancelToken& token) noexcept
@@ -177,7 +182,32 @@ private:
         m_package = std::move(package);
         m_path = path;
         if (old && old.get() != m_package.get())
-            old->close();
+            retire(std::move(old));
+    }
+
+    // Closes and frees a package the worker let go of on a helper thread: the
+    // last close of a file a save replaced frees all its blocks, which is no
+    // part of making the new file durable and need not hold up the reply.
+    // One at a time, so a run of saves never piles up open files.
+    void retire(std::unique_ptr<Package> old)
+    {
+        waitForRetired();
+        Package* const package = old.release();
+        const auto release = [package] {
+            package->close();
+            delete package;
+        };
+        try {
+            m_retired = std::async(std::launch::async, release);
+        } catch (const std::system_error&) {
+            release(); // no thread to be had
+        }
+    }
+
+    void waitForRetired() noexcept
+    {
+        if (m_retired.valid())
+            m_retired.wait();
     }
 
     Package& requirePackage() const
@@ -358,6 +388,7 @@ private:
     std::optional<QString> m_path;
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
+    std::future<void> m_retired; // the release of the last package let go
 };
 
 ActorFailure notOpen()
