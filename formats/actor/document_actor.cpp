@@ -262,15 +262,20 @@ private:
         // The package the check read: the very file that replaces the
         // destination (a rename keeps it), so the worker goes on with it.
         std::unique_ptr<Package> checked;
+        // What this save wrote is read back; slides it copied unchanged from
+        // the package just opened or checked are trusted as read then. Telling
+        // which those are reads only that package and the two revisions, and
+        // is not needed before the temporary file is written: it runs meanwhile.
+        // Declared after all it reads, so that it ends before they go.
+        std::future<std::set<QString>> unchanged;
         if (expected) {
-            // What this save wrote is read back; slides it copied unchanged
-            // from the package just opened or checked are trusted as read then.
-            const std::set<QString> unchanged = m_handler->unchangedSlides(package, *m_base, *expected, edit);
-            write.verify = [this, expected, unchanged, &checked](const QString& temporary) {
+            unchanged = unchangedSlides(package, *expected, edit);
+            write.verify = [this, expected, &unchanged, &checked](const QString& temporary) {
+                const std::set<QString> trusted = unchanged.get();
                 auto written = std::make_unique<Package>(openPackageFile(temporary, m_limits));
                 try {
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
-                        return m_handler->readBack(p, unchanged);
+                        return m_handler->readBack(p, trusted);
                     };
                     SaveCheck::run(*written, *expected, readBack);
                 } catch (...) {
@@ -287,6 +292,8 @@ private:
         } catch (const SaveFailure& failure) {
             if (checked)
                 checked->close();
+            if (unchanged.valid())
+                unchanged.wait(); // it reads the package recoverAfter may let go
             recoverAfter(failure, destination, inPlace, expected);
             throw;
         }
@@ -299,6 +306,28 @@ private:
         if (adaptation.has(DestinationChange::macrosRemoved))
             result.losses = adaptation.losses();
         return result;
+    }
+
+    // The slides of `package` that `expected` keeps as they were, worked out
+    // on a helper thread (here when none can be had). Any failure trusts no
+    // slide: the check then reads back the whole file.
+    std::future<std::set<QString>> unchangedSlides(const Package& package, const model::Presentation& expected,
+                                                   const PackageEdit& edit)
+    {
+        const auto find = [this, &package, &expected, &edit] {
+            try {
+                return m_handler->unchangedSlides(package, *m_base, expected, edit);
+            } catch (...) {
+                return std::set<QString>();
+            }
+        };
+        try {
+            return std::async(std::launch::async, find);
+        } catch (const std::system_error&) {
+            std::promise<std::set<QString>> here;
+            here.set_value(find());
+            return here.get_future();
+        }
     }
 
     // Leaves the worker with a usable package after a failed save. The old
