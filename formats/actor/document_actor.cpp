@@ -4,6 +4,7 @@
 #include "formats/codec/destination_kind.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
+#include "formats/zip/byte_source.h"
 
 #include <QThread>
 
@@ -270,9 +271,9 @@ private:
         std::future<std::set<QString>> unchanged;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
-            write.verify = [this, expected, &unchanged, &checked](const QString& temporary) {
+            write.verify = [this, expected, &unchanged, &checked](const WrittenFile& temporary) {
                 const std::set<QString> trusted = unchanged.get();
-                auto written = std::make_unique<Package>(openPackageFile(temporary, m_limits));
+                auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
                         return m_handler->readBack(p, trusted);
