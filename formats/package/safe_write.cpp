@@ -133,6 +133,9 @@ mode_t currentUmask()
     return 077; // unknown: stay private
 }
 
+// How much is written before the device is asked to start on it.
+constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
+
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
     return libdeflate_crc32(crc, bytes.data(), size_t(bytes.size()));
@@ -411,11 +414,18 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         FileByteSink sink(fd);
         std::vector<WrittenEntry> written;
         const int half = int(entries.size() / 2);
+        // The device starts on what is written while the rest is, so the
+        // flush that makes it durable waits for less.
+        int64_t writebackFrom = 0;
         try {
             written = ZipWriter::write(entries, sink, [&](int count) {
                 if (count == half) {
                     sink.flush(); // the midway point finds the first half in the file
                     at({SaveStep::writeTemporary, true});
+                }
+                if (sink.position() - writebackFrom >= kWritebackStep) {
+                    startWriteback(fd, writebackFrom, sink.position());
+                    writebackFrom = sink.position();
                 }
             });
         } catch (...) {
