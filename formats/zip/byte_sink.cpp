@@ -44,6 +44,9 @@ namespace {
 constexpr qsizetype kGatherLimit = 64 * 1024;
 // Blocks written but not yet digested, at most: the writer waits beyond.
 constexpr size_t kDigestQueue = 64;
+// Bytes digested on the writing thread before the helper takes over: a small
+// file is done before a thread would have started (and set up its crypto state).
+constexpr int64_t kDigestHereUpTo = 4 * 1024 * 1024;
 
 // Whether sharing the array keeps its bytes alive: one made by fromRawData
 // points at bytes its maker may free once the call returns. (data_ptr() only
@@ -60,7 +63,8 @@ bool ownsItsBytes(const QByteArray& bytes)
 // after it is handed over) or a copy of a piece only valid during the call.
 class FileByteSink::Digester {
 public:
-    Digester() : m_sha(newSha256()), m_thread([this] { run(); }) {}
+    // Goes on with `sha`, which has digested what came before.
+    explicit Digester(std::unique_ptr<Sha256Sink> sha) : m_sha(std::move(sha)), m_thread([this] { run(); }) {}
 
     ~Digester()
     {
@@ -154,7 +158,7 @@ private:
     std::thread m_thread; // last: starts once the rest is ready
 };
 
-FileByteSink::FileByteSink(int fd) : m_fd(fd), m_digester(std::make_unique<Digester>()) {}
+FileByteSink::FileByteSink(int fd) : m_fd(fd), m_sha(newSha256()) {}
 
 FileByteSink::~FileByteSink() = default;
 
@@ -167,6 +171,8 @@ void FileByteSink::add(const QByteArray& bytes)
     writePending();
     m_written += bytes.size();
     writeAll(bytes);
+    if (digestHere(bytes))
+        return;
     m_digester->add(ownsItsBytes(bytes) ? bytes : QByteArray(bytes.constData(), bytes.size()));
 }
 
@@ -187,7 +193,8 @@ void FileByteSink::addView(QByteArrayView bytes)
         m_pending.append(bytes);
     } else {
         writeAll(bytes);
-        m_digester->add(bytes.toByteArray());
+        if (!digestHere(bytes))
+            m_digester->add(bytes.toByteArray());
     }
 }
 
@@ -201,7 +208,23 @@ void FileByteSink::writePending()
     if (m_pending.isEmpty())
         return;
     writeAll(m_pending);
+    if (digestHere(m_pending)) {
+        m_pending.resize(0); // keeps the room for the next pieces
+        return;
+    }
     m_digester->add(std::exchange(m_pending, m_digester->takeSpare()), true);
+}
+
+bool FileByteSink::digestHere(QByteArrayView bytes)
+{
+    if (m_digester)
+        return false;
+    if (m_written <= kDigestHereUpTo) {
+        m_sha->add(bytes);
+        return true;
+    }
+    m_digester = std::make_unique<Digester>(std::move(m_sha));
+    return false;
 }
 void FileByteSink::writeAll(QByteArrayView bytes)
 {
@@ -222,7 +245,7 @@ void FileByteSink::writeAll(QByteArrayView bytes)
 QString FileByteSink::digest()
 {
     if (!m_digest)
-        m_digest = m_digester->finish();
+        m_digest = m_digester ? m_digester->finish() : m_sha->hexDigest();
     return *m_digest;
 }
 

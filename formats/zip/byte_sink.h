@@ -50,9 +50,9 @@ private:
 // owner closes the descriptor (ZipWriter::write does it). The sink never
 // closes the descriptor: its owner does. Write errors throw std::system_error.
 //
-// The digest runs on a helper thread, fed every block once it is written, so
-// that it overlaps the writing and whatever the owner does before asking for
-// it (a save syncs the file first).
+// Past the first few megabytes the digest runs on a helper thread, fed every
+// block once it is written, so that it overlaps the writing and whatever the
+// owner does before asking for it (a save syncs the file first).
 class FileByteSink final : public ByteSink {
 public:
     explicit FileByteSink(int fd);
@@ -72,9 +72,13 @@ private:
     void writeAll(QByteArrayView bytes);
     // Writes the gathered bytes and hands them to the digest.
     void writePending();
+    // Digests bytes just written on this thread while the sink is small;
+    // false once the helper has them to digest (it is started here).
+    bool digestHere(QByteArrayView bytes);
 
     int m_fd;
-    std::unique_ptr<Digester> m_digester;
+    std::unique_ptr<Sha256Sink> m_sha;     // until the helper takes it over
+    std::unique_ptr<Digester> m_digester; // the helper, once started
     int64_t m_written = 0;
     std::optional<QString> m_digest;
     QByteArray m_pending; // gathered, not yet written
