@@ -2,6 +2,7 @@
 
 #include "formats/digest/sha256_sink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -178,23 +179,17 @@ void FileByteSink::add(const QByteArray& bytes)
 
 void FileByteSink::addView(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return;
+    // Gathered into the sink's own blocks, large pieces too: the digest keeps
+    // a block until it is done with it, and blocks come back to be filled again.
     m_written += bytes.size();
-    if (m_pending.size() + bytes.size() <= kGatherLimit) {
+    while (!bytes.isEmpty()) {
         if (m_pending.capacity() < kGatherLimit)
             m_pending.reserve(kGatherLimit);
-        m_pending.append(bytes);
-        return;
-    }
-    writePending();
-    if (bytes.size() < kGatherLimit) {
-        m_pending.reserve(kGatherLimit);
-        m_pending.append(bytes);
-    } else {
-        writeAll(bytes);
-        if (!digestHere(bytes))
-            m_digester->add(bytes.toByteArray());
+        const qsizetype take = std::min(kGatherLimit - m_pending.size(), bytes.size());
+        m_pending.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_pending.size() == kGatherLimit)
+            writePending();
     }
 }
 

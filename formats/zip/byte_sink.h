@@ -45,8 +45,9 @@ private:
 };
 
 // Writes to an open file descriptor at its current position, digesting what
-// it writes. Small pieces (an archive has two or more per entry) are gathered
-// into one write; flush() writes what is gathered, and must come before the
+// it writes. Pieces are gathered into writes of 64 KiB (an archive has two or
+// more per entry), all but large arrays the sink may keep, which are written
+// as they are; flush() writes what is gathered, and must come before the
 // owner closes the descriptor (ZipWriter::write does it). The sink never
 // closes the descriptor: its owner does. Write errors throw std::system_error.
 //
