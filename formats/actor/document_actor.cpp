@@ -4,12 +4,14 @@
 #include "formats/codec/destination_kind.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
+#include "formats/zip/byte_source.h"
 
 #include <QThread>
 
 #include <any>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -99,7 +101,11 @@ public:
         }
     }
 
-    ~Worker() { closePackage(); }
+    ~Worker()
+    {
+        closePackage();
+        waitForRetired();
+    }
 
     // Runs one request; never throws.
     Reply run(const Request& request, const CancelToken& token) noexcept
@@ -177,7 +183,32 @@ private:
         m_package = std::move(package);
         m_path = path;
         if (old && old.get() != m_package.get())
-            old->close();
+            retire(std::move(old));
+    }
+
+    // Closes and frees a package the worker let go of on a helper thread: the
+    // last close of a file a save replaced frees all its blocks, which is no
+    // part of making the new file durable and need not hold up the reply.
+    // One at a time, so a run of saves never piles up open files.
+    void retire(std::unique_ptr<Package> old)
+    {
+        waitForRetired();
+        Package* const package = old.release();
+        const auto release = [package] {
+            package->close();
+            delete package;
+        };
+        try {
+            m_retired = std::async(std::launch::async, release);
+        } catch (const std::system_error&) {
+            release(); // no thread to be had
+        }
+    }
+
+    void waitForRetired() noexcept
+    {
+        if (m_retired.valid())
+            m_retired.wait();
     }
 
     Package& requirePackage() const
@@ -232,15 +263,20 @@ private:
         // The package the check read: the very file that replaces the
         // destination (a rename keeps it), so the worker goes on with it.
         std::unique_ptr<Package> checked;
+        // What this save wrote is read back; slides it copied unchanged from
+        // the package just opened or checked are trusted as read then. Telling
+        // which those are reads only that package and the two revisions, and
+        // is not needed before the temporary file is written: it runs meanwhile.
+        // Declared after all it reads, so that it ends before they go.
+        std::future<std::set<QString>> unchanged;
         if (expected) {
-            // What this save wrote is read back; slides it copied unchanged
-            // from the package just opened or checked are trusted as read then.
-            const std::set<QString> unchanged = m_handler->unchangedSlides(package, *m_base, *expected, edit);
-            write.verify = [this, expected, unchanged, &checked](const QString& temporary) {
-                auto written = std::make_unique<Package>(openPackageFile(temporary, m_limits));
+            unchanged = unchangedSlides(package, *expected, edit);
+            write.verify = [this, expected, &unchanged, &checked](const WrittenFile& temporary) {
+                const std::set<QString> trusted = unchanged.get();
+                auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
-                        return m_handler->readBack(p, unchanged);
+                        return m_handler->readBack(p, trusted);
                     };
                     SaveCheck::run(*written, *expected, readBack);
                 } catch (...) {
@@ -257,6 +293,8 @@ private:
         } catch (const SaveFailure& failure) {
             if (checked)
                 checked->close();
+            if (unchanged.valid())
+                unchanged.wait(); // it reads the package recoverAfter may let go
             recoverAfter(failure, destination, inPlace, expected);
             throw;
         }
@@ -269,6 +307,28 @@ private:
         if (adaptation.has(DestinationChange::macrosRemoved))
             result.losses = adaptation.losses();
         return result;
+    }
+
+    // The slides of `package` that `expected` keeps as they were, worked out
+    // on a helper thread (here when none can be had). Any failure trusts no
+    // slide: the check then reads back the whole file.
+    std::future<std::set<QString>> unchangedSlides(const Package& package, const model::Presentation& expected,
+                                                   const PackageEdit& edit)
+    {
+        const auto find = [this, &package, &expected, &edit] {
+            try {
+                return m_handler->unchangedSlides(package, *m_base, expected, edit);
+            } catch (...) {
+                return std::set<QString>();
+            }
+        };
+        try {
+            return std::async(std::launch::async, find);
+        } catch (const std::system_error&) {
+            std::promise<std::set<QString>> here;
+            here.set_value(find());
+            return here.get_future();
+        }
     }
 
     // Leaves the worker with a usable package after a failed save. The old
@@ -358,6 +418,7 @@ private:
     std::optional<QString> m_path;
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
+    std::future<void> m_retired; // the release of the last package let go
 };
 
 ActorFailure notOpen()

@@ -73,6 +73,18 @@ void durableFlush(const QString& path)
         throw FileSystemError(QStringLiteral("o descarregar falhou"), path, error);
 }
 
+void startWriteback(int fd, int64_t from, int64_t to) noexcept
+{
+#ifdef __linux__
+    if (to > from)
+        (void)::sync_file_range(fd, off64_t(from), off64_t(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+#endif
+}
+
 void syncDirectory(const QString& path)
 {
     const int fd = openRetrying(native(path), O_RDONLY | O_DIRECTORY);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
@@ -37,6 +38,11 @@ private:
 // fsync). Throws FileSystemError "não abriu para descarregar" when the file
 // cannot be opened, "o descarregar falhou" when the sync fails.
 void durableFlush(const QString& path);
+
+// Starts writing the file's written bytes in [from, to) to the device without
+// waiting for them, where the system offers that; they are durable only after
+// a durableFlush, which then has less left to wait for. Never throws.
+void startWriteback(int fd, int64_t from, int64_t to) noexcept;
 
 // Syncs a folder's entries (a rename into it, a new name) to the device.
 // Never throws: a folder that cannot be opened is skipped.

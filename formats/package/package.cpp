@@ -69,6 +69,13 @@ Package Package::open(std::shared_ptr<ByteSource> source, const FormatLimits& li
     }
 
     ZipIndex index = ZipIndex::scan(source, limits);
+    return open(std::move(source), std::move(index), limits);
+}
+
+Package Package::open(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
+{
+    if (source->length() > limits.maxPackageBytes)
+        throw PackageRejected(PackageProblem::tooLarge);
     Package package(std::move(source), index, limits);
     package.m_issues = index.issues();
     if (index.find(opc::contentTypesPart)) {

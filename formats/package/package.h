@@ -44,6 +44,10 @@ public:
     // the source pass through.
     [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source,
                                       const FormatLimits& limits = FormatLimits::defaults);
+    // The same on `index`, already scanned from `source` under `limits` (a
+    // file just written and read back): the OPC or ODF information is read.
+    [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source, ZipIndex index,
+                                      const FormatLimits& limits);
 
     Package(Package&&) = default;
     Package& operator=(Package&&) = default;

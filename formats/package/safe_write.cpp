@@ -133,24 +133,28 @@ mode_t currentUmask()
     return 077; // unknown: stay private
 }
 
+// How much is written before the device is asked to start on it.
+constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
+
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
     return libdeflate_crc32(crc, bytes.data(), size_t(bytes.size()));
 }
 
-// Whether the file at `path` holds exactly the entries written into it: every
-// entry's records, and the data of the entries this save made. An entry copied
-// byte for byte from a package that was checked when it was read or saved is
-// trusted for its data; its records, CRC and sizes still have to match.
-bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written, const FormatLimits& limits)
+// The file at `path`, open and scanned, when it holds exactly the entries
+// written into it: every entry's records, and the data of the entries this
+// save made. An entry copied byte for byte from a package that was checked
+// when it was read or saved is trusted for its data; its records, CRC and
+// sizes still have to match. Nothing (and the file closed) otherwise.
+std::optional<WrittenFile> readBack(const QString& path, const std::vector<WrittenEntry>& written,
+                                    const FormatLimits& limits)
 {
     std::shared_ptr<FileByteSource> source;
-    bool same = false;
     try {
         source = FileByteSource::open(path);
-        const ZipIndex index = ZipIndex::scan(source, limits);
+        ZipIndex index = ZipIndex::scan(source, limits);
         const std::vector<ZipEntry>& found = index.entries();
-        same = found.size() == written.size();
+        bool same = found.size() == written.size();
         for (size_t i = 0; same && i < written.size(); ++i) {
             const ZipEntry& e = found[i];
             const WrittenEntry& w = written[i];
@@ -172,12 +176,13 @@ bool holdsWritten(const QString& path, const std::vector<WrittenEntry>& written,
             sha->add(content);
             same = sha->hexDigest() == *w.sha256;
         }
+        if (same)
+            return WrittenFile{path, std::move(source), std::move(index)};
     } catch (...) {
-        same = false;
     }
     if (source)
         source->close();
-    return same;
+    return std::nullopt;
 }
 
 // Whether `path` is the very file `written` describes, still `size` bytes
@@ -409,11 +414,18 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         FileByteSink sink(fd);
         std::vector<WrittenEntry> written;
         const int half = int(entries.size() / 2);
+        // The device starts on what is written while the rest is, so the
+        // flush that makes it durable waits for less.
+        int64_t writebackFrom = 0;
         try {
             written = ZipWriter::write(entries, sink, [&](int count) {
                 if (count == half) {
                     sink.flush(); // the midway point finds the first half in the file
                     at({SaveStep::writeTemporary, true});
+                }
+                if (sink.position() - writebackFrom >= kWritebackStep) {
+                    startWriteback(fd, writebackFrom, sink.position());
+                    writebackFrom = sink.position();
                 }
             });
         } catch (...) {
@@ -433,10 +445,15 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
             journal->recordDigest(digest);
 
         at({SaveStep::verifyTemporary, false});
-        if (!holdsWritten(*temporary, written, options.limits))
-            throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
-        if (options.verify)
-            options.verify(*temporary);
+        {
+            std::optional<WrittenFile> file = readBack(*temporary, written, options.limits);
+            if (!file)
+                throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
+            if (options.verify)
+                options.verify(*file);
+            else
+                file->source->close();
+        }
 
         at({SaveStep::metadata, false});
         if (existed) {

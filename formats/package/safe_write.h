@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellavo::formats {
 
+class FileByteSource;
 class SaveJournal;
 
 // The steps of a save, in order; the fault setting names them by position.
@@ -176,6 +178,14 @@ public:
     static const PosixSafeWritePlatform instance;
 };
 
+// The temporary file as the save's read-back found it: open, its zip index
+// scanned under the save's limits.
+struct WrittenFile {
+    QString path;
+    std::shared_ptr<FileByteSource> source;
+    ZipIndex index;
+};
+
 // The named arguments of a save; every one may be left out.
 struct SafeWriteOptions {
     // The destination as it was read: it must still have this identity at
@@ -190,9 +200,11 @@ struct SafeWriteOptions {
     FormatLimits limits = FormatLimits::defaults;
     // Not owned; PosixSafeWritePlatform::instance when null.
     const SafeWritePlatform* platform = nullptr;
-    // An extra check of the temporary file (given its path) after the
-    // built-in read-back; it rejects the file by throwing.
-    std::function<void(const QString&)> verify;
+    // An extra check of the temporary file after the built-in read-back; it
+    // rejects the file by throwing. It may go on reading the file through the
+    // source and index it is handed (a rename keeps it the destination's)
+    // instead of opening it again; what it does not keep is closed.
+    std::function<void(const WrittenFile&)> verify;
 };
 
 class SafePackageWriter {

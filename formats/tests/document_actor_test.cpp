@@ -286,6 +286,34 @@ TEST(DocumentActor, SavesInPlaceAndKeepsTheWrittenFileOpen)
     EXPECT_EQ(f.codec->saves, 1);
 }
 
+// Descriptors of this process still open on replaced (deleted) files in `folder`.
+int openReplacedFilesIn(const QString& folder)
+{
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(folder) && target.endsWith(QStringLiteral(" (deleted)")))
+            ++count;
+    }
+    return count;
+}
+
+TEST(DocumentActor, TheFilesThatSavesInPlaceReplacedAreClosedOneAtATimeAndAllByTheEnd)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    const QString folder = QFileInfo(path).canonicalPath();
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    for (int i = 1; i <= 3; ++i) {
+        f.actor->save(CodecSaveRequest{}).result.get();
+        EXPECT_LE(openReplacedFilesIn(folder), 1) << "after save " << i;
+    }
+    EXPECT_EQ(f.codec->saves, 3);
+    f.actor.reset();
+    EXPECT_EQ(openReplacedFilesIn(folder), 0);
+}
+
 TEST(DocumentActor, SavingInPlaceRefusesAFileChangedByOthers)
 {
     ActorFixture f;

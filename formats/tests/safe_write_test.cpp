@@ -509,7 +509,7 @@ TEST_F(SafeWrite, FileChangedByAnotherProgramIsNoticedAtPrepareAndAtSwap)
     putOld();
     FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
     options.journal = &journal;
-    options.verify = [&](const QString&) { writeFile(dest, theirs); };
+    options.verify = [&](const WrittenFile&) { writeFile(dest, theirs); };
     try {
         SafePackageWriter::write(dest, deck("new"), options);
         ADD_FAILURE();
@@ -571,13 +571,56 @@ TEST_F(SafeWrite, ReadBackCatchesATemporaryFileThatDiffersFromWhatWasWritten)
     }
 }
 
+TEST_F(SafeWrite, TheCheckIsHandedTheTemporaryFileReadBackAndWhatItKeepsReadsTheSavedFile)
+{
+    putOld();
+    SafeWriteOptions options;
+    std::shared_ptr<FileByteSource> kept;
+    std::optional<ZipIndex> keptIndex;
+    options.verify = [&](const WrittenFile& file) {
+        EXPECT_TRUE(kPartName.match(QFileInfo(file.path).fileName()).hasMatch());
+        ASSERT_TRUE(file.source->isOpen());
+        EXPECT_EQ(file.source->length(), QFileInfo(file.path).size());
+        kept = file.source;
+        keptIndex = file.index;
+    };
+    SafePackageWriter::write(dest, deck("new"), options);
+    ASSERT_TRUE(kept && kept->isOpen());
+    // The renamed file: the index read back names the entries written and reads them.
+    const auto destination = FileByteSource::open(dest);
+    const ZipIndex fresh = ZipIndex::scan(destination);
+    ASSERT_EQ(keptIndex->entries().size(), fresh.entries().size());
+    for (size_t i = 0; i < fresh.entries().size(); ++i) {
+        EXPECT_EQ(keptIndex->entries()[i].name, fresh.entries()[i].name);
+        EXPECT_EQ(keptIndex->readEntry(keptIndex->entries()[i]), fresh.readEntry(fresh.entries()[i]));
+    }
+    kept->close();
+    destination->close();
+
+    // What no check keeps is closed.
+    const auto openInFolder = [this] {
+        int count = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+            count += fd.symLinkTarget().startsWith(QFileInfo(folder).canonicalFilePath()) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(openInFolder(), 0);
+    options.verify = {};
+    SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(openInFolder(), 0);
+    options.verify = [](const WrittenFile&) {};
+    SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(openInFolder(), 0);
+    EXPECT_EQ(readFile(dest), newBytes);
+}
+
 TEST_F(SafeWrite, VerifyCallbackRejectionsLeaveTheDestinationUntouched)
 {
     putOld();
     SafeWriteOptions options;
     QString checked;
-    options.verify = [&](const QString& path) {
-        checked = path;
+    options.verify = [&](const WrittenFile& file) {
+        checked = file.path;
         throw std::runtime_error("the presentation read back differs");
     };
     try {
@@ -587,7 +630,7 @@ TEST_F(SafeWrite, VerifyCallbackRejectionsLeaveTheDestinationUntouched)
         EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(verifyTemporary, verifyFailed)"));
     }
     EXPECT_TRUE(kPartName.match(QFileInfo(checked).fileName()).hasMatch());
-    options.verify = [](const QString&) { throw PackageRejected(PackageProblem::tooLarge); };
+    options.verify = [](const WrittenFile&) { throw PackageRejected(PackageProblem::tooLarge); };
     try {
         SafePackageWriter::write(dest, deck("new"), options);
         ADD_FAILURE();

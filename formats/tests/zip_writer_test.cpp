@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zip_writer_test {
 
@@ -232,6 +233,61 @@ TEST(ZipWriter, AFileGetsTheBytesAMemorySinkGets)
     EXPECT_EQ(written.size(), sink.position());
     EXPECT_TRUE(written == expected);
     EXPECT_EQ(sink.digest(), pellavo::model::sha256Hex(expected));
+}
+
+TEST(FileByteSink, DigestsEveryByteInOrderWhateverThePiecesAndWhoeverOwnsThem)
+{
+    // Far more blocks than the digest keeps waiting, in pieces that are kept
+    // (shared arrays), only valid during the call (a reused buffer, an array
+    // over borrowed bytes) and small ones that are gathered.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    QByteArray expected;
+    {
+        FileByteSink sink(fd);
+        std::vector<char> reused(200 * 1024);
+        uint32_t x = 7;
+        const auto fill = [&](char* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                x = x * 1103515245u + 12345u;
+                p[i] = char(x >> 24);
+            }
+        };
+        for (int round = 0; round < 40; ++round) {
+            const size_t large = 70 * 1024 + size_t(round) * 3001;
+            fill(reused.data(), large);
+            sink.addView(QByteArrayView(reused.data(), qsizetype(large)));
+            expected.append(reused.data(), qsizetype(large));
+
+            fill(reused.data(), 90 * 1024);
+            const QByteArray borrowed = QByteArray::fromRawData(reused.data(), 90 * 1024);
+            sink.add(borrowed);
+            expected += QByteArray(borrowed.constData(), borrowed.size());
+
+            QByteArray kept(100 * 1024 + round, Qt::Uninitialized);
+            fill(kept.data(), size_t(kept.size()));
+            sink.add(kept);
+            expected += kept;
+
+            for (int piece = 0; piece < 50; ++piece) {
+                const size_t small = 30 + size_t(piece) * 97;
+                fill(reused.data(), small);
+                sink.addView(QByteArrayView(reused.data(), qsizetype(small)));
+                expected.append(reused.data(), qsizetype(small));
+            }
+        }
+        sink.flush();
+        EXPECT_EQ(sink.position(), expected.size());
+        const QString digest = sink.digest();
+        EXPECT_EQ(digest, pellavo::model::sha256Hex(expected));
+        EXPECT_EQ(sink.digest(), digest);
+    }
+    ::close(fd);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == expected);
 }
 
 TEST(ZipWriter, CopyingFromAFileStreamsLargeEntriesInPieces)

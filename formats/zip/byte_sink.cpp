@@ -2,9 +2,17 @@
 
 #include "formats/digest/sha256_sink.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace pellavo::formats {
 
@@ -35,40 +43,184 @@ namespace {
 
 // Pieces below this are gathered; the gathered bytes go out at this size.
 constexpr qsizetype kGatherLimit = 64 * 1024;
+// Blocks written but not yet digested, at most: the writer waits beyond.
+constexpr size_t kDigestQueue = 64;
+// Bytes digested on the writing thread before the helper takes over: a small
+// file is done before a thread would have started (and set up its crypto state).
+constexpr int64_t kDigestHereUpTo = 4 * 1024 * 1024;
+
+// Whether sharing the array keeps its bytes alive: one made by fromRawData
+// points at bytes its maker may free once the call returns. (data_ptr() only
+// reads here; it has no const form.)
+bool ownsItsBytes(const QByteArray& bytes)
+{
+    return const_cast<QByteArray&>(bytes).data_ptr().d_ptr() != nullptr;
+}
 
 } // namespace
+
+// The running SHA-256 of a sink on its own thread, fed whole blocks in the
+// order they were written. A block is shared with the sink (never changed
+// after it is handed over) or a copy of a piece only valid during the call.
+class FileByteSink::Digester {
+public:
+    // Goes on with `sha`, which has digested what came before.
+    explicit Digester(std::unique_ptr<Sha256Sink> sha) : m_sha(std::move(sha)), m_thread([this] { run(); }) {}
+
+    ~Digester()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // `reusable`: the block is the sink's alone and comes back through
+    // takeSpare() once digested, so the sink does not keep touching fresh memory.
+    void add(QByteArray block, bool reusable = false)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_ended)
+            throw std::logic_error("fechado");
+        m_changed.wait(lock, [&] { return m_queue.size() < kDigestQueue; });
+        m_queue.push_back({std::move(block), reusable});
+        m_changed.notify_all();
+    }
+
+    // An empty array with the room of a digested block, or a new empty one.
+    QByteArray takeSpare()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        QByteArray spare = std::move(m_spare.back());
+        m_spare.pop_back();
+        return spare;
+    }
+
+    QString finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_sha->hexDigest();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_ended || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                block = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_changed.notify_all();
+            if (!m_failure) {
+                try {
+                    m_sha->add(block.bytes);
+                } catch (...) {
+                    m_failure = std::current_exception();
+                }
+            }
+            if (block.reusable) {
+                block.bytes.resize(0); // keeps its room
+                const std::lock_guard lock(m_mutex);
+                if (m_spare.size() < kDigestQueue)
+                    m_spare.push_back(std::move(block.bytes));
+            }
+        }
+    }
+
+    struct Block {
+        QByteArray bytes;
+        bool reusable = false;
+    };
+
+    std::unique_ptr<Sha256Sink> m_sha; // the helper's until it ends
+    std::exception_ptr m_failure;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Block> m_queue;
+    std::vector<QByteArray> m_spare;
+    bool m_ended = false;
+    std::thread m_thread; // last: starts once the rest is ready
+};
 
 FileByteSink::FileByteSink(int fd) : m_fd(fd), m_sha(newSha256()) {}
 
 FileByteSink::~FileByteSink() = default;
 
-void FileByteSink::addView(QByteArrayView bytes)
+void FileByteSink::add(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return;
-    m_sha->add(bytes);
-    m_written += bytes.size();
-    if (m_pending.size() + bytes.size() <= kGatherLimit) {
-        if (m_pending.capacity() < kGatherLimit)
-            m_pending.reserve(kGatherLimit);
-        m_pending.append(bytes);
+    if (bytes.size() < kGatherLimit) {
+        addView(bytes);
         return;
     }
-    flush();
-    if (bytes.size() < kGatherLimit)
-        m_pending.append(bytes);
-    else
-        writeAll(bytes);
+    writePending();
+    m_written += bytes.size();
+    writeAll(bytes);
+    if (digestHere(bytes))
+        return;
+    m_digester->add(ownsItsBytes(bytes) ? bytes : QByteArray(bytes.constData(), bytes.size()));
+}
+
+void FileByteSink::addView(QByteArrayView bytes)
+{
+    // Gathered into the sink's own blocks, large pieces too: the digest keeps
+    // a block until it is done with it, and blocks come back to be filled again.
+    m_written += bytes.size();
+    while (!bytes.isEmpty()) {
+        if (m_pending.capacity() < kGatherLimit)
+            m_pending.reserve(kGatherLimit);
+        const qsizetype take = std::min(kGatherLimit - m_pending.size(), bytes.size());
+        m_pending.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_pending.size() == kGatherLimit)
+            writePending();
+    }
 }
 
 void FileByteSink::flush()
 {
+    writePending();
+}
+
+void FileByteSink::writePending()
+{
     if (m_pending.isEmpty())
         return;
     writeAll(m_pending);
-    m_pending.resize(0); // keeps the room for the next pieces
+    if (digestHere(m_pending)) {
+        m_pending.resize(0); // keeps the room for the next pieces
+        return;
+    }
+    m_digester->add(std::exchange(m_pending, m_digester->takeSpare()), true);
 }
 
+bool FileByteSink::digestHere(QByteArrayView bytes)
+{
+    if (m_digester)
+        return false;
+    if (m_written <= kDigestHereUpTo) {
+        m_sha->add(bytes);
+        return true;
+    }
+    m_digester = std::make_unique<Digester>(std::move(m_sha));
+    return false;
+}
 void FileByteSink::writeAll(QByteArrayView bytes)
 {
     const char* p = bytes.constData();
@@ -88,7 +240,7 @@ void FileByteSink::writeAll(QByteArrayView bytes)
 QString FileByteSink::digest()
 {
     if (!m_digest)
-        m_digest = m_sha->hexDigest();
+        m_digest = m_digester ? m_digester->finish() : m_sha->hexDigest();
     return *m_digest;
 }
 

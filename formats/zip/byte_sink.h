@@ -45,28 +45,41 @@ private:
 };
 
 // Writes to an open file descriptor at its current position, digesting what
-// it writes. Small pieces (an archive has two or more per entry) are gathered
-// into one write; flush() writes what is gathered, and must come before the
+// it writes. Pieces are gathered into writes of 64 KiB (an archive has two or
+// more per entry), all but large arrays the sink may keep, which are written
+// as they are; flush() writes what is gathered, and must come before the
 // owner closes the descriptor (ZipWriter::write does it). The sink never
 // closes the descriptor: its owner does. Write errors throw std::system_error.
+//
+// Past the first few megabytes the digest runs on a helper thread, fed every
+// block once it is written, so that it overlaps the writing and whatever the
+// owner does before asking for it (a save syncs the file first).
 class FileByteSink final : public ByteSink {
 public:
     explicit FileByteSink(int fd);
     ~FileByteSink() override;
 
-    void add(const QByteArray& bytes) override { addView(bytes); }
+    void add(const QByteArray& bytes) override;
     void addView(QByteArrayView bytes) override;
     [[nodiscard]] int64_t position() const override { return m_written; }
     void flush() override;
     // The SHA-256 of every byte written through the sink; the first call ends
-    // the digest, later calls return the same text.
+    // the digest (waiting for the helper), later calls return the same text.
     [[nodiscard]] QString digest();
 
 private:
+    class Digester;
+
     void writeAll(QByteArrayView bytes);
+    // Writes the gathered bytes and hands them to the digest.
+    void writePending();
+    // Digests bytes just written on this thread while the sink is small;
+    // false once the helper has them to digest (it is started here).
+    bool digestHere(QByteArrayView bytes);
 
     int m_fd;
-    std::unique_ptr<Sha256Sink> m_sha;
+    std::unique_ptr<Sha256Sink> m_sha;     // until the helper takes it over
+    std::unique_ptr<Digester> m_digester; // the helper, once started
     int64_t m_written = 0;
     std::optional<QString> m_digest;
     QByteArray m_pending; // gathered, not yet written
