@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -194,8 +195,12 @@ struct KeptShapings {
     }
     void add(ShapedParagraphKey key, double width, const ShapedParagraph& shaped)
     {
-        if (count >= kCapacity || units + key.text.size() > kUnitCapacity)
-            clear();
+        // Only the shapings: fonts and the recent long paragraphs stay valid.
+        if (count >= kCapacity || units + key.text.size() > kUnitCapacity) {
+            entries.clear();
+            count = 0;
+            units = 0;
+        }
         const qsizetype size = key.text.size();
         std::vector<KeptShaping>& widths = entries[std::move(key)];
         if (widths.size() >= kWidthsPerText) {
@@ -207,14 +212,59 @@ struct KeptShapings {
         ++count;
         units += size;
     }
+    // A long paragraph laid out in pieces lately whose text is most like `key`'s, laid
+    // out alike; an edit lays out again only the pieces it reaches.
+    [[nodiscard]] const ParagraphEngine* earlierLayout(const ShapedParagraphKey& key, double width) const
+    {
+        const ParagraphEngine* best = nullptr;
+        qsizetype bestShared = 0;
+        for (const Recent& r : recent) {
+            // Unwrapped segments depend on neither the widths nor the alignment.
+            if (r.wrap != key.wrap || r.rtl != key.rtl
+                || (key.wrap && (r.align != key.align || r.firstX != key.firstX || r.width != width)))
+                continue;
+            const QString& text = r.engine->text();
+            const qsizetype shorter = std::min(text.size(), key.text.size());
+            qsizetype prefix = 0;
+            while (prefix < shorter && text.at(prefix) == key.text.at(prefix))
+                ++prefix;
+            qsizetype suffix = 0;
+            while (suffix < shorter - prefix
+                   && text.at(text.size() - 1 - suffix) == key.text.at(key.text.size() - 1 - suffix))
+                ++suffix;
+            if (prefix + suffix > bestShared) {
+                best = r.engine.get();
+                bestShared = prefix + suffix;
+            }
+        }
+        return best;
+    }
+    void remember(const ShapedParagraphKey& key, double width, std::shared_ptr<const ParagraphEngine> engine)
+    {
+        if (recent.size() >= kRecentCapacity)
+            recent.pop_front();
+        recent.push_back({key.align, key.rtl, key.wrap, key.firstX, width, std::move(engine)});
+    }
     void clear()
     {
         entries.clear();
         count = 0;
         units = 0;
         bulletWidths.clear();
+        recent.clear();
         fonts.clear();
     }
+
+    static constexpr size_t kRecentCapacity = 4;
+    struct Recent {
+        ParagraphEngine::Align align = ParagraphEngine::Align::left;
+        bool rtl = false;
+        bool wrap = true;
+        double firstX = 0;
+        double width = 0;
+        std::shared_ptr<const ParagraphEngine> engine;
+    };
+    std::deque<Recent> recent;
 };
 
 // The shapings kept for the interface thread of the running application, where text
@@ -254,11 +304,19 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
     auto engine =
         std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl, kept ? &kept->fonts : nullptr);
     ShapedParagraph out;
+    const ParagraphEngine* before = kept ? kept->earlierLayout(key, width) : nullptr;
     if (key.wrap) {
-        engine->layout(key.firstX, width - key.firstX, width, true);
+        if (before)
+            engine->layoutFrom(*before, key.firstX, width - key.firstX, width);
+        else
+            engine->layout(key.firstX, width - key.firstX, width, true);
+    } else if (before) {
+        out.unwrappedWidth = engine->layoutUnwrappedFrom(*before, key.firstX, width);
     } else {
         out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, width);
     }
+    if (kept && engine->pieceCount() > 1)
+        kept->remember(key, width, engine);
     out.engine = std::move(engine);
     if (kept)
         kept->add(std::move(key), width, out);
