@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <ranges>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -442,6 +443,7 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
     const ParaStyle other = styleOf(props, std::nullopt, false, fallbackMatch);
     std::vector<Piece> pieces;
     std::optional<bool> current;
+    qsizetype from = 0; // of the current piece, cut out once it ends
     qsizetype i = 0;
     while (i < text.size()) {
         uint c = text.at(i).unicode();
@@ -452,12 +454,16 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
         }
         const bool useFallback = !loaded->info.coverage.covers(c) && !staysWithRunFace(c) && fallback->info.coverage.covers(c);
         if (!current || *current != useFallback) {
+            if (current)
+                pieces.back().text = text.mid(from, i - from);
             pieces.push_back({QString(), useFallback ? other : own});
             current = useFallback;
+            from = i;
         }
-        pieces.back().text += text.mid(i, len);
         i += len;
     }
+    if (current)
+        pieces.back().text = text.mid(from);
     return pieces;
 }
 
@@ -634,6 +640,8 @@ ParaLayoutRef ParaBuilder::layout() const
 
     const auto& engineLines = out->engine->lines();
     out->lines.reserve(engineLines.size());
+    size_t passed = 0;
+    const ParaSeg* lastPassed = nullptr;
     for (size_t i = 0; i < engineLines.size(); ++i) {
         const EngineLine& el = engineLines[i];
         ParaLine line;
@@ -648,8 +656,16 @@ ParaLayoutRef ParaBuilder::layout() const
         line.softBreak = i + 1 < engineLines.size() && !el.endsAtBreak;
         double ascent = -1;
         double descent = -1;
-        const ParaSeg* lastBefore = nullptr;
-        for (const ParaSeg& seg : out->segments) {
+        // Segments run in buffer order: those ending before this line end before the
+        // next, and none after its end meets it.
+        while (passed < out->segments.size() && out->segments[passed].bufferEnd < line.bufferStart) {
+            if (out->segments[passed].kind != SegKind::lead)
+                lastPassed = &out->segments[passed];
+            ++passed;
+        }
+        const ParaSeg* lastBefore = lastPassed;
+        for (size_t s = passed; s < out->segments.size() && out->segments[s].bufferStart <= line.bufferEnd; ++s) {
+            const ParaSeg& seg = out->segments[s];
             if (seg.kind == SegKind::lead)
                 continue;
             const bool overlaps = seg.bufferStart < line.bufferEnd && seg.bufferEnd > line.bufferStart;
@@ -692,9 +708,12 @@ ParaLayoutRef ParaBuilder::layout() const
 
 int ParaLayout::toBufferOffset(int modelOffset) const
 {
-    for (const ParaSeg& seg : segments) {
-        if (seg.kind == SegKind::lead)
-            continue;
+    // Segments run in model order: the first (not the lead) that ends after the offset.
+    const auto from = !segments.empty() && segments.front().kind == SegKind::lead ? segments.begin() + 1
+                                                                                  : segments.begin();
+    const auto at = std::upper_bound(from, segments.end(), modelOffset,
+                                     [](int offset, const ParaSeg& seg) { return offset < seg.modelEnd; });
+    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
         if (modelOffset < seg.modelStart)
             return seg.bufferStart;
         if (modelOffset < seg.modelEnd)
@@ -705,9 +724,10 @@ int ParaLayout::toBufferOffset(int modelOffset) const
 
 int ParaLayout::toModelOffset(int bufferOffset) const
 {
-    for (const ParaSeg& seg : segments) {
-        if (seg.bufferEnd <= bufferOffset)
-            continue;
+    // Segments run in buffer order: the first that ends after the offset.
+    const auto at = std::upper_bound(segments.begin(), segments.end(), bufferOffset,
+                                     [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
         if (bufferOffset < seg.bufferStart)
             return seg.modelStart;
         switch (seg.kind) {

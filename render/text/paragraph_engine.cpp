@@ -403,13 +403,19 @@ std::pair<int, int> ParagraphEngine::sharedEnds(const ParagraphEngine& before) c
     const int length = int(m_text.size());
     const std::vector<int> oldSpan = spanOfUnits(before.m_spans, oldLength);
     const std::vector<int> newSpan = spanOfUnits(m_spans, length);
+    std::pair<int, int> alike{-1, -1}; // the last two spans found to have one style
     const auto sameUnit = [&](int o, int i) {
         if (oldText.at(o) != m_text.at(i))
             return false;
         const int a = oldSpan[size_t(o)];
         const int b = newSpan[size_t(i)];
-        if ((a < 0) != (b < 0) || (a >= 0 && before.m_spans[size_t(a)].style != m_spans[size_t(b)].style))
+        if ((a < 0) != (b < 0))
             return false;
+        if (a >= 0 && alike != std::pair{a, b}) {
+            if (before.m_spans[size_t(a)].style != m_spans[size_t(b)].style)
+                return false;
+            alike = {a, b};
+        }
         // Spans meet before the unit in both texts or in neither.
         const bool oldMeet = o > 0 && oldSpan[size_t(o) - 1] != a;
         const bool newMeet = i > 0 && newSpan[size_t(i) - 1] != b;
