@@ -1,11 +1,14 @@
 #include "render/fonts/font_registry.h"
 #include "render/tests/gui_app.h"
+#include "render/tests/text_fixture.h"
 #include "render/text/paragraph_engine.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace paragraph_pieces_test {
@@ -237,6 +240,59 @@ TEST_F(ParagraphPieces, OnlyALayoutLaidOutAlikeIsTakenFrom)
         ParagraphEngine whole(changed.text, spansOf(changed, regular, bold), c.align, false);
         whole.layout(c.firstX, c.width - c.firstX, c.width, true);
         EXPECT_EQ(firstDifference(incremental, whole), "");
+    }
+}
+
+// Through the layouter, a body edited in a long paragraph takes the pieces of its last
+// layout and is laid out as a layouter without earlier layouts (another thread's) lays
+// it out: lines, drawn runs and carets.
+TEST(ParagraphPiecesInBodies, AnEditedBodyIsLaidOutAsAFreshOne)
+{
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString text = longText().text;
+    // Greek and CJK fall back to other faces, so the paragraph has many segments.
+    const auto bodyOf = [](const QString& t, bool wrap) {
+        model::ResolvedBodyProps props;
+        props.insetLeft = props.insetTop = props.insetRight = props.insetBottom = 0;
+        props.wrap = wrap;
+        return body({paragraph({run(t.left(40), runProps(QStringLiteral("Inter"), 2400)),
+                                run(t.mid(40) + QString::fromUtf16(u" καλημέρα"))})},
+                    props);
+    };
+    const struct {
+        const char* what;
+        int at;
+        QString inserted;
+    } edits[] = {{"typed at the end", int(text.size()), QStringLiteral("x")},
+                 {"typed in the middle", int(text.size()) / 2, QStringLiteral("meio ")}};
+    for (const bool wrap : {true, false}) {
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(e.what) + (wrap ? "" : " unwrapped"));
+            const QString changed = QString(text).insert(e.at, e.inserted);
+            SlideTextLayouter layouter(registry);
+            (void)layouter.layoutBody(bodyOf(text, wrap), 400, 300);
+            const BodyLayoutRef edited = layouter.layoutBody(bodyOf(changed, wrap), 400, 300);
+            const auto& engine = *edited->paragraphs().front()->engine;
+            EXPECT_LT(engine.piecesLaidOut(), engine.pieceCount());
+
+            BodyLayoutRef fresh;
+            std::thread([&] {
+                SlideTextLayouter elsewhere(registry);
+                fresh = elsewhere.layoutBody(bodyOf(changed, wrap), 400, 300);
+            }).join();
+            ASSERT_NE(fresh, nullptr);
+            const auto& whole = *fresh->paragraphs().front()->engine;
+            EXPECT_EQ(whole.piecesLaidOut(), whole.pieceCount());
+            EXPECT_TRUE(edited->lines() == fresh->lines());
+            EXPECT_TRUE(edited->runs() == fresh->runs());
+            EXPECT_EQ(edited->contentHeight(), fresh->contentHeight());
+            for (int offset = 0; offset <= edited->length(); offset += 37) {
+                const model::Box a = edited->caretBox(offset, false);
+                const model::Box b = fresh->caretBox(offset, false);
+                EXPECT_EQ(std::tie(a.x, a.y, a.height), std::tie(b.x, b.y, b.height)) << offset;
+            }
+        }
     }
 }
 
