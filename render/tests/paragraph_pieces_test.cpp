@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,7 +181,8 @@ TEST_F(ParagraphPieces, AnEditedLayoutIsTheWholeLayoutOfTheEditedText)
             const auto before = full(text, align, wrap, &neededBefore);
             ASSERT_GT(before->pieceCount(), 4);
             for (const Edit& e : edits) {
-                SCOPED_TRACE(std::string(e.what) + (wrap ? "" : " unwrapped") + " aligned " + std::to_string(int(align)));
+                SCOPED_TRACE(std::string(e.what) + (wrap ? "" : " unwrapped") + " aligned "
+                             + std::to_string(int(align)));
                 const StyledText changed = edited(text, e);
                 double neededAfter = 0;
                 double neededWhole = 0;
@@ -240,6 +242,30 @@ TEST_F(ParagraphPieces, OnlyALayoutLaidOutAlikeIsTakenFrom)
         ParagraphEngine whole(changed.text, spansOf(changed, regular, bold), c.align, false);
         whole.layout(c.firstX, c.width - c.firstX, c.width, true);
         EXPECT_EQ(firstDifference(incremental, whole), "");
+    }
+}
+
+// Unwrapped, a long text's lines measure as those of a short one, laid out whole: up to
+// the white space before a line break, and the last line up to its end.
+TEST_F(ParagraphPieces, UnwrappedLinesMeasureAsThoseOfOneLayout)
+{
+    const StyledText text = longText();
+    const StyledText shorter =
+        edited(text, {"", 400, int(text.text.size()), QString(QChar(QChar::LineSeparator)) + QStringLiteral("fim ")});
+    for (const StyledText* t : {&shorter, &text}) {
+        double needed = 0;
+        const auto engine = full(*t, Align::center, false, &needed);
+        EXPECT_EQ(engine->pieceCount() > 1, t == &text);
+        double widest = 0;
+        for (int i = 0; i < int(engine->lines().size()); ++i) {
+            const EngineLine& line = engine->lines()[size_t(i)];
+            int end = line.end;
+            while (line.endsAtBreak && end > line.start && t->text.at(end - 1).isSpace())
+                --end;
+            EXPECT_DOUBLE_EQ(line.width, engine->cursorX(i, end) - line.left) << i;
+            widest = std::max(widest, line.width);
+        }
+        EXPECT_EQ(needed, std::ceil(widest + kFirstX));
     }
 }
 

@@ -136,7 +136,9 @@ struct ParagraphEngine::Piece {
     int next = 0;                  // where the next piece starts, from the window's start
     std::vector<EngineLine> lines; // kept; offsets from the window's start, baselines from its top
     double height = 0;             // of the lines kept
-    double advance = 0;            // of a segment: the caret x at its end
+    double advance = 0;            // of a segment: the caret x at its end,
+    double width = 0;              // its natural width,
+    double beforeTrailing = 0;     // and the caret x before its trailing white space
 };
 
 namespace {
@@ -205,9 +207,8 @@ std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, b
     }
     const EngineSpan* first = !met.empty() ? met.front() : (m_spans.empty() ? nullptr : &m_spans.front());
     const QFont base = first ? fontFor(first->style) : QFont();
-    auto layout = std::make_unique<QTextLayout>(start == 0 && end == int(m_text.size()) ? m_text
-                                                                                         : m_text.mid(start, end - start),
-                                                base, const_cast<QPaintDevice*>(pointDevice()));
+    const QString window = start == 0 && end == int(m_text.size()) ? m_text : m_text.mid(start, end - start);
+    auto layout = std::make_unique<QTextLayout>(window, base, const_cast<QPaintDevice*>(pointDevice()));
     // One span over the whole window is the layout's own font: no formats to resolve.
     const bool oneStyle = met.size() <= 1 && (!first || (first->start <= start && first->start + first->length >= end));
     if (!oneStyle) {
@@ -563,6 +564,11 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::segment(int start
         out->lines = linesOf(*layout, 1);
         out->height = line.height();
         out->advance = line.cursorToX(out->length);
+        out->width = line.naturalTextWidth();
+        int trailing = out->length;
+        while (trailing > 0 && m_text.at(start + trailing - 1).isSpace())
+            --trailing;
+        out->beforeTrailing = line.cursorToX(trailing);
     }
     out->layout = std::move(layout);
     return out;
@@ -613,8 +619,9 @@ double ParagraphEngine::setSegmentLines(double firstX, double minWidth)
         const bool last = i + 1 == int(m_pieces.size()) || m_pieces[size_t(i) + 1].start != placed.start + piece.length;
         placed.firstLine = int(measured.size()) - 1;
         placed.x = line.width;
-        // Only the line's last segment ends without its trailing white space.
-        line.width += last || piece.lines.empty() ? (piece.lines.empty() ? 0 : piece.lines.front().width) : piece.advance;
+        // As the engine measures a line: white space before a line break does not count.
+        const bool textEnd = placed.start + piece.length == int(m_text.size());
+        line.width += !last ? piece.advance : textEnd ? piece.width : piece.beforeTrailing;
         if (!piece.lines.empty()) {
             line.ascent = std::max(line.ascent, piece.lines.front().baseline);
             line.height = std::max(line.height, piece.height);
