@@ -220,8 +220,10 @@ struct KeptShapings {
         const ParagraphEngine* best = nullptr;
         qsizetype bestShared = 0;
         for (const Recent& r : recent) {
-            // Unwrapped segments depend on neither the widths nor the alignment.
-            if (r.wrap != key.wrap || r.rtl != key.rtl
+            // Unwrapped segments depend on neither the widths nor the alignment. A
+            // first style of another size is most likely another scale of the same
+            // text, tried by shrinking it to fit, whose pieces this one cannot take.
+            if (r.wrap != key.wrap || r.rtl != key.rtl || key.spans.empty() || r.firstStyle != key.spans.front().style
                 || (key.wrap && (r.align != key.align || r.firstX != key.firstX || r.width != width)))
                 continue;
             const QString& text = r.engine->text();
@@ -244,7 +246,8 @@ struct KeptShapings {
     {
         if (recent.size() >= kRecentCapacity)
             recent.pop_front();
-        recent.push_back({key.align, key.rtl, key.wrap, key.firstX, width, std::move(engine)});
+        recent.push_back({key.align, key.rtl, key.wrap, key.firstX, width,
+                          key.spans.empty() ? EngineStyle{} : key.spans.front().style, std::move(engine)});
     }
     void clear()
     {
@@ -256,13 +259,15 @@ struct KeptShapings {
         fonts.clear();
     }
 
-    static constexpr size_t kRecentCapacity = 4;
+    // Room for the scales a text that shrinks to fit is tried at, and a few other texts.
+    static constexpr size_t kRecentCapacity = 12;
     struct Recent {
         ParagraphEngine::Align align = ParagraphEngine::Align::left;
         bool rtl = false;
         bool wrap = true;
         double firstX = 0;
         double width = 0;
+        EngineStyle firstStyle;
         std::shared_ptr<const ParagraphEngine> engine;
     };
     std::deque<Recent> recent;

@@ -144,7 +144,7 @@ struct ParagraphEngine::Piece {
 namespace {
 
 // Pieces shape windows of about this many units; shorter paragraphs are one piece.
-constexpr int kPieceUnits = 512;
+constexpr int kPieceUnits = 256;
 
 std::vector<EngineLine> linesOf(const QTextLayout& layout, int count)
 {
