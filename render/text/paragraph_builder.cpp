@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <ranges>
@@ -219,7 +220,9 @@ struct KeptShapings {
     {
         const ParagraphEngine* best = nullptr;
         qsizetype bestShared = 0;
-        for (const Recent& r : recent) {
+        // The latest first: while typing it differs from the text by a keystroke.
+        for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+            const Recent& r = *it;
             // Unwrapped segments depend on neither the widths nor the alignment. A
             // first style of another size is most likely another scale of the same
             // text, tried by shrinking it to fit, whose pieces this one cannot take.
@@ -228,17 +231,23 @@ struct KeptShapings {
                 continue;
             const QString& text = r.engine->text();
             const qsizetype shorter = std::min(text.size(), key.text.size());
+            const QChar* a = text.constData();
+            const QChar* b = key.text.constData();
+            constexpr qsizetype kBlock = 64;
             qsizetype prefix = 0;
-            while (prefix < shorter && text.at(prefix) == key.text.at(prefix))
+            while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(QChar)) == 0)
+                prefix += kBlock;
+            while (prefix < shorter && a[prefix] == b[prefix])
                 ++prefix;
             qsizetype suffix = 0;
-            while (suffix < shorter - prefix
-                   && text.at(text.size() - 1 - suffix) == key.text.at(key.text.size() - 1 - suffix))
+            while (suffix < shorter - prefix && a[text.size() - 1 - suffix] == b[key.text.size() - 1 - suffix])
                 ++suffix;
             if (prefix + suffix > bestShared) {
                 best = r.engine.get();
                 bestShared = prefix + suffix;
             }
+            if (bestShared + kBlock >= shorter)
+                break;
         }
         return best;
     }
