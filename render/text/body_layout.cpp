@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ranges>
 
 namespace pellavo::render {
 
@@ -79,7 +80,13 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
             }
             CaretMemo carets;
             for (const PlacedLine& pl : placed) {
-                for (const ParaSeg& seg : para.segments) {
+                // Segments run in buffer order: from the first ending after the line's start.
+                const auto first = std::upper_bound(
+                    para.segments.begin(), para.segments.end(), pl.line.bufferStart,
+                    [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+                for (const ParaSeg& seg : std::ranges::subrange(first, para.segments.end())) {
+                    if (seg.bufferStart >= pl.line.bufferEnd)
+                        break;
                     if (seg.kind == SegKind::lead)
                         continue;
                     const int a = std::max(seg.bufferStart, pl.line.bufferStart);

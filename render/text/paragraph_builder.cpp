@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <limits>
+#include <ranges>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -194,8 +197,12 @@ struct KeptShapings {
     }
     void add(ShapedParagraphKey key, double width, const ShapedParagraph& shaped)
     {
-        if (count >= kCapacity || units + key.text.size() > kUnitCapacity)
-            clear();
+        // Only the shapings: fonts and the recent long paragraphs stay valid.
+        if (count >= kCapacity || units + key.text.size() > kUnitCapacity) {
+            entries.clear();
+            count = 0;
+            units = 0;
+        }
         const qsizetype size = key.text.size();
         std::vector<KeptShaping>& widths = entries[std::move(key)];
         if (widths.size() >= kWidthsPerText) {
@@ -207,14 +214,72 @@ struct KeptShapings {
         ++count;
         units += size;
     }
+    // A long paragraph laid out in pieces lately whose text is most like `key`'s, laid
+    // out alike; an edit lays out again only the pieces it reaches.
+    [[nodiscard]] const ParagraphEngine* earlierLayout(const ShapedParagraphKey& key, double width) const
+    {
+        const ParagraphEngine* best = nullptr;
+        qsizetype bestShared = 0;
+        // The latest first: while typing it differs from the text by a keystroke.
+        for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+            const Recent& r = *it;
+            // Unwrapped segments depend on neither the widths nor the alignment. A
+            // first style of another size is most likely another scale of the same
+            // text, tried by shrinking it to fit, whose pieces this one cannot take.
+            if (r.wrap != key.wrap || r.rtl != key.rtl || key.spans.empty() || r.firstStyle != key.spans.front().style
+                || (key.wrap && (r.align != key.align || r.firstX != key.firstX || r.width != width)))
+                continue;
+            const QString& text = r.engine->text();
+            const qsizetype shorter = std::min(text.size(), key.text.size());
+            const QChar* a = text.constData();
+            const QChar* b = key.text.constData();
+            constexpr qsizetype kBlock = 64;
+            qsizetype prefix = 0;
+            while (prefix + kBlock <= shorter && std::memcmp(a + prefix, b + prefix, kBlock * sizeof(QChar)) == 0)
+                prefix += kBlock;
+            while (prefix < shorter && a[prefix] == b[prefix])
+                ++prefix;
+            qsizetype suffix = 0;
+            while (suffix < shorter - prefix && a[text.size() - 1 - suffix] == b[key.text.size() - 1 - suffix])
+                ++suffix;
+            if (prefix + suffix > bestShared) {
+                best = r.engine.get();
+                bestShared = prefix + suffix;
+            }
+            if (bestShared + kBlock >= shorter)
+                break;
+        }
+        return best;
+    }
+    void remember(const ShapedParagraphKey& key, double width, std::shared_ptr<const ParagraphEngine> engine)
+    {
+        if (recent.size() >= kRecentCapacity)
+            recent.pop_front();
+        recent.push_back({key.align, key.rtl, key.wrap, key.firstX, width,
+                          key.spans.empty() ? EngineStyle{} : key.spans.front().style, std::move(engine)});
+    }
     void clear()
     {
         entries.clear();
         count = 0;
         units = 0;
         bulletWidths.clear();
+        recent.clear();
         fonts.clear();
     }
+
+    // Room for the scales a text that shrinks to fit is tried at, and a few other texts.
+    static constexpr size_t kRecentCapacity = 12;
+    struct Recent {
+        ParagraphEngine::Align align = ParagraphEngine::Align::left;
+        bool rtl = false;
+        bool wrap = true;
+        double firstX = 0;
+        double width = 0;
+        EngineStyle firstStyle;
+        std::shared_ptr<const ParagraphEngine> engine;
+    };
+    std::deque<Recent> recent;
 };
 
 // The shapings kept for the interface thread of the running application, where text
@@ -254,11 +319,19 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
     auto engine =
         std::make_shared<ParagraphEngine>(key.text, key.spans, key.align, key.rtl, kept ? &kept->fonts : nullptr);
     ShapedParagraph out;
+    const ParagraphEngine* before = kept ? kept->earlierLayout(key, width) : nullptr;
     if (key.wrap) {
-        engine->layout(key.firstX, width - key.firstX, width, true);
+        if (before)
+            engine->layoutFrom(*before, key.firstX, width - key.firstX, width);
+        else
+            engine->layout(key.firstX, width - key.firstX, width, true);
+    } else if (before) {
+        out.unwrappedWidth = engine->layoutUnwrappedFrom(*before, key.firstX, width);
     } else {
         out.unwrappedWidth = engine->layoutUnwrapped(key.firstX, width);
     }
+    if (kept && engine->pieceCount() > 1)
+        kept->remember(key, width, engine);
     out.engine = std::move(engine);
     if (kept)
         kept->add(std::move(key), width, out);
@@ -384,6 +457,7 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
     const ParaStyle other = styleOf(props, std::nullopt, false, fallbackMatch);
     std::vector<Piece> pieces;
     std::optional<bool> current;
+    qsizetype from = 0; // of the current piece, cut out once it ends
     qsizetype i = 0;
     while (i < text.size()) {
         uint c = text.at(i).unicode();
@@ -394,12 +468,16 @@ std::vector<ParaBuilder::Piece> ParaBuilder::fallbackRuns(const model::ResolvedR
         }
         const bool useFallback = !loaded->info.coverage.covers(c) && !staysWithRunFace(c) && fallback->info.coverage.covers(c);
         if (!current || *current != useFallback) {
+            if (current)
+                pieces.back().text = text.mid(from, i - from);
             pieces.push_back({QString(), useFallback ? other : own});
             current = useFallback;
+            from = i;
         }
-        pieces.back().text += text.mid(i, len);
         i += len;
     }
+    if (current)
+        pieces.back().text = text.mid(from);
     return pieces;
 }
 
@@ -576,6 +654,8 @@ ParaLayoutRef ParaBuilder::layout() const
 
     const auto& engineLines = out->engine->lines();
     out->lines.reserve(engineLines.size());
+    size_t passed = 0;
+    const ParaSeg* lastPassed = nullptr;
     for (size_t i = 0; i < engineLines.size(); ++i) {
         const EngineLine& el = engineLines[i];
         ParaLine line;
@@ -590,8 +670,16 @@ ParaLayoutRef ParaBuilder::layout() const
         line.softBreak = i + 1 < engineLines.size() && !el.endsAtBreak;
         double ascent = -1;
         double descent = -1;
-        const ParaSeg* lastBefore = nullptr;
-        for (const ParaSeg& seg : out->segments) {
+        // Segments run in buffer order: those ending before this line end before the
+        // next, and none after its end meets it.
+        while (passed < out->segments.size() && out->segments[passed].bufferEnd < line.bufferStart) {
+            if (out->segments[passed].kind != SegKind::lead)
+                lastPassed = &out->segments[passed];
+            ++passed;
+        }
+        const ParaSeg* lastBefore = lastPassed;
+        for (size_t s = passed; s < out->segments.size() && out->segments[s].bufferStart <= line.bufferEnd; ++s) {
+            const ParaSeg& seg = out->segments[s];
             if (seg.kind == SegKind::lead)
                 continue;
             const bool overlaps = seg.bufferStart < line.bufferEnd && seg.bufferEnd > line.bufferStart;
@@ -634,9 +722,12 @@ ParaLayoutRef ParaBuilder::layout() const
 
 int ParaLayout::toBufferOffset(int modelOffset) const
 {
-    for (const ParaSeg& seg : segments) {
-        if (seg.kind == SegKind::lead)
-            continue;
+    // Segments run in model order: the first (not the lead) that ends after the offset.
+    const auto from = !segments.empty() && segments.front().kind == SegKind::lead ? segments.begin() + 1
+                                                                                  : segments.begin();
+    const auto at = std::upper_bound(from, segments.end(), modelOffset,
+                                     [](int offset, const ParaSeg& seg) { return offset < seg.modelEnd; });
+    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
         if (modelOffset < seg.modelStart)
             return seg.bufferStart;
         if (modelOffset < seg.modelEnd)
@@ -647,9 +738,10 @@ int ParaLayout::toBufferOffset(int modelOffset) const
 
 int ParaLayout::toModelOffset(int bufferOffset) const
 {
-    for (const ParaSeg& seg : segments) {
-        if (seg.bufferEnd <= bufferOffset)
-            continue;
+    // Segments run in buffer order: the first that ends after the offset.
+    const auto at = std::upper_bound(segments.begin(), segments.end(), bufferOffset,
+                                     [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
         if (bufferOffset < seg.bufferStart)
             return seg.modelStart;
         switch (seg.kind) {

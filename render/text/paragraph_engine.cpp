@@ -129,9 +129,51 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     return out;
 }
 
+// A window of the text laid out, and the lines of it a layout keeps.
+struct ParagraphEngine::Piece {
+    std::unique_ptr<QTextLayout> layout;
+    int length = 0;                // of the window
+    int next = 0;                  // where the next piece starts, from the window's start
+    std::vector<EngineLine> lines; // kept; offsets from the window's start, baselines from its top
+    double height = 0;             // of the lines kept
+    double advance = 0;            // of a segment: the caret x at its end,
+    double width = 0;              // its natural width,
+    double beforeTrailing = 0;     // and the caret x before its trailing white space
+};
+
+namespace {
+
+// Pieces shape windows of about this many units; shorter paragraphs are one piece.
+constexpr int kPieceUnits = 256;
+
+std::vector<EngineLine> linesOf(const QTextLayout& layout, int count)
+{
+    const QString& text = layout.text();
+    std::vector<EngineLine> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        EngineLine info;
+        info.start = line.textStart();
+        info.end = line.textStart() + line.textLength();
+        if (info.end > info.start && text.at(info.end - 1) == QChar(QChar::LineSeparator)) {
+            info.endsAtBreak = true;
+            --info.end;
+        }
+        const QRectF natural = line.naturalTextRect();
+        info.left = natural.left();
+        info.width = line.naturalTextWidth();
+        info.baseline = line.y() + line.ascent();
+        out.push_back(info);
+    }
+    return out;
+}
+
+} // namespace
+
 ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
                                  EngineFonts* fonts)
-    : m_text(text)
+    : m_text(text), m_spans(spans), m_rtl(rtl), m_fonts(fonts)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x0590) // nothing before Hebrew runs right to left
@@ -144,105 +186,311 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
         }
     }
     m_bidi = m_bidi || rtl;
-    const auto fontFor = [fonts](const EngineStyle& style) { return fonts ? fonts->font(style) : fontOf(style); };
-    const QFont base = spans.empty() ? QFont() : fontFor(spans.front().style);
-    m_layout = std::make_unique<QTextLayout>(text, base, const_cast<QPaintDevice*>(pointDevice()));
-    // One span over the whole text is the layout's own font: no formats to resolve.
-    const bool oneStyle = spans.size() == 1 && spans.front().start == 0 && spans.front().length >= text.size();
-    if (!oneStyle) {
-        QList<QTextLayout::FormatRange> formats;
-        formats.reserve(qsizetype(spans.size()));
-        for (const EngineSpan& span : spans) {
-            QTextLayout::FormatRange range;
-            range.start = span.start;
-            range.length = span.length;
-            range.format.setFont(fontFor(span.style));
-            formats.append(range);
-        }
-        m_layout->setFormats(formats);
-    }
-    QTextOption option;
-    Qt::Alignment alignment = Qt::AlignLeft;
     switch (align) {
-    case Align::left: alignment = Qt::AlignLeft; break;
-    case Align::center: alignment = Qt::AlignHCenter; break;
-    case Align::right: alignment = Qt::AlignRight; break;
-    case Align::justify: alignment = Qt::AlignJustify; break;
+    case Align::left: m_alignment = Qt::AlignLeft; break;
+    case Align::center: m_alignment = Qt::AlignHCenter; break;
+    case Align::right: m_alignment = Qt::AlignRight; break;
+    case Align::justify: m_alignment = Qt::AlignJustify; break;
     }
-    option.setAlignment(alignment | Qt::AlignAbsolute);
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setUseDesignMetrics(true);
-    m_layout->setTextOption(option);
-    m_layout->setCacheEnabled(true);
 }
 
 ParagraphEngine::~ParagraphEngine() = default;
 
-void ParagraphEngine::layout(double firstX, double firstWidth, double width, bool wrap)
+std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, bool wrap) const
 {
-    QTextOption option = m_layout->textOption();
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    m_layout->setTextOption(option);
-    m_layout->clearLayout();
-    m_lines.clear();
-    m_layout->beginLayout();
-    double y = 0;
-    for (int i = 0;; ++i) {
-        QTextLine line = m_layout->createLine();
-        if (!line.isValid())
-            break;
-        const double w = i == 0 ? firstWidth : width;
-        line.setLineWidth(std::clamp(w, 0.0, kInfinite));
-        line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
-        y += line.height();
+    const auto fontFor = [this](const EngineStyle& style) { return m_fonts ? m_fonts->font(style) : fontOf(style); };
+    // The spans the window meets, and the first of them as the layout's own font.
+    std::vector<const EngineSpan*> met;
+    for (const EngineSpan& span : m_spans) {
+        if (span.start < end && span.start + span.length > start)
+            met.push_back(&span);
     }
-    m_layout->endLayout();
-    collectLines();
+    const EngineSpan* first = !met.empty() ? met.front() : (m_spans.empty() ? nullptr : &m_spans.front());
+    const QFont base = first ? fontFor(first->style) : QFont();
+    const QString window = start == 0 && end == int(m_text.size()) ? m_text : m_text.mid(start, end - start);
+    auto layout = std::make_unique<QTextLayout>(window, base, const_cast<QPaintDevice*>(pointDevice()));
+    // One span over the whole window is the layout's own font: no formats to resolve.
+    const bool oneStyle = met.size() <= 1 && (!first || (first->start <= start && first->start + first->length >= end));
+    if (!oneStyle) {
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(qsizetype(met.size()));
+        for (const EngineSpan* span : met) {
+            QTextLayout::FormatRange range;
+            range.start = std::max(span->start, start) - start;
+            range.length = std::min(span->start + span->length, end) - start - range.start;
+            range.format.setFont(fontFor(span->style));
+            formats.append(range);
+        }
+        layout->setFormats(formats);
+    }
+    QTextOption option;
+    option.setAlignment(m_alignment | Qt::AlignAbsolute);
+    option.setTextDirection(m_rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    return layout;
 }
 
-void ParagraphEngine::collectLines()
+bool ParagraphEngine::inPieces() const
 {
-    for (int i = 0; i < m_layout->lineCount(); ++i) {
-        const QTextLine line = m_layout->lineAt(i);
-        EngineLine info;
-        info.start = line.textStart();
-        info.end = line.textStart() + line.textLength();
-        if (info.end > info.start && m_text.at(info.end - 1) == QChar(QChar::LineSeparator)) {
-            info.endsAtBreak = true;
-            --info.end;
-        }
-        const QRectF natural = line.naturalTextRect();
-        info.left = natural.left();
-        info.width = line.naturalTextWidth();
-        info.baseline = line.y() + line.ascent();
-        m_lines.push_back(info);
+    return m_pieceWidths.has_value();
+}
+
+void ParagraphEngine::place(std::shared_ptr<const Piece> piece, int start)
+{
+    Placed placed{std::move(piece), start, int(m_lines.size()), 0};
+    if (!m_pieces.empty())
+        placed.top = m_pieces.back().top + m_pieces.back().piece->height;
+    const int index = int(m_pieces.size());
+    for (EngineLine line : placed.piece->lines) {
+        line.start += start;
+        line.end += start;
+        line.baseline += placed.top;
+        m_lines.push_back(line);
+        m_pieceOf.push_back(index);
     }
+    m_pieces.push_back(std::move(placed));
+}
+
+void ParagraphEngine::setSingle(std::unique_ptr<QTextLayout> layout)
+{
+    auto piece = std::make_shared<Piece>();
+    piece->lines = linesOf(*layout, layout->lineCount());
+    piece->length = int(m_text.size());
+    piece->next = piece->length;
+    piece->layout = std::move(layout);
+    place(std::move(piece), 0);
+    m_piecesLaidOut = 1;
+}
+
+QTextLine ParagraphEngine::engineLine(int line) const
+{
+    const Placed& placed = m_pieces[size_t(m_pieceOf[size_t(line)])];
+    return placed.piece->layout->lineAt(line - placed.firstLine);
+}
+
+// Lines `widths.width` wide at 0, but a first one (the paragraph's) `firstWidth` wide at `firstX`.
+void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool first)
+{
+    layout.beginLayout();
+    double y = 0;
+    for (int i = 0;; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        const bool firstLine = first && i == 0;
+        line.setLineWidth(std::clamp(firstLine ? widths.firstWidth : widths.width, 0.0, kInfinite));
+        line.setPosition(QPointF(firstLine ? widths.firstX : 0.0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+void ParagraphEngine::reset()
+{
+    m_pieces.clear();
+    m_pieceOf.clear();
+    m_lineSegments.clear();
+    m_lines.clear();
+    m_pieceWidths.reset();
+    m_segmented = false;
+    m_piecesLaidOut = 0;
+}
+
+void ParagraphEngine::layout(double firstX, double firstWidth, double width, bool wrap)
+{
+    reset();
+    if (wrap && !m_bidi && m_text.size() > 2 * kPieceUnits) {
+        m_pieceWidths = Widths{firstX, firstWidth, width};
+        layOutPieces(0, nullptr, 0, 0);
+    } else {
+        auto layout = engineLayout(0, int(m_text.size()), wrap);
+        breakLines(*layout, {firstX, firstWidth, width}, true);
+        setSingle(std::move(layout));
+    }
+    m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
+}
+
+std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::piece(int start) const
+{
+    const int n = int(m_text.size());
+    const bool first = start == 0;
+    const auto blank = [this](int i) { return m_text.at(i).isSpace(); };
+    for (int units = kPieceUnits;; units *= 2) {
+        // The window ends where a line may break anyway: after white space, before the
+        // next word. What the window leaves out cannot change a line before its last.
+        int end = n;
+        if (n - start > units) {
+            for (int i = start + units; i < n; ++i) {
+                if (blank(i - 1) && !blank(i)) {
+                    end = i;
+                    break;
+                }
+            }
+        }
+        auto layout = engineLayout(start, end, true);
+        breakLines(*layout, *m_pieceWidths, first);
+        int keep = layout->lineCount();
+        if (end < n) {
+            // The next piece starts at a line after white space, so that no word is
+            // shaped in two pieces.
+            keep = 0;
+            for (int i = layout->lineCount() - 1; i >= 1; --i) {
+                if (blank(start + layout->lineAt(i).textStart() - 1)) {
+                    keep = i;
+                    break;
+                }
+            }
+            if (keep == 0)
+                continue;
+        }
+        auto out = std::make_shared<Piece>();
+        out->lines = linesOf(*layout, keep);
+        out->length = end - start;
+        out->next = keep < layout->lineCount() ? layout->lineAt(keep).textStart() : out->length;
+        for (int i = 0; i < keep; ++i)
+            out->height += layout->lineAt(i).height();
+        out->layout = std::move(layout);
+        return out;
+    }
+}
+
+int ParagraphEngine::earlierPieceAt(const ParagraphEngine* before, int start, int delta, int suffix) const
+{
+    // From the shared end on the text is the earlier one's, moved by delta: where one of
+    // its pieces starts, it and all after it are what this layout would make.
+    if (!before || start == 0 || start < int(m_text.size()) - suffix)
+        return -1;
+    const auto& old = before->m_pieces;
+    const auto at = std::lower_bound(old.begin(), old.end(), start - delta,
+                                     [](const Placed& p, int s) { return p.start < s; });
+    return at != old.end() && at->start == start - delta ? int(at - old.begin()) : -1;
+}
+
+void ParagraphEngine::layOutPieces(int start, const ParagraphEngine* before, int delta, int suffix)
+{
+    const int n = int(m_text.size());
+    while (start < n) {
+        if (const int at = earlierPieceAt(before, start, delta, suffix); at >= 0) {
+            for (size_t i = size_t(at); i < before->m_pieces.size(); ++i)
+                place(before->m_pieces[i].piece, before->m_pieces[i].start + delta);
+            return;
+        }
+        auto laid = piece(start);
+        ++m_piecesLaidOut;
+        const int next = start + laid->next;
+        place(std::move(laid), start);
+        start = next;
+    }
+}
+
+std::pair<int, int> ParagraphEngine::sharedEnds(const ParagraphEngine& before) const
+{
+    // Each unit's span (-1 for none): a piece depends on its text, the style of each
+    // unit and where spans meet, which the engine shapes apart.
+    const auto spanOfUnits = [](const std::vector<EngineSpan>& spans, int length) {
+        std::vector<int> of(size_t(length), -1);
+        for (int i = 0; i < int(spans.size()); ++i) {
+            const int a = std::clamp(spans[size_t(i)].start, 0, length);
+            const int b = std::clamp(spans[size_t(i)].start + spans[size_t(i)].length, 0, length);
+            std::fill(of.begin() + a, of.begin() + b, i);
+        }
+        return of;
+    };
+    const QString& oldText = before.m_text;
+    const int oldLength = int(oldText.size());
+    const int length = int(m_text.size());
+    const std::vector<int> oldSpan = spanOfUnits(before.m_spans, oldLength);
+    const std::vector<int> newSpan = spanOfUnits(m_spans, length);
+    std::pair<int, int> alike{-1, -1}; // the last two spans found to have one style
+    const auto sameUnit = [&](int o, int i) {
+        if (oldText.at(o) != m_text.at(i))
+            return false;
+        const int a = oldSpan[size_t(o)];
+        const int b = newSpan[size_t(i)];
+        if ((a < 0) != (b < 0))
+            return false;
+        if (a >= 0 && alike != std::pair{a, b}) {
+            if (before.m_spans[size_t(a)].style != m_spans[size_t(b)].style)
+                return false;
+            alike = {a, b};
+        }
+        // Spans meet before the unit in both texts or in neither.
+        const bool oldMeet = o > 0 && oldSpan[size_t(o) - 1] != a;
+        const bool newMeet = i > 0 && newSpan[size_t(i) - 1] != b;
+        return oldMeet == newMeet;
+    };
+    const int shorter = std::min(oldLength, length);
+    int prefix = 0;
+    while (prefix < shorter && sameUnit(prefix, prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shorter - prefix && sameUnit(oldLength - 1 - suffix, length - 1 - suffix))
+        ++suffix;
+    return {prefix, suffix};
+}
+
+void ParagraphEngine::layoutFrom(const ParagraphEngine& before, double firstX, double firstWidth, double width)
+{
+    const Widths widths{firstX, firstWidth, width};
+    if (!before.inPieces() || *before.m_pieceWidths != widths || before.m_alignment != m_alignment
+        || before.m_rtl != m_rtl || m_bidi || m_text.size() <= 2 * kPieceUnits) {
+        layout(firstX, firstWidth, width, true);
+        return;
+    }
+    reset();
+    m_pieceWidths = widths;
+    const auto [prefix, suffix] = sharedEnds(before);
+    const int length = int(m_text.size());
+    const int oldLength = int(before.m_text.size());
+
+    // Pieces whose windows, and the unit after them their ends were chosen by, are
+    // ahead of the edit.
+    int start = 0;
+    for (const Placed& placed : before.m_pieces) {
+        if (placed.start + placed.piece->length >= prefix)
+            break;
+        place(placed.piece, placed.start);
+        start = placed.start + placed.piece->next;
+    }
+    layOutPieces(start, &before, length - oldLength, suffix);
     m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
 }
 
 double ParagraphEngine::lineEndX(int line) const
 {
     double& x = m_lineEnds[size_t(line)];
-    if (std::isnan(x))
-        x = m_layout->lineAt(line).cursorToX(m_lines[size_t(line)].end);
+    if (std::isnan(x)) {
+        const int end = m_lines[size_t(line)].end;
+        if (m_segmented) {
+            const Placed& at = segmentAt(line, end);
+            x = m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(end - at.start);
+        } else {
+            x = engineLine(line).cursorToX(end - lineStart(line));
+        }
+    }
     return x;
 }
 
 double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
 {
-    QTextOption option = m_layout->textOption();
-    option.setWrapMode(QTextOption::NoWrap);
-    m_layout->setTextOption(option);
-    m_layout->clearLayout();
-    m_lines.clear();
+    reset();
+    if (!m_bidi && m_text.size() > 2 * kPieceUnits) {
+        m_segmented = true;
+        layOutSegments(0, nullptr, 0, 0);
+        return setSegmentLines(firstX, minWidth);
+    }
+    auto layout = engineLayout(0, int(m_text.size()), false);
     // Without wrap a line ends only at a line break, whatever its width: the lines are
     // measured at unlimited width, then given their widths in the same pass, which
     // keeps the text shaped once (every new pass shapes it again).
-    m_layout->beginLayout();
+    layout->beginLayout();
     double widest = 0;
     double y = 0;
     for (;;) {
-        QTextLine line = m_layout->createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(kInfinite);
@@ -253,15 +501,171 @@ double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
     const double needed = std::ceil(widest + std::max(firstX, 0.0));
     const double width = std::max(needed, minWidth);
     y = 0;
-    for (int i = 0; i < m_layout->lineCount(); ++i) {
-        QTextLine line = m_layout->lineAt(i);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine line = layout->lineAt(i);
         line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite));
         line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
         y += line.height();
     }
-    m_layout->endLayout();
-    collectLines();
+    layout->endLayout();
+    setSingle(std::move(layout));
+    m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
     return needed;
+}
+
+double ParagraphEngine::layoutUnwrappedFrom(const ParagraphEngine& before, double firstX, double minWidth)
+{
+    if (!before.m_segmented || before.m_rtl != m_rtl || m_bidi || m_text.size() <= 2 * kPieceUnits)
+        return layoutUnwrapped(firstX, minWidth);
+    reset();
+    m_segmented = true;
+    const auto [prefix, suffix] = sharedEnds(before);
+    // Segments whose text, and the unit after it their ends were chosen by, are ahead
+    // of the edit; so is a line break after them.
+    int start = 0;
+    for (const Placed& placed : before.m_pieces) {
+        const int end = placed.start + placed.piece->length;
+        if (end >= prefix)
+            break;
+        m_pieces.push_back({placed.piece, placed.start, 0, 0, 0});
+        start = end < int(m_text.size()) && m_text.at(end) == QChar(QChar::LineSeparator) ? end + 1 : end;
+    }
+    layOutSegments(start, &before, int(m_text.size() - before.m_text.size()), suffix);
+    return setSegmentLines(firstX, minWidth);
+}
+
+std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::segment(int start, int lineEnd) const
+{
+    int end = lineEnd;
+    if (lineEnd - start > kPieceUnits) {
+        for (int i = start + kPieceUnits; i < lineEnd; ++i) {
+            if (m_text.at(i - 1).isSpace() && !m_text.at(i).isSpace()) {
+                end = i;
+                break;
+            }
+        }
+    }
+    auto layout = engineLayout(start, end, false);
+    // Laid out from the left: the line's alignment moves the segments together.
+    QTextOption option = layout->textOption();
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kInfinite);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    auto out = std::make_shared<Piece>();
+    out->length = end - start;
+    out->next = out->length;
+    if (line.isValid()) {
+        out->lines = linesOf(*layout, 1);
+        out->height = line.height();
+        out->advance = line.cursorToX(out->length);
+        out->width = line.naturalTextWidth();
+        int trailing = out->length;
+        while (trailing > 0 && m_text.at(start + trailing - 1).isSpace())
+            --trailing;
+        out->beforeTrailing = line.cursorToX(trailing);
+    }
+    out->layout = std::move(layout);
+    return out;
+}
+
+void ParagraphEngine::layOutSegments(int start, const ParagraphEngine* before, int delta, int suffix)
+{
+    const int n = int(m_text.size());
+    for (;;) {
+        if (const int at = earlierPieceAt(before, start, delta, suffix); at >= 0) {
+            for (size_t i = size_t(at); i < before->m_pieces.size(); ++i)
+                m_pieces.push_back({before->m_pieces[i].piece, before->m_pieces[i].start + delta, 0, 0, 0});
+            return;
+        }
+        int lineEnd = int(m_text.indexOf(QChar(QChar::LineSeparator), start));
+        if (lineEnd < 0)
+            lineEnd = n;
+        auto laid = segment(start, lineEnd);
+        ++m_piecesLaidOut;
+        const int end = start + laid->length;
+        m_pieces.push_back({std::move(laid), start, 0, 0, 0});
+        if (end == n)
+            return;
+        start = end == lineEnd ? end + 1 : end;
+    }
+}
+
+double ParagraphEngine::setSegmentLines(double firstX, double minWidth)
+{
+    // Lines from the segments, measured first: alignment needs the widest.
+    struct Measured {
+        int firstSegment = 0;
+        double width = 0;
+        double ascent = 0;
+        double height = 0;
+    };
+    std::vector<Measured> measured;
+    double widest = 0;
+    for (int i = 0; i < int(m_pieces.size()); ++i) {
+        Placed& placed = m_pieces[size_t(i)];
+        const Piece& piece = *placed.piece;
+        if (placed.start == 0 || m_text.at(placed.start - 1) == QChar(QChar::LineSeparator)) {
+            if (!measured.empty())
+                widest = std::max(widest, measured.back().width);
+            measured.push_back({i, 0, 0, 0});
+        }
+        Measured& line = measured.back();
+        const bool last = i + 1 == int(m_pieces.size()) || m_pieces[size_t(i) + 1].start != placed.start + piece.length;
+        placed.firstLine = int(measured.size()) - 1;
+        placed.x = line.width;
+        // As the engine measures a line: white space before a line break does not count.
+        const bool textEnd = placed.start + piece.length == int(m_text.size());
+        line.width += !last ? piece.advance : textEnd ? piece.width : piece.beforeTrailing;
+        if (!piece.lines.empty()) {
+            line.ascent = std::max(line.ascent, piece.lines.front().baseline);
+            line.height = std::max(line.height, piece.height);
+        }
+    }
+    if (!measured.empty())
+        widest = std::max(widest, measured.back().width);
+    const double needed = std::ceil(widest + std::max(firstX, 0.0));
+    const double width = std::max(needed, minWidth);
+    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
+    double y = 0;
+    for (int i = 0; i < int(measured.size()); ++i) {
+        const Measured& line = measured[size_t(i)];
+        const int first = line.firstSegment;
+        const int last = i + 1 < int(measured.size()) ? measured[size_t(i) + 1].firstSegment - 1
+                                                      : int(m_pieces.size()) - 1;
+        const double lineWidth = std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite);
+        double left = i == 0 ? firstX : 0.0;
+        if (horizontal == Qt::AlignHCenter)
+            left += (lineWidth - line.width) / 2;
+        else if (horizontal == Qt::AlignRight)
+            left += lineWidth - line.width;
+        EngineLine info;
+        info.start = m_pieces[size_t(first)].start;
+        info.end = m_pieces[size_t(last)].start + m_pieces[size_t(last)].piece->length;
+        info.endsAtBreak = info.end < int(m_text.size());
+        info.left = left;
+        info.width = line.width;
+        info.baseline = y + line.ascent;
+        y += line.height;
+        m_lines.push_back(info);
+        m_lineSegments.push_back(first);
+    }
+    m_lineSegments.push_back(int(m_pieces.size()));
+    m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
+    return needed;
+}
+
+const ParagraphEngine::Placed& ParagraphEngine::segmentAt(int line, int offset) const
+{
+    const auto first = m_pieces.begin() + m_lineSegments[size_t(line)];
+    const auto end = m_pieces.begin() + m_lineSegments[size_t(line) + 1];
+    auto at = std::upper_bound(first, end, offset, [](int o, const Placed& p) { return o < p.start; });
+    return at == first ? *first : *std::prev(at);
 }
 
 double ParagraphEngine::maxIntrinsicWidth()
@@ -275,11 +679,15 @@ double ParagraphEngine::maxIntrinsicWidth()
 
 double ParagraphEngine::cursorX(int line, int offset) const
 {
-    if (line < 0 || line >= m_layout->lineCount())
+    if (line < 0 || line >= int(m_lines.size()))
         return 0;
-    if (size_t(line) < m_lines.size() && offset == m_lines[size_t(line)].end)
+    if (offset == m_lines[size_t(line)].end)
         return lineEndX(line);
-    return m_layout->lineAt(line).cursorToX(offset);
+    if (m_segmented) {
+        const Placed& at = segmentAt(line, offset);
+        return m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(offset - at.start);
+    }
+    return engineLine(line).cursorToX(offset - lineStart(line));
 }
 
 std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
@@ -291,15 +699,26 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     const int b = std::min(end, l.end);
     if (a >= b)
         return std::nullopt;
-    const QTextLine tl = m_layout->lineAt(line);
+    if (m_segmented) {
+        // Left to right only.
+        const double left = memo && memo->line == line && memo->offset == a ? memo->x
+                            : a == l.start                                   ? l.left
+                                                                             : cursorX(line, a);
+        const double right = cursorX(line, b);
+        if (memo)
+            *memo = {line, b, right};
+        return std::make_pair(std::min(left, right), std::max(left, right));
+    }
+    const QTextLine tl = engineLine(line);
+    const int s = lineStart(line);
     double left = 0;
     if (memo && memo->line == line && memo->offset == a)
         left = memo->x;
     else if (!m_bidi && a == l.start)
         left = l.left; // where the line's text starts, as the caret before it
     else
-        left = tl.cursorToX(a);
-    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b);
+        left = tl.cursorToX(a - s);
+    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b - s);
     if (memo)
         *memo = {line, b, right};
     if (left > right)
@@ -309,7 +728,7 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     // With mixed directions the range's ends alone do not bound it: take the extreme
     // caret positions over all its characters.
     for (int i = a + 1; i < b; ++i) {
-        const double x = tl.cursorToX(i);
+        const double x = tl.cursorToX(i - s);
         left = std::min(left, x);
         right = std::max(right, x);
     }
@@ -318,9 +737,18 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
 
 int ParagraphEngine::offsetAt(int line, double x) const
 {
-    if (line < 0 || line >= m_layout->lineCount())
+    if (line < 0 || line >= int(m_lines.size()))
         return 0;
-    return m_layout->lineAt(line).xToCursor(x, QTextLine::CursorBetweenCharacters);
+    if (m_segmented) {
+        const double from = x - m_lines[size_t(line)].left;
+        const auto first = m_pieces.begin() + m_lineSegments[size_t(line)];
+        const auto end = m_pieces.begin() + m_lineSegments[size_t(line) + 1];
+        auto at = std::upper_bound(first, end, from, [](double v, const Placed& p) { return v < p.x; });
+        const Placed& segment = at == first ? *first : *std::prev(at);
+        return segment.piece->layout->lineAt(0).xToCursor(from - segment.x, QTextLine::CursorBetweenCharacters)
+            + segment.start;
+    }
+    return engineLine(line).xToCursor(x, QTextLine::CursorBetweenCharacters) + lineStart(line);
 }
 
 std::pair<int, int> ParagraphEngine::wordAt(int offset) const

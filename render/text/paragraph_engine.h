@@ -21,6 +21,7 @@
 
 class QFont;
 class QTextLayout;
+class QTextLine;
 
 namespace pellavo::render {
 
@@ -110,13 +111,33 @@ public:
 
     // Lays out with the first line `firstWidth` wide starting at `firstX`, the others
     // `width` wide at 0. Without wrap, lines end only at line breaks.
+    //
+    // A long wrapped paragraph is laid out in pieces: each shapes a window of some
+    // hundred units from a line start and keeps its lines but the last, whose end the
+    // window cut; the next piece starts at the first line not kept. A piece depends on
+    // its window alone, which lets an edit lay out only the pieces it reaches.
     void layout(double firstX, double firstWidth, double width, bool wrap);
+    // The same lines as layout(firstX, firstWidth, width, true) gives, taking the
+    // pieces of `before` whose windows the edit from `before`'s text to this one left
+    // alone: those ahead of it, and those behind it once a piece laid out anew ends
+    // where one of `before` did. `before` keeps its pieces and may be dropped after.
+    void layoutFrom(const ParagraphEngine& before, double firstX, double firstWidth, double width);
+    // Pieces of this layout (1 unless it was laid out in pieces), and of them those
+    // laid out by this engine rather than taken from an earlier one.
+    [[nodiscard]] int pieceCount() const { return int(m_pieces.size()); }
+    [[nodiscard]] int piecesLaidOut() const { return m_piecesLaidOut; }
     // The widest line when nothing wraps.
     [[nodiscard]] double maxIntrinsicWidth();
     // Lays out without wrap, every line as wide as the widest needs but at least
     // `minWidth`, the first line starting at `firstX`; shapes the text once. Returns
     // the width the text needs: the widest line plus a positive `firstX`, rounded up.
+    //
+    // Long text is shaped in segments of some hundred units that end after white space
+    // and never cross a line break, set side by side on their lines.
     double layoutUnwrapped(double firstX, double minWidth);
+    // The same as layoutUnwrapped(firstX, minWidth), taking the segments of `before` the
+    // edit from its text to this one left alone, as layoutFrom does.
+    double layoutUnwrappedFrom(const ParagraphEngine& before, double firstX, double minWidth);
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
@@ -134,12 +155,58 @@ public:
     [[nodiscard]] std::pair<int, int> wordAt(int offset) const;
 
 private:
-    void collectLines();
+    struct Piece;
+    struct Placed {
+        std::shared_ptr<const Piece> piece;
+        int start = 0; // engine offset of its window
+        int firstLine = 0; // of a segment: its line
+        double top = 0;
+        double x = 0; // of a segment: from the start of its line's text
+    };
+    struct Widths {
+        double firstX = 0;
+        double firstWidth = 0;
+        double width = 0;
+        bool operator==(const Widths&) const = default;
+    };
+
+    // An engine layout of text [start, end), not yet laid out.
+    [[nodiscard]] std::unique_ptr<QTextLayout> engineLayout(int start, int end, bool wrap) const;
+    [[nodiscard]] bool inPieces() const;
+    static void breakLines(QTextLayout& layout, const Widths& widths, bool first);
+    // Lays out pieces from `start` (a line start) to the end of the text; with
+    // `before`, takes its pieces from `delta` on once one ends where they start.
+    void layOutPieces(int start, const ParagraphEngine* before, int delta, int suffix);
+    [[nodiscard]] std::shared_ptr<const Piece> piece(int start) const;
+    // The piece of `before` this layout goes on with at `start`, or -1.
+    [[nodiscard]] int earlierPieceAt(const ParagraphEngine* before, int start, int delta, int suffix) const;
+    void place(std::shared_ptr<const Piece> piece, int start);
+    void setSingle(std::unique_ptr<QTextLayout> layout);
+    [[nodiscard]] QTextLine engineLine(int line) const;
+    // Unwrapped text in segments.
+    [[nodiscard]] std::shared_ptr<const Piece> segment(int start, int lineEnd) const;
+    void layOutSegments(int start, const ParagraphEngine* before, int delta, int suffix);
+    double setSegmentLines(double firstX, double minWidth);
+    [[nodiscard]] const Placed& segmentAt(int line, int offset) const;
+    // Units at the start and end of both texts that lay out alike: the same character
+    // and style, spans meeting before it in both or neither.
+    [[nodiscard]] std::pair<int, int> sharedEnds(const ParagraphEngine& before) const;
+    void reset();
+    [[nodiscard]] int lineStart(int line) const { return m_pieces[size_t(m_pieceOf[size_t(line)])].start; }
     // The caret x at the end of line `line`, asked of the engine once.
     [[nodiscard]] double lineEndX(int line) const;
 
     QString m_text;
-    std::unique_ptr<QTextLayout> m_layout;
+    std::vector<EngineSpan> m_spans;
+    Qt::Alignment m_alignment;
+    bool m_rtl = false;
+    EngineFonts* m_fonts = nullptr; // used while laying out only
+    std::optional<Widths> m_pieceWidths; // set when laid out in pieces
+    bool m_segmented = false;
+    std::vector<int> m_lineSegments; // of segmented lines: each line's first segment, and the end
+    std::vector<Placed> m_pieces;
+    std::vector<int> m_pieceOf; // per line
+    int m_piecesLaidOut = 0;
     std::vector<EngineLine> m_lines;
     // Caret x at each line's end once asked (the last caret of nearly every drawn run,
     // and an engine serves many layouts); NaN until then. Like the QTextLayout, which
