@@ -25,12 +25,11 @@ OptionalTableStroke winner(const OptionalTableStroke& before, const OptionalTabl
 
 namespace detail {
 
-// What a resolved cell depends on besides the cell itself.
-struct TableCellMemoKey {
-    int row = 0;
-    int column = 0;
-    int rowCount = 0;
-    int columnCount = 0;
+// What a resolved cell depends on besides the cell itself: the table's look and
+// the document around it (one per resolution, shared by its cells) and the cell's
+// position as far as the table style sees it (the table's edges and the band parity
+// at its first and last position), so a row or column inserted elsewhere keeps it.
+struct TableCellContext {
     TableBands bands{};
     Ref<TableStyleDef> style{};
     Ref<DeckTheme> theme{};
@@ -38,10 +37,9 @@ struct TableCellMemoKey {
     Ref<DocumentRoot> root{};
     ColorMap colorMap{};
 
-    bool operator==(const TableCellMemoKey& o) const
+    bool operator==(const TableCellContext& o) const
     {
-        return row == o.row && column == o.column && rowCount == o.rowCount && columnCount == o.columnCount
-            && bands == o.bands && refEquals(style, o.style) && sameEntity(theme, o.theme)
+        return bands == o.bands && refEquals(style, o.style) && sameEntity(theme, o.theme)
             && sameEntity(master, o.master) && sameEntity(root, o.root) && colorMap == o.colorMap;
     }
 
@@ -49,6 +47,24 @@ struct TableCellMemoKey {
     static bool sameEntity(const Ref<E>& a, const Ref<E>& b)
     {
         return a == b || (a && b && static_cast<const Entity&>(*a) == static_cast<const Entity&>(*b));
+    }
+};
+
+struct TableCellMemoKey {
+    uint32_t place = 0;
+    Ref<TableCellContext> context;
+
+    // One resolution's cells share their context; another one's is compared once.
+    bool matches(uint32_t at, const Ref<TableCellContext>& now, const TableCellContext*& lastEqual) const
+    {
+        if (place != at)
+            return false;
+        if (context == now || context.get() == lastEqual)
+            return true;
+        if (!context || !(*context == *now))
+            return false;
+        lastEqual = context.get();
+        return true;
     }
 };
 
@@ -69,6 +85,36 @@ bool referencesNamedStyle(const TableCellData& cell)
         if (paragraph->props->styleId)
             return true;
     return false;
+}
+
+// What the style's parts see of one grid position: the table edges it lies on and
+// the parity of its row and column band.
+uint32_t placeBits(const TableModel& model, int row, int column)
+{
+    const bool headers = model.style && model.style->bandsIncludeHeaders;
+    const int rowBand = row - (model.bands.firstRow && !headers ? 1 : 0);
+    const int columnBand = column - (model.bands.firstColumn && !headers ? 1 : 0);
+    return uint32_t(row == 0) | uint32_t(row == model.rowCount() - 1) << 1 | uint32_t(column == 0) << 2 |
+           uint32_t(column == model.columnCount() - 1) << 3 | uint32_t(model.bands.bandRows && (rowBand & 1)) << 4 |
+           uint32_t(model.bands.bandColumns && (columnBand & 1)) << 5;
+}
+
+// The key's place: the cell's first and last grid position.
+uint32_t cellPlace(const TableModel& model, int row, int column, const TableCellData& data)
+{
+    return placeBits(model, row, column) |
+           placeBits(model, row + data.rowSpan - 1, column + data.columnSpan - 1) << 8;
+}
+
+// A memo made at another position: the same cell there.
+Ref<ResolvedTableCell> movedTo(const Ref<ResolvedTableCell>& cell, int row, int column)
+{
+    if (cell->row == row && cell->column == column)
+        return cell;
+    auto moved = std::make_shared<ResolvedTableCell>(*cell);
+    moved->row = row;
+    moved->column = column;
+    return moved;
 }
 
 } // namespace
@@ -140,19 +186,23 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         std::optional<detail::TableCellMemoKey> key;
     };
     std::vector<Fresh> fresh;
+    const auto shared = std::make_shared<const detail::TableCellContext>(detail::TableCellContext{
+        model->bands, model->style, context.theme(), context.master(), context.root(), context.colorMap()});
+    const detail::TableCellContext* lastEqual = nullptr;
+    // Known per model (the document's reference checks ask for it first).
+    const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
     std::vector<Ref<TextBody>> freshBodies;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const TableCellData& data = model->cellAt(r, c);
             if (data.covered)
                 continue;
-            const bool memoable = !referencesNamedStyle(data);
-            detail::TableCellMemoKey key{r, c, rows, columns, model->bands, model->style,
-                                         context.theme(), context.master(), context.root(), context.colorMap()};
+            const bool memoable = noNamedStyles || !referencesNamedStyle(data);
+            detail::TableCellMemoKey key{cellPlace(*model, r, c, data), shared};
             Ref<ResolvedTableCell> cell;
             if (memoable) {
-                if (const auto memo = data.resolved.load(); memo && memo->key == key)
-                    cell = memo->cell;
+                if (const auto memo = data.resolved.load(); memo && memo->key.matches(key.place, shared, lastEqual))
+                    cell = movedTo(memo->cell, r, c);
             }
             indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
             if (!cell) {
