@@ -568,6 +568,23 @@ TEST(TablePointer, CellDragsSelectRangesAndTapsOpenOrExtend)
     EXPECT_EQ(deck.ed.undoSteps(), 0u);
 }
 
+TEST(TablePointer, ADoubleTapSelectsTheWordOpeningTheCellFirst)
+{
+    auto made = gridTable(2, 2);
+    auto words = std::make_shared<TableCellData>(made->model()->cellAt(1, 1));
+    words->body = TextBody::plain(QStringLiteral("one two"));
+    TableDeck deck({made->withModelSized(TableOps::withCell(made->model(), 1, 1, words))});
+    ASSERT_TRUE(deck.table.editTable("t", std::nullopt, false));
+    // Just inside the text box (insets 7.2 pt and 3.6 pt): the first word.
+    const Vec2 at = deck.viewAt(kColumn + 91440 + 4 * 12700, kRow + 45720 + 8 * 12700);
+    deck.ed.controller.doubleTap(GesturePoint{at.x, at.y});
+    ASSERT_TRUE(deck.text.cellTarget());
+    EXPECT_EQ(deck.text.cellTarget()->row, 1);
+    EXPECT_EQ(deck.text.cellTarget()->column, 1);
+    EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 3})) << "the word under the pointer";
+    EXPECT_EQ(deck.selected(), CellRange(1, 1, 1, 1));
+}
+
 TEST(TablePointer, AFrameHandleResizesTheTableObject)
 {
     TableDeck deck({gridTable(2, 2)});
