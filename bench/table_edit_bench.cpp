@@ -1,7 +1,7 @@
 // Table edits at their largest: typing into a cell of a 20-column, 50-row table
 // (the median keystroke from the input to the painted caret, goal 4 ms), and
 // inserting a row into a table of 100 columns and 400 rows as the editor's command
-// (one undo step, goal 10 ms).
+// (one undo step, goal 10 ms), and that row as the model's edit alone.
 #include "engine/base/editor_clock.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
@@ -10,6 +10,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/edits/table_ops.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/table_object.h"
@@ -120,8 +121,26 @@ void BM_InsertRowInto100x400(benchmark::State& state)
     }
 }
 
+// The same row as the model's edit alone (the change and its apply to the
+// document, without an editor re-resolving and listening): where the command's
+// time goes.
+void BM_InsertRowModelOnly100x400(benchmark::State& state)
+{
+    DocumentState document(tableDeck(100, 400));
+    for (auto _ : state) {
+        const auto table = entityCast<TableObject>(document.current()[QStringLiteral("t")]);
+        auto change = TableOps::changeFor(
+            table, [](const Ref<TableModel>& m) { return TableOps::insertRows(m, 201, 200, 1); }, EditName::editTable);
+        document.apply(std::move(*change));
+        state.PauseTiming();
+        document.undo();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_TypeIntoCellOf20x50)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsertRowInto100x400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRowModelOnly100x400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

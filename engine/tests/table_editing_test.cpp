@@ -429,6 +429,12 @@ TEST(TableCommands, ANewTableIsCentredOnTheSlideAndOpensItsFirstCell)
     tools.showInsertTableDialog = [](std::function<void(std::optional<std::pair<int, int>>)> answer) {
         answer(std::pair{3, 2});
     };
+    bool cancelledAnswered = false;
+    TableTools cancelled(deck.ed.controller);
+    cancelled.showInsertTableDialog = [](TableTools::SizeAnswer answer) { answer(std::nullopt); };
+    cancelled.insertTable([&](std::optional<QString> id) { cancelledAnswered = !id.has_value(); });
+    EXPECT_TRUE(cancelledAnswered) << "a cancelled dialog inserts nothing";
+    EXPECT_EQ(deck.ed.undoSteps(), 0u);
     tools.insertTable([&made](std::optional<QString> id) { made = id; });
     ASSERT_TRUE(made);
     const auto table = deck.object(*made);
