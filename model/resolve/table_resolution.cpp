@@ -14,11 +14,14 @@ namespace {
 
 // On a shared edge the wider stroke wins; on equal widths the later one (below,
 // right) does.
-OptionalTableStroke winner(const OptionalTableStroke& before, const OptionalTableStroke& after)
+const OptionalTableStroke& winner(const OptionalTableStroke* before, const OptionalTableStroke* after)
 {
-    if (before && (!after || after->width < before->width))
-        return before;
-    return after;
+    static const OptionalTableStroke none;
+    const OptionalTableStroke& b = before ? *before : none;
+    const OptionalTableStroke& a = after ? *after : none;
+    if (b && (!a || a->width < b->width))
+        return b;
+    return a;
 }
 
 } // namespace
@@ -192,21 +195,23 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     // Known per model (the document's reference checks ask for it first).
     const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
     std::vector<Ref<TextBody>> freshBodies;
+    out->cells.reserve(size_t(rows) * size_t(columns));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const TableCellData& data = model->cellAt(r, c);
             if (data.covered)
                 continue;
             const bool memoable = noNamedStyles || !referencesNamedStyle(data);
-            detail::TableCellMemoKey key{cellPlace(*model, r, c, data), shared};
+            const uint32_t place = cellPlace(*model, r, c, data);
             Ref<ResolvedTableCell> cell;
             if (memoable) {
-                if (const auto memo = data.resolved.load(); memo && memo->key.matches(key.place, shared, lastEqual))
+                if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
                     cell = movedTo(memo->cell, r, c);
             }
             indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
             if (!cell) {
-                fresh.push_back(Fresh{out->cells.size(), r, c, memoable ? std::optional(std::move(key)) : std::nullopt});
+                fresh.push_back(Fresh{out->cells.size(), r, c,
+                                      memoable ? std::optional(detail::TableCellMemoKey{place, shared}) : std::nullopt});
                 freshBodies.push_back(model->styledCellBody(r, c));
             }
             out->cells.push_back(std::move(cell));
@@ -248,7 +253,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             if (above && below && above == below)
                 continue;
             out->horizontalEdges[size_t(line)][size_t(c)] =
-                winner(above ? above->bottom : std::nullopt, below ? below->top : std::nullopt);
+                winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
         }
 
     out->verticalEdges.assign(size_t(rows), std::vector<OptionalTableStroke>(size_t(columns) + 1));
@@ -259,7 +264,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             if (left && right && left == right)
                 continue;
             out->verticalEdges[size_t(r)][size_t(line)] =
-                winner(left ? left->right : std::nullopt, right ? right->left : std::nullopt);
+                winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
         }
     return out;
 }
