@@ -140,12 +140,8 @@ SlideTableEditing::SlideTableEditing(EditorController& controller) : m_controlle
     onSelection();
 }
 
-SlideTableEditing::~SlideTableEditing()
-{
-    // The controller goes with its notifiers; only its slot may still name this.
-    if (!m_controller.disposed() && m_controller.tableEditing() == this)
-        m_controller.setTableEditing(nullptr);
-}
+// The companion goes with its controller, whose disposal has emptied the slot.
+SlideTableEditing::~SlideTableEditing() = default;
 
 SlideTextEditing& SlideTableEditing::text()
 {
