@@ -1,4 +1,4 @@
-// edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold] [--steps N] OUTDIR FILE...
+// edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold|table] [--steps N] OUTDIR FILE...
 //
 // Edits real decks the way a person does on the slide, headless. Opens each file
 // through the document worker, shows every slide in an editor controller (a
@@ -27,6 +27,9 @@
 //   bold   selects every unlocked top-level object of each slide and toggles bold
 //          on the whole text of its shapes as one command (a slide without text
 //          commits nothing and counts no gesture).
+//   table  opens the first cell of each unlocked top-level table of each slide,
+//          presses Tab through the cell text until a row is added and types "x"
+//          into the new row's first cell (two gestures: the row and the typing).
 // Saves the edited deck into OUTDIR under the input's name through the generator
 // of its format, then undoes every step and compares the presentation with the
 // one it opened.
@@ -48,6 +51,7 @@
 #include "engine/editor/tools/select_tool.h"
 #include "engine/editor/tools/tool_factory.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/change.h"
@@ -58,8 +62,10 @@
 #include "model/edits/object_ops.h"
 #include "model/objects/arrange.h"
 #include "model/geometry/emu_frame.h"
+#include "render/fonts/font_registry.h"
+#include "render/text/slide_text_layouter.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -75,7 +81,7 @@ using bench::diffBetween;
 
 namespace {
 
-enum class Gesture { move, nudge, rotate, create, duplicate, paste, align, foreignPaste, bold };
+enum class Gesture { move, nudge, rotate, create, duplicate, paste, align, foreignPaste, bold, table };
 
 constexpr int64_t kMoveDistance = 360000; // 1 cm
 constexpr double kNudge = 12700;          // 1 pt
@@ -285,7 +291,10 @@ int pasteAcross(engine::EditorController& source, engine::EditorController& targ
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
-    QCoreApplication app(argc, argv);
+    // Cell text is laid out with the bundled fonts, which need a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     Gesture gesture = Gesture::move;
     int steps = 20;
     bool stepsGiven = false;
@@ -311,6 +320,8 @@ int main(int argc, char** argv)
             gesture = Gesture::foreignPaste;
         } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"bold") {
             gesture = Gesture::bold;
+        } else if (std::strcmp(argv[i], "--gesture") == 0 && value == u"table") {
+            gesture = Gesture::table;
         } else if (std::strcmp(argv[i], "--steps") == 0 && value.toInt() > 0) {
             steps = value.toInt();
             stepsGiven = true;
@@ -321,13 +332,20 @@ int main(int argc, char** argv)
     }
     if (argc - i < 2) {
         std::fprintf(stderr,
-                     "usage: edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold] [--steps N] "
+                     "usage: edit_decks [--gesture move|nudge|rotate|create|duplicate|paste|align|foreign-paste|bold|table] "
+                     "[--steps N] "
                      "OUTDIR FILE...\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
     QDir().mkpath(outDir);
     formats::installFormatCodecs();
+    std::unique_ptr<render::SlideTextLayouter> layouter;
+    if (gesture == Gesture::table) {
+        render::FontRegistry& registry = render::FontRegistry::shared();
+        (void)registry.loadBundled();
+        layouter = std::make_unique<render::SlideTextLayouter>(registry);
+    }
 
     int failed = 0;
     for (; i < argc; ++i) {
@@ -397,6 +415,13 @@ int main(int argc, char** argv)
                         const size_t before = document.history().undoList().size();
                         commitMicros.push_back(timedMicros([&] { text.formatObjects(toggle); }));
                         gestures += document.history().undoList().size() > before ? 1 : 0;
+                        continue;
+                    }
+                    if (gesture == Gesture::table) {
+                        int tables = 0;
+                        commitMicros.push_back(
+                            timedMicros([&] { tables = engine::tabAndTypeInTables(editor, *layouter); }));
+                        gestures += 2 * tables;
                         continue;
                     }
                     if (gesture == Gesture::create) {

@@ -10,8 +10,10 @@
 // ativaReusou=N, ativaRegravou=N, fundoRegravado=N (pictures of objects re-used and
 // recorded under gestures, and recordings of the slide), undo=N (the undo steps)
 // and frameMs=X (the median milliseconds of one painted frame, all layers).
-// A double click on a shape types into its text where it stands; --notes shows the
-// slide's speaker notes in their editor under the slide.
+// A double click on a shape types into its text where it stands, on a table into
+// the cell under it (the cell keys, Tab and the divider drags work as in the
+// program); Control+M merges the selected cells. --notes shows the slide's speaker
+// notes in their editor under the slide.
 // A person, or a script under Xvfb with xdotool, drives it.
 #include "bench/deck_diff.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
@@ -21,6 +23,7 @@
 #include "engine/editor/view/editor_labels.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/input/editor_keyboard.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "formats/actor/document_actor.h"
@@ -232,6 +235,11 @@ int main(int argc, char** argv)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [&] { controller.undo(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [&] { controller.redo(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [&] { window.close(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), [&] {
+        engine::SlideTableEditing& table = engine::SlideTableEditing::of(controller);
+        if (table.canRun(engine::TableCommand::merge))
+            table.run(engine::TableCommand::merge);
+    });
 
     int status = 0;
     bool finished = false;

@@ -1,13 +1,15 @@
-// type_text [--chars N] [--ime] [--longest] DECK...
+// type_text [--chars N] [--ime] [--longest | --table] DECK...
 //
 // Types into a real deck the way a person does: opens each deck through the
 // document worker, opens a text session on its first shape with text (the caret at
 // its end) and types N UTF-16 units (default 2000) of a fixed mixed text (accents,
 // CJK, emoji, spaces) through the simulated input method; with --ime every sixth
 // character arrives through a composition; --longest types into the deck's shape
-// with the longest text instead.
+// with the longest text instead, --table into the first cell of the deck's first
+// table (the caret at the end of its text).
 //
-// One tab-separated line per deck: the path, "ok" or "error: " and the reason, the
+// One tab-separated line per deck: the path, "ok", "skipped: no table" (--table on a
+// deck without a table) or "error: " and the reason, the
 // units typed, the body length before and after (UTF-16 units), the undo steps
 // added, and the median and 95th-percentile microseconds of one keystroke (edit,
 // layout, fit and overlay paint). Standard error gets, per deck, the median of each
@@ -49,13 +51,15 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int units = 2000;
     bool ime = false;
-    bool longest = false;
+    engine::TypingTarget target = engine::TypingTarget::firstShape;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         if (std::strcmp(argv[i], "--ime") == 0) {
             ime = true;
         } else if (std::strcmp(argv[i], "--longest") == 0) {
-            longest = true;
+            target = engine::TypingTarget::longestShape;
+        } else if (std::strcmp(argv[i], "--table") == 0) {
+            target = engine::TypingTarget::firstTableCell;
         } else if (std::strcmp(argv[i], "--chars") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             units = std::atoi(argv[++i]);
         } else {
@@ -64,7 +68,7 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] [--longest] DECK...\n");
+        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] [--longest | --table] DECK...\n");
         return 2;
     }
     formats::installFormatCodecs();
@@ -79,12 +83,17 @@ int main(int argc, char** argv)
             auto actor = formats::DocumentActor::spawn();
             const formats::OpenResult opened = actor->open(path).result.get();
             model::DocumentState document(opened.presentation);
-            result = engine::runTyping(document, layouter, units, ime, longest);
+            result = engine::runTyping(document, layouter, units, ime, target);
         } catch (const std::exception& error) {
             result.error = QString::fromUtf8(error.what());
         }
-        const QString status = result.error.isEmpty() ? QStringLiteral("ok") : QStringLiteral("error: ") + result.error;
-        failures += result.error.isEmpty() ? 0 : 1;
+        // A deck without a table has nothing to type into with --table: skipped.
+        const bool skipped = target == engine::TypingTarget::firstTableCell && result.typed == 0 &&
+                             result.error == u"no table";
+        const QString status = result.error.isEmpty() ? QStringLiteral("ok")
+                               : skipped              ? QStringLiteral("skipped: no table")
+                                                      : QStringLiteral("error: ") + result.error;
+        failures += result.error.isEmpty() || skipped ? 0 : 1;
         std::printf("%s\t%s\t%d\t%d\t%d\t%d\t%.0f\t%.0f\n", qPrintable(path), qPrintable(status), result.typed,
                     result.lengthBefore, result.lengthAfter, result.undoSteps,
                     percentile(result.keystrokeMicros, 0.5), percentile(result.keystrokeMicros, 0.95));

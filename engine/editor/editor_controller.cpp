@@ -60,6 +60,7 @@ void EditorController::dispose()
     if (router)
         router->dispose();
     m_disposed = true;
+    m_tableEditing = nullptr;
     for (auto& [key, waiter] : std::exchange(m_idleWaiters, {}))
         waiter(false);
     m_tool.reset();

@@ -16,6 +16,7 @@
 
 #include "engine/editor/editor_command.h"
 #include "engine/editor/editor_cursor.h"
+#include "engine/editor/editor_inner_mode.h"
 #include "engine/editor/editor_tool.h"
 #include "engine/editor/editor_values.h"
 #include "engine/editor/editor_viewport.h"
@@ -151,6 +152,10 @@ public:
     // Per-editor companions made on first use (text editing, table editing), by
     // name; they go with the controller and must not reach back into it then.
     std::map<QString, std::shared_ptr<void>> companions;
+    // The inner mode that hears pointer and key input before the tools (table
+    // editing); owned by its companion slot, none while no table is selected.
+    [[nodiscard]] EditorInnerMode* tableEditing() const { return m_tableEditing; }
+    void setTableEditing(EditorInnerMode* mode) { m_tableEditing = m_disposed ? nullptr : mode; }
     // The editor area's picture of copied objects for the clipboard (selectionPicture
     // over its painter); copies carry no picture without it.
     std::function<std::function<std::optional<QByteArray>()>(const QStringList& rootIds)> clipboardPicture;
@@ -504,6 +509,7 @@ private:
     std::shared_ptr<EditorTool> m_selectTool;
     std::shared_ptr<EditorTool> m_dragTool;
     EditorCursor m_baseCursor = EditorCursor::basic;
+    EditorInnerMode* m_tableEditing = nullptr;
     int m_pasteCount = 0;
     bool m_temporaryHand = false;
     bool m_panning = false;

@@ -48,14 +48,18 @@ void EditorController::tap(const GesturePoint& point)
     endKeyBurst();
     if (inRulerBand(point.x, point.y))
         return;
-    if (PointerTool* tool = pointerToolOf(currentTool()))
-        tool->tap(*this, toolPoint(point));
+    const bool taken = m_tableEditing && m_tableEditing->tap(*this, toolPoint(point));
+    if (!taken)
+        if (PointerTool* tool = pointerToolOf(currentTool()))
+            tool->tap(*this, toolPoint(point));
     hoverAt(point.kind, point.x, point.y);
 }
 
 void EditorController::doubleTap(const GesturePoint& point)
 {
     if (inRulerBand(point.x, point.y))
+        return;
+    if (m_tableEditing && m_tableEditing->doubleTap(*this, toolPoint(point)))
         return;
     if (PointerTool* tool = pointerToolOf(currentTool()))
         tool->doubleTap(*this, toolPoint(point));
@@ -96,7 +100,11 @@ DragOutcome EditorController::dragStart(const DragStart& start)
         return DragOutcome::tool;
     }
 
-    const auto tool = currentTool();
+    std::shared_ptr<EditorTool> tool;
+    if (m_tableEditing)
+        tool = m_tableEditing->dragFor(*this, point, start.downX, start.downY);
+    if (!tool)
+        tool = currentTool();
     PointerTool* pointer = pointerToolOf(tool);
     if (!pointer)
         return DragOutcome::navigate;
@@ -191,6 +199,11 @@ void EditorController::hoverAt(PointerKind kind, double x, double y)
         updateCursor(EditorCursor::basic);
         return;
     }
+    if (m_tableEditing)
+        if (const auto cursor = m_tableEditing->hover(*this, kind, x, y)) {
+            updateCursor(*cursor);
+            return;
+        }
     PointerTool* tool = pointerToolOf(currentTool());
     updateCursor(tool ? tool->hover(*this, kind, x, y) : EditorCursor::basic);
 }
@@ -242,6 +255,8 @@ bool EditorController::handleKey(const EditorKeyCombo& combo, EditorKeyPhase pha
 {
     if (!m_slideId.value() || m_disposed)
         return false;
+    if (m_tableEditing && m_tableEditing->handleKey(combo, phase))
+        return true;
     if (phase == EditorKeyPhase::up) {
         // A held nudge or rotation is one undo step until its key is released.
         endKeyBurst();
@@ -359,6 +374,8 @@ bool EditorController::escape()
         setTool(EditorToolSpec{});
         return true;
     }
+    if (m_tableEditing && m_tableEditing->escape())
+        return true;
     if (!scopeId()) {
         if (m_selection.value().ids.isEmpty())
             return false;

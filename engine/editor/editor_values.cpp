@@ -111,6 +111,22 @@ void EditorOverlay::setCropMarks(const std::optional<std::vector<model::Vec2>>& 
     notifyListeners();
 }
 
+void EditorOverlay::setCellMarks(const std::optional<std::vector<std::vector<model::Vec2>>>& marks)
+{
+    if (m_cellMarks == marks)
+        return;
+    m_cellMarks = marks;
+    notifyListeners();
+}
+
+void EditorOverlay::setTableMark(const std::optional<std::pair<model::Vec2, model::Vec2>>& line)
+{
+    if (m_tableMark == line)
+        return;
+    m_tableMark = line;
+    notifyListeners();
+}
+
 void EditorOverlay::setEditMarks(const std::optional<ShapeEditMarks>& marks)
 {
     if (m_editMarks == marks)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace pellavo::model {
@@ -173,6 +174,9 @@ public:
     [[nodiscard]] const std::optional<std::vector<model::Vec2>>& cropMarks() const { return m_cropMarks; }
     // The vertices and drawing of the edit-points and freeform tools.
     [[nodiscard]] const std::optional<ShapeEditMarks>& editMarks() const { return m_editMarks; }
+    // The outlines of the selected table cells and the divider being dragged.
+    [[nodiscard]] const std::optional<std::vector<std::vector<model::Vec2>>>& cellMarks() const { return m_cellMarks; }
+    [[nodiscard]] const std::optional<std::pair<model::Vec2, model::Vec2>>& tableMark() const { return m_tableMark; }
 
     void mark(const std::optional<QString>& id);
     void setMarquee(const std::optional<model::Box>& box, const QStringList& hits);
@@ -182,6 +186,8 @@ public:
     void setSite(const std::optional<model::Vec2>& site);
     void setCropMarks(const std::optional<std::vector<model::Vec2>>& marks);
     void setEditMarks(const std::optional<ShapeEditMarks>& marks);
+    void setCellMarks(const std::optional<std::vector<std::vector<model::Vec2>>>& marks);
+    void setTableMark(const std::optional<std::pair<model::Vec2, model::Vec2>>& line);
     // Ends the marks of a gesture (marquee, its hits, snap, rotation, site) with one
     // notification; nothing when none is shown. The marked object and the tool marks
     // are their owners' to clear.
@@ -196,6 +202,8 @@ private:
     std::optional<model::Vec2> m_site;
     std::optional<std::vector<model::Vec2>> m_cropMarks;
     std::optional<ShapeEditMarks> m_editMarks;
+    std::optional<std::vector<std::vector<model::Vec2>>> m_cellMarks;
+    std::optional<std::pair<model::Vec2, model::Vec2>> m_tableMark;
 };
 
 } // namespace pellavo::engine

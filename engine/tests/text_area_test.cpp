@@ -3,6 +3,7 @@
 #include "engine/tests/text_edit_fixture.h"
 
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/qt_text_input.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
@@ -120,6 +121,23 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QCoreApplication::sendEvent(a.area.get(), &out);
     EXPECT_EQ(a.deck.textOf("a"), "Hka world");
     EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, TabInAnOpenCellGoesToTheNextCellNotToTheNextWidget)
+{
+    AreaDeck a({twoByTwoTable("t", false)}, InputProfile::linuxDesktop());
+    QWidget neighbour(a.area.get());
+    neighbour.setFocusPolicy(Qt::StrongFocus);
+    SlideTableEditing& table = SlideTableEditing::of(a.deck.ed.controller);
+    ASSERT_TRUE(table.editTable("t"));
+    ASSERT_TRUE(a.deck.text.cellTarget());
+    QApplication::setActiveWindow(a.area.get());
+    a.area->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(a.area.get(), &tab);
+    ASSERT_TRUE(a.deck.text.cellTarget());
+    EXPECT_EQ(a.deck.text.cellTarget()->column, 1) << "the next cell's text";
+    EXPECT_EQ(a.deck.session().plainText(), "b");
 }
 
 TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)

@@ -357,6 +357,13 @@ void SlideTextEditArea::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool SlideTextEditArea::focusNextPrevChild(bool next)
+{
+    if (m_text.session().value())
+        return false;
+    return QWidget::focusNextPrevChild(next);
+}
+
 void SlideTextEditArea::inputMethodEvent(QInputMethodEvent* event)
 {
     if (const auto session = m_text.session().value())

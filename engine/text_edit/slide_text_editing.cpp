@@ -4,6 +4,7 @@
 #include "engine/editor/gesture_transaction.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene_object.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
@@ -87,6 +88,8 @@ void SlideTextEditing::attachArea(TextEditAreaLink& area)
 {
     m_area = &area;
     m_controller.activationHook = [this](const EditorActivation& activation) { return onActivation(activation); };
+    // Tables are edited once text can be: the companion follows the selection from now.
+    (void)SlideTableEditing::of(m_controller);
 }
 
 void SlideTextEditing::detachArea(TextEditAreaLink& area)
@@ -101,7 +104,8 @@ void SlideTextEditing::detachArea(TextEditAreaLink& area)
 
 bool SlideTextEditing::onActivation(const EditorActivation& activation)
 {
-    // Tables are taken by table editing once it exists; until then they are declined.
+    if (activation.kind == EditorActivationKind::table)
+        return SlideTableEditing::of(m_controller).editTable(activation.objectId, activation.at);
     if (activation.kind != EditorActivationKind::text)
         return false;
     return editObject(activation.objectId, activation.at, !activation.at.has_value());
@@ -176,6 +180,9 @@ void SlideTextEditing::close(bool toCanvas)
         return;
     const std::optional<QString> objectId = targetObjectId(session->target());
     m_session.set(nullptr);
+    // A session may close from inside its own key handling (Tab to the next cell):
+    // it stays alive until the next one closes.
+    m_retired = session;
     session->format().removeListener(m_formatListener);
     session->close();
     m_geometryRevision = -1;
@@ -252,6 +259,10 @@ void SlideTextEditing::refreshCurrent()
 {
     if (const auto session = m_session.value()) {
         m_format.set(session->format().value());
+        return;
+    }
+    if (SlideTableEditing* table = SlideTableEditing::existing(m_controller); table && table->takesCellFormats()) {
+        m_format.set(table->cellFormat().value());
         return;
     }
     std::optional<TextFormat> merged;
@@ -434,6 +445,29 @@ std::optional<size_t> cellIndexOf(const TableGrid& grid, int row, int column)
 
 } // namespace
 
+std::optional<LaidOutTable> SlideTextEditing::tableLayout(const QString& tableId)
+{
+    render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
+    const auto scene = m_controller.scene();
+    const auto object = scene ? scene->objectFor(tableId) : nullptr;
+    const auto& slideId = m_controller.slideId().value();
+    if (!layouter || !object || !slideId)
+        return std::nullopt;
+    // The edit's own layout serves the caret, the row fit and the table's marks.
+    const int64_t revision = m_controller.document().revision();
+    if (m_table && m_tableRevision == revision && m_tableLayouter == layouter && m_table->table->id() == tableId)
+        return *m_table;
+    const Presentation& presentation = scene->presentation();
+    auto grid = gridOf(*object, presentation, *layouter, fieldLookup(),
+                       render::TextLayoutContext::forContainer(presentation, presentation[*slideId].get()));
+    if (!grid)
+        return std::nullopt;
+    m_table = LaidOutTable{std::move(grid->geometry), grid->placement, std::move(grid->table)};
+    m_tableRevision = revision;
+    m_tableLayouter = layouter;
+    return *m_table;
+}
+
 std::shared_ptr<const TextBoxGeometry> SlideTextEditing::cellGeometry(const TableCellTextTarget& target)
 {
     render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
@@ -445,7 +479,8 @@ std::shared_ptr<const TextBoxGeometry> SlideTextEditing::cellGeometry(const Tabl
     const Presentation& presentation = scene->presentation();
     const render::TextLayoutContext context =
         render::TextLayoutContext::forContainer(presentation, presentation[*slideId].get());
-    const auto grid = gridOf(*object, presentation, *layouter, fieldLookup(), context);
+    const auto laid = tableLayout(target.tableId);
+    const auto grid = laid ? std::optional(TableGrid{laid->geometry, laid->placement, laid->table}) : std::nullopt;
     const auto index = grid ? cellIndexOf(*grid, target.row, target.column) : std::nullopt;
     if (!index || *index >= grid->geometry->layouts.size())
         return nullptr;
@@ -562,7 +597,12 @@ void SlideTextEditing::runFormat(const TextFormatCommand& command)
         session->applyFormat(command);
         return;
     }
-    m_controller.whenGestureIdle([this, command] { formatObjects(command); });
+    m_controller.whenGestureIdle([this, command] {
+        if (SlideTableEditing* table = SlideTableEditing::existing(m_controller); table && table->takesCellFormats())
+            table->runOnCells(command);
+        else
+            formatObjects(command);
+    });
 }
 
 bool SlideTextEditing::isActive(const TextFormatCommand& command)
@@ -574,6 +614,8 @@ bool SlideTextEditing::isActive(const TextFormatCommand& command)
             return TextFormatLogic::canApply(command, *session->currentBody(), range->first, range->second);
         return TextFormatLogic::caretProps(command, session->format().value().run) != nullptr;
     }
+    if (SlideTableEditing* table = SlideTableEditing::existing(m_controller); table && table->takesCellFormats())
+        return table->canApplyToCells(command);
     for (const auto& [shape, resolved] : textTargets()) {
         const Ref<TextBody>& body = shape->text();
         if (TextFormatLogic::canApply(command, *body, 0, int(body->content->length())))
@@ -652,6 +694,13 @@ EditorClipboardPort* SlideTextEditing::clipboardFor(const SlideTextEditSession& 
     return m_controller.clipboard.get();
 }
 
+bool SlideTextEditing::tabInCell(SlideTextEditSession& session, int step)
+{
+    if (!isCurrent(session) || !std::holds_alternative<TableCellTextTarget>(session.target()))
+        return false;
+    return SlideTableEditing::of(m_controller).moveByTab(step);
+}
+
 void SlideTextEditing::closeFrom(SlideTextEditSession& session, bool toCanvas)
 {
     if (isCurrent(session))
@@ -685,9 +734,7 @@ void SlideTextEditing::fitRows(const TableCellTextTarget& target, const GestureT
     if (!layouter || !object || !slideId)
         return;
     m_geometryRevision = -1;
-    const Presentation& presentation = scene->presentation();
-    const auto grid = gridOf(*object, presentation, *layouter, fieldLookup(),
-                             render::TextLayoutContext::forContainer(presentation, presentation[*slideId].get()));
+    const auto grid = tableLayout(target.tableId);
     if (!grid)
         return;
     const TableModel& model = *grid->table->model();

@@ -18,6 +18,7 @@
 #include "model/geometry/affine.h"
 #include "model/geometry/box.h"
 #include "model/geometry/vec2.h"
+#include "render/build/placement.h"
 #include "render/text/text_layout_context.h"
 
 #include <QPointF>
@@ -34,12 +35,14 @@ struct FieldContext;
 enum class FieldKind : uint8_t;
 class Presentation;
 class ShapeObject;
+class TableObject;
 struct ResolvedBody;
 } // namespace pellavo::model
 
 namespace pellavo::render {
 class BodyLayout;
 class SlideTextLayouter;
+struct TableGeometry;
 } // namespace pellavo::render
 
 namespace pellavo::engine {
@@ -76,6 +79,14 @@ public:
     [[nodiscard]] virtual const FieldTextProvider& fieldText() = 0;
     // The session's layout size (points) and its layout-to-view transform.
     virtual void geometryChanged() {}
+};
+
+// A table on the shown slide laid out as shown: cell boxes and layouts in the
+// table's local points, rows grown to their text.
+struct LaidOutTable {
+    std::shared_ptr<const render::TableGeometry> geometry;
+    render::Placement placement;
+    model::Ref<model::TableObject> table;
 };
 
 struct TextLinkRequest {
@@ -137,6 +148,11 @@ public:
     [[nodiscard]] std::optional<model::Affine> textTransform();
     [[nodiscard]] render::TextLayoutContext layoutContext(const model::ResolvedBody& body);
     void pushGeometry();
+    // The table's grid as the slide shows it; none without an area or a layout.
+    [[nodiscard]] std::optional<LaidOutTable> tableLayout(const QString& tableId);
+    // Recomputes what the toolbars show (the open session's format, the selected
+    // cells' or the selected shapes').
+    void refreshFormat() { refreshCurrent(); }
 
     // --- Format commands ---------------------------------------------------------------
     // Applies a command to the open session's selection, else to the whole text of
@@ -165,6 +181,7 @@ public:
     void reportRefusal(const std::exception& error) override;
     void requestLinkFor(SlideTextEditSession& session) override;
     void closeFrom(SlideTextEditSession& session, bool toCanvas) override;
+    bool tabInCell(SlideTextEditSession& session, int step) override;
     EditorClipboardPort* clipboardFor(const SlideTextEditSession& session) override;
 
 private:
@@ -185,12 +202,16 @@ private:
 
     EditorController& m_controller;
     Notifier<std::shared_ptr<SlideTextEditSession>> m_session;
+    std::shared_ptr<SlideTextEditSession> m_retired;
     Notifier<TextFormat> m_format;
     TextEditAreaLink* m_area = nullptr;
     int64_t m_openedAt = -1;
     int64_t m_geometryRevision = -1; // the document revision the geometry was made at
     render::SlideTextLayouter* m_geometryLayouter = nullptr;
     std::shared_ptr<const TextBoxGeometry> m_geometry;
+    std::optional<LaidOutTable> m_table; // the last table laid out, by revision and layouter
+    int64_t m_tableRevision = -1;
+    render::SlideTextLayouter* m_tableLayouter = nullptr;
     NotifierListenerId m_formatListener = 0;
     std::vector<std::pair<ChangeListeners*, NotifierListenerId>> m_listeners;
 };

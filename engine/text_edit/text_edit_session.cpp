@@ -1027,7 +1027,12 @@ bool SlideTextEditSession::handleIntent(const TextIntent& given)
     case K::link: m_host.requestLinkFor(*this); return true;
     case K::exit: m_host.closeFrom(*this, true); return true;
     case K::lineBreak: return !composing() && insertText(QString(QChar(0x2028)));
-    case K::level: return !composing() && changeListLevel(intent.delta);
+    case K::level:
+        if (composing())
+            return false;
+        if (m_host.tabInCell(*this, intent.delta))
+            return true;
+        return changeListLevel(intent.delta);
     case K::undo: return undo();
     case K::redo: return redo();
     case K::selectAll: selectAll(); return true;

@@ -73,6 +73,14 @@ public:
     virtual void reportRefusal(const std::exception& error) = 0;
     virtual void requestLinkFor(SlideTextEditSession& session) = 0;
     virtual void closeFrom(SlideTextEditSession& session, bool toCanvas) = 0;
+    // Tab and Shift+Tab in a table cell move to the next or previous cell; true when
+    // the host took the key.
+    virtual bool tabInCell(SlideTextEditSession& session, int step)
+    {
+        (void)session;
+        (void)step;
+        return false;
+    }
     // The clipboard copies go to; none keeps them in the fragment store only.
     [[nodiscard]] virtual EditorClipboardPort* clipboardFor(const SlideTextEditSession& session)
     {

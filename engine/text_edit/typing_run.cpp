@@ -4,6 +4,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene_object.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/sim_text_engine.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_boundaries.h"
@@ -12,6 +13,9 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
+#include "model/edits/table_ops.h"
+#include "model/table/table_model.h"
 #include "model/resolve/field_context.h"
 #include "model/text/text_body.h"
 
@@ -75,6 +79,21 @@ std::optional<std::pair<QString, QString>> textShape(EditorController& editor, b
     return best;
 }
 
+// The first visible, unlocked table, slide by slide.
+std::optional<std::pair<QString, QString>> firstTable(EditorController& editor)
+{
+    for (const auto& slide : editor.document().current().slides()) {
+        editor.setSlide(slide->id());
+        const auto scene = editor.scene();
+        for (const QString& id : scene->childIds(std::nullopt)) {
+            const auto object = scene->objectFor(id);
+            if (object && entityCast<TableObject>(object->object()) && !object->locked() && !object->hidden())
+                return std::pair{slide->id(), id};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString typingText(int units)
@@ -108,7 +127,7 @@ int wordStarts(const QString& text)
 }
 
 TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& layouter, int units, bool ime,
-                          bool longest)
+                          TypingTarget where)
 {
     TypingRunResult result;
     ManualEditorClock clock;
@@ -116,9 +135,10 @@ TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& la
     editor.setViewSize(1280, 720);
     QStringList problems;
     editor.onProblem = [&problems](const std::exception& error) { problems << QString::fromUtf8(error.what()); };
-    const auto target = textShape(editor, longest);
+    const bool cell = where == TypingTarget::firstTableCell;
+    const auto target = cell ? firstTable(editor) : textShape(editor, where == TypingTarget::longestShape);
     if (!target) {
-        result.error = QStringLiteral("no shape with text");
+        result.error = cell ? QStringLiteral("no table") : QStringLiteral("no shape with text");
         return result;
     }
     editor.setSlide(target->first);
@@ -126,7 +146,10 @@ TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& la
     SlideTextEditing& text = SlideTextEditing::of(editor);
     text.clock = &clock;
     text.attachArea(area);
-    if (!text.editObject(target->second)) {
+    const bool opened = cell ? SlideTableEditing::of(editor).editTable(target->second, std::nullopt, false) &&
+                                   text.editCell(target->second, 0, 0)
+                             : text.editObject(target->second);
+    if (!opened) {
         result.error = QStringLiteral("the text of %1 did not open").arg(target->second);
         return result;
     }
@@ -179,6 +202,56 @@ TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& la
     if (!problems.isEmpty())
         result.error = problems.join(QStringLiteral("; "));
     return result;
+}
+
+int tabAndTypeInTables(EditorController& editor, render::SlideTextLayouter& layouter)
+{
+    RunArea area(layouter);
+    SlideTextEditing& text = SlideTextEditing::of(editor);
+    text.attachArea(area);
+    SlideTableEditing& tables = SlideTableEditing::of(editor);
+    const auto fail = [&](const QString& why) {
+        text.detachArea(area);
+        throw std::runtime_error(why.toStdString());
+    };
+    int done = 0;
+    const auto scene = editor.scene();
+    QStringList ids;
+    for (const QString& id : scene->childIds(std::nullopt)) {
+        const auto object = scene->objectFor(id);
+        if (object && entityCast<TableObject>(object->object()) && !object->locked() && !object->hidden())
+            ids << id;
+    }
+    for (const QString& id : ids) {
+        const auto table = [&] { return entityCast<TableObject>(editor.document().current()[id]); };
+        if (!tables.editTable(id))
+            fail(QStringLiteral("table %1 did not open").arg(id));
+        const int rows = table()->model()->rowCount();
+        const int cells = int(TableOps::coveredPositions(*table()->model()).size());
+        for (int presses = 0; table()->model()->rowCount() == rows; ++presses) {
+            const auto session = text.session().value();
+            if (!session || presses > cells)
+                fail(QStringLiteral("Tab added no row to table %1").arg(id));
+            session->handleIntent({TextIntentKind::level, true, true, 1});
+        }
+        const auto session = text.session().value();
+        const auto cell = text.cellTarget();
+        if (!session || !cell || cell->row != rows || cell->column != 0)
+            fail(QStringLiteral("the new row of table %1 did not open").arg(id));
+        SimTextEngine engine([&session](const QString& method, const QJsonObject& arguments) {
+            deliverToSession(*session, method, arguments);
+        });
+        session->mirror = [&engine](const TextEditingState& state) { engine.setEditingState(state); };
+        engine.setEditingState(session->editingState());
+        engine.insertText(QStringLiteral("x"));
+        session->mirror = nullptr;
+        tables.exit();
+        if (table()->model()->cellAt(rows, 0).body->plainText() != u"x")
+            fail(QStringLiteral("the typing did not reach table %1").arg(id));
+        ++done;
+    }
+    text.detachArea(area);
+    return done;
 }
 
 } // namespace pellavo::engine

@@ -18,6 +18,8 @@ class SlideTextLayouter;
 
 namespace pellavo::engine {
 
+class EditorController;
+
 struct TypingRunResult {
     QString error; // empty when the run went through
     int typed = 0; // UTF-16 units
@@ -33,9 +35,18 @@ struct TypingRunResult {
 // Positions of the text where a word starts (a word character after a non-word
 // character, or first).
 [[nodiscard]] int wordStarts(const QString& text);
-// Types into the deck held by document (its first shape with text, or with longest
-// the shape with the longest text); an error when it has no shape with text.
+// Where a typing run types: the first shape with text, the shape with the longest
+// text, or the first cell of the first table (caret at the end of its text).
+enum class TypingTarget : uint8_t { firstShape, longestShape, firstTableCell };
+
+// Types into the deck held by document; an error when it has no such target.
 [[nodiscard]] TypingRunResult runTyping(model::DocumentState& document, render::SlideTextLayouter& layouter, int units,
-                                        bool ime, bool longest = false);
+                                        bool ime, TypingTarget target = TypingTarget::firstShape);
+
+// On the shown slide, for each visible unlocked top-level table: its first cell
+// opens, Tab goes through the cell text until a row is added, and "x" is typed into
+// the new row's first cell; the tables done. Throws std::runtime_error naming the
+// table when Tab adds no row or the typing does not arrive.
+int tabAndTypeInTables(EditorController& editor, render::SlideTextLayouter& layouter);
 
 } // namespace pellavo::engine

@@ -54,11 +54,8 @@ void TableObject::forEachOwnRef(const RefVisitor& visit) const
 {
     if (!m_model)
         return;
-    for (const TableModel::Row& row : m_model->rows)
-        for (const Ref<TableCellData>& cell : row)
-            if (cell && cell->body)
-                for (const QString& style : cell->body->paragraphStyleIds())
-                    visit(style, RefKind::style);
+    for (const QString& style : m_model->paragraphStyleIds())
+        visit(style, RefKind::style);
 }
 
 bool TableObject::ownFacetEqualsOf(Facet facet, const TableObject& other) const

@@ -14,23 +14,25 @@ namespace {
 
 // On a shared edge the wider stroke wins; on equal widths the later one (below,
 // right) does.
-OptionalTableStroke winner(const OptionalTableStroke& before, const OptionalTableStroke& after)
+const OptionalTableStroke& winner(const OptionalTableStroke* before, const OptionalTableStroke* after)
 {
-    if (before && (!after || after->width < before->width))
-        return before;
-    return after;
+    static const OptionalTableStroke none;
+    const OptionalTableStroke& b = before ? *before : none;
+    const OptionalTableStroke& a = after ? *after : none;
+    if (b && (!a || a->width < b->width))
+        return b;
+    return a;
 }
 
 } // namespace
 
 namespace detail {
 
-// What a resolved cell depends on besides the cell itself.
-struct TableCellMemoKey {
-    int row = 0;
-    int column = 0;
-    int rowCount = 0;
-    int columnCount = 0;
+// What a resolved cell depends on besides the cell itself: the table's look and
+// the document around it (one per resolution, shared by its cells) and the cell's
+// position as far as the table style sees it (the table's edges and the band parity
+// at its first and last position), so a row or column inserted elsewhere keeps it.
+struct TableCellContext {
     TableBands bands{};
     Ref<TableStyleDef> style{};
     Ref<DeckTheme> theme{};
@@ -38,10 +40,9 @@ struct TableCellMemoKey {
     Ref<DocumentRoot> root{};
     ColorMap colorMap{};
 
-    bool operator==(const TableCellMemoKey& o) const
+    bool operator==(const TableCellContext& o) const
     {
-        return row == o.row && column == o.column && rowCount == o.rowCount && columnCount == o.columnCount
-            && bands == o.bands && refEquals(style, o.style) && sameEntity(theme, o.theme)
+        return bands == o.bands && refEquals(style, o.style) && sameEntity(theme, o.theme)
             && sameEntity(master, o.master) && sameEntity(root, o.root) && colorMap == o.colorMap;
     }
 
@@ -49,6 +50,24 @@ struct TableCellMemoKey {
     static bool sameEntity(const Ref<E>& a, const Ref<E>& b)
     {
         return a == b || (a && b && static_cast<const Entity&>(*a) == static_cast<const Entity&>(*b));
+    }
+};
+
+struct TableCellMemoKey {
+    uint32_t place = 0;
+    Ref<TableCellContext> context;
+
+    // One resolution's cells share their context; another one's is compared once.
+    bool matches(uint32_t at, const Ref<TableCellContext>& now, const TableCellContext*& lastEqual) const
+    {
+        if (place != at)
+            return false;
+        if (context == now || context.get() == lastEqual)
+            return true;
+        if (!context || !(*context == *now))
+            return false;
+        lastEqual = context.get();
+        return true;
     }
 };
 
@@ -69,6 +88,36 @@ bool referencesNamedStyle(const TableCellData& cell)
         if (paragraph->props->styleId)
             return true;
     return false;
+}
+
+// What the style's parts see of one grid position: the table edges it lies on and
+// the parity of its row and column band.
+uint32_t placeBits(const TableModel& model, int row, int column)
+{
+    const bool headers = model.style && model.style->bandsIncludeHeaders;
+    const int rowBand = row - (model.bands.firstRow && !headers ? 1 : 0);
+    const int columnBand = column - (model.bands.firstColumn && !headers ? 1 : 0);
+    return uint32_t(row == 0) | uint32_t(row == model.rowCount() - 1) << 1 | uint32_t(column == 0) << 2 |
+           uint32_t(column == model.columnCount() - 1) << 3 | uint32_t(model.bands.bandRows && (rowBand & 1)) << 4 |
+           uint32_t(model.bands.bandColumns && (columnBand & 1)) << 5;
+}
+
+// The key's place: the cell's first and last grid position.
+uint32_t cellPlace(const TableModel& model, int row, int column, const TableCellData& data)
+{
+    return placeBits(model, row, column) |
+           placeBits(model, row + data.rowSpan - 1, column + data.columnSpan - 1) << 8;
+}
+
+// A memo made at another position: the same cell there.
+Ref<ResolvedTableCell> movedTo(const Ref<ResolvedTableCell>& cell, int row, int column)
+{
+    if (cell->row == row && cell->column == column)
+        return cell;
+    auto moved = std::make_shared<ResolvedTableCell>(*cell);
+    moved->row = row;
+    moved->column = column;
+    return moved;
 }
 
 } // namespace
@@ -140,23 +189,29 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         std::optional<detail::TableCellMemoKey> key;
     };
     std::vector<Fresh> fresh;
+    const auto shared = std::make_shared<const detail::TableCellContext>(detail::TableCellContext{
+        model->bands, model->style, context.theme(), context.master(), context.root(), context.colorMap()});
+    const detail::TableCellContext* lastEqual = nullptr;
+    // Known per model (the document's reference checks ask for it first).
+    const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
     std::vector<Ref<TextBody>> freshBodies;
+    out->cells.reserve(size_t(rows) * size_t(columns));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const TableCellData& data = model->cellAt(r, c);
             if (data.covered)
                 continue;
-            const bool memoable = !referencesNamedStyle(data);
-            detail::TableCellMemoKey key{r, c, rows, columns, model->bands, model->style,
-                                         context.theme(), context.master(), context.root(), context.colorMap()};
+            const bool memoable = noNamedStyles || !referencesNamedStyle(data);
+            const uint32_t place = cellPlace(*model, r, c, data);
             Ref<ResolvedTableCell> cell;
             if (memoable) {
-                if (const auto memo = data.resolved.load(); memo && memo->key == key)
-                    cell = memo->cell;
+                if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
+                    cell = movedTo(memo->cell, r, c);
             }
             indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
             if (!cell) {
-                fresh.push_back(Fresh{out->cells.size(), r, c, memoable ? std::optional(std::move(key)) : std::nullopt});
+                fresh.push_back(Fresh{out->cells.size(), r, c,
+                                      memoable ? std::optional(detail::TableCellMemoKey{place, shared}) : std::nullopt});
                 freshBodies.push_back(model->styledCellBody(r, c));
             }
             out->cells.push_back(std::move(cell));
@@ -198,7 +253,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             if (above && below && above == below)
                 continue;
             out->horizontalEdges[size_t(line)][size_t(c)] =
-                winner(above ? above->bottom : std::nullopt, below ? below->top : std::nullopt);
+                winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
         }
 
     out->verticalEdges.assign(size_t(rows), std::vector<OptionalTableStroke>(size_t(columns) + 1));
@@ -209,7 +264,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             if (left && right && left == right)
                 continue;
             out->verticalEdges[size_t(r)][size_t(line)] =
-                winner(left ? left->right : std::nullopt, right ? right->left : std::nullopt);
+                winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
         }
     return out;
 }

@@ -84,6 +84,8 @@ TableModel& TableModel::operator=(const TableModel& other)
         style = other.style;
         extras = other.extras;
         m_owners = OnceMemo<TableOwners>();
+        m_styleIds = OnceMemo<QStringList>();
+        m_mediaIds = OnceMemo<QStringList>();
     }
     return *this;
 }
@@ -354,12 +356,28 @@ void TableModel::OwnerSequence::iterator::settle()
 
 QStringList TableModel::mediaIds() const
 {
-    QStringList ids;
-    for (const Row& row : rows)
-        for (const Ref<TableCellData>& cell : row)
-            if (cell && cell->fill)
-                ids += cell->fill->mediaIds();
-    return ids;
+    return m_mediaIds.get([this] {
+        QStringList ids;
+        for (const Row& row : rows)
+            for (const Ref<TableCellData>& cell : row)
+                if (cell && cell->fill)
+                    ids += cell->fill->mediaIds();
+        return ids;
+    });
+}
+
+const QStringList& TableModel::paragraphStyleIds() const
+{
+    return m_styleIds.get([this] {
+        QStringList ids;
+        for (const Row& row : rows)
+            for (const Ref<TableCellData>& cell : row)
+                if (cell && cell->body)
+                    for (const auto& paragraph : cell->body->content->paragraphs)
+                        if (paragraph->props->styleId)
+                            ids << *paragraph->props->styleId;
+        return ids;
+    });
 }
 
 bool TableModel::operator==(const TableModel& other) const

@@ -186,9 +186,15 @@ public:
     // "TableModel(3 × 4)"
     [[nodiscard]] QString toString() const;
 
+    // The paragraph style ids the cells' text names, in cell order (repeats kept);
+    // made once per model, as every edit's integrity check walks them.
+    [[nodiscard]] const QStringList& paragraphStyleIds() const;
+
 private:
     friend class TableGrid;
     OnceMemo<TableOwners> m_owners;
+    OnceMemo<QStringList> m_styleIds;
+    OnceMemo<QStringList> m_mediaIds;
 };
 
 class TableModel::OwnerSequence {

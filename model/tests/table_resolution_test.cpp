@@ -2,6 +2,7 @@
 // strokes and the fixed frame properties of cell text.
 #include "model/resolve/table_resolution.h"
 
+#include "model/edits/table_ops.h"
 #include "model/resolve/content_resolvers.h"
 #include "model/resolve/resolver.h"
 #include "model/tests/real_deck.h"
@@ -215,6 +216,36 @@ TEST(TableResolution, CellTextWithANamedStyleIsNeverReused)
     const auto again = TableResolution::resolveTable(context, *table);
     EXPECT_NE(again->cells[0], first->cells[0]);
     EXPECT_EQ(again->cells[1], first->cells[1]);
+}
+
+} // namespace table_resolution_test
+
+namespace table_resolution_test {
+
+TEST(TableResolution, ARowInsertedElsewhereKeepsTheOtherCellsAndTheirBandsStayRight)
+{
+    const auto context = slideContext();
+    std::vector<std::vector<TableCellData>> cells(4, std::vector<TableCellData>(2, plainCell()));
+    const auto plain = grid(cells);
+    const auto first = TableResolution::resolveTable(context, *plain);
+    const auto inserted = TableOps::insertRows(plain, 1, 1, 1);
+    const auto after = TableResolution::resolveTable(context, *inserted);
+    ASSERT_EQ(after->cells.size(), 10u);
+    const auto cellAt = [](const ResolvedTable& t, int r, int c) { return t.cells[size_t(t.cellIndex[r][c])]; };
+    EXPECT_EQ(cellAt(*after, 0, 0), cellAt(*first, 0, 0)) << "the row above is the very same";
+    EXPECT_EQ(cellAt(*after, 2, 1)->body, cellAt(*first, 1, 1)->body) << "a moved cell keeps its settled text";
+    EXPECT_EQ(cellAt(*after, 2, 1)->row, 2) << "at its new place";
+    EXPECT_NE(cellAt(*after, 4, 0)->body, nullptr);
+
+    // Under banded rows a cell that changes band changes fill; one that keeps it is reused.
+    const auto banded = TableOps::withBands(
+        TableOps::withBuiltInStyle(plain, TableLook::medium, ThemeColorRole::accent1), TableBands::forNewTable());
+    const auto bandedFirst = TableResolution::resolveTable(context, *banded);
+    const auto bandedAfter = TableResolution::resolveTable(context, *TableOps::insertRows(banded, 1, 1, 1));
+    const auto fillOf = [&](const ResolvedTable& t, int r) { return cellAt(t, r, 0)->fill; };
+    EXPECT_EQ(*fillOf(*bandedAfter, 2), *fillOf(*bandedFirst, 2)) << "row 1 moved to row 2: the other band";
+    EXPECT_EQ(*fillOf(*bandedAfter, 3), *fillOf(*bandedFirst, 3));
+    EXPECT_FALSE(*fillOf(*bandedFirst, 1) == *fillOf(*bandedFirst, 2)) << "the bands differ";
 }
 
 } // namespace table_resolution_test

@@ -158,7 +158,7 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
     }
     std::vector<double> contentHeights(cells.size());
     for (size_t i = 0; i < cells.size(); ++i)
-        contentHeights[i] = layouter.layoutBody(*bodies[i], cellWidths[i], 0, context)->contentHeight();
+        contentHeights[i] = layouter.layoutShared(bodies[i], cellWidths[i], 0, context)->contentHeight();
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i]->rowSpan == 1)
             rowHeights[size_t(cells[i]->row)] = std::max(rowHeights[size_t(cells[i]->row)], contentHeights[i]);
@@ -185,7 +185,7 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
         const auto& cell = *cells[i];
         const double cellHeight =
             geometry.rowOffsets[size_t(cell.row + cell.rowSpan)] - geometry.rowOffsets[size_t(cell.row)];
-        geometry.layouts.push_back(layouter.layoutBody(*bodies[i], cellWidths[i], cellHeight, context));
+        geometry.layouts.push_back(layouter.layoutShared(bodies[i], cellWidths[i], cellHeight, context));
     }
     return geometry;
 }

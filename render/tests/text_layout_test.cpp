@@ -291,6 +291,22 @@ TEST(TextLayout, ParagraphCacheReusesUnchangedParagraphsAndFollowsTheRegistry)
     registry.setSubstitutes({});
 }
 
+TEST(TextLayout, ASharedBodyKeepsItsLayoutForTheSameBoxUntilTheRegistryChanges)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    const auto shared = std::make_shared<const model::ResolvedBody>(body({paragraph({run("célula")})}));
+    const auto first = layouter.layoutShared(shared, 120, 40);
+    EXPECT_EQ(layouter.layoutShared(shared, 120, 40), first) << "the very same layout";
+    EXPECT_NE(layouter.layoutShared(shared, 120, 60), first) << "another box height";
+    const auto copy = std::make_shared<const model::ResolvedBody>(*shared);
+    EXPECT_NE(layouter.layoutShared(copy, 120, 40), first) << "an equal body of its own";
+    EXPECT_EQ(layouter.layoutShared(copy, 120, 40)->lines(), first->lines());
+    registry.setSubstitutes({{QStringLiteral("Cache Teste"), QStringLiteral("Inter")}});
+    EXPECT_NE(layouter.layoutShared(shared, 120, 40), first) << "a registry change empties it";
+    registry.setSubstitutes({});
+}
+
 TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
 {
     FontRegistry& registry = gui_app::loadedRegistry();

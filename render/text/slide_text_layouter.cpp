@@ -90,14 +90,45 @@ SlideTextLayouter::SlideTextLayouter(const FontRegistry& registry) : m_registry(
     m_serial = next.fetch_add(1);
 }
 
+size_t SlideTextLayouter::BodyKeyHash::operator()(const BodyKey& k) const
+{
+    return model::hashAll(std::hash<const void*>()(k.body.get()), k.width, k.height, k.context);
+}
+
+void SlideTextLayouter::followFontRevision()
+{
+    if (m_fontRevision == m_registry.revision())
+        return;
+    m_index.clear();
+    m_order.clear();
+    m_bodyIndex.clear();
+    m_bodyOrder.clear();
+    m_faces.clear();
+    m_fontRevision = m_registry.revision();
+}
+
+BodyLayoutRef SlideTextLayouter::layoutShared(const model::Ref<model::ResolvedBody>& body, double width, double height,
+                                              const TextLayoutContext& context)
+{
+    followFontRevision();
+    BodyKey key{body, width, height, context};
+    if (const auto it = m_bodyIndex.find(key); it != m_bodyIndex.end()) {
+        m_bodyOrder.splice(m_bodyOrder.end(), m_bodyOrder, it->second);
+        return it->second->second;
+    }
+    BodyLayoutRef layout = layoutBody(*body, width, height, context);
+    m_bodyOrder.emplace_back(key, layout);
+    m_bodyIndex.emplace(std::move(key), std::prev(m_bodyOrder.end()));
+    while (m_bodyOrder.size() > kCacheCapacity) {
+        m_bodyIndex.erase(m_bodyOrder.front().first);
+        m_bodyOrder.pop_front();
+    }
+    return layout;
+}
+
 ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
 {
-    if (m_fontRevision != m_registry.revision()) {
-        m_index.clear();
-        m_order.clear();
-        m_faces.clear();
-        m_fontRevision = m_registry.revision();
-    }
+    followFontRevision();
     if (const auto it = m_index.find(key); it != m_index.end()) {
         m_order.splice(m_order.end(), m_order, it->second);
         return it->second->second;

@@ -28,6 +28,10 @@ public:
 
     [[nodiscard]] BodyLayoutRef layoutBody(const model::ResolvedBody& body, double width, double height,
                                            const TextLayoutContext& context = {});
+    // The same for a shared body, remembered by its identity with the box and the
+    // context: the cells of a table edited elsewhere keep their layouts.
+    [[nodiscard]] BodyLayoutRef layoutShared(const model::Ref<model::ResolvedBody>& body, double width,
+                                             double height, const TextLayoutContext& context = {});
 
     struct ParaKey {
         model::Ref<model::ResolvedParagraph> paragraph; // by identity
@@ -60,11 +64,29 @@ private:
         size_t operator()(const ParaKey& k) const;
     };
     using Order = std::list<std::pair<ParaKey, ParaLayoutRef>>;
+    struct BodyKey {
+        model::Ref<model::ResolvedBody> body; // by identity, held so the address stays its own
+        double width = 0;
+        double height = 0;
+        TextLayoutContext context;
+
+        bool operator==(const BodyKey& o) const
+        {
+            return body == o.body && width == o.width && height == o.height && context == o.context;
+        }
+    };
+    struct BodyKeyHash {
+        size_t operator()(const BodyKey& k) const;
+    };
+    using BodyOrder = std::list<std::pair<BodyKey, BodyLayoutRef>>;
+    void followFontRevision();
 
     const FontRegistry& m_registry;
     uint64_t m_serial;
     Order m_order; // least recently used first
     std::unordered_map<ParaKey, Order::iterator, KeyHash> m_index;
+    BodyOrder m_bodyOrder; // least recently used first
+    std::unordered_map<BodyKey, BodyOrder::iterator, BodyKeyHash> m_bodyIndex;
     FaceMemo m_faces; // for the paragraphs built, emptied with the cache
     int64_t m_fontRevision = -1;
     int64_t m_builds = 0;

@@ -455,6 +455,20 @@ void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
         m.mark(m.polygon(points), accent, 1, {5, 4});
     }
 
+    // 8. Table marks.
+    if (const auto& cells = overlay.cellMarks()) {
+        for (const auto& polygon : *cells) {
+            std::vector<QPointF> points;
+            for (const auto& p : polygon)
+                points.push_back(m.view(p));
+            const QPainterPath path = m.polygon(points);
+            painter.fillPath(path, colourOf(m_style.markFill));
+            m.mark(path, accent);
+        }
+    }
+    if (const auto& divider = overlay.tableMark())
+        m.mark(m.line(m.view(divider->first), m.view(divider->second)), accent, 2);
+
     // 9. Adjust handles and shape edit marks.
     for (const AdjustHandleHit& hit : m_controller.adjustHandles()) {
         const QPointF c(hit.screen.x, hit.screen.y);
