@@ -19,7 +19,7 @@ constexpr double kMaxCoordinate = 1 << 24;
 
 } // namespace
 
-bool RectShadow::paint(QPainter& painter, const QRectF& rect, double sigma, uint32_t argb)
+bool RectShadow::paint(QPainter& painter, const QRectF& rect, double sigma, uint32_t argb, bool middle)
 {
     const QPaintDevice* device = painter.device();
     if (!device || !(sigma > 0) || !std::isfinite(sigma) || !rect.isValid())
@@ -83,7 +83,8 @@ bool RectShadow::paint(QPainter& painter, const QRectF& rect, double sigma, uint
             if (target.isEmpty())
                 continue;
             if (i == 1 && j == 1) {
-                painter.fillRect(target, QColor::fromRgba(qUnpremultiply(m_template.pixel(ts[1], ts[1]))));
+                if (middle)
+                    painter.fillRect(target, QColor::fromRgba(qUnpremultiply(m_template.pixel(ts[1], ts[1]))));
                 continue;
             }
             const QRect source(QPoint(ts[i], ts[j]), QPoint(ts[i + 1] - 1, ts[j + 1] - 1));

@@ -23,7 +23,9 @@ public:
     // user units, the edges fading into transparency. False, having drawn nothing,
     // when the painter's transform is not a scale and a move, or the rectangle is too
     // small (or the blur too wide) for a flat middle; the caller then blurs a layer.
-    bool paint(QPainter& painter, const QRectF& rect, double sigma, uint32_t argb);
+    // middle false leaves that flat middle, more than three sigmas inside the edges,
+    // to a caller that paints over it anyway.
+    bool paint(QPainter& painter, const QRectF& rect, double sigma, uint32_t argb, bool middle = true);
 
     // Small images blurred so far; a paint that reuses the last one makes none.
     [[nodiscard]] int templatesMade() const { return m_made; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace rect_shadow_test {
@@ -80,6 +81,31 @@ TEST(RectShadow, MatchesTheBlurredLayerItStandsFor)
         // The shadow did paint: its blurred edge is neither the page nor the colour.
         ASSERT_NE(expected, blank(scene));
         EXPECT_LE(largestDifference(image, expected), 1) << "sigma " << scene.sigma << " dpr " << scene.dpr;
+
+        // Without its middle: the same edges around the untouched page.
+        QImage edges = blank(scene);
+        {
+            QPainter painter(&edges);
+            painter.setTransform(scene.world);
+            RectShadow shadow;
+            ASSERT_TRUE(shadow.paint(painter, scene.rect, scene.sigma, scene.argb, false));
+        }
+        const QRectF device = QTransform(scene.world * QTransform::fromScale(scene.dpr, scene.dpr)).mapRect(scene.rect);
+        const QPoint centre = device.center().toPoint();
+        EXPECT_EQ(edges.pixel(centre), 0xFFF0F1F3u);
+        EXPECT_NE(image.pixel(centre), 0xFFF0F1F3u);
+        const int reach = int(std::ceil(3 * scene.sigma * std::sqrt(std::abs(scene.world.determinant())) * scene.dpr));
+        const QRect middle(QPoint(int(std::floor(device.left())) + reach + 1, int(std::floor(device.top())) + reach + 1),
+                           QPoint(int(std::floor(device.right())) - reach - 1,
+                                  int(std::floor(device.bottom())) - reach - 1));
+        QImage outside = image;
+        QPainter cover(&outside);
+        cover.resetTransform();
+        cover.scale(1 / scene.dpr, 1 / scene.dpr);
+        cover.setCompositionMode(QPainter::CompositionMode_Source);
+        cover.fillRect(middle, QColor(0xFFF0F1F3u));
+        cover.end();
+        EXPECT_EQ(largestDifference(edges, outside), 0);
     }
 }
 

@@ -62,8 +62,9 @@ void EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& view
     const QRectF slide(m_pageBox.x, m_pageBox.y, m_pageBox.width, m_pageBox.height);
     // 1.5 px down, blurred by 6 px, at every zoom. A layer blurred at the size of
     // the slide would hold the first paint of a large area for tens of milliseconds.
+    // An opaque slide hides the shadow's middle.
     const QRectF shadow = slide.translated(0, 1.5 / z);
-    if (!m_shadow.paint(painter, shadow, 6 / z, style.slideShadow)) {
+    if (!m_shadow.paint(painter, shadow, 6 / z, style.slideShadow, qAlpha(m_background) < 255)) {
         if (canvas.saveLayer(render::LayerPaint{.blurSigma = 6 / z}, shadow.adjusted(-20 / z, -20 / z, 20 / z, 20 / z)))
             canvas.fillRect(shadow, style.slideShadow);
         canvas.restore();
