@@ -1,5 +1,7 @@
 // How long the event loop of this thread could not serve a 1 ms timer: the
-// longest gap between its ticks while the meter runs.
+// longest gap between its ticks while the meter runs, and the most CPU time the
+// thread itself spent between two ticks (the same work apart from the other
+// processes of a busy machine, and from Qt's drawing threads it waits for).
 #pragma once
 
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 namespace pellavo::bench {
 
@@ -17,9 +20,13 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
+            const double cpu = threadCpuMs();
+            if (m_last >= 0) {
                 m_longest = std::max(m_longest, now - m_last);
+                m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     // A pause between runs is not a stall: the first tick after start() only sets the mark.
@@ -32,12 +39,22 @@ public:
     }
     void stop() { m_timer.stop(); }
     [[nodiscard]] double longestMs() const { return double(m_longest) / 1e6; }
+    [[nodiscard]] double longestCpuMs() const { return m_longestCpu; }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestCpu = 0;
 };
 
 } // namespace pellavo::bench

@@ -9,7 +9,9 @@
 //
 // One tab-separated line per start: run, "cold" or "warm", milliseconds to
 // the start view's first frame; then the deck, the milliseconds until its tab
-// was ready and painted, and the longest stall of a 1 ms timer (ms).
+// was ready and painted, the longest stall of a 1 ms timer (ms), the most CPU
+// time the interface thread spent between two ticks of that timer (ms) and "ok"
+// or "failed".
 #include "bench/stall_meter.h"
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_state.h"
@@ -70,8 +72,8 @@ int child(int argc, char** argv, const QString& deck)
             auto report = [=] {
                 meter->stop();
                 const auto& tab = bloc->state()->tabs.front();
-                std::printf("deck\t%s\t%.1f\t%.1f\t%s\n", qPrintable(QFileInfo(deck).fileName()),
-                            double(opened->nsecsElapsed()) / 1e6, meter->longestMs(),
+                std::printf("deck\t%s\t%.1f\t%.1f\t%.1f\t%s\n", qPrintable(QFileInfo(deck).fileName()),
+                            double(opened->nsecsElapsed()) / 1e6, meter->longestMs(), meter->longestCpuMs(),
                             tab.openProblem ? "failed" : "ok");
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
             if (line.startsWith("start\t"))
                 std::printf("%d\t%s\t%s\n", i + 1, i == 0 ? "cold" : "warm", line.mid(6).constData());
             else if (line.startsWith("deck\t"))
-                std::printf("# deck\tms_to_ready_tab\tlongest_stall_ms\n%s\n", line.mid(5).constData());
+                std::printf("# deck\tms_to_ready_tab\tlongest_stall_ms\tbusiest_gap_cpu_ms\n%s\n", line.mid(5).constData());
         }
         if (withDeck && deck.isEmpty())
             break;

@@ -11,6 +11,8 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/text_edit/slide_text_edit_area.h"
 #include "core/documents/document_session.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -26,6 +28,7 @@
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -269,10 +272,40 @@ void TabBody::prepare()
         if (!slides.empty())
             (void)editor->parts().renderer().renderSlide(presentation, slides.front()->id());
         m_preparedEditor = editor;
+        // Its layers take their memory in a turn of their own, after a frame, so
+        // that its first paint only draws.
+        m_preparing = true;
+        QPointer<TabBody> self(this);
+        QPointer<TabEditor> made(editor);
+        render::FrameClock::shared().addPostFrameCallback([self, made] {
+            if (!self)
+                return;
+            render::BackgroundSlices::markBusy();
+            QTimer::singleShot(0, self.data(), [self, made] {
+                if (!self)
+                    return;
+                if (made)
+                    made->area()->canvas().reserveLayers(self->size());
+                self->finishPreparation();
+            });
+        });
+        render::FrameClock::shared().requestFrame();
+        return;
     }
+    finishPreparation();
+}
+
+void TabBody::finishPreparation()
+{
+    m_preparing = false;
     m_prepared = true;
-    if (tab)
-        follow(*tab, true);
+    const auto state = m_bloc->state();
+    for (const core::WorkspaceTab& t : state->tabs) {
+        if (t.id == m_id) {
+            follow(t, true);
+            return;
+        }
+    }
 }
 
 void TabBody::show(Shows what, const core::WorkspaceTab& tab)

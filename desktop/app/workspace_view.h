@@ -94,8 +94,9 @@ public:
     ~TabBody() override;
 
     // A tab seen loading keeps its loading text until it has been prepared: one
-    // painted frame later its parts are made and its slide drawn once, and only
-    // then does the document show.
+    // painted frame later its parts are made and its slide drawn once, a frame
+    // after that its editor's layers take their memory, and only then does the
+    // document show.
     void follow(const core::WorkspaceTab& tab, bool seenLoading);
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
@@ -108,6 +109,7 @@ private:
     void show(Shows what, const core::WorkspaceTab& tab);
     void schedulePreparation();
     void prepare();
+    void finishPreparation();
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;

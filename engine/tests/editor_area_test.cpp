@@ -170,6 +170,21 @@ TEST(EditorAreaLayers, DragRecordsTheSlideWhenItStartsAndAfterTheDropAndMovesThe
     EXPECT_EQ(a.editor.frameOf(QStringLiteral("b0")).x(), int64_t((20 + 70) * editor_deck::kPt));
 }
 
+TEST(EditorAreaLayers, ReservedLayersShowWhatTheAreaWouldHaveShown)
+{
+    Area plain(editor_deck::oneSlideDeck(boxes(3)));
+    const QImage expected = plain.area->grab().toImage();
+    // Reserved at the area's own size once painted (nothing to clear), at another
+    // size, and again at its own size before the next paint.
+    Area reserved(editor_deck::oneSlideDeck(boxes(3)));
+    for (const QSize size : {QSize(1008, 588), QSize(640, 400), QSize(1008, 588)}) {
+        reserved.area->reserveLayers(size);
+        const QImage shown = reserved.area->grab().toImage();
+        EXPECT_EQ(shown, expected) << size.width() << " x " << size.height();
+    }
+    EXPECT_EQ(expected.pixel(int(view(50)), int(view(70))), 0xFF336699u) << "a box is drawn";
+}
+
 TEST(EditorAreaLayers, RotatingReusesTheObjectPictureResizingRecordsItAgain)
 {
     struct Case {

@@ -284,17 +284,29 @@ SystemFontScan SystemFontScanner::scan(const QStringList& folders, const SystemF
 }
 
 void SystemFontScanner::scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
-                                         std::function<void(std::optional<SystemFontScan>)> done,
-                                         const SystemFontScanLimits& limits)
+                                         std::function<void(std::optional<Scanned>)> done,
+                                         const SystemFontScanLimits& limits,
+                                         std::function<bool(const SystemFontFace&)> listed)
 {
-    std::thread([folders, limits, alive, done = std::move(done)]() mutable {
-        std::optional<SystemFontScan> result;
+    std::thread([folders, limits, alive, done = std::move(done), listed = std::move(listed)]() mutable {
+        std::optional<Scanned> result;
         try {
-            result = scan(folders, limits);
+            SystemFontScan walked = scan(folders, limits);
+            SystemFontCatalog catalog;
+            if (listed) {
+                std::vector<SystemFontFace> kept;
+                for (const SystemFontFace& face : walked.faces)
+                    if (listed(face))
+                        kept.push_back(face);
+                catalog = SystemFontCatalog::build(kept);
+            } else {
+                catalog = SystemFontCatalog::build(walked.faces);
+            }
+            result = Scanned{std::move(walked), std::move(catalog)};
         } catch (...) {
             result.reset();
         }
-        auto shared = std::make_shared<std::optional<SystemFontScan>>(std::move(result));
+        auto shared = std::make_shared<std::optional<Scanned>>(std::move(result));
         // The application object outlives every caller; whether the caller is still
         // there is decided on its own thread.
         if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -64,12 +64,20 @@ public:
     [[nodiscard]] static QStringList folders();
     // The walk itself, on the calling thread. Throws only for unexpected errors.
     [[nodiscard]] static SystemFontScan scan(const QStringList& folders, const SystemFontScanLimits& limits = {});
-    // The walk in a one-shot worker thread; `done` runs on the application's thread
-    // (queued) with the scan, or with none when the scan failed, unless `alive` has
-    // expired by then. The worker touches nothing of the caller's.
+    // The walk in a one-shot worker thread, with the catalogue of the faces `listed`
+    // keeps (all without it) built there too: a few thousand faces take the
+    // interface thread tens of milliseconds. `done` runs on the application's thread
+    // (queued) with both, or with none when the scan failed, unless `alive` has
+    // expired by then. The worker touches nothing of the caller's; `listed` runs on
+    // it and reads only what it holds (the worker may still run as the process ends).
+    struct Scanned {
+        SystemFontScan scan;
+        SystemFontCatalog catalog;
+    };
     static void scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
-                                 std::function<void(std::optional<SystemFontScan>)> done,
-                                 const SystemFontScanLimits& limits = {});
+                                 std::function<void(std::optional<Scanned>)> done,
+                                 const SystemFontScanLimits& limits = {},
+                                 std::function<bool(const SystemFontFace&)> listed = {});
 };
 
 } // namespace pellavo::render

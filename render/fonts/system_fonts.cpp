@@ -27,18 +27,20 @@ void SystemFonts::startScan()
     if (m_scanStarted)
         return;
     m_scanStarted = true;
+    // The built-in names are copied for the worker: at exit the process's statics
+    // may go while it still runs.
+    QSet<QString> builtIn;
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        builtIn.insert(fontFamilyKey(family->name));
+        for (const QString& alias : family->aliases)
+            builtIn.insert(fontFamilyKey(alias));
+    }
     SystemFontScanner::scanInBackground(
         m_folders, m_alive,
-        [this](std::optional<SystemFontScan> scan) {
-            if (scan) {
-                std::vector<SystemFontFace> own;
-                for (const SystemFontFace& face : scan->faces) {
-                    // An installed copy of a built-in family never shadows it.
-                    if (!BundledFonts::find(face.family))
-                        own.push_back(face);
-                }
-                m_catalog = SystemFontCatalog::build(own);
-                m_scan = std::move(scan);
+        [this](std::optional<SystemFontScanner::Scanned> scanned) {
+            if (scanned) {
+                m_catalog = std::move(scanned->catalog);
+                m_scan = std::move(scanned->scan);
                 m_state = SystemFontsState::ready;
             } else {
                 m_catalog = SystemFontCatalog{};
@@ -50,7 +52,11 @@ void SystemFonts::startScan()
             for (const auto& callback : waiting)
                 callback(*m_catalog);
         },
-        m_limits);
+        m_limits,
+        // An installed copy of a built-in family never shadows it.
+        [builtIn = std::move(builtIn)](const SystemFontFace& face) {
+            return !builtIn.contains(fontFamilyKey(face.family));
+        });
 }
 
 void SystemFonts::whenScanned(std::function<void(const SystemFontCatalog&)> callback)

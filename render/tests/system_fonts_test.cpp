@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace system_fonts_test {
 
 using namespace pellavo::render;
@@ -86,6 +88,34 @@ TEST(SystemFontsService, LoadsInstalledFamiliesOnDemandOnce)
     fonts.preview(catalog->byKey.at(QStringLiteral("instalada teste")), [&](std::optional<QString> p) { preview = p; });
     ASSERT_TRUE(waitUntil([&] { return preview.has_value(); }));
     EXPECT_EQ(*preview, QStringLiteral("Pellavo Instalada Teste regular")) << "a registered family previews itself";
+}
+
+TEST(SystemFontsService, TheWorkerBuildsTheCatalogueOfTheFacesItLists)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    install(dir.path(), "a.ttf", "DMSans-Regular.ttf", QStringLiteral("Mantida"));
+    install(dir.path(), "b.ttf", "WorkSans-Regular.ttf", QStringLiteral("Deixada"));
+    auto alive = std::make_shared<int>(0);
+    std::vector<std::thread::id> listedOn;
+    std::optional<std::optional<SystemFontScanner::Scanned>> got;
+    SystemFontScanner::scanInBackground(
+        {dir.path()}, alive, [&](std::optional<SystemFontScanner::Scanned> scanned) { got = std::move(scanned); }, {},
+        [&](const SystemFontFace& face) {
+            listedOn.push_back(std::this_thread::get_id());
+            return face.family != QStringLiteral("Deixada");
+        });
+    ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(got->has_value());
+    const SystemFontScanner::Scanned& scanned = **got;
+    EXPECT_EQ(scanned.scan.faces.size(), 2u) << "the scan keeps every face";
+    QStringList families;
+    for (const SystemFontFamily& family : scanned.catalog.families)
+        families << family.name;
+    EXPECT_EQ(families, QStringList{QStringLiteral("Mantida")});
+    ASSERT_EQ(listedOn.size(), 2u);
+    for (const std::thread::id& id : listedOn)
+        EXPECT_NE(id, std::this_thread::get_id()) << "listed off the interface thread";
 }
 
 TEST(SystemFontsService, TextIsLaidOutBeforeTheScanEndsAndAgainInTheInstalledFace)

@@ -60,11 +60,15 @@ void EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& view
     canvas.translate(size.width() / 2 - viewport.scrollX * z, size.height() / 2 - viewport.scrollY * z);
     canvas.scale(z, z);
     const QRectF slide(m_pageBox.x, m_pageBox.y, m_pageBox.width, m_pageBox.height);
-    // 1.5 px down, blurred by 6 px, at every zoom.
+    // 1.5 px down, blurred by 6 px, at every zoom. A layer blurred at the size of
+    // the slide would hold the first paint of a large area for tens of milliseconds.
+    // An opaque slide hides the shadow's middle.
     const QRectF shadow = slide.translated(0, 1.5 / z);
-    if (canvas.saveLayer(render::LayerPaint{.blurSigma = 6 / z}, shadow.adjusted(-20 / z, -20 / z, 20 / z, 20 / z)))
-        canvas.fillRect(shadow, style.slideShadow);
-    canvas.restore();
+    if (!m_shadow.paint(painter, shadow, 6 / z, style.slideShadow, qAlpha(m_background) < 255)) {
+        if (canvas.saveLayer(render::LayerPaint{.blurSigma = 6 / z}, shadow.adjusted(-20 / z, -20 / z, 20 / z, 20 / z)))
+            canvas.fillRect(shadow, style.slideShadow);
+        canvas.restore();
+    }
     canvas.fillRect(slide, m_background);
     canvas.drawPicture(m_slidePicture);
     if (m_editorPicture)

@@ -8,6 +8,7 @@
 #include "engine/editor/notifier.h"
 #include "engine/viewport/camera_pose.h"
 #include "model/geometry/box.h"
+#include "render/canvas/rect_shadow.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -92,6 +93,7 @@ private:
     double m_rasterRatio = 1;
     int64_t m_rasterisations = 0;
     ImageMaker m_makeImage;
+    mutable render::RectShadow m_shadow; // its blurred corner serves the next paints
 };
 
 } // namespace pellavo::engine

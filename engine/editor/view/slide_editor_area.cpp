@@ -391,21 +391,39 @@ void SlideEditorArea::paintLayer(LayerIndex layer, QPainter& painter, QSizeF siz
     }
 }
 
-void SlideEditorArea::refreshLayers()
+void SlideEditorArea::sizeLayers(QSizeF size)
 {
-    if (!m_bound)
-        return;
-    const QSizeF size = this->size();
     const double r = ratio();
     const QSize pixels(int(std::ceil(size.width() * r)), int(std::ceil(size.height() * r)));
-    for (int i = 0; i < layerCount; ++i) {
-        Layer& layer = m_layers[i];
+    for (Layer& layer : m_layers) {
         if (layer.image.size() != pixels || layer.image.devicePixelRatio() != r) {
             layer.image = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(r);
             layer.dirty = true;
             layer.used.reset();
         }
+    }
+}
+
+void SlideEditorArea::reserveLayers(QSize size)
+{
+    if (!m_bound)
+        return;
+    sizeLayers(QSizeF(size));
+    for (Layer& layer : m_layers) {
+        if (!layer.image.isNull() && layer.dirty)
+            layer.image.fill(Qt::transparent);
+    }
+}
+
+void SlideEditorArea::refreshLayers()
+{
+    if (!m_bound)
+        return;
+    const QSizeF size = this->size();
+    sizeLayers(size);
+    for (int i = 0; i < layerCount; ++i) {
+        Layer& layer = m_layers[i];
         // A layer without an image (none could be allocated) paints straight onto the
         // widget at every paint.
         if (!layer.dirty || layer.image.isNull())

@@ -118,6 +118,10 @@ public:
     void refreshLayers();
     // Every layer repaints at the next paint.
     void invalidateLayers();
+    // Takes and clears the layers' memory for an area of `size` at the current pixel
+    // ratio, so that a first paint at that size only draws (fresh memory is slow to
+    // touch the first time).
+    void reserveLayers(QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -150,6 +154,7 @@ private:
     void dropActivePainter();
     void markDirty(LayerIndex layer);
     void paintLayer(LayerIndex layer, QPainter& painter, QSizeF size);
+    void sizeLayers(QSizeF size);
     [[nodiscard]] double ratio() const;
     [[nodiscard]] const EditorLabels& labels() const;
 
