@@ -51,7 +51,7 @@ formats::PlannedEntry TemplateFiles::asTemplateEntry(const formats::PlannedEntry
     if (fresh->name == QStringLiteral("META-INF/manifest.xml")) {
         QString text = QString::fromUtf8(fresh->bytes);
         if (const qsizetype at = text.indexOf(kManifestRoot); at >= 0)
-            text.replace(at, kManifestRoot.size(), kManifestRoot + QStringLiteral("-template"));
+            text.replace(at, kManifestRoot.size(), kManifestRoot.chopped(1) + QStringLiteral("-template\""));
         formats::NewEntry out = *fresh;
         out.bytes = text.toUtf8();
         out.store = false;
