@@ -13,6 +13,7 @@
 #include "core/l10n/pdf_import_texts.h"
 #include "core/pdf_import/pdf_import_limits.h"
 #include "model/base/future.h"
+#include "model/document/document_root.h"
 #include "model/document/presentation.h"
 
 #include <QByteArray>
