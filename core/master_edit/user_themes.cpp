@@ -7,7 +7,10 @@
 #include "model/entity/ids.h"
 #include "model/entity/model_limits.h"
 #include "model/media/media_item.h"
+#include "model/objects/connector_object.h"
 #include "model/objects/layout.h"
+#include "model/objects/object_container.h"
+#include "model/objects/object_media.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
@@ -331,6 +334,157 @@ model::Future<UserTheme> UserThemes::importFile(QObject* context, const QString&
                 media[entity->id()] = found->second;
         return saveNow(folder, deck, existing ? std::optional<QString>(existing->id) : std::nullopt, media, themeName);
     });
+}
+
+UserThemeBundle UserThemes::bundle(const model::Presentation& original, const model::Presentation& target,
+                                   const QString& id, const formats::MediaMap& sourceMediaBytes)
+{
+    model::Presentation source = original;
+    const auto sourceRoot = source.require<model::DocumentRoot>(model::Presentation::rootId());
+    const auto targetRoot = target.require<model::DocumentRoot>(model::Presentation::rootId());
+    if (sourceRoot->slideSize() != targetRoot->slideSize())
+        source = source.apply(model::SlideOps::changeSlideSize(source, targetRoot->slideSize(), true));
+
+    const auto master = source.masters().front();
+    const auto theme = source.themeOf(*master);
+    const auto layouts = source.layoutsOf(*master);
+    std::vector<model::Ref<model::SlideObject>> objects;
+    for (const auto& object : source.objectsUnder(*master))
+        objects.push_back(object);
+    for (const auto& layout : layouts)
+        for (const auto& object : source.objectsUnder(*layout))
+            objects.push_back(object);
+    const QString prefix = QStringLiteral("u.") + id + u'.';
+    const auto prefixed = [&](const QString& old) { return prefix + old; };
+
+    UserThemeBundle out;
+    // Media: reused by digest, else copied under a prefixed id.
+    std::vector<QString> mediaIds;
+    std::set<QString> seen;
+    addMediaRefs(*master, mediaIds, seen);
+    for (const auto& layout : layouts)
+        addMediaRefs(*layout, mediaIds, seen);
+    for (const auto& object : objects)
+        addMediaRefs(*object, mediaIds, seen);
+    QHash<QString, QString> targetByDigest;
+    for (const auto& entity : target.whereType(model::entityFilterOf<model::MediaItem>())) {
+        const auto item = model::entityCast<model::MediaItem>(entity);
+        if (!item->digest().isEmpty() && !targetByDigest.contains(item->digest()))
+            targetByDigest.insert(item->digest(), item->id());
+    }
+    QHash<QString, QString> mediaMap;
+    for (const QString& mediaId : mediaIds) {
+        const auto item = source.find<model::MediaItem>(mediaId);
+        if (!item)
+            continue;
+        if (const auto there = targetByDigest.constFind(item->digest()); there != targetByDigest.constEnd()) {
+            mediaMap.insert(mediaId, *there);
+            continue;
+        }
+        const QString newId = prefixed(mediaId);
+        mediaMap.insert(mediaId, newId);
+        out.bundle.media.push_back(model::makeRef<model::MediaItem>(
+            newId, item->mediaKind(), item->mimeType(), item->byteSize(), item->digest(),
+            model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("tema:") + item->digest()},
+            item->pixelWidth(), item->pixelHeight(), item->name()));
+        if (const auto bytes = sourceMediaBytes.find(mediaId); bytes != sourceMediaBytes.end())
+            out.mediaBytes[newId] = bytes->second;
+    }
+    const model::MediaIdMap mapMedia = [&mediaMap](const QString& old) { return mediaMap.value(old, old); };
+
+    // Named styles the objects and their paragraphs use, with their parents.
+    std::vector<QString> styleIds;
+    std::set<QString> styleSeen;
+    const auto collectStyle = [&](std::optional<QString> styleId) {
+        for (int depth = 0; styleId && depth < 64 && styleSeen.insert(*styleId).second; ++depth) {
+            styleIds.push_back(*styleId);
+            const auto style = source.find<model::NamedStyle>(*styleId);
+            styleId = style ? style->parentId() : std::nullopt;
+        }
+    };
+    for (const auto& object : objects) {
+        collectStyle(object->base().styleId);
+        if (const auto body = object->text())
+            for (const auto& paragraph : body->paragraphs())
+                collectStyle(paragraph->props->styleId);
+    }
+    std::set<QString> copiedStyles;
+    for (const QString& styleId : styleIds) {
+        const auto style = source.find<model::NamedStyle>(styleId);
+        if (!style)
+            continue;
+        copiedStyles.insert(styleId);
+        const auto parent = style->parentId() ? std::optional<QString>(prefixed(*style->parentId())) : std::nullopt;
+        out.bundle.styles.push_back(model::makeRef<model::NamedStyle>(prefixed(styleId), style->name(),
+                                                                      style->displayName(), style->family(), parent,
+                                                                      style->appearance(), style->body(),
+                                                                      style->paragraph(), style->run()));
+    }
+    const auto styleOf = [&](const std::optional<QString>& styleId) -> std::optional<QString> {
+        if (styleId && copiedStyles.count(*styleId))
+            return prefixed(*styleId);
+        return std::nullopt;
+    };
+
+    // Objects under prefixed ids, their links prefixed alike.
+    for (const auto& object : objects) {
+        model::ObjectBase base = object->base();
+        base.parentId = prefixed(base.parentId);
+        base.styleId = styleOf(base.styleId);
+        model::Ref<model::SlideObject> copy = object->withId(prefixed(object->id()))->withBase(std::move(base));
+        if (const model::ObjectContainer* container = model::ObjectContainer::of(*copy)) {
+            QStringList children;
+            for (const QString& child : container->children())
+                children.push_back(prefixed(child));
+            copy = model::entityCast<model::SlideObject>(container->withChildren(std::move(children)));
+        }
+        if (const auto connector = model::entityCast<model::ConnectorObject>(copy)) {
+            const auto end = [&](const std::optional<model::ConnectorEnd>& e) -> std::optional<model::ConnectorEnd> {
+                if (!e)
+                    return e;
+                return model::ConnectorEnd{prefixed(e->objectId), e->site};
+            };
+            copy = connector->withEnds(end(connector->start()), end(connector->end()));
+        }
+        if (const auto shape = model::entityCast<model::ShapeObject>(copy); shape && shape->text()) {
+            const auto& body = shape->text();
+            bool styled = false;
+            for (const auto& paragraph : body->paragraphs())
+                styled = styled || paragraph->props->styleId.has_value();
+            if (styled) {
+                model::TextContent::ParagraphList paragraphs;
+                for (const auto& paragraph : body->paragraphs()) {
+                    model::ParagraphAttrs attrs = *paragraph->props;
+                    attrs.styleId = styleOf(attrs.styleId);
+                    paragraphs.push_back(paragraph->copyWith(model::makeRef<model::ParagraphAttrs>(std::move(attrs))));
+                }
+                copy = shape->withText(body->copyWith({.content = model::TextContent::make(std::move(paragraphs))}));
+            }
+        }
+        out.bundle.objects.push_back(model::SlideObjectMedia::remapMedia(copy, mapMedia));
+    }
+
+    // The master, its layouts and theme.
+    const auto fillOf = [&](const model::Ref<model::Fill>& fill) { return model::Fill::withMediaId(fill, mapMedia); };
+    const auto prefixAll = [&](const QStringList& ids) {
+        QStringList result;
+        for (const QString& old : ids)
+            result.push_back(prefixed(old));
+        return result;
+    };
+    out.bundle.theme = model::makeRef<model::DeckTheme>(prefixed(theme->id()), theme->name(), theme->colors(),
+                                                        theme->headingFont(), theme->bodyFont(), theme->typeScale(),
+                                                        theme->backgrounds(), theme->radius());
+    out.bundle.master = model::makeRef<model::Master>(prefixed(master->id()), master->name(), prefixed(theme->id()),
+                                                      master->colorMap(), fillOf(master->background()),
+                                                      prefixAll(master->children()), prefixAll(master->layoutIds()),
+                                                      master->textStyles());
+    for (const auto& layout : layouts)
+        out.bundle.layouts.push_back(model::makeRef<model::Layout>(
+            prefixed(layout->id()), prefixed(master->id()), layout->name(), layout->role(),
+            fillOf(layout->background()), layout->colorMapOverride(), layout->showMasterObjects(),
+            prefixAll(layout->children())));
+    return out;
 }
 
 } // namespace pellavo::core

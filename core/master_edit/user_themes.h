@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/master_edit/template_files.h"
+#include "core/themes/theme_builder.h"
 #include "model/base/future.h"
 #include "model/document/presentation.h"
 
@@ -23,6 +24,13 @@ struct UserTheme {
     QString name; // as shown to the user
 
     bool operator==(const UserTheme&) const = default;
+};
+
+// A user theme made ready to go into one document: the ThemeBundle with ids
+// "u.<theme id>.<id in the file>", and the bytes of the media it brings, by new id.
+struct UserThemeBundle {
+    ThemeBundle bundle;
+    formats::MediaMap mediaBytes;
 };
 
 // Runs of controls, DEL and line or paragraph separators as one space, trimmed,
@@ -73,6 +81,14 @@ public:
     // name; TemplateReadException "size" for a missing file or one over 64 MiB.
     [[nodiscard]] static model::Future<UserTheme> importFile(QObject* context, const QString& folder,
                                                              const QString& path, std::optional<QString> name);
+
+    // The first master of a theme file (scaled to the target's slide size first),
+    // its theme, layouts, objects, their named styles and media, copied under
+    // prefixed ids. A picture the target already holds (same digest) is used as
+    // it is; every media reference of the copies, line fills and media objects
+    // included, goes through one map, so the target holds every picture they name.
+    [[nodiscard]] static UserThemeBundle bundle(const model::Presentation& source, const model::Presentation& target,
+                                                const QString& id, const formats::MediaMap& sourceMediaBytes);
 };
 
 } // namespace pellavo::core

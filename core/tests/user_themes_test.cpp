@@ -2,6 +2,14 @@
 
 #include "core/master_edit/user_themes.h"
 #include "core/themes/app_themes.h"
+#include "core/themes/layout_ops.h"
+#include "model/base/sha256.h"
+#include "model/entity/ids.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/style/appearance_props.h"
+#include "model/style/fill.h"
+#include "model/style/stroke_props.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/entity/model_limits.h"
@@ -15,7 +23,11 @@
 #include "model/theme/deck_theme.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+
+#include <set>
 
 namespace user_themes_test {
 
@@ -149,6 +161,104 @@ TEST(UserThemes, TheExampleSlideHoldsOnlyTheFirstLayoutsTitleAndBody)
               objects.size());
     EXPECT_EQ(UserThemes::exampleDeck(source, master->id(), QStringLiteral("Claro")).slides().front()->children(),
               slides.front()->children());
+}
+
+// A 16:9 deck whose master shows a picture and whose first master object has a
+// line filled with another picture.
+std::pair<model::Presentation, formats::MediaMap> deckWithPictures()
+{
+    model::Presentation deck = themedDeck();
+    const auto master = deck.masters().front();
+    const auto png = [](Qt::GlobalColor color) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return out;
+    };
+    const QByteArray logo = png(Qt::red);
+    const QByteArray line = png(Qt::blue);
+    const auto item = [](const QString& id, const QByteArray& bytes) {
+        return model::makeRef<model::MediaItem>(id, model::MediaKind::image, QStringLiteral("image/png"), bytes.size(),
+                                                model::sha256Hex(bytes),
+                                                model::MediaSource{model::MediaSourceKind::cache, id}, 10, 10);
+    };
+    model::ObjectBase base;
+    base.parentId = master->id();
+    base.frame = model::EmuFrame(1219200, 685800, 2438400, 1371600);
+    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
+        .stroke = model::makeRef<model::StrokeProps>(model::StrokeProps{
+            .fill = model::makeRef<model::PictureFill>(QStringLiteral("i_line"), model::PictureFillMode::stretch,
+                                                       model::ImageCrop::whole(), 1.0)})});
+    const auto picture = model::makeRef<model::ImageObject>(QStringLiteral("o_logo"), base, QStringLiteral("i_logo"));
+    QStringList children = master->children();
+    children.push_back(picture->id());
+    deck = deck.apply(model::Change({{QStringLiteral("i_logo"), nullptr, item(QStringLiteral("i_logo"), logo)},
+                                     {QStringLiteral("i_line"), nullptr, item(QStringLiteral("i_line"), line)},
+                                     {picture->id(), nullptr, picture},
+                                     {master->id(), master, master->withChildren(children)}},
+                                    model::ChangeName(model::EditName::typing)));
+    return {deck, {{QStringLiteral("i_logo"), logo}, {QStringLiteral("i_line"), line}}};
+}
+
+TEST(UserThemes, BundlesAreScaledAndBringEachPictureOnce)
+{
+    ensureApp();
+    const auto [deck, bytes] = deckWithPictures();
+    // As a theme file holds it (ODF keeps no picture lines, so the file is skipped here).
+    struct {
+        model::Presentation presentation;
+        formats::MediaMap media;
+    } file{UserThemes::exampleDeck(deck, deck.masters().front()->id(), QStringLiteral("Com logo")), bytes};
+    const UserTheme saved{QStringLiteral("com-logo"), QString(), QStringLiteral("Com logo")};
+
+    static const auto themes = AppThemes::create();
+    model::Presentation target = themes->newPresentation(QStringLiteral("en_US"), model::SlideSize{9144000, 6858000});
+    const UserThemeBundle first = UserThemes::bundle(file.presentation, target, saved.id, file.media);
+    const QString prefix = QStringLiteral("u.") + saved.id + u'.';
+    EXPECT_TRUE(first.bundle.master->id().startsWith(prefix));
+    EXPECT_EQ(first.bundle.master->themeId(), first.bundle.theme->id());
+    for (const auto& layout : first.bundle.layouts)
+        EXPECT_EQ(layout->masterId(), first.bundle.master->id());
+    ASSERT_EQ(first.bundle.media.size(), 2u);
+    EXPECT_EQ(first.mediaBytes.size(), 2u);
+    std::set<QString> newMedia;
+    for (const auto& item : first.bundle.media) {
+        EXPECT_TRUE(item->id().startsWith(prefix));
+        EXPECT_EQ(item->source().path, QStringLiteral("tema:") + item->digest());
+        newMedia.insert(item->id());
+    }
+    // Every picture the copies name is one the bundle brings, the line's included;
+    // the picture shrank with the 4:3 slide.
+    bool sawLogo = false;
+    for (const auto& object : first.bundle.objects) {
+        EXPECT_TRUE(object->id().startsWith(prefix));
+        object->forEachRef([&](const QString& id, model::RefKind kind) {
+            if (kind == model::RefKind::media)
+                EXPECT_TRUE(newMedia.count(id)) << id.toStdString();
+        });
+        if (object->kind() == model::EntityKind::imageObject) {
+            sawLogo = true;
+            EXPECT_EQ(object->base().frame->width(), 2438400 * 3 / 4);
+        }
+    }
+    EXPECT_TRUE(sawLogo);
+
+    // Applied once, the pictures are in the target; a second bundle copies none.
+    auto ids = model::RandomIdSource::seeded(5);
+    const auto change = LayoutOps::applyTheme(target, first.bundle, *ids);
+    ASSERT_TRUE(change);
+    target = target.apply(*change);
+    const UserThemeBundle second = UserThemes::bundle(file.presentation, target, saved.id, file.media);
+    EXPECT_TRUE(second.bundle.media.empty());
+    EXPECT_TRUE(second.mediaBytes.empty());
+    for (const auto& object : second.bundle.objects)
+        object->forEachRef([&](const QString& id, model::RefKind kind) {
+            if (kind == model::RefKind::media)
+                EXPECT_TRUE(target.find<model::MediaItem>(id)) << id.toStdString();
+        });
 }
 
 TEST(UserThemes, TheTwoHundredAndFirstThemeIsRefused)
