@@ -1,12 +1,17 @@
 #include "core/tests/session_support.h"
 
+#include "core/export/decoded_pictures.h"
 #include "core/export/export_files.h"
 #include "formats/codec/document_codec.h"
 #include "formats/package/durable_io.h"
 #include "model/media/media_item.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_list.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -242,3 +247,65 @@ TEST(SessionImageBytes, AnswersTheBytesOfMediaItemsOnly)
 }
 
 } // namespace export_files_test
+
+namespace decoded_pictures_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+QByteArray png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+render::DrawList slideOf(const std::vector<std::tuple<QString, double, double>>& pictures)
+{
+    std::vector<render::DrawOpRef> ops;
+    for (const auto& [id, w, h] : pictures) {
+        render::DrawImageSpec spec;
+        spec.assetId = id;
+        spec.width = w;
+        spec.height = h;
+        ops.push_back(render::DrawImage::make(std::nullopt, spec));
+    }
+    return render::DrawList(model::Box{0, 0, 960, 540}, ops, 0xFFFFFFFF, QStringLiteral("s"));
+}
+
+TEST(DecodedPictures, DecodesEachPictureAgainOnlyWhenNeededLarger)
+{
+    ensureApp();
+    std::map<QString, int> asked;
+    DecodedPictures pictures([&](const QString& id) {
+        ++asked[id];
+        return model::Future<std::optional<QByteArray>>::ready(
+            id == QStringLiteral("gone") ? std::nullopt
+            : id == QStringLiteral("junk") ? std::optional<QByteArray>("not a picture")
+                                            : std::optional<QByteArray>(png(2000, 1000)));
+    });
+    // The larger of two uses counts: 100 points at twice the size.
+    await(pictures.prepare(slideOf({{"a", 50, 25}, {"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 2));
+    ASSERT_TRUE(pictures.resolve(QStringLiteral("a")));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 200);
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("gone")));
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("junk")));
+    // Smaller again, and the failures: nothing is read.
+    await(pictures.prepare(slideOf({{"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 1));
+    EXPECT_EQ(asked, (std::map<QString, int>{{"a", 1}, {"gone", 1}, {"junk", 1}}));
+    // Larger: decoded anew, never beyond 4096.
+    await(pictures.prepare(slideOf({{"a", 300, 150}}), 1));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 300);
+    await(pictures.prepare(slideOf({{"a", 9000, 10}}), 1));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 2000); // its own size: no larger
+    EXPECT_EQ(asked["a"], 3);
+    pictures.dispose();
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("a")));
+}
+
+} // namespace decoded_pictures_test
