@@ -21,6 +21,8 @@
 #include "model/objects/placeholder.h"
 #include "model/objects/slide_object.h"
 #include "model/theme/deck_theme.h"
+#include "model/theme/named_style.h"
+#include "model/text/text_body.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -193,11 +195,32 @@ std::pair<model::Presentation, formats::MediaMap> deckWithPictures()
             .fill = model::makeRef<model::PictureFill>(QStringLiteral("i_line"), model::PictureFillMode::stretch,
                                                        model::ImageCrop::whole(), 1.0)})});
     const auto picture = model::makeRef<model::ImageObject>(QStringLiteral("o_logo"), base, QStringLiteral("i_logo"));
+    // A text whose paragraph uses a named style based on another; a third style is unused.
+    const auto style = [](const QString& id, std::optional<QString> parent) {
+        return model::makeRef<model::NamedStyle>(id, id, std::nullopt, model::StyleFamily::paragraph, std::move(parent),
+                                                 nullptr, nullptr, nullptr, nullptr);
+    };
+    const auto plain = model::TextBody::plain(QStringLiteral("Rodapé"));
+    model::ParagraphAttrs attrs = *plain->paragraphs().front()->props;
+    attrs.styleId = QStringLiteral("y_para");
+    const auto styledBody = plain->copyWith({.content = model::TextContent::make(
+                                                 {plain->paragraphs().front()->copyWith(
+                                                     model::makeRef<model::ParagraphAttrs>(attrs))})});
+    model::ObjectBase textBase;
+    textBase.parentId = master->id();
+    textBase.frame = model::EmuFrame(0, 0, 914400, 914400);
+    const auto text = model::makeRef<model::ShapeObject>(QStringLiteral("o_text"), textBase,
+                                                         model::PresetGeometry::make(QStringLiteral("rect")), styledBody);
     QStringList children = master->children();
     children.push_back(picture->id());
+    children.push_back(text->id());
     deck = deck.apply(model::Change({{QStringLiteral("i_logo"), nullptr, item(QStringLiteral("i_logo"), logo)},
                                      {QStringLiteral("i_line"), nullptr, item(QStringLiteral("i_line"), line)},
                                      {picture->id(), nullptr, picture},
+                                     {text->id(), nullptr, text},
+                                     {QStringLiteral("y_base"), nullptr, style(QStringLiteral("y_base"), std::nullopt)},
+                                     {QStringLiteral("y_para"), nullptr, style(QStringLiteral("y_para"), QStringLiteral("y_base"))},
+                                     {QStringLiteral("y_unused"), nullptr, style(QStringLiteral("y_unused"), std::nullopt)},
                                      {master->id(), master, master->withChildren(children)}},
                                     model::ChangeName(model::EditName::typing)));
     return {deck, {{QStringLiteral("i_logo"), logo}, {QStringLiteral("i_line"), line}}};
@@ -245,6 +268,16 @@ TEST(UserThemes, BundlesAreScaledAndBringEachPictureOnce)
         }
     }
     EXPECT_TRUE(sawLogo);
+    // The paragraph's style and its parent come along, prefixed; the unused one does not.
+    std::map<QString, std::optional<QString>> styles;
+    for (const auto& copied : first.bundle.styles)
+        styles[copied->id()] = copied->parentId();
+    EXPECT_EQ(styles, (std::map<QString, std::optional<QString>>{{prefix + "y_para", prefix + "y_base"},
+                                                                 {prefix + "y_base", std::nullopt}}));
+    const auto styledCopy = std::find_if(first.bundle.objects.begin(), first.bundle.objects.end(),
+                                         [&](const auto& o) { return o->id() == prefix + "o_text"; });
+    ASSERT_NE(styledCopy, first.bundle.objects.end());
+    EXPECT_EQ((*styledCopy)->text()->paragraphs().front()->props->styleId, std::optional<QString>(prefix + "y_para"));
 
     // Applied once, the pictures are in the target; a second bundle copies none.
     auto ids = model::RandomIdSource::seeded(5);
