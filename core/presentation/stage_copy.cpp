@@ -110,6 +110,12 @@ model::Future<std::shared_ptr<StageCopyDocument>> StageCopyDocument::open(const 
     });
 }
 
+QString stageCopyPath(const QString& folder, const QString& format, const QDateTime& now)
+{
+    const QString stamp = QString::number(now.toMSecsSinceEpoch() * 1000, 36);
+    return folder + QStringLiteral("/palco-") + stamp + (format == u"pptx" ? QStringLiteral(".pptx") : QStringLiteral(".odp"));
+}
+
 void cleanStageCopies(const QString& folder, const QDateTime& now)
 {
     const QDir dir(folder);

@@ -97,6 +97,11 @@ private:
     std::unique_ptr<StageCopyImages> m_images;
 };
 
+// Where the presenting side writes the copy: "palco-" + the time in microseconds
+// in base 36 + ".pptx" for a "pptx" document, ".odp" for any other.
+[[nodiscard]] QString stageCopyPath(const QString& folder, const QString& format,
+                                    const QDateTime& now = QDateTime::currentDateTimeUtc());
+
 // Deletes the regular files "palco-..." of the folder last modified more than an
 // hour before `now`; anything else, and a file that cannot be deleted, stays.
 void cleanStageCopies(const QString& folder, const QDateTime& now = QDateTime::currentDateTimeUtc());

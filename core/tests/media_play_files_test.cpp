@@ -165,6 +165,12 @@ TEST(StageCopy, CleaningRemovesOnlyCopiesOlderThanAnHour)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"other-old.pptx", "palco-new.pptx", "palco-x"}));
     cleanStageCopies(dir.filePath(QStringLiteral("missing")), now);
+
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    EXPECT_EQ(stageCopyPath(QStringLiteral("/c/palco"), QStringLiteral("pptx"), at),
+              QStringLiteral("/c/palco/palco-") + QString::number(1'800'000'000'000'000LL, 36) + QStringLiteral(".pptx"));
+    EXPECT_TRUE(stageCopyPath(QStringLiteral("/c"), QStringLiteral("odp"), at).endsWith(QStringLiteral(".odp")));
+    EXPECT_TRUE(stageCopyPath(QStringLiteral("/c"), QStringLiteral("pptm"), at).endsWith(QStringLiteral(".odp")));
 }
 
 } // namespace media_play_files_test
