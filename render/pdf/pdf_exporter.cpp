@@ -433,8 +433,8 @@ struct PdfExporter::Run {
 
     ~Run()
     {
-        // Only when the context went first: the last holder is then the worker's
-        // own exit notice, on the worker's thread, which cannot join itself.
+        // Let go on the worker's own thread (its exit notice was the last holder
+        // when the context went first): a thread cannot join itself.
         if (exporter && exporter->m_thread.get_id() == std::this_thread::get_id())
             exporter->m_thread.detach();
     }
@@ -506,6 +506,12 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
         state->exporter->m_cancelToken = cancel;
         QPointer<QObject> guard(context);
         state->exporter->m_onExit = [state, guard] {
+            if (!guard) {
+                // The context went first: nobody is left to join this thread.
+                state->exporter->m_thread.detach();
+                state->exporter.reset();
+                return;
+            }
             (void)model::postQueued(guard.data(), [state] {
                 state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
                 state->exporter.reset();
