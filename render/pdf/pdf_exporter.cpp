@@ -430,6 +430,7 @@ struct PdfExporter::Run {
     std::function<void(int, int)> onProgress;
     QByteArray bytes;
     bool settled = false;
+    QMetaObject::Connection contextGone;
 
     ~Run()
     {
@@ -513,11 +514,18 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
                 return;
             }
             (void)model::postQueued(guard.data(), [state] {
+                QObject::disconnect(state->contextGone);
                 state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
                 state->exporter.reset();
             });
         };
     }
+    // A context that goes first takes the run's answers with it: the worker is told
+    // to stop, so that it ends instead of waiting for pages nobody will send.
+    state->contextGone = QObject::connect(context, &QObject::destroyed, [weak] {
+        if (const auto run = weak.lock(); run && run->exporter)
+            run->exporter->cancel();
+    });
     auto* poll = new QTimer(context);
     poll->setInterval(40);
     QObject::connect(poll, &QTimer::timeout, poll, [weak] {

@@ -462,6 +462,14 @@ TEST(PdfExportRun, ACancelEndsTheRunAtOnceAndAFailureIsInternal)
     auto early = PdfExporter::run(&context, again, broken, pages, {}, std::make_shared<pellavo::formats::CancelToken>());
     settle(early);
     EXPECT_EQ(runProblemOf(early), PdfRunProblem::internal);
+
+    // A context that goes first leaves the run broken, and nothing to crash on.
+    auto gone = std::make_unique<QObject>();
+    auto orphan = PdfExporter::run(gone.get(), again, slides, pages, {}, std::make_shared<pellavo::formats::CancelToken>(),
+                                   {}, 1);
+    gone.reset();
+    settle(orphan);
+    EXPECT_TRUE(orphan.isFailed());
 }
 
 } // namespace pdf_exporter_test
