@@ -1,11 +1,17 @@
-// export_decks --png|--jpeg|--pdf [--width PX] [--threads N] OUTDIR FILE...
+// export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] [--cancel-runs N] OUTDIR FILE...
 //
 // Opens each file through the document worker, as the program does, draws every
 // slide and exports it: PNG and JPEG give one file per slide, "<name>-<n>.png" (or
 // ".jpg"), PIXELS wide (1920 unless --width says otherwise) and as tall as the
 // slide's aspect asks; PDF gives one file per deck, "<name>.pdf", one page per
-// slide at the slide's size, written by the export worker as the program writes
-// it, each page's bytes to the file as the worker answers them. Prints one
+// slide at the slide's size, written as the program writes it: the PDF writer's
+// run with its cancel poll, then the file staged beside its destination and put in
+// its place (ExportFiles::writeNow), so an existing file keeps its permissions.
+// --pdf-exporter writes through the exporter alone instead, each page's bytes to
+// the file as the worker answers them, for comparison. With --cancel-runs N each
+// PDF deck is also exported N times more and cancelled from another thread at a
+// time spread over the export's length, and a line "cancel<TAB>path<TAB>runs<TAB>
+// worst ms<TAB>median ms" gives the time from the cancel to the run's failure. Prints one
 // tab-separated line per file, in the order given: the input path, "ok" or "error: "
 // and the reason, the pages written, the milliseconds the export took (from asking
 // for the open to the last file written), and the bytes written. A summary line
@@ -23,6 +29,10 @@
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
 // or decoded is drawn as the missing-picture box.
+#include "bench/await_future.h"
+#include "core/export/export_files.h"
+#include "core/export/export_options.h"
+#include "core/export/pdf_export_run.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
@@ -47,7 +57,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -66,7 +78,7 @@ using namespace pellavo;
 
 namespace {
 
-enum class Target { png, jpeg, pdf };
+enum class Target { png, jpeg, pdf, pdfExporter };
 
 QString oneLine(QString text)
 {
@@ -160,50 +172,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-QString slideTitle(const model::Slide& slide, int number)
-{
-    if (!slide.name().trimmed().isEmpty())
-        return slide.name();
-    return QStringLiteral("Slide ") + QString::number(number);
-}
-
 struct Exported {
     int pages = 0;
     int64_t bytes = 0;
 };
 
-// One PDF, drawn and written here as the program writes it. Drawing waits for
-// fontsLoaded; reading the deck needs no font.
-Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry,
-                   const std::shared_future<void>& fontsLoaded)
-{
-    std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
-    formats::OpenResult opened = actor->open(path).result.get();
-    fontsLoaded.wait();
-    const model::Presentation& presentation = opened.presentation;
-    DeckPictures pictures(actor, presentation);
-    render::SlideTextLayouter layouter(registry);
-    render::SlideRenderer renderer({}, layouter);
-    const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
+using Clock = std::chrono::steady_clock;
 
-    render::PdfPrepass prepass(
-        false, [&](const QString& id) { return pictures.bytes(id); }, render::PdfImageQuality::dpi150, registry);
-    std::vector<render::PdfExportSlide> slides;
-    std::vector<render::PdfExportPage> pages;
-    int number = 0;
-    for (const auto& slide : presentation.slides()) {
-        const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
-        const QString title = slideTitle(*slide, number + 1);
-        slides.push_back(render::PdfExportSlide{list, title, slide->id()});
-        render::PdfExportPage page{list->box.width, list->box.height, {}, title};
-        page.parts.emplace_back(render::PdfPlacedSlide{number, model::Box{0, 0, list->box.width, list->box.height}});
-        pages.push_back(std::move(page));
-        ++number;
-    }
-    // Through the export worker, as the program does: each page is prepared here
-    // and written there as the event loop hands the worker's progress back, and its
-    // bytes go to the file as they come.
-    QFile file(base + QStringLiteral(".pdf"));
+// The exporter alone: each page's bytes to the file as the worker answers them.
+void writeThroughExporter(render::PdfPrepass& prepass, std::vector<render::PdfExportSlide> slides,
+                          std::vector<render::PdfExportPage> pages, const render::PdfWriteSettings& settings,
+                          const QString& destination)
+{
+    QFile file(destination);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("could not write " + file.fileName().toStdString());
     QObject context;
@@ -223,26 +204,115 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
             loop.quit();
         },
         &context);
-    exporter.exportPages(prepass, std::move(slides), std::move(pages),
-                         render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88});
+    exporter.exportPages(prepass, std::move(slides), std::move(pages), settings);
     loop.exec();
     if (const auto* failed = std::get_if<render::PdfExportFailed>(&*reply))
         throw std::runtime_error("export failed: " + failed->error.toStdString());
     if (!written || !file.flush())
         throw std::runtime_error("could not write " + file.fileName().toStdString());
-    Exported out;
-    out.pages = number;
-    out.bytes = file.size();
+}
+
+// Cancel latencies of `runs` cancelled runs, in milliseconds: each cancelled from
+// another thread after a delay spread over `fullMs`, the length of a whole run;
+// a run that ended before its cancel does not count.
+std::vector<double> cancelLatencies(int runs, double fullMs, const std::function<render::PdfPrepass&()>& freshPrepass,
+                                    const std::vector<render::PdfExportSlide>& slides,
+                                    const std::vector<render::PdfExportPage>& pages,
+                                    const render::PdfWriteSettings& settings)
+{
+    std::vector<double> out;
+    QObject context;
+    for (int r = 0; r < runs; ++r) {
+        auto cancel = std::make_shared<formats::CancelToken>();
+        std::atomic<int64_t> cancelledAt{0};
+        const auto delay = std::chrono::microseconds(int64_t(fullMs * 1000.0 * (r + 0.5) / runs));
+        auto run = core::runPdfExport(&context, freshPrepass(), slides, pages, settings, cancel);
+        std::thread user([&] {
+            std::this_thread::sleep_for(delay);
+            cancelledAt = Clock::now().time_since_epoch().count();
+            cancel->cancel();
+        });
+        std::atomic<int64_t> failedAt{0};
+        run.onFailure(&context, [&](std::exception_ptr) { failedAt = Clock::now().time_since_epoch().count(); });
+        while (!run.isDone() || (run.isFailed() && failedAt == 0))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        user.join();
+        if (run.isFailed() && cancelledAt > 0)
+            out.push_back(double(failedAt - cancelledAt) / 1e6);
+    }
     return out;
 }
 
-using Clock = std::chrono::steady_clock;
+struct PdfMode {
+    bool throughExporter = false;
+    int cancelRuns = 0;
+};
+
+// One PDF, drawn and written here as the program writes it. Drawing waits for
+// fontsLoaded; reading the deck needs no font.
+Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry,
+                   const std::shared_future<void>& fontsLoaded, const PdfMode& mode,
+                   std::vector<double>* latencies = nullptr)
+{
+    std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
+    formats::OpenResult opened = actor->open(path).result.get();
+    fontsLoaded.wait();
+    const model::Presentation& presentation = opened.presentation;
+    DeckPictures pictures(actor, presentation);
+    render::SlideTextLayouter layouter(registry);
+    render::SlideRenderer renderer({}, layouter);
+    const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
+
+    std::optional<render::PdfPrepass> prepass;
+    const auto freshPrepass = [&]() -> render::PdfPrepass& {
+        prepass.emplace(false, [&](const QString& id) { return pictures.bytes(id); }, render::PdfImageQuality::dpi150,
+                        registry);
+        return *prepass;
+    };
+    std::vector<render::PdfExportSlide> slides;
+    std::vector<render::PdfExportPage> pages;
+    int number = 0;
+    for (const auto& slide : presentation.slides()) {
+        const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
+        const QString title = core::exportSlideTitle(presentation, slide->id());
+        slides.push_back(render::PdfExportSlide{list, title, slide->id()});
+        render::PdfExportPage page{list->box.width, list->box.height, {}, title};
+        page.parts.emplace_back(render::PdfPlacedSlide{number, model::Box{0, 0, list->box.width, list->box.height}});
+        pages.push_back(std::move(page));
+        ++number;
+    }
+    const render::PdfWriteSettings settings{QFileInfo(path).completeBaseName(), {}, false, 88};
+    const QString destination = base + QStringLiteral(".pdf");
+    double runMs = 0;
+    if (mode.throughExporter) {
+        writeThroughExporter(freshPrepass(), slides, pages, settings, destination);
+    } else {
+        // As the program does: the run on this thread's event loop, then the file
+        // staged and committed off it.
+        QObject context;
+        const auto cancel = std::make_shared<formats::CancelToken>();
+        const auto runStart = Clock::now();
+        const render::PdfRunResult result =
+            bench::await(core::runPdfExport(&context, freshPrepass(), slides, pages, settings, cancel));
+        runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+        const core::ExportFiles files;
+        bench::await(files.writeNow(destination, result.bytes, *cancel));
+    }
+    if (mode.cancelRuns > 0 && latencies)
+        *latencies = cancelLatencies(mode.cancelRuns, runMs, freshPrepass, slides, pages, settings);
+    Exported out;
+    out.pages = number;
+    out.bytes = QFileInfo(destination).size();
+    return out;
+}
+
 
 // What one deck's export came to, for its line.
 struct DeckOutcome {
     std::optional<QString> error;
     Exported out;
     double ms = 0;
+    std::vector<double> cancelLatencies;
 };
 
 // PDF export of many decks, `threads` at once: each thread takes the next deck,
@@ -253,7 +323,7 @@ struct DeckOutcome {
 // decks open while loadFonts runs here.
 template <class LoadFonts, class Done>
 void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render::FontRegistry& registry,
-                int threads, LoadFonts loadFonts, Done done)
+                int threads, const PdfMode& mode, LoadFonts loadFonts, Done done)
 {
     std::promise<void> fontsPromise;
     const std::shared_future<void> fontsLoaded = fontsPromise.get_future().share();
@@ -277,7 +347,7 @@ void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render
             const auto start = Clock::now();
             DeckOutcome outcome;
             try {
-                outcome.out = exportPdf(outDir, paths[k], registry, fontsLoaded);
+                outcome.out = exportPdf(outDir, paths[k], registry, fontsLoaded, mode, &outcome.cancelLatencies);
             } catch (const std::exception& e) {
                 outcome.error = QString::fromUtf8(e.what());
             }
@@ -285,17 +355,27 @@ void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render
             outcomes[k].set_value(std::move(outcome));
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::min<int>(threads, int(paths.size())); ++t)
-        pool.emplace_back(work);
+    // QThreads: the PDF run's cancel poll needs a thread that can run timers.
+    std::vector<std::unique_ptr<QThread>> pool;
+    for (int t = 0; t < std::min<int>(threads, int(paths.size())); ++t) {
+        pool.emplace_back(QThread::create(work));
+        pool.back()->start();
+    }
     loadFonts();
     fontsPromise.set_value();
     for (size_t k = 0; k < paths.size(); ++k) {
         const DeckOutcome& outcome = answers[k].get();
         done(paths[k], outcome.error, outcome.out, outcome.ms);
+        if (mode.cancelRuns > 0 && !outcome.error) {
+            std::vector<double> sorted = outcome.cancelLatencies;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("cancel\t%s\t%d\t%.1f\t%.1f\n", paths[k].toLocal8Bit().constData(), int(sorted.size()),
+                        sorted.empty() ? 0.0 : sorted.back(), sorted.empty() ? 0.0 : sorted[sorted.size() / 2]);
+            std::fflush(stdout);
+        }
     }
-    for (std::thread& thread : pool)
-        thread.join();
+    for (auto& thread : pool)
+        thread->wait();
 }
 
 // One deck of an image export, from asking for the open to its last file.
@@ -427,7 +507,8 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf [--width PX] [--threads N] OUTDIR FILE...\n");
+    std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] "
+                         "[--cancel-runs N] OUTDIR FILE...\n");
     return 2;
 }
 
@@ -450,6 +531,7 @@ int main(int argc, char** argv)
     std::optional<Target> target;
     int width = 1920;
     int threads = render::SlideImagePool::defaultThreads();
+    PdfMode pdfMode;
     for (; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--png")
@@ -458,6 +540,14 @@ int main(int argc, char** argv)
             target = Target::jpeg;
         else if (arg == "--pdf")
             target = Target::pdf;
+        else if (arg == "--pdf-exporter")
+            target = Target::pdfExporter;
+        else if (arg == "--cancel-runs" && i + 1 < argc) {
+            bool ok = false;
+            pdfMode.cancelRuns = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || pdfMode.cancelRuns < 0)
+                return usage();
+        }
         else if (arg == "--width" && i + 1 < argc) {
             bool ok = false;
             width = QByteArray(argv[++i]).toInt(&ok);
@@ -498,8 +588,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     const auto start = Clock::now();
-    if (*target == Target::pdf) {
-        exportPdfs(paths, outDir, registry, threads, [&] { (void)registry.loadBundled(); }, report);
+    if (*target == Target::pdf || *target == Target::pdfExporter) {
+        pdfMode.throughExporter = *target == Target::pdfExporter;
+        exportPdfs(paths, outDir, registry, threads, pdfMode, [&] { (void)registry.loadBundled(); }, report);
     } else {
         // The first decks open on their workers while the built-in faces load on this
         // thread: reading a deck needs no font.

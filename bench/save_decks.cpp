@@ -1,4 +1,4 @@
-// save_decks [--format pptx|odp] [--mode generate|patch]
+// save_decks [--format pptx|odp|otp] [--mode generate|patch]
 //            [--edit none|move|text|delete-slide|paste-slide|theme:ID|format] OUTDIR FILE...
 //
 // The writing twin of open_decks. Opens each file through the document
@@ -20,7 +20,9 @@
 //                 a window a solid red fill, opacity 0.5, a 2 pt line and the name
 //                 "Pellavo", bracketed as one step.
 // generate writes a whole new package through the codec of --format (by
-// default the input's format); patch copies the input into OUTDIR and saves
+// default the input's format; otp writes a presentation template through
+// TemplateFiles::write, with the bytes of every media item read from the input's
+// package, and reports the road "template"); patch copies the input into OUTDIR and saves
 // the copy in place as the program does: when the change has no in-place
 // form, the whole package is generated into the copy instead.
 //
@@ -38,6 +40,8 @@
 #include "bench/await_future.h"
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
+#include "core/master_edit/template_files.h"
+#include "model/media/media_item.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
 #include "bench/format_first_shape.h"
@@ -239,7 +243,7 @@ int main(int argc, char** argv)
     int i = 1;
     for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (std::strcmp(argv[i], "--format") == 0 && (value == u"pptx" || value == u"odp"))
+        if (std::strcmp(argv[i], "--format") == 0 && (value == u"pptx" || value == u"odp" || value == u"otp"))
             format = value;
         else if (std::strcmp(argv[i], "--mode") == 0 && (value == u"generate" || value == u"patch"))
             mode = value;
@@ -265,7 +269,7 @@ int main(int argc, char** argv)
         }
     }
     if (argc - i < 2) {
-        std::fprintf(stderr, "usage: save_decks [--format pptx|odp] [--mode generate|patch] "
+        std::fprintf(stderr, "usage: save_decks [--format pptx|odp|otp] [--mode generate|patch] "
                              "[--edit none|move|text|delete-slide|paste-slide|theme:ID|format] OUTDIR FILE...\n");
         return 2;
     }
@@ -366,12 +370,35 @@ int main(int argc, char** argv)
                             throw;
                     }
                 }
-                if (!result)
-                    result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                cpuMs = processCpuMs() - cpuStart;
-                bytes = QFileInfo(result->path).size();
-                losses = result->losses ? int64_t(result->losses->size()) : 0;
+                if (targetFormat == u"otp") {
+                    formats::MediaMap media;
+                    for (const auto& item : current.whereType(model::entityFilterOf<model::MediaItem>())) {
+                        const auto& source = model::entityCast<model::MediaItem>(item)->source();
+                        if (source.kind != model::MediaSourceKind::package)
+                            continue;
+                        try {
+                            media[item->id()] = actor->readEntry(source.path).result.get();
+                        } catch (const std::exception&) {
+                            // An unreadable picture travels without bytes, as the program's would.
+                        }
+                    }
+                    const auto writeStart = std::chrono::steady_clock::now();
+                    const double writeCpuStart = processCpuMs();
+                    const core::TemplateWritten written =
+                        bench::await(core::TemplateFiles::write(current, destination, std::move(media)));
+                    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStart).count();
+                    cpuMs = processCpuMs() - writeCpuStart;
+                    bytes = QFileInfo(written.path).size();
+                    losses = int64_t(written.losses.size());
+                    road = "template";
+                } else {
+                    if (!result)
+                        result = actor->convert(destination, formats::CodecConvertRequest{targetFormat, diff, {}, {}}).result.get();
+                    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    cpuMs = processCpuMs() - cpuStart;
+                    bytes = QFileInfo(result->path).size();
+                    losses = result->losses ? int64_t(result->losses->size()) : 0;
+                }
             }
             status = QStringLiteral("ok");
             ++saved;

@@ -1,10 +1,13 @@
 #include "render/pdf/pdf_exporter.h"
 
+#include "formats/codec/document_codec.h"
 #include "model/base/queued_call.h"
 
 #include <QIODevice>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <cxxabi.h>
 #include <pthread.h>
@@ -260,8 +263,15 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
 {
     m_feed->exporter = this;
     m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "pellavo.export");
-        run();
+        pthread_setname_np(pthread_self(), "pellavo.pdf");
+        work();
+        std::function<void()> onExit;
+        {
+            const std::lock_guard lock(m_mutex);
+            onExit = m_onExit;
+        }
+        if (onExit)
+            onExit();
     });
 }
 
@@ -270,19 +280,25 @@ PdfExporter::~PdfExporter()
     m_feed->exporter = nullptr;
     m_feed->pages.reset();
     cancel();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 bool PdfExporter::send(PdfExportMessage message)
 {
+    bool refused = false;
     {
         const std::lock_guard lock(m_mutex);
         if (m_cancelled || m_closed)
             return false;
-        m_queue.push_back(std::move(message));
+        refused = m_cancelToken && m_cancelToken->isCancelled();
+        if (refused)
+            m_cancelled = true;
+        else
+            m_queue.push_back(std::move(message));
     }
     m_wake.notify_one();
-    return true;
+    return !refused;
 }
 
 void PdfExporter::cancel()
@@ -346,7 +362,7 @@ void PdfExporter::reply(PdfExportReply reply)
         });
 }
 
-void PdfExporter::run()
+void PdfExporter::work()
 {
     // Everything the writer gets is the worker's own: nothing is shared with the
     // sender but immutable draw lists. The queue is closed before the last answer,
@@ -401,6 +417,133 @@ void PdfExporter::run()
         close();
         reply(PdfExportFailed{typeNameOf(typeid(e))});
     }
+}
+
+// One run: the worker, the cancel poll and the result, on the context's thread.
+// The worker's exit notice holds the run until the worker's thread has ended, so
+// that the exporter is joined only then.
+struct PdfExporter::Run {
+    model::Promise<PdfRunResult> promise;
+    std::unique_ptr<PdfExporter> exporter;
+    QPointer<QTimer> poll;
+    std::shared_ptr<const formats::CancelToken> cancel;
+    std::function<void(int, int)> onProgress;
+    QByteArray bytes;
+    bool settled = false;
+    QMetaObject::Connection contextGone;
+
+    ~Run()
+    {
+        // Let go on the worker's own thread (its exit notice was the last holder
+        // when the context went first): a thread cannot join itself.
+        if (exporter && exporter->m_thread.get_id() == std::this_thread::get_id())
+            exporter->m_thread.detach();
+    }
+
+    [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
+
+    void fail(PdfRunProblem problem)
+    {
+        if (settled)
+            return;
+        settled = true;
+        bytes.clear();
+        if (problem == PdfRunProblem::cancelled && exporter)
+            exporter->cancel();
+        stopPoll();
+        promise.fail(PdfRunFailure(problem));
+    }
+    void succeed(PdfWriteReport report)
+    {
+        if (settled)
+            return;
+        settled = true;
+        stopPoll();
+        promise.complete(PdfRunResult{std::exchange(bytes, {}), report});
+    }
+    void stopPoll()
+    {
+        if (poll) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    }
+    void onReply(const PdfExportReply& reply)
+    {
+        if (settled)
+            return;
+        if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
+            bytes.append(progress->bytes);
+            if (onProgress)
+                onProgress(progress->done, progress->total);
+        } else if (const auto* done = std::get_if<PdfExportDone>(&reply)) {
+            bytes.append(done->rest);
+            succeed(done->report);
+        } else {
+            fail(cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
+        }
+    }
+};
+
+model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
+                                             std::vector<PdfExportPage> pages, const PdfWriteSettings& settings,
+                                             std::shared_ptr<const formats::CancelToken> cancel,
+                                             std::function<void(int, int)> onProgress, int ahead)
+{
+    if (cancel && cancel->isCancelled())
+        return model::Future<PdfRunResult>::failed(std::make_exception_ptr(PdfRunFailure(PdfRunProblem::cancelled)));
+    auto state = std::make_shared<Run>();
+    state->cancel = cancel;
+    state->onProgress = std::move(onProgress);
+    const std::weak_ptr<Run> weak = state;
+    state->exporter = std::make_unique<PdfExporter>(
+        [weak](const PdfExportReply& reply) {
+            if (const auto run = weak.lock())
+                run->onReply(reply);
+        },
+        context);
+    {
+        const std::lock_guard lock(state->exporter->m_mutex);
+        state->exporter->m_cancelToken = cancel;
+        QPointer<QObject> guard(context);
+        state->exporter->m_onExit = [state, guard] {
+            if (!guard) {
+                // The context went first: nobody is left to join this thread.
+                state->exporter->m_thread.detach();
+                state->exporter.reset();
+                return;
+            }
+            (void)model::postQueued(guard.data(), [state] {
+                QObject::disconnect(state->contextGone);
+                state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
+                state->exporter.reset();
+            });
+        };
+    }
+    // A context that goes first takes the run's answers with it: the worker is told
+    // to stop, so that it ends instead of waiting for pages nobody will send.
+    state->contextGone = QObject::connect(context, &QObject::destroyed, [weak] {
+        if (const auto run = weak.lock(); run && run->exporter)
+            run->exporter->cancel();
+    });
+    auto* poll = new QTimer(context);
+    poll->setInterval(40);
+    QObject::connect(poll, &QTimer::timeout, poll, [weak] {
+        if (const auto run = weak.lock(); run && run->cancelled())
+            run->fail(PdfRunProblem::cancelled);
+    });
+    poll->start();
+    state->poll = poll;
+    const model::Future<PdfRunResult> result = state->promise.future();
+    try {
+        state->exporter->exportPages(prepass, std::move(slides), std::move(pages), settings, ahead);
+    } catch (...) {
+        state->fail(PdfRunProblem::internal);
+        state->exporter->cancel();
+    }
+    if (state->cancelled())
+        state->fail(PdfRunProblem::cancelled);
+    return result;
 }
 
 } // namespace pellavo::render

@@ -1,10 +1,13 @@
 // A deck to a PDF in two halves. On the interface thread the prepass runs over the
 // slides and the pages' own drawing, page by page; the PdfExporter worker
-// ("pellavo.export") receives each page as messages, writes it off the interface
+// ("pellavo.pdf") receives each page as messages, writes it off the interface
 // thread and answers each page with its bytes as written, then the file's last
 // bytes and the report, so that neither side ever holds the whole file.
+// PdfExporter::run wraps one whole export: a cancel polled on the interface
+// thread ends it at once, whatever the worker is doing.
 #pragma once
 
+#include "model/base/future.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 
@@ -21,6 +24,10 @@
 
 class QIODevice;
 class QObject;
+
+namespace pellavo::formats {
+class CancelToken;
+}
 
 namespace pellavo::render {
 
@@ -104,6 +111,29 @@ struct PdfExportFailed {
 };
 using PdfExportReply = std::variant<PdfExportProgress, PdfExportDone, PdfExportFailed>;
 
+// How a run ends without a file: the user cancelled, or the worker failed or
+// ended without an answer.
+enum class PdfRunProblem { cancelled, internal };
+
+class PdfRunFailure : public std::exception {
+public:
+    explicit PdfRunFailure(PdfRunProblem problem) : m_problem(problem) {}
+    [[nodiscard]] PdfRunProblem problem() const { return m_problem; }
+    [[nodiscard]] const char* what() const noexcept override
+    {
+        return m_problem == PdfRunProblem::cancelled ? "PdfRunFailure(cancelled)" : "PdfRunFailure(internal)";
+    }
+
+private:
+    PdfRunProblem m_problem;
+};
+
+// The finished file and what went into it.
+struct PdfRunResult {
+    QByteArray bytes;
+    PdfWriteReport report;
+};
+
 class PdfExporter {
 public:
     // Replies go to onReply on the thread of `context` (queued) while it lives;
@@ -132,10 +162,27 @@ public:
     void exportPages(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages,
                      const PdfWriteSettings& settings, int ahead = 2);
 
+    // One whole export fed as exportPages feeds it, on the thread of `context`,
+    // answering the file and its report. The cancel token is polled every 40 ms
+    // and tested before every message: once it is set the run fails with
+    // PdfRunFailure(cancelled) at once, the worker is told to stop after its page
+    // and every later answer is dropped. A worker that fails, or ends without an
+    // answer, fails the run with internal; so does a prepass failure. onProgress
+    // gets (pages written, pages) after each page, before the answer. The prepass
+    // must outlive the run; the worker's thread is joined only once it has ended.
+    [[nodiscard]] static model::Future<PdfRunResult> run(QObject* context, PdfPrepass& prepass,
+                                                         std::vector<PdfExportSlide> slides,
+                                                         std::vector<PdfExportPage> pages,
+                                                         const PdfWriteSettings& settings,
+                                                         std::shared_ptr<const formats::CancelToken> cancel,
+                                                         std::function<void(int, int)> onProgress = {},
+                                                         int ahead = 2);
+
 private:
     struct Feed;
+    struct Run;
 
-    void run();
+    void work();
     void reply(PdfExportReply reply);
 
     std::function<void(const PdfExportReply&)> m_onReply;
@@ -146,6 +193,10 @@ private:
     std::deque<PdfExportMessage> m_queue;
     bool m_cancelled = false;
     bool m_closed = false; // the worker takes no more messages
+    // Tested before each message is queued: a set token refuses it and cancels.
+    std::shared_ptr<const formats::CancelToken> m_cancelToken;
+    // Posted to the context once the worker's thread has nothing left to do.
+    std::function<void()> m_onExit;
     // Shared with the replies on their way to the context, and touched only on
     // the context's thread.
     std::shared_ptr<Feed> m_feed;

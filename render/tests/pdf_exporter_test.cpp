@@ -1,3 +1,4 @@
+#include "formats/codec/document_codec.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/fonts/font_registry.h"
@@ -348,6 +349,127 @@ TEST(PdfExport, FeedingStopsOnAFailureToPrepareAndOnCancel)
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(none.got.empty());
+}
+
+// Waits for a run, then lets the worker's last notices arrive.
+template <class T>
+void settle(const pellavo::model::Future<T>& future)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isDone() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::optional<PdfRunProblem> runProblemOf(const pellavo::model::Future<PdfRunResult>& future)
+{
+    try {
+        if (auto error = future.error())
+            std::rethrow_exception(error);
+    } catch (const PdfRunFailure& failure) {
+        return failure.problem();
+    }
+    return std::nullopt;
+}
+
+TEST(PdfExportRun, AnswersTheFileAfterProgressForEveryPage)
+{
+    gui_app::ensureGuiApp();
+    int reads = 0;
+    PdfPrepass prepass(
+        false,
+        [&](const QString&) {
+            ++reads;
+            return std::optional<QByteArray>();
+        },
+        PdfImageQuality::dpi150, FontRegistry::shared());
+    // Drawings without pictures: no picture plan is ever made.
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QString::number(i);
+        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
+        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
+    }
+    QObject context;
+    std::vector<std::pair<int, int>> progress;
+    pellavo::model::Future<PdfRunResult> run;
+    run = PdfExporter::run(&context, prepass, slides, pages, PdfWriteSettings{}, std::make_shared<pellavo::formats::CancelToken>(),
+                           [&](int done, int total) {
+                               EXPECT_FALSE(run.isDone());
+                               progress.emplace_back(done, total);
+                           });
+    settle(run);
+    ASSERT_FALSE(run.isFailed());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const PdfRunResult result = *run.value();
+    EXPECT_EQ(result.report.pages, 4);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(result.bytes.count("/Subtype /Image"), 0);
+    EXPECT_EQ(pagesOf(result.bytes).size(), 4u);
+    expectQpdfClean(result.bytes);
+}
+
+TEST(PdfExportRun, ACancelEndsTheRunAtOnceAndAFailureIsInternal)
+{
+    gui_app::ensureGuiApp();
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < 8; ++i) {
+        slides.push_back(slideWithPicture(QString::number(i), QStringLiteral("pic-%1").arg(i)));
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}});
+    }
+
+    // The user cancels while the fourth page is being prepared: its messages are
+    // refused from the first, and nothing is told after the failure.
+    auto cancel = std::make_shared<pellavo::formats::CancelToken>();
+    PdfPrepass prepass(
+        false,
+        [&](const QString& id) {
+            if (id == QStringLiteral("pic-3"))
+                cancel->cancel();
+            return std::optional<QByteArray>(pngOf(40, 20));
+        },
+        PdfImageQuality::screen, FontRegistry::shared());
+    QObject context;
+    int progressCalls = 0;
+    auto run = PdfExporter::run(&context, prepass, slides, pages, {}, cancel, [&](int, int) { ++progressCalls; }, 1);
+    settle(run);
+    EXPECT_EQ(runProblemOf(run), PdfRunProblem::cancelled);
+    const int told = progressCalls;
+    EXPECT_LT(told, 8);
+    settle(run);
+    EXPECT_EQ(progressCalls, told);
+
+    // A token already set starts nothing.
+    auto refused = PdfExporter::run(&context, prepass, slides, pages, {}, cancel);
+    EXPECT_TRUE(refused.isDone());
+    EXPECT_EQ(runProblemOf(refused), PdfRunProblem::cancelled);
+
+    // A page that cannot be prepared fails the run as internal, whatever the reason.
+    auto broken = slides;
+    broken[2].drawList.reset();
+    PdfPrepass again(false, [](const QString&) { return std::optional<QByteArray>(pngOf(40, 20)); },
+                     PdfImageQuality::screen, FontRegistry::shared());
+    auto failed = PdfExporter::run(&context, again, broken, pages, {}, std::make_shared<pellavo::formats::CancelToken>(),
+                                   {}, 1);
+    settle(failed);
+    EXPECT_EQ(runProblemOf(failed), PdfRunProblem::internal);
+    broken[0].drawList.reset(); // the first page: before the worker has anything
+    auto early = PdfExporter::run(&context, again, broken, pages, {}, std::make_shared<pellavo::formats::CancelToken>());
+    settle(early);
+    EXPECT_EQ(runProblemOf(early), PdfRunProblem::internal);
+
+    // A context that goes first leaves the run broken, and nothing to crash on.
+    auto gone = std::make_unique<QObject>();
+    auto orphan = PdfExporter::run(gone.get(), again, slides, pages, {}, std::make_shared<pellavo::formats::CancelToken>(),
+                                   {}, 1);
+    gone.reset();
+    settle(orphan);
+    EXPECT_TRUE(orphan.isFailed());
 }
 
 } // namespace pdf_exporter_test

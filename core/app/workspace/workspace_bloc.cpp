@@ -8,6 +8,8 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/base/worker.h"
 #include "core/documents/document_session.h"
+#include "core/media/media_play_files.h"
+#include "core/presentation/stage_copy.h"
 #include "core/documents/recents_store.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/session_environment.h"
@@ -336,6 +338,10 @@ public:
         DocumentsStartupReport report;
         try {
             report = DocumentsStartupReport::collect(environment->dirs, openIds);
+            // Shows of an earlier run left their copies and play files here.
+            cleanStageCopies(environment->dirs.stageCopiesDir());
+            MediaPlayFiles::clearAll(environment->dirs.stageCopiesDir());
+            MediaPlayFiles::clearAll(environment->dirs.cacheDir);
         } catch (...) {
             // The window must still leave its waiting state.
             warn("the start-up scan failed:", std::current_exception());

@@ -1,0 +1,119 @@
+// Every file an export writes reaches the disk through ExportFiles: each output
+// is written whole into a part file beside its destination and synced
+// (staging); only when all are ready are the parts moved onto their
+// destinations, in order, each destination's permissions carried over
+// (committing); whatever was not committed is deleted (discarding). A failed or
+// cancelled export so leaves neither a half-written destination nor a stray
+// part, provided its driver commits on success and discards otherwise.
+//
+// The file work runs in short-lived workers named "pellavo.export", one per
+// call, which get paths and bytes by copy and answer paths, counts and
+// failures; ExportStaged entries stay on the calling thread, whose event loop
+// runs the continuations.
+#pragma once
+
+#include "core/export/export_problem.h"
+#include "formats/package/safe_write.h"
+#include "model/base/future.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+class CancelToken;
+}
+
+namespace pellavo::model {
+class MediaItem;
+}
+
+namespace pellavo::core {
+
+class DocumentSession;
+
+// One staged output. Done: its part needs no more cleaning up (it was moved
+// onto the destination, or deleted); it becomes done exactly once.
+struct ExportStaged {
+    QString destination;
+    QString part;
+    bool done = false;
+};
+
+using ExportStagedList = std::vector<std::shared_ptr<ExportStaged>>;
+
+class ExportFiles {
+public:
+    // Without a platform: the macOS one when its bridge loads, else POSIX. The
+    // fault callback (test runs) is called after each chunk of a part is
+    // written, at SavePoint(writeTemporary, midway).
+    explicit ExportFiles(const formats::SafeWritePlatform* platform = nullptr, formats::SaveFaultCallback fault = {});
+    ~ExportFiles();
+    ExportFiles(const ExportFiles&) = delete;
+    ExportFiles& operator=(const ExportFiles&) = delete;
+
+    [[nodiscard]] const formats::SafeWritePlatform& platform() const { return *m_platform; }
+
+    // Fails with ExportException(cancelled) at once when the token is set;
+    // otherwise stages in a worker and answers the new entry (not done).
+    [[nodiscard]] model::Future<std::shared_ptr<ExportStaged>> stage(const QString& destination,
+                                                                     const QByteArray& bytes,
+                                                                     const formats::CancelToken& cancel) const;
+    // Staging on the current thread: the folder must exist (notWritable), the
+    // part is created anew, written in 1 MiB chunks, closed and flushed. Any
+    // failure deletes the part first; throws ExportException.
+    [[nodiscard]] ExportStaged stageNow(const QString& destination, const QByteArray& bytes) const;
+
+    // Moves every entry not done onto its destination, in list order, in one
+    // worker that stops at the first failure; then marks done as many not-done
+    // entries, from the first, as were moved, and fails with the worker's
+    // ExportException if any. Completes at once, with no worker, when every
+    // entry is done.
+    [[nodiscard]] model::Future<void> commit(const ExportStagedList& staged) const;
+    // Marks every entry done and deletes, in one worker, the parts of those
+    // that were not; no worker when there is nothing to delete. Never fails.
+    [[nodiscard]] model::Future<void> discard(const ExportStagedList& staged) const;
+    // Stage, commit and in every case drop the part, in one worker; fails with
+    // the ExportException of the failing step, or cancelled at once.
+    [[nodiscard]] model::Future<void> writeNow(const QString& destination, const QByteArray& bytes,
+                                               const formats::CancelToken& cancel) const;
+
+    // When not done: marks it done, deletes the part and, when the part's
+    // folder is an item-replacement folder, that folder. Ignores file errors.
+    static void dropPart(ExportStaged& staged);
+
+    // An ExportException as it is; a file error by its OS code (1, 13, 30:
+    // notWritable; 28, 112: diskFull); anything else writeFailed.
+    [[nodiscard]] static ExportException exportProblemOf(std::exception_ptr failure);
+
+private:
+    // On the worker: commits the pairs in order; answers how many were
+    // committed and the first failure.
+    std::pair<int, std::optional<ExportException>> commitNow(std::vector<ExportStaged> entries) const;
+
+    const formats::SafeWritePlatform* m_platform;
+    formats::SaveFaultCallback m_fault;
+    // Continuations run on the thread that made this object; those still
+    // pending when it is destroyed are dropped (their futures break).
+    std::unique_ptr<QObject> m_context;
+};
+
+// The picture bytes of the document a session holds, for image exports.
+class SessionImageBytes {
+public:
+    explicit SessionImageBytes(std::shared_ptr<DocumentSession> session) : m_session(std::move(session)) {}
+
+    // The session's bytes of the media item with that id in its current
+    // revision; none for an id of anything else or of nothing.
+    [[nodiscard]] model::Future<std::optional<QByteArray>> bytesOf(const QString& assetId) const;
+
+private:
+    std::shared_ptr<DocumentSession> m_session;
+};
+
+} // namespace pellavo::core

@@ -1,0 +1,133 @@
+#include "core/presentation/stage_copy.h"
+
+#include "core/base/worker.h"
+#include "formats/actor/document_actor.h"
+#include "formats/codec/actor_failure.h"
+#include "model/document/document_root.h"
+#include "model/media/media_item.h"
+#include "render/pictures/slide_images.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pellavo::core {
+
+QString valueName(StageCopyProblem v)
+{
+    switch (v) {
+    case StageCopyProblem::unreadable: return QStringLiteral("unreadable");
+    case StageCopyProblem::notAPresentation: return QStringLiteral("notAPresentation");
+    case StageCopyProblem::mismatch: return QStringLiteral("mismatch");
+    }
+    return {};
+}
+
+QString enumText(StageCopyProblem v)
+{
+    return QStringLiteral("StageCopyProblem.") + valueName(v);
+}
+
+StageCopyFailure::StageCopyFailure(StageCopyProblem problem) : m_problem(problem), m_what(toString().toStdString()) {}
+
+QString StageCopyFailure::toString() const
+{
+    return QStringLiteral("StageCopyFailure(") + valueName(m_problem) + u')';
+}
+
+StageCopyImages::StageCopyImages(model::Presentation presentation, std::shared_ptr<formats::DocumentActor> worker)
+    : m_context(std::make_unique<QObject>())
+{
+    const std::weak_ptr<formats::DocumentActor> weak = worker;
+    QObject* context = m_context.get();
+    m_source = std::make_unique<render::MediaImageSource>(
+        [presentation] { return presentation; },
+        [weak, context](const model::MediaItem& item, render::MediaImageSource::BytesDone done) {
+            const auto actor = weak.lock();
+            if (!actor || item.source().kind != model::MediaSourceKind::package) {
+                done(std::nullopt);
+                return;
+            }
+            actor->readEntry(item.source().path)
+                .reply.whenDone(context, [done](const model::Future<QByteArray>& read) {
+                    done(read.isFailed() ? std::nullopt : read.value());
+                });
+        });
+    m_store = std::make_unique<render::SlideImages>(*m_source);
+    m_resolver = std::make_unique<render::SlideImagesResolver>(*m_store);
+}
+
+StageCopyImages::~StageCopyImages() = default;
+
+StageCopyDocument::StageCopyDocument(model::Presentation presentation, std::shared_ptr<formats::DocumentActor> worker)
+    : m_presentation(std::move(presentation)), m_worker(std::move(worker)),
+      m_images(std::make_unique<StageCopyImages>(m_presentation, m_worker))
+{
+}
+
+StageCopyDocument::~StageCopyDocument()
+{
+    close();
+}
+
+QStringList StageCopyDocument::slides() const
+{
+    const auto root = m_presentation.find<model::DocumentRoot>(model::Presentation::rootId());
+    return root ? root->slideIds() : QStringList();
+}
+
+void StageCopyDocument::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_worker->close();
+}
+
+model::Future<std::shared_ptr<StageCopyDocument>> StageCopyDocument::open(const QString& path, int expectedSlides,
+                                                                         QObject* context)
+{
+    std::shared_ptr<formats::DocumentActor> worker = formats::DocumentActor::spawn();
+    auto opened = worker->open(path).reply;
+    return whenSettled(opened, context, [worker, expectedSlides](const model::Future<formats::OpenResult>& done) {
+        if (const auto error = done.error()) {
+            worker->close();
+            try {
+                std::rethrow_exception(error);
+            } catch (const formats::ActorFailure& failure) {
+                if (failure.problem() == formats::PackageProblem::notPresentation)
+                    throw StageCopyFailure(StageCopyProblem::notAPresentation);
+            } catch (...) {
+            }
+            throw StageCopyFailure(StageCopyProblem::unreadable);
+        }
+        auto document = std::make_shared<StageCopyDocument>(done.value()->presentation, worker);
+        if (document->slides().size() != expectedSlides) {
+            document->close();
+            throw StageCopyFailure(StageCopyProblem::mismatch);
+        }
+        return document;
+    });
+}
+
+QString stageCopyPath(const QString& folder, const QString& format, const QDateTime& now)
+{
+    const QString stamp = QString::number(now.toMSecsSinceEpoch() * 1000, 36);
+    return folder + QStringLiteral("/palco-") + stamp + (format == u"pptx" ? QStringLiteral(".pptx") : QStringLiteral(".odp"));
+}
+
+void cleanStageCopies(const QString& folder, const QDateTime& now)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QDateTime limit = now.addMSecs(-3'600'000);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+        if (entry.isSymLink() || !entry.isFile() || !entry.fileName().startsWith(QStringLiteral("palco-")))
+            continue;
+        if (entry.lastModified() < limit)
+            (void)QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+} // namespace pellavo::core

@@ -1,0 +1,311 @@
+#include "core/tests/session_support.h"
+
+#include "core/export/decoded_pictures.h"
+#include "core/export/export_files.h"
+#include "formats/codec/document_codec.h"
+#include "formats/package/durable_io.h"
+#include "model/media/media_item.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_list.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+
+namespace export_files_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+// The POSIX platform, recording the threads it is called on and refusing to
+// replace the destinations it is told to.
+class WatchedPlatform final : public formats::SafeWritePlatform {
+public:
+    QString partPathFor(const QString& destination) const override
+    {
+        note();
+        return formats::PosixSafeWritePlatform::instance.partPathFor(destination);
+    }
+    void flush(const QString& path) const override
+    {
+        note();
+        formats::PosixSafeWritePlatform::instance.flush(path);
+    }
+    void copyMetadata(const QString& from, const QString& to) const override
+    {
+        note();
+        formats::PosixSafeWritePlatform::instance.copyMetadata(from, to);
+    }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        note();
+        if (refused.count(destination))
+            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), destination, EIO);
+        formats::PosixSafeWritePlatform::instance.replace(temporary, destination);
+    }
+    bool replaceKeepsFile() const override { return true; }
+
+    std::set<QString> threads() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+    std::set<QString> refused;
+
+private:
+    void note() const
+    {
+        const std::lock_guard lock(m_mutex);
+        m_threads.insert(QThread::currentThread()->objectName());
+    }
+    mutable std::mutex m_mutex;
+    mutable std::set<QString> m_threads;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ExportProblem problemOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ExportException& e) {
+        return e.problem();
+    }
+    ADD_FAILURE() << "no ExportException";
+    return ExportProblem::internal;
+}
+
+TEST(ExportFiles, StagesOffTheInterfaceThreadAndCommitsInPlaceKeepingPermissions)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    WatchedPlatform platform;
+    ExportFiles files(&platform);
+    const formats::CancelToken cancel;
+    const QString existing = dir.filePath(QStringLiteral("deck.pdf"));
+    writeFile(existing, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0640), 0);
+
+    // Three chunks and a bit, an empty file, and a file over an existing one.
+    const QByteArray large(3 * 1048576 + 17, 'x');
+    ExportStagedList staged;
+    staged.push_back(await(files.stage(dir.filePath(QStringLiteral("big.png")), large, cancel)));
+    staged.push_back(await(files.stage(dir.filePath(QStringLiteral("empty.png")), QByteArray(), cancel)));
+    staged.push_back(await(files.stage(existing, "new", cancel)));
+    for (const auto& entry : staged) {
+        EXPECT_FALSE(entry->done);
+        EXPECT_TRUE(QFileInfo(entry->part).isFile()) << entry->part.toStdString();
+        EXPECT_EQ(QFileInfo(entry->part).absolutePath(), QFileInfo(entry->destination).absolutePath());
+    }
+    EXPECT_EQ(fileBytes(existing), "old"); // nothing reaches a destination before the commit
+
+    await(files.commit(staged));
+    for (const auto& entry : staged) {
+        EXPECT_TRUE(entry->done);
+        EXPECT_FALSE(QFileInfo::exists(entry->part));
+    }
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("big.png"))), large);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("empty.png"))).size(), 0);
+    EXPECT_EQ(fileBytes(existing), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"big.png", "deck.pdf", "empty.png"}));
+    EXPECT_EQ(platform.threads(), std::set<QString>{QStringLiteral("pellavo.export")});
+
+    // writeNow does all three steps and leaves no part.
+    await(files.writeNow(existing, "newer", cancel));
+    EXPECT_EQ(fileBytes(existing), "newer");
+    ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entriesOf(dir.path()).size(), 3);
+}
+
+TEST(ExportFiles, FailuresLeaveNoPartAndNameTheirProblem)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    formats::CancelToken cancel;
+
+    // A missing folder: nothing is created, neither there nor beside it.
+    ExportFiles files;
+    const QString missing = dir.filePath(QStringLiteral("gone/deck.pdf"));
+    EXPECT_EQ(problemOf([&] { (void)await(files.stage(missing, "x", cancel)); }), ExportProblem::notWritable);
+    EXPECT_EQ(problemOf([&] { await(files.writeNow(missing, "x", cancel)); }), ExportProblem::notWritable);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+
+    // No space left midway: the part is deleted.
+    ExportFiles full(nullptr, formats::saveFaultHook({{formats::SaveStep::writeTemporary, true},
+                                                      formats::SaveFaultKind::diskFull}));
+    EXPECT_EQ(problemOf([&] { (void)await(full.stage(dir.filePath(QStringLiteral("a.pdf")), "x", cancel)); }),
+              ExportProblem::diskFull);
+    EXPECT_EQ(problemOf([&] { await(full.writeNow(dir.filePath(QStringLiteral("a.pdf")), "x", cancel)); }),
+              ExportProblem::diskFull);
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
+
+    // A folder that may not be written (root writes anywhere: skip that half).
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0500), 0);
+    if (::geteuid() != 0)
+        EXPECT_EQ(problemOf([&] { (void)await(files.stage(locked + QStringLiteral("/a.pdf"), "x", cancel)); }),
+                  ExportProblem::notWritable);
+    (void)::chmod(QFile::encodeName(locked).constData(), 0700);
+    EXPECT_TRUE(entriesOf(locked).isEmpty());
+
+    // A cancelled export fails before any file work.
+    cancel.cancel();
+    const auto refused = files.stage(dir.filePath(QStringLiteral("b.pdf")), "x", cancel);
+    EXPECT_TRUE(refused.isDone());
+    EXPECT_EQ(problemOf([&] { (void)await(refused); }), ExportProblem::cancelled);
+    EXPECT_EQ(problemOf([&] { await(files.writeNow(dir.filePath(QStringLiteral("b.pdf")), "x", cancel)); }),
+              ExportProblem::cancelled);
+    EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
+}
+
+TEST(ExportFiles, ACommitStoppedMidwayLeavesTheRestToTheDiscard)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    WatchedPlatform platform;
+    ExportFiles files(&platform);
+    const formats::CancelToken cancel;
+    ExportStagedList staged;
+    for (const char* name : {"1.png", "2.png", "3.png"}) {
+        writeFile(dir.filePath(QString::fromLatin1(name)), "old");
+        staged.push_back(await(files.stage(dir.filePath(QString::fromLatin1(name)), "new", cancel)));
+    }
+    platform.refused.insert(dir.filePath(QStringLiteral("2.png")));
+    EXPECT_EQ(problemOf([&] { await(files.commit(staged)); }), ExportProblem::writeFailed);
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("1.png"))), "new");
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("2.png"))), "old");
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("3.png"))), "old");
+    EXPECT_TRUE(staged[0]->done);
+    EXPECT_FALSE(staged[1]->done);
+    EXPECT_FALSE(staged[2]->done);
+    EXPECT_TRUE(QFileInfo::exists(staged[1]->part));
+    EXPECT_TRUE(QFileInfo::exists(staged[2]->part));
+
+    await(files.discard(staged));
+    for (const auto& entry : staged)
+        EXPECT_TRUE(entry->done);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"1.png", "2.png", "3.png"}));
+    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("1.png"))), "new");
+
+    // Nothing left to do: both answer at once, with no worker.
+    EXPECT_TRUE(files.commit(staged).isDone());
+    EXPECT_TRUE(files.discard(staged).isDone());
+}
+
+TEST(ExportFiles, ProblemsOfFailures)
+{
+    const auto of = [](auto failure) {
+        return ExportFiles::exportProblemOf(std::make_exception_ptr(failure)).problem();
+    };
+    const struct {
+        int code;
+        ExportProblem problem;
+    } rows[] = {{1, ExportProblem::notWritable},  {13, ExportProblem::notWritable}, {30, ExportProblem::notWritable},
+                {28, ExportProblem::diskFull},    {112, ExportProblem::diskFull},   {5, ExportProblem::writeFailed},
+                {0, ExportProblem::writeFailed}};
+    for (const auto& row : rows)
+        EXPECT_EQ(of(formats::FileSystemError(QStringLiteral("x"), QString(), row.code)), row.problem) << row.code;
+    EXPECT_EQ(of(ExportException(ExportProblem::wouldReplace)), ExportProblem::wouldReplace);
+    EXPECT_EQ(of(std::runtime_error("x")), ExportProblem::writeFailed);
+    EXPECT_EQ(ExportException(ExportProblem::diskFull).toString(), QStringLiteral("ExportException(diskFull)"));
+    EXPECT_EQ(enumText(ExportProblem::nothingToExport), QStringLiteral("ExportProblem.nothingToExport"));
+}
+
+TEST(SessionImageBytes, AnswersTheBytesOfMediaItemsOnly)
+{
+    SessionFixture f;
+    auto session = f.env->createNew(model::blankPresentation(), f.newId());
+    const auto item = model::makeRef<model::MediaItem>(
+        QStringLiteral("i_a"), model::MediaKind::image, QStringLiteral("image/png"), 3, QString(64, u'0'),
+        model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("i_a")});
+    session->addMedia(QStringLiteral("i_a"), "png");
+    session->state().apply(
+        model::Change({{QStringLiteral("i_a"), nullptr, item}}, model::ChangeName(model::EditName::typing)));
+    const SessionImageBytes bytes(session);
+    EXPECT_EQ(await(bytes.bytesOf(QStringLiteral("i_a"))), std::optional<QByteArray>("png"));
+    EXPECT_EQ(await(bytes.bytesOf(session->state().current().slides().front()->id())), std::nullopt);
+    EXPECT_EQ(await(bytes.bytesOf(QStringLiteral("nothing"))), std::nullopt);
+    await(session->close());
+}
+
+} // namespace export_files_test
+
+namespace decoded_pictures_test {
+
+using namespace pellavo;
+using namespace pellavo::core;
+using namespace pellavo::core::testing;
+
+QByteArray png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+render::DrawList slideOf(const std::vector<std::tuple<QString, double, double>>& pictures)
+{
+    std::vector<render::DrawOpRef> ops;
+    for (const auto& [id, w, h] : pictures) {
+        render::DrawImageSpec spec;
+        spec.assetId = id;
+        spec.width = w;
+        spec.height = h;
+        ops.push_back(render::DrawImage::make(std::nullopt, spec));
+    }
+    return render::DrawList(model::Box{0, 0, 960, 540}, ops, 0xFFFFFFFF, QStringLiteral("s"));
+}
+
+TEST(DecodedPictures, DecodesEachPictureAgainOnlyWhenNeededLarger)
+{
+    ensureApp();
+    std::map<QString, int> asked;
+    DecodedPictures pictures([&](const QString& id) {
+        ++asked[id];
+        return model::Future<std::optional<QByteArray>>::ready(
+            id == QStringLiteral("gone") ? std::nullopt
+            : id == QStringLiteral("junk") ? std::optional<QByteArray>("not a picture")
+                                            : std::optional<QByteArray>(png(2000, 1000)));
+    });
+    // The larger of two uses counts: 100 points at twice the size.
+    await(pictures.prepare(slideOf({{"a", 50, 25}, {"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 2));
+    ASSERT_TRUE(pictures.resolve(QStringLiteral("a")));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 200);
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("gone")));
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("junk")));
+    // Smaller again, and the failures: nothing is read.
+    await(pictures.prepare(slideOf({{"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 1));
+    EXPECT_EQ(asked, (std::map<QString, int>{{"a", 1}, {"gone", 1}, {"junk", 1}}));
+    // Larger: decoded anew, never beyond 4096.
+    await(pictures.prepare(slideOf({{"a", 300, 150}}), 1));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 300);
+    await(pictures.prepare(slideOf({{"a", 9000, 10}}), 1));
+    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 2000); // its own size: no larger
+    EXPECT_EQ(asked["a"], 3);
+    pictures.dispose();
+    EXPECT_FALSE(pictures.resolve(QStringLiteral("a")));
+}
+
+} // namespace decoded_pictures_test
