@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace table_resolution_test {
 
 using namespace pellavo::model;
@@ -246,6 +249,118 @@ TEST(TableResolution, ARowInsertedElsewhereKeepsTheOtherCellsAndTheirBandsStayRi
     EXPECT_EQ(*fillOf(*bandedAfter, 2), *fillOf(*bandedFirst, 2)) << "row 1 moved to row 2: the other band";
     EXPECT_EQ(*fillOf(*bandedAfter, 3), *fillOf(*bandedFirst, 3));
     EXPECT_FALSE(*fillOf(*bandedFirst, 1) == *fillOf(*bandedFirst, 2)) << "the bands differ";
+}
+
+} // namespace table_resolution_test
+
+namespace table_resolution_test {
+
+namespace {
+
+bool sameBody(const ResolvedBody& a, const ResolvedBody& b)
+{
+    if (!(a.props == b.props) || a.paragraphs.size() != b.paragraphs.size())
+        return false;
+    for (size_t i = 0; i < a.paragraphs.size(); ++i) {
+        const ResolvedParagraph& p = *a.paragraphs[i];
+        const ResolvedParagraph& q = *b.paragraphs[i];
+        if (p.source != q.source || !(*p.props == *q.props) || !(*p.endProps == *q.endProps)
+            || p.runs.size() != q.runs.size())
+            return false;
+        for (size_t r = 0; r < p.runs.size(); ++r)
+            if (p.runs[r]->text != q.runs[r]->text || !(*p.runs[r]->props == *q.runs[r]->props))
+                return false;
+    }
+    return true;
+}
+
+// Everything a resolution shows, compared by value; the first difference, or empty.
+std::string differenceOf(const ResolvedTable& a, const ResolvedTable& b)
+{
+    if (a.cells.size() != b.cells.size())
+        return "cell count " + std::to_string(a.cells.size()) + " vs " + std::to_string(b.cells.size());
+    if (a.cellIndex != b.cellIndex)
+        return "cell index";
+    for (size_t i = 0; i < a.cells.size(); ++i) {
+        const ResolvedTableCell& x = *a.cells[i];
+        const ResolvedTableCell& y = *b.cells[i];
+        const std::string at = "cell " + std::to_string(x.row) + "," + std::to_string(x.column) + ": ";
+        if (x.row != y.row || x.column != y.column || x.rowSpan != y.rowSpan || x.columnSpan != y.columnSpan)
+            return at + "place or span";
+        if (!fillEquals(x.fill, y.fill))
+            return at + "fill";
+        if (x.top != y.top || x.left != y.left || x.bottom != y.bottom || x.right != y.right)
+            return at + "sides";
+        if (!sameBody(*x.body, *y.body))
+            return at + "body";
+    }
+    if (a.horizontalEdges != b.horizontalEdges)
+        return "horizontal edges";
+    if (a.verticalEdges != b.verticalEdges)
+        return "vertical edges";
+    return {};
+}
+
+// The same table with cells that never were resolved.
+Ref<TableModel> unresolvedCopy(const TableModel& model)
+{
+    TableModel copy(model);
+    for (auto& row : copy.rows)
+        for (auto& cell : row)
+            cell = makeRef<TableCellData>(*cell);
+    return makeRef<TableModel>(std::move(copy));
+}
+
+} // namespace
+
+// Each edit resolves the result while the cells the edit kept still carry the memos
+// of the step before; it must show exactly what a resolution from nothing shows.
+TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
+{
+    const auto context = slideContext();
+    std::vector<std::vector<TableCellData>> cells(6, std::vector<TableCellData>(5, plainCell()));
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 5; ++c) {
+            cells[r][c].body = TextBody::plain(QStringLiteral("%1.%2").arg(r).arg(c));
+            if ((r + c) % 3 == 0)
+                cells[r][c].borderBottom = border(0x112233, 12700 * (1 + c));
+            if (c == 2)
+                cells[r][c].borderLeft = border(0xAA0000, 25400);
+        }
+    Ref<TableModel> model = grid(cells);
+    model = TableOps::withBands(TableOps::withBuiltInStyle(model, TableLook::medium, ThemeColorRole::accent2),
+                                TableBands::forNewTable());
+    model = TableOps::fillCells(model, CellRange(1, 1, 2, 2), ColorFill::make(FixedColor::make(0x00FF00)));
+
+    using Edit = std::function<Ref<TableModel>(const Ref<TableModel>&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"row inserted inside", [](const auto& m) { return TableOps::insertRows(m, 2, 1, 1); }},
+        {"row inserted on top", [](const auto& m) { return TableOps::insertRows(m, 0, 0, 2); }},
+        {"column inserted first", [](const auto& m) { return TableOps::insertColumns(m, 0, 0, 1); }},
+        {"column inserted last", [](const auto& m) { return TableOps::insertColumns(m, 6, 5, 1); }},
+        {"first row deleted", [](const auto& m) { return TableOps::deleteRows(m, 0, 0); }},
+        {"last row deleted",
+         [](const auto& m) { return TableOps::deleteRows(m, m->rowCount() - 1, m->rowCount() - 1); }},
+        {"inner column deleted", [](const auto& m) { return TableOps::deleteColumns(m, 3, 3); }},
+        {"cells merged", [](const auto& m) { return TableOps::merge(m, CellRange(1, 1, 3, 3)); }},
+        {"row inserted through the merge", [](const auto& m) { return TableOps::insertRows(m, 2, 1, 1); }},
+        {"column deleted through the merge", [](const auto& m) { return TableOps::deleteColumns(m, 2, 2); }},
+        {"row deleted under the merge start", [](const auto& m) { return TableOps::deleteRows(m, 1, 1); }},
+        {"merge split", [](const auto& m) { return TableOps::split(m, TableOps::wholeRange(*m)); }},
+        {"bands changed", [](const auto& m) { return TableOps::withBands(m, TableBands{}); }},
+        {"row inserted plain", [](const auto& m) { return TableOps::insertRows(m, 3, 2, 1); }},
+    };
+    (void)TableResolution::resolveTable(context, *model);
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        model = edit(model);
+        ASSERT_EQ(model->problem(), std::nullopt);
+        const auto reused = TableResolution::resolveTable(context, *model);
+        const auto fresh = TableResolution::resolveTable(context, *unresolvedCopy(*model));
+        EXPECT_EQ(differenceOf(*reused, *fresh), "");
+        // Resolving the same model again, now from its own memos, changes nothing.
+        EXPECT_EQ(differenceOf(*TableResolution::resolveTable(context, *model), *fresh), "");
+    }
 }
 
 } // namespace table_resolution_test
