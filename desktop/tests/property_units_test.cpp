@@ -1,5 +1,6 @@
 // Numbers, lengths and colours as the property panels show and store them.
 #include "desktop/features/properties/property_units.h"
+#include "desktop/features/properties/text_scale.h"
 
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
@@ -101,6 +102,23 @@ TEST(ThemeSwatches, PickedColoursBecomeThemeReferencesOnlyWhenOpaque)
     EXPECT_EQ(displayColorOf(FixedColor(0x336699, 0.5)), QColor(0x33, 0x66, 0x99, 128));
     EXPECT_EQ(displayColorOf(FixedColor(0x336699, 3)).alpha(), 255);
     EXPECT_EQ(swatchColors(palette)[2], QColor(0, 0, 0));
+}
+
+TEST(TextScale, LargeTextFromAHundredAndFortyFivePercentAndWidthsScaled)
+{
+    struct Row {
+        double factor;
+        bool large;
+        double width;
+    };
+    const Row rows[] = {{1.0, false, 44}, {1.44, false, 63.36}, {1.45, true, 63.8}, {1.5, true, 66}, {0, false, 44},
+                        {std::nan(""), false, 44}};
+    for (const Row& row : rows) {
+        TextScale::setSource([&] { return row.factor; });
+        EXPECT_EQ(isLargeText(), row.large) << row.factor;
+        EXPECT_DOUBLE_EQ(scaledWidth(44), row.width) << row.factor;
+    }
+    TextScale::setSource(nullptr);
 }
 
 } // namespace property_units_test
