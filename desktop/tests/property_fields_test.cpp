@@ -2,7 +2,9 @@
 // field resolved against 0.
 #include "desktop/features/properties/property_fields.h"
 
+#include "desktop/features/properties/property_row.h"
 #include "desktop/features/properties/property_units.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/tests/desktop_support.h"
 #include "ux_kit/values/ux_number_field.h"
 
@@ -76,6 +78,26 @@ TEST(PropertyFields, PointsAreNeverNegativeAndMixedEntriesStartFromZero)
     type(mixed.get(), QStringLiteral("-4"));
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_DOUBLE_EQ(reported.back(), 0) << "clamped at the minimum";
+}
+
+TEST(PropertyRows, LabelsStackAtLargeTextOrWhenTheyDoNotFit)
+{
+    apptest::ensureGuiApp();
+    QWidget panel;
+    const QString shortLabel = QStringLiteral("Width");
+    const QString longLabel = QStringLiteral("Distance between the text and the frame's left edge");
+    const auto row = [&](const std::optional<QString>& label) {
+        return std::make_unique<PropertyRow>(PropertyRow::Props{.label = label}, std::vector<QWidget*>{new QWidget},
+                                             nullptr, &panel);
+    };
+    TextScale::setSource([] { return 1.0; });
+    EXPECT_FALSE(row(shortLabel)->stacked());
+    EXPECT_TRUE(row(longLabel)->stacked()) << "does not fit in 120 pixels";
+    EXPECT_FALSE(row(std::nullopt)->stacked());
+    TextScale::setSource([] { return 1.5; });
+    EXPECT_TRUE(row(shortLabel)->stacked()) << "every labelled row stacks at 150 %";
+    EXPECT_FALSE(row(std::nullopt)->stacked());
+    TextScale::setSource(nullptr);
 }
 
 } // namespace property_fields_test
