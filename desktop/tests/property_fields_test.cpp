@@ -62,6 +62,26 @@ TEST(PropertyFields, LengthsShowInTheUnitAndReportEmu)
     EXPECT_DOUBLE_EQ(reported.back(), 914400.0) << "+1 into a mixed field is 1 unit";
 }
 
+TEST(PropertyFields, AZeroWidthRisesToTheMinimumRoundedInTheUnit)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.show();
+    struct Row {
+        const LengthUnit* unit;
+        double emu;
+    };
+    const Row rows[] = {{&LengthUnit::kCentimeters, 14400}, {&LengthUnit::kInches, 9144}};
+    for (const Row& row : rows) {
+        std::optional<double> reported;
+        std::unique_ptr<UxNumberField> width(makeLengthField(
+            {.value = 914400, .onChanged = [&](double emu) { reported = emu; }, .min = 12700}, &window, row.unit));
+        type(width.get(), QStringLiteral("0"));
+        ASSERT_TRUE(reported);
+        EXPECT_NEAR(*reported, row.emu, 1e-6) << row.unit->inches;
+    }
+}
+
 TEST(PropertyFields, PointsAreNeverNegativeAndMixedEntriesStartFromZero)
 {
     apptest::ensureGuiApp();
