@@ -193,6 +193,11 @@ TEST(ObjectActions, CropNeedsOnePictureAndPointEditingAnUnlockedShape)
     EXPECT_EQ(tab.actions.editPointsTarget(), QStringLiteral("b"));
     EXPECT_TRUE(tab.actions.editPoints());
     EXPECT_EQ(tab.controller.toolSpec().value().kind, pellavo::engine::EditorToolKind::editPoints);
+
+    Tab tables({});
+    EXPECT_FALSE(tables.actions.isTableSelected());
+    EXPECT_TRUE(tables.actions.insertTable(2, 3));
+    EXPECT_TRUE(tables.actions.isTableSelected());
 }
 
 TEST(ObjectActions, BaselineTogglesSwitchOffTheirOwnSignAndSwapTheOther)
@@ -245,6 +250,28 @@ TEST(ObjectActions, MediaOptionsApplyOnlyRealChangesWithTheVolumeClamped)
     std::optional<bool> missing;
     tab.actions.editMediaOptions(&tab.window, QStringLiteral("nada"), [&](bool r) { missing = r; });
     EXPECT_EQ(missing, false);
+}
+
+TEST(ObjectActions, TheFormatPainterSampleIsSharedByTheWindowsTabs)
+{
+    ObjectBase plainBase = real::baseIn(QStringLiteral("s1"), pts(200, 0, 50, 50));
+    Tab tab({box("a", pts(0, 0, 50, 50)), real::shapeWith(QStringLiteral("b"), plainBase)});
+    EXPECT_FALSE(tab.actions.copyFormat()) << "nothing selected";
+    EXPECT_FALSE(tab.actions.canCopyFormat());
+    tab.controller.select(ids({"a"}), std::nullopt);
+    EXPECT_TRUE(tab.actions.canCopyFormat());
+    EXPECT_FALSE(tab.actions.canPasteFormat());
+    EXPECT_TRUE(tab.actions.copyFormat());
+    ASSERT_TRUE(tab.services.formatSample.value());
+
+    ObjectActions other([](const QString&, const QByteArray&) {}, tab.controller, tab.services);
+    tab.controller.select(ids({"b"}), std::nullopt);
+    EXPECT_TRUE(other.canPasteFormat()) << "the sample belongs to the window";
+    EXPECT_TRUE(other.pasteFormat());
+    EXPECT_TRUE(refEquals(tab.object("b")->base().appearance->fill, tab.object("a")->base().appearance->fill));
+    EXPECT_EQ(tab.undoSteps(), 1u);
+    EXPECT_TRUE(tab.actions.undo());
+    EXPECT_FALSE(tab.object("b")->base().appearance->fill);
 }
 
 TEST(ObjectActions, RefusalsToastTheLimitOrTheGenericTextAndNothingOnceTheWindowIsGone)

@@ -8,6 +8,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_format_commands.h"
 #include "model/document/change.h"
@@ -334,6 +335,11 @@ void ObjectActions::toggleBaseline(int amount)
     const engine::TextFormatCommand command = engine::FormatRuns{props};
     if (m_textEditing.isActive(command))
         m_textEditing.runFormat(command);
+}
+
+bool ObjectActions::insertTable(int rows, int columns)
+{
+    return engine::SlideTableEditing::of(m_controller).insertTable(columns, rows).has_value();
 }
 
 void ObjectActions::editMediaOptions(QWidget* context, const QString& mediaId, std::function<void(bool)> done)

@@ -136,6 +136,7 @@ public:
     void startFreeform(bool smooth = false);
     bool setMask(const std::optional<QString>& preset);
     void toggleBaseline(int amount);
+    bool insertTable(int rows, int columns);
     void editMediaOptions(QWidget* context, const QString& mediaId, std::function<void(bool)> done = nullptr);
     // The alt-text dialog for the one selected object; false for any other selection.
     bool editAltText(QWidget* context);
