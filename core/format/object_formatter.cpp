@@ -802,6 +802,18 @@ bool ObjectFormatter::rename(const QString& id, const QString& text)
     return commit({{id, object->withBase(object->base().copyWith({.name = name}))}}, EditName::renameObject);
 }
 
+bool ObjectFormatter::setAltText(const QString& id, const QString& text, bool decorative)
+{
+    const QString alt = FieldText::cleanMultiline(text).trimmed();
+    const Ref<SlideObject> object = objectById(id);
+    if (!object || alt.size() > kMaxAltText)
+        return false;
+    if (alt == object->base().altText && decorative == object->base().decorative)
+        return false;
+    return commit({{id, object->withBase(object->base().copyWith({.altText = alt, .decorative = decorative}))}},
+                  EditName::editAltText, 1);
+}
+
 std::function<bool()> ObjectFormatter::resetImageAction()
 {
     return [this] { return resetImage(); };

@@ -250,6 +250,10 @@ public:
     bool setHidden(const QStringList& ids, bool hidden);
     // The text as a one-line field, trimmed; at most 255 code units.
     bool rename(const QString& id, const QString& text);
+    static constexpr int kMaxAltText = 5000;
+    // The text as a multi-line field, trimmed; at most kMaxAltText code units. The
+    // caller passes an empty text for a decorative object.
+    bool setAltText(const QString& id, const QString& text, bool decorative);
 
     // Bound operations for the panels.
     [[nodiscard]] std::function<bool(const model::Ref<model::Fill>&)> setFillAction();

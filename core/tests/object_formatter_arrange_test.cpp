@@ -166,4 +166,24 @@ TEST(ObjectFormatterObjects, ReorderLockHideAndRename)
     EXPECT_FALSE(f.formatter.rename(QStringLiteral("nada"), QStringLiteral("x")));
 }
 
+TEST(ObjectFormatterNaming, AltTextIsCleanedAndUnchangedTextRecordsNothing)
+{
+    Arranging f({at("c", EmuFrame(0, 0, 100, 100))});
+    EXPECT_TRUE(f.formatter.setAltText(QStringLiteral("c"), QStringLiteral("  Um\r\nlogo\tazul\u2028fim\x01 "), false));
+    EXPECT_EQ(f.object("c")->base().altText, QStringLiteral("Um\nlogo\tazul\nfim"));
+    EXPECT_EQ(f.step(), named(EditName::editAltText));
+    const size_t steps = f.undoSteps();
+    EXPECT_FALSE(f.formatter.setAltText(QStringLiteral("c"), QStringLiteral("Um\nlogo\tazul\nfim"), false));
+    EXPECT_EQ(f.undoSteps(), steps) << "an unchanged answer records nothing";
+
+    EXPECT_TRUE(f.formatter.setAltText(QStringLiteral("c"), QString(), true));
+    EXPECT_TRUE(f.object("c")->base().decorative);
+    EXPECT_TRUE(f.object("c")->base().altText.isEmpty());
+    EXPECT_EQ(f.undoSteps(), steps + 1) << "decorative is one step";
+
+    EXPECT_FALSE(f.formatter.setAltText(QStringLiteral("c"), QString(5001, QLatin1Char('x')), false));
+    EXPECT_TRUE(f.formatter.setAltText(QStringLiteral("c"), QString(5000, QLatin1Char('x')), false));
+    EXPECT_FALSE(f.formatter.setAltText(QStringLiteral("nada"), QStringLiteral("x"), false));
+}
+
 } // namespace object_formatter_arrange_test

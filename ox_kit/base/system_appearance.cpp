@@ -20,6 +20,7 @@ const QString kColorScheme = QStringLiteral("color-scheme");
 const QString kContrast = QStringLiteral("contrast");
 const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString kEnableAnimations = QStringLiteral("enable-animations");
+const QString kTextScalingFactor = QStringLiteral("text-scaling-factor");
 
 // The portal wraps the value in one or two variants depending on its version.
 QVariant unwrap(QVariant v)
@@ -76,9 +77,6 @@ SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) :
         m_contrastFixed = true;
         m_highContrast = contrast == "1";
     }
-    if (m_schemeFixed && m_motionFixed && m_contrastFixed) {
-        return;
-    }
     static std::atomic<int> serial{0};
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!busAddress.isEmpty()) {
@@ -104,6 +102,7 @@ SystemAppearance::SystemAppearance(const QString& busAddress, QObject* parent) :
     if (!m_contrastFixed) {
         read(kAppearance, kContrast);
     }
+    read(kGnomeInterface, kTextScalingFactor);
 }
 
 SystemAppearance::~SystemAppearance()
@@ -152,6 +151,15 @@ void SystemAppearance::apply(const QString& nameSpace, const QString& key, const
         const bool high = value.toUInt() == 1;
         if (high != m_highContrast) {
             m_highContrast = high;
+            emit changed();
+        }
+    } else if (nameSpace == kGnomeInterface && key == kTextScalingFactor) {
+        bool ok = false;
+        const double factor = value.toDouble(&ok);
+        // GNOME keeps it within 0.5..3; anything else is not a scale.
+        const double scale = ok && factor >= 0.5 && factor <= 3.0 ? factor : 1.0;
+        if (scale != m_textScale) {
+            m_textScale = scale;
             emit changed();
         }
     } else if (nameSpace == kGnomeInterface && key == kEnableAnimations && !m_motionFixed) {

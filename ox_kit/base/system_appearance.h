@@ -4,7 +4,8 @@
 // change. Without a bus or a portal: light, with motion. The environment can
 // settle them for tests and scripted runs: PELLAVO_COLOR_SCHEME=light|dark,
 // PELLAVO_HIGH_CONTRAST=0|1 and PELLAVO_REDUCE_MOTION=0|1 (the portal is then not
-// asked about that setting). The contrast is the portal's "contrast" setting.
+// asked about that setting). The contrast is the portal's "contrast" setting; the
+// text scale is the GNOME interface's "text-scaling-factor" (1 without one).
 #pragma once
 
 #include <QObject>
@@ -25,6 +26,7 @@ public:
     [[nodiscard]] bool prefersDark() const { return m_dark; }
     [[nodiscard]] bool reduceMotion() const { return m_reduceMotion; }
     [[nodiscard]] bool highContrast() const { return m_highContrast; }
+    [[nodiscard]] double textScale() const { return m_textScale; }
     // True once the portal answered a read.
     [[nodiscard]] bool portalAnswered() const { return m_answered; }
 
@@ -39,6 +41,7 @@ private:
     bool m_dark = false;
     bool m_reduceMotion = false;
     bool m_highContrast = false;
+    double m_textScale = 1.0;
     bool m_schemeFixed = false;
     bool m_contrastFixed = false;
     bool m_motionFixed = false;

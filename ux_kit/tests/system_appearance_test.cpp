@@ -127,6 +127,17 @@ TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
                                QDBusVariant(1u));
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_TRUE(appearance.highContrast());
+    EXPECT_EQ(appearance.textScale(), 1.0);
+    changed.clear();
+    emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
+                               QDBusVariant(1.5));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(appearance.textScale(), 1.5);
+    changed.clear();
+    emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
+                               QDBusVariant(40.0));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(appearance.textScale(), 1.0) << "out of range is no scale";
     emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
                                QDBusVariant(0u));
     ASSERT_TRUE(changed.wait(5000));
