@@ -29,31 +29,6 @@ ViewAnchor anchorOn(const std::optional<QString>& slideId)
     return ViewAnchor{slideId, {}};
 }
 
-// The layouts a paste may land on: those of the anchor slide's master, else of the
-// first slide's, else of the first master.
-std::vector<Ref<Layout>> layoutCandidates(const Presentation& presentation, const std::optional<QString>& after)
-{
-    Ref<Slide> reference = after ? presentation.find<Slide>(*after) : nullptr;
-    const QStringList& order = presentation.require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
-    if (!reference && !order.isEmpty())
-        reference = presentation.find<Slide>(order.front());
-    Ref<Master> master;
-    if (reference) {
-        if (const auto layout = presentation.find<Layout>(reference->layoutId()))
-            master = presentation.find<Master>(layout->masterId());
-    } else {
-        const std::vector<Ref<Master>> masters = presentation.masters();
-        if (!masters.empty())
-            master = masters.front();
-    }
-    std::vector<Ref<Layout>> out;
-    if (master)
-        for (const QString& id : master->layoutIds())
-            if (const auto layout = presentation.find<Layout>(id))
-                out.push_back(layout);
-    return out;
-}
-
 } // namespace
 
 SlideUseCases::SlideUseCases(DocumentState& state, RandomIdSource& ids, MediaReader mediaReader,
@@ -95,6 +70,31 @@ bool SlideUseCases::allHidden(const QStringList& ids) const
     return !targets.isEmpty() && std::all_of(targets.begin(), targets.end(), [&](const QString& id) {
         return presentation().slide(id)->hidden();
     });
+}
+
+bool SlideUseCases::anyHidden(const QStringList& ids) const
+{
+    const QStringList targets = inDeckOrder(ids);
+    return std::any_of(targets.begin(), targets.end(),
+                       [&](const QString& id) { return presentation().slide(id)->hidden(); });
+}
+
+std::vector<Ref<Layout>> SlideUseCases::layoutsForSlide(const std::optional<QString>& slideId) const
+{
+    const Presentation& deck = presentation();
+    Ref<Master> master;
+    if (const auto slide = slideId ? deck.find<Slide>(*slideId) : nullptr) {
+        if (const auto layout = deck.find<Layout>(slide->layoutId()))
+            master = deck.find<Master>(layout->masterId());
+    } else if (const std::vector<Ref<Master>> masters = deck.masters(); !masters.empty()) {
+        master = masters.front();
+    }
+    std::vector<Ref<Layout>> out;
+    if (master)
+        for (const QString& id : master->layoutIds())
+            if (const auto layout = deck.find<Layout>(id))
+                out.push_back(layout);
+    return out;
 }
 
 std::optional<QString> SlideUseCases::layoutIdFor(const std::optional<QString>& referenceSlideId,
@@ -180,6 +180,85 @@ std::optional<SlideEdit> SlideUseCases::toggleHidden(const QStringList& ids, con
         return std::nullopt;
     commit(change, current, current);
     return SlideEdit{current, targets};
+}
+
+bool SlideUseCases::canMove(const QStringList& ids, int direction) const
+{
+    const QStringList targets = inDeckOrder(ids);
+    if (targets.isEmpty())
+        return false;
+    const QStringList& order = presentation().require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
+    const qsizetype first = order.indexOf(targets.front());
+    if (order.indexOf(targets.back()) - first + 1 != targets.size())
+        return true;
+    return direction < 0 ? first > 0 : first + targets.size() < order.size();
+}
+
+int SlideUseCases::restIndex(const QStringList& ids, int gap) const
+{
+    const QStringList& order = presentation().require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
+    const QSet<QString> moving(ids.begin(), ids.end());
+    const qsizetype end = std::clamp<qsizetype>(gap, 0, order.size());
+    int count = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        count += moving.contains(order[i]) ? 0 : 1;
+    return count;
+}
+
+std::optional<SlideEdit> SlideUseCases::moveBy(const QStringList& ids, int delta, const std::optional<QString>& current)
+{
+    const QStringList targets = inDeckOrder(ids);
+    if (targets.isEmpty() || delta == 0)
+        return std::nullopt;
+    const QStringList& order = presentation().require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
+    const int start = restIndex(targets, int(order.indexOf(targets.front())));
+    const int rest = int(order.size() - targets.size());
+    return moveTo(targets, std::clamp(start + delta, 0, rest), current);
+}
+
+std::optional<SlideEdit> SlideUseCases::moveTo(const QStringList& ids, int index, const std::optional<QString>& current)
+{
+    const QStringList targets = inDeckOrder(ids);
+    if (targets.isEmpty())
+        return std::nullopt;
+    const Change change = SlideOps::moveSlides(presentation(), targets, index);
+    if (change.isEmpty())
+        return std::nullopt;
+    const QString anchor = current && targets.contains(*current) ? *current : targets.front();
+    commit(change, anchor, anchor);
+    return SlideEdit{current ? current : anchor, targets};
+}
+
+std::optional<SlideEdit> SlideUseCases::changeLayout(const QStringList& ids, const QString& layoutId,
+                                                     const std::optional<QString>& current)
+{
+    const QStringList targets = inDeckOrder(ids);
+    if (targets.isEmpty() || !presentation().find<Layout>(layoutId))
+        return std::nullopt;
+    // Each slide's relink reads the revision the earlier ones leave, so the steps
+    // are worked out on a scratch copy and committed as one.
+    Presentation scratch = presentation();
+    Change all({}, ChangeName{EditName::changeLayout, int(targets.size())});
+    for (const QString& id : targets) {
+        const Change one = SlideOps::changeLayout(scratch, id, layoutId, m_ids);
+        if (one.isEmpty())
+            continue;
+        scratch = scratch.apply(one);
+        all = Change(Change::merge(all, one).ops(), all.name());
+    }
+    if (all.isEmpty())
+        return std::nullopt;
+    commit(all, current, current);
+    return SlideEdit{current, targets};
+}
+
+bool SlideUseCases::setSlideSize(const SlideSize& size, const std::optional<QString>& current, bool scaleContent)
+{
+    const Change change = SlideOps::changeSlideSize(presentation(), size, scaleContent);
+    if (change.isEmpty())
+        return false;
+    commit(change, current, current);
+    return true;
 }
 
 std::shared_ptr<const SlideFragment> SlideUseCases::copy(const QStringList& ids) const
@@ -321,7 +400,11 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
         return body->copyWith({.content = TextContent::make(std::move(paragraphs))});
     };
 
-    const std::vector<Ref<Layout>> candidates = layoutCandidates(target, after);
+    const QStringList& deckOrder = target.require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
+    const std::vector<Ref<Layout>> candidates =
+        layoutsForSlide(after && target.find<Slide>(*after) ? after
+                        : deckOrder.isEmpty()                 ? std::nullopt
+                                                              : std::optional<QString>(deckOrder.front()));
     const auto layoutFor = [&](const Slide& slide) -> std::optional<QString> {
         if (target.find<Layout>(slide.layoutId()))
             return slide.layoutId();

@@ -17,9 +17,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellavo::model {
 class DocumentState;
+class Layout;
+struct SlideSize;
 class Presentation;
 class RandomIdSource;
 } // namespace pellavo::model
@@ -55,6 +58,11 @@ public:
     [[nodiscard]] bool canDelete(const QStringList& ids) const;
     // At least one slide, every one of them hidden.
     [[nodiscard]] bool allHidden(const QStringList& ids) const;
+    // At least one slide hidden.
+    [[nodiscard]] bool anyHidden(const QStringList& ids) const;
+    // The layouts, in order, of the master of the slide's layout; without a slide,
+    // of the first master.
+    [[nodiscard]] std::vector<model::Ref<model::Layout>> layoutsForSlide(const std::optional<QString>& slideId) const;
     // A given layout of the deck; else the reference slide's layout, a title layout
     // giving way to its master's first titleContent; without a reference slide the
     // first master with layouts gives its first titleContent, else its first.
@@ -67,6 +75,23 @@ public:
     // `delete` is taken by the language.
     std::optional<SlideEdit> deleteSlides(const QStringList& ids, const std::optional<QString>& current = std::nullopt);
     std::optional<SlideEdit> toggleHidden(const QStringList& ids, const std::optional<QString>& current);
+
+    // Whether a one-place move up (negative) or down changes the order; a scattered
+    // selection always can, as the move gathers it.
+    [[nodiscard]] bool canMove(const QStringList& ids, int direction) const;
+    // The drop gap (0: before the first slide) as an index among the slides that
+    // do not move.
+    [[nodiscard]] int restIndex(const QStringList& ids, int gap) const;
+    // The slides gathered in deck order and moved delta places among the others.
+    std::optional<SlideEdit> moveBy(const QStringList& ids, int delta, const std::optional<QString>& current);
+    // The slides as one block at index among the slides that do not move.
+    std::optional<SlideEdit> moveTo(const QStringList& ids, int index, const std::optional<QString>& current);
+    // One step for all the slides, counted by targets; none when none changes.
+    std::optional<SlideEdit> changeLayout(const QStringList& ids, const QString& layoutId,
+                                          const std::optional<QString>& current);
+    // True when a change was committed. Throws ModelLimitException ("slideSide…")
+    // for a side out of range.
+    bool setSlideSize(const model::SlideSize& size, const std::optional<QString>& current, bool scaleContent);
 
     // The given slides that exist, captured with what they refer to; none without any.
     [[nodiscard]] std::shared_ptr<const SlideFragment> copy(const QStringList& ids) const;

@@ -484,4 +484,117 @@ TEST(SlideClipboardPaste, FootersPastedFromTheOtherFormAreConvertedInTheSameUndo
     EXPECT_EQ(target.state.current(), Presentation::fromEntities(flagsDeck({})));
 }
 
+
+namespace {
+
+std::vector<EntityRef> sixSlides()
+{
+    std::vector<EntityRef> list{root({"1", "2", "3", "4", "5", "6"}, {"m1"}), theme("t1"),
+                                master("m1", "t1", {"lC"}), roleLayout("lC", "m1", LayoutRole::titleContent)};
+    for (const char* id : {"1", "2", "3", "4", "5", "6"})
+        list.push_back(slide(id, "lC"));
+    return list;
+}
+
+} // namespace
+
+TEST(SlideUseCasesMove, BlocksAreGatheredAndPlacedAmongTheOtherSlides)
+{
+    Tab five(fiveSlides());
+    struct Can {
+        QStringList ids;
+        int direction;
+        bool can;
+    };
+    for (const Can& c : {Can{{"s1", "s3"}, -1, true}, Can{{"s1", "s2"}, -1, false}, Can{{"s4", "s5"}, 1, false},
+                         Can{{"s4", "s5"}, -1, true}, Can{{"s2"}, 0, true}, Can{{"x"}, 1, false}})
+        EXPECT_EQ(five.useCases.canMove(c.ids, c.direction), c.can) << c.ids.join(',').toStdString() << c.direction;
+
+    struct Move {
+        QStringList ids;
+        int delta;
+        QStringList order;
+    };
+    for (const Move& m : {Move{{"4", "2"}, 1, {"1", "3", "2", "4", "5", "6"}},
+                          Move{{"2", "4"}, -1, {"2", "4", "1", "3", "5", "6"}},
+                          Move{{"5", "6"}, 9, {"1", "2", "3", "4", "5", "6"}}}) {
+        Tab tab(sixSlides());
+        const std::optional<SlideEdit> edit = tab.useCases.moveBy(m.ids, m.delta, "3");
+        EXPECT_EQ(tab.order(), m.order);
+        // An unchanged order answers no edit and records nothing.
+        const bool moved = m.order != QStringList{"1", "2", "3", "4", "5", "6"};
+        EXPECT_EQ(edit.has_value(), moved);
+        EXPECT_EQ(tab.state.lastUndoRecord().has_value(), moved);
+        if (edit) {
+            // The current slide stays; the moved slides are selected, one named step.
+            EXPECT_EQ(*edit, (SlideEdit{"3", tab.useCases.inDeckOrder(m.ids)}));
+            EXPECT_EQ(tab.state.lastUndoRecord(), (ChangeName{EditName::moveSlides, 2}));
+            ASSERT_TRUE(tab.state.undo());
+            EXPECT_EQ(tab.anchors.back(), on(tab.useCases.inDeckOrder(m.ids).front()));
+        }
+    }
+
+    // Drag and drop: gaps count between thumbnails, the moving slides included.
+    Tab tab(sixSlides());
+    EXPECT_EQ(tab.useCases.restIndex({"2", "3"}, 5), 3);
+    EXPECT_EQ(tab.useCases.restIndex({"2", "3"}, 99), 4);
+    for (int gap : {2, 3}) {
+        EXPECT_FALSE(tab.useCases.moveTo({"2", "3"}, tab.useCases.restIndex({"2", "3"}, gap), std::nullopt));
+        EXPECT_FALSE(tab.state.undo());
+    }
+    const std::optional<SlideEdit> dropped = tab.useCases.moveTo({"3", "2"}, tab.useCases.restIndex({"2", "3"}, 5), std::nullopt);
+    EXPECT_EQ(tab.order(), (QStringList{"1", "4", "5", "2", "3", "6"}));
+    // Without a current slide the first moved slide becomes it.
+    EXPECT_EQ(dropped, (SlideEdit{"2", {"2", "3"}}));
+    ASSERT_TRUE(tab.state.undo());
+    EXPECT_EQ(tab.order(), (QStringList{"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST(SlideUseCasesLayout, OneStepCountedByTargetsAndTheLayoutsOfASlidesMaster)
+{
+    Tab tab(fiveSlides());
+    EXPECT_FALSE(tab.useCases.changeLayout({"s3"}, "gone", "s3"));
+    EXPECT_FALSE(tab.useCases.changeLayout({"s5"}, "lB", "s5"));
+    EXPECT_FALSE(tab.state.undo());
+
+    const std::optional<SlideEdit> edit = tab.useCases.changeLayout({"s5", "s3", "s4"}, "lB", "s1");
+    EXPECT_EQ(edit, (SlideEdit{"s1", {"s3", "s4", "s5"}}));
+    for (const char* id : {"s3", "s4", "s5"})
+        EXPECT_EQ(tab.state.current().slide(id)->layoutId(), "lB");
+    EXPECT_EQ(tab.state.lastUndoRecord(), (ChangeName{EditName::changeLayout, 3}));
+    ASSERT_TRUE(tab.state.undo());
+    EXPECT_EQ(tab.state.current(), Presentation::fromEntities(fiveSlides()));
+    EXPECT_FALSE(tab.state.undo());
+
+    std::vector<QString> layouts;
+    for (const auto& layout : tab.useCases.layoutsForSlide("s2"))
+        layouts.push_back(layout->id());
+    EXPECT_EQ(layouts, (std::vector<QString>{"lT", "lB", "lC", "lC2"}));
+    EXPECT_EQ(tab.useCases.layoutsForSlide("x").size(), 4U);
+    Tab bare({root({}, {})});
+    EXPECT_TRUE(bare.useCases.layoutsForSlide(std::nullopt).empty());
+}
+
+TEST(SlideUseCasesSize, TheSameSizeRecordsNothingAndASideOutOfRangeThrows)
+{
+    Tab tab(sixSlides());
+    const SlideSize size = tab.state.current().require<DocumentRoot>(DocumentRoot::rootId())->slideSize();
+    EXPECT_FALSE(tab.useCases.setSlideSize(size, "1", true));
+    EXPECT_FALSE(tab.state.undo());
+    EXPECT_THROW(tab.useCases.setSlideSize({914399, 6858000}, "1", true), ModelLimitException);
+    EXPECT_TRUE(tab.useCases.setSlideSize({9144000, 6858000}, "2", false));
+    EXPECT_EQ(tab.state.lastUndoRecord(), (ChangeName{EditName::changeSlideSize}));
+    ASSERT_TRUE(tab.state.undo());
+    EXPECT_EQ(tab.anchors.back(), on("2"));
+}
+
+TEST(SlideUseCasesNew, WithoutAReferenceTheSlideGoesLast)
+{
+    Tab tab(fiveSlides());
+    const std::optional<SlideEdit> edit = tab.useCases.newSlide(std::nullopt);
+    ASSERT_TRUE(edit && edit->currentSlideId);
+    EXPECT_EQ(tab.order().back(), *edit->currentSlideId);
+    EXPECT_EQ(tab.state.current().slide(*edit->currentSlideId)->layoutId(), "lC");
+}
+
 } // namespace slide_use_cases_test

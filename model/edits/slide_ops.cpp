@@ -423,6 +423,24 @@ Ref<TextBody> SlideOps::unlinkText(const QSet<QString>& deletedSlideIds, const R
     return body->copyWith({.content = TextContent::make(std::move(paragraphs))});
 }
 
+Change SlideOps::moveSlides(const Presentation& presentation, const QStringList& slideIds, int index)
+{
+    const Ref<DocumentRoot> root = presentation.require<DocumentRoot>(DocumentRoot::rootId());
+    const QSet<QString> wanted(slideIds.begin(), slideIds.end());
+    QStringList moving;
+    QStringList rest;
+    for (const QString& id : root->slideIds())
+        (wanted.contains(id) ? moving : rest).push_back(id);
+    const ChangeName name{EditName::moveSlides, int(moving.size())};
+    QStringList order = rest;
+    const qsizetype at = std::clamp<qsizetype>(index, 0, rest.size());
+    for (qsizetype i = 0; i < moving.size(); ++i)
+        order.insert(at + i, moving[i]);
+    if (moving.isEmpty() || order == root->slideIds())
+        return Change({}, name);
+    return Change({EntityOp{root->id(), root, root->copyWith({.slideIds = order})}}, name);
+}
+
 Change SlideOps::changeSlideSize(const Presentation& presentation, const SlideSize& size, bool scaleContent)
 {
     checkSlideSide(size.width);

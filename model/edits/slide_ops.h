@@ -112,6 +112,11 @@ public:
     [[nodiscard]] static Change insertMediaObject(const Presentation& presentation, const Ref<MediaObject>& object,
                                                   const std::vector<Ref<MediaItem>>& items);
 
+    // The slides among slideIds (deck order) lifted out and put back as one block at
+    // index among the slides that stay (clamped). "moveSlides" with the number of
+    // moving slides; empty when the order would not change.
+    [[nodiscard]] static Change moveSlides(const Presentation& presentation, const QStringList& slideIds, int index);
+
     // The layout all the given slides share; none for no slide or several layouts.
     // Ids that name no slide are ignored.
     [[nodiscard]] static std::optional<QString> commonLayoutId(const Presentation& presentation,

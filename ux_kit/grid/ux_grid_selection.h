@@ -48,7 +48,7 @@ public:
             }
             next = std::make_shared<const Set>(std::move(kept));
         }
-        apply(next, listedOrNone(m_anchor), listedOrNone(m_focus));
+        assign(next, listedOrNone(m_anchor), listedOrNone(m_focus));
     }
 
     [[nodiscard]] bool hasItem(const T& item) const { return m_index.count(item) != 0; }
@@ -77,7 +77,7 @@ public:
         if (!hasItem(item)) {
             return;
         }
-        apply(std::make_shared<const Set>(Set{item}), item, item);
+        assign(std::make_shared<const Set>(Set{item}), item, item);
     }
 
     void toggle(const T& item)
@@ -89,7 +89,7 @@ public:
         if (next.erase(item) == 0) {
             next.insert(item);
         }
-        apply(std::make_shared<const Set>(std::move(next)), item, item);
+        assign(std::make_shared<const Set>(std::move(next)), item, item);
     }
 
     void extendTo(const T& item, bool additive = false)
@@ -102,7 +102,7 @@ public:
         if (found == m_index.end()) {
             Set next = additive ? *m_selection : Set{};
             next.insert(item);
-            apply(std::make_shared<const Set>(std::move(next)), item, item);
+            assign(std::make_shared<const Set>(std::move(next)), item, item);
             return;
         }
         const int a = found->second;
@@ -111,7 +111,7 @@ public:
         for (int i = std::min(a, b); i <= std::max(a, b); ++i) {
             next.insert(m_items[static_cast<size_t>(i)]);
         }
-        apply(std::make_shared<const Set>(std::move(next)), start, item);
+        assign(std::make_shared<const Set>(std::move(next)), start, item);
     }
 
     void extendToIndex(int position)
@@ -140,7 +140,7 @@ public:
             }
             next = std::make_shared<const Set>(std::move(all));
         }
-        apply(next, m_anchor ? m_anchor : std::optional<T>(m_items.front()),
+        assign(next, m_anchor ? m_anchor : std::optional<T>(m_items.front()),
               m_focus ? m_focus : std::optional<T>(m_items.front()));
     }
 
@@ -149,12 +149,12 @@ public:
         if (item && !hasItem(*item)) {
             return;
         }
-        apply(m_selection, m_anchor, item);
+        assign(m_selection, m_anchor, item);
     }
 
     void clear(const std::optional<T>& focus = std::nullopt)
     {
-        apply(std::make_shared<const Set>(), std::nullopt, listedOrNone(focus));
+        assign(std::make_shared<const Set>(), std::nullopt, listedOrNone(focus));
     }
 
 private:
@@ -174,7 +174,10 @@ private:
         return std::all_of(next->begin(), next->end(), [&](const T& t) { return m_selection->count(t) != 0; });
     }
 
-    void apply(const std::shared_ptr<const Set>& next, std::optional<T> anchor, std::optional<T> focus)
+public:
+    // The one place that changes state: an equal set with the same anchor and focus
+    // tells no one.
+    void assign(const std::shared_ptr<const Set>& next, std::optional<T> anchor, std::optional<T> focus)
     {
         const bool same = sameAsCurrent(next);
         if (same && anchor == m_anchor && focus == m_focus) {
@@ -189,6 +192,7 @@ private:
         notifyListeners();
     }
 
+private:
     std::vector<T> m_items;
     std::unordered_map<T, int> m_index;
     std::shared_ptr<const Set> m_selection;

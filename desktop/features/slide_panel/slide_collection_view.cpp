@@ -1,0 +1,259 @@
+#include "desktop/features/slide_panel/slide_collection_view.h"
+
+#include "core/slides/slide_thumbnail_feed.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "model/document/document_root.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace pellavo::desktop {
+
+SlideCollectionView::SlideCollectionView(SlidePanelController& controller, SlideCollectionLayout layout,
+                                         FeedFactory feeds, QWidget* parent)
+    : QAbstractScrollArea(parent), m_controller(controller), m_layout(layout), m_feeds(std::move(feeds)),
+      m_input(controller)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(false);
+    m_autoScroll.setInterval(16);
+    connect(&m_autoScroll, &QTimer::timeout, this, &SlideCollectionView::autoScroll);
+    m_controllerListener = m_controller.addListener([this] {
+        relayout();
+        viewport()->update();
+    });
+    m_selectionListener = m_controller.selection().addListener([this] { viewport()->update(); });
+    m_currentListener = m_controller.current().addListener([this] {
+        if (const auto& id = m_controller.currentSlideId())
+            reveal(*id);
+    });
+}
+
+SlideCollectionView::~SlideCollectionView()
+{
+    m_autoScroll.stop();
+    m_controller.removeListener(m_controllerListener);
+    m_controller.selection().removeListener(m_selectionListener);
+    m_controller.current().removeListener(m_currentListener);
+    if (m_feed)
+        m_feed->dispose();
+}
+
+QPointF SlideCollectionView::contentOf(QPointF local) const
+{
+    return local + QPointF(0, verticalScrollBar()->value());
+}
+
+void SlideCollectionView::relayout()
+{
+    const model::SlideSize& size =
+        m_controller.document().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize();
+    const SlideCollectionGeometry next = SlideCollectionGeometry::compute(
+        m_layout, viewport()->width(), SlideCollectionGeometry::aspectOf(size.width, size.height));
+    const bool moved = !(next == m_geometry);
+    m_geometry = next;
+    const int count = int(m_controller.slideIds().size());
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_geometry.contentHeight(count))) - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(int(m_geometry.rowExtent / 2) + 1);
+
+    // One feed per step of thumbnail width in device pixels; the old one goes.
+    const double dpr = devicePixelRatioF();
+    const int pixelWidth = std::max(feedStep, int(std::ceil(m_geometry.thumbWidth * dpr / feedStep)) * feedStep);
+    if (m_feeds && (!m_feed || m_feed->width() != pixelWidth)) {
+        if (m_feed)
+            m_feed->dispose();
+        m_feed = m_feeds(pixelWidth);
+        if (m_feed)
+            m_feedListener = m_feed->addListener([this] { viewport()->update(); });
+    }
+    if (moved || m_feed)
+        prioritize();
+}
+
+void SlideCollectionView::prioritize()
+{
+    if (m_feed)
+        m_feed->thumbnails().setVisible(visibleIds());
+}
+
+QStringList SlideCollectionView::visibleIds() const
+{
+    const QStringList order = m_controller.slideIds();
+    const auto [first, end] =
+        m_geometry.visibleRange(verticalScrollBar()->value(), viewport()->height(), int(order.size()));
+    return order.mid(first, end - first);
+}
+
+void SlideCollectionView::reveal(const QString& slideId)
+{
+    const int index = int(m_controller.slideIds().indexOf(slideId));
+    if (index < 0 || m_geometry.rowExtent <= 0)
+        return;
+    if (const auto target = m_geometry.revealOffset(index, verticalScrollBar()->value(), viewport()->height(),
+                                                    verticalScrollBar()->maximum()))
+        verticalScrollBar()->setValue(int(std::lround(*target)));
+}
+
+void SlideCollectionView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void SlideCollectionView::scrollContentsBy(int, int)
+{
+    prioritize();
+    viewport()->update();
+}
+
+void SlideCollectionView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette& pal = palette();
+    p.fillRect(viewport()->rect(), pal.window());
+    const QStringList order = m_controller.slideIds();
+    const model::Presentation& deck = m_controller.document().current();
+    const double offset = verticalScrollBar()->value();
+    const auto [first, end] = m_geometry.visibleRange(offset, viewport()->height(), int(order.size()));
+    const bool grid = m_layout == SlideCollectionLayout::grid;
+    const QColor accent = pal.color(QPalette::Highlight);
+    const QSet<QString> dragged(m_input.draggedIds().begin(), m_input.draggedIds().end());
+    for (int i = first; i < end; ++i) {
+        const QString& id = order[i];
+        const auto slide = deck.find<model::Slide>(id);
+        const bool hidden = slide && slide->hidden();
+        const QPointF origin = m_geometry.cellOrigin(i) - QPointF(0, offset);
+        const QRectF frame(origin + QPointF(grid ? 0 : SlideCollectionGeometry::numberColumn, 0),
+                           QSizeF(m_geometry.thumbWidth, m_geometry.thumbHeight));
+        const bool selected = m_controller.selection().isSelected(id);
+        p.setOpacity(hidden || dragged.contains(id) ? 0.45 : 1);
+        const QRectF picture = frame.adjusted(3, 3, -3, -3);
+        QPainterPath clip;
+        clip.addRoundedRect(picture, 4, 4);
+        const QImage image = m_feed ? m_feed->thumbnails().imageFor(id) : QImage();
+        if (image.isNull())
+            p.fillPath(clip, pal.color(QPalette::Midlight));
+        else {
+            p.save();
+            p.setClipPath(clip);
+            p.drawImage(picture, image);
+            p.restore();
+        }
+        p.setOpacity(1);
+        if (selected) {
+            p.setPen(QPen(accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 6, 6);
+        }
+        if (hasFocus() && m_controller.selection().focus() == id) {
+            QColor halo = accent;
+            halo.setAlphaF(0.5);
+            p.setPen(QPen(halo, 2));
+            p.drawRoundedRect(frame.adjusted(-1, -1, 1, 1), 7, 7);
+        }
+        QFont font = p.font();
+        font.setStrikeOut(hidden);
+        p.setFont(font);
+        p.setPen(hidden ? pal.color(QPalette::PlaceholderText) : pal.color(QPalette::Text));
+        const QRectF number = grid ? QRectF(frame.left(), frame.bottom() + 4, frame.width(), 14)
+                                   : QRectF(origin.x(), origin.y(), SlideCollectionGeometry::numberColumn, 18);
+        p.drawText(number, Qt::AlignHCenter | Qt::AlignTop, QString::number(i + 1));
+    }
+    // The insertion marker of a drag.
+    if (const auto gap = m_input.dropGap()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        if (!grid) {
+            const double top = *gap * m_geometry.rowExtent + 8 - 4 - 1.5 - offset;
+            p.drawRect(QRectF(32, top, viewport()->width() - 40, 3));
+        } else {
+            int row = *gap / m_geometry.columns;
+            if (row == m_geometry.rows(int(order.size())))
+                row -= 1;
+            const double left = (*gap - m_geometry.columns * row) * (m_geometry.cellWidth + 8) + 8 - 4 - 1.5;
+            p.drawRect(QRectF(left, row * m_geometry.rowExtent + 8 - offset, 3, m_geometry.thumbHeight));
+        }
+    }
+}
+
+void SlideCollectionView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    m_input.press(contentOf(event->position()), m_geometry, event->modifiers().testFlag(Qt::ShiftModifier),
+                  event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void SlideCollectionView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_input.move(contentOf(event->position()), m_geometry))
+        return;
+    m_pointer = event->position();
+    if (SlideCollectionGeometry::autoScrollStep(m_pointer->y(), viewport()->height()) != 0) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start();
+    } else {
+        m_autoScroll.stop();
+    }
+    viewport()->update();
+}
+
+void SlideCollectionView::autoScroll()
+{
+    if (!m_pointer || !m_input.dragging()) {
+        m_autoScroll.stop();
+        return;
+    }
+    const double step = SlideCollectionGeometry::autoScrollStep(m_pointer->y(), viewport()->height());
+    if (step == 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(int(std::lround(bar->value() + step)), 0, bar->maximum()));
+    m_input.move(contentOf(*m_pointer), m_geometry);
+    viewport()->update();
+}
+
+void SlideCollectionView::mouseReleaseEvent(QMouseEvent*)
+{
+    m_autoScroll.stop();
+    m_pointer.reset();
+    m_input.release();
+    viewport()->update();
+}
+
+void SlideCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QStringList order = m_controller.slideIds();
+    if (const auto index = m_geometry.indexAt(contentOf(event->position()), int(order.size())); index && onOpen)
+        onOpen(order[*index]);
+}
+
+void SlideCollectionView::keyPressEvent(QKeyEvent* event)
+{
+    const SlideKeyAnswer answer =
+        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen));
+    if (!answer.handled)
+        return QAbstractScrollArea::keyPressEvent(event);
+    if (answer.endDrag)
+        m_autoScroll.stop();
+    if (answer.keepOneNotice && onKeepOne)
+        onKeepOne();
+    if (answer.reveal)
+        reveal(*answer.reveal);
+    if (answer.open && onOpen)
+        onOpen(*answer.open);
+    viewport()->update();
+}
+
+} // namespace pellavo::desktop

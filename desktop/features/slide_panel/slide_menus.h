@@ -1,0 +1,55 @@
+// The entries of the slide commands of one tab: the context menu of the selected
+// slides and of the empty list, the layout submenu (also in the menu bar) and the
+// layouts for a new slide. Each is built when asked, from the controller's state,
+// so enablement always follows the current selection.
+#pragma once
+
+#include "ox_kit/theme/ox_theme.h"
+#include "ux_kit/menu/ux_menu_model.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellavo::model {
+class Layout;
+}
+
+namespace pellavo::desktop {
+
+class AppLocalizations;
+class SlidePanelController;
+
+class SlideMenus {
+public:
+    struct Commands {
+        std::function<void()> slideSize;
+        std::function<void()> transition;
+        // The notice that not every slide can be removed.
+        std::function<void(const QString&)> info;
+    };
+
+    // texts may be none: every list is then empty.
+    SlideMenus(SlidePanelController& controller, std::shared_ptr<const AppLocalizations> texts,
+               ox::OxTargetPlatform platform, Commands commands);
+
+    [[nodiscard]] std::vector<ux::UxMenuEntry> contextEntries() const;
+    [[nodiscard]] std::vector<ux::UxMenuEntry> backgroundEntries() const;
+    [[nodiscard]] ux::UxSubmenu layoutSubmenu() const;
+    [[nodiscard]] std::vector<ux::UxMenuEntry> newSlideEntries() const;
+    [[nodiscard]] QString layoutLabel(const model::Layout& layout) const;
+    void keepOneNotice() const;
+
+private:
+    [[nodiscard]] ux::UxMenuItem newSlideItem() const;
+    [[nodiscard]] ux::UxMenuItem pasteItem() const;
+
+    SlidePanelController& m_controller;
+    std::shared_ptr<const AppLocalizations> m_texts;
+    ox::OxTargetPlatform m_platform;
+    Commands m_commands;
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,140 @@
+// The thumbnail list as a widget: feeds per width step, slides in view first,
+// keys through to the controller, the current slide kept in view.
+#include "desktop/features/slide_panel/slide_collection_view.h"
+
+#include "core/slides/slide_thumbnail_feed.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/tests/desktop_support.h"
+#include "model/document/document_state.h"
+#include "model/entity/ids.h"
+#include "model/tests/real_deck.h"
+#include "render/drawlist/draw_list.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace slide_collection_view_test {
+
+using namespace pellavo;
+using namespace pellavo::model;
+using namespace pellavo::model::testing::real;
+using desktop::SlideCollectionLayout;
+using desktop::SlideCollectionView;
+using desktop::SlidePanelController;
+
+namespace {
+
+std::vector<EntityRef> deck(int count)
+{
+    QStringList order;
+    for (int i = 1; i <= count; ++i)
+        order.push_back("s" + QString::number(i));
+    std::vector<EntityRef> list{root(order, {"m1"}), theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1")};
+    for (const QString& id : order)
+        list.push_back(slide(id, "l1"));
+    return list;
+}
+
+struct Panel : desktop::apptest::GuiFirst {
+    explicit Panel(int count, SlideCollectionLayout layout = SlideCollectionLayout::strip)
+        : state(Presentation::fromEntities(deck(count))),
+          ids(RandomIdSource::seeded(4)),
+          controller(clipboard, state, {}, *ids, {}),
+          view(controller, layout, [this](int width) {
+              widths.push_back(width);
+              core::SlideThumbnailFeed::Options options;
+              options.paintList = [](QPainter&, const render::DrawList&, double, const auto&) {};
+              return std::make_unique<core::SlideThumbnailFeed>(
+                  state, [](const QString&, double, double) { return QImage(); },
+                  [](const Presentation&, const QString& id) {
+                      return std::make_shared<const render::DrawList>(Box{0, 0, 960, 540},
+                                                                      std::vector<render::DrawOpRef>{}, 0xFFFFFFFF, id);
+                  },
+                  width, [](const render::DrawList&, double) { return std::optional<bool>(true); }, options);
+          })
+    {
+    }
+
+    core::SlideClipboard clipboard;
+    DocumentState state;
+    std::unique_ptr<RandomIdSource> ids;
+    SlidePanelController controller;
+    std::vector<int> widths;
+    SlideCollectionView view;
+};
+
+} // namespace
+
+TEST(SlideCollectionView, OneFeedPerWidthStepAndTheSlidesInViewFirst)
+{
+    Panel panel(40);
+    panel.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    // A list 200 wide, the scroll bar aside.
+    panel.view.resize(panel.view.width() - panel.view.viewport()->width() + 200, 400);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel.view.viewport()->width(), 200);
+    EXPECT_EQ(panel.view.geometry().thumbWidth, 156);
+    const double dpr = panel.view.devicePixelRatioF();
+    ASSERT_FALSE(panel.widths.empty());
+    EXPECT_EQ(panel.widths.back(), int(std::ceil(156 * dpr / 64)) * 64);
+    core::SlideThumbnailFeed* first = panel.view.feed();
+
+    const QStringList shown = panel.view.visibleIds();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), "s1");
+    EXPECT_LT(shown.size(), 10);
+
+    // Within a step the feed stays; across one a new feed replaces the old.
+    const size_t made = panel.widths.size();
+    panel.view.resize(panel.view.width() + 2, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.widths.size(), made);
+    EXPECT_EQ(panel.view.feed(), first);
+    panel.view.resize(panel.view.width() + 80, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.widths.size(), made + 1);
+    EXPECT_GT(panel.widths.back(), panel.widths[made - 1]);
+
+    // End goes to the last slide and scrolls it into view.
+    QTest::keyClick(&panel.view, Qt::Key_End);
+    EXPECT_EQ(panel.controller.currentSlideId(), "s40");
+    EXPECT_TRUE(panel.view.visibleIds().contains("s40"));
+    EXPECT_FALSE(panel.view.visibleIds().contains("s1"));
+    // A slide already in view does not scroll.
+    const int offset = panel.view.verticalScrollBar()->value();
+    panel.view.reveal("s39");
+    EXPECT_EQ(panel.view.verticalScrollBar()->value(), offset);
+}
+
+TEST(SlideCollectionView, KeysAndPointerReachTheController)
+{
+    Panel panel(9);
+    bool notice = false;
+    panel.view.onKeepOne = [&] { notice = true; };
+    panel.view.resize(220, 600);
+    panel.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    QTest::keyClick(&panel.view, Qt::Key_Down);
+    QTest::keyClick(&panel.view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&panel.view, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(&panel.view, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(panel.controller.slideIds(),
+              (QStringList{"s1", "s4", "s5", "s2", "s3", "s6", "s7", "s8", "s9"}));
+    QTest::keyClick(&panel.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&panel.view, Qt::Key_Delete);
+    EXPECT_TRUE(notice);
+    EXPECT_EQ(panel.controller.slideIds().size(), 9);
+
+    // A click on the first slide's cell selects it alone.
+    const auto& g = panel.view.geometry();
+    const QPoint cell = (g.cellOrigin(0) + QPointF(g.cellWidth / 2, g.rowExtent / 2)).toPoint();
+    QTest::mouseClick(panel.view.viewport(), Qt::LeftButton, {}, cell);
+    const auto selected = panel.controller.selection().selectedInOrder();
+    EXPECT_EQ(selected, std::vector<QString>{"s1"});
+}
+
+} // namespace slide_collection_view_test
