@@ -92,6 +92,14 @@ TEST(SlideMenus, HiddenTargetsMovesAndLayouts)
     SlideClipboard clipboard;
     Tab tab(deck(5, true), clipboard);
     const auto& t = *englishAppTexts();
+    // A shown and a hidden slide: the entry says what the toggle does, which is hide both.
+    tab.controller.goTo("s2");
+    tab.controller.select("s3", false, true);
+    ASSERT_EQ(tab.controller.targetSlideIds(), (QStringList{"s2", "s3"}));
+    tab.item(t.slideMenuHideSlides(2)).onSelected();
+    EXPECT_TRUE(tab.state.current().slide("s2")->hidden());
+    EXPECT_TRUE(tab.state.current().slide("s3")->hidden());
+
     tab.controller.goTo("s3");
     const UxMenuItem& show = tab.item(t.slideMenuShowSlides(1));
     EXPECT_EQ(show.icon, OxIcons::eyeOpen);

@@ -219,9 +219,9 @@ TEST(SlidePanelController, LayoutsHiddenSlidesAndSlideSize)
     tab.controller.changeLayout("lB");
     EXPECT_EQ(tab.controller.commonLayoutId(), "lB");
     EXPECT_EQ(tab.state.lastUndoRecord(), (ChangeName{EditName::changeLayout, 3}));
-    EXPECT_FALSE(tab.controller.anyHidden());
+    EXPECT_FALSE(tab.controller.allHidden());
     tab.controller.toggleHidden();
-    EXPECT_TRUE(tab.controller.anyHidden());
+    EXPECT_TRUE(tab.controller.allHidden());
     EXPECT_EQ(tab.selected().size(), 3);
 
     const SlideSize size = tab.state.current().require<DocumentRoot>(DocumentRoot::rootId())->slideSize();

@@ -51,7 +51,7 @@ std::vector<UxMenuEntry> SlideMenus::contextEntries() const
     const int n = int(m_controller.targetSlideIds().size());
     const bool targets = n > 0;
     const bool canDelete = m_controller.canDelete();
-    const bool hidden = m_controller.anyHidden();
+    const bool hidden = m_controller.allHidden();
     const std::optional<QString> keepOne =
         targets && !canDelete ? std::optional<QString>(m_texts->needsOneSlide()) : std::nullopt;
     std::vector<UxMenuEntry> out;

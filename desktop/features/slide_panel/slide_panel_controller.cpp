@@ -85,9 +85,9 @@ std::optional<QString> SlidePanelController::commonLayoutId() const
     return SlideOps::commonLayoutId(m_document.current(), targetSlideIds());
 }
 
-bool SlidePanelController::anyHidden() const
+bool SlidePanelController::allHidden() const
 {
-    return m_useCases.anyHidden(targetSlideIds());
+    return m_useCases.allHidden(targetSlideIds());
 }
 
 void SlidePanelController::goTo(const QString& slideId)

@@ -76,7 +76,8 @@ public:
     [[nodiscard]] bool canDelete() const;
     [[nodiscard]] bool canMove(int delta) const;
     [[nodiscard]] std::optional<QString> commonLayoutId() const;
-    [[nodiscard]] bool anyHidden() const;
+    // Whether the toggle would show the targets: only when every one of them is hidden.
+    [[nodiscard]] bool allHidden() const;
 
     void goTo(const QString& slideId);
     void step(int delta);
