@@ -209,9 +209,11 @@ struct SessionFixture {
     static void settle(const DocumentSession& session)
     {
         for (;;) {
-            if (const auto& save = session.runningSave())
+            // Copies: the session lets go of its own once the future completes,
+            // while waitFor still reads it.
+            if (const auto save = session.runningSave())
                 waitFor(*save);
-            else if (const auto& write = session.runningRecoveryWrite())
+            else if (const auto write = session.runningRecoveryWrite())
                 waitFor(*write);
             else
                 break;

@@ -187,7 +187,7 @@ TEST_F(SurfaceTest, ThePreferenceFindsItsDisplayByIdThenByAUniqueName)
               Json::parse(R"({"id": "7", "name": "X", "bounds": [10, 20, 100, 50], "dpr": 1, "hz": null,
                              "primary": false})"));
     EXPECT_EQ(DisplaySetup::fromMap(Json::array()), DisplaySetup{});
-    EXPECT_EQ(DualPlacement(read.displays[0], read.displays[1]).toJson(),
+    EXPECT_EQ((DualPlacement{read.displays[0], read.displays[1]}).toJson(),
               Json::parse(R"({"publico": "7", "apresentador": "s2"})"));
 }
 

@@ -11,6 +11,8 @@
 // with FutureBroken.
 #pragma once
 
+#include "model/base/queued_call.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -73,10 +75,11 @@ struct Chained<Future<U>> {
 };
 
 // Runs fn on the context's thread; a context gone by then drops it (and so the
-// promise it holds, which breaks the next future).
+// promise it holds, which breaks the next future). Continuations are posted from
+// worker threads, so the hand-over must be one the race checker sees.
 inline void post(QObject* context, std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    (void)postQueued(context, std::move(fn));
 }
 
 } // namespace future_detail

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <ranges>
 
 namespace pellavo::render {
 
@@ -84,7 +83,8 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                 const auto first = std::upper_bound(
                     para.segments.begin(), para.segments.end(), pl.line.bufferStart,
                     [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
-                for (const ParaSeg& seg : std::ranges::subrange(first, para.segments.end())) {
+                for (auto it = first; it != para.segments.end(); ++it) {
+                    const ParaSeg& seg = *it;
                     if (seg.bufferStart >= pl.line.bufferEnd)
                         break;
                     if (seg.kind == SegKind::lead)

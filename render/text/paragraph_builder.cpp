@@ -727,7 +727,8 @@ int ParaLayout::toBufferOffset(int modelOffset) const
                                                                                   : segments.begin();
     const auto at = std::upper_bound(from, segments.end(), modelOffset,
                                      [](int offset, const ParaSeg& seg) { return offset < seg.modelEnd; });
-    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
+    for (auto it = at; it != segments.end(); ++it) {
+        const ParaSeg& seg = *it;
         if (modelOffset < seg.modelStart)
             return seg.bufferStart;
         if (modelOffset < seg.modelEnd)
@@ -741,7 +742,8 @@ int ParaLayout::toModelOffset(int bufferOffset) const
     // Segments run in buffer order: the first that ends after the offset.
     const auto at = std::upper_bound(segments.begin(), segments.end(), bufferOffset,
                                      [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
-    for (const ParaSeg& seg : std::ranges::subrange(at, segments.end())) {
+    for (auto it = at; it != segments.end(); ++it) {
+        const ParaSeg& seg = *it;
         if (bufferOffset < seg.bufferStart)
             return seg.modelStart;
         switch (seg.kind) {
