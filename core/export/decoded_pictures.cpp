@@ -32,7 +32,10 @@ struct DecodedPictures::Step {
             self->done.complete();
             return;
         }
-        const auto [assetId, needed] = self->wanted[self->next++];
+        // Plain names rather than a structured binding: lambdas capture them below.
+        const auto& wanted = self->wanted[self->next++];
+        const QString assetId = wanted.first;
+        const double needed = wanted.second;
         model::Future<std::optional<QByteArray>> bytes;
         ++owner->m_reads;
         try {

@@ -53,7 +53,9 @@ TEST(TemplateFiles, WritesTheOdpPackageWithTheTemplateType)
 {
     ensureApp();
     QTemporaryDir dir;
-    const auto [deck, media] = photoDeck();
+    const auto photos = photoDeck();
+    const model::Presentation& deck = photos.first;
+    const formats::MediaMap& media = photos.second;
     const QString path = dir.filePath(QStringLiteral("modelo.otp"));
     const TemplateWritten written = await(TemplateFiles::write(deck, path, media));
     EXPECT_EQ(written.path, QFileInfo(path).canonicalFilePath());
@@ -99,7 +101,9 @@ TEST(TemplateFiles, ReadsWhatItCanAndNamesWhatItCannot)
 {
     SessionFixture f;
     // A template whose pictures lost their entries reads without their bytes.
-    const auto [deck, media] = photoDeck();
+    const auto photos = photoDeck();
+    const model::Presentation& deck = photos.first;
+    const formats::MediaMap& media = photos.second;
     auto [entries, losses] = TemplateFiles::plan(deck, [&](const model::MediaItem& item) {
         return std::optional<QByteArray>(media.at(item.id()));
     });
