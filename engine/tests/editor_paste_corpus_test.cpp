@@ -12,6 +12,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene/object_fragment.h"
+#include "engine/tests/corpus_decks.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
@@ -103,13 +104,10 @@ TEST(EditorPasteCorpus, DecksRefilledByPastesFromAnotherDocumentReopenWithTheSou
     for (const QString& path : decks) {
         SCOPED_TRACE(path.toStdString());
         auto actor = formats::DocumentActor::spawn();
-        model::Presentation source;
-        try {
-            source = actor->open(path).result.get().presentation;
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "cannot open: " << error.what();
+        const std::optional<model::Presentation> deck = corpus_decks::openOrFail(*actor, path);
+        if (!deck)
             continue;
-        }
+        const model::Presentation& source = *deck;
         const model::Presentation opened = actor->open(path).result.get().presentation;
         model::DocumentState from(source);
         model::DocumentState into(opened);

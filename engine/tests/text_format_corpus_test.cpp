@@ -7,6 +7,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "engine/tests/corpus_decks.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
@@ -56,13 +57,10 @@ TEST(TextFormatCorpus, BoldOverWholeObjectsSavesAndUndoes)
     for (const QString& path : decks) {
         SCOPED_TRACE(path.toStdString());
         auto actor = formats::DocumentActor::spawn();
-        model::Presentation opened;
-        try {
-            opened = actor->open(path).result.get().presentation;
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "cannot open: " << error.what();
+        const std::optional<model::Presentation> deck = corpus_decks::openOrFail(*actor, path);
+        if (!deck)
             continue;
-        }
+        const model::Presentation& opened = *deck;
         model::DocumentState document(opened);
         ManualEditorClock clock;
         EditorController editor(document, {.clock = &clock});

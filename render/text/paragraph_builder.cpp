@@ -14,7 +14,6 @@
 #include <cstring>
 #include <deque>
 #include <limits>
-#include <ranges>
 #include <unordered_map>
 
 namespace pellavo::render {
