@@ -1,5 +1,6 @@
 #include "desktop/shared/keep_awake.h"
 
+#include "desktop/shared/runner_call.h"
 #include "ox_kit/channel/method_channel.h"
 
 #include <QDBusConnection>
@@ -192,6 +193,41 @@ void DesktopPresentationWindow::exitFullScreen()
 engine::PresentationDisplay DesktopPresentationWindow::currentDisplay()
 {
     return engine::PresentationDisplay::fallback(m_window);
+}
+
+bool ProofPresentationWindow::enterFullScreen()
+{
+    ++m_covers;
+    m_coverSize.reset();
+    try {
+        const QVariant area = callRunnerNow(m_runner, QStringLiteral("pellavo/presentation"), QStringLiteral("proofCover"), {});
+        const QVariantList list = area.toList();
+        if (list.size() >= 4)
+            m_coverSize = QSizeF(list[2].toDouble(), list[3].toDouble());
+    } catch (const ox::ChannelNotImplemented&) {
+        // no runner to cover the screen
+    } catch (const ox::ChannelError& refusal) {
+        qWarning().noquote() << QStringLiteral("janela de prova: o runner recusou (") + refusal.code + QLatin1Char(')');
+    }
+    m_covering = true;
+    return true;
+}
+
+void ProofPresentationWindow::exitFullScreen()
+{
+    ++m_restores;
+    m_covering = false;
+    try {
+        (void)callRunnerNow(m_runner, QStringLiteral("pellavo/presentation"), QStringLiteral("proofRestore"), {});
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("janela de prova: não voltou (") + engine::errorTypeName(std::current_exception())
+                + QLatin1Char(')');
+    }
+}
+
+engine::PresentationDisplay ProofPresentationWindow::currentDisplay()
+{
+    return engine::PresentationDisplay::fallback();
 }
 
 } // namespace pellavo::desktop

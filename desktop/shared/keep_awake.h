@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -77,6 +78,30 @@ public:
 
 private:
     QPointer<QWidget> m_window;
+};
+
+// Proof runs that ask for a background window: the runner covers the screen instead
+// of the window going full screen, and what happened is counted.
+class ProofPresentationWindow final : public engine::PresentationWindowPort {
+public:
+    explicit ProofPresentationWindow(ox::BinaryMessenger* runner) : m_runner(runner) {}
+    [[nodiscard]] bool isFullScreen() override { return m_covering; }
+    // Always true; a refused cover leaves no size.
+    bool enterFullScreen() override;
+    void exitFullScreen() override;
+    [[nodiscard]] engine::PresentationDisplay currentDisplay() override;
+
+    [[nodiscard]] bool covering() const { return m_covering; }
+    [[nodiscard]] const std::optional<QSizeF>& coverSize() const { return m_coverSize; }
+    [[nodiscard]] int covers() const { return m_covers; }
+    [[nodiscard]] int restores() const { return m_restores; }
+
+private:
+    ox::BinaryMessenger* m_runner;
+    bool m_covering = false;
+    std::optional<QSizeF> m_coverSize;
+    int m_covers = 0;
+    int m_restores = 0;
 };
 
 } // namespace pellavo::desktop

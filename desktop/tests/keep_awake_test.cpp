@@ -128,4 +128,53 @@ TEST(KeepAwake, OtherPlatformsHoldThroughTheRunnerOrNotAtAll)
     EXPECT_FALSE(other.held());
 }
 
+TEST(ProofPresentationWindow, CountsCoversAndKeepsTheRunnersSize)
+{
+    desktop::apptest::ensureGuiApp();
+    ox::BinaryMessenger runner;
+    bool refuse = true;
+    std::vector<QString> asked;
+    runner.setMessageHandler(QStringLiteral("pellavo/presentation"), [&](const QByteArray& bytes) {
+        namespace codec = ox::standard_method_codec;
+        const ox::MethodCall call = codec::decodeCall(bytes);
+        asked.push_back(call.method);
+        if (call.method == QLatin1String("proofCover"))
+            return model::Future<QByteArray>::ready(refuse ? codec::encodeError("not-proof", QString())
+                                                           : codec::encodeSuccess(QVariantList{0, 0, 1920.0, 1080.0}));
+        return model::Future<QByteArray>::ready(codec::encodeSuccess(QVariant()));
+    });
+    desktop::ProofPresentationWindow window(&runner);
+    EXPECT_TRUE(window.enterFullScreen()); // refused, still entered
+    EXPECT_TRUE(window.covering());
+    EXPECT_FALSE(window.coverSize());
+    EXPECT_EQ(window.covers(), 1);
+    window.exitFullScreen();
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_EQ(window.restores(), 1);
+    refuse = false;
+    EXPECT_TRUE(window.enterFullScreen());
+    EXPECT_EQ(window.coverSize(), std::optional<QSizeF>(QSizeF(1920, 1080)));
+    EXPECT_EQ(asked, (std::vector<QString>{"proofCover", "proofRestore", "proofCover"}));
+
+    desktop::ProofPresentationWindow alone(nullptr); // no runner: silently no size
+    EXPECT_TRUE(alone.enterFullScreen());
+    EXPECT_FALSE(alone.coverSize());
+}
+
+TEST(DesktopPresentationWindow, EntersFullScreenOnlyFromAWindowThatIsNot)
+{
+    desktop::apptest::ensureGuiApp();
+    QWidget shell;
+    shell.show();
+    desktop::DesktopPresentationWindow window(&shell);
+    EXPECT_TRUE(window.enterFullScreen());
+    EXPECT_TRUE(shell.isFullScreen());
+    EXPECT_FALSE(window.enterFullScreen()); // already: no change
+    EXPECT_TRUE(shell.isFullScreen());
+    window.exitFullScreen();
+    EXPECT_FALSE(shell.isFullScreen());
+    desktop::DesktopPresentationWindow none(nullptr);
+    EXPECT_FALSE(none.enterFullScreen());
+}
+
 } // namespace keep_awake_test
