@@ -81,7 +81,7 @@ TEST(AudienceConfig, FlagsCountOnlyAsRealBooleans)
 }
 
 // The runner's end of "pellavo/audience" in one process: what the entry sends.
-struct Runner {
+struct Runner : desktop::apptest::GuiFirst {
     Runner()
     {
         desktop::apptest::ensureGuiApp();
@@ -127,6 +127,7 @@ int slidesOf(const QString& path)
 
 TEST(AudienceEntry, OpensTheCopyShowsItsFirstSlideAndReportsReadyOrTheCopysProblem)
 {
+    desktop::apptest::ensureGuiApp();
     const QString deck = corpusDeck();
     if (deck.isEmpty())
         GTEST_SKIP() << "the shared corpus is absent";
