@@ -39,9 +39,9 @@ double numberAt(const QVariantMap& args, const char* key, double fallback)
     }
 }
 
-// Draws every page onto the paper, centred: fitted and turned to the paper's
-// orientation, or at the page's own size. False when the printer refused.
-bool printPages(QPdfDocument& pdf, QPrinter& printer, bool fit)
+} // namespace
+
+bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -70,6 +70,7 @@ bool printPages(QPdfDocument& pdf, QPrinter& printer, bool fit)
     return painter.end();
 }
 
+namespace {
 QByteArray printed(bool ok)
 {
     return codec::encodeSuccess(
@@ -172,7 +173,7 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
         printer.setDocName(jobName);
         QElapsedTimer timer;
         timer.start();
-        const bool ok = printPages(pdf->document, printer, false);
+        const bool ok = printPdfPages(pdf->document, printer, false);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const QFileInfo written(toFile.toString());
         const qlonglong size = written.isFile() ? written.size() : -1;
@@ -192,7 +193,7 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
         QObject::connect(dialog, &QDialog::finished, dialog, [this, printer, pdf](int result) {
-            const bool ok = result == QDialog::Accepted && printPages(pdf->document, *printer, true);
+            const bool ok = result == QDialog::Accepted && printPdfPages(pdf->document, *printer, true);
             if (m_pending) {
                 model::Promise<QByteArray> pending = *m_pending;
                 m_pending.reset();
@@ -205,7 +206,7 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
     // No window, or a dialog already open: this one waits for its own.
     QPrintDialog dialog(printer.get(), m_window);
     dialog.setWindowModality(Qt::ApplicationModal);
-    const bool ok = dialog.exec() == QDialog::Accepted && printPages(pdf->document, *printer, true);
+    const bool ok = dialog.exec() == QDialog::Accepted && printPdfPages(pdf->document, *printer, true);
     return model::Future<QByteArray>::ready(printed(ok));
 }
 

@@ -19,11 +19,18 @@
 #include <functional>
 #include <optional>
 
+class QPdfDocument;
+class QPrinter;
+
 namespace pellavo::desktop {
 class LinkLauncher;
 }
 
 namespace pellavo::runner {
+
+// Draws every page of `pdf` onto the printer's paper, centred: fitted and turned to
+// the paper's orientation, or at the page's own size. False when the printer refused.
+[[nodiscard]] bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit);
 
 // The paper for a page of width x height points: that size, landscape when wider
 // than high, no margins.

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -117,6 +119,67 @@ TEST(RunnerPrinting, PrintsIntoAFileWithEveryPageAndRefusesWhatIsNoPdf)
             EXPECT_EQ(refusal.message, QStringLiteral("PDF ausente ou ilegível"));
         }
     }
+}
+
+// One landscape A5 page whose left half is blue.
+QByteArray landscapePdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
+    QPainter painter(&writer);
+    const QRect page = painter.viewport();
+    painter.fillRect(QRect(0, 0, page.width() / 2, page.height()), QColor(20, 60, 200));
+    painter.end();
+    return buffer.data();
+}
+
+QImage printedPage(const QByteArray& pdf, bool fit, const QString& out)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(72);
+    printer.setOutputFileName(out);
+    printer.setFullPage(true);
+    printer.setPageLayout(runner::printLayoutFor(595, 842));
+    EXPECT_TRUE(runner::printPdfPages(document, printer, fit));
+    QFile file(out);
+    file.open(QIODevice::ReadOnly);
+    QBuffer printedBytes;
+    printedBytes.setData(file.readAll());
+    printedBytes.open(QIODevice::ReadOnly);
+    QPdfDocument printed;
+    printed.load(&printedBytes);
+    EXPECT_EQ(printed.pageCount(), 1);
+    return printed.render(0, QSize(595, 842));
+}
+
+bool blue(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.blue() > 150 && c.red() < 80;
+}
+
+TEST(RunnerPrinting, TheDialogsPrintFitsAndTurnsThePageAndAFilePrintKeepsItsSize)
+{
+    desktop::apptest::ensureGuiApp();
+    QTemporaryDir dir;
+    // Fitted onto A4 portrait and turned a quarter clockwise: the left half comes on top.
+    const QImage fitted = printedPage(landscapePdf(), true, dir.filePath(QStringLiteral("fit.pdf")));
+    EXPECT_TRUE(blue(fitted, 297, 150));
+    EXPECT_FALSE(blue(fitted, 297, 700));
+    EXPECT_TRUE(blue(fitted, 20, 150)); // as wide as the paper
+    // At its own size (595 x 420 points) in the middle of the paper, not turned.
+    const QImage kept = printedPage(landscapePdf(), false, dir.filePath(QStringLiteral("kept.pdf")));
+    EXPECT_TRUE(blue(kept, 150, 421));
+    EXPECT_FALSE(blue(kept, 450, 421));
+    EXPECT_FALSE(blue(kept, 150, 150)); // above the page: bare paper
 }
 
 QPrintDialog* openDialog()

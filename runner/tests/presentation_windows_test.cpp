@@ -383,6 +383,13 @@ TEST(AudienceRunner, HandlesWindowOrdersItselfAndPassesEveryOtherMessageUnchange
     EXPECT_EQ(codec::decodeEnvelope(*full.value()), QVariant(false));
     spinUntil([&] { return !atPresenter.empty(); });
     EXPECT_EQ(atPresenter[0], Json::parse(R"({"ms": 412, "slides": 11, "t": "pronto"})"));
+    // The same through the library's audience channel.
+    ox::BinaryMessenger elsewhere;
+    desktop::AudienceChannel channel(&audience.runnerSide(), &elsewhere);
+    EXPECT_FALSE(channel.fullScreen());
+    channel.sendToMain(QVariantMap{{"t", "clique"}});
+    spinUntil([&] { return atPresenter.size() == 2; });
+    EXPECT_EQ(atPresenter[1], Json::parse(R"({"t": "clique"})"));
 
     // A window without a display of its own steps aside on a screen change.
     audience.screensChanged();
