@@ -46,7 +46,11 @@ std::optional<engine::AudienceEvent> decodeAudienceEvent(const QVariant& message
     if (message.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     try {
-        return engine::AudienceMessages::eventOf(jsonOfChannelValue(message));
+        nlohmann::ordered_json json = jsonOfChannelValue(message);
+        // A report whose data is no map still reports, with no data.
+        if (json.value("t", nlohmann::ordered_json()) == "medidas" && !json.value("dados", nlohmann::ordered_json()).is_object())
+            json["dados"] = nlohmann::ordered_json::object();
+        return engine::AudienceMessages::eventOf(json);
     } catch (const ChannelJsonError&) {
         return std::nullopt; // bytes inside: no message of the audience's
     }

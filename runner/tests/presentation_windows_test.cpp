@@ -199,6 +199,8 @@ TEST(LibraryWindowsChannel, DecodesOnlyTheAudiencesMessages)
         {R"({"t": "tecla", "logica": 32, "fisica": 44, "fase": "up"})", K::key},
         {R"({"t": "tecla", "logica": 32, "fisica": 44, "fase": "press"})", std::nullopt},
         {R"({"t": "tecla", "logica": 32.0, "fisica": 44, "fase": "down"})", std::nullopt},
+        {R"({"t": "medidas", "dados": {"quadros": 120}})", K::report},
+        {R"({"t": "medidas", "dados": [1, 2]})", K::report},
         {R"({"t": "desconhecido"})", std::nullopt},
         {R"(["pronto"])", std::nullopt},
     };
@@ -212,6 +214,9 @@ TEST(LibraryWindowsChannel, DecodesOnlyTheAudiencesMessages)
     EXPECT_EQ(desktop::decodeAudienceEvent(desktop::channelValueOfJson(Json::parse(R"({"t": "pronto", "slides": 11})")))
                   ->slides,
               11);
+    EXPECT_EQ(desktop::decodeAudienceEvent(desktop::channelValueOfJson(Json::parse(R"({"t": "medidas", "dados": 7})")))
+                  ->data["dados"],
+              Json::object());
 }
 
 TEST(LibraryWindowsChannel, ARunnerThatAnswersOddlyGivesEmptyAnswersWithoutFailing)
