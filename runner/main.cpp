@@ -1,7 +1,10 @@
-// The program: guards the network before anything can connect, then starts
-// the editor on a Qt application in this one process.
+// The program: guards the network before anything can connect, then starts the
+// editor on a Qt application in this one process, or, started by a two-display show
+// with the audience arguments, the audience window.
 #include "core/network_guard/network_guard.h"
+#include "desktop/app/audience_entry.h"
 #include "desktop/app/startup.h"
+#include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
 
 #include <QApplication>
@@ -15,12 +18,23 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (pellavo::desktop::isAudienceLaunch(arguments)) {
-        // The audience window of a two-screen show is not built yet.
-        std::fputs("pellavo: the audience window is not available in this version\n", stderr);
-        return 2;
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("pellavo"));
+        pellavo::runner::AudienceRunner audience;
+        // Started by hand there is no presenter to speak to.
+        const QString socket = qEnvironmentVariable(pellavo::runner::kAudienceSocketVariable);
+        if (!socket.isEmpty() && !audience.connectTo(socket)) {
+            std::fputs("pellavo: the presenter's audience wire is gone\n", stderr);
+            return 1;
+        }
+        return pellavo::desktop::runAudience(app, arguments, &audience.runnerSide(), &audience.window());
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     pellavo::runner::RunnerHost host;
-    return pellavo::desktop::runEditor(app, arguments, {}, &host.runnerSide());
+    pellavo::desktop::EditorProbe probe;
+    probe.started = [&host](QWidget* window, pellavo::desktop::DesktopDocuments*, pellavo::core::WorkspaceBloc*) {
+        host.setMainWindow(window);
+    };
+    return pellavo::desktop::runEditor(app, arguments, probe, &host.runnerSide());
 }

@@ -24,6 +24,9 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/desktop_files_channel.h"
 #include "desktop/shared/desktop_preferences.h"
+#include "desktop/shared/export_channel.h"
+#include "desktop/shared/keep_awake.h"
+#include "desktop/shared/presentation_windows_channel.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
@@ -271,8 +274,15 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     DialogPrompts prompts;
     DesktopDocuments documents;
 
-    // Export, presenting, media and the presentation windows stay out until
-    // those features exist; the root view takes none of them yet.
+    // The platform's side of exporting, printing and showing: the runner's channels
+    // and the ports over them. The export commands, the presenter and the two-display
+    // coordinator that use them are not part of this version, so nothing takes them yet.
+    ExportChannel exportChannel(runner);
+    MacPrintPort printPort(exportChannel);
+    SystemFileRevealer fileRevealer(exportChannel);
+    PresentationWindowsChannel presentationWindows(runner);
+    DesktopPresentationWindow presentationWindow(&services.shell());
+    SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
     ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
     ux::UxToastService& toasts = services.toasts();
 

@@ -1,5 +1,6 @@
 #include "desktop/shared/desktop_files_channel.h"
 
+#include "desktop/shared/runner_call.h"
 #include "ox_kit/channel/method_channel.h"
 #include "render/pictures/picture_decoder.h"
 
@@ -13,19 +14,8 @@ const QString kFiles = QStringLiteral("pellavo/files");
 
 QVariant ChannelFilesMethods::invoke(const QString& method, const QVariantMap& arguments)
 {
-    namespace codec = ox::standard_method_codec;
-    if (!m_runner)
-        throw ox::ChannelNotImplemented(method);
-    const model::Future<QByteArray> reply = m_runner->send(kFiles, codec::encodeCall({method, arguments}));
-    if (!reply.isDone())
-        throw std::runtime_error("the runner did not answer at once");
-    if (auto error = reply.error())
-        std::rethrow_exception(error);
-    const QByteArray bytes = *reply.value();
-    if (bytes.isEmpty())
-        throw ox::ChannelNotImplemented(method);
     try {
-        return codec::decodeEnvelope(bytes);
+        return callRunnerNow(m_runner, kFiles, method, arguments);
     } catch (const ox::ChannelError& refusal) {
         throw core::FilesPlatformError(refusal.code, refusal.message);
     }

@@ -215,14 +215,15 @@ AudienceServer::~AudienceServer()
         m_server->close();
 }
 
-bool AudienceServer::listen(const QString& name, AudienceConnection::MessageListener listener)
+bool AudienceServer::listen(const QString& name, AudienceConnection::MessageListener listener,
+                            std::function<void()> connected)
 {
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name))
         return false;
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(),
-                     [this, listener = std::move(listener)] {
+                     [this, listener = std::move(listener), connected = std::move(connected)] {
                          while (QLocalSocket* socket = m_server->nextPendingConnection()) {
                              if (m_connection) { // one audience per show
                                  socket->abort();
@@ -230,6 +231,8 @@ bool AudienceServer::listen(const QString& name, AudienceConnection::MessageList
                                  continue;
                              }
                              m_connection = std::make_unique<AudienceConnection>(socket, listener);
+                             if (connected)
+                                 connected();
                          }
                      });
     return true;

@@ -93,8 +93,10 @@ public:
     AudienceServer();
     ~AudienceServer();
 
-    // Listens; false when it cannot. listener gets each message of the connection.
-    bool listen(const QString& name, AudienceConnection::MessageListener listener);
+    // Listens; false when it cannot. listener gets each message of the connection,
+    // connected is told once the connection is accepted.
+    bool listen(const QString& name, AudienceConnection::MessageListener listener,
+                std::function<void()> connected = {});
     [[nodiscard]] QString fullName() const;
     // The accepted connection, once there is one.
     [[nodiscard]] AudienceConnection* connection() const { return m_connection.get(); }

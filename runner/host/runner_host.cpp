@@ -99,6 +99,15 @@ QByteArray FilesChannelHost::answer(const QByteArray& bytes)
 RunnerHost::RunnerHost() : m_files(m_delegate)
 {
     m_files.attach(m_runnerSide);
+    m_export.attach(m_runnerSide);
+    m_presentation.attach(m_runnerSide);
+    m_windows.attach(m_runnerSide);
+}
+
+void RunnerHost::setMainWindow(QWidget* window)
+{
+    m_export.setWindow(window);
+    m_windows.setMainWindow(window);
 }
 
 RunnerHost::~RunnerHost() = default;

@@ -8,6 +8,10 @@
 #pragma once
 
 #include "ox_kit/channel/method_channel.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "runner/host/export_host.h"
+#include "runner/host/presentation_host.h"
+#include "runner/host/presentation_windows_host.h"
 
 #include <QList>
 #include <QStringList>
@@ -66,11 +70,18 @@ public:
 
     [[nodiscard]] ox::BinaryMessenger& runnerSide() { return m_runnerSide; }
     [[nodiscard]] AppDelegate& delegate() { return m_delegate; }
+    [[nodiscard]] PresentationWindowsChannel& presentationWindows() { return m_windows; }
+    // The presenter's window, once the library has shown it.
+    void setMainWindow(QWidget* window);
 
 private:
     ox::BinaryMessenger m_runnerSide;
     AppDelegate m_delegate;
     FilesChannelHost m_files;
+    desktop::SystemLinkLauncher m_links;
+    ExportChannel m_export{&m_links};
+    PresentationChannel m_presentation;
+    PresentationWindowsChannel m_windows;
 };
 
 } // namespace pellavo::runner

@@ -1,0 +1,247 @@
+#include "desktop/app/audience_entry.h"
+
+#include "core/presentation/stage_copy.h"
+#include "desktop/app/system_fonts_setup.h"
+#include "desktop/shared/channel_json.h"
+#include "desktop/shared/presentation_windows_channel.h"
+#include "engine/stage/audience_state.h"
+#include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_painter.h"
+#include "formats/actor/pptx_codec.h"
+#include "render/backends/slide_pictures.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/font_substitutes.h"
+#include "render/fonts/system_font_scanner.h"
+#include "render/fonts/system_fonts.h"
+#include "render/pictures/slide_images.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace pellavo::desktop {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+const QStringList kPlatforms{QStringLiteral("android"), QStringLiteral("fuchsia"), QStringLiteral("iOS"),
+                             QStringLiteral("linux"),   QStringLiteral("macOS"),   QStringLiteral("windows")};
+
+QVariantMap failed(const QString& reason)
+{
+    return {{QStringLiteral("t"), QStringLiteral("falhou")}, {QStringLiteral("motivo"), reason}};
+}
+} // namespace
+
+std::optional<AudienceConfig> AudienceConfig::read(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || arguments[0] != QLatin1String("--pellavo-publico"))
+        return std::nullopt;
+    const QByteArray text = arguments[1].toUtf8();
+    const Json json = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (!json.is_object())
+        return std::nullopt; // bad JSON reads as discarded, which is no object either
+    const auto textAt = [&](const char* key) -> std::optional<QString> {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_string())
+            return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+    AudienceConfig config;
+    const std::optional<QString> copy = textAt("copia");
+    const auto slides = json.find("slides");
+    if (!copy || copy->isEmpty() || slides == json.end() || !slides->is_number_integer())
+        return std::nullopt;
+    config.copy = *copy;
+    config.slides = slides->get<int>();
+    if (const auto language = textAt("idioma"))
+        config.language = appLanguageFromName(*language).value_or(AppLanguages::portuguese);
+    if (const auto variant = textAt("variante"))
+        config.variant = ox::oxThemeVariantFromString(*variant);
+    if (const auto font = textAt("fonte"))
+        config.font = ox::oxFontFamilyFromString(*font);
+    // Only the flag false shows the pointer, only the flag true measures.
+    const auto hide = json.find("esconderPonteiro");
+    config.hidePointer = !(hide != json.end() && hide->is_boolean() && !hide->get<bool>());
+    const auto measure = json.find("medir");
+    config.measure = measure != json.end() && measure->is_boolean() && measure->get<bool>();
+    if (const auto platform = textAt("plataforma"); platform && kPlatforms.contains(*platform))
+        config.platform = *platform;
+    if (const auto substitutes = textAt("substitutas"))
+        config.substitutes = render::FontSubstitutesStore::decode(*substitutes);
+    return config;
+}
+
+// Everything the audience owns while it runs.
+struct AudienceEntry::Show {
+    QWidget* window;
+    AudienceChannel channel;
+    QElapsedTimer elapsed;
+    std::optional<AudienceConfig> config;
+    QObject context;
+    std::unique_ptr<render::SystemFonts> systemFonts;
+    std::unique_ptr<SystemFontsSetup> fontsSetup;
+    std::shared_ptr<core::StageCopyDocument> copy;
+    std::unique_ptr<render::SlideTextLayouter> layouter;
+    std::unique_ptr<render::SlideRenderer> renderer;
+    std::unique_ptr<render::SlidePictures> pictures;
+    std::unique_ptr<engine::AudienceStageClock> clock;
+    std::unique_ptr<engine::AudienceStageModel> model;
+    engine::SlideStage* stage = nullptr;
+
+    struct FirstPaint final : engine::StagePaintObserver {
+        std::function<void()> done;
+        void painted(const engine::StageFrame&, int64_t, bool) override
+        {
+            if (auto d = std::exchange(done, nullptr))
+                d();
+        }
+    } firstPaint;
+    bool ready = false;
+
+    Show(ox::BinaryMessenger* runner, QWidget* w, ox::BinaryMessenger* incoming)
+        : window(w), channel(runner, incoming)
+    {
+    }
+
+    ~Show()
+    {
+        delete stage; // it listens to the clock and reads the renderer
+        if (copy)
+            copy->close();
+    }
+
+    void opened(std::shared_ptr<core::StageCopyDocument> document)
+    {
+        copy = std::move(document);
+        fontsSetup->prepare(copy->presentation()).whenDone(&context, [this](const model::Future<void>&) {
+            show(); // a family that would not load is drawn with a substitute
+        });
+    }
+
+    void show()
+    {
+        render::FontRegistry& registry = render::FontRegistry::shared();
+        layouter = std::make_unique<render::SlideTextLayouter>(registry);
+        renderer = std::make_unique<render::SlideRenderer>(render::FieldValues{}, *layouter);
+        render::SlideImagesResolver& resolver = copy->images().resolver();
+        pictures = std::make_unique<render::SlidePictures>(
+            [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); });
+        clock = std::make_unique<engine::AudienceStageClock>();
+        model = std::make_unique<engine::AudienceStageModel>(copy->slides(), *clock);
+
+        // Until the presenter's first state, its first slide.
+        engine::StageFrame first;
+        if (!copy->slides().isEmpty())
+            first.slideId = copy->slides().first();
+        first.settled = true;
+        stage = new engine::SlideStage(copy->presentation(), *renderer, *pictures, first, *clock, window);
+        stage->setBackground(0xFF000000);
+        stage->setObserver(&firstPaint);
+        copy->images().store().onChanged = [this](bool) {
+            if (stage)
+                stage->imagesChanged();
+        };
+        if (!window->layout()) {
+            auto* layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        window->layout()->addWidget(stage);
+        if (config->hidePointer) {
+            window->setCursor(Qt::BlankCursor);
+            stage->setCursor(Qt::BlankCursor);
+        }
+        channel.listen([this](const QVariant& message) {
+            Json json;
+            try {
+                json = jsonOfChannelValue(message);
+            } catch (const ChannelJsonError&) {
+                json = Json(nullptr); // counted as unreadable
+            }
+            if (model->apply(json))
+                stage->setFrame(model->frame());
+        });
+        firstPaint.done = [this] {
+            ready = true;
+            channel.sendToMain(QVariantMap{{QStringLiteral("t"), QStringLiteral("pronto")},
+                                           {QStringLiteral("slides"), qlonglong(copy->slides().size())},
+                                           {QStringLiteral("ms"), qlonglong(elapsed.elapsed())}});
+        };
+        stage->show();
+        stage->update();
+    }
+};
+
+AudienceEntry::AudienceEntry(ox::BinaryMessenger* runner, QWidget* window, ox::BinaryMessenger* incoming)
+    : m_show(std::make_unique<Show>(runner, window, incoming))
+{
+}
+
+AudienceEntry::~AudienceEntry() = default;
+
+const std::optional<AudienceConfig>& AudienceEntry::config() const
+{
+    return m_show->config;
+}
+
+QWidget* AudienceEntry::stage() const
+{
+    return m_show->stage;
+}
+
+int AudienceEntry::rejectedMessages() const
+{
+    return m_show->model ? m_show->model->unreadable() : 0;
+}
+
+bool AudienceEntry::isReady() const
+{
+    return m_show->ready;
+}
+
+void AudienceEntry::start(const QStringList& arguments)
+{
+    Show& s = *m_show;
+    s.elapsed.start();
+    s.config = AudienceConfig::read(arguments);
+    if (!s.config) {
+        s.channel.sendToMain(failed(QStringLiteral("argumentos")));
+        return;
+    }
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    if (s.config->substitutes)
+        registry.setSubstitutes(*s.config->substitutes);
+    s.systemFonts = std::make_unique<render::SystemFonts>(registry, render::SystemFontScanner::folders(),
+                                                           false); // scanned only if a slide asks
+    s.fontsSetup = std::make_unique<SystemFontsSetup>(s.systemFonts.get(), &registry);
+    formats::installFormatCodecs();
+    core::StageCopyDocument::open(s.config->copy, s.config->slides, &s.context)
+        .whenDone(&s.context, [&s](const model::Future<std::shared_ptr<core::StageCopyDocument>>& f) {
+            if (const auto error = f.error()) {
+                QString reason = QStringLiteral("abrir");
+                try {
+                    std::rethrow_exception(error);
+                } catch (const core::StageCopyFailure& failure) {
+                    reason = core::valueName(failure.problem());
+                } catch (...) {
+                }
+                s.channel.sendToMain(failed(reason));
+                return;
+            }
+            s.opened(*f.value());
+        });
+}
+
+int runAudience(QApplication& app, const QStringList& arguments, ox::BinaryMessenger* runner, QWidget* window)
+{
+    AudienceEntry entry(runner, window);
+    entry.start(arguments);
+    return app.exec();
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,175 @@
+#include "core/presentation/stage_copy.h"
+#include "desktop/app/audience_entry.h"
+#include "desktop/tests/desktop_support.h"
+#include "formats/actor/document_actor.h"
+#include "model/document/document_root.h"
+#include "ox_kit/channel/method_channel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace audience_entry_test {
+
+using namespace pellavo;
+using desktop::AudienceConfig;
+using desktop::apptest::spinUntil;
+
+std::optional<AudienceConfig> configOf(const QString& json)
+{
+    return AudienceConfig::read({QStringLiteral("--pellavo-publico"), json});
+}
+
+TEST(AudienceConfig, NeedsACopyAndAnIntegerSlideCount)
+{
+    for (const char* bad : {"{not json", "[]", "\"text\"", R"({"slides": 3})", R"({"copia": "", "slides": 3})",
+                            R"({"copia": "/a.pptx", "slides": 2.5})", R"({"copia": "/a.pptx", "slides": "3"})",
+                            R"({"copia": 7, "slides": 3})"})
+        EXPECT_FALSE(configOf(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(AudienceConfig::read({QStringLiteral("--pellavo-publico")}));
+    EXPECT_FALSE(AudienceConfig::read({QStringLiteral("--other"), R"({"copia": "/a.pptx", "slides": 3})"}));
+
+    const auto plain = configOf(R"({"copia": "/a.pptx", "slides": 3})");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->copy, QStringLiteral("/a.pptx"));
+    EXPECT_EQ(plain->slides, 3);
+    // The audience's own defaults: Portuguese, not the editor's English.
+    EXPECT_EQ(plain->language, desktop::AppLanguages::portuguese);
+    EXPECT_EQ(plain->variant, ox::OxThemeVariant::standard);
+    EXPECT_EQ(plain->font, ox::OxFontFamily::notoSans);
+    EXPECT_TRUE(plain->hidePointer);
+    EXPECT_EQ(plain->platform, QStringLiteral("macOS"));
+    EXPECT_FALSE(plain->measure);
+    EXPECT_FALSE(plain->substitutes);
+}
+
+TEST(AudienceConfig, FlagsCountOnlyAsRealBooleans)
+{
+    struct Case {
+        const char* extra;
+        bool hidePointer;
+        bool measure;
+    };
+    const Case cases[] = {
+        {R"("esconderPonteiro": "false")", true, false}, {R"("esconderPonteiro": false)", false, false},
+        {R"("esconderPonteiro": 0)", true, false},       {R"("medir": 1)", true, false},
+        {R"("medir": "true")", true, false},             {R"("medir": true)", true, true},
+    };
+    for (const Case& c : cases) {
+        const auto config = configOf(QStringLiteral(R"({"copia": "/a.pptx", "slides": 3, %1})").arg(c.extra));
+        ASSERT_TRUE(config) << c.extra;
+        EXPECT_EQ(config->hidePointer, c.hidePointer) << c.extra;
+        EXPECT_EQ(config->measure, c.measure) << c.extra;
+    }
+    const auto named = configOf(R"({"copia": "/a.pptx", "slides": 3, "idioma": "japanese", "variante": "rose",
+        "fonte": "manrope", "plataforma": "linux", "substitutas": "{\"Calibri\": \"Carlito\"}"})");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->language, desktop::AppLanguages::japanese);
+    EXPECT_EQ(named->variant, ox::OxThemeVariant::rose);
+    EXPECT_EQ(named->font, ox::OxFontFamily::manrope);
+    EXPECT_EQ(named->platform, QStringLiteral("linux"));
+    ASSERT_TRUE(named->substitutes);
+    EXPECT_EQ(named->substitutes->at(QStringLiteral("Calibri")), QStringLiteral("Carlito"));
+    const auto unknown = configOf(R"({"copia": "/a.pptx", "slides": 3, "idioma": "klingon", "plataforma": "beos",
+        "substitutas": {"Calibri": "Carlito"}})");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->language, desktop::AppLanguages::portuguese);
+    EXPECT_EQ(unknown->platform, QStringLiteral("macOS"));
+    EXPECT_FALSE(unknown->substitutes); // only a text holds substitutes
+}
+
+// The runner's end of "pellavo/audience" in one process: what the entry sends.
+struct Runner : desktop::apptest::GuiFirst {
+    Runner()
+    {
+        desktop::apptest::ensureGuiApp();
+        ox::MethodChannel(QStringLiteral("pellavo/audience"), &toRunner).setMethodCallHandler([this](const ox::MethodCall& c) {
+            if (c.method == QLatin1String("toMain"))
+                toMain.push_back(c.arguments.toMap());
+            return model::Future<QVariant>::ready(QVariant(true));
+        });
+    }
+    void fromMain(const QVariant& message)
+    {
+        (void)ox::MethodChannel(QStringLiteral("pellavo/audience"), &toLibrary)
+            .invokeMethod(nullptr, QStringLiteral("fromMain"), message);
+    }
+    ox::BinaryMessenger toRunner;
+    ox::BinaryMessenger toLibrary;
+    std::vector<QVariantMap> toMain;
+    QWidget window;
+};
+
+TEST(AudienceEntry, WithoutAConfigurationItFailsWithArgumentsAndShowsNothing)
+{
+    Runner r;
+    desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+    entry.start({QStringLiteral("--pellavo-publico"), QStringLiteral("{bad")});
+    ASSERT_EQ(r.toMain.size(), 1u);
+    EXPECT_EQ(r.toMain[0], (QVariantMap{{"t", "falhou"}, {"motivo", "argumentos"}}));
+    EXPECT_EQ(entry.stage(), nullptr);
+}
+
+QString corpusDeck()
+{
+    const QString path = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__shp-shapes.pptx");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+int slidesOf(const QString& path)
+{
+    const model::Presentation document = formats::DocumentActor::spawn()->open(path).result.get().presentation;
+    const auto root = document.find<model::DocumentRoot>(model::Presentation::rootId());
+    return root ? int(root->slideIds().size()) : -1;
+}
+
+TEST(AudienceEntry, OpensTheCopyShowsItsFirstSlideAndReportsReadyOrTheCopysProblem)
+{
+    desktop::apptest::ensureGuiApp();
+    const QString deck = corpusDeck();
+    if (deck.isEmpty())
+        GTEST_SKIP() << "the shared corpus is absent";
+    const int slides = slidesOf(deck);
+    ASSERT_GT(slides, 0);
+    const auto config = [&](int count, const char* extra) {
+        return QStringList{QStringLiteral("--pellavo-publico"),
+                           QStringLiteral(R"({"copia": "%1", "slides": %2%3})").arg(deck).arg(count).arg(extra)};
+    };
+    {
+        Runner r;
+        desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+        entry.start(config(slides + 1, ""));
+        spinUntil([&] { return !r.toMain.empty(); });
+        EXPECT_EQ(r.toMain[0], (QVariantMap{{"t", "falhou"}, {"motivo", "mismatch"}}));
+        EXPECT_EQ(entry.stage(), nullptr);
+    }
+    {
+        Runner r;
+        desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+        entry.start({QStringLiteral("--pellavo-publico"), R"({"copia": "/nowhere/palco-x.pptx", "slides": 1})"});
+        spinUntil([&] { return !r.toMain.empty(); });
+        EXPECT_EQ(r.toMain[0].value("t"), QVariant("falhou"));
+        EXPECT_EQ(r.toMain[0].value("motivo"), QVariant("unreadable"));
+    }
+    Runner r;
+    r.window.resize(960, 540);
+    r.window.show();
+    desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+    entry.start(config(slides, R"(, "esconderPonteiro": "false")"));
+    spinUntil([&] { return !r.toMain.empty(); });
+    ASSERT_EQ(r.toMain[0].value("t"), QVariant("pronto")) << r.toMain[0].value("motivo").toString().toStdString();
+    EXPECT_EQ(r.toMain[0].value("slides").toLongLong(), slides);
+    EXPECT_GE(r.toMain[0].value("ms").toLongLong(), 0);
+    EXPECT_TRUE(entry.isReady());
+    ASSERT_NE(entry.stage(), nullptr);
+    EXPECT_EQ(entry.stage()->size(), r.window.size());
+    EXPECT_EQ(r.window.cursor().shape(), Qt::BlankCursor); // the text "false" is no flag
+    // A state of another version is refused and counted.
+    r.fromMain(QVariantMap{{"t", "estado"}, {"v", 1}, {"seq", 1}});
+    r.fromMain(QVariantList{1, 2});
+    EXPECT_EQ(entry.rejectedMessages(), 2);
+}
+
+} // namespace audience_entry_test

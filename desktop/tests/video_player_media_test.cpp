@@ -1,0 +1,152 @@
+#include "desktop/shared/video_player_media.h"
+#include "desktop/tests/desktop_support.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace video_player_media_test {
+
+using namespace pellavo;
+using desktop::MediaPlayerFacts;
+using desktop::VideoPlayerMedia;
+using desktop::apptest::spinUntil;
+using S = engine::StageMediaStatus;
+
+TEST(MediaStatus, ErrorsFirstThenOpeningPlayingAndAnEndOnlyWithoutLooping)
+{
+    struct Case {
+        MediaPlayerFacts facts;
+        bool started;
+        S status;
+    };
+    const Case cases[] = {
+        {{true, true, true, false, false}, true, S::failed},
+        {{false, false, true, false, false}, true, S::opening},
+        {{false, true, true, true, false}, true, S::playing},
+        {{false, true, false, false, false}, false, S::ready},
+        {{false, true, false, false, false}, true, S::paused},
+        {{false, true, false, true, true}, true, S::paused}, // a looping end is no end
+        {{false, true, false, true, true}, false, S::ready},
+        {{false, true, false, true, false}, true, S::ended},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(desktop::mediaStatusOf(c.facts, c.started), c.status) << engine::toString(c.status).toStdString();
+}
+
+// A tone of `ms` milliseconds as 16-bit mono PCM.
+QString writeTone(const QString& path, int ms)
+{
+    const int rate = 8000, samples = rate * ms / 1000;
+    QByteArray pcm;
+    QDataStream pcmOut(&pcm, QIODevice::WriteOnly);
+    pcmOut.setByteOrder(QDataStream::LittleEndian);
+    for (int i = 0; i < samples; ++i)
+        pcmOut << qint16((i / 8) % 2 ? 8000 : -8000);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + pcm.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(pcm.size());
+    out.writeRawData(pcm.constData(), int(pcm.size()));
+    return path;
+}
+
+TEST(VideoPlayerMedia, AnAudioClipLoadsPlaysPausesLoopsAndIgnoresEverythingAfterDispose)
+{
+    desktop::apptest::ensureGuiApp();
+    QTemporaryDir dir;
+    auto media = std::make_shared<VideoPlayerMedia>(writeTone(dir.filePath(QStringLiteral("tone.wav")), 300), false);
+    int changes = 0;
+    media->addListener([&] { ++changes; });
+    spinUntil([&] { return media->status() != S::opening; }, 20000);
+    if (media->status() == S::failed)
+        GTEST_SKIP() << "the media back end cannot play here";
+    EXPECT_EQ(media->status(), S::ready); // loaded, never played
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(media->view(), nullptr);
+    EXPECT_FALSE(media->videoSize());
+
+    media->setVolume(1.7);
+    EXPECT_EQ(media->volume(), 1.0);
+    media->setVolume(-0.2);
+    EXPECT_EQ(media->volume(), 0.0);
+    media->setLooping(true);
+    EXPECT_TRUE(media->looping());
+    media->play();
+    spinUntil([&] { return media->status() == S::playing; }, 20000);
+    // Past several ends of the 300 ms clip it still plays, never ended.
+    const QDeadlineTimer loops(1500);
+    spinUntil([&] {
+        EXPECT_NE(media->status(), S::ended);
+        return loops.hasExpired();
+    });
+    media->pause();
+    spinUntil([&] { return media->status() != S::playing; }, 20000);
+    EXPECT_EQ(media->status(), S::paused);
+
+    media->setLooping(false);
+    media->play();
+    spinUntil([&] { return media->status() == S::ended; }, 20000); // without the loop the clip ends
+
+    media->dispose();
+    const int before = changes;
+    media->play();
+    media->pause();
+    media->seekTo(std::chrono::milliseconds(10));
+    media->setVolume(0.5);
+    media->setLooping(true);
+    media->dispose();
+    EXPECT_EQ(media->view(), nullptr);
+    EXPECT_EQ(changes, before);
+    EXPECT_FALSE(media->looping());
+}
+
+TEST(VideoPlayerMedia, AVideoShowsItsFramesThroughItsViewAndTheFailedOneNever)
+{
+    desktop::apptest::ensureGuiApp();
+    const QString deck = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__shp-movie-props.pptx");
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (!QFileInfo::exists(deck) || unzip.isEmpty())
+        GTEST_SKIP() << "the shared corpus or unzip is absent";
+    QTemporaryDir dir;
+    QProcess extract;
+    extract.start(unzip, {QStringLiteral("-p"), deck, QStringLiteral("ppt/media/media1.mp4")});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile out(clip);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(extract.readAllStandardOutput());
+    out.close();
+
+    VideoPlayerMedia video(clip, true);
+    ASSERT_NE(video.view(), nullptr);
+    spinUntil([&] { return video.status() != S::opening; }, 20000);
+    if (video.status() == S::failed)
+        GTEST_SKIP() << "the media back end cannot play here";
+    video.setVolume(0);
+    video.play();
+    spinUntil([&] { return !video.currentFrame().isNull(); }, 20000);
+    ASSERT_TRUE(video.videoSize());
+    EXPECT_EQ(video.view()->currentFrame().size(), *video.videoSize());
+    video.dispose();
+    EXPECT_EQ(video.view(), nullptr);
+    EXPECT_FALSE(video.videoSize());
+
+    desktop::FailedMedia failed;
+    failed.play();
+    EXPECT_EQ(failed.status(), S::failed);
+    EXPECT_EQ(failed.view(), nullptr);
+}
+
+} // namespace video_player_media_test
