@@ -196,19 +196,17 @@ int main(int argc, char** argv)
     }
 
     // Another program's picture on the clipboard, pasted nine times.
-    const QDeadlineTimer offered(10000);
-    while (!offered.hasExpired()) {
+    QByteArray offered;
+    const QDeadlineTimer waited(20000);
+    while (offered.isEmpty() && !waited.hasExpired()) {
         const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
         if (mime && mime->hasFormat(QStringLiteral("image/png")))
-            break;
-        settle(100);
+            offered = mime->data(QStringLiteral("image/png"));
+        if (offered.isEmpty())
+            settle(100);
     }
-    {
-        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-        const QByteArray offered = mime ? mime->data(QStringLiteral("image/png")) : QByteArray();
-        std::printf("clipboard\timage/png\t%lld bytes\t%s\n", static_cast<long long>(offered.size()),
-                    offered == png ? "the PNG" : "another");
-    }
+    std::printf("clipboard\timage/png\t%lld bytes\t%s\n", static_cast<long long>(offered.size()),
+                offered == png ? "the PNG" : "another");
     controller.select({}, std::nullopt);
     const QStringList before = childrenOf(session->state().presentation(), slideId);
     const model::Vec2 insertion = controller.insertionPoint();
