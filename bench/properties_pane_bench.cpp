@@ -6,6 +6,7 @@
 // - one tick of an opacity slider drag over 50 selected shapes: the edit inside
 //   the drag's one undo step, and the slide redrawn (goal: within a frame, 16.7 ms).
 // Run with --benchmark_repetitions to read the median.
+#include "bench/grid_slide.h"
 #include "bench/kit_bench_main.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/app_data_dirs.h"
@@ -20,11 +21,6 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
-#include "model/geometry/emu_frame.h"
-#include "model/objects/shape_object.h"
-#include "model/shapes/shape_geometry.h"
-#include "model/tests/real_deck.h"
-#include "model/text/text_body.h"
 #include "ux_kit/values/ux_slider.h"
 
 #include <QHBoxLayout>
@@ -41,30 +37,9 @@ constexpr int kShapes = 100;
 constexpr int kSelected = 50;
 constexpr int64_t kCell = 400000; // grid pitch, EMU
 
-// Slide "s1" with n filled text shapes on a 20-column grid.
 Presentation gridSlide(int n)
 {
-    std::vector<EntityRef> entities;
-    QStringList children;
-    for (int i = 0; i < n; ++i) {
-        const QString id = QStringLiteral("o%1").arg(i);
-        ObjectBase base;
-        base.parentId = QStringLiteral("s1");
-        base.frame = EmuFrame((i % 20) * kCell, (i / 20) * kCell, kCell * 4 / 5, kCell * 4 / 5);
-        auto look = std::make_shared<AppearanceProps>();
-        look->fill = ColorFill::make(FixedColor::make(0x336699));
-        base.appearance = look;
-        entities.push_back(
-            makeRef<ShapeObject>(id, base, PresetGeometry::make("rect"), TextBody::plain(QStringLiteral("texto"))));
-        children.push_back(id);
-    }
-    namespace real = pellavo::model::testing::real;
-    entities.push_back(real::root({"s1"}, {"m1"}));
-    entities.push_back(real::theme("t1"));
-    entities.push_back(real::master("m1", "t1", {"l1"}));
-    entities.push_back(real::layout("l1", "m1"));
-    entities.push_back(real::slide("s1", "l1", children));
-    return Presentation::fromEntities(entities);
+    return bench::gridSlide(n, 20, kCell);
 }
 
 QStringList range(int from, int count)
@@ -144,6 +119,25 @@ void selectionChange(benchmark::State& state, bool paint)
     if (format->rebuilds() - before != int(state.iterations()))
         state.SkipWithError("a selection change did not rebuild the tab");
 }
+
+// What the same change costs the editor and its companions alone: the pane's own
+// share is the difference.
+void BM_SelectionChangeOfFiftyObjectsWithoutPane(benchmark::State& state)
+{
+    PaneTab tab;
+    delete tab.pane;
+    tab.pane = nullptr;
+    const QStringList halves[2] = {range(0, kSelected), range(kSelected, kSelected)};
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        tab.controller().select(halves[i++ % 2], std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_SelectionChangeOfFiftyObjectsWithoutPane)->Unit(benchmark::kMillisecond);
 
 void BM_SelectionChangeOfFiftyObjects(benchmark::State& state)
 {
