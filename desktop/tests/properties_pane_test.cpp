@@ -14,6 +14,8 @@
 #include "desktop/features/text_props/text_more_section.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_format_commands.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
@@ -416,6 +418,31 @@ TEST(PropertiesPane, KeepsItsTabAndMovesItsFocusEntryToAnotherTabsActions)
     EXPECT_EQ(PropertiesPane::focusFor(second.actions), pane->focusNode());
     delete pane;
     EXPECT_EQ(PropertiesPane::focusFor(second.actions), nullptr);
+}
+
+} // namespace properties_pane_test
+
+namespace properties_pane_test {
+
+TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPoint)
+{
+    Tab tab({styled("a", pts(10, 10, 200, 100), [](AppearanceProps&) {}, TextBody::plain(QStringLiteral("Words")))});
+    tab.window.show();
+    TextMoreSection::open().set(true);
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    auto& text = pellavo::engine::SlideTextEditing::of(tab.controller);
+    pellavo::engine::FormatParagraphs spaced;
+    spaced.props.spaceBefore = TextSpacing::ofPercent(50000);
+    spaced.props.spaceAfter = TextSpacing::ofPoints(600);
+    text.runFormat(spaced);
+    ASSERT_EQ(text.format().value().paragraph.spaceBefore, TextSpacing::ofPercent(50000));
+    EXPECT_FALSE(tab.find<UxNumberField>(*format, "paragraph-space-before")->props().value);
+    EXPECT_EQ(tab.find<UxNumberField>(*format, "paragraph-space-after")->props().value, 6.0);
+
+    type(tab.find<UxNumberField>(*format, "text-more-letter-spacing"), QStringLiteral("2.5"));
+    EXPECT_EQ(text.format().value().run.letterSpacing, 250);
+    TextMoreSection::open().set(false);
 }
 
 } // namespace properties_pane_test
