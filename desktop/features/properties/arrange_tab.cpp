@@ -122,7 +122,7 @@ void ArrangeTab::build(QWidget& column, QVBoxLayout& layout)
                                                    engine::GestureIntents next;
                                                    next.keepProportions = !latched.keepProportions;
                                                    next.noSnap = latched.noSnap;
-                                                   intents->setLatched(next);
+                                                   intents->latch(next);
                                                },
                                            .selected = keep},
                                           &column);
