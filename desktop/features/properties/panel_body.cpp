@@ -48,10 +48,12 @@ void PanelBody::rebuild()
 
 std::function<void()> PanelBody::gestureStart(std::function<void()> open)
 {
-    return [this, open = std::move(open)] {
-        if (m_gesture)
+    // A colour popover outlives the column that opened it, and may the tab.
+    QPointer<PanelBody> self(this);
+    return [self, open = std::move(open)] {
+        if (!self || self->m_gesture)
             return;
-        m_gesture = true;
+        self->m_gesture = true;
         if (open)
             open();
     };
