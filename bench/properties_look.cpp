@@ -4,7 +4,7 @@
 // image/png) is pasted nine times through the tab's object commands, and the deck
 // is saved through its session and opened again to check what the file keeps.
 //
-//   properties_look [--shots DIR] [--out FILE] --png PICTURE DECK
+//   properties_look [--shots DIR] [--out FILE] [--locale TAG] --png PICTURE DECK
 //
 // Prints one line per pasted picture (its centre against where the cascade puts
 // it), the fill the shape kept, and "verdict ok" or "verdict failed: ...".
@@ -60,7 +60,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: properties_look [--shots DIR] [--out FILE] --png PICTURE DECK\n");
+    std::fprintf(stderr, "usage: properties_look [--shots DIR] [--out FILE] [--locale TAG] --png PICTURE DECK\n");
     return 2;
 }
 
@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     QString out;
     QString pngPath;
     QString deckPath;
+    QString localeTag = QStringLiteral("en_US");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
             shots = args[++i];
         else if (a == QLatin1String("--out") && hasValue)
             out = args[++i];
+        else if (a == QLatin1String("--locale") && hasValue)
+            localeTag = args[++i];
         else if (a == QLatin1String("--png") && hasValue)
             pngPath = args[++i];
         else if (a.startsWith(QLatin1String("--")) || !deckPath.isEmpty())
@@ -133,8 +136,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const l10n::LocalizationsScope scope =
-        desktop::installWindowLocalizations(*l10n::Locale::fromTag(QStringLiteral("en_US")));
+    const std::optional<l10n::Locale> locale = l10n::Locale::fromTag(localeTag);
+    if (!locale)
+        return usage();
+    const l10n::LocalizationsScope scope = desktop::installWindowLocalizations(*locale);
     ux::UxToastService toasts;
     desktop::ObjectServices services(std::make_shared<desktop::NativeClipboard>(desktop::qtSystemClipboard()), nullptr,
                                      &toasts);
