@@ -118,6 +118,7 @@ void selectionChange(benchmark::State& state, bool paint)
     }
     if (format->rebuilds() - before != int(state.iterations()))
         state.SkipWithError("a selection change did not rebuild the tab");
+    state.counters["widgets"] = double(format->column()->findChildren<QWidget*>().size());
 }
 
 // What the same change costs the editor and its companions alone: the pane's own
