@@ -2,6 +2,7 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/model_labels.h"
+#include "model/objects/slide_object.h"
 #include "core/shortcuts/shortcut_table.h"
 #include "core/shortcuts/text_key_bindings.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -126,6 +127,52 @@ CoreEditorLabels::CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalization
 QString CoreEditorLabels::placeholderPrompt(model::PlaceholderRole role) const
 {
     return m_messages ? core::placeholderPrompt(*m_messages, role) : EditorLabels::placeholderPrompt(role);
+}
+
+QString CoreEditorLabels::kindLabel(const engine::EditorObjectInfo& info) const
+{
+    const PellavoCoreLocalizations& t = *m_messages;
+    if (info.placeholder) {
+        if (const std::optional<QString> label = placeholderObjectLabel(t, *info.placeholder))
+            return *label;
+    }
+    switch (info.type) {
+    case model::ObjectType::shape:
+        return info.textBox ? t.textBoxObject() : t.objectTypeShape();
+    case model::ObjectType::image:
+        return t.objectTypeImage();
+    case model::ObjectType::group:
+        return t.objectTypeGroup();
+    case model::ObjectType::connector:
+        return t.objectTypeConnector();
+    case model::ObjectType::table:
+        return t.objectTypeTable();
+    case model::ObjectType::chart:
+        return t.objectTypeChart();
+    case model::ObjectType::media:
+        return t.objectTypeMedia();
+    case model::ObjectType::diagram:
+        return t.objectTypeDiagram();
+    case model::ObjectType::preserved:
+        return t.objectTypePreserved();
+    }
+    return t.objectTypeShape();
+}
+
+QString CoreEditorLabels::rowLabel(const engine::EditorObjectInfo& info) const
+{
+    const PellavoCoreLocalizations& t = *m_messages;
+    const QString kind = kindLabel(info);
+    QString named;
+    for (const QString* candidate : {&info.name, &info.altText, &info.text}) {
+        if (!candidate->isEmpty()) {
+            named = *candidate;
+            break;
+        }
+    }
+    const QString label = named.isEmpty() ? t.objectLabelPosition(kind, info.position, info.count)
+                                          : t.objectLabelNamedPosition(kind, named, info.position, info.count);
+    return info.locked ? t.objectLabelLocked(label) : label;
 }
 
 SlideEditorHostContext SlideEditorHostContext::of(const QWidget* context)

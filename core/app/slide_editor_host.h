@@ -36,6 +36,14 @@ class CoreEditorLabels final : public engine::EditorLabels {
 public:
     explicit CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalizations> messages);
     [[nodiscard]] QString placeholderPrompt(model::PlaceholderRole role) const override;
+    // What the objects list calls an object without a name: its placeholder role,
+    // else its kind (a text box rather than a shape).
+    [[nodiscard]] QString kindLabel(const engine::EditorObjectInfo& info) const;
+    // A row as assistive technology reads it: kind, the first of name, alt text and
+    // text, position and count, and whether it is locked.
+    [[nodiscard]] QString rowLabel(const engine::EditorObjectInfo& info) const;
+    // Equal when they read the same localizations.
+    bool operator==(const CoreEditorLabels& other) const { return m_messages == other.m_messages; }
 
 private:
     std::shared_ptr<const PellavoCoreLocalizations> m_messages;

@@ -98,6 +98,8 @@ void WorkspaceTabParts::dispose()
     m_disposed = true;
     if (m_master && m_ownsMaster)
         m_master->dispose();
+    // They listen to the editor, which goes before them otherwise.
+    objectActions.reset();
     notesEditing.dispose();
 }
 

@@ -53,7 +53,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     actions.open = [this] { (void)m_commands->open(); };
     actions.openRecent = [this](const core::RecentDocument& recent) { (void)m_commands->openRecent(recent); };
     m_start = new StartView(services.recents, std::move(actions));
-    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this, m_options);
+    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this, m_options, services.objects);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_workspace);

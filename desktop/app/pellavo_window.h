@@ -31,6 +31,7 @@ class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
 class LinkLauncher;
+class ObjectServices;
 class StartView;
 class WorkspaceCommands;
 class WorkspacePrompts;
@@ -72,6 +73,8 @@ public:
         AppearanceSettings* appearance = nullptr;
         DocumentSettings* documentSettings = nullptr;
         LinkLauncher* links = nullptr;
+        // The object commands' clipboard, file dialogs and toasts, shared by every tab.
+        ObjectServices* objects = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
     };

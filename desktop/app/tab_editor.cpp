@@ -5,6 +5,7 @@
 #include "core/app/slide_editor_host.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
+#include "desktop/features/properties/object_actions.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -21,7 +22,7 @@
 
 namespace pellavo::desktop {
 
-TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent)
+TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent, ObjectServices* objects)
     : QWidget(parent)
     , m_session(std::move(session))
 {
@@ -51,17 +52,40 @@ TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* pa
     request->controller = controller.get();
     request->pictures = m_pictures.get();
     request->images = &m_images->changes();
-    request->config.rejected = [](const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what()) + QLatin1Char(')');
-    };
+    std::shared_ptr<ObjectActions> actions;
+    if (objects) {
+        request->config.clipboard = objects->clipboard;
+        // Pictures pasted or inserted join the document's media, so a save writes them.
+        const std::weak_ptr<core::DocumentSession> weakSession = m_session;
+        actions = std::make_shared<ObjectActions>(
+            [weakSession](const QString& id, const QByteArray& bytes) {
+                if (const auto s = weakSession.lock())
+                    (void)s->addMedia(id, bytes);
+            },
+            *controller, *objects);
+        actions->contextOf = [this]() -> QWidget* { return isVisible() ? window() : nullptr; };
+        ObjectActions* raw = actions.get();
+        request->config.rejected = [raw](const std::exception& error) { raw->rejected(error); };
+    } else {
+        request->config.rejected = [](const std::exception& error) {
+            qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what()) +
+                                        QLatin1Char(')');
+        };
+    }
     m_parts = std::make_unique<core::WorkspaceTabParts>(std::make_shared<core::TabFocusNode>(QStringLiteral("editor")),
                                                         core::TabViewKey{QStringLiteral("editor-canvas")}, controller,
                                                         m_images, renderer, request);
+    m_parts->objectActions = actions;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_area = core::SlideEditorHost::build(*request, this);
     layout->addWidget(m_area);
     m_parts->editorFocus->attach(&m_area->canvas());
+}
+
+ObjectActions* TabEditor::actions() const
+{
+    return static_cast<ObjectActions*>(m_parts->objectActions.get());
 }
 
 TabEditor::~TabEditor()

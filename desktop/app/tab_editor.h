@@ -27,13 +27,21 @@ class SlidePictures;
 
 namespace pellavo::desktop {
 
+class ObjectActions;
+class ObjectServices;
+
 class TabEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent = nullptr);
+    // With object services the tab gets its object commands, and the editor copies
+    // and pastes through their clipboard.
+    explicit TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent = nullptr,
+                       ObjectServices* objects = nullptr);
     ~TabEditor() override;
 
     [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
+    // None without object services.
+    [[nodiscard]] ObjectActions* actions() const;
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
 
 private:

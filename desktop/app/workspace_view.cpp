@@ -36,12 +36,13 @@
 namespace pellavo::desktop {
 
 WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start,
-                             QWidget* parent, WorkspaceViewOptions* options)
+                             QWidget* parent, WorkspaceViewOptions* options, ObjectServices* objects)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
     , m_start(start)
     , m_options(options)
+    , m_objects(objects)
 {
     setObjectName(QStringLiteral("workspace"));
     auto* layout = new QVBoxLayout(this);
@@ -115,7 +116,7 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     for (const core::WorkspaceTab& tab : state->tabs) {
         TabBody* body = bodyOf(tab.id);
         if (!body) {
-            body = new TabBody(m_bloc, m_commands, tab.id);
+            body = new TabBody(m_bloc, m_commands, tab.id, nullptr, m_objects);
             m_bodies->addWidget(body);
             m_bodyOf[tab.id] = body;
             ++m_bodiesBuilt;
@@ -179,10 +180,12 @@ void WorkspaceView::optionsChanged()
 
 // ---------------------------------------------------------------------------
 
-TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent)
+TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent,
+                 ObjectServices* objects)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
+    , m_objects(objects)
     , m_id(std::move(id))
 {
     auto* layout = new QVBoxLayout(this);
@@ -264,7 +267,7 @@ void TabBody::prepare()
     }
     if (session && tab && !tab->opening && !tab->openProblem) {
         render::BackgroundSlices::markBusy();
-        auto* editor = new TabEditor(session, this);
+        auto* editor = new TabEditor(session, this, m_objects);
         editor->hide();
         const auto& presentation = session->state().presentation();
         const auto slides = presentation.slides();
@@ -347,7 +350,7 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
             m_preparedEditor = nullptr;
             m_content->show();
         } else {
-            m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+            m_content = new TabEditor(m_bloc->sessionFor(m_id), this, m_objects);
         }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;

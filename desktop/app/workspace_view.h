@@ -35,13 +35,15 @@ class StartView;
 class TabBody;
 class WorkspaceCommands;
 class WorkspaceViewOptions;
+class ObjectServices;
 
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    // `options` (may be none) outlives the view.
+    // `options` and `objects` (each may be none) outlive the view; tabs made
+    // without object services have no object commands.
     WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr,
-                  WorkspaceViewOptions* options = nullptr);
+                  WorkspaceViewOptions* options = nullptr, ObjectServices* objects = nullptr);
     ~WorkspaceView() override;
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
@@ -68,6 +70,7 @@ private:
     WorkspaceCommands* m_commands;
     StartView* m_start;
     WorkspaceViewOptions* m_options;
+    ObjectServices* m_objects;
     ux::UxDropZone* m_drop;
     QStackedWidget* m_pages;
     QWidget* m_tabsPage;
@@ -90,7 +93,8 @@ class TabBody : public QWidget {
 public:
     enum class Shows { nothing, opening, failed, document };
 
-    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr);
+    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr,
+            ObjectServices* objects = nullptr);
     ~TabBody() override;
 
     // A tab seen loading keeps its loading text until it has been prepared: one
@@ -113,6 +117,7 @@ private:
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
+    ObjectServices* m_objects;
     QString m_id;
     Shows m_shows = Shows::nothing;
     QWidget* m_content = nullptr;

@@ -38,6 +38,14 @@ public:
     QString text() const override { return QGuiApplication::clipboard()->text(); }
     std::optional<QByteArray> image() const override
     {
+        // A PNG another program offers is taken as it is, not decoded and encoded again.
+        if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
+            if (mime->hasFormat(QStringLiteral("image/png"))) {
+                QByteArray png = mime->data(QStringLiteral("image/png"));
+                if (!png.isEmpty() && !QImage::fromData(png, "PNG").isNull())
+                    return png;
+            }
+        }
         const QImage image = QGuiApplication::clipboard()->image();
         if (image.isNull())
             return std::nullopt;

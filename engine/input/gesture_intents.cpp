@@ -53,7 +53,7 @@ void IntentSource::setModifiers(InputModifiers modifiers)
         notifyListeners();
 }
 
-void IntentSource::setLatched(GestureIntents intents)
+void IntentSource::latch(GestureIntents intents)
 {
     if (intents == m_latched)
         return;

@@ -41,7 +41,7 @@ public:
     [[nodiscard]] GestureIntents latched() const { return m_latched; }
 
     void setModifiers(InputModifiers modifiers);
-    void setLatched(GestureIntents intents);
+    void latch(GestureIntents intents);
 
     // The intents of modifiers merged with the latched intents.
     [[nodiscard]] GestureIntents intents(InputModifiers modifiers) const;

@@ -127,14 +127,14 @@ TEST(IntentSource, NotifiesOnlyWhenTheEffectiveIntentsChange)
     // addToSelection, and latching what is already effective tells nobody.
     GestureIntents lock;
     lock.keepProportions = true;
-    source.setLatched(lock);
+    source.latch(lock);
     EXPECT_EQ(calls, 3);
     source.setModifiers({true, false, false});
     EXPECT_EQ(calls, 4);
     EXPECT_TRUE(source.intents(InputModifiers::none()).keepProportions);
     GestureIntents sameEffect = lock;
     sameEffect.addToSelection = true;
-    source.setLatched(sameEffect);
+    source.latch(sameEffect);
     EXPECT_EQ(calls, 4);
 }
 

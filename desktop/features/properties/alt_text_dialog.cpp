@@ -19,9 +19,6 @@
 
 namespace pellavo::desktop {
 
-namespace {
-
-// Typing or pasting stops at the limit; what fits is kept.
 ux::UxTextValue limitAltText(const ux::UxTextValue& /*before*/, const ux::UxTextValue& after)
 {
     constexpr int max = core::ObjectFormatter::kMaxAltText;
@@ -33,8 +30,6 @@ ux::UxTextValue limitAltText(const ux::UxTextValue& /*before*/, const ux::UxText
     kept.selectionEnd = std::min<int>(kept.selectionEnd, max);
     return kept;
 }
-
-} // namespace
 
 AltTextForm::AltTextForm(const QString& text, bool decorative, QWidget* parent)
     : QWidget(parent), m_controller(new ux::UxTextController(text, this)), m_decorative(decorative)

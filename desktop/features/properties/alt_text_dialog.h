@@ -14,9 +14,13 @@ namespace pellavo::ux {
 class UxCheckbox;
 class UxTextController;
 class UxTextField;
+struct UxTextValue;
 } // namespace pellavo::ux
 
 namespace pellavo::desktop {
+
+// Typing or pasting stops at the alt text's limit; what fits is kept.
+[[nodiscard]] ux::UxTextValue limitAltText(const ux::UxTextValue& before, const ux::UxTextValue& after);
 
 // The description field over the decorative box; a ticked box disables the field
 // and keeps its text.

@@ -6,6 +6,7 @@
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,7 +30,20 @@ QFont scaledCaption(const QWidget* context)
 bool labelFits(const QWidget* context, const QString& label, double width)
 {
     // Line feeds break a label too: then it is more than one line.
-    return !label.contains(u'\n') && QFontMetricsF(scaledCaption(context)).horizontalAdvance(label) <= width;
+    if (label.contains(u'\n'))
+        return false;
+    // Panels rebuild their rows on every selection change: a label is measured once
+    // per font. Interface thread only, as the rows are.
+    static QHash<QString, double> advances;
+    const QFont font = scaledCaption(context);
+    const QString key = font.key() + QChar(0) + label;
+    auto it = advances.constFind(key);
+    if (it == advances.constEnd()) {
+        if (advances.size() > 4096)
+            advances.clear();
+        it = advances.insert(key, QFontMetricsF(font).horizontalAdvance(label));
+    }
+    return *it <= width;
 }
 
 PropertyRow::PropertyRow(Props props, std::vector<QWidget*> controls, QWidget* trailing, QWidget* parent)

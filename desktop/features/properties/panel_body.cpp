@@ -1,0 +1,76 @@
+#include "desktop/features/properties/panel_body.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+PanelBody::PanelBody(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+}
+
+PanelBody::~PanelBody() = default;
+
+void PanelBody::rebuild()
+{
+    if (m_gesture) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
+    ++m_rebuilds;
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->setParent(this);
+        old->deleteLater();
+    }
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("panel-column"));
+    m_column->setAutoFillBackground(false);
+    // Built while parented, so its controls find the window's texts and theme.
+    m_column->setParent(this);
+    auto* layout = new QVBoxLayout(m_column);
+    layout->setContentsMargins(0, 0, 0, kEndSpace);
+    layout->setSpacing(0);
+    build(*m_column, *layout);
+    layout->addStretch(1);
+    m_scroll->setWidget(m_column);
+}
+
+std::function<void()> PanelBody::gestureStart(std::function<void()> open)
+{
+    // A colour popover outlives the column that opened it, and may the tab.
+    QPointer<PanelBody> self(this);
+    return [self, open = std::move(open)] {
+        if (!self || self->m_gesture)
+            return;
+        self->m_gesture = true;
+        if (open)
+            open();
+    };
+}
+
+std::function<void()> PanelBody::gestureEnd(std::function<void()> close)
+{
+    QPointer<PanelBody> self(this);
+    return [self, close = std::move(close)] {
+        if (!self || !self->m_gesture)
+            return;
+        self->m_gesture = false;
+        if (close)
+            close();
+        if (self)
+            self->rebuild();
+    };
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,114 @@
+#include "desktop/features/properties/properties_pane.h"
+
+#include "core/app/workspace_tab_parts.h"
+#include "desktop/features/objects_panel/objects_panel.h"
+#include "desktop/features/properties/arrange_tab.h"
+#include "desktop/features/properties/format_tab.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "ux_kit/scaffold/ux_window_scaffold.h"
+#include "ux_kit/tabs/ux_tab_bar.h"
+
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace pellavo::desktop {
+
+namespace {
+
+std::map<const ObjectActions*, std::weak_ptr<core::TabFocusNode>>& registry()
+{
+    static std::map<const ObjectActions*, std::weak_ptr<core::TabFocusNode>> entries;
+    return entries;
+}
+
+void unregister(const ObjectActions* actions, const std::shared_ptr<core::TabFocusNode>& node)
+{
+    auto& entries = registry();
+    const auto it = entries.find(actions);
+    if (it != entries.end() && it->second.lock() == node)
+        entries.erase(it);
+}
+
+} // namespace
+
+PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_actions(&actions), m_onClose(std::move(onClose)),
+      m_focus(std::make_shared<core::TabFocusNode>(QStringLiteral("properties-pane")))
+{
+    setObjectName(QStringLiteral("properties-pane"));
+    const auto t = appTextsOf(parent);
+    setAccessibleName(t->propertiesPanelLabel());
+    setFocusPolicy(Qt::StrongFocus);
+    m_focus->attach(this);
+    registry()[m_actions] = m_focus;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pane = new ux::UxPane({.tabs = {{t->propertiesTabFormat(), ox::OxIcons::palette},
+                                      {t->propertiesTabArrange(), ox::OxIcons::move},
+                                      {t->propertiesTabObjects(), ox::OxIcons::layers}},
+                             .selectedIndex = m_index,
+                             .onTabSelected = [this](int index) { selectTab(index); },
+                             .onClose = m_onClose},
+                            {}, nullptr, this);
+    layout->addWidget(m_pane);
+    show(m_index);
+}
+
+PropertiesPane::~PropertiesPane()
+{
+    unregister(m_actions, m_focus);
+}
+
+std::shared_ptr<core::TabFocusNode> PropertiesPane::focusFor(const ObjectActions& actions)
+{
+    const auto it = registry().find(&actions);
+    return it == registry().end() ? nullptr : it->second.lock();
+}
+
+void PropertiesPane::setActions(ObjectActions& actions)
+{
+    if (&actions == m_actions)
+        return;
+    unregister(m_actions, m_focus);
+    m_actions = &actions;
+    registry()[m_actions] = m_focus;
+    show(m_index);
+}
+
+void PropertiesPane::selectTab(int index)
+{
+    if (index == m_index)
+        return;
+    m_index = index;
+    ux::UxPane::Props props{.tabs = {}, .selectedIndex = index, .onTabSelected = nullptr, .onClose = m_onClose};
+    const auto t = appTextsOf(this);
+    props.tabs = {{t->propertiesTabFormat(), ox::OxIcons::palette},
+                  {t->propertiesTabArrange(), ox::OxIcons::move},
+                  {t->propertiesTabObjects(), ox::OxIcons::layers}};
+    props.onTabSelected = [this](int i) { selectTab(i); };
+    m_pane->setPaneProps(std::move(props));
+    show(index);
+}
+
+void PropertiesPane::show(int index)
+{
+    // The old tab listens to its actions, which may go right after this: it goes now.
+    QWidget* old = m_content;
+    switch (index) {
+    case arrange:
+        m_content = new ArrangeTab(*m_actions, this);
+        break;
+    case objects:
+        m_content = new ObjectsPanel(*m_actions, this);
+        break;
+    default:
+        m_content = new FormatTab(*m_actions, this);
+        break;
+    }
+    m_pane->setChild(m_content);
+    delete old;
+}
+
+} // namespace pellavo::desktop

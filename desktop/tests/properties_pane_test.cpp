@@ -1,0 +1,448 @@
+// The properties pane and its format and arrange tabs, driven through their
+// controls as the pointer and keys would: what they show for mixed selections,
+// what an edit stores, and that a continuous edit is one undo step.
+#include "desktop/features/properties/properties_pane.h"
+
+#include "core/app/workspace_tab_parts.h"
+#include "core/shapes_images/image_adjust_formatter.h"
+#include "desktop/features/properties/arrange_tab.h"
+#include "desktop/features/properties/format_tab.h"
+#include "desktop/features/properties/gradient_editor.h"
+#include "desktop/features/properties/image_adjust_section.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/text_props/text_box_sections.h"
+#include "desktop/features/text_props/text_more_section.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/tests/editor_deck.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_format_commands.h"
+#include "model/objects/connector_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/shape_object.h"
+#include "model/style/appearance_props.h"
+#include "model/style/outer_shadow.h"
+#include "model/text/text_body.h"
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
+#include "ux_kit/values/ux_slider.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace properties_pane_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+namespace real = pellavo::model::testing::real;
+using pellavo::ox::KitText;
+using pellavo::ux::UxButton;
+using pellavo::ux::UxCheckbox;
+using pellavo::ux::UxDropdown;
+using pellavo::ux::UxIconButton;
+using pellavo::ux::UxNumberField;
+using pellavo::ux::UxSlider;
+
+namespace {
+
+Ref<ShapeObject> styled(const QString& id, const EmuFrame& frame, const std::function<void(AppearanceProps&)>& look,
+                        Ref<TextBody> text = nullptr)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), frame);
+    auto appearance = std::make_shared<AppearanceProps>();
+    appearance->fill = ColorFill::make(FixedColor::make(0x336699));
+    look(*appearance);
+    base.appearance = appearance;
+    return real::shapeWith(id, std::move(base), std::move(text));
+}
+
+Ref<ImageObject> photo(const QString& id, double brightness = 0, double opacity = 1)
+{
+    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(300, 10, 100, 80));
+    auto appearance = std::make_shared<AppearanceProps>();
+    appearance->opacity = opacity;
+    base.appearance = appearance;
+    return makeRef<ImageObject>(id, std::move(base), QStringLiteral("m1"), ImageCrop::whole(), nullptr, brightness);
+}
+
+// One tab's editor and object actions, with a window to hold the pane.
+struct Tab : apptest::GuiFirst, DeckEditor {
+    explicit Tab(const std::vector<EntityRef>& objects) : DeckEditor(oneSlideDeck(objects))
+    {
+        window.resize(360, 900);
+    }
+    void select(std::initializer_list<const char*> list) { controller.select(ids(list), std::nullopt); }
+    template <class W>
+    W* mount(W* widget)
+    {
+        widget->show();
+        return widget;
+    }
+    template <class W>
+    [[nodiscard]] W* find(const QWidget& root, const char* name) const
+    {
+        // A rebuilt column leaves its old one hidden until the event loop deletes it.
+        for (W* w : root.findChildren<W*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(&window))
+                return w;
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] const T& as(const char* id) const
+    {
+        return static_cast<const T&>(*object(QString::fromLatin1(id)));
+    }
+    [[nodiscard]] const AppearanceProps& look(const char* id) const { return *object(QString::fromLatin1(id))->base().appearance; }
+
+    ObjectServices services{nullptr, nullptr, nullptr};
+    ObjectActions actions{nullptr, controller, services};
+    QWidget window;
+};
+
+// Types text into a number field and commits it with Enter.
+void type(UxNumberField* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    field->input()->setFocus();
+    field->input()->selectAll();
+    QTest::keyClicks(field->input(), text);
+    QTest::keyClick(field->input(), Qt::Key_Return);
+}
+
+void drag(UxSlider* slider, std::initializer_list<double> values)
+{
+    ASSERT_NE(slider, nullptr);
+    const UxSlider::Props& p = slider->props();
+    const auto start = p.onChangeStart;
+    const auto change = p.onChanged;
+    const auto end = p.onChangeEnd;
+    start(p.value);
+    double last = p.value;
+    for (const double v : values) {
+        change(v);
+        last = v;
+    }
+    end(last);
+}
+
+} // namespace
+
+TEST(FormatTab, LineSwitchedOnGetsOnePointUnlessItHasAWidthAndDifferingWidthsGetOnePoint)
+{
+    const auto noLine = [](AppearanceProps& a) {
+        auto stroke = std::make_shared<StrokeProps>();
+        stroke->fill = NoFill::instance();
+        a.stroke = stroke;
+    };
+    const auto fourPoints = [](AppearanceProps& a) {
+        auto stroke = std::make_shared<StrokeProps>();
+        stroke->fill = NoFill::instance();
+        stroke->width = 4 * kPt;
+        a.stroke = stroke;
+    };
+    Tab tab({styled("a", pts(10, 10, 100, 100), noLine), styled("b", pts(200, 10, 100, 100), fourPoints),
+             styled("c", pts(400, 10, 100, 100), noLine)});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    for (const auto& [id, width] : {std::pair{"a", int64_t(12700)}, std::pair{"b", 4 * kPt}}) {
+        tab.select({id});
+        auto* box = tab.find<UxCheckbox>(*format, "format-line-on");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checkboxProps().value, false);
+        box->checkboxProps().onChanged(true);
+        EXPECT_EQ(tab.actions.state().value().strokeWidth, width) << id;
+        EXPECT_EQ(tab.actions.state().value().lineOn, true) << id;
+        EXPECT_EQ(*tab.find<UxNumberField>(*format, "format-line-width")->props().value, double(width) / kPt) << id;
+    }
+    // b is now 4 pt and c has none: together they differ, and get 1 pt.
+    tab.select({"b", "c"});
+    auto* mixedWidth = tab.find<UxNumberField>(*format, "format-line-width");
+    ASSERT_NE(mixedWidth, nullptr);
+    EXPECT_FALSE(mixedWidth->props().value);
+    tab.find<UxCheckbox>(*format, "format-line-on")->checkboxProps().onChanged(true);
+    EXPECT_EQ(tab.look("b").stroke->width, 12700);
+    EXPECT_EQ(tab.look("c").stroke->width, 12700);
+}
+
+TEST(FormatTab, FillKindsSwitchThroughTheirColoursAndAGradientShowsItsEditor)
+{
+    const auto gradient = [](AppearanceProps& a) {
+        a.fill = GradientFill::make(GradientKind::linear,
+                                    {ColorStop{0, FixedColor::make(0x00FF00)}, ColorStop{1, FixedColor::make(0x0000FF)}},
+                                    90, 0.5, 0.5);
+    };
+    const auto red = [](AppearanceProps& a) { a.fill = ColorFill::make(FixedColor::make(0xFF0000)); };
+    Tab tab({styled("g", pts(10, 10, 100, 100), gradient), styled("r", pts(200, 10, 100, 100), red)});
+    tab.window.show();
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"g"});
+    ASSERT_NE(tab.find<GradientEditor>(*format, "gradient-editor"), nullptr);
+    auto* kind = format->findChild<pellavo::ux::UxSegmentedControl<pellavo::core::FillKind>*>("format-fill-kind");
+    ASSERT_NE(kind, nullptr);
+    QTest::mouseClick(kind->segmentAt(1), Qt::LeftButton);
+    const auto& solid = tab.look("g").fill->as<ColorFill>();
+    EXPECT_EQ(solid.color->as<FixedColor>().rgb, 0x00FF00) << "the first stop's colour";
+
+    tab.select({"r"});
+    EXPECT_EQ(tab.find<KitText>(*format, "format-fill-hex")->props().text, QStringLiteral("#FF0000"));
+    QTest::mouseClick(
+        format->findChild<pellavo::ux::UxSegmentedControl<pellavo::core::FillKind>*>("format-fill-kind")->segmentAt(2),
+        Qt::LeftButton);
+    const auto& made = tab.look("r").fill->as<GradientFill>();
+    ASSERT_EQ(made.stops.size(), 2u);
+    EXPECT_EQ(made.stops[0].color->as<FixedColor>().rgb, 0xFF0000);
+    EXPECT_EQ(made.stops[1].color->as<FixedColor>().rgb, 0xFFFFFF);
+    EXPECT_NE(tab.find<GradientEditor>(*format, "gradient-editor"), nullptr);
+}
+
+TEST(FormatTab, ShadowShowsPolarValuesAndDifferingShadowsShowOnlyTheBox)
+{
+    const auto shadowed = [](int64_t dx) {
+        return [dx](AppearanceProps& a) {
+            auto s = std::make_shared<OuterShadow>();
+            s->visible = true;
+            s->color = FixedColor::make(0x000000, 0.4);
+            s->dx = dx;
+            s->dy = 38100;
+            s->blur = 50800;
+            a.shadow = s;
+        };
+    };
+    Tab tab({styled("a", pts(10, 10, 100, 100), shadowed(38100)), styled("b", pts(200, 10, 100, 100), shadowed(0))});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    EXPECT_NEAR(*tab.find<UxNumberField>(*format, "format-shadow-distance")->props().value, 4.24, 0.005);
+    EXPECT_EQ(*tab.find<UxNumberField>(*format, "format-shadow-angle")->props().value, 45);
+    type(tab.find<UxNumberField>(*format, "format-shadow-angle"), QStringLiteral("90"));
+    EXPECT_EQ(tab.look("a").shadow->dx, 0);
+    EXPECT_EQ(tab.look("a").shadow->dy, 53882);
+
+    tab.select({"a", "b"});
+    EXPECT_NE(tab.find<UxCheckbox>(*format, "format-shadow-on"), nullptr);
+    EXPECT_EQ(tab.find<UxNumberField>(*format, "format-shadow-distance"), nullptr);
+    EXPECT_EQ(tab.find<UxNumberField>(*format, "format-shadow-angle"), nullptr);
+}
+
+TEST(FormatTab, MixedOpacitiesShowFullAndEmptyAndOneDragSetsBothInOneStep)
+{
+    const auto half = [](AppearanceProps& a) { a.opacity = 0.5; };
+    Tab tab({styled("a", pts(10, 10, 100, 100), half), photo("p", 0, 0.8)});
+    tab.window.show();
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a", "p"});
+    auto* slider = tab.find<UxSlider>(*format, "format-opacity");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->props().value, 1.0);
+    EXPECT_EQ(tab.find<KitText>(*format, "format-opacity-readout")->props().text, QString());
+    const size_t before = tab.undoSteps();
+    drag(slider, {0.7, 0.5, 0.3});
+    EXPECT_EQ(tab.undoSteps(), before + 1);
+    EXPECT_EQ(tab.look("a").opacity, 0.3);
+    EXPECT_EQ(tab.look("p").opacity, 0.3);
+    // The tab did not rebuild under the drag; it shows the result after it.
+    EXPECT_EQ(tab.find<KitText>(*format, "format-opacity-readout")->props().text, QStringLiteral("30%"));
+}
+
+TEST(FormatTab, ConnectorsAloneShowArrowRowsWithoutTheLineBox)
+{
+    const auto plain = real::connector(QStringLiteral("k"), QStringLiteral("s1"), std::nullopt, std::nullopt);
+    ObjectBase base = plain->base();
+    auto look = std::make_shared<AppearanceProps>();
+    auto stroke = std::make_shared<StrokeProps>();
+    stroke->fill = ColorFill::make(FixedColor::make(0x000000));
+    stroke->width = kPt;
+    look->stroke = stroke;
+    base.appearance = look;
+    const EntityRef line = plain->withBase(base);
+    Tab tab({line, styled("a", pts(10, 10, 100, 100), [](AppearanceProps&) {})});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"k"});
+    EXPECT_EQ(tab.find<UxCheckbox>(*format, "format-line-on"), nullptr);
+    auto* end = tab.find<UxDropdown>(*format, "format-end-arrow");
+    ASSERT_NE(end, nullptr);
+    ASSERT_NE(tab.find<UxDropdown>(*format, "format-start-arrow"), nullptr);
+    end->dropdownProps().onChanged(int(ArrowType::triangle));
+    EXPECT_EQ(tab.as<ConnectorObject>("k").base().appearance->stroke->tailEnd->type, ArrowType::triangle);
+    tab.select({"a"});
+    EXPECT_NE(tab.find<UxCheckbox>(*format, "format-line-on"), nullptr);
+    EXPECT_EQ(tab.find<UxDropdown>(*format, "format-end-arrow"), nullptr);
+}
+
+TEST(GradientEditor, StopLimitsDisableAddAndRemoveAndTheAngleClampsBeforeTheTurn)
+{
+    apptest::ensureGuiApp();
+    const auto gradientOf = [](int stops) {
+        std::vector<ColorStop> list;
+        for (int i = 0; i < stops; ++i)
+            list.push_back({double(i) / (stops - 1), FixedColor::make(0x101010 * i)});
+        return GradientFill::make(GradientKind::linear, list, 90, 0.5, 0.5);
+    };
+    QWidget host;
+    Ref<GradientFill> handed;
+    GradientEditor ten({.gradient = gradientOf(10), .onChanged = [&](const Ref<GradientFill>& g) { handed = g; }}, &host);
+    EXPECT_FALSE(ten.findChild<UxButton*>("gradient-add")->isEnabled());
+    EXPECT_TRUE(ten.findChild<UxIconButton*>("gradient-stop-1-remove")->isEnabled());
+    GradientEditor two({.gradient = gradientOf(2), .onChanged = [&](const Ref<GradientFill>& g) { handed = g; }}, &host);
+    EXPECT_FALSE(two.findChild<UxIconButton*>("gradient-stop-1-remove")->isEnabled());
+    EXPECT_FALSE(two.findChild<UxIconButton*>("gradient-stop-2-remove")->isEnabled());
+    two.findChild<UxButton*>("gradient-add")->buttonProps().onPressed();
+    ASSERT_TRUE(handed);
+    ASSERT_EQ(handed->stops.size(), 3u);
+    EXPECT_EQ(handed->stops[1].position, 0.5);
+    host.show();
+    type(two.findChild<UxNumberField*>("gradient-angle"), QStringLiteral("370"));
+    EXPECT_EQ(handed->angle, 359);
+}
+
+TEST(ImageAdjustSection, DifferingBrightnessShowsZeroEmptyAndResetAndADragIsOneAdjustStep)
+{
+    Tab tab({photo("p", 0.2), photo("q", 0.4)});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"p", "q"});
+    auto* brightness = tab.find<UxSlider>(*format, "picture-brightness");
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_EQ(brightness->props().value, 0.0);
+    EXPECT_EQ(tab.find<KitText>(*format, "picture-brightness-readout")->props().text, QString());
+    EXPECT_TRUE(tab.find<UxButton>(*format, "picture-reset")->isEnabled());
+    EXPECT_EQ(tab.find<UxDropdown>(*format, "picture-mask")->dropdownProps().value, QVariant(QStringLiteral("rect")));
+
+    const size_t before = tab.undoSteps();
+    drag(tab.find<UxSlider>(*format, "picture-contrast"), {0.1, 0.3, 0.5});
+    EXPECT_EQ(tab.undoSteps(), before + 1);
+    EXPECT_TRUE(tab.lastStep().contains(QStringLiteral("adjustImage"))) << tab.lastStep().toStdString();
+    EXPECT_EQ(tab.as<ImageObject>("p").contrast(), 0.5);
+    EXPECT_EQ(tab.as<ImageObject>("q").contrast(), 0.5);
+    EXPECT_EQ(tab.find<KitText>(*format, "picture-contrast-readout")->props().text, QStringLiteral("50%"));
+}
+
+TEST(TextSections, InsetsAutofitAndColumnsStoreWhatTheFieldsSay)
+{
+    const auto withText = [](const char* id, double x, int columns) -> EntityRef {
+        auto props = std::make_shared<BodyProps>();
+        props->columns = columns;
+        props->autofit = Autofit{AutofitMode::shrinkText, 62500, 10000};
+        return styled(QString::fromLatin1(id), pts(x, 10, 100, 100), [](AppearanceProps&) {},
+                      TextBody::plain(QStringLiteral("Words"), props));
+    };
+    Tab tab({withText("a", 10, 1), withText("b", 200, 3)});
+    tab.window.show();
+    TextMoreSection::open().set(true);
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    const BodyProps before = *tab.object("a")->text()->props;
+    type(tab.find<UxNumberField>(*format, "text-inset-left"), QStringLiteral("0.5"));
+    const BodyProps after = *tab.object("a")->text()->props;
+    EXPECT_EQ(after.insetLeft, 180000);
+    EXPECT_EQ(after.insetTop, before.insetTop);
+    EXPECT_EQ(after.insetRight, before.insetRight);
+    tab.find<UxDropdown>(*format, "text-autofit")->dropdownProps().onChanged(int(AutofitMode::shrinkText));
+    EXPECT_EQ(tab.object("a")->text()->props->autofit->mode, AutofitMode::shrinkText);
+    EXPECT_FALSE(tab.object("a")->text()->props->autofit->fontScale) << "the stored scale is dropped";
+    EXPECT_EQ(tab.find<UxNumberField>(*format, "text-more-column-spacing"), nullptr) << "one column";
+
+    tab.select({"a", "b"});
+    auto* columns = tab.find<UxNumberField>(*format, "text-more-columns");
+    ASSERT_NE(columns, nullptr);
+    EXPECT_FALSE(columns->props().value);
+    EXPECT_NE(tab.find<UxNumberField>(*format, "text-more-column-spacing"), nullptr);
+    columns->input()->setFocus();
+    QTest::keyClick(columns->input(), Qt::Key_Up);
+    EXPECT_EQ(tab.object("a")->text()->props->columns, 2);
+    EXPECT_EQ(tab.object("b")->text()->props->columns, 2);
+    type(tab.find<UxNumberField>(*format, "text-more-columns"), QStringLiteral("20"));
+    EXPECT_EQ(tab.object("a")->text()->props->columns, 16);
+    TextMoreSection::open().set(false);
+}
+
+TEST(ArrangeTab, TwoObjectsHideRotationAndALatchedLockScalesTheHeight)
+{
+    Tab tab({box("a", pts(10, 10, 100, 50)), box("b", pts(200, 100, 100, 100))});
+    tab.window.show();
+    auto* arrange = tab.mount(new ArrangeTab(tab.actions, &tab.window));
+    tab.select({"a", "b"});
+    EXPECT_EQ(tab.find<UxNumberField>(*arrange, "arrange-rotation"), nullptr);
+    type(tab.find<UxNumberField>(*arrange, "arrange-x"), QStringLiteral("1"));
+    EXPECT_EQ(tab.frameOf("a").x(), 360000);
+    EXPECT_EQ(tab.frameOf("b").x(), 360000 + 190 * kPt);
+
+    tab.select({"a"});
+    ASSERT_NE(tab.find<UxNumberField>(*arrange, "arrange-rotation"), nullptr);
+    tab.find<UxIconButton>(*arrange, "arrange-keep-ratio")->buttonProps().onPressed();
+    EXPECT_TRUE(tab.controller.intents().latched().keepProportions);
+    EXPECT_TRUE(arrange->keepsRatio());
+    const double height = double(tab.frameOf("a").height());
+    const double width = double(tab.frameOf("a").width());
+    type(tab.find<UxNumberField>(*arrange, "arrange-width"), QStringLiteral("7.06"));
+    EXPECT_EQ(tab.frameOf("a").width(), 2541600);
+    EXPECT_NEAR(double(tab.frameOf("a").height()), height * 2541600 / width, 1);
+    type(tab.find<UxNumberField>(*arrange, "arrange-width"), QStringLiteral("0"));
+    EXPECT_EQ(tab.frameOf("a").width(), 14400) << "the 0.03 cm minimum rounds to 0.04 cm";
+    type(tab.find<UxNumberField>(*arrange, "arrange-rotation"), QStringLiteral("360"));
+    EXPECT_NEAR(tab.frameOf("a").rotation(), 359.9, 1e-9);
+}
+
+TEST(ArrangeTab, LockedBesideUnlockedShowsMixedAndTickingLocksBoth)
+{
+    Tab tab({box("a", pts(10, 10, 100, 50), QStringLiteral("s1"), true), box("b", pts(200, 100, 100, 100))});
+    auto* arrange = tab.mount(new ArrangeTab(tab.actions, &tab.window));
+    tab.select({"a", "b"});
+    auto* lock = tab.find<UxCheckbox>(*arrange, "arrange-locked");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->checkboxProps().value.has_value());
+    lock->checkboxProps().onChanged(true);
+    EXPECT_TRUE(tab.object("a")->base().locked);
+    EXPECT_TRUE(tab.object("b")->base().locked);
+    EXPECT_EQ(tab.find<UxCheckbox>(*arrange, "arrange-locked")->checkboxProps().value, true);
+}
+
+TEST(PropertiesPane, KeepsItsTabAndMovesItsFocusEntryToAnotherTabsActions)
+{
+    Tab first({box("a", pts(10, 10, 100, 50))});
+    Tab second({box("b", pts(10, 10, 100, 50))});
+    auto* pane = new PropertiesPane(first.actions, nullptr, &first.window);
+    EXPECT_EQ(pane->selectedTab(), PropertiesPane::format);
+    EXPECT_NE(dynamic_cast<FormatTab*>(pane->content()), nullptr);
+    EXPECT_EQ(PropertiesPane::focusFor(first.actions), pane->focusNode());
+    EXPECT_EQ(pane->focusNode()->debugLabel(), QStringLiteral("properties-pane"));
+    pane->selectTab(PropertiesPane::arrange);
+    EXPECT_NE(dynamic_cast<ArrangeTab*>(pane->content()), nullptr);
+    first.select({"a"});
+    EXPECT_EQ(pane->selectedTab(), PropertiesPane::arrange) << "the selection does not pick the tab";
+
+    pane->setActions(second.actions);
+    EXPECT_EQ(PropertiesPane::focusFor(first.actions), nullptr);
+    EXPECT_EQ(PropertiesPane::focusFor(second.actions), pane->focusNode());
+    delete pane;
+    EXPECT_EQ(PropertiesPane::focusFor(second.actions), nullptr);
+}
+
+} // namespace properties_pane_test
+
+namespace properties_pane_test {
+
+TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPoint)
+{
+    Tab tab({styled("a", pts(10, 10, 200, 100), [](AppearanceProps&) {}, TextBody::plain(QStringLiteral("Words")))});
+    tab.window.show();
+    TextMoreSection::open().set(true);
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    auto& text = pellavo::engine::SlideTextEditing::of(tab.controller);
+    pellavo::engine::FormatParagraphs spaced;
+    spaced.props.spaceBefore = TextSpacing::ofPercent(50000);
+    spaced.props.spaceAfter = TextSpacing::ofPoints(600);
+    text.runFormat(spaced);
+    ASSERT_EQ(text.format().value().paragraph.spaceBefore, TextSpacing::ofPercent(50000));
+    EXPECT_FALSE(tab.find<UxNumberField>(*format, "paragraph-space-before")->props().value);
+    EXPECT_EQ(tab.find<UxNumberField>(*format, "paragraph-space-after")->props().value, 6.0);
+
+    type(tab.find<UxNumberField>(*format, "text-more-letter-spacing"), QStringLiteral("2.5"));
+    EXPECT_EQ(text.format().value().run.letterSpacing, 250);
+    TextMoreSection::open().set(false);
+}
+
+} // namespace properties_pane_test
