@@ -51,6 +51,8 @@ public:
 
     [[nodiscard]] SystemFontsState state() const { return m_state; }
     [[nodiscard]] const std::optional<SystemFontScan>& scan() const { return m_scan; }
+    // The catalogue once the scan ended; none before.
+    [[nodiscard]] const std::optional<SystemFontCatalog>& catalog() const { return m_catalog; }
     [[nodiscard]] bool hasFailed(const QString& name) const { return m_failed.contains(fontFamilyKey(name)); }
     // Faces read from disk so far (for tests and diagnostics).
     [[nodiscard]] int faceReads() const { return m_faceReads; }
