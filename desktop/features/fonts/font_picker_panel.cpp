@@ -260,6 +260,11 @@ void FontRow::paintEvent(QPaintEvent*)
     }
 }
 
+void FontRow::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void FontRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)

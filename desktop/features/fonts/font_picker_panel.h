@@ -144,6 +144,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Taken here, so a press never reaches the popover under the row.
+    void mousePressEvent(class QMouseEvent* event) override;
     void mouseReleaseEvent(class QMouseEvent* event) override;
     void enterEvent(class QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
