@@ -198,3 +198,38 @@ TEST(ContextToolbarText, TypedSizesReadCommasAndStayWithinOneToFourThousand)
 }
 
 } // namespace context_toolbar_model_test
+
+#include "desktop/features/context_toolbar/context_toolbar.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
+
+namespace context_toolbar_model_test {
+
+// The widget over a real tab: the row follows a new selection on the next turn, and
+// a dropdown's choice reaches the document.
+TEST(ContextToolbarView, RebuildsForTheSelectionAndAppliesAChoice)
+{
+    Tab tab({box("a", pts(10, 10, 50, 50)), box("b", pts(100, 10, 50, 50))});
+    QWidget window;
+    window.resize(1400, 60);
+    auto* bar = new ContextToolbar({.actions = &tab.actions}, &window);
+    bar->resize(1400, 40);
+    window.show();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("toolbar-fill")), nullptr);
+    tab.controller.selectIds(ids({"a", "b"}));
+    apptest::spinUntil([&] { return window.findChild<QWidget*>(QStringLiteral("toolbar-fill")) != nullptr; }, 5000);
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("toolbar-align")), nullptr);
+    auto* width = window.findChild<pellavo::ux::UxToolbarDropdown*>(QStringLiteral("toolbar-line-width"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->shownText(), QString()) << "no line shows no width";
+    width->dropdownProps().onChanged(QVariant(3.0));
+    EXPECT_EQ(tab.state().strokeWidth, std::optional<int64_t>(38100));
+    apptest::spinUntil(
+        [&] {
+            auto* fresh = window.findChild<pellavo::ux::UxToolbarDropdown*>(QStringLiteral("toolbar-line-width"));
+            return fresh && fresh->shownText() == QStringLiteral("3 pt");
+        },
+        5000);
+    EXPECT_EQ(tab.undoSteps(), 1u);
+}
+
+} // namespace context_toolbar_model_test
