@@ -193,3 +193,30 @@ TEST(IconPicker, TheEditorInsertsTheChosenIconAndNothingOnCancel)
 }
 
 } // namespace icon_picker_test
+
+namespace icon_picker_test {
+
+// Every icon of the built catalogue stays on its 24-unit grid: an element whose
+// own relative start was read from the end of the one before would land outside.
+TEST(IconPicker, TheBuiltCatalogueDrawsEveryIconInsideItsGrid)
+{
+    std::shared_ptr<const SlideIcons> icons;
+    try {
+        icons = SlideIcons::load().get();
+    } catch (const std::exception&) {
+        GTEST_SKIP() << "the build holds no icon catalogue";
+    }
+    ASSERT_GT(icons->icons().size(), 1000u);
+    QStringList outside;
+    for (const auto& icon : icons->icons()) {
+        const auto box = icon->path().bounds();
+        if (!box || box->x < -1 || box->y < -1 || box->x + box->width > 25 || box->y + box->height > 25)
+            outside << icon->name();
+    }
+    EXPECT_TRUE(outside.isEmpty()) << outside.size() << " icons, such as " << qPrintable(outside.mid(0, 5).join(", "));
+    const auto arrow = icons->byName(QStringLiteral("arrow-right"));
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->pathData(), QStringLiteral("M5 12h14M12 5l7 7-7 7"));
+}
+
+} // namespace icon_picker_test
