@@ -226,8 +226,10 @@ int main(int argc, char** argv)
     panel->setSearch(QStringLiteral("Frobnitz"));
     QString preview = QStringLiteral("none");
     QString marker;
-    for (QWidget* row : panel->rows())
-        if (auto* font = qobject_cast<desktop::FontRow*>(row); font && font->objectName() == QLatin1String("font-row:Bar Frobnitz")) {
+    for (int i = 0; i < int(panel->entries().size()); ++i)
+        if (auto* font = qobject_cast<desktop::FontRow*>(panel->row(i));
+            font && font->objectName() == QLatin1String("font-row:Bar Frobnitz")) {
+            font->requestPreview();
             spinUntil([&] { return font->previewFamily().has_value(); }, 5000);
             preview = font->previewFamily().value_or(QStringLiteral("none"));
             marker = font->marked() ? QStringLiteral("marked") : QStringLiteral("embeddable");

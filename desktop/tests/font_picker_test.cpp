@@ -180,9 +180,10 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     spinUntil([&] { return fontsOf(panel->entries()).contains(QStringLiteral("Bar Frobnitz")); }, 10000);
     EXPECT_EQ(panel->highlighted(), highlighted);
     EXPECT_EQ(panel->entries().back().text, QStringLiteral("Bar Frobnitz"));
-    auto* row = qobject_cast<FontRow*>(panel->rows().back());
+    auto* row = qobject_cast<FontRow*>(panel->row(int(panel->entries().size()) - 1));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->objectName(), QStringLiteral("font-row:Bar Frobnitz"));
+    row->requestPreview();
     spinUntil([&] { return row->previewFamily().has_value(); }, 10000);
     EXPECT_EQ(*row->previewFamily(), QStringLiteral("Pellavo prévia Bar Frobnitz"));
     EXPECT_FALSE(row->marked()) << "a TrueType face with no restrictions embeds";

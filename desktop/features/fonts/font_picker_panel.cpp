@@ -211,20 +211,31 @@ FontRow::FontRow(const FontPickerEntry& entry, bool highlighted, bool current, r
         m_marked = !render::isPdfEmbeddable(*entry.system);
         if (m_marked)
             setToolTip(appTextsOf(parent)->fontPickerNotEmbeddable());
-        if (fonts) {
-            QPointer<FontRow> row = this;
-            fonts->preview(*entry.system, [row](std::optional<QString> family) {
-                if (row && family) {
-                    row->m_preview = family;
-                    row->update();
-                }
-            });
-        }
+        m_fonts = fonts;
+        m_system = entry.system;
     }
+}
+
+void FontRow::requestPreview()
+{
+    // Asked when the row is first painted: a list of a thousand families reads only
+    // the faces in view, and the answers come in as the list scrolls.
+    if (m_asked || !m_fonts || !m_system)
+        return;
+    m_asked = true;
+    QPointer<FontRow> row = this;
+    m_fonts->preview(*m_system, [row](std::optional<QString> family) {
+        if (row && family) {
+            row->m_preview = family;
+            row->update();
+        }
+    });
 }
 
 void FontRow::paintEvent(QPaintEvent*)
 {
+    if (!m_asked && m_fonts && m_system)
+        QTimer::singleShot(0, this, [this] { requestPreview(); });
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto palette = ox::OxThemePalette::of(this);
@@ -313,12 +324,10 @@ FontPickerPanel::FontPickerPanel(Props props, QWidget* parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget(m_scroll);
-    m_rowsLayout = new QVBoxLayout(m_content);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
+    m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureVisibleRows(); });
 
     if (m_props.fonts && m_props.fonts->catalog()) {
         m_catalog = *m_props.fonts->catalog();
@@ -365,19 +374,11 @@ void FontPickerPanel::rebuild(bool resetHighlight)
         m_highlighted = FontPickerList::defaultIndex(m_entries, m_search->text(), m_props.current);
     for (QWidget* row : m_rows)
         delete row;
-    m_rows.clear();
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const FontPickerEntry& entry = m_entries[i];
-        QWidget* row = nullptr;
-        if (entry.isFont()) {
-            row = new FontRow(entry, int(i) == m_highlighted, FontPickerList::isCurrent(entry, m_props.current),
-                              m_props.fonts, [this, i] { choose(m_entries[i]); }, m_content);
-        } else {
-            row = new FontPickerTextRow(entry, m_content);
-        }
-        m_rowsLayout->insertWidget(int(i), row);
-        m_rows.push_back(row);
-    }
+    // Rows are made as they come into view: a thousand installed families cost
+    // only the rows on screen when the picker opens.
+    m_rows.assign(m_entries.size(), nullptr);
+    m_content->setFixedHeight(int(m_entries.size()) * FontPickerList::kRowHeight);
+    ensureVisibleRows();
     const int height = int(m_entries.size()) * FontPickerList::kRowHeight;
     m_scroll->setMinimumHeight(std::min(height, 360));
     if (reset && m_highlighted >= 0) {
@@ -388,6 +389,40 @@ void FontPickerPanel::rebuild(bool resetHighlight)
                 reveal(index);
         });
     }
+}
+
+QWidget* FontPickerPanel::makeRow(size_t i)
+{
+    const FontPickerEntry& entry = m_entries[i];
+    QWidget* row = nullptr;
+    if (entry.isFont())
+        row = new FontRow(entry, int(i) == m_highlighted, FontPickerList::isCurrent(entry, m_props.current),
+                          m_props.fonts, [this, i] { choose(m_entries[i]); }, m_content);
+    else
+        row = new FontPickerTextRow(entry, m_content);
+    row->setGeometry(0, int(i) * FontPickerList::kRowHeight, m_content->width(), FontPickerList::kRowHeight);
+    row->show();
+    return row;
+}
+
+QWidget* FontPickerPanel::row(int index)
+{
+    if (index < 0 || index >= int(m_rows.size()))
+        return nullptr;
+    if (!m_rows[size_t(index)])
+        m_rows[size_t(index)] = makeRow(size_t(index));
+    return m_rows[size_t(index)];
+}
+
+void FontPickerPanel::ensureVisibleRows()
+{
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = std::max(m_scroll->viewport()->height(), 440);
+    // The page in view and half a page on either side.
+    const int first = std::max(0, (top - height / 2) / FontPickerList::kRowHeight);
+    const int last = std::min(int(m_rows.size()) - 1, (top + height + height / 2) / FontPickerList::kRowHeight);
+    for (int i = first; i <= last; ++i)
+        (void)row(i);
 }
 
 void FontPickerPanel::reveal(int index)
@@ -404,15 +439,10 @@ void FontPickerPanel::moveHighlight(int delta)
     const int before = m_highlighted;
     m_highlighted = next;
     for (int i : {before, next})
-        if (i >= 0 && i < int(m_rows.size()))
-            if (auto* row = qobject_cast<FontRow*>(m_rows[size_t(i)])) {
-                const auto& entry = m_entries[size_t(i)];
-                auto* fresh = new FontRow(entry, i == m_highlighted, FontPickerList::isCurrent(entry, m_props.current),
-                                          m_props.fonts, [this, i] { choose(m_entries[size_t(i)]); }, m_content);
-                m_rowsLayout->replaceWidget(row, fresh);
-                delete row;
-                m_rows[size_t(i)] = fresh;
-            }
+        if (i >= 0 && i < int(m_rows.size()) && m_rows[size_t(i)]) {
+            delete m_rows[size_t(i)];
+            m_rows[size_t(i)] = makeRow(size_t(i));
+        }
     reveal(next);
 }
 
@@ -433,6 +463,12 @@ void FontPickerPanel::choose(const FontPickerEntry& entry)
 
 bool FontPickerPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        for (QWidget* row : m_rows)
+            if (row)
+                row->resize(m_content->width(), FontPickerList::kRowHeight);
+        ensureVisibleRows();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

@@ -99,7 +99,9 @@ public:
     [[nodiscard]] int highlighted() const { return m_highlighted; }
     [[nodiscard]] ux::UxTextField* searchField() const { return m_field; }
     [[nodiscard]] QScrollArea* list() const { return m_scroll; }
-    // The row views, one per entry, in entry order.
+    // The view of an entry's row, made now if it was not in view yet.
+    [[nodiscard]] QWidget* row(int index);
+    // The rows made so far (null where none was in view), in entry order.
     [[nodiscard]] const std::vector<QWidget*>& rows() const { return m_rows; }
     void setSearch(const QString& text);
     void moveHighlight(int delta);
@@ -111,6 +113,8 @@ protected:
 
 private:
     void rebuild(bool resetHighlight);
+    [[nodiscard]] QWidget* makeRow(size_t index);
+    void ensureVisibleRows();
     void reveal(int index);
     void catalogArrived();
 
@@ -119,7 +123,6 @@ private:
     ux::UxTextField* m_field;
     QScrollArea* m_scroll;
     QWidget* m_content;
-    QVBoxLayout* m_rowsLayout;
     std::vector<QWidget*> m_rows;
     std::vector<FontPickerEntry> m_entries;
     std::optional<render::SystemFontCatalog> m_catalog;
@@ -141,6 +144,8 @@ public:
     [[nodiscard]] bool highlighted() const { return m_highlighted; }
     [[nodiscard]] bool marked() const { return m_marked; }
     [[nodiscard]] QSize sizeHint() const override { return {260, FontPickerList::kRowHeight}; }
+    // Asks the font service for the family's preview once; painting asks too.
+    void requestPreview();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -158,6 +163,9 @@ private:
     bool m_hover = false;
     std::optional<QString> m_preview;
     std::function<void()> m_onTap;
+    render::SystemFonts* m_fonts = nullptr;
+    std::optional<render::SystemFontFamily> m_system;
+    bool m_asked = false;
 };
 
 } // namespace pellavo::desktop

@@ -55,8 +55,8 @@ QLabel* caption(const QString& text, QWidget* parent)
 } // namespace
 
 MissingFontsPanel::MissingFontsPanel(std::vector<render::MissingFont> missing,
-                                     engine::Notifier<MissingFontChoices>& choices, QWidget* parent)
-    : QWidget(parent), m_missing(std::move(missing)), m_choices(choices)
+                                     std::shared_ptr<engine::Notifier<MissingFontChoices>> choices, QWidget* parent)
+    : QWidget(parent), m_missing(std::move(missing)), m_choices(std::move(choices))
 {
     setObjectName(QStringLiteral("missing-fonts"));
     const auto t = appTextsOf(parent);
@@ -82,14 +82,14 @@ MissingFontsPanel::MissingFontsPanel(std::vector<render::MissingFont> missing,
     layout->addWidget(scroll, 1);
     layout->addSpacing(12);
     layout->addWidget(caption(t->missingFontsChoiceScope(), this));
-    m_listener = m_choices.addListener([this] { rebuild(); });
+    m_listener = m_choices->addListener([this] { rebuild(); });
     rebuild();
 }
 
 MissingFontsPanel::~MissingFontsPanel()
 {
     if (m_listener)
-        m_choices.removeListener(m_listener);
+        m_choices->removeListener(m_listener);
 }
 
 void MissingFontsPanel::rebuild()
@@ -102,7 +102,7 @@ void MissingFontsPanel::rebuild()
         delete item;
     }
     for (const auto& missing : m_missing) {
-        const QString choice = choiceOf(m_choices.value(), missing.family);
+        const QString choice = choiceOf(m_choices->value(), missing.family);
         auto* row = new QWidget(m_rows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
@@ -119,7 +119,7 @@ void MissingFontsPanel::rebuild()
         left->addWidget(note);
         line->addLayout(left, 1);
         const QString automatic = t->missingFontsAutomatic(missing.substitute);
-        engine::Notifier<MissingFontChoices>* choices = &m_choices;
+        const auto choices = m_choices;
         const QString family = missing.family;
         line->addWidget(new FontPickerButton(
             {.value = choice.isEmpty() ? std::nullopt : std::optional(choice),
@@ -161,7 +161,7 @@ model::Future<void> showMissingFontsDialog(QWidget* context, const model::Presen
     }
     choices->set(initial);
     const auto t = appTextsOf(context);
-    auto* panel = new MissingFontsPanel(missing, *choices, context);
+    auto* panel = new MissingFontsPanel(missing, choices, context);
     QPointer<QWidget> shown = panel;
     auto applied = std::make_shared<bool>(false);
     std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->cancel(),

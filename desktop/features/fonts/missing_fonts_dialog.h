@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <utility>
 #include <vector>
@@ -39,15 +40,16 @@ using MissingFontChoices = std::vector<std::pair<QString, QString>>;
 class MissingFontsPanel : public QWidget {
     Q_OBJECT
 public:
-    MissingFontsPanel(std::vector<render::MissingFont> missing, engine::Notifier<MissingFontChoices>& choices,
-                      QWidget* parent = nullptr);
+    // Shares the choices: the panel may outlive the dialog's answer while it closes.
+    MissingFontsPanel(std::vector<render::MissingFont> missing,
+                      std::shared_ptr<engine::Notifier<MissingFontChoices>> choices, QWidget* parent = nullptr);
     ~MissingFontsPanel() override;
 
 private:
     void rebuild();
 
     std::vector<render::MissingFont> m_missing;
-    engine::Notifier<MissingFontChoices>& m_choices;
+    std::shared_ptr<engine::Notifier<MissingFontChoices>> m_choices;
     QWidget* m_rows = nullptr;
     uint64_t m_listener = 0;
 };
