@@ -233,3 +233,22 @@ TEST(ContextToolbarView, RebuildsForTheSelectionAndAppliesAChoice)
 }
 
 } // namespace context_toolbar_model_test
+
+
+namespace context_toolbar_model_test {
+
+TEST(ContextToolbarRow, ASelectedTableShowsTheTableAndTextGroups)
+{
+    pellavo::engine::SelectionSummary summary;
+    summary.count = 1;
+    pellavo::core::ObjectFormatState withIds;
+    withIds.ids = {QStringLiteral("t")};
+    withIds.hasText = true;
+    const auto row = composeContextToolbar({.summary = summary, .state = &withIds, .tableSelected = true});
+    QStringList names;
+    for (C c : row)
+        names << toolbarControlName(c);
+    EXPECT_EQ(joined(names), kFixed + " separator tableGroup separator textGroup trailing");
+}
+
+} // namespace context_toolbar_model_test

@@ -9,6 +9,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "model/style/fill.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
@@ -105,6 +106,7 @@ ContextToolbar::ContextToolbar(Props props, QWidget* parent) : QWidget(parent), 
     listen(controller.summary());
     listen(text.format());
     listen(actions.services().formatSample);
+    listen(engine::SlideTableEditing::of(controller).state());
     rebuild();
 }
 
@@ -458,7 +460,46 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     case C::resetPicture:
         return {button(QStringLiteral("toolbar-reset-picture"), Icon::reset, t->pictureToolbarReset(),
                        [actions] { actions->formatter().resetImage(); })};
-    case C::tableGroup: return {};
+    case C::tableGroup: {
+        // The cell fill, border, cell alignment and table style controls share the
+        // table tools' remembered border and come with the table dialogs.
+        using T = engine::TableCommand;
+        auto* table = &engine::SlideTableEditing::of(controller);
+        const auto tableMenu = [table](QString key, QString tip, T face, std::vector<std::tuple<T, QString, Icon>> list) {
+            std::vector<ux::UxToolbarMenuButton::Item> items;
+            for (const auto& [c, label, icon] : list)
+                items.push_back({QVariant(int(c)), label, icon, table->canRun(c)});
+            return entry([=] {
+                return named(new ux::UxToolbarMenuButton(
+                                 {.items = items,
+                                  .value = QVariant(int(face)),
+                                  .onSelected = [table](const QVariant& v) { table->run(T(v.toInt())); },
+                                  .tooltip = tip}),
+                             key, tip);
+            });
+        };
+        const auto tableButton = [table](QString key, Icon icon, QString tip, T c) {
+            return entry([=] {
+                return named(new ux::UxToolbarButton(
+                                 {.icon = icon,
+                                  .tooltip = tip,
+                                  .onPressed = table->canRun(c) ? std::function<void()>([table, c] { table->run(c); })
+                                                                : nullptr}),
+                             key, tip);
+            });
+        };
+        return {tableMenu(QStringLiteral("toolbar-table-insert"), t->tableInsertAction(), T::insertRowBelow,
+                          {{T::insertRowAbove, t->insertRowAbove(), Icon::rowInsertAbove},
+                           {T::insertRowBelow, t->insertRowBelow(), Icon::rowInsertBelow},
+                           {T::insertColumnLeft, t->insertColumnLeft(), Icon::columnInsertLeft},
+                           {T::insertColumnRight, t->insertColumnRight(), Icon::columnInsertRight}}),
+                tableMenu(QStringLiteral("toolbar-table-delete"), t->deleteAction(), T::deleteRows,
+                          {{T::deleteRows, t->deleteRows(), Icon::rowDelete},
+                           {T::deleteColumns, t->deleteColumns(), Icon::columnDelete},
+                           {T::deleteTable, t->deleteTable(), Icon::trashCan}}),
+                tableButton(QStringLiteral("toolbar-table-merge"), Icon::mergeCells, t->mergeCells(), T::merge),
+                tableButton(QStringLiteral("toolbar-table-split"), Icon::splitCells, t->splitCells(), T::split)};
+    }
     case C::textGroup: return textGroup();
     }
     return {};
