@@ -8,6 +8,7 @@ become one path data text on the set's 24-unit grid; the tags are joined by ",".
 Output: {"version": VERSION, "icons": [[name, tags, path data], ...]} in name order.
 """
 import json
+import re
 import sys
 
 
@@ -42,9 +43,28 @@ def points(text, close):
     return "M" + "L".join(pairs) + ("z" if close else "")
 
 
+NUMBER = r"[-+]?(?:\d*\.\d+|\d+\.?)(?:[eE][-+]?\d+)?"
+LEADING_MOVE = re.compile(rf"^\s*m\s*({NUMBER})[\s,]*({NUMBER})[\s,]*")
+
+
+def absolute_start(d):
+    """A path element's first moveto as an absolute one.
+
+    An element's own "m" is relative to the origin, but once joined after another
+    element it would be read relative to that element's end. Pairs after it are
+    relative linetos, so they get an explicit "l"."""
+    match = LEADING_MOVE.match(d)
+    if not match:
+        return d
+    rest = d[match.end():]
+    if rest and not rest[0].isalpha():
+        rest = "l" + rest
+    return f"M{match.group(1)} {match.group(2)}" + rest
+
+
 def element(tag, a):
     if tag == "path":
-        return a["d"]
+        return absolute_start(a["d"])
     if tag == "circle":
         r = float(a["r"])
         return ellipse(float(a.get("cx", 0)), float(a.get("cy", 0)), r, r)

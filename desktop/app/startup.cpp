@@ -18,6 +18,7 @@
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/features/fonts/font_picker_panel.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/l10n/window_localizations.h"
@@ -208,6 +209,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     render::FontRegistry& registry = render::FontRegistry::shared();
     (void)registry.loadBundled();
     render::SystemFonts systemFonts(registry, render::SystemFontScanner::folders());
+    setProcessSystemFonts(&systemFonts);
+    const std::shared_ptr<void> forgetSystemFonts(nullptr, [](void*) { setProcessSystemFonts(nullptr); });
     registry.setSubstitutes(render::FontSubstitutesStore::decode(preferences.read(render::FontSubstitutesStore::kKey)));
     // The theme library; a failure is logged and new presentations are blank ones.
     const std::shared_ptr<const core::AppThemes> themes = core::AppThemes::create();

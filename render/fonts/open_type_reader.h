@@ -81,6 +81,23 @@ private:
 // Code points that never need a glyph of their own.
 [[nodiscard]] bool needsNoGlyph(uint32_t codePoint);
 
+// The embedding permissions of an OS/2 fsType, read once for every reader: the PDF
+// writer and the font picker's marker must never disagree about a face.
+// Restricted-licence embedding: the licence forbids putting the face in a document.
+[[nodiscard]] constexpr bool fsTypeRestricted(uint16_t fsType)
+{
+    return (fsType & 0x000E) == 0x0002;
+}
+// No subsetting, or bitmap embedding only: our PDFs hold outline subsets.
+[[nodiscard]] constexpr bool fsTypeForbidsSubsets(uint16_t fsType)
+{
+    return (fsType & 0x0300) != 0;
+}
+[[nodiscard]] constexpr bool fsTypeAllowsPdfSubsets(uint16_t fsType)
+{
+    return !fsTypeRestricted(fsType) && !fsTypeForbidsSubsets(fsType);
+}
+
 struct OpenTypeInfo {
     QStringList tables;              // directory order, without repeats
     std::optional<QString> copyright; // name id 0

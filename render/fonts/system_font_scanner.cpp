@@ -2,6 +2,7 @@
 
 #include "model/base/queued_call.h"
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/open_type_reader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -189,6 +190,14 @@ const SystemFontFace& SystemFontFamily::representative() const
 {
     const auto it = faces.find(FontFaceStyle::regular);
     return it != faces.end() ? it->second : faces.begin()->second;
+}
+
+bool isPdfEmbeddable(const SystemFontFamily& family)
+{
+    if (family.faces.empty())
+        return false;
+    const SystemFontFace& face = family.representative();
+    return face.trueTypeOutlines && !face.colour && face.unicodeCmap && fsTypeAllowsPdfSubsets(face.embeddingFlags);
 }
 
 QString SystemFontFamily::toString() const

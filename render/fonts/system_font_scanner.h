@@ -50,6 +50,11 @@ struct SystemFontFamily {
     [[nodiscard]] QString toString() const;
 };
 
+// Whether the PDF writer can embed the family's regular face (else its text goes
+// into PDFs as pictures): TrueType outlines, no colour glyphs, a Unicode character
+// map and an fsType that allows subsets. Reads only what the scan recorded.
+[[nodiscard]] bool isPdfEmbeddable(const SystemFontFamily& family);
+
 struct SystemFontCatalog {
     std::vector<SystemFontFamily> families; // sorted by lower-cased name
     std::unordered_map<QString, SystemFontFamily> byKey; // more keys than families

@@ -4,9 +4,12 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <thread>
@@ -239,19 +242,69 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         return;
     }
     const QString name = family.name;
-    readFaceInBackground(face.path, face.index, kMaxPreviewBytes, [name, finish](std::optional<FaceRead> read) {
-        std::optional<QString> result;
-        // The picker never draws a family's name in a face that lacks its letters.
-        if (read && read->info.coverage.coversText(name)) {
-            const QString engineFamily = QStringLiteral("Pellavo prévia ") + name;
-            try {
-                const int id = QFontDatabase::addApplicationFontFromData(renameFontFace(read->bytes, engineFamily));
-                if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(engineFamily))
-                    result = engineFamily;
-            } catch (const FontFormatError&) {
-            }
+    const QString engineFamily = QStringLiteral("Pellavo prévia ") + name;
+    // The face is read, checked and renamed on its own thread; the interface thread
+    // only hands the renamed bytes to the engine, a few per turn of the event loop.
+    ++m_faceReads;
+    std::weak_ptr<const void> alive = m_alive;
+    QObject* context = m_context.get();
+    const auto queue = [this](std::function<void()> registration) {
+        m_registrations.push_back(std::move(registration));
+        drainRegistrations();
+    };
+    std::thread([path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
+        auto renamed = std::make_shared<std::optional<QByteArray>>();
+        try {
+            const FaceRead read = readFace(path, index, kMaxPreviewBytes);
+            // The picker never draws a family's name in a face that lacks its letters.
+            if (read.info.coverage.coversText(name))
+                *renamed = renameFontFace(read.bytes, engineFamily);
+        } catch (...) {
+            renamed->reset();
         }
-        finish(result);
+        (void)model::postQueued(context, [alive, queue, finish, renamed, engineFamily, name] {
+            if (alive.expired())
+                return;
+            if (!*renamed) {
+                finish(std::nullopt);
+                return;
+            }
+            queue([finish, renamed, engineFamily, name] {
+                const int id = QFontDatabase::addApplicationFontFromData(**renamed);
+                const bool ok = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(engineFamily);
+                if (ok) {
+                    // The engine opens the face now, inside the turn's budget, not in
+                    // the frame that first draws the name.
+                    QFont font(engineFamily);
+                    font.setPixelSize(15);
+                    (void)QFontMetricsF(font).horizontalAdvance(name);
+                }
+                finish(ok ? std::optional<QString>(engineFamily) : std::nullopt);
+            });
+        });
+    }).detach();
+}
+
+void SystemFonts::drainRegistrations()
+{
+    if (m_draining || m_registrations.empty())
+        return;
+    m_draining = true;
+    std::weak_ptr<const void> alive = m_alive;
+    QTimer::singleShot(0, m_context.get(), [this, alive] {
+        if (alive.expired())
+            return;
+        m_draining = false;
+        // A turn registers faces for about a quarter of a frame, then lets the
+        // interface paint before the next ones.
+        QElapsedTimer budget;
+        budget.start();
+        while (!m_registrations.empty() && budget.elapsed() < kRegistrationBudgetMs) {
+            auto next = std::move(m_registrations.front());
+            m_registrations.pop_front();
+            next();
+        }
+        drainRegistrations();
     });
 }
 

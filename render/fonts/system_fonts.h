@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     static constexpr int64_t kMaxFaceBytes = 50331648;    // 48 MiB: larger faces are never loaded
     static constexpr int64_t kMaxPreviewBytes = 12582912; // 12 MiB: larger faces are never previewed
     static constexpr int kCatalogWaitMs = 5000;
+    // Engine registrations of previews run at most this long per turn of the loop.
+    static constexpr int kRegistrationBudgetMs = 4;
 
     using Done = std::function<void(bool)>;
 
@@ -51,6 +54,8 @@ public:
 
     [[nodiscard]] SystemFontsState state() const { return m_state; }
     [[nodiscard]] const std::optional<SystemFontScan>& scan() const { return m_scan; }
+    // The catalogue once the scan ended; none before.
+    [[nodiscard]] const std::optional<SystemFontCatalog>& catalog() const { return m_catalog; }
     [[nodiscard]] bool hasFailed(const QString& name) const { return m_failed.contains(fontFamilyKey(name)); }
     // Faces read from disk so far (for tests and diagnostics).
     [[nodiscard]] int faceReads() const { return m_faceReads; }
@@ -71,6 +76,7 @@ private:
     };
     void startScan();
     void loadFamily(const SystemFontFamily& family, const QString& askedBy, Done done);
+    void drainRegistrations();
     void readFaceInBackground(const QString& path, int index, int64_t maxBytes,
                               std::function<void(std::optional<FaceRead>)> done);
 
@@ -93,6 +99,8 @@ private:
     };
     std::unordered_map<QString, std::shared_ptr<Preview>> m_previews;
     QSet<QString> m_failed;
+    std::deque<std::function<void()>> m_registrations;
+    bool m_draining = false;
     int m_faceReads = 0;
 };
 

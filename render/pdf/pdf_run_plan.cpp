@@ -28,9 +28,9 @@ std::optional<PdfFontRefusal> pdfFontRefusal(const OpenTypeInfo& info)
     const auto has = [&info](const char* tag) { return info.tables.contains(QLatin1String(tag)); };
     if (!has("glyf") || !has("loca"))
         return PdfFontRefusal::notTrueType;
-    if ((info.embeddingFlags & 0x000E) == 0x0002)
+    if (fsTypeRestricted(info.embeddingFlags))
         return PdfFontRefusal::restrictedLicense;
-    if ((info.embeddingFlags & 0x0300) != 0)
+    if (fsTypeForbidsSubsets(info.embeddingFlags))
         return PdfFontRefusal::noSubsetting;
     if (has("sbix") || has("CBDT") || has("COLR") || has("SVG "))
         return PdfFontRefusal::color;

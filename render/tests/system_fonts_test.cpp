@@ -176,6 +176,37 @@ TEST(SystemFontsService, PreviewsDrawAFamilyInItsOwnFaceOnlyWhenItHasTheLetters)
     EXPECT_FALSE(registry.hasFamily(QStringLiteral("Previa Teste"))) << "a preview is not a registered family";
 }
 
+// The cap is on the file as found: a face of exactly 12 MiB is previewed, one byte
+// more is listed in the interface font.
+TEST(SystemFontsService, PreviewsFacesUpToTwelveMebibytes)
+{
+    gui_app::ensureGuiApp();
+    QTemporaryDir dir;
+    const auto padded = [&](const char* file, const QString& family, int64_t size) {
+        QByteArray bytes = renameFontFace(AssetFontSource().load(QStringLiteral("WorkSans-Regular.ttf")), family);
+        ASSERT_LT(bytes.size(), size);
+        bytes.append(QByteArray(int(size - bytes.size()), '\0'));
+        QFile out(dir.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    padded("at.ttf", QStringLiteral("No Limite"), SystemFonts::kMaxPreviewBytes);
+    padded("over.ttf", QStringLiteral("Acima Limite"), SystemFonts::kMaxPreviewBytes + 1);
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    std::optional<SystemFontCatalog> catalog;
+    fonts.whenScanned([&](const SystemFontCatalog& c) { catalog = c; });
+    ASSERT_TRUE(waitUntil([&] { return catalog.has_value(); }));
+    ASSERT_TRUE(fonts.catalog().has_value());
+    std::optional<std::optional<QString>> at;
+    std::optional<std::optional<QString>> over;
+    fonts.preview(catalog->byKey.at(QStringLiteral("no limite")), [&](std::optional<QString> p) { at = p; });
+    fonts.preview(catalog->byKey.at(QStringLiteral("acima limite")), [&](std::optional<QString> p) { over = p; });
+    ASSERT_TRUE(waitUntil([&] { return at && over; }));
+    EXPECT_EQ(*at, QStringLiteral("Pellavo prévia No Limite"));
+    EXPECT_FALSE(over->has_value());
+}
+
 TEST(SystemFontsService, FacesThatCannotBeReadFailTheFamilyOnce)
 {
     gui_app::ensureGuiApp();

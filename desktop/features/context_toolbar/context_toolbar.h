@@ -1,0 +1,54 @@
+// The row of controls above a tab's slide editor: history and insert commands,
+// then the arrange and format groups that fit the selection, then text controls.
+// It rebuilds, once per turn of the event loop, whenever the selection, its
+// format, the history, the tool, the text format or the format painter's sample
+// changes. Controls carry their element keys as object names.
+#pragma once
+
+#include "desktop/features/context_toolbar/context_toolbar_model.h"
+#include "ux_kit/toolbar/ux_toolbar.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace pellavo::desktop {
+
+class ObjectActions;
+
+class ContextToolbar : public QWidget {
+    Q_OBJECT
+public:
+    struct Props {
+        ObjectActions* actions = nullptr;
+        std::vector<ux::UxToolbarEntry> leading{};
+        std::vector<ux::UxToolbarEntry> trailing{};
+        std::vector<ux::UxToolbarEntry> idle{};
+    };
+
+    explicit ContextToolbar(Props props, QWidget* parent = nullptr);
+    ~ContextToolbar() override;
+
+    [[nodiscard]] ux::UxToolbar* toolbar() const { return m_toolbar; }
+    [[nodiscard]] const std::vector<ToolbarControl>& controls() const { return m_controls; }
+    [[nodiscard]] ContextToolbarMemory& memory() { return m_memory; }
+    // Rebuilds now instead of on the next turn.
+    void rebuild();
+
+private:
+    void scheduleRebuild();
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> entriesFor(ToolbarControl control);
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> textGroup();
+    void openShapeGallery(QWidget* anchor, bool change);
+
+    Props m_props;
+    ux::UxToolbar* m_toolbar;
+    ContextToolbarMemory m_memory;
+    std::vector<ToolbarControl> m_controls;
+    bool m_pending = false;
+    std::vector<std::function<void()>> m_unlisten;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,76 @@
+// The shape gallery: its sections for the drawing and the change-shape lists,
+// the line preview, and a pick answering the popover.
+#include "desktop/features/shapes_images/shape_gallery_panel.h"
+
+#include "desktop/tests/desktop_support.h"
+#include "ox_kit/base/overlay_host.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace shape_gallery_panel_test {
+
+using namespace pellavo::desktop;
+using pellavo::core::GalleryShape;
+using pellavo::core::ShapeCategory;
+using pellavo::core::ShapeGallery;
+
+TEST(ShapeGalleryPanel, DrawingListsSevenSectionsAndChangeShapeNoLines)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    ShapeGalleryPanel all({}, &window);
+    EXPECT_EQ(all.sections().size(), 7u);
+    EXPECT_EQ(all.tiles().size(), ShapeGallery::all().size());
+    ShapeGalleryPanel swap({.shapes = ShapeGallery::swappable(), .selected = QStringLiteral("star5")}, &window);
+    EXPECT_EQ(swap.sections().size(), 6u);
+    EXPECT_EQ(std::count(swap.sections().begin(), swap.sections().end(), ShapeCategory::lines), 0);
+    int selected = 0;
+    for (ShapeTile* tile : swap.tiles())
+        selected += tile->selected() ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+    auto* star = swap.findChild<ShapeTile*>(QStringLiteral("shape-tile:star5"));
+    ASSERT_NE(star, nullptr);
+    EXPECT_TRUE(star->selected());
+    EXPECT_EQ(star->toolTip(), QStringLiteral("5-Point Star"));
+    ShapeGalleryPanel stars({.shapes = ShapeGallery::shapesOf(ShapeCategory::stars)}, &window);
+    EXPECT_EQ(stars.sections(), std::vector<ShapeCategory>{ShapeCategory::stars});
+}
+
+TEST(ShapeGalleryPanel, TheLineDrawsTheStraightConnectorUnfilled)
+{
+    const QSizeF size(20, 20);
+    const auto line = shapePreviewPaths({QStringLiteral("line"), ShapeCategory::lines}, size);
+    const auto connector = shapePreviewPaths({QStringLiteral("straightConnector1"), ShapeCategory::lines}, size);
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.size(), connector.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        EXPECT_EQ(line[i].path, connector[i].path);
+        EXPECT_FALSE(line[i].fill);
+        EXPECT_TRUE(line[i].stroke);
+    }
+    const auto heart = shapePreviewPaths({QStringLiteral("heart"), ShapeCategory::basic}, size);
+    ASSERT_FALSE(heart.empty());
+    EXPECT_TRUE(heart.front().fill);
+    EXPECT_NE(heart.front().path, line.front().path);
+}
+
+TEST(ShapeGalleryPanel, APickClosesThePopoverWithTheShape)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto answer = showShapeGallery(&window, QStringLiteral("rect"), QStringLiteral("Shape"));
+    ShapeTile* tile = nullptr;
+    apptest::spinUntil([&] { return (tile = window.findChild<ShapeTile*>(QStringLiteral("shape-tile:chevron"))) != nullptr; },
+                       5000);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    const auto picked = apptest::awaitFuture(answer);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->preset, QStringLiteral("chevron"));
+    EXPECT_EQ(picked->category, ShapeCategory::arrows);
+}
+
+} // namespace shape_gallery_panel_test
