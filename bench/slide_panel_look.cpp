@@ -5,9 +5,11 @@
 // second deck, the moved slides are copied and pasted into it through the one
 // slide clipboard, and its saved copy is read back for the pictures they carry.
 //
-//   slide_panel_look [--shot PNG] [--wait MS] [--out DIR] DECK [SECOND]
+//   slide_panel_look [--shot PNG] [--wait MS] [--out DIR] [--show menu|size|goto] DECK [SECOND]
 //
-// --out keeps the saved copies (first.pptx, second.pptx) in DIR.
+// --out keeps the saved copies (first.pptx, second.pptx) in DIR; --show opens the
+// slide menu at the current slide, the slide size dialog or the go-to dialog
+// before the picture is taken.
 #include "bench/await_future.h"
 #include "core/app/document_images.h"
 #include "core/app/editor_parts.h"
@@ -18,6 +20,7 @@
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/features/canvas_area/canvas_area.h"
 #include "desktop/features/notes/notes_area.h"
+#include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -28,6 +31,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/localizations_scope.h"
+#include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -61,7 +65,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: slide_panel_look [--shot PNG] [--wait MS] [--out DIR] DECK [SECOND]\n");
+    std::fprintf(stderr, "usage: slide_panel_look [--shot PNG] [--wait MS] [--out DIR] [--show menu|size|goto] DECK [SECOND]\n");
     return 2;
 }
 
@@ -163,6 +167,7 @@ int main(int argc, char** argv)
     formats::installFormatCodecs();
     QString shot;
     QString out;
+    QString show;
     int waitMs = 2000;
     QStringList decks;
     const QStringList args = app.arguments();
@@ -175,6 +180,8 @@ int main(int argc, char** argv)
             waitMs = args[++i].toInt();
         else if (a == QLatin1String("--out") && hasValue)
             out = args[++i];
+        else if (a == QLatin1String("--show") && hasValue)
+            show = args[++i];
         else if (a.startsWith(QLatin1String("--")) || decks.size() == 2)
             return usage();
         else
@@ -333,6 +340,14 @@ int main(int argc, char** argv)
             status = 1;
     }
 
+    if (show == QLatin1String("menu"))
+        list->openMenuAtCurrent();
+    else if (show == QLatin1String("size"))
+        (void)desktop::showSlideSizeDialog(&window, state.current().require<model::DocumentRoot>(
+                                                        model::DocumentRoot::rootId())->slideSize());
+    else if (show == QLatin1String("goto"))
+        (void)desktop::showGoToSlideDialog(&window, int(first->slides.slideIds().size()),
+                                           first->slides.slideNumberOf(*first->slides.currentSlideId()));
     if (shot.isEmpty())
         return app.exec();
     QTest::qWait(waitMs);
