@@ -366,6 +366,19 @@ TEST(SlideThumbnails, WaitForTheirPicturesButNotForOnesThatCannotBeHad)
     }
 }
 
+TEST(SlideThumbnails, AChangeOfFontsDrawsEveryThumbnailAgain)
+{
+    Tab tab(3);
+    PanelWindow shown(tab, 900);
+    core::SlideThumbnailFeed* feed = shown.panel.list()->feed();
+    ASSERT_NE(feed, nullptr);
+    spinUntil([&] { return !feed->thumbnails().imageFor("s3").isNull() && !feed->thumbnails().anyStale(); }, 20000);
+    const int64_t drawn = feed->thumbnails().rasterized();
+    render::FontRegistry::shared().setSubstitutes({{QStringLiteral("Nowhere Sans"), QStringLiteral("Caladea")}});
+    spinUntil([&] { return feed->thumbnails().rasterized() >= drawn + 3; }, 20000);
+    render::FontRegistry::shared().setSubstitutes({});
+}
+
 TEST(SlideThumbnails, APictureStillLoadingHoldsTheThumbnailBack)
 {
     Tab tab(4);

@@ -6,6 +6,7 @@
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/shared/heading_label.h"
 #include "render/drawlist/draw_list.h"
+#include "render/fonts/font_registry.h"
 #include "render/pictures/slide_images.h"
 
 #include <QHBoxLayout>
@@ -36,12 +37,17 @@ SlideCollectionView::FeedFactory slideFeedsOf(const SlideViewParts& parts)
     core::DocumentImages* images = parts.images;
     render::SlidePainter* renderer = parts.renderer;
     return [state, images, renderer](int width) {
+        core::SlideThumbnailFeed::Options options;
+        // The tab's renderer lays text out with the shared fonts: a font that
+        // arrives makes every thumbnail stale, not only those missing pictures.
+        options.fontRevision = [] { return render::FontRegistry::shared().revision(); };
         return std::make_unique<core::SlideThumbnailFeed>(
             *state, [images](const QString& id, double w, double h) { return images->resolver()(id, w, h); },
             core::SlideThumbnailFeed::rendererOf(*renderer), width,
             [images, width](const render::DrawList& list, double) -> std::optional<bool> {
                 return slideImagesReady(images->store(), list, width);
-            });
+            },
+            std::move(options));
     };
 }
 
