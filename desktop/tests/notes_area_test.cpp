@@ -14,6 +14,7 @@
 #include "model/document/document_state.h"
 #include "model/document/slide.h"
 #include "model/tests/real_deck.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "model/text/text_body.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/window/ux_window_layout.h"
@@ -187,6 +188,44 @@ TEST(NotesArea, EditsTheNotesOfTheCurrentSlideAndShowsNothingWithoutOne)
 
     notes.current.set(std::nullopt);
     EXPECT_EQ(area.editor(), nullptr);
+}
+
+TEST(NotesArea, TheSelectionShowsInTheAccentAndThePlatformsTextKeysWork)
+{
+    Notes notes;
+    NotesArea area(notes.props(200, 300));
+    area.resize(500, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    notes.current.set("s1");
+    engine::SlideTextBodyEditor* editor = area.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(bool(editor->textKeys));
+    ASSERT_TRUE(editor->session().insertText("Selected words here"));
+    editor->setFocus();
+    spinUntil([&] { return editor->hasFocus(); });
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->session().base(), 0);
+    EXPECT_EQ(editor->session().extent(), 19);
+
+    // The fill under the selected text: the accent at 0.3 over the panel.
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(&area);
+    const QColor accent = palette.accent.toQColor();
+    const QColor panel = palette.surface.toQColor();
+    const auto mix = [](int a, int b) { return int(std::lround(0.3 * a + 0.7 * b)); };
+    const QColor expected(mix(accent.red(), panel.red()), mix(accent.green(), panel.green()),
+                          mix(accent.blue(), panel.blue()));
+    const QImage shot = area.grab().toImage();
+    int filled = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            filled += std::abs(c.red() - expected.red()) <= 2 && std::abs(c.green() - expected.green()) <= 2 &&
+                              std::abs(c.blue() - expected.blue()) <= 2
+                          ? 1
+                          : 0;
+        }
+    EXPECT_GT(filled, 200) << "pixels of the selection fill";
 }
 
 } // namespace notes_area_test

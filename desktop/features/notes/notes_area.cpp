@@ -1,11 +1,13 @@
 #include "desktop/features/notes/notes_area.h"
 
+#include "core/app/slide_editor_host.h"
 #include "core/app/workspace_tab_parts.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "ox_kit/base/kit_accessibility.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
@@ -198,10 +200,13 @@ void NotesArea::showSlide()
     if (!slide || !m_props.document || !m_props.layouter)
         return;
     const auto texts = appTextsOf(this);
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
     engine::TextBodyEditorStyle style;
-    style.color = ox::OxThemePalette::of(this).foreground.toQColor();
+    style.color = palette.foreground.toQColor();
     style.hint = texts->speakerNotesPlaceholder();
+    style.selectionColor = palette.accent.withAlpha(0.3).toQColor();
     m_editor = new engine::SlideTextBodyEditor(*m_props.document, *slide, *m_props.layouter, style, m_panel);
+    m_editor->textKeys = core::SlideEditorHost::textKeysFor(ox::targetPlatformOf(this, false));
     m_editor->setObjectName(QStringLiteral("notes-editor"));
     m_editor->setAccessibleName(texts->speakerNotesLabel());
     m_panel->layout()->addWidget(m_editor);
