@@ -408,6 +408,19 @@ TEST(SlideClipboardPaste, IntoAnotherDocument)
     EXPECT_EQ(item->digest(), "d1");
     EXPECT_EQ(bare.received.at("i1"), std::optional<QByteArray>("png"));
     EXPECT_EQ(bare.state.current().slides().front()->layoutId(), "x1");
+
+    // A picture whose file is gone still copies: the item comes, no bytes with it.
+    Tab lost(sourceDeck());
+    const auto withoutBytes = lost.useCases.copy({"s1"});
+    ASSERT_TRUE(withoutBytes);
+    ASSERT_EQ(withoutBytes->media.size(), 1u);
+    const auto answered = withoutBytes->mediaBytes.value("i1").value();
+    ASSERT_TRUE(answered) << "the reader answered";
+    EXPECT_EQ(*answered, std::nullopt);
+    Tab elsewhere({root({}, {"m9"}), theme("t9"), master("m9", "t9", {"x1"}), roleLayout("x1", "m9", LayoutRole::blank)});
+    ASSERT_TRUE(elsewhere.useCases.paste(*withoutBytes, std::nullopt));
+    EXPECT_TRUE(elsewhere.state.current().mediaItem("i1"));
+    EXPECT_EQ(elsewhere.received.at("i1"), std::nullopt);
 }
 
 TEST(SlideClipboardPaste, CutOfEverySlideAndTheSlideLimit)

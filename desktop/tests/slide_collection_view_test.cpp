@@ -39,14 +39,17 @@ std::vector<EntityRef> deck(int count)
 }
 
 struct Panel : desktop::apptest::GuiFirst {
-    explicit Panel(int count, SlideCollectionLayout layout = SlideCollectionLayout::strip)
+    // paint: how a thumbnail is drawn (nothing by default).
+    explicit Panel(int count, SlideCollectionLayout layout = SlideCollectionLayout::strip,
+                   render::SlideThumbnails::PaintList paint = [](QPainter&, const render::DrawList&, double,
+                                                                 const auto&) {})
         : state(Presentation::fromEntities(deck(count))),
           ids(RandomIdSource::seeded(4)),
           controller(clipboard, state, {}, *ids, {}),
-          view(controller, layout, [this](int width) {
+          view(controller, layout, [this, paint](int width) {
               widths.push_back(width);
               core::SlideThumbnailFeed::Options options;
-              options.paintList = [](QPainter&, const render::DrawList&, double, const auto&) {};
+              options.paintList = paint;
               return std::make_unique<core::SlideThumbnailFeed>(
                   state, [](const QString&, double, double) { return QImage(); },
                   [](const Presentation&, const QString& id) {
@@ -135,6 +138,51 @@ TEST(SlideCollectionView, KeysAndPointerReachTheController)
     QTest::mouseClick(panel.view.viewport(), Qt::LeftButton, {}, cell);
     const auto selected = panel.controller.selection().selectedInOrder();
     EXPECT_EQ(selected, std::vector<QString>{"s1"});
+}
+
+TEST(SlideCollectionView, AHiddenSlideShowsAtFortyFivePercentWithItsNumberStruckThrough)
+{
+    Panel panel(3, SlideCollectionLayout::strip, [](QPainter& p, const render::DrawList& list, double, const auto&) {
+        p.fillRect(QRectF(0, 0, list.box.width, list.box.height), Qt::red);
+    });
+    panel.controller.goTo("s1");
+    panel.controller.toggleHidden();
+    panel.view.resize(240, 600);
+    panel.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    desktop::apptest::spinUntil([&] {
+        return panel.view.feed() && !panel.view.feed()->thumbnails().imageFor("s1").isNull() &&
+               !panel.view.feed()->thumbnails().imageFor("s2").isNull();
+    });
+    const QImage hiddenShot = panel.view.viewport()->grab().toImage();
+    const double dpr = hiddenShot.devicePixelRatio();
+    const auto at = [&](const QImage& shot, QPointF p) { return shot.pixelColor((p * dpr).toPoint()); };
+    const QColor background = at(hiddenShot, {2, 2});
+    const QColor hidden = at(hiddenShot, panel.view.frameRect(0).center());
+    EXPECT_EQ(at(hiddenShot, panel.view.frameRect(1).center()), QColor(Qt::red));
+    const auto blended = [&](int red, int back) { return int(std::lround(0.45 * red + 0.55 * back)); };
+    EXPECT_NEAR(hidden.red(), blended(255, background.red()), 3);
+    EXPECT_NEAR(hidden.green(), blended(0, background.green()), 3);
+    EXPECT_EQ(panel.view.marksOf(0).size(), 1u) << "the hidden mark";
+
+    // The widest run of ink across the first slide's number: a struck-through
+    // "1" has a row far wider than its stem.
+    const auto widestInk = [&](const QImage& shot) {
+        const QRectF number = panel.view.numberRect(0);
+        const QRect box((number.topLeft() * dpr).toPoint(), (number.size() * dpr).toSize());
+        int widest = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(), run = 0; x <= box.right(); ++x) {
+                run = std::abs(shot.pixelColor(x, y).lightness() - background.lightness()) > 40 ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+        return widest;
+    };
+    panel.controller.toggleHidden();
+    panel.view.viewport()->repaint();
+    const QImage shownShot = panel.view.viewport()->grab().toImage();
+    EXPECT_EQ(at(shownShot, panel.view.frameRect(0).center()), QColor(Qt::red));
+    EXPECT_GE(widestInk(hiddenShot), widestInk(shownShot) + 3 * dpr);
 }
 
 } // namespace slide_collection_view_test

@@ -245,6 +245,12 @@ void SlideTextBodyEditor::paintEvent(QPaintEvent*)
     overlay.session = m_session.get();
     overlay.caretVisible = m_caretVisible;
     overlay.focused = hasFocus();
+    if (m_style.selectionColor) {
+        QColor fill = *m_style.selectionColor;
+        if (!overlay.focused)
+            fill.setAlphaF(fill.alphaF() * 0.6);
+        overlay.selectionColor = fill;
+    }
     overlay.paint(painter, size());
 }
 
@@ -270,7 +276,7 @@ void SlideTextBodyEditor::focusOutEvent(QFocusEvent*)
 
 void SlideTextBodyEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (QtTextInput::handleKey(*m_session, *event)) {
+    if (QtTextInput::handleKey(*m_session, *event, textKeys)) {
         event->accept();
         return;
     }

@@ -7,6 +7,7 @@
 // is taller than the editor. Interface thread only.
 #pragma once
 
+#include "engine/text_edit/qt_text_input.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/text_input_port.h"
@@ -31,6 +32,9 @@ struct TextBodyEditorStyle {
     double fontSize = 14;          // points; scales the notes' first paragraph to it
     std::optional<QColor> color{}; // the text colour; none keeps the notes' own
     QString hint;                  // shown over empty notes
+    // The selection's fill while focused (0.6 of its alpha otherwise); none: the
+    // text's colour, as on the canvas.
+    std::optional<QColor> selectionColor{};
 };
 
 class SlideTextBodyEditor final : public QWidget, public TextSessionHost, public TextInputPort {
@@ -49,6 +53,8 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     std::function<void(const std::exception& error)> onRefused;
+    // The platform's text keys; none: the built-in ones only.
+    QtTextInput::TextKeyLookup textKeys;
 
     // TextSessionHost
     std::shared_ptr<const render::BodyLayout> layoutFor(const SlideTextEditSession& session) override;

@@ -14,6 +14,7 @@ constexpr int kFrameIntervalMs = 16;
 } // namespace
 
 FrameClock::FrameClock() = default;
+FrameClock::~FrameClock() = default;
 
 FrameClock& FrameClock::shared()
 {
@@ -57,9 +58,32 @@ void FrameClock::requestFrame()
         m_requested = false; // no event loop: the next request tries again
         return;
     }
-    QTimer::singleShot(kFrameIntervalMs, app, [this] {
-        if (m_requested)
-            runFrame();
+    // One timer at a time: a frame that a paint ran meanwhile leaves the timer in
+    // place for the next request, which would otherwise start another and let two
+    // timers run two frames back to back.
+    if (m_timerPending)
+        return;
+    m_timerPending = true;
+    armTimer(kFrameIntervalMs);
+}
+
+void FrameClock::armTimer(int ms)
+{
+    if (!m_timerContext)
+        m_timerContext = std::make_unique<QObject>();
+    QTimer::singleShot(ms, m_timerContext.get(), [this] {
+        if (!m_requested) {
+            m_timerPending = false;
+            return;
+        }
+        // No sooner than a frame's interval after the last frame, however it ran.
+        const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameIntervalMs;
+        if (since < kFrameIntervalMs) {
+            armTimer(int(kFrameIntervalMs - since));
+            return;
+        }
+        m_timerPending = false;
+        runFrame();
     });
 }
 
@@ -71,6 +95,7 @@ void FrameClock::setFrameRequester(std::function<void()> requester)
 void FrameClock::runFrame()
 {
     m_requested = false;
+    m_sinceFrame.start();
     ++m_framesRun;
     std::map<int, Callback> starts;
     starts.swap(m_frameStart);

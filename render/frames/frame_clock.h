@@ -8,9 +8,14 @@
 // requester and call runFrame themselves. Interface thread only.
 #pragma once
 
+#include <QElapsedTimer>
+
+class QObject;
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace pellavo::render {
@@ -20,6 +25,7 @@ public:
     using Callback = std::function<void()>;
 
     FrameClock();
+    ~FrameClock();
     FrameClock(const FrameClock&) = delete;
     FrameClock& operator=(const FrameClock&) = delete;
 
@@ -46,12 +52,18 @@ public:
     [[nodiscard]] bool frameRequested() const { return m_requested; }
 
 private:
+    void armTimer(int ms);
+
     std::map<int, Callback> m_frameStart;
     std::vector<Callback> m_persistent;
     std::vector<Callback> m_postFrame;
     std::function<void()> m_requester;
     int m_nextId = 1;
     bool m_requested = false;
+    bool m_timerPending = false;
+    QElapsedTimer m_sinceFrame;
+    // Timers die with the clock.
+    std::unique_ptr<QObject> m_timerContext;
     int64_t m_framesRun = 0;
 };
 

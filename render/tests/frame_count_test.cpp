@@ -70,6 +70,35 @@ TEST(FrameClock, WithoutARequesterTheEventLoopRunsTheFrame)
     EXPECT_EQ(posts, 1);
 }
 
+TEST(FrameClock, FramesThatAPaintRunsDoNotLetTheTimerRunTwoInARow)
+{
+    gui_app::ensureGuiApp();
+    FrameClock clock;
+    // Work that asks for the next frame from every frame, as background slices do.
+    std::vector<qint64> at;
+    QElapsedTimer timer;
+    timer.start();
+    std::function<void()> work = [&] {
+        at.push_back(timer.nsecsElapsed());
+        clock.requestFrame();
+        clock.addPostFrameCallback(work);
+    };
+    clock.addPostFrameCallback(work);
+    clock.requestFrame();
+    // A paint runs a frame while the timer is waiting, twice.
+    for (int paint = 0; paint < 2; ++paint) {
+        while (timer.elapsed() < 8 * (paint + 1))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        clock.runFrame();
+    }
+    while (at.size() < 10 && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    ASSERT_GE(at.size(), 10u);
+    // From the paints on, frames keep their interval (timers fire on whole ms).
+    for (size_t i = 2; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], 15'000'000) << "frame " << i;
+}
+
 TEST(FrameCount, EnsuringTwiceCountsEachFrameOnce)
 {
     FrameCount::ensure();

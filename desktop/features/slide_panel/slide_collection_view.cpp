@@ -1,26 +1,55 @@
 #include "desktop/features/slide_panel/slide_collection_view.h"
 
 #include "core/slides/slide_thumbnail_feed.h"
+#include "desktop/features/slide_panel/slide_collection_accessible.h"
+#include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/scope/component_ox_scope.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/menu/ux_context_menu.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <cmath>
 
 namespace pellavo::desktop {
+
+namespace {
+
+// Every secondary press of any collection, and the one that last opened a menu.
+uint64_t s_secondaryPresses = 0;
+uint64_t s_lastHandledPress = 0;
+
+constexpr double kMarkSize = 12;
+constexpr double kMarkGap = 2;
+
+bool showsTransition(const model::Slide& slide)
+{
+    const auto& t = slide.transition();
+    return t && (t->type != QLatin1String("none") || t->advanceAfterMs || !t->advanceOnClick);
+}
+
+} // namespace
 
 SlideCollectionView::SlideCollectionView(SlidePanelController& controller, SlideCollectionLayout layout,
                                          FeedFactory feeds, QWidget* parent)
     : QAbstractScrollArea(parent), m_controller(controller), m_layout(layout), m_feeds(std::move(feeds)),
       m_input(controller)
 {
+    installSlideCollectionAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(false);
@@ -115,6 +144,146 @@ void SlideCollectionView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+QRectF SlideCollectionView::frameRect(int index) const
+{
+    const QPointF origin = m_geometry.cellOrigin(index) - QPointF(0, verticalScrollBar()->value());
+    const bool grid = m_layout == SlideCollectionLayout::grid;
+    return {origin + QPointF(grid ? 0 : SlideCollectionGeometry::numberColumn, 0),
+            QSizeF(m_geometry.thumbWidth, m_geometry.thumbHeight)};
+}
+
+QRectF SlideCollectionView::numberRect(int index) const
+{
+    const QRectF frame = frameRect(index);
+    if (m_layout == SlideCollectionLayout::grid)
+        return {frame.left(), frame.bottom() + 4, frame.width(), 14};
+    return {frame.left() - SlideCollectionGeometry::numberColumn, frame.top(), SlideCollectionGeometry::numberColumn,
+            18};
+}
+
+std::vector<SlideMark> SlideCollectionView::marksOf(int index) const
+{
+    const QStringList order = m_controller.slideIds();
+    if (index < 0 || index >= order.size())
+        return {};
+    const auto slide = m_controller.document().current().find<model::Slide>(order[index]);
+    if (!slide)
+        return {};
+    const auto texts = appTextsOf(this);
+    std::vector<SlideMark> marks;
+    if (slide->hidden())
+        marks.push_back({ox::OxIcons::slideHidden, texts->hiddenInPresentation(), {}});
+    if (showsTransition(*slide))
+        marks.push_back({ox::OxIcons::transition, texts->slideThumbHasTransition(), {}});
+    if (!slide->timeline()->effects.empty())
+        marks.push_back({ox::OxIcons::animation, texts->hasAnimations(), {}});
+    const QRectF number = numberRect(index);
+    for (size_t k = 0; k < marks.size(); ++k) {
+        if (m_layout == SlideCollectionLayout::strip) {
+            // A column under the number.
+            const double top = number.bottom() + kMarkGap + double(k) * (kMarkSize + kMarkGap);
+            marks[k].box = {number.center().x() - kMarkSize / 2, top, kMarkSize, kMarkSize};
+        } else {
+            // The grid has one text line under the frame: the marks end its row.
+            const double left = number.right() - double(marks.size() - k) * (kMarkSize + kMarkGap);
+            marks[k].box = {left, number.top() + 1, kMarkSize, kMarkSize};
+        }
+    }
+    return marks;
+}
+
+QString SlideCollectionView::cellLabel(int index) const
+{
+    const QStringList order = m_controller.slideIds();
+    if (index < 0 || index >= order.size())
+        return {};
+    const model::Presentation& deck = m_controller.document().current();
+    const auto slide = deck.find<model::Slide>(order[index]);
+    const auto texts = appTextsOf(this);
+    const int total = int(order.size());
+    const std::optional<QString> title = slide ? slideTitleOf(deck, *slide) : std::nullopt;
+    QStringList parts{title ? texts->slideThumbLabelWithTitle(index + 1, total, *title)
+                            : texts->slideThumbLabel(index + 1, total)};
+    if (slide && slide->hidden())
+        parts.push_back(texts->hiddenInPresentation());
+    if (slide && !slide->timeline()->effects.empty())
+        parts.push_back(texts->hasAnimations());
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<QRectF> SlideCollectionView::dragLabelRect() const
+{
+    if (!m_pointer || m_input.draggedIds().isEmpty())
+        return std::nullopt;
+    const QString text = appTextsOf(this)->slideDragCount(int(m_input.draggedIds().size()));
+    const QFontMetricsF metrics(font());
+    return QRectF(*m_pointer + QPointF(12, 8), QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 4));
+}
+
+uint64_t SlideCollectionView::lastSecondaryPress()
+{
+    return s_secondaryPresses;
+}
+
+void SlideCollectionView::contextPress(uint64_t press, QPointF local, QPointF global)
+{
+    m_autoScroll.stop();
+    m_pointer.reset();
+    m_input.cancel();
+    viewport()->update();
+    if (press == s_lastHandledPress)
+        return;
+    s_lastHandledPress = press;
+    const QStringList order = m_controller.slideIds();
+    const std::optional<int> index = m_geometry.indexAt(contentOf(local), int(order.size()));
+    if (index)
+        m_controller.selectForMenu(order[*index]);
+    if (m_menus)
+        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries() : m_menus->backgroundEntries(), global);
+}
+
+void SlideCollectionView::openMenuAtCurrent()
+{
+    if (!m_menus)
+        return;
+    QPointF at = QRectF(viewport()->rect()).center();
+    if (const auto& current = m_controller.currentSlideId()) {
+        const int index = int(m_controller.slideIds().indexOf(*current));
+        if (index >= 0)
+            at = m_geometry.cellOrigin(index) + QPointF(m_geometry.thumbWidth / 2, m_geometry.thumbHeight / 2) -
+                 QPointF(0, verticalScrollBar()->value());
+    }
+    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(), viewport()->mapToGlobal(at));
+}
+
+void SlideCollectionView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse)
+        contextPress(s_secondaryPresses, event->pos(), event->globalPos());
+    else
+        openMenuAtCurrent();
+}
+
+bool SlideCollectionView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto content = contentOf(help->pos());
+        const auto index = m_geometry.indexAt(content, int(m_controller.slideIds().size()));
+        if (index)
+            for (const SlideMark& mark : marksOf(*index))
+                if (mark.box.contains(help->pos())) {
+                    QToolTip::showText(help->globalPos(), mark.tooltip, viewport(), mark.box.toAlignedRect());
+                    return true;
+                }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void SlideCollectionView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
@@ -127,14 +296,15 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
     const auto [first, end] = m_geometry.visibleRange(offset, viewport()->height(), int(order.size()));
     const bool grid = m_layout == SlideCollectionLayout::grid;
     const QColor accent = pal.color(QPalette::Highlight);
+    const ox::OxColor muted = ox::OxThemePalette::of(this).textMuted;
+    const ox::ComponentOxScope& scope = ox::ComponentOxScope::of(this);
+    const double dpr = devicePixelRatioF();
     const QSet<QString> dragged(m_input.draggedIds().begin(), m_input.draggedIds().end());
     for (int i = first; i < end; ++i) {
         const QString& id = order[i];
         const auto slide = deck.find<model::Slide>(id);
         const bool hidden = slide && slide->hidden();
-        const QPointF origin = m_geometry.cellOrigin(i) - QPointF(0, offset);
-        const QRectF frame(origin + QPointF(grid ? 0 : SlideCollectionGeometry::numberColumn, 0),
-                           QSizeF(m_geometry.thumbWidth, m_geometry.thumbHeight));
+        const QRectF frame = frameRect(i);
         const bool selected = m_controller.selection().isSelected(id);
         p.setOpacity(hidden || dragged.contains(id) ? 0.45 : 1);
         const QRectF picture = frame.adjusted(3, 3, -3, -3);
@@ -165,9 +335,9 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
         font.setStrikeOut(hidden);
         p.setFont(font);
         p.setPen(hidden ? pal.color(QPalette::PlaceholderText) : pal.color(QPalette::Text));
-        const QRectF number = grid ? QRectF(frame.left(), frame.bottom() + 4, frame.width(), 14)
-                                   : QRectF(origin.x(), origin.y(), SlideCollectionGeometry::numberColumn, 18);
-        p.drawText(number, Qt::AlignHCenter | Qt::AlignTop, QString::number(i + 1));
+        p.drawText(numberRect(i), Qt::AlignHCenter | Qt::AlignTop, QString::number(i + 1));
+        for (const SlideMark& mark : marksOf(i))
+            ox::paintOxIcon(p, mark.box, mark.icon, muted, scope, dpr);
     }
     // The insertion marker of a drag.
     if (const auto gap = m_input.dropGap()) {
@@ -184,11 +354,23 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
             p.drawRect(QRectF(left, row * m_geometry.rowExtent + 8 - offset, 3, m_geometry.thumbHeight));
         }
     }
+    if (const auto label = dragLabelRect()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(*label, 4, 4);
+        p.setPen(pal.color(QPalette::HighlightedText));
+        p.drawText(label->adjusted(8, 2, -8, -2), Qt::AlignCenter,
+                   appTextsOf(this)->slideDragCount(int(m_input.draggedIds().size())));
+    }
 }
 
 void SlideCollectionView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::RightButton) {
+        contextPress(++s_secondaryPresses, event->position(), event->globalPosition());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     m_input.press(contentOf(event->position()), m_geometry, event->modifiers().testFlag(Qt::ShiftModifier),
@@ -253,6 +435,8 @@ void SlideCollectionView::keyPressEvent(QKeyEvent* event)
         reveal(*answer.reveal);
     if (answer.open && onOpen)
         onOpen(*answer.open);
+    if (answer.openMenu)
+        openMenuAtCurrent();
     viewport()->update();
 }
 

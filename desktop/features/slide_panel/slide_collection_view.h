@@ -2,11 +2,14 @@
 // the sorter. It paints only the rows in view, hands the slides in view to the
 // thumbnail feed on every scroll and layout change so they are drawn first, and
 // keeps one feed per thumbnail width in 64-device-pixel steps. Presses, drags and
-// keys go through SlideCollectionInput to the tab's controller.
+// keys go through SlideCollectionInput to the tab's controller; a secondary press
+// or the menu key opens the tab's slide menu.
 #pragma once
 
 #include "desktop/features/slide_panel/slide_collection_geometry.h"
 #include "desktop/features/slide_panel/slide_collection_input.h"
+
+#include "ox_kit/icons/ox_icons.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::core {
 class SlideThumbnailFeed;
@@ -21,7 +25,15 @@ class SlideThumbnailFeed;
 
 namespace pellavo::desktop {
 
+class SlideMenus;
 class SlidePanelController;
+
+// A small icon under a slide's number: hidden, with a transition, animated.
+struct SlideMark {
+    ox::OxIcons icon;
+    QString tooltip;
+    QRectF box; // viewport coordinates
+};
 
 class SlideCollectionView : public QAbstractScrollArea {
     Q_OBJECT
@@ -38,6 +50,27 @@ public:
     [[nodiscard]] QStringList visibleIds() const;
     [[nodiscard]] SlideCollectionInput& input() { return m_input; }
     void reveal(const QString& slideId);
+    [[nodiscard]] SlideCollectionLayout layout() const { return m_layout; }
+    [[nodiscard]] SlidePanelController& controller() const { return m_controller; }
+
+    // The tab's slide menus; without them no context menu opens.
+    void setMenus(const SlideMenus* menus) { m_menus = menus; }
+    // The slide menu at the centre of the current slide's thumbnail (of the view
+    // without one); the selection stays.
+    void openMenuAtCurrent();
+    // A secondary press: press counts every such press of any collection, so the
+    // context event that follows a press opens no second menu.
+    void contextPress(uint64_t press, QPointF local, QPointF global);
+    [[nodiscard]] static uint64_t lastSecondaryPress();
+
+    // Where slide index's thumbnail, number and marks sit in the viewport.
+    [[nodiscard]] QRectF frameRect(int index) const;
+    [[nodiscard]] QRectF numberRect(int index) const;
+    [[nodiscard]] std::vector<SlideMark> marksOf(int index) const;
+    // The spoken name of a slide's cell: number of count, title, hidden, animated.
+    [[nodiscard]] QString cellLabel(int index) const;
+    // The drag's count label, none while nothing is dragged.
+    [[nodiscard]] std::optional<QRectF> dragLabelRect() const;
 
     // The sorter opens a slide on Enter and double click.
     std::function<void(const QString&)> onOpen;
@@ -53,6 +86,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void relayout();
@@ -67,6 +102,7 @@ private:
     int m_feedListener = 0;
     SlideCollectionGeometry m_geometry;
     SlideCollectionInput m_input;
+    const SlideMenus* m_menus = nullptr;
     QTimer m_autoScroll;
     std::optional<QPointF> m_pointer;
     uint64_t m_controllerListener = 0;
