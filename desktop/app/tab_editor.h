@@ -27,6 +27,8 @@ class SlidePictures;
 
 namespace pellavo::desktop {
 
+class AnimationPreviewLayer;
+
 class TabEditor : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ public:
 
     [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
+    [[nodiscard]] AnimationPreviewLayer* preview() const { return m_preview; }
 
 private:
     // The editor keeps references into the session's document: hold it while shown.
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<engine::Notifier<std::optional<QString>>> m_shown;
     std::unique_ptr<core::WorkspaceTabParts> m_parts;
     engine::SlideTextEditArea* m_area = nullptr;
+    AnimationPreviewLayer* m_preview = nullptr;
     uint64_t m_picturesListener = 0;
 };
 
