@@ -4,10 +4,8 @@
 #include "core/l10n/model_labels.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
-#include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
-#include "ox_kit/base/kit_localizations.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/popovers/ux_popover.h"
 
@@ -27,16 +25,6 @@ namespace {
 
 constexpr EffectClass kClasses[] = {EffectClass::entrance, EffectClass::emphasis, EffectClass::exit,
                                     EffectClass::motionPath};
-
-std::shared_ptr<const core::PellavoCoreLocalizations> coreTextsOf(const QWidget* context)
-{
-    if (context)
-        if (auto texts = core::PellavoCoreLocalizations::of(ox::localizationsScopeOf(context, false)))
-            return texts;
-    static const std::shared_ptr<const core::PellavoCoreLocalizations> english =
-        core::lookupPellavoCoreLocalizations(*l10n::Locale::fromTag(QStringLiteral("en")));
-    return english;
-}
 
 bool isGalleryClass(EffectClass effectClass)
 {
