@@ -1,0 +1,317 @@
+#include "desktop/features/animations_panel/effect_properties_view.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/model_labels.h"
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_gallery.h"
+#include "desktop/features/animations_panel/effect_property_values.h"
+#include "desktop/features/properties/property_units.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "l10n/locale.h"
+#include "model/animation/animation_catalog.h"
+#include "model/animation/effect_recipe.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+using model::Effect;
+using model::EffectRepeat;
+using model::EffectTrigger;
+using V = EffectPropertyValues;
+
+namespace {
+
+constexpr EffectTrigger kTriggers[] = {EffectTrigger::onClick, EffectTrigger::withPrevious,
+                                       EffectTrigger::afterPrevious};
+
+// The interface locale, English where the window has none.
+l10n::Locale localeOf(const QWidget* context)
+{
+    if (auto locale = l10n::Locale::fromTag(appLocaleNameOf(context)))
+        return *locale;
+    return *l10n::Locale::fromTag(QStringLiteral("en"));
+}
+
+} // namespace
+
+SecondsField::SecondsField(std::optional<int> ms, int minimumMs, std::function<void(int)> onValue, QWidget* parent)
+    : QLineEdit(parent), m_ms(ms), m_minimumMs(minimumMs), m_onValue(std::move(onValue))
+{
+    if (m_ms)
+        setText(formatDecimal(this, *m_ms / 1000.0));
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        QString typed = text().trimmed();
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double seconds = typed.toDouble(&ok);
+        if (ok)
+            commit(V::secondsToMs(seconds, m_minimumMs));
+    });
+}
+
+void SecondsField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    double step = event->modifiers() & Qt::ShiftModifier ? 1.0 : event->modifiers() & Qt::AltModifier ? 0.05 : 0.1;
+    if (event->key() == Qt::Key_Down)
+        step = -step;
+    commit(V::steppedMs(m_ms, step, m_minimumMs));
+}
+
+void SecondsField::commit(int ms)
+{
+    m_ms = ms;
+    setText(formatDecimal(this, ms / 1000.0));
+    if (m_onValue)
+        m_onValue(ms);
+}
+
+EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController> controller, QWidget* parent)
+    : QWidget(parent), m_controller(std::move(controller))
+{
+    setObjectName(QStringLiteral("animacao-propriedades"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void EffectPropertiesView::rebuild()
+{
+    // The control being used may be the one that asked for this: it goes later.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    const auto selected = m_controller->selectedEffects();
+    if (selected.empty())
+        return;
+    const auto app = appTextsOf(this);
+    const auto core = coreTextsOf(this);
+    const auto& catalog = m_controller->catalog();
+    const bool single = selected.size() == 1;
+    const Effect& first = selected.front();
+    const auto recipe = single ? catalog.recipeFor(first) : nullptr;
+    const bool fromFile = std::any_of(selected.begin(), selected.end(),
+                                      [](const Effect& e) { return e.effectClass == model::EffectClass::file; });
+    AnimationsController* controller = m_controller.get();
+
+    auto* form = new QFormLayout(m_content);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+
+    // What the effect is.
+    auto* header = new QWidget(m_content);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    const QString title = !single ? app->animSelectedCount(int(selected.size()))
+                          : first.effectClass == model::EffectClass::file
+                              ? core->effectFromFile()
+                              : effectDisplayName(this, first.effectClass, first.preset);
+    auto* titleLabel = new QLabel(title, header);
+    titleLabel->setObjectName(QStringLiteral("animacao-titulo"));
+    headerLine->addWidget(titleLabel, 1);
+    if (single) {
+        auto* change = new QPushButton(app->animChange(), header);
+        change->setObjectName(QStringLiteral("animacao-mudar"));
+        change->setToolTip(app->animChangeEffectTooltip());
+        const QString id = first.id;
+        const model::EffectClass effective = first.effectiveClass();
+        connect(change, &QPushButton::clicked, change, [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
+            const QPointer<QPushButton> alive(change);
+            (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
+                .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
+                    if (choice)
+                        controller->changeKind(id, *choice->recipe);
+                });
+        });
+        headerLine->addWidget(change);
+    }
+    auto* remove = new QToolButton(header);
+    remove->setObjectName(QStringLiteral("animacao-remover"));
+    remove->setText(QStringLiteral("×"));
+    remove->setToolTip(app->animDeleteSelected());
+    connect(remove, &QToolButton::clicked, remove, [controller] { controller->removeEffects(); });
+    headerLine->addWidget(remove);
+    form->addRow(header);
+    if (fromFile) {
+        auto* note = new QLabel(app->animFromFileNote(), m_content);
+        note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
+        note->setWordWrap(true);
+        form->addRow(note);
+    }
+
+    // Timing.
+    const auto trigger = V::common<EffectTrigger>(selected, [](const Effect& e) { return e.trigger; });
+    auto* start = new QComboBox(m_content);
+    start->setObjectName(QStringLiteral("animacao-inicio"));
+    start->setAccessibleName(app->start());
+    for (EffectTrigger t : kTriggers)
+        start->addItem(core::effectTriggerLabel(*core, t), int(t));
+    start->setPlaceholderText(app->mixedValues());
+    start->setCurrentIndex(trigger ? int(std::find(std::begin(kTriggers), std::end(kTriggers), *trigger) - std::begin(kTriggers)) : -1);
+    connect(start, &QComboBox::activated, start, [controller, start](int i) {
+        V::setTrigger(*controller, EffectTrigger(start->itemData(i).toInt()));
+    });
+    form->addRow(app->start(), start);
+
+    if (V::timed(selected, catalog)) {
+        auto* duration = new SecondsField(V::common<int>(selected, [](const Effect& e) { return e.durationMs; }), 50,
+                                          [controller](int ms) { V::setDurationMs(*controller, ms); }, m_content);
+        duration->setObjectName(QStringLiteral("animacao-duracao"));
+        duration->setAccessibleName(app->duration());
+        form->addRow(app->duration(), duration);
+    }
+    auto* delay = new SecondsField(V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
+                                   [controller](int ms) { V::setDelayMs(*controller, ms); }, m_content);
+    delay->setObjectName(QStringLiteral("animacao-atraso"));
+    delay->setAccessibleName(app->delay());
+    form->addRow(app->delay(), delay);
+
+    if (!fromFile) {
+        const auto repeat = V::common<EffectRepeat>(selected, [](const Effect& e) { return e.repeat; });
+        const auto entries = V::repeatEntries(repeat);
+        auto* repeats = new QComboBox(m_content);
+        repeats->setObjectName(QStringLiteral("animacao-repetir"));
+        repeats->setAccessibleName(app->repeat());
+        repeats->setPlaceholderText(app->mixedValues());
+        const l10n::Locale locale = localeOf(this);
+        int current = -1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            repeats->addItem(V::repeatLabel(*core, locale, entries[i]));
+            if (repeat && entries[i] == *repeat)
+                current = int(i);
+        }
+        repeats->setCurrentIndex(current);
+        connect(repeats, &QComboBox::activated, repeats,
+                [controller, entries](int i) { V::setRepeat(*controller, entries[size_t(i)]); });
+        form->addRow(app->repeat(), repeats);
+
+        const auto reverse = V::common<bool>(selected, [](const Effect& e) { return e.autoReverse; });
+        auto* rewind = new QCheckBox(core->effectRewindWhenDone(), m_content);
+        rewind->setObjectName(QStringLiteral("animacao-reverter"));
+        rewind->setTristate(!reverse.has_value());
+        rewind->setCheckState(!reverse ? Qt::PartiallyChecked : *reverse ? Qt::Checked : Qt::Unchecked);
+        connect(rewind, &QCheckBox::clicked, rewind, [controller](bool on) { V::setAutoReverse(*controller, on); });
+        form->addRow(rewind);
+    }
+
+    // The kind's own parameters.
+    if (!recipe || recipe->params().empty())
+        return;
+    auto* options = new QLabel(app->animOptions(), m_content);
+    QFont bold = options->font();
+    bold.setBold(true);
+    options->setFont(bold);
+    form->addRow(options);
+    for (const model::EffectParamSpec& spec : recipe->params()) {
+        const QString value = recipe->paramValue(first, spec.name);
+        const QString label = core::effectPropertyLabel(*core, first.effectClass, first.preset, spec.name);
+        const QString key = QStringLiteral("parametro-") + spec.name;
+        const QString name = spec.name;
+        switch (spec.kind) {
+        case model::EffectParamKind::choice: {
+            auto* choice = new QComboBox(m_content);
+            for (const QString& option : spec.choices)
+                choice->addItem(core::effectOptionLabel(*core, first.effectClass, spec.name, option), option);
+            choice->setCurrentIndex(choice->findData(value));
+            connect(choice, &QComboBox::activated, choice, [controller, choice, name](int i) {
+                V::setParam(*controller, name, choice->itemData(i).toString());
+            });
+            choice->setObjectName(key);
+            choice->setAccessibleName(label);
+            form->addRow(label, choice);
+            break;
+        }
+        case model::EffectParamKind::number: {
+            auto* number = new QSpinBox(m_content);
+            // Wider than the spec so that a value out of range reaches the clamp.
+            number->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            bool ok = false;
+            const int shown = value.toInt(&ok);
+            number->setValue(ok ? shown : 0);
+            number->setSuffix(spec.name == u"amount" && first.preset == u"spin" ? QStringLiteral("°")
+                              : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
+                                                                                   : QString());
+            number->setKeyboardTracking(false);
+            connect(number, &QSpinBox::valueChanged, number, [controller, spec, name](int v) {
+                V::setParam(*controller, name, V::numberText(spec, v));
+            });
+            number->setObjectName(key);
+            number->setAccessibleName(label);
+            form->addRow(label, number);
+            break;
+        }
+        case model::EffectParamKind::flag: {
+            auto* flag = new QCheckBox(label, m_content);
+            flag->setChecked(value == u"true");
+            connect(flag, &QCheckBox::clicked, flag, [controller, name](bool on) {
+                V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
+            });
+            flag->setObjectName(key);
+            form->addRow(flag);
+            break;
+        }
+        case model::EffectParamKind::color: {
+            auto* colour = new QPushButton(m_content);
+            const QColor shown = V::colourOf(value);
+            colour->setText(V::colourText(shown));
+            colour->setAccessibleName(label);
+            connect(colour, &QPushButton::clicked, colour, [controller, colour, name, shown] {
+                const QColor picked = QColorDialog::getColor(shown, colour);
+                if (picked.isValid())
+                    V::setParam(*controller, name, V::colourText(picked));
+            });
+            colour->setObjectName(key);
+            form->addRow(label, colour);
+            break;
+        }
+        case model::EffectParamKind::path: {
+            auto* path = new QComboBox(m_content);
+            const auto presetLabel = [&app](const QString& preset) {
+                if (preset == u"curve")
+                    return app->animPathCurve();
+                if (preset == u"arc")
+                    return app->animPathArc();
+                if (preset == u"wave")
+                    return app->animPathZigzag();
+                return app->animPathLoop();
+            };
+            for (const auto& [preset, text] : V::pathPresets())
+                path->addItem(presetLabel(preset), text);
+            if (V::pathPresetOf(value)) {
+                path->setCurrentIndex(path->findData(value));
+            } else {
+                path->addItem(app->animPathFromFile(), QString());
+                path->setCurrentIndex(path->count() - 1);
+            }
+            connect(path, &QComboBox::activated, path, [controller, path, name](int i) {
+                const QString text = path->itemData(i).toString();
+                if (!text.isEmpty())
+                    V::setParam(*controller, name, text);
+            });
+            path->setObjectName(key);
+            path->setAccessibleName(label);
+            form->addRow(label, path);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace pellavo::desktop
