@@ -98,7 +98,7 @@ TransitionKindTile::TransitionKindTile(QString type, QString label, QWidget* par
     setToolTip(m_label);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    setFixedWidth(tileWidth());
+    setFixedSize(tileWidth(), sizeHint().height());
 }
 
 int TransitionKindTile::tileWidth()
