@@ -1,6 +1,8 @@
 #include "desktop/features/animations_panel/animation_timeline_view.h"
 
 #include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_gallery.h"
+#include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -406,8 +408,9 @@ void AnimationTimelineView::relayout()
     int y = kHeaderHeight + kRulerHeight + kGap;
     for (const TimelineBar& bar : m_bars) {
         const QString& id = bar.effect.id;
-        const auto recipe = catalog.recipeFor(bar.effect);
-        const QString name = recipe ? recipe->kind() : bar.effect.preset;
+        const QString name = bar.effect.effectClass == model::EffectClass::file
+                                 ? coreTextsOf(this)->effectFromFile()
+                                 : effectDisplayName(this, bar.effect.effectClass, bar.effect.preset);
         const QString tooltip = texts ? texts->animBarLabel(name, secondsText(bar.start), secondsText(bar.length)) : name;
         Bar* row = m_barWidgets.contains(id) ? m_barWidgets.at(id) : new Bar(*this, bar, this);
         m_barWidgets.erase(id);

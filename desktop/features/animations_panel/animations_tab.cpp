@@ -209,11 +209,6 @@ AnimationsTab::AnimationsTab(ObjectActions& actions, QWidget* parent)
     const auto app = appTextsOf(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
-    m_empty = new QLabel(this);
-    m_empty->setObjectName(QStringLiteral("animacao-vazio"));
-    m_empty->setWordWrap(true);
-    m_empty->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_empty);
     m_toolbar = new QWidget(this);
     auto* buttons = new QHBoxLayout(m_toolbar);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -227,12 +222,18 @@ AnimationsTab::AnimationsTab(ObjectActions& actions, QWidget* parent)
     buttons->addWidget(m_preview);
     buttons->addStretch(1);
     column->addWidget(m_toolbar);
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("animacao-vazio"));
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty, 1);
     m_list = new QWidget(this);
     m_list->setObjectName(QStringLiteral("animacao-lista"));
     m_list->setAccessibleName(app->animListLabel());
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
+    m_listLayout->addStretch(1); // rows stand at the top
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_list);
