@@ -1,8 +1,9 @@
-// A document tab of a corpus deck driven as a person would: select the first text
-// box of slide 1, add "Fade" through the effect gallery, save through the session
+// A document tab of a corpus deck with its animations panel, driven as a person
+// would: select the first text box of slide 1, add "Fade" through the panel's
+// effect gallery, save through the session
 // and read the file back; preview the slide and take pictures at 0, 300 and 1500 ms
 // of the preview on a manual clock; then give every slide "Push" in one step and
-// undo it. Prints what it checked and saves the pictures to OUT; exits 1 when a
+// undo it; last the transition panel previews a push. Prints what it checked and saves the pictures to OUT; exits 1 when a
 // check fails.
 #include "bench/await_future.h"
 #include "core/app/workspace_tab_parts.h"
@@ -14,6 +15,12 @@
 #include "desktop/app/tab_editor.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/animations_tab.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/transitions/transition_panel.h"
+#include "render/backends/slide_pictures.h"
+#include "ux_kit/toasts/ux_toast.h"
+#include "core/app/document_images.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/transitions/transition_actions.h"
@@ -31,13 +38,15 @@
 #include "model/text/text_body.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 #include <cstdio>
 
@@ -99,14 +108,16 @@ int main(int argc, char** argv)
     auto session = bench::await(sessions->openPath(QFileInfo(deck).absoluteFilePath(), sessions->newSessionId()));
 
     QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* add = new QToolButton(&window);
-    add->setObjectName(QStringLiteral("animacao-adicionar"));
-    add->setText(QStringLiteral("Effect"));
-    column->addWidget(add);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* tab = new desktop::TabEditor(session, &window);
-    column->addWidget(tab, 1);
+    row->addWidget(tab, 1);
+    ux::UxToastService toasts;
+    desktop::ObjectServices services{nullptr, nullptr, &toasts};
+    desktop::ObjectActions actions([](const QString&, const QByteArray&) {}, tab->parts().editor(), services);
+    auto* animationsTab = new desktop::AnimationsTab(actions, &window);
+    animationsTab->setFixedWidth(360);
+    row->addWidget(animationsTab);
     window.resize(1280, 800);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -124,15 +135,8 @@ int main(int argc, char** argv)
     editor.selectIds({*target});
     check(animations->targetObjectIds() == QStringList{*target}, "the text box is the animations' target");
 
-    // The add button opens the gallery; a click on "Fade" adds the effect.
-    QObject::connect(add, &QToolButton::clicked, add, [add, animations] {
-        (void)desktop::showEffectGallery(add, animations->catalog(), QStringLiteral("Effect"))
-            .then(add, [animations](const std::optional<desktop::EffectGalleryChoice>& choice) {
-                if (choice)
-                    animations->addEffects(*choice->recipe, choice->byParagraph);
-            });
-    });
-    QTest::mouseClick(add, Qt::LeftButton);
+    // The panel's add button opens the gallery; a click on "Fade" adds the effect.
+    QTest::mouseClick(static_cast<QWidget*>(animationsTab->addButton()), Qt::LeftButton);
     QToolButton* fade = nullptr;
     for (int i = 0; i < 100 && !fade; ++i) {
         QTest::qWait(20);
@@ -143,9 +147,15 @@ int main(int argc, char** argv)
         return 1;
     QTest::qWait(800); // the popover unfolds
     shoot(window, out, QStringLiteral("gallery"));
+    // The whole box, not one effect per paragraph.
+    if (auto* paragraphs = window.findChild<QCheckBox*>(QStringLiteral("efeito-por-paragrafo")))
+        QTest::mouseClick(paragraphs, Qt::LeftButton);
     QTest::mouseClick(fade, Qt::LeftButton);
     QTest::qWait(300);
     check(animations->effects().size() == 1, "the slide has one effect");
+    animations->select({animations->effects().front().id});
+    QTest::qWait(200);
+    shoot(window, out, QStringLiteral("panel"));
 
     const core::SaveAttempt saved = bench::await(session->save());
     check(saved == core::SaveAttempt::saved, "the session saved the deck");
@@ -211,6 +221,22 @@ int main(int argc, char** argv)
         nonePush = nonePush && !(slide->transition() && slide->transition()->type == QLatin1String("push"));
     check(nonePush, "one undo removes them all");
     std::printf("slides=%lld\n", static_cast<long long>(state.current().slides().size()));
+
+    // The transition panel, its preview caught half-way through a push.
+    engine::ManualStageClock panelClock(10s);
+    render::SlidePictures pictures(
+        [&tab](const QString& id, double w, double h) { return tab->parts().images().resolver()(id, w, h); });
+    desktop::TransitionPanel transitionPanel(panel, tab->parts().renderer(), pictures, {}, &panelClock);
+    transitionPanel.show();
+    transitionPanel.adjustSize();
+    transitions.setType(QStringLiteral("push"));
+    transitionPanel.rebuild();
+    transitionPanel.play();
+    panelClock.advance(375ms);
+    QTest::qWait(300);
+    transitionPanel.grab().save(out.filePath(QStringLiteral("transition-panel.png")));
+    check(transitionPanel.previewFrame() && transitionPanel.previewFrame()->transition,
+          "the transition preview plays from another slide");
     bench::await(session->close());
     return failures == 0 ? 0 : 1;
 }
