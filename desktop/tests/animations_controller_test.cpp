@@ -34,18 +34,6 @@ Effect fadeOn(const QString& id, const QString& objectId, EffectTrigger trigger 
     return anim::recipeEffect(id, EffectClass::entrance, "fade", objectId, trigger, 500);
 }
 
-// A text of the given paragraphs, keys 1, 2, ...
-Ref<TextBody> paragraphs(const QStringList& texts)
-{
-    TextContent::ParagraphList list;
-    int key = 1;
-    for (const QString& text : texts) {
-        auto attrs = ParagraphAttrs::defaults()->copyWith({.key = key++});
-        list.push_back(Paragraph::make(std::move(attrs), {TextRun::make(text, RunProps::empty())}));
-    }
-    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(list))});
-}
-
 const EffectRecipe& recipe(EffectClass cls, const char* kind)
 {
     return *AnimationCatalog::standard().byKind(cls, QString::fromLatin1(kind));
@@ -146,7 +134,8 @@ TEST(AnimationsController, AddingToSelectedObjectsIsOneStepAfterTheLastSelectedE
 
 TEST(AnimationsController, ByParagraphAddsOnePerParagraphWithText)
 {
-    Tab tab({real::shape("t", "s1", paragraphs({"One", "  ", "Two"})), real::shape("u", "s1", paragraphs({"Only"}))},
+    Tab tab({real::shape("t", "s1", real::textOfParagraphs({"One", "  ", "Two"})),
+             real::shape("u", "s1", real::textOfParagraphs({"Only"}))},
             {"t", "u"}, {});
     EXPECT_EQ(tab.animations->textParagraphCount("t"), 2);
     EXPECT_EQ(tab.animations->textParagraphCount("u"), 1);

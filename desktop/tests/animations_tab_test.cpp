@@ -37,17 +37,6 @@ Effect fade(const QString& id, const QString& object = "a", int durationMs = 500
     return anim::recipeEffect(id, EffectClass::entrance, "fade", object, EffectTrigger::onClick, durationMs);
 }
 
-Ref<TextBody> paragraphs(const QStringList& texts)
-{
-    TextContent::ParagraphList list;
-    int key = 1;
-    for (const QString& text : texts) {
-        auto attrs = ParagraphAttrs::defaults()->copyWith({.key = key++});
-        list.push_back(Paragraph::make(std::move(attrs), {TextRun::make(text, RunProps::empty())}));
-    }
-    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(list))});
-}
-
 struct Panel : apptest::GuiFirst, DeckEditor {
     Panel(const std::vector<EntityRef>& objects, const QStringList& children, std::vector<Effect> effects)
         : DeckEditor(anim::deck(objects, children, std::move(effects)))
@@ -162,11 +151,11 @@ TEST(AnimationsTab, MovingARowIsOneStepAndSelectsIt)
 TEST(AnimationsTab, RowsNameTheirTargets)
 {
     const QString forty(40, QChar(u'x'));
-    auto named = real::shape("n", "s1", paragraphs({"ignored"}));
+    auto named = real::shape("n", "s1", real::textOfParagraphs({"ignored"}));
     ObjectBase base = named->base();
     base.name = QStringLiteral("  Title  ");
-    named = real::shapeWith("n", base, paragraphs({"ignored"}));
-    Panel panel({real::shape("t", "s1", paragraphs({forty + "y", "  two   words ", forty})), named,
+    named = real::shapeWith("n", base, real::textOfParagraphs({"ignored"}));
+    Panel panel({real::shape("t", "s1", real::textOfParagraphs({forty + "y", "  two   words ", forty})), named,
                  real::shape("bare", "s1")},
                 {"t", "n", "bare"}, {});
     const Presentation& p = panel.document.current();
