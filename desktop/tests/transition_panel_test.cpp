@@ -2,6 +2,7 @@
 // stores, the count in its footer and where its preview comes from.
 #include "desktop/features/transitions/transition_panel.h"
 
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/transitions/transition_actions.h"
 #include "desktop/features/transitions/transition_kind_tile.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -132,7 +134,7 @@ TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
     Panel p({});
     p.slides.selectAll();
     p.panel.rebuild();
-    const QString footer = p.panel.findChildren<QLabel*>().back()->text();
+    const QString footer = p.find<QLabel>("transition-applies-to")->text();
     EXPECT_TRUE(footer.contains("3")) << footer.toStdString();
     p.find<desktop::TransitionKindTile>("transition-type-cover")->onTap();
     for (const char* id : {"s1", "s2", "s3"})
@@ -158,6 +160,57 @@ TEST(TransitionPanel, PreviewingTheFirstSlideComesFromTheSecond)
     EXPECT_EQ(p.panel.previewFrame()->transition->spec.type, "push");
     ASSERT_NE(p.panel.stage(), nullptr);
     EXPECT_EQ(p.panel.stage()->frame(), *p.panel.previewFrame());
+}
+
+TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
+{
+    for (const double factor : {1.0, 1.3}) {
+        desktop::TextScale::setSource([factor] { return factor; });
+        Panel p({});
+        p.panel.show();
+        QCoreApplication::processEvents();
+        const QRect note = p.find<QLabel>("transition-applies-to")->geometry();
+        const QRect play = p.find<QPushButton>("transition-preview")->geometry();
+        if (factor < 1.3)
+            EXPECT_LT(note.left(), play.left()) << factor;
+        else
+            EXPECT_LE(note.bottom(), play.top()) << factor;
+    }
+    desktop::TextScale::setSource({});
+}
+
+TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)
+{
+    Panel p({});
+    QWidget window;
+    window.resize(900, 700);
+    auto* button = new desktop::TransitionToolbarButton(p.slides, p.drawing.renderer, p.drawing.pictures, {}, &window);
+    button->setGeometry(10, 10, 100, 28);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->objectName(), "toolbar-transition");
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    desktop::apptest::spinUntil([&] { return window.findChild<QWidget*>("transition-panel") != nullptr; });
+    QPointer<QWidget> fromButton = window.findChild<QWidget*>("transition-panel");
+    QTest::keyClick(fromButton, Qt::Key_Escape);
+    desktop::apptest::spinUntil([&] { return fromButton.isNull() || !fromButton->isVisible(); });
+
+    auto closed = desktop::showTransitionDialog(&window, p.slides, p.drawing.renderer, p.drawing.pictures, {});
+    QWidget* inDialog = nullptr;
+    desktop::apptest::spinUntil([&] {
+        for (QWidget* panel : window.findChildren<QWidget*>("transition-panel"))
+            if (panel != fromButton)
+                inDialog = panel;
+        return inDialog != nullptr;
+    });
+    // The dialog's panel edits the slides like any other.
+    inDialog->findChild<QWidget*>("transition-type-fade")->setFocus();
+    QTest::keyClick(inDialog->findChild<QWidget*>("transition-type-fade"), Qt::Key_Space);
+    EXPECT_EQ(p.of("s1")->type, "fade");
+    QTest::keyClick(inDialog, Qt::Key_Escape);
+    desktop::apptest::awaitFuture(closed);
+    EXPECT_TRUE(closed.isDone());
 }
 
 } // namespace transition_panel_test

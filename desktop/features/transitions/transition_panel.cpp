@@ -2,11 +2,13 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/undo_labels.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/transitions/transition_actions.h"
 #include "desktop/features/transitions/transition_kind_tile.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/keep_focus_after_menu.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
@@ -16,6 +18,9 @@
 #include "model/transition/transition_kind.h"
 #include "render/backends/slide_pictures.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "ux_kit/popovers/ux_popover.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +28,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -230,15 +236,14 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addWidget(m_previewBox);
     column->addSpacing(8);
 
-    auto* footer = new QHBoxLayout;
+    // With large text the note stands above the buttons, which keep to the end.
+    const bool large = std::round(10 * TextScale::factor()) >= 13;
     m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("transition-applies-to"));
     m_footer->setWordWrap(true);
-    footer->addWidget(m_footer, 1);
     m_play = new QPushButton(app->previewTransition(), this);
     m_play->setObjectName(QStringLiteral("transition-preview"));
     connect(m_play, &QPushButton::clicked, this, [this] { play(); });
-    footer->addWidget(m_play);
-    footer->addSpacing(8);
     m_applyAll = new QPushButton(app->applyTransitionToAll(), this);
     m_applyAll->setObjectName(QStringLiteral("transition-apply-all"));
     connect(m_applyAll, &QPushButton::clicked, this, [this] {
@@ -247,8 +252,18 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
         if (m_toast)
             m_toast(appTextsOf(this)->transitionAppliedToSlides(count));
     });
-    footer->addWidget(m_applyAll);
-    column->addLayout(footer);
+    auto* buttons = new QHBoxLayout;
+    if (large) {
+        column->addWidget(m_footer);
+        column->addSpacing(4);
+        buttons->addStretch(1);
+    } else {
+        buttons->addWidget(m_footer, 1);
+    }
+    buttons->addWidget(m_play);
+    buttons->addSpacing(8);
+    buttons->addWidget(m_applyAll);
+    column->addLayout(buttons);
     column->addStretch(1);
 
     m_slidesListener = m_slides.addListener([this] { rebuild(); });
@@ -349,6 +364,54 @@ void TransitionPanel::rebuild()
         m_stage->show();
     }
     m_building = false;
+}
+
+TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
+                                                 render::SlidePictures& pictures, TransitionPanel::Toast toast,
+                                                 QWidget* parent)
+    : QToolButton(parent), m_slides(slides)
+{
+    setObjectName(QStringLiteral("toolbar-transition"));
+    const auto app = appTextsOf(this);
+    setText(app->transition());
+    setToolTip(app->transition());
+    setEnabled(slides.currentSlideId().has_value());
+    m_currentListener = slides.current().addListener([this] { setEnabled(m_slides.currentSlideId().has_value()); });
+    connect(this, &QToolButton::clicked, this, [this, &slides, &renderer, &pictures, toast] {
+        const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+        (void)ux::showUxPopover(
+            this,
+            [&slides, &renderer, &pictures, toast](QWidget* popoverParent) -> QWidget* {
+                return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
+            },
+            appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
+    });
+}
+
+TransitionToolbarButton::~TransitionToolbarButton()
+{
+    m_slides.current().removeListener(m_currentListener);
+}
+
+model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,
+                                         render::SlideRenderer& renderer, render::SlidePictures& pictures,
+                                         TransitionPanel::Toast toast)
+{
+    auto* holder = new QWidget;
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new TransitionPanel(slides, renderer, pictures, std::move(toast), nullptr, holder));
+    new KeepFocusAfterMenu(holder);
+    QPointer<QWidget> where(context);
+    std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->close(),
+                                             [where] {
+                                                 if (where)
+                                                     ux::uxPopRoute(where, std::nullopt);
+                                             },
+                                             ux::UxButtonKind::secondary, true}};
+    return ux::showUxDialog(context, appTextsOf(context)->transition(), std::move(actions), std::nullopt, holder,
+                            ux::UxDialogSize::medium)
+        .then(context, [](const ox::RouteResult&) {});
 }
 
 } // namespace pellavo::desktop

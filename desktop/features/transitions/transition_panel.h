@@ -6,10 +6,12 @@
 #pragma once
 
 #include "engine/stage/stage_frame.h"
+#include "model/base/future.h"
 #include "engine/stage/stage_transitions.h"
 
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -21,7 +23,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace pellavo::engine {
 class FrameStageClock;
@@ -92,5 +93,24 @@ private:
     uint64_t m_currentListener = 0;
     bool m_building = false;
 };
+
+// The toolbar's transitions button: disabled without a current slide; pressing it
+// opens a new panel in a 404 px popover under the button.
+class TransitionToolbarButton final : public QToolButton {
+public:
+    TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
+                            render::SlidePictures& pictures, TransitionPanel::Toast toast, QWidget* parent = nullptr);
+    ~TransitionToolbarButton() override;
+
+private:
+    SlidePanelController& m_slides;
+    uint64_t m_currentListener = 0;
+};
+
+// The window's transitions command: the panel in a modal dialog with a close
+// action; completes when the dialog closes.
+model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,
+                                         render::SlideRenderer& renderer, render::SlidePictures& pictures,
+                                         TransitionPanel::Toast toast);
 
 } // namespace pellavo::desktop
