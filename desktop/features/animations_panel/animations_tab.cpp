@@ -15,6 +15,8 @@
 #include "model/document/presentation.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/icons/ox_icons.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,18 @@ constexpr int kRowHeight = 40;
 QString collapsed(const QString& text)
 {
     return text.simplified();
+}
+
+ox::OxIcons classIcon(model::EffectClass effectClass)
+{
+    switch (effectClass) {
+    case model::EffectClass::entrance: return ox::OxIcons::animationEntrance;
+    case model::EffectClass::exit: return ox::OxIcons::animationExit;
+    case model::EffectClass::emphasis: return ox::OxIcons::animationEmphasis;
+    case model::EffectClass::motionPath: return ox::OxIcons::motionPath;
+    case model::EffectClass::file: break;
+    }
+    return ox::OxIcons::animation;
 }
 
 QString kindLabel(const core::PellavoCoreLocalizations& texts, const AppLocalizations& app, model::ObjectType type)
@@ -107,6 +121,8 @@ public:
         setFixedHeight(kRowHeight);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        m_icon = new ox::OxIcon(ox::OxIcons::animation, 16, std::nullopt, this);
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void set(const Effect& effect, int index, QString click, QString name, QString target, QString label)
     {
@@ -117,6 +133,8 @@ public:
         m_target = std::move(target);
         setObjectName(QStringLiteral("efeito-") + effect.id);
         setAccessibleName(label);
+        m_icon->setIcon(classIcon(effect.effectiveClass()));
+        m_icon->setGeometry(28 + indent(), (kRowHeight - 16) / 2, 16, 16);
         update();
     }
     [[nodiscard]] const Effect& effect() const { return m_effect; }
@@ -176,12 +194,9 @@ protected:
             painter.setPen(palette().color(QPalette::Highlight));
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
         }
-        const int indent = m_effect.trigger == model::EffectTrigger::withPrevious    ? 8
-                           : m_effect.trigger == model::EffectTrigger::afterPrevious ? 16
-                                                                                    : 0;
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(0, 0, 20, height()), Qt::AlignRight | Qt::AlignVCenter, m_click);
-        const int x = 28 + indent;
+        const int x = 28 + indent() + 16 + 6;
         const QFontMetrics metrics = fontMetrics();
         painter.drawText(QRect(x, 3, width() - x - 4, height() / 2 - 3), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(m_name, Qt::ElideRight, width() - x - 4));
@@ -191,7 +206,16 @@ protected:
     }
 
 private:
+    // Effects that start with or after the previous one stand nested under it.
+    [[nodiscard]] int indent() const
+    {
+        return m_effect.trigger == model::EffectTrigger::withPrevious    ? 8
+               : m_effect.trigger == model::EffectTrigger::afterPrevious ? 16
+                                                                        : 0;
+    }
+
     AnimationsTab& m_tab;
+    ox::OxIcon* m_icon = nullptr;
     Effect m_effect;
     int m_index = 0;
     QString m_click;
