@@ -180,6 +180,7 @@ TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease
     EXPECT_EQ(timeline.animations().preview.value(), (AnimationPreviewRequest{"s1", false, 0, 300}));
     QTest::mouseMove(ruler, QPoint(99, 5));
     EXPECT_EQ(timeline.animations().preview.value()->atMs, 500);
+    EXPECT_TRUE(ruler->accessibleDescription().contains("0.5")) << ruler->accessibleDescription().toStdString();
     QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(99, 5));
     EXPECT_FALSE(timeline.animations().preview.value());
 

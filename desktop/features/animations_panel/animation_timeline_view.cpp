@@ -324,7 +324,7 @@ AnimationTimelineView::AnimationTimelineView(std::shared_ptr<AnimationsControlle
         for (auto& [id, row] : m_barWidgets)
             row->update();
     }));
-    m_listeners.push_back(m_controller->preview.addListener([this] { m_ruler->update(); }));
+    m_listeners.push_back(m_controller->preview.addListener(later));
     m_revisionListener = m_controller->editor().revision().addListener(later);
     relayout();
 }
@@ -415,6 +415,8 @@ void AnimationTimelineView::relayout()
         Bar* row = m_barWidgets.contains(id) ? m_barWidgets.at(id) : new Bar(*this, bar, this);
         m_barWidgets.erase(id);
         row->setBar(bar, tooltip, name);
+        if (texts)
+            row->setAccessibleDescription(texts->animBarHint());
         const auto [left, drawn] = TimelineLayout::barSpan(bar, pxPerMs, w);
         row->setGeometry(QRectF(left, y, drawn, kRowHeight).toAlignedRect());
         row->show();
@@ -442,6 +444,9 @@ void AnimationTimelineView::relayout()
     }
     m_barWidgets = std::move(bars);
     m_endWidgets = std::move(ends);
+    // The ruler speaks as a slider whose value is the moment shown.
+    const auto position = shownPosition();
+    m_ruler->setAccessibleDescription(texts && position ? texts->slideAtSeconds(secondsText(*position)) : QString());
     m_ruler->update();
     updateGeometry();
 }
