@@ -12,6 +12,8 @@
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "model/tests/anim_deck.h"
+#include "ox_kit/theme/ox_color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QCheckBox>
@@ -238,6 +240,30 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     settle();
     EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->count(), 9);
     EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->currentIndex(), 6);
+}
+
+TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "fillColor", "a")});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    auto* button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
+    ASSERT_NE(button, nullptr);
+    // The properties pane's palette: the slide's ten theme colours, then the ten standard ones.
+    EXPECT_EQ(button->props().swatches.size(), 20u);
+    EXPECT_EQ(button->props().color->toQColor(), QColor(0xe5, 0x39, 0x35)); // the kind's default
+    const size_t before = panel.undoSteps();
+    // A drag through the picker is one step; the last colour stays.
+    button->props().onChangeStart();
+    button->props().onChanged(pellavo::ox::OxColor::fromArgb(0xff00ff00));
+    button->props().onChanged(pellavo::ox::OxColor::fromArgb(0xffff0000));
+    button->props().onChangeEnd();
+    EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
+    EXPECT_EQ(panel.undoSteps(), before + 1);
+    // Dismissed without a colour: nothing changes.
+    button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
+    button->props().onChanged(std::nullopt);
+    EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
 }
 
 } // namespace animations_tab_test

@@ -11,9 +11,11 @@
 #include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "ox_kit/icons/ox_icons.h"
+#include "ox_kit/theme/ox_color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -268,16 +270,24 @@ void EffectPropertiesView::rebuild()
             break;
         }
         case model::EffectParamKind::color: {
-            auto* colour = new QPushButton(m_content);
-            const QColor shown = V::colourOf(value);
-            colour->setText(V::colourText(shown));
-            colour->setAccessibleName(label);
-            connect(colour, &QPushButton::clicked, colour, [controller, colour, name, shown] {
-                const QColor picked = QColorDialog::getColor(shown, colour);
-                if (picked.isValid())
-                    V::setParam(*controller, name, V::colourText(picked));
-            });
+            // The theme's colours of the slide, as the properties pane offers them.
+            std::vector<ox::OxColor> swatches;
+            for (const QColor& c : swatchColors(themeSwatchesOf(controller->editor())))
+                swatches.push_back(ox::OxColor::fromArgb(c.rgba()));
+            ux::UxToolbarColorButton::Props props;
+            props.icon = ox::OxIcons::fillColor;
+            props.tooltip = label;
+            props.color = ox::OxColor::fromArgb(V::colourOf(value).rgba());
+            props.swatches = std::move(swatches);
+            props.onChanged = [controller, name](std::optional<ox::OxColor> picked) {
+                if (picked)
+                    V::setParam(*controller, name, V::colourText(picked->toQColor()));
+            };
+            props.onChangeStart = [controller] { controller->beginEdit(); };
+            props.onChangeEnd = [controller] { controller->endEdit(); };
+            auto* colour = new ux::UxToolbarColorButton(std::move(props), m_content);
             colour->setObjectName(key);
+            colour->setAccessibleName(label);
             form->addRow(label, colour);
             break;
         }
