@@ -225,6 +225,7 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
     panel.animations().select(ids({"e1"}));
     settle();
+    EXPECT_EQ(panel.find<QLabel>("animacao-classe")->text(), "Emphasis");
     auto* angle = panel.find<QSpinBox>("parametro-amount");
     ASSERT_NE(angle, nullptr);
     EXPECT_EQ(angle->value(), 360);

@@ -43,18 +43,6 @@ QString collapsed(const QString& text)
     return text.simplified();
 }
 
-ox::OxIcons classIcon(model::EffectClass effectClass)
-{
-    switch (effectClass) {
-    case model::EffectClass::entrance: return ox::OxIcons::animationEntrance;
-    case model::EffectClass::exit: return ox::OxIcons::animationExit;
-    case model::EffectClass::emphasis: return ox::OxIcons::animationEmphasis;
-    case model::EffectClass::motionPath: return ox::OxIcons::motionPath;
-    case model::EffectClass::file: break;
-    }
-    return ox::OxIcons::animation;
-}
-
 QString kindLabel(const core::PellavoCoreLocalizations& texts, const AppLocalizations& app, model::ObjectType type)
 {
     using model::ObjectType;
@@ -133,7 +121,7 @@ public:
         m_target = std::move(target);
         setObjectName(QStringLiteral("efeito-") + effect.id);
         setAccessibleName(label);
-        m_icon->setIcon(classIcon(effect.effectiveClass()));
+        m_icon->setIcon(effectClassIcon(effect.effectiveClass()));
         m_icon->setGeometry(28 + indent(), (kRowHeight - 16) / 2, 16, 16);
         update();
     }

@@ -6,6 +6,7 @@
 #include "desktop/shared/app_texts.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "ox_kit/icons/ox_icon.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/popovers/ux_popover.h"
 
@@ -32,6 +33,18 @@ bool isGalleryClass(EffectClass effectClass)
 }
 
 } // namespace
+
+ox::OxIcons effectClassIcon(EffectClass effectClass)
+{
+    switch (effectClass) {
+    case EffectClass::entrance: return ox::OxIcons::animationEntrance;
+    case EffectClass::exit: return ox::OxIcons::animationExit;
+    case EffectClass::emphasis: return ox::OxIcons::animationEmphasis;
+    case EffectClass::motionPath: return ox::OxIcons::motionPath;
+    case EffectClass::file: break;
+    }
+    return ox::OxIcons::animation;
+}
 
 QString effectDisplayName(const QWidget* context, EffectClass effectClass, const QString& preset)
 {
@@ -109,6 +122,9 @@ void EffectGalleryPanel::rebuildRows()
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setCheckable(true);
         row->setChecked(m_props.current && m_props.current == recipe);
+        auto* icon = new ox::OxIcon(effectClassIcon(m_class), 16, std::nullopt, row);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->setGeometry(6, 4, 16, 16);
         connect(row, &QToolButton::clicked, this, [this, recipe] {
             if (m_props.onPick)
                 m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && m_byParagraph, recipe});

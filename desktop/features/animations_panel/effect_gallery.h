@@ -7,6 +7,7 @@
 #include "model/animation/animation_enums.h"
 #include "model/base/future.h"
 #include "model/base/ref.h"
+#include "ox_kit/icons/ox_icons.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,9 @@ struct EffectGalleryChoice {
     bool byParagraph = false;
     model::Ref<model::EffectRecipe> recipe;
 };
+
+// The icon of an effect class; the general animation icon for effects kept from a file.
+[[nodiscard]] ox::OxIcons effectClassIcon(model::EffectClass effectClass);
 
 // The name a panel shows for an effect kind in the window's language.
 [[nodiscard]] QString effectDisplayName(const QWidget* context, model::EffectClass effectClass, const QString& preset);

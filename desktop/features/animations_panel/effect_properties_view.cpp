@@ -11,6 +11,7 @@
 #include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -151,6 +153,17 @@ void EffectPropertiesView::rebuild()
     connect(remove, &QToolButton::clicked, remove, [controller] { controller->removeEffects(); });
     headerLine->addWidget(remove);
     form->addRow(header);
+    if (single) {
+        // What kind of effect it is.
+        auto* kind = new QWidget(m_content);
+        auto* kindLine = new QHBoxLayout(kind);
+        kindLine->setContentsMargins(0, 0, 0, 0);
+        kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
+        auto* className = new QLabel(core::effectClassLabel(*core, first.effectiveClass()), kind);
+        className->setObjectName(QStringLiteral("animacao-classe"));
+        kindLine->addWidget(className, 1);
+        form->addRow(kind);
+    }
     if (fromFile) {
         auto* note = new QLabel(app->animFromFileNote(), m_content);
         note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
