@@ -15,6 +15,9 @@
 #include "ox_kit/theme/ox_color.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/values/ux_number_field.h"
+
+#include <QLineEdit>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,13 +188,13 @@ TEST(AnimationsTab, MixedDurationsShowEmptyAndOneValueSetsBoth)
     Panel panel({fade("e1", "a", 500), fade("e2", "a", 1000)});
     panel.animations().select(ids({"e1", "e2"}));
     settle();
-    auto* duration = panel.find<SecondsField>("animacao-duracao");
+    auto* duration = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
     ASSERT_NE(duration, nullptr);
     EXPECT_TRUE(duration->text().isEmpty());
     const size_t before = panel.undoSteps();
-    duration->setFocus();
-    QTest::keyClicks(duration, "2");
-    QTest::keyClick(duration, Qt::Key_Return);
+    duration->input()->setFocus();
+    QTest::keyClicks(duration->input(), "2");
+    QTest::keyClick(duration->input(), Qt::Key_Return);
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 2000);
     EXPECT_EQ(panel.animations().effects()[1].durationMs, 2000);
     EXPECT_EQ(panel.undoSteps(), before + 1);
@@ -199,11 +202,29 @@ TEST(AnimationsTab, MixedDurationsShowEmptyAndOneValueSetsBoth)
     // Mixed again, then Up once: both 100 ms.
     panel.animations().editEffects(ids({"e1"}), [](const Effect& e) { return e.copyWith({.durationMs = 700}); });
     settle();
-    duration = panel.find<SecondsField>("animacao-duracao");
+    duration = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
     ASSERT_TRUE(duration->text().isEmpty());
-    QTest::keyClick(duration, Qt::Key_Up);
+    QTest::keyClick(duration->input(), Qt::Key_Up);
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 100);
     EXPECT_EQ(panel.animations().effects()[1].durationMs, 100);
+
+    // A scrub of the delay is one undo step however many values it passes.
+    settle();
+    auto* delay = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso");
+    ASSERT_NE(delay, nullptr);
+    const size_t beforeScrub = panel.undoSteps();
+    delay->props().onScrubStart();
+    for (double seconds : {0.1, 0.2, 0.33}) {
+        delay->props().onChanged(seconds);
+        settle();
+        // The field under the pointer stays for the whole scrub.
+        EXPECT_EQ(panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso"), delay);
+    }
+    delay->props().onScrubEnd();
+    settle();
+    EXPECT_NE(panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso"), delay);
+    EXPECT_EQ(panel.animations().effects()[0].delayMs, 350);
+    EXPECT_EQ(panel.undoSteps(), beforeScrub + 1);
 }
 
 TEST(AnimationsTab, KeptFromFileEffectsHideRepeatAndRewind)

@@ -15,12 +15,13 @@
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/values/ux_number_expression.h"
+#include "ux_kit/values/ux_number_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -50,40 +51,38 @@ l10n::Locale localeOf(const QWidget* context)
 
 } // namespace
 
-SecondsField::SecondsField(std::optional<int> ms, int minimumMs, std::function<void(int)> onValue, QWidget* parent)
-    : QLineEdit(parent), m_ms(ms), m_minimumMs(minimumMs), m_onValue(std::move(onValue))
+namespace {
+
+// A seconds field over milliseconds of the selection, never below minimumMs.
+ux::UxNumberField* secondsField(AnimationsController* controller, std::optional<int> ms, int minimumMs,
+                                std::function<void(int)> apply, const QString& label, const QString& unit,
+                                std::function<void()> ended, QWidget* parent)
 {
-    if (m_ms)
-        setText(formatDecimal(this, *m_ms / 1000.0));
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        QString typed = text().trimmed();
-        typed.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double seconds = typed.toDouble(&ok);
-        if (ok)
-            commit(V::secondsToMs(seconds, m_minimumMs));
-    });
+    ux::UxNumberField::Props props;
+    if (ms)
+        props.value = *ms / 1000.0;
+    props.onChanged = [apply, minimumMs](double seconds) { apply(V::secondsToMs(seconds, minimumMs)); };
+    // Mixed: the same absolute result for every effect, from a base of 0.
+    props.onNumberChange = [apply, minimumMs](const ux::UxNumberChange& change) {
+        apply(V::secondsToMs(change.apply(0.0), minimumMs));
+    };
+    props.onScrubStart = [controller] { controller->beginEdit(); };
+    props.onScrubEnd = [controller, ended] {
+        controller->endEdit();
+        ended();
+    };
+    props.unit = unit;
+    props.min = minimumMs / 1000.0;
+    props.max = V::kMaxMs / 1000.0;
+    props.step = 0.1;
+    props.largeStep = 1;
+    props.fineStep = 0.05;
+    props.decimals = 2;
+    props.semanticLabel = label;
+    return new ux::UxNumberField(std::move(props), parent);
 }
 
-void SecondsField::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    double step = event->modifiers() & Qt::ShiftModifier ? 1.0 : event->modifiers() & Qt::AltModifier ? 0.05 : 0.1;
-    if (event->key() == Qt::Key_Down)
-        step = -step;
-    commit(V::steppedMs(m_ms, step, m_minimumMs));
-}
-
-void SecondsField::commit(int ms)
-{
-    m_ms = ms;
-    setText(formatDecimal(this, ms / 1000.0));
-    if (m_onValue)
-        m_onValue(ms);
-}
+} // namespace
 
 EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController> controller, QWidget* parent)
     : QWidget(parent), m_controller(std::move(controller))
@@ -96,6 +95,12 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
 
 void EffectPropertiesView::rebuild()
 {
+    // A scrub or a colour drag keeps its control until it ends; then it is built anew.
+    if (m_controller->isEditing()) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
     // The control being used may be the one that asked for this: it goes later.
     if (m_content) {
         m_content->hide();
@@ -115,6 +120,12 @@ void EffectPropertiesView::rebuild()
     const bool fromFile = std::any_of(selected.begin(), selected.end(),
                                       [](const Effect& e) { return e.effectClass == model::EffectClass::file; });
     AnimationsController* controller = m_controller.get();
+    // After a continuous edit the controls show what it left.
+    const QPointer<EffectPropertiesView> self(this);
+    const auto ended = [self] {
+        if (self && self->m_pending)
+            self->rebuild();
+    };
 
     auto* form = new QFormLayout(m_content);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
@@ -186,14 +197,16 @@ void EffectPropertiesView::rebuild()
     form->addRow(app->start(), start);
 
     if (V::timed(selected, catalog)) {
-        auto* duration = new SecondsField(V::common<int>(selected, [](const Effect& e) { return e.durationMs; }), 50,
-                                          [controller](int ms) { V::setDurationMs(*controller, ms); }, m_content);
+        auto* duration = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.durationMs; }),
+                                      50, [controller](int ms) { V::setDurationMs(*controller, ms); }, app->duration(),
+                                      app->animSecondsUnit(), ended, m_content);
         duration->setObjectName(QStringLiteral("animacao-duracao"));
         duration->setAccessibleName(app->duration());
         form->addRow(app->duration(), duration);
     }
-    auto* delay = new SecondsField(V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
-                                   [controller](int ms) { V::setDelayMs(*controller, ms); }, m_content);
+    auto* delay = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
+                               [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
+                               app->animSecondsUnit(), ended, m_content);
     delay->setObjectName(QStringLiteral("animacao-atraso"));
     delay->setAccessibleName(app->delay());
     form->addRow(app->delay(), delay);
@@ -297,7 +310,10 @@ void EffectPropertiesView::rebuild()
                     V::setParam(*controller, name, V::colourText(picked->toQColor()));
             };
             props.onChangeStart = [controller] { controller->beginEdit(); };
-            props.onChangeEnd = [controller] { controller->endEdit(); };
+            props.onChangeEnd = [controller, ended] {
+                controller->endEdit();
+                ended();
+            };
             auto* colour = new ux::UxToolbarColorButton(std::move(props), m_content);
             colour->setObjectName(key);
             colour->setAccessibleName(label);

@@ -4,9 +4,11 @@
 // Values the selection shares show; mixed ones show empty. Controls carry the keys
 // "animacao-inicio", "animacao-duracao", "animacao-atraso", "animacao-repetir",
 // "animacao-reverter", "animacao-mudar", "animacao-remover" and "parametro-NAME".
+// Times are kit number fields in seconds over milliseconds on the 50 ms grid; a
+// mixed field steps, scrubs or takes an expression from 0, and a scrub is one undo
+// step.
 #pragma once
 
-#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -16,25 +18,6 @@
 namespace pellavo::desktop {
 
 class AnimationsController;
-
-// A time in seconds over milliseconds on the 50 ms grid; empty when mixed. Up and
-// Down step 0.1 s (Shift 1 s, Alt 0.05 s) from the shown value, from 0 when mixed.
-class SecondsField final : public QLineEdit {
-public:
-    SecondsField(std::optional<int> ms, int minimumMs, std::function<void(int ms)> onValue, QWidget* parent = nullptr);
-
-    [[nodiscard]] std::optional<int> valueMs() const { return m_ms; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void commit(int ms);
-
-    std::optional<int> m_ms;
-    int m_minimumMs;
-    std::function<void(int)> m_onValue;
-};
 
 class EffectPropertiesView final : public QWidget {
 public:
@@ -46,6 +29,7 @@ public:
 private:
     std::shared_ptr<AnimationsController> m_controller;
     QWidget* m_content = nullptr;
+    bool m_pending = false; // asked to rebuild during a continuous edit
 };
 
 } // namespace pellavo::desktop
