@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -247,13 +246,17 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     panel.animations().select(ids({"e1"}));
     settle();
     EXPECT_EQ(panel.find<QLabel>("animacao-classe")->text(), "Emphasis");
-    auto* angle = panel.find<QSpinBox>("parametro-amount");
+    auto* angle = panel.tab.findChild<pellavo::ux::UxNumberField*>("parametro-amount");
     ASSERT_NE(angle, nullptr);
-    EXPECT_EQ(angle->value(), 360);
-    angle->setValue(5000);
+    EXPECT_EQ(angle->props().value, 360);
+    EXPECT_EQ(angle->props().unit, QString("°"));
+    angle->input()->setFocus();
+    angle->input()->selectAll();
+    QTest::keyClicks(angle->input(), "5000");
+    QTest::keyClick(angle->input(), Qt::Key_Return);
     EXPECT_EQ(panel.animations().effects()[0].params.at("amount"), "3600");
     settle();
-    panel.find<QSpinBox>("parametro-amount")->setValue(360);
+    panel.tab.findChild<pellavo::ux::UxNumberField*>("parametro-amount")->props().onChanged(360);
     EXPECT_FALSE(panel.animations().effects()[0].params.contains("amount"));
     // Repeat 7 lists the six plain counts, 7 and the two endless entries.
     panel.animations().editEffects(ids({"e1"}), [](const Effect& e) {

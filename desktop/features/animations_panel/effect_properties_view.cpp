@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -267,21 +266,32 @@ void EffectPropertiesView::rebuild()
             break;
         }
         case model::EffectParamKind::number: {
-            auto* number = new QSpinBox(m_content);
-            // Wider than the spec so that a value out of range reaches the clamp.
-            number->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            ux::UxNumberField::Props props;
             bool ok = false;
             const int shown = value.toInt(&ok);
-            number->setValue(ok ? shown : 0);
-            number->setSuffix(spec.name == u"amount" && first.preset == u"spin" ? QStringLiteral("°")
-                              : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
-                                                                                   : QString());
-            number->setKeyboardTracking(false);
-            connect(number, &QSpinBox::valueChanged, number, [controller, spec, name](int v) {
+            if (ok)
+                props.value = shown;
+            props.onChanged = [controller, spec, name](double v) {
                 V::setParam(*controller, name, V::numberText(spec, v));
-            });
+            };
+            props.onScrubStart = [controller] { controller->beginEdit(); };
+            props.onScrubEnd = [controller, ended] {
+                controller->endEdit();
+                ended();
+            };
+            const QString unit = spec.name == u"amount" && first.preset == u"spin" ? QStringLiteral("°")
+                                 : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
+                                                                                      : QString();
+            if (!unit.isEmpty())
+                props.unit = unit;
+            // The field lets any number through; the spec's range is applied on storing.
+            props.step = 1;
+            props.largeStep = 10;
+            props.fineStep = 1;
+            props.decimals = 0;
+            props.semanticLabel = label;
+            auto* number = new ux::UxNumberField(std::move(props), m_content);
             number->setObjectName(key);
-            number->setAccessibleName(label);
             form->addRow(label, number);
             break;
         }
