@@ -5,6 +5,7 @@
 #include "core/app/slide_editor_host.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
+#include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/properties/object_actions.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
@@ -79,7 +80,9 @@ TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_area = core::SlideEditorHost::build(*request, this);
-    layout->addWidget(m_area);
+    // The animation preview plays over the canvas area, on the slide's place.
+    m_preview = new AnimationPreviewLayer(*controller, *renderer, *m_pictures, m_area, &m_area->canvas(), this);
+    layout->addWidget(m_preview);
     m_parts->editorFocus->attach(&m_area->canvas());
 }
 
@@ -90,8 +93,8 @@ ObjectActions* TabEditor::actions() const
 
 TabEditor::~TabEditor()
 {
-    // The area reads the parts: it goes first.
-    delete m_area;
+    // The area reads the parts: it goes first, inside the preview that holds it.
+    delete m_preview;
     m_images->removeListener(m_picturesListener);
     m_parts->dispose();
 }

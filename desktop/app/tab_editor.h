@@ -27,6 +27,7 @@ class SlidePictures;
 
 namespace pellavo::desktop {
 
+class AnimationPreviewLayer;
 class ObjectActions;
 class ObjectServices;
 
@@ -43,6 +44,7 @@ public:
     // None without object services.
     [[nodiscard]] ObjectActions* actions() const;
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
+    [[nodiscard]] AnimationPreviewLayer* preview() const { return m_preview; }
 
 private:
     // The editor keeps references into the session's document: hold it while shown.
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<engine::Notifier<std::optional<QString>>> m_shown;
     std::unique_ptr<core::WorkspaceTabParts> m_parts;
     engine::SlideTextEditArea* m_area = nullptr;
+    AnimationPreviewLayer* m_preview = nullptr;
     uint64_t m_picturesListener = 0;
 };
 

@@ -18,7 +18,7 @@ class AppLocalizations;
 
 [[nodiscard]] std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context);
 [[nodiscard]] std::shared_ptr<const AppLocalizations> englishAppTexts();
-// The core library's messages (shape names, undo labels) the same way.
+// The core library's messages (shape names, undo labels, effect and transition names) the same way.
 [[nodiscard]] std::shared_ptr<const core::PellavoCoreLocalizations> coreTextsOf(const QWidget* context);
 // The locale name of those messages ("pt_BR", "de"), "en" where none reaches.
 [[nodiscard]] QString appLocaleNameOf(const QWidget* context);

@@ -3,6 +3,7 @@
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
+#include "model/playback/click_step_timing.h"
 #include "model/playback/stage_object_state.h"
 
 namespace pellavo::engine {
@@ -23,20 +24,14 @@ int MediaClickSteps::animationSteps(const Presentation& presentation, const QStr
 
 microseconds MediaClickSteps::stepDuration(const Presentation& presentation, const QString& slideId, int step)
 {
-    if (step > animationSteps(presentation, slideId))
-        return microseconds(0);
-    return m_player.stepDuration(presentation, slideId, step);
+    return model::ClickStepTiming::clickStep(m_player, presentation, slideId, step);
 }
 
 std::map<QString, model::StageObjectState> MediaClickSteps::statesAt(const Presentation& presentation,
                                                                      const QString& slideId, int step,
                                                                      microseconds elapsed)
 {
-    const int animated = animationSteps(presentation, slideId);
-    if (step > animated)
-        return m_player.statesAt(presentation, slideId, animated,
-                                 m_player.stepDuration(presentation, slideId, animated));
-    return m_player.statesAt(presentation, slideId, step, elapsed);
+    return model::ClickStepTiming::statesAt(m_player, presentation, slideId, step, elapsed);
 }
 
 QSet<QString> MediaClickSteps::animatedIds(const Presentation& presentation, const QString& slideId)

@@ -1,7 +1,9 @@
+#include "engine/stage/auto_advance.h"
 #include "engine/stage/stage_frame.h"
 #include "engine/stage/stage_transitions.h"
 #include "model/document/presentation.h"
 #include "model/tests/real_deck.h"
+#include "model/transition/deck_transition.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,48 @@ TEST(StageTransitions, BuiltInFilesEveryKindAndSharesTheConstants)
     replaced.add(PushTransition::instance());
     replaced.add(PushTransition::instance());
     EXPECT_EQ(replaced.kinds().size(), 3u);
+}
+
+TEST(StageTransitions, SlideTransitionTypesAreTheKeysWithNoTableBetween)
+{
+    const StageTransitions registry = StageTransitions::builtIn();
+    EXPECT_EQ(registry.kinds(),
+              (std::vector<QString>{"none", "fade", "push", "wipe", "split", "reveal", "cover", "morph"}));
+    for (const QString& kind : registry.kinds())
+        EXPECT_EQ(registry.lookup(kind)->kind(), kind);
+    // Exact texts: no case folding, no trimming.
+    for (const char* unknown : {"Fade", " push", "push ", "PUSH"})
+        EXPECT_EQ(registry.lookup(unknown), FadeThroughTransition::instance()) << unknown;
+
+    struct Row {
+        const char* type;
+        std::optional<QString> direction;
+        QString kind;
+        std::optional<QString> played; // the direction the pick hands the painter
+    };
+    for (const Row& row : {Row{"push", dir("diagonal"), "push", dir("left")},
+                           Row{"split", dir("left"), "split", dir("horizontalOut")},
+                           Row{"reveal", std::nullopt, "reveal", dir("left")},
+                           Row{"zoom", dir("in"), "fade", dir("in")}}) {
+        const pellavo::model::DeckTransition transition{row.type, row.direction, 900, true, std::nullopt, {}};
+        const StageTransitionSpec spec = SlideTransitions::specOf(&transition);
+        EXPECT_EQ(spec.type, row.type);
+        EXPECT_EQ(spec.direction, row.played) << row.type;
+        EXPECT_EQ(spec.duration, 900ms);
+        const auto& painter = registry.lookup(spec.type);
+        EXPECT_EQ(painter->kind(), row.kind);
+        // The poses are those of the normalised direction.
+        EXPECT_EQ(painter->frameAt(spec.direction, 0.5), registry.lookup(row.kind)->frameAt(row.played, 0.5));
+    }
+    // Pushed left: the incoming slide comes from the right.
+    const pellavo::model::DeckTransition diagonal{"push", dir("diagonal"), 900, true, std::nullopt, {}};
+    const auto frame = registry.lookup("push")->frameAt(SlideTransitions::specOf(&diagonal).direction, 0.5);
+    EXPECT_LT(frame.outgoing.dx, 0);
+    EXPECT_GT(frame.incoming.dx, 0);
+
+    const pellavo::model::DeckTransition none{"none", std::nullopt, 900, true, std::nullopt, {}};
+    EXPECT_EQ(SlideTransitions::specOf(&none), StageTransitionSpec::none());
+    EXPECT_EQ(SlideTransitions::specOf(nullptr), StageTransitionSpec::none());
 }
 
 TEST(StageTransitionSpec, TextFormAndInstantRuns)

@@ -5,6 +5,7 @@
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
+#include "model/playback/click_step_timing.h"
 #include "model/text/text_body.h"
 
 #include <algorithm>
@@ -192,11 +193,7 @@ int SlideAnimationPlayer::stepCount(const Presentation& presentation, const QStr
 std::chrono::microseconds SlideAnimationPlayer::stepDuration(const Presentation& presentation,
                                                              const QString& slideId, int step)
 {
-    const auto timeline = timelineOf(presentation, slideId);
-    const auto& ends = timeline->stepEnds();
-    if (step < 0 || size_t(step) >= ends.size())
-        return std::chrono::microseconds(0);
-    return std::chrono::microseconds(ends[size_t(step)] * 1000);
+    return ClickStepTiming::animationStep(*this, presentation, slideId, step);
 }
 
 bool SlideAnimationPlayer::loopsAt(const Presentation& presentation, const QString& slideId, int step)

@@ -127,6 +127,18 @@ inline Ref<TextBody> textWithKeys(const std::vector<int>& keys)
     return TextBody::empty()->copyWith({.content = TextContent::make(std::move(paragraphs))});
 }
 
+// A text of the given paragraphs, keys 1, 2, ... in order.
+inline Ref<TextBody> textOfParagraphs(const QStringList& texts)
+{
+    TextContent::ParagraphList paragraphs;
+    int key = 1;
+    for (const QString& text : texts) {
+        auto attrs = ParagraphAttrs::defaults()->copyWith({.key = key++});
+        paragraphs.push_back(Paragraph::make(std::move(attrs), {TextRun::make(text, RunProps::empty())}));
+    }
+    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(paragraphs))});
+}
+
 // An entrance effect on an object, or on its paragraphs first..last.
 inline Effect effect(const QString& id, const QString& objectId, std::optional<int> first = std::nullopt,
                      std::optional<int> last = std::nullopt)

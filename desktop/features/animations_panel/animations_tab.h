@@ -1,0 +1,86 @@
+// The animations panel of a tab: the add and preview buttons, the slide's effects
+// in play order (selected with clicks, Shift and Ctrl ranges, reordered by drag or
+// Alt+arrows, removed with Delete), the properties of the selected effects and the
+// timeline. Everything shown is read from the animations controller and the editor
+// when the panel lays itself out again, which it does on every change they report;
+// every edit goes through the controller.
+#pragma once
+
+#include "engine/editor/notifier.h"
+#include "model/animation/effect.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pellavo::model {
+class Presentation;
+}
+
+namespace pellavo::desktop {
+
+class AnimationsController;
+class AnimationTimelineView;
+class EffectPropertiesView;
+class ObjectActions;
+
+// How a row names the object an effect acts on: its name, else its text (40
+// characters and "…" at most), else its kind; a paragraph target adds its
+// paragraph numbers or the paragraph's own excerpt.
+[[nodiscard]] QString effectTargetDescription(const QWidget* context, const model::Presentation& presentation,
+                                              const model::EffectTarget& target);
+// The first 40 characters of a text with its white space collapsed, and "…" when
+// it is longer.
+[[nodiscard]] QString excerptOf(const QString& text);
+
+class AnimationsTab final : public QWidget {
+public:
+    explicit AnimationsTab(ObjectActions& actions, QWidget* parent = nullptr);
+    ~AnimationsTab() override;
+
+    [[nodiscard]] AnimationsController& controller() const { return *m_controller; }
+    [[nodiscard]] QPushButton* addButton() const { return m_add; }
+    [[nodiscard]] QPushButton* previewButton() const { return m_preview; }
+    // The row of an effect ("efeito-ID"), null when not shown.
+    [[nodiscard]] QWidget* rowOf(const QString& effectId) const;
+    [[nodiscard]] AnimationTimelineView* timeline() const { return m_timeline; }
+    [[nodiscard]] EffectPropertiesView* properties() const { return m_properties; }
+
+    // A row tapped with the keyboard modifiers held.
+    void tapRow(const QString& effectId, Qt::KeyboardModifiers modifiers);
+    // Delete on a focused row.
+    void deleteRow(const QString& effectId);
+    // The row at from is to stand at to after the move (a drag or Alt+arrows).
+    void moveRow(int from, int to);
+    // Opens the gallery and adds the picked kind to the selected objects.
+    void addEffect();
+
+    void rebuild();
+
+private:
+    class Row;
+
+    ObjectActions& m_actions;
+    std::shared_ptr<AnimationsController> m_controller;
+    std::optional<QString> m_anchor;
+    QLabel* m_empty = nullptr;
+    QWidget* m_toolbar = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_preview = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    std::vector<Row*> m_rows;
+    EffectPropertiesView* m_properties = nullptr;
+    AnimationTimelineView* m_timeline = nullptr;
+    std::vector<std::pair<engine::ChangeListeners*, engine::NotifierListenerId>> m_listeners;
+    bool m_rebuildPosted = false;
+};
+
+} // namespace pellavo::desktop

@@ -1,0 +1,165 @@
+#include "desktop/features/animations_panel/effect_gallery.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/model_labels.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "model/animation/animation_catalog.h"
+#include "model/animation/effect_recipe.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/popovers/ux_popover.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+using model::EffectClass;
+
+namespace {
+
+constexpr EffectClass kClasses[] = {EffectClass::entrance, EffectClass::emphasis, EffectClass::exit,
+                                    EffectClass::motionPath};
+
+bool isGalleryClass(EffectClass effectClass)
+{
+    return std::find(std::begin(kClasses), std::end(kClasses), effectClass) != std::end(kClasses);
+}
+
+} // namespace
+
+ox::OxIcons effectClassIcon(EffectClass effectClass)
+{
+    switch (effectClass) {
+    case EffectClass::entrance: return ox::OxIcons::animationEntrance;
+    case EffectClass::exit: return ox::OxIcons::animationExit;
+    case EffectClass::emphasis: return ox::OxIcons::animationEmphasis;
+    case EffectClass::motionPath: return ox::OxIcons::motionPath;
+    case EffectClass::file: break;
+    }
+    return ox::OxIcons::animation;
+}
+
+QString effectDisplayName(const QWidget* context, EffectClass effectClass, const QString& preset)
+{
+    const auto texts = coreTextsOf(context);
+    return core::effectName(*texts, effectClass, preset).value_or(texts->effect());
+}
+
+EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, Props props, QWidget* parent)
+    : QWidget(parent), m_catalog(catalog), m_props(std::move(props)),
+      m_class(isGalleryClass(m_props.initialClass) ? m_props.initialClass : EffectClass::entrance)
+{
+    setObjectName(QStringLiteral("efeito-galeria"));
+    const auto texts = coreTextsOf(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    auto* segments = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    for (EffectClass effectClass : kClasses) {
+        auto* segment = new QToolButton(this);
+        segment->setObjectName(QStringLiteral("efeito-classe-") + model::effectClassName(effectClass));
+        segment->setText(core::effectClassLabel(*texts, effectClass));
+        segment->setCheckable(true);
+        segment->setChecked(effectClass == m_class);
+        group->addButton(segment);
+        connect(segment, &QToolButton::clicked, this, [this, effectClass] { showClass(effectClass); });
+        segments->addWidget(segment);
+    }
+    column->addLayout(segments);
+    m_heading = new QLabel(this);
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+    column->addWidget(m_heading);
+    m_rows = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(2);
+    column->addWidget(m_rows);
+    if (m_props.offerByParagraph) {
+        const auto app = appTextsOf(this);
+        m_paragraphs = new QCheckBox(app->animByParagraph(), this);
+        m_paragraphs->setObjectName(QStringLiteral("efeito-por-paragrafo"));
+        m_paragraphs->setChecked(true);
+        connect(m_paragraphs, &QCheckBox::toggled, this, [this](bool on) { m_byParagraph = on; });
+        column->addWidget(m_paragraphs);
+        auto* hint = new QLabel(app->animByParagraphHint(), this);
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+    }
+    rebuildRows();
+}
+
+void EffectGalleryPanel::showClass(EffectClass effectClass)
+{
+    m_class = effectClass;
+    const QString name = QStringLiteral("efeito-classe-") + model::effectClassName(effectClass);
+    if (auto* segment = findChild<QToolButton*>(name))
+        segment->setChecked(true);
+    rebuildRows();
+}
+
+void EffectGalleryPanel::rebuildRows()
+{
+    const auto texts = coreTextsOf(this);
+    m_heading->setText(core::effectClassLabel(*texts, m_class));
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto& recipe : m_catalog.recipesOf(m_class)) {
+        auto* row = new QToolButton(m_rows);
+        row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
+        row->setText(effectDisplayName(this, m_class, recipe->kind()));
+        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->setCheckable(true);
+        row->setChecked(m_props.current && m_props.current == recipe);
+        auto* icon = new ox::OxIcon(effectClassIcon(m_class), 16, std::nullopt, row);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->setGeometry(6, 4, 16, 16);
+        connect(row, &QToolButton::clicked, this, [this, recipe] {
+            if (m_props.onPick)
+                m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && m_byParagraph, recipe});
+        });
+        m_rowsLayout->addWidget(row);
+    }
+}
+
+model::Future<std::optional<EffectGalleryChoice>> showEffectGallery(QWidget* context,
+                                                                    const model::AnimationCatalog& catalog,
+                                                                    const QString& title,
+                                                                    model::Ref<model::EffectRecipe> current,
+                                                                    EffectClass initialClass, bool offerByParagraph)
+{
+    // The popover answers an index into the held choices; the choice itself is no
+    // QVariant type.
+    auto picked = std::make_shared<std::optional<EffectGalleryChoice>>();
+    const auto builder = [&catalog, current, initialClass, offerByParagraph, picked](QWidget* parent) -> QWidget* {
+        auto self = std::make_shared<QPointer<QWidget>>();
+        EffectGalleryPanel::Props props{[self, picked](const EffectGalleryChoice& choice) {
+                                            *picked = choice;
+                                            if (*self)
+                                                ux::uxPopRoute(*self, QVariant(true));
+                                        },
+                                        initialClass, current, offerByParagraph};
+        auto* panel = new EffectGalleryPanel(catalog, std::move(props), parent);
+        *self = panel;
+        return panel;
+    };
+    return ux::showUxPopover(context, builder, title, 300)
+        .then(context, [picked](const ox::RouteResult& result) -> std::optional<EffectGalleryChoice> {
+            if (!result)
+                return std::nullopt;
+            return *picked;
+        });
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,366 @@
+#include "desktop/features/animations_panel/effect_properties_view.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/model_labels.h"
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_gallery.h"
+#include "desktop/features/animations_panel/effect_property_values.h"
+#include "desktop/features/properties/property_units.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "l10n/locale.h"
+#include "model/animation/animation_catalog.h"
+#include "model/animation/effect_recipe.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/icons/ox_icons.h"
+#include "ox_kit/theme/ox_color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/values/ux_number_expression.h"
+#include "ux_kit/values/ux_number_field.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellavo::desktop {
+
+using model::Effect;
+using model::EffectRepeat;
+using model::EffectTrigger;
+using V = EffectPropertyValues;
+
+namespace {
+
+constexpr EffectTrigger kTriggers[] = {EffectTrigger::onClick, EffectTrigger::withPrevious,
+                                       EffectTrigger::afterPrevious};
+
+// The interface locale, English where the window has none.
+l10n::Locale localeOf(const QWidget* context)
+{
+    if (auto locale = l10n::Locale::fromTag(appLocaleNameOf(context)))
+        return *locale;
+    return *l10n::Locale::fromTag(QStringLiteral("en"));
+}
+
+} // namespace
+
+namespace {
+
+// A seconds field over milliseconds of the selection, never below minimumMs.
+ux::UxNumberField* secondsField(AnimationsController* controller, std::optional<int> ms, int minimumMs,
+                                std::function<void(int)> apply, const QString& label, const QString& unit,
+                                std::function<void()> ended, QWidget* parent)
+{
+    ux::UxNumberField::Props props;
+    if (ms)
+        props.value = *ms / 1000.0;
+    props.onChanged = [apply, minimumMs](double seconds) { apply(V::secondsToMs(seconds, minimumMs)); };
+    // Mixed: the same absolute result for every effect, from a base of 0.
+    props.onNumberChange = [apply, minimumMs](const ux::UxNumberChange& change) {
+        apply(V::secondsToMs(change.apply(0.0), minimumMs));
+    };
+    props.onScrubStart = [controller] { controller->beginEdit(); };
+    props.onScrubEnd = [controller, ended] {
+        controller->endEdit();
+        ended();
+    };
+    props.unit = unit;
+    props.min = minimumMs / 1000.0;
+    props.max = V::kMaxMs / 1000.0;
+    props.step = 0.1;
+    props.largeStep = 1;
+    props.fineStep = 0.05;
+    props.decimals = 2;
+    props.semanticLabel = label;
+    return new ux::UxNumberField(std::move(props), parent);
+}
+
+} // namespace
+
+EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController> controller, QWidget* parent)
+    : QWidget(parent), m_controller(std::move(controller))
+{
+    setObjectName(QStringLiteral("animacao-propriedades"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void EffectPropertiesView::rebuild()
+{
+    // A scrub or a colour drag keeps its control until it ends; then it is built anew.
+    if (m_controller->isEditing()) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
+    // The control being used may be the one that asked for this: it goes later.
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    const auto selected = m_controller->selectedEffects();
+    if (selected.empty())
+        return;
+    const auto app = appTextsOf(this);
+    const auto core = coreTextsOf(this);
+    const auto& catalog = m_controller->catalog();
+    const bool single = selected.size() == 1;
+    const Effect& first = selected.front();
+    const auto recipe = single ? catalog.recipeFor(first) : nullptr;
+    const bool fromFile = std::any_of(selected.begin(), selected.end(),
+                                      [](const Effect& e) { return e.effectClass == model::EffectClass::file; });
+    AnimationsController* controller = m_controller.get();
+    // After a continuous edit the controls show what it left.
+    const QPointer<EffectPropertiesView> self(this);
+    const auto ended = [self] {
+        if (self && self->m_pending)
+            self->rebuild();
+    };
+
+    auto* form = new QFormLayout(m_content);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+
+    // What the effect is.
+    auto* header = new QWidget(m_content);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    const QString title = !single ? app->animSelectedCount(int(selected.size()))
+                          : first.effectClass == model::EffectClass::file
+                              ? core->effectFromFile()
+                              : effectDisplayName(this, first.effectClass, first.preset);
+    auto* titleLabel = new QLabel(title, header);
+    titleLabel->setObjectName(QStringLiteral("animacao-titulo"));
+    headerLine->addWidget(titleLabel, 1);
+    if (single) {
+        auto* change = new QPushButton(app->animChange(), header);
+        change->setObjectName(QStringLiteral("animacao-mudar"));
+        change->setToolTip(app->animChangeEffectTooltip());
+        const QString id = first.id;
+        const model::EffectClass effective = first.effectiveClass();
+        connect(change, &QPushButton::clicked, change, [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
+            const QPointer<QPushButton> alive(change);
+            (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
+                .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
+                    if (choice)
+                        controller->changeKind(id, *choice->recipe);
+                });
+        });
+        headerLine->addWidget(change);
+    }
+    auto* remove = new QToolButton(header);
+    remove->setObjectName(QStringLiteral("animacao-remover"));
+    remove->setText(QStringLiteral("×"));
+    remove->setToolTip(app->animDeleteSelected());
+    connect(remove, &QToolButton::clicked, remove, [controller] { controller->removeEffects(); });
+    headerLine->addWidget(remove);
+    form->addRow(header);
+    if (single) {
+        // What kind of effect it is.
+        auto* kind = new QWidget(m_content);
+        auto* kindLine = new QHBoxLayout(kind);
+        kindLine->setContentsMargins(0, 0, 0, 0);
+        kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
+        auto* className = new QLabel(core::effectClassLabel(*core, first.effectiveClass()), kind);
+        className->setObjectName(QStringLiteral("animacao-classe"));
+        kindLine->addWidget(className, 1);
+        form->addRow(kind);
+    }
+    if (fromFile) {
+        auto* note = new QLabel(app->animFromFileNote(), m_content);
+        note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
+        note->setWordWrap(true);
+        form->addRow(note);
+    }
+
+    // Timing.
+    const auto trigger = V::common<EffectTrigger>(selected, [](const Effect& e) { return e.trigger; });
+    auto* start = new QComboBox(m_content);
+    start->setObjectName(QStringLiteral("animacao-inicio"));
+    start->setAccessibleName(app->start());
+    for (EffectTrigger t : kTriggers)
+        start->addItem(core::effectTriggerLabel(*core, t), int(t));
+    start->setPlaceholderText(app->mixedValues());
+    start->setCurrentIndex(trigger ? int(std::find(std::begin(kTriggers), std::end(kTriggers), *trigger) - std::begin(kTriggers)) : -1);
+    connect(start, &QComboBox::activated, start, [controller, start](int i) {
+        V::setTrigger(*controller, EffectTrigger(start->itemData(i).toInt()));
+    });
+    form->addRow(app->start(), start);
+
+    if (V::timed(selected, catalog)) {
+        auto* duration = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.durationMs; }),
+                                      50, [controller](int ms) { V::setDurationMs(*controller, ms); }, app->duration(),
+                                      app->animSecondsUnit(), ended, m_content);
+        duration->setObjectName(QStringLiteral("animacao-duracao"));
+        duration->setAccessibleName(app->duration());
+        form->addRow(app->duration(), duration);
+    }
+    auto* delay = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
+                               [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
+                               app->animSecondsUnit(), ended, m_content);
+    delay->setObjectName(QStringLiteral("animacao-atraso"));
+    delay->setAccessibleName(app->delay());
+    form->addRow(app->delay(), delay);
+
+    if (!fromFile) {
+        const auto repeat = V::common<EffectRepeat>(selected, [](const Effect& e) { return e.repeat; });
+        const auto entries = V::repeatEntries(repeat);
+        auto* repeats = new QComboBox(m_content);
+        repeats->setObjectName(QStringLiteral("animacao-repetir"));
+        repeats->setAccessibleName(app->repeat());
+        repeats->setPlaceholderText(app->mixedValues());
+        const l10n::Locale locale = localeOf(this);
+        int current = -1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            repeats->addItem(V::repeatLabel(*core, locale, entries[i]));
+            if (repeat && entries[i] == *repeat)
+                current = int(i);
+        }
+        repeats->setCurrentIndex(current);
+        connect(repeats, &QComboBox::activated, repeats,
+                [controller, entries](int i) { V::setRepeat(*controller, entries[size_t(i)]); });
+        form->addRow(app->repeat(), repeats);
+
+        const auto reverse = V::common<bool>(selected, [](const Effect& e) { return e.autoReverse; });
+        auto* rewind = new QCheckBox(core->effectRewindWhenDone(), m_content);
+        rewind->setObjectName(QStringLiteral("animacao-reverter"));
+        rewind->setTristate(!reverse.has_value());
+        rewind->setCheckState(!reverse ? Qt::PartiallyChecked : *reverse ? Qt::Checked : Qt::Unchecked);
+        connect(rewind, &QCheckBox::clicked, rewind, [controller](bool on) { V::setAutoReverse(*controller, on); });
+        form->addRow(rewind);
+    }
+
+    // The kind's own parameters.
+    if (!recipe || recipe->params().empty())
+        return;
+    auto* options = new QLabel(app->animOptions(), m_content);
+    QFont bold = options->font();
+    bold.setBold(true);
+    options->setFont(bold);
+    form->addRow(options);
+    for (const model::EffectParamSpec& spec : recipe->params()) {
+        const QString value = recipe->paramValue(first, spec.name);
+        const QString label = core::effectPropertyLabel(*core, first.effectClass, first.preset, spec.name);
+        const QString key = QStringLiteral("parametro-") + spec.name;
+        const QString name = spec.name;
+        switch (spec.kind) {
+        case model::EffectParamKind::choice: {
+            auto* choice = new QComboBox(m_content);
+            for (const QString& option : spec.choices)
+                choice->addItem(core::effectOptionLabel(*core, first.effectClass, spec.name, option), option);
+            choice->setCurrentIndex(choice->findData(value));
+            connect(choice, &QComboBox::activated, choice, [controller, choice, name](int i) {
+                V::setParam(*controller, name, choice->itemData(i).toString());
+            });
+            choice->setObjectName(key);
+            choice->setAccessibleName(label);
+            form->addRow(label, choice);
+            break;
+        }
+        case model::EffectParamKind::number: {
+            ux::UxNumberField::Props props;
+            bool ok = false;
+            const int shown = value.toInt(&ok);
+            if (ok)
+                props.value = shown;
+            props.onChanged = [controller, spec, name](double v) {
+                V::setParam(*controller, name, V::numberText(spec, v));
+            };
+            props.onScrubStart = [controller] { controller->beginEdit(); };
+            props.onScrubEnd = [controller, ended] {
+                controller->endEdit();
+                ended();
+            };
+            const QString unit = spec.name == u"amount" && first.preset == u"spin" ? QStringLiteral("°")
+                                 : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
+                                                                                      : QString();
+            if (!unit.isEmpty())
+                props.unit = unit;
+            // The field lets any number through; the spec's range is applied on storing.
+            props.step = 1;
+            props.largeStep = 10;
+            props.fineStep = 1;
+            props.decimals = 0;
+            props.semanticLabel = label;
+            auto* number = new ux::UxNumberField(std::move(props), m_content);
+            number->setObjectName(key);
+            form->addRow(label, number);
+            break;
+        }
+        case model::EffectParamKind::flag: {
+            auto* flag = new QCheckBox(label, m_content);
+            flag->setChecked(value == u"true");
+            connect(flag, &QCheckBox::clicked, flag, [controller, name](bool on) {
+                V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
+            });
+            flag->setObjectName(key);
+            form->addRow(flag);
+            break;
+        }
+        case model::EffectParamKind::color: {
+            // The theme's colours of the slide, as the properties pane offers them.
+            std::vector<ox::OxColor> swatches;
+            for (const QColor& c : swatchColors(themeSwatchesOf(controller->editor())))
+                swatches.push_back(ox::OxColor::fromArgb(c.rgba()));
+            ux::UxToolbarColorButton::Props props;
+            props.icon = ox::OxIcons::fillColor;
+            props.tooltip = label;
+            props.color = ox::OxColor::fromArgb(V::colourOf(value).rgba());
+            props.swatches = std::move(swatches);
+            props.onChanged = [controller, name](std::optional<ox::OxColor> picked) {
+                if (picked)
+                    V::setParam(*controller, name, V::colourText(picked->toQColor()));
+            };
+            props.onChangeStart = [controller] { controller->beginEdit(); };
+            props.onChangeEnd = [controller, ended] {
+                controller->endEdit();
+                ended();
+            };
+            auto* colour = new ux::UxToolbarColorButton(std::move(props), m_content);
+            colour->setObjectName(key);
+            colour->setAccessibleName(label);
+            form->addRow(label, colour);
+            break;
+        }
+        case model::EffectParamKind::path: {
+            auto* path = new QComboBox(m_content);
+            const auto presetLabel = [&app](const QString& preset) {
+                if (preset == u"curve")
+                    return app->animPathCurve();
+                if (preset == u"arc")
+                    return app->animPathArc();
+                if (preset == u"wave")
+                    return app->animPathZigzag();
+                return app->animPathLoop();
+            };
+            for (const auto& [preset, text] : V::pathPresets())
+                path->addItem(presetLabel(preset), text);
+            if (V::pathPresetOf(value)) {
+                path->setCurrentIndex(path->findData(value));
+            } else {
+                path->addItem(app->animPathFromFile(), QString());
+                path->setCurrentIndex(path->count() - 1);
+            }
+            connect(path, &QComboBox::activated, path, [controller, path, name](int i) {
+                const QString text = path->itemData(i).toString();
+                if (!text.isEmpty())
+                    V::setParam(*controller, name, text);
+            });
+            path->setObjectName(key);
+            path->setAccessibleName(label);
+            form->addRow(label, path);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace pellavo::desktop

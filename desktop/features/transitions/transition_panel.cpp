@@ -1,0 +1,417 @@
+#include "desktop/features/transitions/transition_panel.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "core/l10n/undo_labels.h"
+#include "desktop/features/properties/text_scale.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/transitions/transition_actions.h"
+#include "desktop/features/transitions/transition_kind_tile.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/keep_focus_after_menu.h"
+#include "engine/stage/auto_advance.h"
+#include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_clock.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/transition/transition_kind.h"
+#include "render/backends/slide_pictures.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "ux_kit/popovers/ux_popover.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo::desktop {
+
+using model::DeckTransition;
+using model::TransitionSpeed;
+
+namespace {
+
+constexpr TransitionSpeed kSpeeds[] = {TransitionSpeed::slow, TransitionSpeed::medium, TransitionSpeed::fast};
+constexpr int kColumnWidth = 380;
+constexpr int kAdvanceDefaultMs = 5000;
+
+QString speedLabel(const core::PellavoCoreLocalizations& texts, TransitionSpeed speed)
+{
+    switch (speed) {
+    case TransitionSpeed::slow:
+        return texts.transitionSpeedSlow();
+    case TransitionSpeed::medium:
+        return texts.transitionSpeedMedium();
+    case TransitionSpeed::fast:
+        return texts.transitionSpeedFast();
+    }
+    return {};
+}
+
+QLabel* note(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+std::optional<QString> TransitionPanel::previousSlideOf(const QStringList& deck, const QString& current)
+{
+    const qsizetype at = deck.indexOf(current);
+    if (at < 0 || deck.size() < 2)
+        return std::nullopt;
+    return at == 0 ? deck[1] : deck[at - 1];
+}
+
+TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRenderer& renderer,
+                                 render::SlidePictures& pictures, Toast toast, engine::StageClock* clock,
+                                 QWidget* parent)
+    : QWidget(parent), m_slides(slides), m_renderer(renderer), m_pictures(pictures), m_toast(std::move(toast)),
+      m_actions(std::make_unique<TransitionActions>(slides))
+{
+    setObjectName(QStringLiteral("transition-panel"));
+    if (!clock) {
+        m_ownClock = std::make_unique<engine::FrameStageClock>();
+        clock = m_ownClock.get();
+    }
+    m_clock = clock;
+    const auto app = appTextsOf(this);
+    const auto core = coreTextsOf(this);
+
+    setFixedWidth(kColumnWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+
+    auto* gallery = new QWidget(this);
+    gallery->setAccessibleName(app->transitionType());
+    auto* grid = new QGridLayout(gallery);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    int index = 0;
+    for (const auto& kind : model::TransitionKind::catalog()) {
+        auto* tile = new TransitionKindTile(kind.name, core::transitionEffectLabel(*core, kind.name), gallery);
+        tile->onTap = [this, name = kind.name] {
+            m_actions->setType(name);
+            rebuild();
+        };
+        grid->addWidget(tile, index / 4, index % 4);
+        m_tiles.push_back(tile);
+        ++index;
+    }
+    column->addWidget(gallery);
+    m_fileNote = note(QStringLiteral("transition-from-file"), this);
+    m_fileNote->setText(app->transitionNotInCatalog());
+    column->addSpacing(8);
+    column->addWidget(m_fileNote);
+    m_morphHint = note(QStringLiteral("transition-morph-hint"), this);
+    m_morphHint->setText(app->morphObjectsOnBothSlides());
+    column->addWidget(m_morphHint);
+    column->addSpacing(12);
+
+    m_effectRow = new QWidget(this);
+    auto* effectLine = new QHBoxLayout(m_effectRow);
+    effectLine->setContentsMargins(0, 0, 0, 0);
+    auto* effectLabel = new QLabel(app->transitionEffect(), m_effectRow);
+    effectLabel->setFixedWidth(120);
+    effectLine->addWidget(effectLabel);
+    m_effect = new QComboBox(m_effectRow);
+    m_effect->setObjectName(QStringLiteral("transition-effect"));
+    m_effect->setAccessibleName(app->transitionEffect());
+    effectLine->addWidget(m_effect, 1);
+    connect(m_effect, &QComboBox::activated, this, [this](int i) {
+        const QString value = m_effect->itemData(i).toString();
+        m_actions->setDirection(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+        rebuild();
+    });
+    column->addWidget(m_effectRow);
+
+    m_durationRow = new QWidget(this);
+    auto* durationLine = new QHBoxLayout(m_durationRow);
+    durationLine->setContentsMargins(0, 4, 0, 4);
+    auto* durationLabel = new QLabel(app->transitionDuration(), m_durationRow);
+    durationLabel->setFixedWidth(120);
+    durationLine->addWidget(durationLabel);
+    auto* segments = new QWidget(m_durationRow);
+    segments->setObjectName(QStringLiteral("transition-speed"));
+    segments->setAccessibleName(app->transitionDuration());
+    auto* segmentLine = new QHBoxLayout(segments);
+    segmentLine->setContentsMargins(0, 0, 0, 0);
+    segmentLine->setSpacing(0);
+    for (TransitionSpeed speed : kSpeeds) {
+        auto* segment = new QToolButton(segments);
+        segment->setObjectName(QStringLiteral("transition-speed-") + model::transitionSpeedName(speed));
+        segment->setText(speedLabel(*core, speed));
+        segment->setCheckable(true);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Pressing the chosen segment again leaves the duration as it is.
+        connect(segment, &QToolButton::clicked, this, [this, speed] {
+            m_actions->setDurationMs(model::transitionSpeedMs(speed));
+            rebuild();
+        });
+        segmentLine->addWidget(segment);
+        m_speeds.push_back(segment);
+    }
+    durationLine->addWidget(segments, 1);
+    durationLine->addSpacing(8);
+    m_duration = new QDoubleSpinBox(m_durationRow);
+    m_duration->setObjectName(QStringLiteral("transition-duration"));
+    m_duration->setAccessibleName(app->transitionDuration());
+    m_duration->setFixedWidth(84);
+    m_duration->setRange(0.01, 60);
+    m_duration->setDecimals(2);
+    m_duration->setSingleStep(0.25);
+    m_duration->setSuffix(QStringLiteral(" s"));
+    connect(m_duration, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        if (!m_building && m_actions->setDurationMs(int(std::round(seconds * 1000))))
+            rebuild();
+    });
+    durationLine->addWidget(m_duration);
+    column->addWidget(m_durationRow);
+
+    column->addSpacing(8);
+    auto* heading = new QLabel(app->advanceSlide(), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading);
+    column->addSpacing(4);
+    m_onClick = new QCheckBox(app->advanceOnClick(), this);
+    m_onClick->setObjectName(QStringLiteral("transition-on-click"));
+    connect(m_onClick, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_building && m_actions->setAdvanceOnClick(on))
+            rebuild();
+    });
+    column->addWidget(m_onClick);
+    column->addSpacing(4);
+    auto* afterLine = new QHBoxLayout;
+    m_after = new QCheckBox(app->advanceAfter(), this);
+    m_after->setObjectName(QStringLiteral("transition-after"));
+    connect(m_after, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_building)
+            return;
+        const DeckTransition shown = m_actions->current().value_or(TransitionActions::defaultTransition());
+        m_actions->setAdvanceAfterMs(on ? std::optional<int>(shown.advanceAfterMs.value_or(kAdvanceDefaultMs))
+                                        : std::nullopt);
+        rebuild();
+    });
+    afterLine->addWidget(m_after);
+    afterLine->addSpacing(8);
+    m_afterSeconds = new QDoubleSpinBox(this);
+    m_afterSeconds->setObjectName(QStringLiteral("transition-after-seconds"));
+    m_afterSeconds->setAccessibleName(app->secondsBeforeAdvancing());
+    m_afterSeconds->setFixedWidth(96);
+    m_afterSeconds->setRange(0, 86400);
+    m_afterSeconds->setDecimals(2);
+    m_afterSeconds->setSingleStep(1);
+    m_afterSeconds->setSuffix(QStringLiteral(" s"));
+    connect(m_afterSeconds, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        if (!m_building && m_actions->setAdvanceAfterMs(int(std::round(seconds * 1000))))
+            rebuild();
+    });
+    afterLine->addWidget(m_afterSeconds);
+    afterLine->addStretch(1);
+    column->addLayout(afterLine);
+
+    column->addSpacing(12);
+    m_previewBox = new QWidget(this);
+    m_previewBox->setObjectName(QStringLiteral("transition-preview-box"));
+    m_previewBox->setAccessibleName(app->transitionPreviewDescription());
+    m_previewBox->setAutoFillBackground(true);
+    column->addWidget(m_previewBox);
+    column->addSpacing(8);
+
+    // With large text the note stands above the buttons, which keep to the end.
+    const bool large = std::round(10 * TextScale::factor()) >= 13;
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("transition-applies-to"));
+    m_footer->setWordWrap(true);
+    m_play = new QPushButton(app->previewTransition(), this);
+    m_play->setObjectName(QStringLiteral("transition-preview"));
+    connect(m_play, &QPushButton::clicked, this, [this] { play(); });
+    m_applyAll = new QPushButton(app->applyTransitionToAll(), this);
+    m_applyAll->setObjectName(QStringLiteral("transition-apply-all"));
+    connect(m_applyAll, &QPushButton::clicked, this, [this] {
+        const int count = m_actions->applyToAll();
+        rebuild();
+        if (m_toast)
+            m_toast(appTextsOf(this)->transitionAppliedToSlides(count));
+    });
+    auto* buttons = new QHBoxLayout;
+    if (large) {
+        column->addWidget(m_footer);
+        column->addSpacing(4);
+        buttons->addStretch(1);
+    } else {
+        buttons->addWidget(m_footer, 1);
+    }
+    buttons->addWidget(m_play);
+    buttons->addSpacing(8);
+    buttons->addWidget(m_applyAll);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    m_slidesListener = m_slides.addListener([this] { rebuild(); });
+    m_currentListener = m_slides.current().addListener([this] { rebuild(); });
+    rebuild();
+}
+
+TransitionPanel::~TransitionPanel()
+{
+    m_slides.removeListener(m_slidesListener);
+    m_slides.current().removeListener(m_currentListener);
+    delete m_stage; // before the clock it listens to
+    m_stage = nullptr;
+    if (m_ownClock)
+        m_ownClock->dispose();
+}
+
+void TransitionPanel::play()
+{
+    const auto& current = m_slides.currentSlideId();
+    if (!current)
+        return;
+    const auto from = previousSlideOf(m_slides.slideIds(), *current);
+    const DeckTransition shown = m_actions->current().value_or(TransitionActions::defaultTransition());
+    const engine::StageTransitionSpec spec = engine::SlideTransitions::specOf(&shown);
+    engine::StageFrame frame;
+    frame.slideId = *current;
+    if (from && !spec.isInstant())
+        frame.transition = engine::StageTransitionRun{*from, 0, m_clock->now(), spec, m_clock->now()};
+    m_previewFrame = frame;
+    rebuild();
+}
+
+void TransitionPanel::rebuild()
+{
+    m_building = true;
+    const auto app = appTextsOf(this);
+    const auto core = coreTextsOf(this);
+    const auto& current = m_slides.currentSlideId();
+    const DeckTransition shown = m_actions->current().value_or(TransitionActions::defaultTransition());
+    const model::TransitionKind* kind = model::TransitionKind::named(shown.type);
+
+    for (TransitionKindTile* tile : m_tiles)
+        tile->setSelected(tile->type() == shown.type);
+    m_fileNote->setVisible(shown.type == QLatin1String("file"));
+    m_morphHint->setVisible(shown.type == QLatin1String("morph"));
+
+    m_effectRow->setVisible(kind && !kind->directions.isEmpty());
+    m_effect->clear();
+    if (kind && !kind->directions.isEmpty()) {
+        if (kind->name == QLatin1String("fade"))
+            m_effect->addItem(core->transitionOptionSmoothly(), QString());
+        for (const QString& option : kind->directions)
+            m_effect->addItem(core::transitionOptionLabel(*core, option), option);
+        m_effect->setCurrentIndex(std::max(0, m_effect->findData(shown.direction.value_or(QString()))));
+    }
+
+    m_durationRow->setVisible(shown.type != QLatin1String("none"));
+    const auto speed = model::transitionSpeedOf(shown.durationMs);
+    for (size_t i = 0; i < m_speeds.size(); ++i)
+        m_speeds[i]->setChecked(speed && *speed == kSpeeds[i]);
+    m_duration->setValue(shown.durationMs / 1000.0);
+
+    m_onClick->setChecked(shown.advanceOnClick);
+    m_after->setChecked(shown.advanceAfterMs.has_value());
+    m_afterSeconds->setValue(shown.advanceAfterMs.value_or(kAdvanceDefaultMs) / 1000.0);
+    m_afterSeconds->setEnabled(shown.advanceAfterMs.has_value());
+
+    m_footer->setText(app->appliesToSelectedSlides(int(m_slides.targetSlideIds().size())));
+    m_play->setEnabled(current && shown.type != QLatin1String("none"));
+    m_applyAll->setEnabled(current.has_value());
+
+    // The preview keeps the slide's proportions across the column.
+    const model::Presentation& p = m_slides.document().current();
+    const auto root = p.find<model::DocumentRoot>(model::Presentation::rootId());
+    const double ratio = root && root->slideSize().height > 0
+                             ? double(root->slideSize().width) / double(root->slideSize().height)
+                             : 16.0 / 9.0;
+    const int boxWidth = kColumnWidth - 24;
+    m_previewBox->setFixedSize(boxWidth, int(std::round(boxWidth / ratio)));
+    if (!current) {
+        delete m_stage;
+        m_stage = nullptr;
+    } else {
+        engine::StageFrame frame;
+        frame.slideId = *current;
+        if (m_previewFrame && m_previewFrame->slideId == current)
+            frame = *m_previewFrame;
+        if (!m_stage) {
+            m_stage = new engine::SlideStage(p, m_renderer, m_pictures, frame, *m_clock, m_previewBox);
+            m_stage->setObjectName(QStringLiteral("transition-preview-stage"));
+            m_stage->setTransitions(&m_transitions);
+        } else {
+            m_stage->setPresentation(p);
+            m_stage->setFrame(frame);
+        }
+        m_stage->setGeometry(m_previewBox->rect());
+        m_stage->show();
+    }
+    m_building = false;
+}
+
+TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
+                                                 render::SlidePictures& pictures, TransitionPanel::Toast toast,
+                                                 QWidget* parent)
+    : QToolButton(parent), m_slides(slides)
+{
+    setObjectName(QStringLiteral("toolbar-transition"));
+    const auto app = appTextsOf(this);
+    setText(app->transition());
+    setToolTip(app->transition());
+    setEnabled(slides.currentSlideId().has_value());
+    m_currentListener = slides.current().addListener([this] { setEnabled(m_slides.currentSlideId().has_value()); });
+    connect(this, &QToolButton::clicked, this, [this, &slides, &renderer, &pictures, toast] {
+        const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
+        (void)ux::showUxPopover(
+            this,
+            [&slides, &renderer, &pictures, toast](QWidget* popoverParent) -> QWidget* {
+                return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
+            },
+            appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
+    });
+}
+
+TransitionToolbarButton::~TransitionToolbarButton()
+{
+    m_slides.current().removeListener(m_currentListener);
+}
+
+model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,
+                                         render::SlideRenderer& renderer, render::SlidePictures& pictures,
+                                         TransitionPanel::Toast toast)
+{
+    auto* holder = new QWidget;
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new TransitionPanel(slides, renderer, pictures, std::move(toast), nullptr, holder));
+    new KeepFocusAfterMenu(holder);
+    QPointer<QWidget> where(context);
+    std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->close(),
+                                             [where] {
+                                                 if (where)
+                                                     ux::uxPopRoute(where, std::nullopt);
+                                             },
+                                             ux::UxButtonKind::secondary, true}};
+    return ux::showUxDialog(context, appTextsOf(context)->transition(), std::move(actions), std::nullopt, holder,
+                            ux::UxDialogSize::medium)
+        .then(context, [](const ox::RouteResult&) {});
+}
+
+} // namespace pellavo::desktop

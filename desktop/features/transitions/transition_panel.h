@@ -1,0 +1,116 @@
+// The transition panel of a tab: kind tiles, the kind's direction, speed and exact
+// duration, how the slide advances, a small stage that previews the current
+// slide's transition, and the copy to every slide. Every control calls one
+// TransitionActions operation; the panel keeps no copy of the document and is laid
+// out again whenever the slide panel notifies.
+#pragma once
+
+#include "engine/stage/stage_frame.h"
+#include "model/base/future.h"
+#include "engine/stage/stage_transitions.h"
+
+#include <QString>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+namespace pellavo::engine {
+class FrameStageClock;
+class SlideStage;
+class StageClock;
+} // namespace pellavo::engine
+
+namespace pellavo::render {
+class SlidePictures;
+class SlideRenderer;
+} // namespace pellavo::render
+
+namespace pellavo::desktop {
+
+class SlidePanelController;
+class TransitionActions;
+class TransitionKindTile;
+
+class TransitionPanel final : public QWidget {
+public:
+    using Toast = std::function<void(const QString& message)>;
+
+    // clock: the preview's clock, a frame clock of the panel's own when null.
+    // renderer and pictures must outlive the panel.
+    TransitionPanel(SlidePanelController& slides, render::SlideRenderer& renderer, render::SlidePictures& pictures,
+                    Toast toast, engine::StageClock* clock = nullptr, QWidget* parent = nullptr);
+    ~TransitionPanel() override;
+
+    [[nodiscard]] TransitionActions& actions() const { return *m_actions; }
+    [[nodiscard]] engine::SlideStage* stage() const { return m_stage; }
+    [[nodiscard]] const std::optional<engine::StageFrame>& previewFrame() const { return m_previewFrame; }
+
+    // The slide a preview comes from: the one before, the second for the first, none
+    // for a slide outside the deck or a deck of one slide.
+    [[nodiscard]] static std::optional<QString> previousSlideOf(const QStringList& deck, const QString& current);
+    // Plays the current slide's transition from the slide before it.
+    void play();
+    void rebuild();
+
+private:
+    SlidePanelController& m_slides;
+    render::SlideRenderer& m_renderer;
+    render::SlidePictures& m_pictures;
+    Toast m_toast;
+    std::unique_ptr<TransitionActions> m_actions;
+    std::unique_ptr<engine::FrameStageClock> m_ownClock;
+    engine::StageClock* m_clock;
+    engine::StageTransitions m_transitions = engine::StageTransitions::builtIn();
+    std::optional<engine::StageFrame> m_previewFrame;
+
+    std::vector<TransitionKindTile*> m_tiles;
+    QLabel* m_fileNote = nullptr;
+    QLabel* m_morphHint = nullptr;
+    QWidget* m_effectRow = nullptr;
+    QComboBox* m_effect = nullptr;
+    QWidget* m_durationRow = nullptr;
+    std::vector<QToolButton*> m_speeds;
+    QDoubleSpinBox* m_duration = nullptr;
+    QCheckBox* m_onClick = nullptr;
+    QCheckBox* m_after = nullptr;
+    QDoubleSpinBox* m_afterSeconds = nullptr;
+    QWidget* m_previewBox = nullptr;
+    engine::SlideStage* m_stage = nullptr;
+    QLabel* m_footer = nullptr;
+    QPushButton* m_play = nullptr;
+    QPushButton* m_applyAll = nullptr;
+    uint64_t m_slidesListener = 0;
+    uint64_t m_currentListener = 0;
+    bool m_building = false;
+};
+
+// The toolbar's transitions button: disabled without a current slide; pressing it
+// opens a new panel in a 404 px popover under the button.
+class TransitionToolbarButton final : public QToolButton {
+public:
+    TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
+                            render::SlidePictures& pictures, TransitionPanel::Toast toast, QWidget* parent = nullptr);
+    ~TransitionToolbarButton() override;
+
+private:
+    SlidePanelController& m_slides;
+    uint64_t m_currentListener = 0;
+};
+
+// The window's transitions command: the panel in a modal dialog with a close
+// action; completes when the dialog closes.
+model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,
+                                         render::SlideRenderer& renderer, render::SlidePictures& pictures,
+                                         TransitionPanel::Toast toast);
+
+} // namespace pellavo::desktop

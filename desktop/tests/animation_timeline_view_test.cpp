@@ -1,0 +1,203 @@
+// The timeline: where bars go, the 50 ms grid and its bounds, one undo step per
+// drag, keys on bars, and the ruler's still preview while it is held.
+#include "desktop/features/animations_panel/animation_timeline_view.h"
+
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/tests/editor_deck.h"
+#include "model/tests/anim_deck.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace animation_timeline_view_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+namespace real = pellavo::model::testing::real;
+namespace anim = pellavo::model::testing::anim;
+
+namespace {
+
+Effect fade(const QString& id, EffectTrigger trigger, int durationMs = 500)
+{
+    return anim::recipeEffect(id, EffectClass::entrance, "fade", "a", trigger, durationMs);
+}
+
+struct Timeline : apptest::GuiFirst, DeckEditor {
+    explicit Timeline(std::vector<Effect> effects, int width = 400)
+        : DeckEditor(anim::deck({real::shape("a", "s1")}, {"a"}, std::move(effects))),
+          view(AnimationsController::forEditor(controller))
+    {
+        view.resize(width, 200);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    AnimationsController& animations() { return view.controller(); }
+    [[nodiscard]] Effect effect(const QString& id)
+    {
+        for (const Effect& e : animations().effects())
+            if (e.id == id)
+                return e;
+        throw std::logic_error("no such effect");
+    }
+    AnimationTimelineView view;
+};
+
+} // namespace
+
+TEST(TimelineLayout, BarsOfOneStepStartWhereTheirTriggersPutThem)
+{
+    const auto& catalog = AnimationCatalog::standard();
+    const std::vector<Effect> effects{fade("e1", EffectTrigger::onClick), fade("e2", EffectTrigger::withPrevious),
+                                      fade("e3", EffectTrigger::afterPrevious)};
+    const auto bars = TimelineLayout::bars(effects, catalog, 1);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0].start, 0);
+    EXPECT_EQ(bars[1].start, 0);
+    EXPECT_EQ(bars[2].start, 500);
+    EXPECT_EQ(bars[2].length, 500);
+    EXPECT_EQ(TimelineLayout::totalMs(bars), 2000); // 1150 is below the least span
+    // The first effect waits for a click: there is no step 0.
+    EXPECT_EQ(TimelineLayout::steps(effects, catalog), std::vector<int>{1});
+    EXPECT_EQ(TimelineLayout::shownStep(effects, catalog, {}, std::nullopt), 1);
+
+    // Delays count; an endless repeat shows one run; an appear is instant.
+    Effect late = fade("e4", EffectTrigger::onClick, 1000);
+    late.delayMs = 250;
+    Effect endless = fade("e5", EffectTrigger::withPrevious, 700);
+    endless.repeat.untilNextClick = true;
+    const Effect appear = anim::recipeEffect("e6", EffectClass::entrance, "appear", "a", EffectTrigger::withPrevious);
+    const auto more = TimelineLayout::bars({late, endless, appear}, catalog, 1);
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_EQ(more[0].start, 250);
+    EXPECT_EQ(more[1].length, 700);
+    EXPECT_FALSE(more[1].instant);
+    EXPECT_TRUE(more[2].instant);
+    EXPECT_DOUBLE_EQ(TimelineLayout::totalMs(more), 1250 * 1.15 < 2000 ? 2000 : 1250 * 1.15);
+}
+
+TEST(TimelineLayout, TheGridAndTheLeastBar)
+{
+    struct Row {
+        double ms;
+        int snapped;
+    };
+    for (const Row& row : {Row{24.9, 0}, Row{25, 50}, Row{-25, 0}, Row{-400, 0}, Row{1274, 1250}, Row{1275, 1300},
+                           Row{700000, 600000}})
+        EXPECT_EQ(TimelineLayout::snap(row.ms), row.snapped) << row.ms;
+
+    // At the far right a bar keeps 6 pixels and starts at most 6 before the end.
+    const TimelineBar far{Effect{}, 1990, 1, false};
+    const auto [left, width] = TimelineLayout::barSpan(far, 0.2, 400);
+    EXPECT_DOUBLE_EQ(left, 394);
+    EXPECT_DOUBLE_EQ(width, 6);
+    const auto [beyond, beyondWidth] = TimelineLayout::barSpan(TimelineBar{Effect{}, 5000, 300, false}, 0.2, 400);
+    EXPECT_DOUBLE_EQ(beyond, 394);
+    EXPECT_DOUBLE_EQ(beyondWidth, 6);
+    EXPECT_EQ(TimelineLayout::rulerAt(101, 0.2, 2000), 500);
+    EXPECT_EQ(TimelineLayout::rulerAt(-5, 0.2, 2000), 0);
+    EXPECT_EQ(TimelineLayout::rulerAt(9999, 0.2, 2000), 2000);
+}
+
+TEST(AnimationTimelineView, ADragIsOneStepOnTheGridAndBounded)
+{
+    Timeline timeline({fade("e1", EffectTrigger::onClick), fade("e2", EffectTrigger::withPrevious)});
+    ASSERT_DOUBLE_EQ(timeline.view.scale(), 400.0 / 2000); // 0.2 px per ms
+    QWidget* bar = timeline.view.barOf("e2");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->objectName(), "barra-e2");
+    EXPECT_EQ(bar->width(), 100);
+    const size_t before = timeline.undoSteps();
+
+    // 23 px right is 115 ms: 100 on the grid; then far left: 0. The bar's widget
+    // turns pointer moves into these deltas.
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(timeline.view.dragging());
+    EXPECT_EQ(timeline.animations().selection.value(), QStringList{"e2"});
+    for (int i = 0; i < 23; ++i)
+        timeline.view.moveDrag(1);
+    EXPECT_EQ(timeline.effect("e2").delayMs, 100);
+    EXPECT_EQ(timeline.view.barOf("e2"), bar); // kept under the pointer
+    timeline.view.moveDrag(-400);
+    EXPECT_EQ(timeline.effect("e2").delayMs, 0);
+    timeline.view.moveDrag(577); // 200 px from the start: 1000 ms
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(timeline.view.dragging());
+    EXPECT_EQ(timeline.effect("e2").delayMs, 1000);
+    EXPECT_EQ(timeline.undoSteps(), before + 1);
+    EXPECT_EQ(timeline.lastStep(), "ChangeName(editAnimation, 1)");
+    timeline.controller.undo();
+    EXPECT_EQ(timeline.effect("e2").delayMs, 0);
+
+    // Stretching below 50 ms gives 50.
+    QWidget* end = timeline.view.endOf("e1");
+    ASSERT_NE(end, nullptr);
+    QTest::mousePress(end, Qt::LeftButton, {}, QPoint(5, 10));
+    timeline.view.stretchDrag(-400, timeline.view.shownBars()[0]);
+    QTest::mouseRelease(end, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_EQ(timeline.effect("e1").durationMs, 50);
+}
+
+TEST(AnimationTimelineView, KeysOnABarStepAndNeverPassTheBounds)
+{
+    Effect big = fade("e1", EffectTrigger::onClick);
+    big.delayMs = 599950;
+    Effect endless = fade("e2", EffectTrigger::withPrevious);
+    endless.repeat.untilNextClick = true;
+    const Effect appear = anim::recipeEffect("e3", EffectClass::entrance, "appear", "a", EffectTrigger::withPrevious);
+    Timeline timeline({big, endless, appear});
+    QTest::keyClick(timeline.view.barOf("e1"), Qt::Key_Right);
+    EXPECT_EQ(timeline.effect("e1").delayMs, 600000);
+    QTest::keyClick(timeline.view.barOf("e1"), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(timeline.effect("e1").delayMs, 600000);
+    QTest::keyClick(timeline.view.barOf("e1"), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(timeline.effect("e1").delayMs, 599000);
+    QTest::keyClick(timeline.view.barOf("e2"), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(timeline.effect("e2").durationMs, 600);
+
+    // An endless effect has no end to drag; an instant one ignores Alt arrows.
+    EXPECT_EQ(timeline.view.endOf("e2"), nullptr);
+    EXPECT_EQ(timeline.view.endOf("e3"), nullptr);
+    const Effect before = timeline.effect("e3");
+    QTest::keyClick(timeline.view.barOf("e3"), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(timeline.effect("e3"), before);
+}
+
+TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease)
+{
+    Timeline timeline({fade("e1", EffectTrigger::withPrevious), fade("e2", EffectTrigger::onClick)});
+    EXPECT_EQ(timeline.view.shownStep(), 0);
+    EXPECT_FALSE(timeline.view.previousButton()->isEnabled());
+    EXPECT_TRUE(timeline.view.nextButton()->isEnabled());
+    QWidget* ruler = timeline.view.ruler();
+    EXPECT_EQ(ruler->objectName(), "animacao-regua");
+
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(61, 5)); // 305 ms
+    EXPECT_EQ(timeline.animations().preview.value(), (AnimationPreviewRequest{"s1", false, 0, 300}));
+    QTest::mouseMove(ruler, QPoint(99, 5));
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 500);
+    EXPECT_TRUE(ruler->accessibleDescription().contains("0.5")) << ruler->accessibleDescription().toStdString();
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(99, 5));
+    EXPECT_FALSE(timeline.animations().preview.value());
+
+    // Arrows keep a still frame; Escape ends it.
+    ruler->setFocus();
+    QTest::keyClick(ruler, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 1500);
+    QTest::keyClick(ruler, Qt::Key_Left);
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 1400);
+    QTest::keyClick(ruler, Qt::Key_Escape);
+    EXPECT_FALSE(timeline.animations().preview.value());
+
+    // The next step's button moves to step 1 and selects its first effect.
+    timeline.view.nextButton()->click();
+    EXPECT_EQ(timeline.view.shownStep(), 1);
+    EXPECT_EQ(timeline.animations().selection.value(), QStringList{"e2"});
+    EXPECT_FALSE(timeline.view.nextButton()->isEnabled());
+}
+
+} // namespace animation_timeline_view_test

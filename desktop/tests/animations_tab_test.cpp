@@ -1,0 +1,294 @@
+// The animations panel: its states, the add button, selecting, deleting and
+// reordering rows, how rows name their targets, and the properties of the
+// selection as a user edits them.
+#include "desktop/features/animations_panel/animations_tab.h"
+
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_properties_view.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/tests/editor_deck.h"
+#include "model/tests/anim_deck.h"
+#include "ox_kit/theme/ox_color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/values/ux_number_field.h"
+
+#include <QLineEdit>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace animations_tab_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+namespace real = pellavo::model::testing::real;
+namespace anim = pellavo::model::testing::anim;
+
+namespace {
+
+Effect fade(const QString& id, const QString& object = "a", int durationMs = 500)
+{
+    return anim::recipeEffect(id, EffectClass::entrance, "fade", object, EffectTrigger::onClick, durationMs);
+}
+
+struct Panel : apptest::GuiFirst, DeckEditor {
+    Panel(const std::vector<EntityRef>& objects, const QStringList& children, std::vector<Effect> effects)
+        : DeckEditor(anim::deck(objects, children, std::move(effects)))
+    {
+        tab.resize(360, 700);
+        tab.show();
+        QCoreApplication::processEvents();
+    }
+    explicit Panel(std::vector<Effect> effects) : Panel({real::shape("a", "s1")}, {"a"}, std::move(effects)) {}
+
+    AnimationsController& animations() { return tab.controller(); }
+    [[nodiscard]] QStringList order()
+    {
+        QStringList ids;
+        for (const Effect& e : animations().effects())
+            ids << e.id;
+        return ids;
+    }
+    template <class T>
+    T* find(const char* name)
+    {
+        return tab.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    pellavo::ux::UxToastService toasts;
+    ObjectServices services{nullptr, nullptr, &toasts};
+    ObjectActions actions{[](const QString&, const QByteArray&) {}, controller, services};
+    AnimationsTab tab{actions};
+};
+
+// Lets replaced controls go, so that a lookup by name finds the new ones.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Panel four()
+{
+    return Panel({fade("e1"), fade("e2"), fade("e3"), fade("e4")});
+}
+
+} // namespace
+
+TEST(AnimationsTab, WithoutEffectsTheToolbarAndAnEmptyState)
+{
+    Panel panel({});
+    EXPECT_FALSE(panel.find<QLabel>("animacao-vazio")->isHidden());
+    EXPECT_FALSE(panel.tab.addButton()->isHidden());
+    EXPECT_FALSE(panel.tab.previewButton()->isEnabled());
+    // Nothing selected: the add button asks for an object.
+    EXPECT_FALSE(panel.tab.addButton()->isEnabled());
+    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animSelectObjectTooltip());
+    panel.controller.selectIds(ids({"a"}));
+    EXPECT_TRUE(panel.tab.addButton()->isEnabled());
+    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animAddEffectTooltip());
+
+    // No slide: the empty state alone.
+    panel.controller.setSlide(std::nullopt);
+    EXPECT_TRUE(panel.tab.addButton()->parentWidget()->isHidden());
+    EXPECT_EQ(panel.find<QLabel>("animacao-vazio")->text().split('\n').front(), englishAppTexts()->animNoSlideTitle());
+}
+
+TEST(AnimationsTab, ShiftExtendsFromTheAnchorAndCtrlToggles)
+{
+    Panel panel = four();
+    panel.tab.tapRow("e2", {});
+    panel.tab.tapRow("e4", Qt::ShiftModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e2", "e3", "e4"}));
+    panel.tab.tapRow("e1", Qt::ShiftModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e1", "e2"}));
+    panel.tab.tapRow("e4", Qt::ControlModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e1", "e2", "e4"}));
+    panel.tab.tapRow("e1", Qt::ControlModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e2", "e4"}));
+    // A real click on a row selects it alone.
+    QTest::mouseClick(panel.tab.rowOf("e3"), Qt::LeftButton);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e3"}));
+}
+
+TEST(AnimationsTab, DeleteOnAnUnselectedRowRemovesOnlyIt)
+{
+    Panel panel = four();
+    panel.animations().select(ids({"e1", "e2"}));
+    QTest::keyClick(panel.tab.rowOf("e4"), Qt::Key_Delete);
+    EXPECT_EQ(panel.order(), ids({"e1", "e2", "e3"}));
+    QTest::keyClick(panel.tab.rowOf("e1"), Qt::Key_Delete);
+    EXPECT_EQ(panel.order(), ids({"e3"}));
+}
+
+TEST(AnimationsTab, MovingARowIsOneStepAndSelectsIt)
+{
+    Panel panel = four();
+    const size_t before = panel.undoSteps();
+    panel.tab.moveRow(0, 3); // the first dragged to the end
+    EXPECT_EQ(panel.order(), ids({"e2", "e3", "e4", "e1"}));
+    EXPECT_EQ(panel.undoSteps(), before + 1);
+    EXPECT_EQ(panel.lastStep(), "ChangeName(reorderAnimations, 1)");
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e1"}));
+    QTest::keyClick(panel.tab.rowOf("e2"), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(panel.order(), ids({"e3", "e2", "e4", "e1"}));
+    QTest::keyClick(panel.tab.rowOf("e4"), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(panel.order(), ids({"e3", "e4", "e2", "e1"}));
+    // A drag with the pointer: two rows down.
+    QWidget* row = panel.tab.rowOf("e3");
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(50, 20));
+    QTest::mouseMove(row, QPoint(50, 100));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(50, 100));
+    EXPECT_EQ(panel.order(), ids({"e4", "e2", "e3", "e1"}));
+}
+
+TEST(AnimationsTab, RowsNameTheirTargets)
+{
+    const QString forty(40, QChar(u'x'));
+    auto named = real::shape("n", "s1", real::textOfParagraphs({"ignored"}));
+    ObjectBase base = named->base();
+    base.name = QStringLiteral("  Title  ");
+    named = real::shapeWith("n", base, real::textOfParagraphs({"ignored"}));
+    Panel panel({real::shape("t", "s1", real::textOfParagraphs({forty + "y", "  two   words ", forty})), named,
+                 real::shape("bare", "s1")},
+                {"t", "n", "bare"}, {});
+    const Presentation& p = panel.document.current();
+    const auto describe = [&](const EffectTarget& target) {
+        return effectTargetDescription(&panel.tab, p, target).toStdString();
+    };
+    EXPECT_EQ(excerptOf(forty + "y"), forty + "…");
+    EXPECT_EQ(excerptOf(forty), forty);
+    EXPECT_EQ(describe(EffectTarget{"t"}), (forty + "…").toStdString());
+    EXPECT_EQ(describe(EffectTarget{"n"}), "Title");
+    EXPECT_EQ(describe(EffectTarget{"gone"}), "gone");
+    EXPECT_EQ(QString::fromStdString(describe(EffectTarget{"bare"})), coreTextsOf(nullptr)->objectTypeShape());
+    EXPECT_EQ(QString::fromStdString(describe(EffectTarget{"t", 1, 1})),
+              englishAppTexts()->animTargetParagraph(forty + "…", 1));
+    EXPECT_EQ(QString::fromStdString(describe(EffectTarget{"t", 3, 3})),
+              englishAppTexts()->animTargetParagraph(forty, 3));
+    EXPECT_EQ(QString::fromStdString(describe(EffectTarget{"t", 2, 3})),
+              englishAppTexts()->animTargetParagraphs(forty + "…", 2, 3));
+    EXPECT_EQ(QString::fromStdString(describe(EffectTarget{"t", 2, 2})),
+              englishAppTexts()->animTargetParagraph("two words", 2));
+}
+
+TEST(AnimationsTab, MixedDurationsShowEmptyAndOneValueSetsBoth)
+{
+    Panel panel({fade("e1", "a", 500), fade("e2", "a", 1000)});
+    panel.animations().select(ids({"e1", "e2"}));
+    settle();
+    auto* duration = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
+    ASSERT_NE(duration, nullptr);
+    EXPECT_TRUE(duration->text().isEmpty());
+    const size_t before = panel.undoSteps();
+    duration->input()->setFocus();
+    QTest::keyClicks(duration->input(), "2");
+    QTest::keyClick(duration->input(), Qt::Key_Return);
+    EXPECT_EQ(panel.animations().effects()[0].durationMs, 2000);
+    EXPECT_EQ(panel.animations().effects()[1].durationMs, 2000);
+    EXPECT_EQ(panel.undoSteps(), before + 1);
+
+    // Mixed again, then Up once: both 100 ms.
+    panel.animations().editEffects(ids({"e1"}), [](const Effect& e) { return e.copyWith({.durationMs = 700}); });
+    settle();
+    duration = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
+    ASSERT_TRUE(duration->text().isEmpty());
+    QTest::keyClick(duration->input(), Qt::Key_Up);
+    EXPECT_EQ(panel.animations().effects()[0].durationMs, 100);
+    EXPECT_EQ(panel.animations().effects()[1].durationMs, 100);
+
+    // A scrub of the delay is one undo step however many values it passes.
+    settle();
+    auto* delay = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso");
+    ASSERT_NE(delay, nullptr);
+    const size_t beforeScrub = panel.undoSteps();
+    delay->props().onScrubStart();
+    for (double seconds : {0.1, 0.2, 0.33}) {
+        delay->props().onChanged(seconds);
+        settle();
+        // The field under the pointer stays for the whole scrub.
+        EXPECT_EQ(panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso"), delay);
+    }
+    delay->props().onScrubEnd();
+    settle();
+    EXPECT_NE(panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso"), delay);
+    EXPECT_EQ(panel.animations().effects()[0].delayMs, 350);
+    EXPECT_EQ(panel.undoSteps(), beforeScrub + 1);
+}
+
+TEST(AnimationsTab, KeptFromFileEffectsHideRepeatAndRewind)
+{
+    Effect kept = anim::fileEffect("e2", "a", {anim::opacityBehavior(0, 500, 0, 1)});
+    Panel panel({fade("e1"), kept});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    EXPECT_NE(panel.find<QComboBox>("animacao-repetir"), nullptr);
+    panel.animations().select(ids({"e1", "e2"}));
+    settle();
+    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir"), nullptr);
+    EXPECT_EQ(panel.find<QCheckBox>("animacao-reverter"), nullptr);
+    EXPECT_NE(panel.find<QLabel>("animacao-nota-arquivo"), nullptr);
+}
+
+TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    EXPECT_EQ(panel.find<QLabel>("animacao-classe")->text(), "Emphasis");
+    auto* angle = panel.tab.findChild<pellavo::ux::UxNumberField*>("parametro-amount");
+    ASSERT_NE(angle, nullptr);
+    EXPECT_EQ(angle->props().value, 360);
+    EXPECT_EQ(angle->props().unit, QString("°"));
+    angle->input()->setFocus();
+    angle->input()->selectAll();
+    QTest::keyClicks(angle->input(), "5000");
+    QTest::keyClick(angle->input(), Qt::Key_Return);
+    EXPECT_EQ(panel.animations().effects()[0].params.at("amount"), "3600");
+    settle();
+    panel.tab.findChild<pellavo::ux::UxNumberField*>("parametro-amount")->props().onChanged(360);
+    EXPECT_FALSE(panel.animations().effects()[0].params.contains("amount"));
+    // Repeat 7 lists the six plain counts, 7 and the two endless entries.
+    panel.animations().editEffects(ids({"e1"}), [](const Effect& e) {
+        return e.copyWith({.repeat = EffectRepeat{7, false, false}});
+    });
+    settle();
+    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->count(), 9);
+    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->currentIndex(), 6);
+}
+
+TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "fillColor", "a")});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    auto* button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
+    ASSERT_NE(button, nullptr);
+    // The properties pane's palette: the slide's ten theme colours, then the ten standard ones.
+    EXPECT_EQ(button->props().swatches.size(), 20u);
+    EXPECT_EQ(button->props().color->toQColor(), QColor(0xe5, 0x39, 0x35)); // the kind's default
+    const size_t before = panel.undoSteps();
+    // A drag through the picker is one step; the last colour stays.
+    button->props().onChangeStart();
+    button->props().onChanged(pellavo::ox::OxColor::fromArgb(0xff00ff00));
+    button->props().onChanged(pellavo::ox::OxColor::fromArgb(0xffff0000));
+    button->props().onChangeEnd();
+    EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
+    EXPECT_EQ(panel.undoSteps(), before + 1);
+    // Dismissed without a colour: nothing changes.
+    button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
+    button->props().onChanged(std::nullopt);
+    EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
+}
+
+} // namespace animations_tab_test

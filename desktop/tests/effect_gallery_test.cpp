@@ -1,0 +1,132 @@
+// The effect gallery: which class it opens on, which row is marked, what a pick
+// answers, and the popover's answer.
+#include "desktop/features/animations_panel/effect_gallery.h"
+
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/tests/editor_deck.h"
+#include "model/animation/effect_recipe.h"
+#include "model/tests/anim_deck.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace effect_gallery_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+namespace real = pellavo::model::testing::real;
+namespace anim = pellavo::model::testing::anim;
+
+namespace {
+
+const AnimationCatalog& catalog()
+{
+    return AnimationCatalog::standard();
+}
+
+QStringList rowNames(const EffectGalleryPanel& panel)
+{
+    QStringList names;
+    for (auto* button : panel.findChildren<QToolButton*>())
+        if (button->objectName().startsWith("efeito-") && !button->objectName().startsWith("efeito-classe-"))
+            names << button->objectName();
+    return names;
+}
+
+} // namespace
+
+TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
+{
+    apptest::ensureGuiApp();
+    const auto spin = catalog().byKind(EffectClass::emphasis, "spin");
+    EffectGalleryPanel panel(catalog(), {.initialClass = EffectClass::emphasis, .current = spin});
+    EXPECT_EQ(panel.shownClass(), EffectClass::emphasis);
+    EXPECT_EQ(rowNames(panel), (QStringList{"efeito-emphasis-growShrink", "efeito-emphasis-spin", "efeito-emphasis-pulse",
+                                            "efeito-emphasis-transparency", "efeito-emphasis-fillColor"}));
+    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-emphasis-spin")->isChecked());
+    EXPECT_FALSE(panel.findChild<QToolButton*>("efeito-emphasis-pulse")->isChecked());
+    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-classe-emphasis")->isChecked());
+    EXPECT_EQ(panel.findChild<QToolButton*>("efeito-emphasis-spin")->text(), "Spin");
+
+    // A kept-from-file effect names no gallery class: entrances.
+    EffectGalleryPanel file(catalog(), {.initialClass = EffectClass::file});
+    EXPECT_EQ(file.shownClass(), EffectClass::entrance);
+    EXPECT_EQ(rowNames(file), (QStringList{"efeito-entrance-appear", "efeito-entrance-fade", "efeito-entrance-fly",
+                                           "efeito-entrance-zoom", "efeito-entrance-wipe"}));
+    file.findChild<QToolButton*>("efeito-classe-motionPath")->click();
+    EXPECT_EQ(rowNames(file), (QStringList{"efeito-motionPath-line", "efeito-motionPath-path"}));
+}
+
+TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
+{
+    apptest::ensureGuiApp();
+    std::vector<EffectGalleryChoice> picks;
+    EffectGalleryPanel plain(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); }});
+    EXPECT_EQ(plain.findChild<QCheckBox*>(), nullptr);
+    plain.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_FALSE(picks[0].byParagraph);
+    EXPECT_EQ(picks[0].recipe, catalog().byKind(EffectClass::entrance, "fly"));
+
+    EffectGalleryPanel offered(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); },
+                                           .offerByParagraph = true});
+    offered.findChild<QToolButton*>("efeito-entrance-fade")->click();
+    EXPECT_TRUE(picks.back().byParagraph);
+}
+
+TEST(EffectGallery, UntickedParagraphsAddOneEffectForTheWholeBox)
+{
+    apptest::ensureGuiApp();
+    DeckEditor tab(anim::deck({real::shape("t", "s1", real::textWithKeys({1, 2}))}, {"t"}, {}));
+    auto animations = AnimationsController::forEditor(tab.controller);
+    tab.controller.selectIds(ids({"t"}));
+    EffectGalleryPanel panel(catalog(), {.onPick =
+                                             [&](const EffectGalleryChoice& c) {
+                                                 animations->addEffects(*c.recipe, c.byParagraph);
+                                             },
+                                         .offerByParagraph = true});
+    panel.findChild<QCheckBox*>("efeito-por-paragrafo")->click();
+    EXPECT_FALSE(panel.byParagraph());
+    panel.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    ASSERT_EQ(animations->effects().size(), 1u);
+    EXPECT_EQ(animations->effects()[0].target, EffectTarget{"t"});
+    EXPECT_EQ(animations->effects()[0].preset, "fly");
+}
+
+TEST(EffectGallery, ThePopoverAnswersThePickOrNothing)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(800, 600);
+    auto* anchor = new QToolButton(&window);
+    anchor->setGeometry(20, 20, 40, 24);
+    window.show();
+    QCoreApplication::processEvents();
+
+    auto picked = showEffectGallery(anchor, catalog(), "Add");
+    apptest::spinUntil([&] { return window.findChild<QToolButton*>("efeito-entrance-wipe") != nullptr; });
+    QPointer<QWidget> first = window.findChild<QWidget*>("efeito-galeria");
+    window.findChild<QToolButton*>("efeito-entrance-wipe")->click();
+    const auto choice = apptest::awaitFuture(picked);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->recipe, catalog().byKind(EffectClass::entrance, "wipe"));
+    EXPECT_FALSE(choice->byParagraph);
+
+    auto dismissed = showEffectGallery(anchor, catalog(), "Add");
+    QWidget* second = nullptr;
+    apptest::spinUntil([&] {
+        for (QWidget* panel : window.findChildren<QWidget*>("efeito-galeria"))
+            if (panel != first)
+                second = panel;
+        return second != nullptr;
+    });
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_FALSE(apptest::awaitFuture(dismissed));
+}
+
+} // namespace effect_gallery_test

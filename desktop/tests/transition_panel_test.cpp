@@ -1,0 +1,216 @@
+// The transition panel: which rows show for a kind, the speeds and timers it
+// stores, the count in its footer and where its preview comes from.
+#include "desktop/features/transitions/transition_panel.h"
+
+#include "desktop/features/properties/text_scale.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/transitions/transition_actions.h"
+#include "desktop/features/transitions/transition_kind_tile.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_clock.h"
+#include "engine/tests/stage_fixture.h"
+#include "model/document/document_state.h"
+#include "model/entity/ids.h"
+#include "model/transition/transition_kind.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace transition_panel_test {
+
+using namespace pellavo;
+using namespace pellavo::model;
+using namespace std::chrono_literals;
+using pellavo::desktop::SlidePanelController;
+using pellavo::desktop::SlideRejection;
+using pellavo::desktop::TransitionPanel;
+
+namespace {
+
+struct Panel : desktop::apptest::GuiFirst {
+    explicit Panel(std::vector<std::optional<DeckTransition>> transitions)
+        : state(stage_fixture::colourDeck({0xff0000, 0x00ff00, 0x0000ff}, transitions)),
+          ids(RandomIdSource::seeded(3)), slides(clipboard, state, {}, *ids, [](SlideRejection) {}),
+          panel(slides, drawing.renderer, drawing.pictures, [this](const QString& m) { toasts << m; }, &clock)
+    {
+    }
+    template <class T>
+    T* find(const char* name)
+    {
+        return panel.findChild<T*>(QString::fromLatin1(name));
+    }
+    [[nodiscard]] std::optional<DeckTransition> of(const char* id) const
+    {
+        return state.current().find<Slide>(id)->transition();
+    }
+
+    stage_fixture::Drawing drawing;
+    core::SlideClipboard clipboard;
+    DocumentState state;
+    std::unique_ptr<RandomIdSource> ids;
+    SlidePanelController slides;
+    engine::ManualStageClock clock;
+    QStringList toasts;
+    TransitionPanel panel;
+};
+
+} // namespace
+
+TEST(TransitionPanel, NoneShowsOnlyTheAdvanceRows)
+{
+    Panel p({});
+    EXPECT_TRUE(p.find<QToolButton>("transition-speed-slow")->parentWidget()->parentWidget()->isHidden());
+    EXPECT_TRUE(p.find<QComboBox>("transition-effect")->parentWidget()->isHidden());
+    EXPECT_FALSE(p.find<QPushButton>("transition-preview")->isEnabled());
+    EXPECT_FALSE(p.find<QCheckBox>("transition-on-click")->isHidden());
+    EXPECT_TRUE(p.find<QCheckBox>("transition-on-click")->isChecked());
+    EXPECT_TRUE(p.find<desktop::TransitionKindTile>("transition-type-none")->selected());
+
+    // The push tile: the effect row offers push's directions, the duration row shows.
+    p.find<desktop::TransitionKindTile>("transition-type-push")->onTap();
+    EXPECT_EQ(p.of("s1")->type, "push");
+    auto* effect = p.find<QComboBox>("transition-effect");
+    EXPECT_FALSE(effect->parentWidget()->isHidden());
+    ASSERT_EQ(effect->count(), 4);
+    EXPECT_EQ(effect->currentData().toString(), "left");
+    EXPECT_TRUE(p.find<QPushButton>("transition-preview")->isEnabled());
+}
+
+TEST(TransitionPanel, SpeedsSelectOnlyTheirExactDuration)
+{
+    DeckTransition wipe{"wipe", QString("left"), 1200, true, std::nullopt, {}};
+    Panel p({wipe});
+    for (const char* name : {"transition-speed-slow", "transition-speed-medium", "transition-speed-fast"})
+        EXPECT_FALSE(p.find<QToolButton>(name)->isChecked()) << name;
+    EXPECT_DOUBLE_EQ(p.find<QDoubleSpinBox>("transition-duration")->value(), 1.2);
+    p.find<QToolButton>("transition-speed-fast")->click();
+    EXPECT_EQ(p.of("s1")->durationMs, 500);
+    EXPECT_TRUE(p.find<QToolButton>("transition-speed-fast")->isChecked());
+    p.find<QDoubleSpinBox>("transition-duration")->setValue(2.5);
+    EXPECT_EQ(p.of("s1")->durationMs, 2500);
+}
+
+TEST(TransitionPanel, TickingAdvanceAfterWithoutATimerStoresFiveSeconds)
+{
+    Panel p({DeckTransition{"fade", std::nullopt, 750, true, std::nullopt, {}}});
+    auto* seconds = p.find<QDoubleSpinBox>("transition-after-seconds");
+    EXPECT_DOUBLE_EQ(seconds->value(), 5);
+    EXPECT_FALSE(seconds->isEnabled());
+    p.find<QCheckBox>("transition-after")->click();
+    EXPECT_EQ(p.of("s1")->advanceAfterMs, 5000);
+    EXPECT_TRUE(seconds->isEnabled());
+    seconds->setValue(12);
+    EXPECT_EQ(p.of("s1")->advanceAfterMs, 12000);
+    p.find<QCheckBox>("transition-after")->click();
+    EXPECT_FALSE(p.of("s1")->advanceAfterMs);
+    EXPECT_FALSE(seconds->isEnabled());
+}
+
+TEST(TransitionPanel, AKeptFileTransitionShowsItsNoteAndNoKind)
+{
+    Panel p({DeckTransition{"file", std::nullopt, 900, true, std::nullopt, {}}});
+    EXPECT_FALSE(p.find<QLabel>("transition-from-file")->isHidden());
+    EXPECT_TRUE(p.find<QLabel>("transition-morph-hint")->isHidden());
+    for (const auto& kind : TransitionKind::catalog()) {
+        auto* tile = p.panel.findChild<QWidget*>("transition-type-" + kind.name);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_FALSE(static_cast<desktop::TransitionKindTile*>(tile)->selected()) << kind.name.toStdString();
+    }
+    EXPECT_TRUE(p.find<QComboBox>("transition-effect")->parentWidget()->isHidden());
+    EXPECT_FALSE(p.find<QDoubleSpinBox>("transition-duration")->parentWidget()->isHidden());
+}
+
+TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
+{
+    Panel p({});
+    p.slides.selectAll();
+    p.panel.rebuild();
+    const QString footer = p.find<QLabel>("transition-applies-to")->text();
+    EXPECT_TRUE(footer.contains("3")) << footer.toStdString();
+    p.find<desktop::TransitionKindTile>("transition-type-cover")->onTap();
+    for (const char* id : {"s1", "s2", "s3"})
+        EXPECT_EQ(p.of(id)->type, "cover") << id;
+    p.find<QPushButton>("transition-apply-all")->click();
+    ASSERT_EQ(p.toasts.size(), 1);
+}
+
+TEST(TransitionPanel, PreviewingTheFirstSlideComesFromTheSecond)
+{
+    EXPECT_EQ(TransitionPanel::previousSlideOf({"s1", "s2", "s3"}, "s1"), QString("s2"));
+    EXPECT_EQ(TransitionPanel::previousSlideOf({"s1", "s2", "s3"}, "s3"), QString("s2"));
+    EXPECT_EQ(TransitionPanel::previousSlideOf({"s1"}, "s1"), std::nullopt);
+    EXPECT_EQ(TransitionPanel::previousSlideOf({"s1", "s2"}, "x"), std::nullopt);
+
+    Panel p({DeckTransition{"push", QString("left"), 1000, true, std::nullopt, {}}});
+    p.clock.advance(5s);
+    p.find<QPushButton>("transition-preview")->click();
+    ASSERT_TRUE(p.panel.previewFrame());
+    ASSERT_TRUE(p.panel.previewFrame()->transition);
+    EXPECT_EQ(p.panel.previewFrame()->transition->fromSlideId, "s2");
+    EXPECT_EQ(p.panel.previewFrame()->transition->start, 5s);
+    EXPECT_EQ(p.panel.previewFrame()->transition->spec.type, "push");
+    ASSERT_NE(p.panel.stage(), nullptr);
+    EXPECT_EQ(p.panel.stage()->frame(), *p.panel.previewFrame());
+}
+
+TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
+{
+    for (const double factor : {1.0, 1.3}) {
+        desktop::TextScale::setSource([factor] { return factor; });
+        Panel p({});
+        p.panel.show();
+        QCoreApplication::processEvents();
+        const QRect note = p.find<QLabel>("transition-applies-to")->geometry();
+        const QRect play = p.find<QPushButton>("transition-preview")->geometry();
+        if (factor < 1.3)
+            EXPECT_LT(note.left(), play.left()) << factor;
+        else
+            EXPECT_LE(note.bottom(), play.top()) << factor;
+    }
+    desktop::TextScale::setSource({});
+}
+
+TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)
+{
+    Panel p({});
+    QWidget window;
+    window.resize(900, 700);
+    auto* button = new desktop::TransitionToolbarButton(p.slides, p.drawing.renderer, p.drawing.pictures, {}, &window);
+    button->setGeometry(10, 10, 100, 28);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->objectName(), "toolbar-transition");
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    desktop::apptest::spinUntil([&] { return window.findChild<QWidget*>("transition-panel") != nullptr; });
+    QPointer<QWidget> fromButton = window.findChild<QWidget*>("transition-panel");
+    QTest::keyClick(fromButton, Qt::Key_Escape);
+    desktop::apptest::spinUntil([&] { return fromButton.isNull() || !fromButton->isVisible(); });
+
+    auto closed = desktop::showTransitionDialog(&window, p.slides, p.drawing.renderer, p.drawing.pictures, {});
+    QWidget* inDialog = nullptr;
+    desktop::apptest::spinUntil([&] {
+        for (QWidget* panel : window.findChildren<QWidget*>("transition-panel"))
+            if (panel != fromButton)
+                inDialog = panel;
+        return inDialog != nullptr;
+    });
+    // The dialog's panel edits the slides like any other.
+    inDialog->findChild<QWidget*>("transition-type-fade")->setFocus();
+    QTest::keyClick(inDialog->findChild<QWidget*>("transition-type-fade"), Qt::Key_Space);
+    EXPECT_EQ(p.of("s1")->type, "fade");
+    QTest::keyClick(inDialog, Qt::Key_Escape);
+    desktop::apptest::awaitFuture(closed);
+    EXPECT_TRUE(closed.isDone());
+}
+
+} // namespace transition_panel_test
