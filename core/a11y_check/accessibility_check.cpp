@@ -297,7 +297,7 @@ std::pair<std::optional<A11yIssue>, int> AccessibilityCheck::objectContrast(Reso
         for (const ResolvedTableCellAt& cell : table->cells()) {
             if (!cell->body || !hasVisibleText(*cell->body))
                 continue;
-            const std::optional<Colors> cellColors = colorsBehind(cell->fill, behind);
+            const std::optional<Colors> cellColors = colorsBehind(cell.fill(), behind);
             if (!cellColors) {
                 ++unmeasured;
                 continue;

@@ -43,13 +43,14 @@ struct ResolvedTableStroke {
 
 using OptionalTableStroke = std::optional<ResolvedTableStroke>;
 
-// One cell that is not covered by a merge. It carries no position: resolutions
-// that find the same cell at another place share it (ResolvedTable::cells gives
-// the place). No equality: compare the objects.
+// One cell that is not covered by a merge. It carries neither its position nor a
+// fill the style gives it by band: resolutions that find the same cell at another
+// place share it (ResolvedTable::cells gives the place and the fill there). No
+// equality: compare the objects.
 struct ResolvedTableCell {
     int rowSpan = 1;
     int columnSpan = 1;
-    Ref<Fill> fill = NoFill::instance(); // settled; NoFill when nothing fills the cell
+    Ref<Fill> ownFill{}; // the cell's own fill, settled; null when the style decides
     // Its props always have wrap on, autofit none, one column, no column spacing and
     // horizontal text; anchor and insets come from the cell. Never null.
     Ref<ResolvedBody> body{};
@@ -72,6 +73,7 @@ struct TableLineMemo; // a line between two rows, and the row above it was made 
 struct ResolvedTableRow {
     std::vector<Ref<ResolvedTableCell>> cells{}; // left to right
     std::vector<int> columns{};                  // the first column of each cell
+    std::vector<bool> ownFilled{};               // per cell: it has its own fill
     // Per column: the index in cells of the cell covering it in this row, or -1
     // where a cell from a row above covers it.
     std::vector<int> coverers{};
@@ -84,14 +86,20 @@ struct ResolvedTableRow {
     MemoSlot<detail::TableLineMemo> lineAbove{};
 };
 
-// A visible cell at its top-left grid position.
+// A visible cell at its top-left grid position, with its fill there.
 struct ResolvedTableCellAt {
     int row = 0;
     int column = 0;
     const ResolvedTableCell* cell = nullptr; // kept alive by the table's rows
+    const Ref<Fill>* fillAt = nullptr;        // kept alive by the cell or the table
 
     const ResolvedTableCell* operator->() const { return cell; }
+    // Settled; NoFill when nothing fills the cell. Never null.
+    [[nodiscard]] const Ref<Fill>& fill() const { return *fillAt; }
 };
+
+// The settled fill the style gives each place a cell can have (see TableResolution).
+using TableStyleFills = std::vector<Ref<Fill>>;
 
 // No equality: compare the objects.
 struct ResolvedTable {
@@ -115,8 +123,10 @@ struct ResolvedTable {
         return (*horizontalEdges[size_t(line)])[size_t(column)];
     }
 
-    // Sets cells() and the row starts from rows.
-    void index();
+    // Sets cells() and the row starts from rows; a cell without its own fill takes
+    // the entry of styleFills that placeOf names for its position (and may set first).
+    template <class PlaceOf>
+    void index(std::shared_ptr<const TableStyleFills> styleFills, PlaceOf&& placeOf);
 
     // "ResolvedTable(3 × 4, 11 células)"
     [[nodiscard]] QString toString() const;
@@ -124,7 +134,31 @@ struct ResolvedTable {
 private:
     std::vector<ResolvedTableCellAt> m_cells;
     std::vector<size_t> m_rowStarts; // per row: the index in m_cells of its first cell
+    std::shared_ptr<const TableStyleFills> m_styleFills;
 };
+
+template <class PlaceOf>
+void ResolvedTable::index(std::shared_ptr<const TableStyleFills> styleFills, PlaceOf&& placeOf)
+{
+    m_styleFills = std::move(styleFills);
+    size_t count = 0;
+    for (const auto& row : rows)
+        count += row->cells.size();
+    m_cells.clear();
+    m_cells.reserve(count);
+    m_rowStarts.assign(rows.size(), 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        m_rowStarts[r] = m_cells.size();
+        const ResolvedTableRow& row = *rows[r];
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            // Read from the row, not the cell: a table's cells lie all over memory.
+            const ResolvedTableCell* cell = row.cells[i].get();
+            const int column = row.columns[i];
+            const Ref<Fill>* fill = row.ownFilled[i] ? &cell->ownFill : &(*m_styleFills)[placeOf(int(r), column)];
+            m_cells.push_back({int(r), column, cell, fill});
+        }
+    }
+}
 
 namespace detail {
 struct TableLineMemo {

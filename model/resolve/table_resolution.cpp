@@ -138,6 +138,32 @@ uint32_t cellPlace(const TableModel& model, int row, int column, const TableCell
 
 // The bits of placeBits that depend on the row alone.
 constexpr uint32_t kRowPlaceBits = 0b10011;
+constexpr uint32_t kRowBandBit = 1u << 4;
+constexpr uint32_t kColumnBandBit = 1u << 5;
+constexpr size_t kPlaceCount = 64; // of placeBits
+
+// The place bits a cell's text and lines can see (its fill the table settles per
+// place). Without a style nothing depends on the place; a band parity drops out
+// when the two bands of its direction differ at most in fill, so a row inserted
+// into a banded table keeps the rows below.
+uint32_t textAndLinePlaces(const TableModel& model)
+{
+    if (!model.style)
+        return 0;
+    const auto withoutFill = [&](TableStylePart which) {
+        const TablePartStyle* part = model.style->part(which);
+        TablePartStyle out = part ? *part : TablePartStyle::empty();
+        out.fill = nullptr;
+        out.extras = {};
+        return out;
+    };
+    uint32_t mask = ~0u;
+    if (withoutFill(TableStylePart::bandRow1) == withoutFill(TableStylePart::bandRow2))
+        mask &= ~(kRowBandBit | kRowBandBit << 8);
+    if (withoutFill(TableStylePart::bandColumn1) == withoutFill(TableStylePart::bandColumn2))
+        mask &= ~(kColumnBandBit | kColumnBandBit << 8);
+    return mask;
+}
 
 } // namespace
 
@@ -175,8 +201,8 @@ Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& conte
     body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
     cell->body = std::move(body);
 
-    const Ref<Fill> fill = model.fillAt(r, c);
-    cell->fill = fill ? context.settleFill(fill) : NoFill::instance();
+    if (data.fill)
+        cell->ownFill = context.settleFill(data.fill);
 
     const int lastRow = r + data.rowSpan - 1;
     const int lastColumn = c + data.columnSpan - 1;
@@ -200,6 +226,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     const auto shared = std::make_shared<const detail::TableCellContext>(detail::TableCellContext{
         model->bands, model->style, context.theme(), context.master(), context.root(), context.colorMap()});
     const detail::TableCellContext* lastEqual = nullptr;
+    const uint32_t placeMask = textAndLinePlaces(*model);
     // Known per model (the document's reference checks ask for it first).
     const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
 
@@ -223,7 +250,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     std::vector<Ref<TextBody>> freshBodies;
     for (int r = 0; r < rows; ++r) {
         const TableModel::Row& cells = model->rows[size_t(r)];
-        const uint32_t rowPlace = placeBits(*model, r, 0) & kRowPlaceBits;
+        const uint32_t rowPlace = placeBits(*model, r, 0) & kRowPlaceBits & placeMask;
         if (const auto memo = cells.empty() ? nullptr : cells.front()->resolvedRow.load();
             memo && memo->matches(cells, rowPlace, shared, lastEqual)) {
             out->rows[size_t(r)] = memo->row;
@@ -246,7 +273,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             selfContained = selfContained && data.rowSpan == 1;
             const bool cellMemoable = noNamedStyles || !referencesNamedStyle(data);
             memoable = memoable && cellMemoable;
-            const uint32_t place = cellPlace(*model, r, c, data);
+            const uint32_t place = cellPlace(*model, r, c, data) & placeMask;
             Ref<ResolvedTableCell> cell;
             if (cellMemoable) {
                 if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
@@ -299,6 +326,9 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
 
     for (Built& b : built) {
         ResolvedTableRow& row = *b.made;
+        row.ownFilled.reserve(row.cells.size());
+        for (const Ref<ResolvedTableCell>& cell : row.cells)
+            row.ownFilled.push_back(cell->ownFill != nullptr);
         auto vertical = std::make_shared<TableEdgeLine>(size_t(columns) + 1);
         for (int line = 0; line <= columns; ++line) {
             const ResolvedTableCell* left = line > 0 ? cellAt(b.row, line - 1) : nullptr;
@@ -350,7 +380,27 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             target = horizontalLine(line);
         }
     }
-    out->index();
+    // The style's fills, settled once per place a cell without its own takes.
+    auto styleFills = std::make_shared<TableStyleFills>(kPlaceCount);
+    std::vector<bool> settled(kPlaceCount, false);
+    std::vector<uint32_t> columnPlaces(static_cast<size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        columnPlaces[size_t(c)] = placeBits(*model, 0, c) & ~kRowPlaceBits;
+    int placedRow = -1;
+    uint32_t rowPlace = 0;
+    out->index(styleFills, [&](int r, int c) {
+        if (r != placedRow) {
+            placedRow = r;
+            rowPlace = placeBits(*model, r, 0) & kRowPlaceBits;
+        }
+        const size_t place = rowPlace | columnPlaces[size_t(c)];
+        if (!settled[place]) {
+            const Ref<Fill> fill = model->styleFillAt(r, c);
+            (*styleFills)[place] = fill ? context.settleFill(fill) : NoFill::instance();
+            settled[place] = true;
+        }
+        return place;
+    });
     return out;
 }
 

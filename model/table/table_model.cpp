@@ -125,11 +125,13 @@ Ref<TableModel> TableModel::copyWith(TableModelChanges changes) const
 {
     if (!changes.bands && !changes.columnWidths && !changes.rowHeights && !changes.rows)
         return shared();
-    // Only the fields kept are copied: a table's rows are its bulk.
-    return std::make_shared<const TableModel>(
-        changes.columnWidths ? std::move(*changes.columnWidths) : columnWidths,
-        changes.rowHeights ? std::move(*changes.rowHeights) : rowHeights, changes.rows ? std::move(*changes.rows) : rows,
-        styleId, changes.bands ? *changes.bands : bands, style, extras);
+    // Only the fields kept are copied: a table's rows are its bulk. (Non-const
+    // locals, so that make_shared moves them on.)
+    std::vector<int64_t> widths = changes.columnWidths ? std::move(*changes.columnWidths) : columnWidths;
+    std::vector<int64_t> heights = changes.rowHeights ? std::move(*changes.rowHeights) : rowHeights;
+    std::vector<Row> grid = changes.rows ? std::move(*changes.rows) : rows;
+    return std::make_shared<const TableModel>(std::move(widths), std::move(heights), std::move(grid), styleId,
+                                              changes.bands ? *changes.bands : bands, style, extras);
 }
 
 Ref<TableModel> TableModel::fittedTo(int64_t width, int64_t height) const

@@ -153,6 +153,9 @@ public:
     // The cell's own fill; else, with a style, the fill of the last applicable part
     // that has one; else null.
     [[nodiscard]] Ref<Fill> fillAt(int row, int column) const;
+    // The fill of the last applicable part that has one, whatever the cell's own;
+    // null without a style.
+    [[nodiscard]] Ref<Fill> styleFillAt(int row, int column) const;
     // The line of one side: the cell's own line inheriting from the style's lines at
     // that place. The bottom side is styled at lastRow and the right side at
     // lastColumn when given (the far edges of a merged cell). Never null.

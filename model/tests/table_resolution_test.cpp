@@ -148,7 +148,7 @@ TEST(TableResolution, CellTextKeepsAnchorAndInsetsButNotColumnsOrAutofit)
     EXPECT_EQ(settled.autofit.mode, AutofitMode::none);
     EXPECT_EQ(settled.anchor, TextAnchor::bottom);
     EXPECT_EQ(settled.insetLeft, 1234);
-    EXPECT_EQ(table->cells()[0]->fill->as<ColorFill>().color->as<FixedColor>().rgb, 0x445566);
+    EXPECT_EQ(table->cells()[0].fill()->as<ColorFill>().color->as<FixedColor>().rgb, 0x445566);
     EXPECT_TRUE(table->cells()[0]->body->paragraphs.size() == 1u);
 }
 
@@ -257,10 +257,11 @@ TEST(TableResolution, ARowInsertedElsewhereKeepsTheOtherCellsAndTheirBandsStayRi
         TableOps::withBuiltInStyle(plain, TableLook::medium, ThemeColorRole::accent1), TableBands::forNewTable());
     const auto bandedFirst = TableResolution::resolveTable(context, *banded);
     const auto bandedAfter = TableResolution::resolveTable(context, *TableOps::insertRows(banded, 1, 1, 1));
-    const auto fillOf = [&](const ResolvedTable& t, int r) { return cellAt(t, r, 0)->fill; };
+    const auto fillOf = [&](const ResolvedTable& t, int r) { return t.cells()[t.indexAt(r, 0)].fill(); };
     EXPECT_EQ(*fillOf(*bandedAfter, 2), *fillOf(*bandedFirst, 2)) << "row 1 moved to row 2: the other band";
     EXPECT_EQ(*fillOf(*bandedAfter, 3), *fillOf(*bandedFirst, 3));
     EXPECT_FALSE(*fillOf(*bandedFirst, 1) == *fillOf(*bandedFirst, 2)) << "the bands differ";
+    EXPECT_EQ(bandedAfter->rows[2], bandedFirst->rows[1]) << "bands apart only in fill keep the moved row whole";
 }
 
 } // namespace table_resolution_test
@@ -305,7 +306,7 @@ std::string differenceOf(const ResolvedTable& a, const ResolvedTable& b)
         const std::string at = "cell " + std::to_string(p.row) + "," + std::to_string(p.column) + ": ";
         if (p.row != q.row || p.column != q.column || x.rowSpan != y.rowSpan || x.columnSpan != y.columnSpan)
             return at + "place or span";
-        if (!fillEquals(x.fill, y.fill))
+        if (!fillEquals(p.fill(), q.fill()))
             return at + "fill";
         if (x.top != y.top || x.left != y.left || x.bottom != y.bottom || x.right != y.right)
             return at + "sides";
@@ -394,6 +395,19 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
              return TableOps::withBands(TableOps::withBuiltInStyle(m, TableLook::light, ThemeColorRole::accent1),
                                         TableBands{.firstRow = true, .lastRow = true, .bandRows = true});
          }},
+        {"a style whose odd bands are bold and lined as well as filled",
+         [](const auto& m) {
+             TableStyleDef style = *TableStyleDef::builtIn(TableLook::light, ThemeColorRole::accent3);
+             style.id = QStringLiteral("bands-apart");
+             TablePartStyle& odd = style.parts[TableStylePart::bandRow1];
+             RunProps bold;
+             bold.bold = true;
+             odd.runProps = makeRef<RunProps>(bold);
+             odd.bottom = border(0x00AA00, 25400);
+             return TableOps::withStyle(m, makeRef<TableStyleDef>(std::move(style)));
+         }},
+        {"row inserted into those bands", [](const auto& m) { return TableOps::insertRows(m, 1, 1, 1); }},
+        {"row deleted from those bands", [](const auto& m) { return TableOps::deleteRows(m, 2, 2); }},
         {"rows merged down to the last row",
          [](const auto& m) {
              const int last = m->rowCount() - 1;

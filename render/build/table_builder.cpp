@@ -241,7 +241,7 @@ void TableBuilder::build(ObjectBuild& build)
 
     for (size_t i = 0; i < table.cells().size(); ++i) {
         const model::Box box = geometry->cellBox(i);
-        if (model::Ref<DrawFill> fill = solidFillFor(table.cells()[i]->fill, FillSpace{box, t},
+        if (model::Ref<DrawFill> fill = solidFillFor(table.cells()[i].fill(), FillSpace{box, t},
                                                      model::PathFillMode::norm, opacity))
             build.ops.push_back(DrawPath::make(id, tableCellRectPath(box, t), std::move(fill)));
     }
