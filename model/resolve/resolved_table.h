@@ -123,8 +123,9 @@ struct ResolvedTable {
         return (*horizontalEdges[size_t(line)])[size_t(column)];
     }
 
-    // Sets cells() and the row starts from rows; a cell without its own fill takes
-    // the entry of styleFills that placeOf names for its position (and may set first).
+    // Sets cells() and the row starts from rows. A cell without its own fill takes
+    // the entry of styleFills whose index placeOf gives for the cell's position
+    // (placeOf may fill that entry first).
     template <class PlaceOf>
     void index(std::shared_ptr<const TableStyleFills> styleFills, PlaceOf&& placeOf);
 
