@@ -31,8 +31,9 @@ namespace {
 using namespace pellavo;
 using namespace pellavo::model;
 
-// One slide holding a table of columns x rows short cells.
-Presentation tableDeck(int columns, int rows)
+// One slide holding a table of columns x rows short cells; styled as a new table is
+// (the built-in style with a header row and banded rows), or plain.
+Presentation tableDeck(int columns, int rows, bool styled = false)
 {
     std::vector<TableModel::Row> cells;
     for (int r = 0; r < rows; ++r) {
@@ -47,8 +48,11 @@ Presentation tableDeck(int columns, int rows)
     // A 20-column table across a 16:9 slide; rows as a new table makes them.
     const int64_t width = 609600;
     const int64_t height = 370840;
-    auto model = std::make_shared<TableModel>(std::vector<int64_t>(size_t(columns), width),
-                                              std::vector<int64_t>(size_t(rows), height), std::move(cells));
+    Ref<TableModel> model = std::make_shared<TableModel>(std::vector<int64_t>(size_t(columns), width),
+                                                         std::vector<int64_t>(size_t(rows), height), std::move(cells));
+    if (styled)
+        model = TableOps::withBands(TableOps::withBuiltInStyle(model, TableLook::medium, ThemeColorRole::accent1),
+                                    TableBands::forNewTable());
     ObjectBase base;
     base.parentId = QStringLiteral("s1");
     base.frame = EmuFrame(0, 0, width * columns, height * rows);
@@ -96,9 +100,11 @@ void BM_TypeIntoCellOf20x50(benchmark::State& state)
     state.counters["keystroke_median_ms"] = medians[medians.size() / 2] / 1000;
 }
 
+// range(0): 1 for a table styled with banded rows, where every row below the new
+// one changes band.
 void BM_InsertRowInto100x400(benchmark::State& state)
 {
-    DocumentState document(tableDeck(100, 400));
+    DocumentState document(tableDeck(100, 400, state.range(0) != 0));
     engine::ManualEditorClock clock;
     engine::EditorController editor(document, {.clock = &clock});
     editor.setSlide(QStringLiteral("s1"));
@@ -139,7 +145,7 @@ void BM_InsertRowModelOnly100x400(benchmark::State& state)
 }
 
 BENCHMARK(BM_TypeIntoCellOf20x50)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_InsertRowInto100x400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRowInto100x400)->ArgName("banded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRowModelOnly100x400)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -294,10 +294,10 @@ std::pair<std::optional<A11yIssue>, int> AccessibilityCheck::objectContrast(Reso
             return {std::nullopt, 1};
         measure(*resolved->body, *behind, worst);
     } else if (const Ref<ResolvedTable> table = resolved->table(); object.type() == ObjectType::table && table) {
-        for (const Ref<ResolvedTableCell>& cell : table->cells) {
+        for (const ResolvedTableCellAt& cell : table->cells()) {
             if (!cell->body || !hasVisibleText(*cell->body))
                 continue;
-            const std::optional<Colors> cellColors = colorsBehind(cell->fill, behind);
+            const std::optional<Colors> cellColors = colorsBehind(cell.fill(), behind);
             if (!cellColors) {
                 ++unmeasured;
                 continue;

@@ -52,10 +52,7 @@ std::vector<CellTextEntry> cellsIn(const TableModel& model, const ResolvedTable&
         resolved.model->columnCount() != model.columnCount() || model.rowCount() == 0 || model.columnCount() == 0)
         return out;
     for (const CellPosition position : model.ownersIn(model.clampRange(range))) {
-        const int index = resolved.cellIndex[size_t(position.row)][size_t(position.column)];
-        if (index < 0 || size_t(index) >= resolved.cells.size())
-            continue;
-        out.push_back({position.row, position.column, resolved.cells[size_t(index)]->body});
+        out.push_back({position.row, position.column, resolved.cellAt(position.row, position.column).body});
     }
     return out;
 }

@@ -435,12 +435,10 @@ std::optional<size_t> cellIndexOf(const TableGrid& grid, int row, int column)
     const TableModel& model = *grid.table->model();
     if (row < 0 || column < 0 || row >= model.rowCount() || column >= model.columnCount())
         return std::nullopt;
-    const CellPosition owner = model.ownerOf(row, column);
-    const auto& cells = grid.geometry->table->cells;
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i]->row == owner.row && cells[i]->column == owner.column)
-            return i;
-    return std::nullopt;
+    const model::ResolvedTable& resolved = *grid.geometry->table;
+    if (resolved.model->rowCount() != model.rowCount() || resolved.model->columnCount() != model.columnCount())
+        return std::nullopt;
+    return resolved.indexAt(row, column);
 }
 
 } // namespace
@@ -486,7 +484,7 @@ std::shared_ptr<const TextBoxGeometry> SlideTextEditing::cellGeometry(const Tabl
         return nullptr;
     const auto [box, transform] = render::Placement::boxFrame(grid->placement, grid->geometry->cellBox(*index));
     auto geometry = std::make_shared<TextBoxGeometry>();
-    geometry->body = grid->geometry->table->cells[*index]->body;
+    geometry->body = grid->geometry->table->cells()[*index]->body;
     geometry->layout = grid->geometry->layouts[*index];
     geometry->box = Box{0, 0, box.width, box.height};
     geometry->transform = transform;

@@ -198,7 +198,9 @@ Ref<TableModel> TableOps::insertRows(const Ref<TableModel>& model, int at, int l
     rows.insert(rows.begin() + at, size_t(count), templ);
     std::vector<int64_t> heights = m.rowHeights;
     heights.insert(heights.begin() + at, size_t(count), m.rowHeights[size_t(like)]);
-    return m.copyWith({.rowHeights = std::move(heights), .rows = std::move(rows)});
+    Ref<TableModel> out = m.copyWith({.rowHeights = std::move(heights), .rows = std::move(rows)});
+    out->inheritNoStyleIds(m, templ);
+    return out;
 }
 
 Ref<TableModel> TableOps::insertColumns(const Ref<TableModel>& model, int at, int like, int count)
@@ -214,6 +216,8 @@ Ref<TableModel> TableOps::insertColumns(const Ref<TableModel>& model, int at, in
 
     std::vector<CellPosition> grown;
     Rows rows = rowsCopy(m);
+    TableModel::Row made;
+    made.reserve(size_t(R));
     for (int r = 0; r < R; ++r) {
         Ref<TableCellData> cell;
         if (at > 0 && at < C && m.ownerOf(r, at - 1) == m.ownerOf(r, at)) {
@@ -228,6 +232,7 @@ Ref<TableModel> TableOps::insertColumns(const Ref<TableModel>& model, int at, in
             cell = makeRef<TableCellData>(std::move(made));
         }
         rows[size_t(r)].insert(rows[size_t(r)].begin() + at, size_t(count), cell);
+        made.push_back(std::move(cell));
     }
     // Owners stand left of the insertion line, so their indices are unchanged.
     for (const CellPosition& owner : grown) {
@@ -237,7 +242,9 @@ Ref<TableModel> TableOps::insertColumns(const Ref<TableModel>& model, int at, in
     }
     std::vector<int64_t> widths = m.columnWidths;
     widths.insert(widths.begin() + at, size_t(count), m.columnWidths[size_t(like)]);
-    return m.copyWith({.columnWidths = std::move(widths), .rows = std::move(rows)});
+    Ref<TableModel> out = m.copyWith({.columnWidths = std::move(widths), .rows = std::move(rows)});
+    out->inheritNoStyleIds(m, made);
+    return out;
 }
 
 Ref<TableModel> TableOps::deleteRows(const Ref<TableModel>& model, int first, int last)
@@ -270,7 +277,9 @@ Ref<TableModel> TableOps::deleteRows(const Ref<TableModel>& model, int first, in
     rows.erase(rows.begin() + first, rows.begin() + last + 1);
     std::vector<int64_t> heights = m.rowHeights;
     heights.erase(heights.begin() + first, heights.begin() + last + 1);
-    return m.copyWith({.rowHeights = std::move(heights), .rows = std::move(rows)});
+    Ref<TableModel> out = m.copyWith({.rowHeights = std::move(heights), .rows = std::move(rows)});
+    out->inheritNoStyleIds(m, {});
+    return out;
 }
 
 Ref<TableModel> TableOps::deleteColumns(const Ref<TableModel>& model, int first, int last)
@@ -304,7 +313,9 @@ Ref<TableModel> TableOps::deleteColumns(const Ref<TableModel>& model, int first,
         row.erase(row.begin() + first, row.begin() + last + 1);
     std::vector<int64_t> widths = m.columnWidths;
     widths.erase(widths.begin() + first, widths.begin() + last + 1);
-    return m.copyWith({.columnWidths = std::move(widths), .rows = std::move(rows)});
+    Ref<TableModel> out = m.copyWith({.columnWidths = std::move(widths), .rows = std::move(rows)});
+    out->inheritNoStyleIds(m, {});
+    return out;
 }
 
 Ref<TableModel> TableOps::merge(const Ref<TableModel>& model, const CellRange& range)

@@ -53,27 +53,54 @@ struct TableCellContext {
     }
 };
 
+// One resolution's cells share their context; another one's is compared once.
+inline bool sameContext(const Ref<TableCellContext>& kept, const Ref<TableCellContext>& now,
+                        const TableCellContext*& lastEqual)
+{
+    if (kept == now || kept.get() == lastEqual)
+        return true;
+    if (!kept || !(*kept == *now))
+        return false;
+    lastEqual = kept.get();
+    return true;
+}
+
 struct TableCellMemoKey {
     uint32_t place = 0;
     Ref<TableCellContext> context;
 
-    // One resolution's cells share their context; another one's is compared once.
     bool matches(uint32_t at, const Ref<TableCellContext>& now, const TableCellContext*& lastEqual) const
     {
-        if (place != at)
-            return false;
-        if (context == now || context.get() == lastEqual)
-            return true;
-        if (!context || !(*context == *now))
-            return false;
-        lastEqual = context.get();
-        return true;
+        return place == at && sameContext(context, now, lastEqual);
     }
 };
 
 struct TableCellMemo {
     TableCellMemoKey key;
     Ref<ResolvedTableCell> cell;
+};
+
+// A self-contained row as last resolved, with the cells it was made from. They are
+// held weakly (no cycle through the first cell, which holds the memo) and matched by
+// address and owner, so a cell made later at a freed cell's address never matches.
+struct TableRowMemo {
+    std::vector<std::pair<const TableCellData*, std::weak_ptr<const TableCellData>>> cells;
+    uint32_t place = 0; // what the style sees of the row's place
+    Ref<TableCellContext> context;
+    Ref<ResolvedTableRow> row;
+
+    bool matches(const TableModel::Row& now, uint32_t at, const Ref<TableCellContext>& nowContext,
+                 const TableCellContext*& lastEqual) const
+    {
+        if (place != at || cells.size() != now.size())
+            return false;
+        for (size_t i = 0; i < now.size(); ++i) {
+            const auto& [address, owner] = cells[i];
+            if (address != now[i].get() || owner.owner_before(now[i]) || now[i].owner_before(owner))
+                return false;
+        }
+        return sameContext(context, nowContext, lastEqual);
+    }
 };
 
 } // namespace detail
@@ -109,15 +136,33 @@ uint32_t cellPlace(const TableModel& model, int row, int column, const TableCell
            placeBits(model, row + data.rowSpan - 1, column + data.columnSpan - 1) << 8;
 }
 
-// A memo made at another position: the same cell there.
-Ref<ResolvedTableCell> movedTo(const Ref<ResolvedTableCell>& cell, int row, int column)
+// The bits of placeBits that depend on the row alone.
+constexpr uint32_t kRowPlaceBits = 0b10011;
+constexpr uint32_t kRowBandBit = 1u << 4;
+constexpr uint32_t kColumnBandBit = 1u << 5;
+constexpr size_t kPlaceCount = 64; // of placeBits
+
+// The place bits a cell's text and lines can see (its fill the table settles per
+// place). Without a style nothing depends on the place; a band parity drops out
+// when the two bands of its direction differ at most in fill, so a row inserted
+// into a banded table keeps the rows below.
+uint32_t textAndLinePlaces(const TableModel& model)
 {
-    if (cell->row == row && cell->column == column)
-        return cell;
-    auto moved = std::make_shared<ResolvedTableCell>(*cell);
-    moved->row = row;
-    moved->column = column;
-    return moved;
+    if (!model.style)
+        return 0;
+    const auto withoutFill = [&](TableStylePart which) {
+        const TablePartStyle* part = model.style->part(which);
+        TablePartStyle out = part ? *part : TablePartStyle::empty();
+        out.fill = nullptr;
+        out.extras = {};
+        return out;
+    };
+    uint32_t mask = ~0u;
+    if (withoutFill(TableStylePart::bandRow1) == withoutFill(TableStylePart::bandRow2))
+        mask &= ~(kRowBandBit | kRowBandBit << 8);
+    if (withoutFill(TableStylePart::bandColumn1) == withoutFill(TableStylePart::bandColumn2))
+        mask &= ~(kColumnBandBit | kColumnBandBit << 8);
+    return mask;
 }
 
 } // namespace
@@ -143,8 +188,6 @@ Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& conte
 {
     auto cell = std::make_shared<ResolvedTableCell>();
     const TableCellData& data = model.cellAt(r, c);
-    cell->row = r;
-    cell->column = c;
     cell->rowSpan = data.rowSpan;
     cell->columnSpan = data.columnSpan;
 
@@ -158,8 +201,8 @@ Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& conte
     body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
     cell->body = std::move(body);
 
-    const Ref<Fill> fill = model.fillAt(r, c);
-    cell->fill = fill ? context.settleFill(fill) : NoFill::instance();
+    if (data.fill)
+        cell->ownFill = context.settleFill(data.fill);
 
     const int lastRow = r + data.rowSpan - 1;
     const int lastColumn = c + data.columnSpan - 1;
@@ -179,93 +222,185 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
 
     auto out = std::make_shared<ResolvedTable>();
     out->model = model;
-    std::vector<std::vector<int>> indexAt(size_t(rows), std::vector<int>(size_t(columns), -1));
-    // Cells whose memo holds are taken from it; the others are settled together, so
-    // that cells of the same look share their settled text properties.
-    struct Fresh {
-        size_t at;
-        int row;
-        int column;
-        std::optional<detail::TableCellMemoKey> key;
-    };
-    std::vector<Fresh> fresh;
+    out->rows.resize(size_t(rows));
     const auto shared = std::make_shared<const detail::TableCellContext>(detail::TableCellContext{
         model->bands, model->style, context.theme(), context.master(), context.root(), context.colorMap()});
     const detail::TableCellContext* lastEqual = nullptr;
+    const uint32_t placeMask = textAndLinePlaces(*model);
     // Known per model (the document's reference checks ask for it first).
     const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
+
+    // Rows whose memo holds are taken whole; in the others, cells whose memo holds
+    // are taken from it and the rest are settled together, so that cells of the same
+    // look share their settled text properties.
+    struct Built {
+        int row;
+        std::shared_ptr<ResolvedTableRow> made;
+        std::optional<uint32_t> memoPlace; // set when the row may be remembered
+    };
+    struct Fresh {
+        ResolvedTableRow* row;
+        size_t at;
+        int column;
+        int rowIndex;
+        std::optional<detail::TableCellMemoKey> key;
+    };
+    std::vector<Built> built;
+    std::vector<Fresh> fresh;
     std::vector<Ref<TextBody>> freshBodies;
-    out->cells.reserve(size_t(rows) * size_t(columns));
     for (int r = 0; r < rows; ++r) {
+        const TableModel::Row& cells = model->rows[size_t(r)];
+        const uint32_t rowPlace = placeBits(*model, r, 0) & kRowPlaceBits & placeMask;
+        if (const auto memo = cells.empty() ? nullptr : cells.front()->resolvedRow.load();
+            memo && memo->matches(cells, rowPlace, shared, lastEqual)) {
+            out->rows[size_t(r)] = memo->row;
+            continue;
+        }
+        auto row = std::make_shared<ResolvedTableRow>();
+        row->coverers.assign(size_t(columns), -1);
+        bool selfContained = true;
+        bool memoable = true;
         for (int c = 0; c < columns; ++c) {
-            const TableCellData& data = model->cellAt(r, c);
-            if (data.covered)
+            const TableCellData& data = *cells[size_t(c)];
+            if (data.covered) {
+                const CellPosition owner = owners.at(r, c);
+                if (owner.row == r)
+                    row->coverers[size_t(c)] = row->coverers[size_t(owner.column)];
+                else
+                    selfContained = false;
                 continue;
-            const bool memoable = noNamedStyles || !referencesNamedStyle(data);
-            const uint32_t place = cellPlace(*model, r, c, data);
-            Ref<ResolvedTableCell> cell;
-            if (memoable) {
-                if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
-                    cell = movedTo(memo->cell, r, c);
             }
-            indexAt[size_t(r)][size_t(c)] = int(out->cells.size());
+            selfContained = selfContained && data.rowSpan == 1;
+            const bool cellMemoable = noNamedStyles || !referencesNamedStyle(data);
+            memoable = memoable && cellMemoable;
+            const uint32_t place = cellPlace(*model, r, c, data) & placeMask;
+            Ref<ResolvedTableCell> cell;
+            if (cellMemoable) {
+                if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
+                    cell = memo->cell;
+            }
+            row->coverers[size_t(c)] = int(row->cells.size());
+            row->columns.push_back(c);
             if (!cell) {
-                fresh.push_back(Fresh{out->cells.size(), r, c,
-                                      memoable ? std::optional(detail::TableCellMemoKey{place, shared}) : std::nullopt});
+                fresh.push_back(Fresh{row.get(), row->cells.size(), c, r,
+                                      cellMemoable ? std::optional(detail::TableCellMemoKey{place, shared})
+                                                   : std::nullopt});
                 freshBodies.push_back(model->styledCellBody(r, c));
             }
-            out->cells.push_back(std::move(cell));
+            row->cells.push_back(std::move(cell));
         }
+        row->selfContained = selfContained;
+        out->rows[size_t(r)] = row;
+        built.push_back(Built{r, std::move(row), selfContained && memoable ? std::optional(rowPlace) : std::nullopt});
     }
     if (!fresh.empty()) {
         std::vector<std::shared_ptr<ResolvedBody>> bodies =
             TextResolution::resolveBodies(context, freshBodies, TextStyleRole::other);
         for (size_t i = 0; i < fresh.size(); ++i) {
             Fresh& f = fresh[i];
-            Ref<ResolvedTableCell> cell = settleCell(context, *model, f.row, f.column, std::move(bodies[i]));
-            const TableCellData& data = model->cellAt(f.row, f.column);
+            Ref<ResolvedTableCell> cell = settleCell(context, *model, f.rowIndex, f.column, std::move(bodies[i]));
             if (f.key)
-                data.resolved.store(
-                    std::make_shared<const detail::TableCellMemo>(detail::TableCellMemo{std::move(*f.key), cell}));
-            out->cells[f.at] = std::move(cell);
+                model->cellAt(f.rowIndex, f.column)
+                    .resolved.store(
+                        std::make_shared<const detail::TableCellMemo>(detail::TableCellMemo{std::move(*f.key), cell}));
+            f.row->cells[f.at] = std::move(cell);
         }
     }
 
-    out->cellIndex.assign(size_t(rows), std::vector<int>(size_t(columns), 0));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const CellPosition owner = owners.at(r, c);
-            const int index = indexAt[size_t(owner.row)][size_t(owner.column)];
-            out->cellIndex[size_t(r)][size_t(c)] = index < 0 ? 0 : index;
-        }
-
     const auto cellAt = [&](int r, int c) -> const ResolvedTableCell* {
-        if (out->cells.empty())
-            return nullptr;
-        return out->cells[size_t(out->cellIndex[size_t(r)][size_t(c)])].get();
+        const CellPosition owner = owners.at(r, c);
+        const ResolvedTableRow& row = *out->rows[size_t(owner.row)];
+        return row.cells[size_t(row.coverers[size_t(owner.column)])].get();
     };
-
-    out->horizontalEdges.assign(size_t(rows) + 1, std::vector<OptionalTableStroke>(size_t(columns)));
-    for (int line = 0; line <= rows; ++line)
+    const auto horizontalLine = [&](int line) {
+        auto strokes = std::make_shared<TableEdgeLine>(size_t(columns));
         for (int c = 0; c < columns; ++c) {
             const ResolvedTableCell* above = line > 0 ? cellAt(line - 1, c) : nullptr;
             const ResolvedTableCell* below = line < rows ? cellAt(line, c) : nullptr;
             if (above && below && above == below)
                 continue;
-            out->horizontalEdges[size_t(line)][size_t(c)] =
-                winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
+            (*strokes)[size_t(c)] = winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
         }
+        return strokes;
+    };
 
-    out->verticalEdges.assign(size_t(rows), std::vector<OptionalTableStroke>(size_t(columns) + 1));
-    for (int r = 0; r < rows; ++r)
+    for (Built& b : built) {
+        ResolvedTableRow& row = *b.made;
+        row.ownFilled.reserve(row.cells.size());
+        for (const Ref<ResolvedTableCell>& cell : row.cells)
+            row.ownFilled.push_back(cell->ownFill != nullptr);
+        auto vertical = std::make_shared<TableEdgeLine>(size_t(columns) + 1);
         for (int line = 0; line <= columns; ++line) {
-            const ResolvedTableCell* left = line > 0 ? cellAt(r, line - 1) : nullptr;
-            const ResolvedTableCell* right = line < columns ? cellAt(r, line) : nullptr;
+            const ResolvedTableCell* left = line > 0 ? cellAt(b.row, line - 1) : nullptr;
+            const ResolvedTableCell* right = line < columns ? cellAt(b.row, line) : nullptr;
             if (left && right && left == right)
                 continue;
-            out->verticalEdges[size_t(r)][size_t(line)] =
-                winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
+            (*vertical)[size_t(line)] = winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
         }
+        row.verticalEdges = std::move(vertical);
+        if (row.selfContained && b.row == 0)
+            row.topLine = horizontalLine(0);
+        if (row.selfContained && b.row == rows - 1)
+            row.bottomLine = horizontalLine(rows);
+        if (b.memoPlace && columns > 0) {
+            auto memo = std::make_shared<detail::TableRowMemo>();
+            const TableModel::Row& cells = model->rows[size_t(b.row)];
+            memo->cells.reserve(cells.size());
+            for (const Ref<TableCellData>& cell : cells)
+                memo->cells.emplace_back(cell.get(), cell);
+            memo->place = *b.memoPlace;
+            memo->context = shared;
+            memo->row = b.made;
+            cells.front()->resolvedRow.store(std::move(memo));
+        }
+    }
+
+    // A line between two self-contained rows depends on them alone: the lower one
+    // keeps it for as long as the same row lies above.
+    out->horizontalEdges.resize(size_t(rows) + 1);
+    for (int line = 0; line <= rows; ++line) {
+        const ResolvedTableRow* above = line > 0 ? out->rows[size_t(line - 1)].get() : nullptr;
+        const ResolvedTableRow* below = line < rows ? out->rows[size_t(line)].get() : nullptr;
+        Ref<TableEdgeLine>& target = out->horizontalEdges[size_t(line)];
+        if (!above && below && below->topLine)
+            target = below->topLine;
+        else if (above && !below && above->bottomLine)
+            target = above->bottomLine;
+        else if (above && below && above->selfContained && below->selfContained) {
+            const Ref<ResolvedTableRow>& aboveRef = out->rows[size_t(line - 1)];
+            if (const auto memo = below->lineAbove.load();
+                memo && !memo->above.owner_before(aboveRef) && !aboveRef.owner_before(memo->above)) {
+                target = memo->line;
+            } else {
+                target = horizontalLine(line);
+                below->lineAbove.store(std::make_shared<const detail::TableLineMemo>(
+                    detail::TableLineMemo{std::weak_ptr<const ResolvedTableRow>(aboveRef), target}));
+            }
+        } else {
+            target = horizontalLine(line);
+        }
+    }
+    // The style's fills, settled once per place a cell without its own takes.
+    auto styleFills = std::make_shared<TableStyleFills>(kPlaceCount);
+    std::vector<bool> settled(kPlaceCount, false);
+    std::vector<uint32_t> columnPlaces(static_cast<size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        columnPlaces[size_t(c)] = placeBits(*model, 0, c) & ~kRowPlaceBits;
+    int placedRow = -1;
+    uint32_t rowPlace = 0;
+    out->index(styleFills, [&](int r, int c) {
+        if (r != placedRow) {
+            placedRow = r;
+            rowPlace = placeBits(*model, r, 0) & kRowPlaceBits;
+        }
+        const size_t place = rowPlace | columnPlaces[size_t(c)];
+        if (!settled[place]) {
+            const Ref<Fill> fill = model->styleFillAt(r, c);
+            (*styleFills)[place] = fill ? context.settleFill(fill) : NoFill::instance();
+            settled[place] = true;
+        }
+        return place;
+    });
     return out;
 }
 

@@ -18,6 +18,7 @@ namespace pellavo::model {
 
 namespace detail {
 struct TableCellMemo; // the cell as last resolved, and the context it was resolved in
+struct TableRowMemo;  // the row this cell starts, as last resolved
 }
 
 struct TableCellData {
@@ -35,6 +36,8 @@ struct TableCellData {
     // Table resolution's memo of this cell ("TableResolution.cell"): gone with the
     // cell, empty in every copy.
     MemoSlot<detail::TableCellMemo> resolved{};
+    // Likewise the memo of the row this cell starts.
+    MemoSlot<detail::TableRowMemo> resolvedRow{};
 
     // The cell that pads short rows: a body without paragraphs, no fill, empty
     // lines, spans 1, not covered. One shared instance.

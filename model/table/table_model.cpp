@@ -73,6 +73,18 @@ TableModel::TableModel(const TableModel& other)
 {
 }
 
+TableModel::TableModel(TableModel&& other) noexcept
+    : std::enable_shared_from_this<TableModel>(other)
+    , columnWidths(std::move(other.columnWidths))
+    , rowHeights(std::move(other.rowHeights))
+    , rows(std::move(other.rows))
+    , styleId(std::move(other.styleId))
+    , bands(other.bands)
+    , style(std::move(other.style))
+    , extras(std::move(other.extras))
+{
+}
+
 TableModel& TableModel::operator=(const TableModel& other)
 {
     if (this != &other) {
@@ -113,16 +125,13 @@ Ref<TableModel> TableModel::copyWith(TableModelChanges changes) const
 {
     if (!changes.bands && !changes.columnWidths && !changes.rowHeights && !changes.rows)
         return shared();
-    TableModel copy = *this;
-    if (changes.bands)
-        copy.bands = *changes.bands;
-    if (changes.columnWidths)
-        copy.columnWidths = std::move(*changes.columnWidths);
-    if (changes.rowHeights)
-        copy.rowHeights = std::move(*changes.rowHeights);
-    if (changes.rows)
-        copy.rows = std::move(*changes.rows);
-    return std::make_shared<const TableModel>(std::move(copy));
+    // Only the fields kept are copied: a table's rows are its bulk. (Non-const
+    // locals, so that make_shared moves them on.)
+    std::vector<int64_t> widths = changes.columnWidths ? std::move(*changes.columnWidths) : columnWidths;
+    std::vector<int64_t> heights = changes.rowHeights ? std::move(*changes.rowHeights) : rowHeights;
+    std::vector<Row> grid = changes.rows ? std::move(*changes.rows) : rows;
+    return std::make_shared<const TableModel>(std::move(widths), std::move(heights), std::move(grid), styleId,
+                                              changes.bands ? *changes.bands : bands, style, extras);
 }
 
 Ref<TableModel> TableModel::fittedTo(int64_t width, int64_t height) const
@@ -378,6 +387,18 @@ const QStringList& TableModel::paragraphStyleIds() const
                             ids << *paragraph->props->styleId;
         return ids;
     });
+}
+
+void TableModel::inheritNoStyleIds(const TableModel& from, const Row& added) const
+{
+    if (!from.m_styleIds.isFilled() || !from.paragraphStyleIds().isEmpty())
+        return;
+    for (const Ref<TableCellData>& cell : added)
+        if (cell && cell->body)
+            for (const auto& paragraph : cell->body->content->paragraphs)
+                if (paragraph->props->styleId)
+                    return;
+    (void)m_styleIds.get([] { return QStringList{}; });
 }
 
 bool TableModel::operator==(const TableModel& other) const

@@ -91,6 +91,7 @@ public:
                std::optional<QString> styleId = std::nullopt, TableBands bands = {},
                Ref<TableStyleDef> style = nullptr, Extras extras = {});
     TableModel(const TableModel& other);
+    TableModel(TableModel&& other) noexcept;
     TableModel& operator=(const TableModel& other);
     ~TableModel();
 
@@ -152,6 +153,9 @@ public:
     // The cell's own fill; else, with a style, the fill of the last applicable part
     // that has one; else null.
     [[nodiscard]] Ref<Fill> fillAt(int row, int column) const;
+    // The fill of the last applicable part that has one, whatever the cell's own;
+    // null without a style.
+    [[nodiscard]] Ref<Fill> styleFillAt(int row, int column) const;
     // The line of one side: the cell's own line inheriting from the style's lines at
     // that place. The bottom side is styled at lastRow and the right side at
     // lastColumn when given (the far edges of a merged cell). Never null.
@@ -189,6 +193,11 @@ public:
     // The paragraph style ids the cells' text names, in cell order (repeats kept);
     // made once per model, as every edit's integrity check walks them.
     [[nodiscard]] const QStringList& paragraphStyleIds() const;
+    // For an edit that made this model from `from` with every cell body either one of
+    // from's or one of `added`: when from is known to name no paragraph style and no
+    // body of added names one, this model knows it too, without the walk over every
+    // cell. Does nothing otherwise.
+    void inheritNoStyleIds(const TableModel& from, const Row& added) const;
 
 private:
     friend class TableGrid;

@@ -47,9 +47,14 @@ std::vector<TableAppliedPart> TableModel::applicableParts(int row, int column) c
 Ref<Fill> TableModel::fillAt(int row, int column) const
 {
     const TableCellData& cell = cellAt(row, column);
-    if (cell.fill || !style)
-        return cell.fill;
+    return cell.fill ? cell.fill : styleFillAt(row, column);
+}
+
+Ref<Fill> TableModel::styleFillAt(int row, int column) const
+{
     Ref<Fill> fill;
+    if (!style)
+        return fill;
     for (const TableAppliedPart& applied : applicableParts(row, column))
         if (const TablePartStyle* part = style->part(applied.part); part && part->fill)
             fill = part->fill;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace table_ops_test {
 
 using namespace pellavo::model;
@@ -206,6 +209,50 @@ TEST(TableOpsInsert, CountBelowOneIsTheSameModelAndLimitsThrow)
         EXPECT_EQ(e.max(), 500);
     }
     EXPECT_THROW((void)TableOps::insertColumns(TableOps::blank(100, 1, 0), 0, 0, 1), ModelLimitException);
+}
+
+// Row and column edits pass on that no cell names a paragraph style, sparing the
+// walk over every cell; what they answer must be what that walk finds.
+TEST(TableOpsStructure, EditsKnowWhichParagraphStylesTheirCellsName)
+{
+    ParagraphAttrs attrs = *ParagraphAttrs::defaults();
+    attrs.styleId = u"corpo"_qs;
+    TextBody body = *TextBody::empty();
+    body.content = TextContent::make({Paragraph::make(makeRef<ParagraphAttrs>(attrs))});
+    const auto styled = makeRef<TableCellData>(TableCellData{.body = makeRef<TextBody>(body)});
+    const auto withStyle = [&](const Ref<TableModel>& m) {
+        TableModel copy(*m);
+        copy.rows[1][1] = styled;
+        return makeRef<TableModel>(std::move(copy));
+    };
+
+    using Edit = std::function<Ref<TableModel>(const Ref<TableModel>&)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"row inserted", [](const auto& m) { return TableOps::insertRows(m, 1, 1, 2); }},
+        {"column inserted", [](const auto& m) { return TableOps::insertColumns(m, 1, 1, 1); }},
+        {"row deleted", [](const auto& m) { return TableOps::deleteRows(m, 0, 0); }},
+        {"column deleted", [](const auto& m) { return TableOps::deleteColumns(m, 2, 2); }},
+    };
+    const std::pair<const char*, std::function<Ref<TableModel>()>> bases[] = {
+        {"plain, asked before", [] { auto m = gridOf(3, 3); (void)m->paragraphStyleIds(); return m; }},
+        {"plain, never asked", [] { return gridOf(3, 3); }},
+        {"a named style, asked before", [&] { auto m = withStyle(gridOf(3, 3)); (void)m->paragraphStyleIds(); return m; }},
+        {"merged, asked before",
+         [] { auto m = mergedGrid(3, 3, 0, 0, 2, 2); (void)m->paragraphStyleIds(); return m; }},
+    };
+    for (const auto& [baseName, make] : bases)
+        for (const auto& [editName, edit] : edits) {
+            SCOPED_TRACE(std::string(baseName) + ", " + editName);
+            const Ref<TableModel> edited = edit(make());
+            EXPECT_EQ(edited->paragraphStyleIds(), TableModel(*edited).paragraphStyleIds());
+        }
+
+    // A new body naming a style is found.
+    const auto plain = gridOf(3, 3);
+    (void)plain->paragraphStyleIds();
+    const auto named = withStyle(plain);
+    named->inheritNoStyleIds(*plain, {styled});
+    EXPECT_EQ(named->paragraphStyleIds(), QStringList{u"corpo"_qs});
 }
 
 TEST(TableOpsDelete, RefusesToDeleteEverything)

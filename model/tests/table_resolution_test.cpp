@@ -74,15 +74,19 @@ TEST(TableResolution, MergedRowHasOneCellAndNoInnerEdge)
     covered.covered = true;
     const auto table = TableResolution::resolveTable(slideContext(),
                                                      *grid({{merged, covered}, {plainCell(), plainCell()}}));
-    ASSERT_EQ(table->cells.size(), 3u);
-    EXPECT_EQ(table->cells[0]->columnSpan, 2);
-    EXPECT_EQ(table->cellIndex[0], (std::vector<int>{0, 0}));
-    EXPECT_EQ(table->cellIndex[1], (std::vector<int>{1, 2}));
-    EXPECT_FALSE(table->verticalEdges[0][1].has_value());
+    ASSERT_EQ(table->cells().size(), 3u);
+    EXPECT_EQ(table->cells()[0]->columnSpan, 2);
+    EXPECT_EQ(table->indexAt(0, 0), 0u);
+    EXPECT_EQ(table->indexAt(0, 1), 0u);
+    EXPECT_EQ(table->indexAt(1, 0), 1u);
+    EXPECT_EQ(table->indexAt(1, 1), 2u);
+    EXPECT_EQ(table->cells()[2].row, 1);
+    EXPECT_EQ(table->cells()[2].column, 1);
+    EXPECT_FALSE(table->verticalEdge(0, 1).has_value());
     // The merged cell's bottom border is drawn under both of its columns.
-    ASSERT_TRUE(table->horizontalEdges[1][0].has_value());
-    ASSERT_TRUE(table->horizontalEdges[1][1].has_value());
-    EXPECT_EQ(strokeRgb(table->horizontalEdges[1][1]), 0x00FF00);
+    ASSERT_TRUE(table->horizontalEdge(1, 0).has_value());
+    ASSERT_TRUE(table->horizontalEdge(1, 1).has_value());
+    EXPECT_EQ(strokeRgb(table->horizontalEdge(1, 1)), 0x00FF00);
 }
 
 TEST(TableResolution, WiderStrokeWinsSharedEdgeAndLaterOneOnEqualWidths)
@@ -108,8 +112,8 @@ TEST(TableResolution, WiderStrokeWinsSharedEdgeAndLaterOneOnEqualWidths)
         TableCellData right = plainCell();
         right.borderLeft = border(0x0000BB, c.lowerWidth);
         const auto table = TableResolution::resolveTable(slideContext(), *grid({{upper, right}, {lower, plainCell()}}));
-        EXPECT_EQ(strokeRgb(table->horizontalEdges[1][0]), c.expected);
-        EXPECT_EQ(strokeRgb(table->verticalEdges[0][1]), c.expected);
+        EXPECT_EQ(strokeRgb(table->horizontalEdge(1, 0)), c.expected);
+        EXPECT_EQ(strokeRgb(table->verticalEdge(0, 1)), c.expected);
     }
 }
 
@@ -139,13 +143,13 @@ TEST(TableResolution, CellTextKeepsAnchorAndInsetsButNotColumnsOrAutofit)
     cell.body = makeRef<TextBody>(TextBody{makeRef<BodyProps>(props), TextLevels::empty(), TextContent::empty()});
     cell.fill = ColorFill::make(FixedColor::make(0x445566));
     const auto table = TableResolution::resolveTable(slideContext(), *grid({{cell}}));
-    const ResolvedBodyProps& settled = table->cells.at(0)->body->props;
+    const ResolvedBodyProps& settled = table->cells().at(0)->body->props;
     EXPECT_EQ(settled.columns, 1);
     EXPECT_EQ(settled.autofit.mode, AutofitMode::none);
     EXPECT_EQ(settled.anchor, TextAnchor::bottom);
     EXPECT_EQ(settled.insetLeft, 1234);
-    EXPECT_EQ(table->cells[0]->fill->as<ColorFill>().color->as<FixedColor>().rgb, 0x445566);
-    EXPECT_TRUE(table->cells[0]->body->paragraphs.size() == 1u);
+    EXPECT_EQ(table->cells()[0].fill()->as<ColorFill>().color->as<FixedColor>().rgb, 0x445566);
+    EXPECT_TRUE(table->cells()[0]->body->paragraphs.size() == 1u);
 }
 
 TEST(TableResolution, CellsOfTheSameLookShareSettledTextAndOthersKeepTheirOwn)
@@ -166,16 +170,16 @@ TEST(TableResolution, CellsOfTheSameLookShareSettledTextAndOthersKeepTheirOwn)
     const auto table = TableResolution::resolveTable(
         slideContext(), *grid({{cellWith(QStringLiteral("a"), RunProps::empty()), cellWith(QStringLiteral("b"), RunProps::empty())},
                                {cellWith(QStringLiteral("c"), makeRef<RunProps>(large)), insetCell}}));
-    ASSERT_EQ(table->cells.size(), 4u);
-    const auto runOf = [&](size_t i) { return table->cells[i]->body->paragraphs.at(0)->runs.at(0); };
+    ASSERT_EQ(table->cells().size(), 4u);
+    const auto runOf = [&](size_t i) { return table->cells()[i]->body->paragraphs.at(0)->runs.at(0); };
     EXPECT_EQ(runOf(0)->text, QStringLiteral("a"));
     EXPECT_EQ(runOf(1)->text, QStringLiteral("b"));
     EXPECT_EQ(runOf(0)->props, runOf(1)->props);
-    EXPECT_NE(table->cells[0]->body, table->cells[1]->body);
+    EXPECT_NE(table->cells()[0]->body, table->cells()[1]->body);
     EXPECT_EQ(runOf(2)->props->size, 3200);
     EXPECT_NE(runOf(0)->props->size, 3200);
-    EXPECT_EQ(table->cells[3]->body->props.insetLeft, 5000);
-    EXPECT_EQ(table->cells[0]->body->props.insetLeft, 91440);
+    EXPECT_EQ(table->cells()[3]->body->props.insetLeft, 5000);
+    EXPECT_EQ(table->cells()[0]->body->props.insetLeft, 91440);
 }
 
 TEST(TableResolution, OnlyTablesHaveTableContent)
@@ -192,17 +196,19 @@ TEST(TableResolution, ReusesACellResolvedInTheSameContext)
     const auto context = slideContext();
     const auto first = TableResolution::resolveTable(context, *table);
     const auto again = TableResolution::resolveTable(context, *table);
-    EXPECT_EQ(again->cells[0], first->cells[0]);
-    EXPECT_EQ(again->cells[1], first->cells[1]);
+    EXPECT_EQ(again->cells()[0].cell, first->cells()[0].cell);
+    EXPECT_EQ(again->cells()[1].cell, first->cells()[1].cell);
+    EXPECT_EQ(again->rows[0], first->rows[0]) << "and the row with them";
 
     // The same cell objects under other bands resolve afresh.
     TableModel banded(*table);
     banded.bands.firstRow = true;
     const auto other = TableResolution::resolveTable(context, banded);
-    EXPECT_NE(other->cells[0], first->cells[0]);
+    EXPECT_NE(other->cells()[0].cell, first->cells()[0].cell);
+    EXPECT_NE(other->rows[0], first->rows[0]);
     // ...and a copy of a cell never carries its original's memo.
     const auto copied = grid({{*table->cellRefAt(0, 0), plainCell()}});
-    EXPECT_NE(TableResolution::resolveTable(context, *copied)->cells[0], other->cells[0]);
+    EXPECT_NE(TableResolution::resolveTable(context, *copied)->cells()[0].cell, other->cells()[0].cell);
 }
 
 TEST(TableResolution, CellTextWithANamedStyleIsNeverReused)
@@ -217,8 +223,9 @@ TEST(TableResolution, CellTextWithANamedStyleIsNeverReused)
     const auto context = slideContext();
     const auto first = TableResolution::resolveTable(context, *table);
     const auto again = TableResolution::resolveTable(context, *table);
-    EXPECT_NE(again->cells[0], first->cells[0]);
-    EXPECT_EQ(again->cells[1], first->cells[1]);
+    EXPECT_NE(again->cells()[0].cell, first->cells()[0].cell);
+    EXPECT_EQ(again->cells()[1].cell, first->cells()[1].cell);
+    EXPECT_NE(again->rows[0], first->rows[0]) << "nor the row holding it";
 }
 
 } // namespace table_resolution_test
@@ -233,11 +240,16 @@ TEST(TableResolution, ARowInsertedElsewhereKeepsTheOtherCellsAndTheirBandsStayRi
     const auto first = TableResolution::resolveTable(context, *plain);
     const auto inserted = TableOps::insertRows(plain, 1, 1, 1);
     const auto after = TableResolution::resolveTable(context, *inserted);
-    ASSERT_EQ(after->cells.size(), 10u);
-    const auto cellAt = [](const ResolvedTable& t, int r, int c) { return t.cells[size_t(t.cellIndex[r][c])]; };
+    ASSERT_EQ(after->cells().size(), 10u);
+    const auto cellAt = [](const ResolvedTable& t, int r, int c) { return &t.cellAt(r, c); };
     EXPECT_EQ(cellAt(*after, 0, 0), cellAt(*first, 0, 0)) << "the row above is the very same";
     EXPECT_EQ(cellAt(*after, 2, 1)->body, cellAt(*first, 1, 1)->body) << "a moved cell keeps its settled text";
-    EXPECT_EQ(cellAt(*after, 2, 1)->row, 2) << "at its new place";
+    EXPECT_EQ(after->cells()[after->indexAt(2, 1)].row, 2) << "at its new place";
+    EXPECT_EQ(after->rows[2], first->rows[1]) << "the row below moved whole";
+    EXPECT_EQ(after->rows[3], first->rows[2]);
+    EXPECT_EQ(after->horizontalEdges[3], first->horizontalEdges[2]) << "and so did the line between two moved rows";
+    EXPECT_EQ(after->horizontalEdges[0], first->horizontalEdges[0]);
+    EXPECT_NE(after->rows[1], first->rows[1]);
     EXPECT_NE(cellAt(*after, 4, 0)->body, nullptr);
 
     // Under banded rows a cell that changes band changes fill; one that keeps it is reused.
@@ -245,10 +257,11 @@ TEST(TableResolution, ARowInsertedElsewhereKeepsTheOtherCellsAndTheirBandsStayRi
         TableOps::withBuiltInStyle(plain, TableLook::medium, ThemeColorRole::accent1), TableBands::forNewTable());
     const auto bandedFirst = TableResolution::resolveTable(context, *banded);
     const auto bandedAfter = TableResolution::resolveTable(context, *TableOps::insertRows(banded, 1, 1, 1));
-    const auto fillOf = [&](const ResolvedTable& t, int r) { return cellAt(t, r, 0)->fill; };
+    const auto fillOf = [&](const ResolvedTable& t, int r) { return t.cells()[t.indexAt(r, 0)].fill(); };
     EXPECT_EQ(*fillOf(*bandedAfter, 2), *fillOf(*bandedFirst, 2)) << "row 1 moved to row 2: the other band";
     EXPECT_EQ(*fillOf(*bandedAfter, 3), *fillOf(*bandedFirst, 3));
     EXPECT_FALSE(*fillOf(*bandedFirst, 1) == *fillOf(*bandedFirst, 2)) << "the bands differ";
+    EXPECT_EQ(bandedAfter->rows[2], bandedFirst->rows[1]) << "bands apart only in fill keep the moved row whole";
 }
 
 } // namespace table_resolution_test
@@ -277,27 +290,37 @@ bool sameBody(const ResolvedBody& a, const ResolvedBody& b)
 // Everything a resolution shows, compared by value; the first difference, or empty.
 std::string differenceOf(const ResolvedTable& a, const ResolvedTable& b)
 {
-    if (a.cells.size() != b.cells.size())
-        return "cell count " + std::to_string(a.cells.size()) + " vs " + std::to_string(b.cells.size());
-    if (a.cellIndex != b.cellIndex)
-        return "cell index";
-    for (size_t i = 0; i < a.cells.size(); ++i) {
-        const ResolvedTableCell& x = *a.cells[i];
-        const ResolvedTableCell& y = *b.cells[i];
-        const std::string at = "cell " + std::to_string(x.row) + "," + std::to_string(x.column) + ": ";
-        if (x.row != y.row || x.column != y.column || x.rowSpan != y.rowSpan || x.columnSpan != y.columnSpan)
+    if (a.cells().size() != b.cells().size())
+        return "cell count " + std::to_string(a.cells().size()) + " vs " + std::to_string(b.cells().size());
+    if (a.rows.size() != b.rows.size())
+        return "row count";
+    for (int r = 0; r < a.model->rowCount(); ++r)
+        for (int c = 0; c < a.model->columnCount(); ++c)
+            if (a.indexAt(r, c) != b.indexAt(r, c))
+                return "cell index at " + std::to_string(r) + "," + std::to_string(c);
+    for (size_t i = 0; i < a.cells().size(); ++i) {
+        const ResolvedTableCellAt& p = a.cells()[i];
+        const ResolvedTableCellAt& q = b.cells()[i];
+        const ResolvedTableCell& x = *p.cell;
+        const ResolvedTableCell& y = *q.cell;
+        const std::string at = "cell " + std::to_string(p.row) + "," + std::to_string(p.column) + ": ";
+        if (p.row != q.row || p.column != q.column || x.rowSpan != y.rowSpan || x.columnSpan != y.columnSpan)
             return at + "place or span";
-        if (!fillEquals(x.fill, y.fill))
+        if (!fillEquals(p.fill(), q.fill()))
             return at + "fill";
         if (x.top != y.top || x.left != y.left || x.bottom != y.bottom || x.right != y.right)
             return at + "sides";
         if (!sameBody(*x.body, *y.body))
             return at + "body";
     }
-    if (a.horizontalEdges != b.horizontalEdges)
-        return "horizontal edges";
-    if (a.verticalEdges != b.verticalEdges)
-        return "vertical edges";
+    if (a.horizontalEdges.size() != b.horizontalEdges.size())
+        return "horizontal line count";
+    for (size_t line = 0; line < a.horizontalEdges.size(); ++line)
+        if (*a.horizontalEdges[line] != *b.horizontalEdges[line])
+            return "horizontal edges at line " + std::to_string(line);
+    for (size_t r = 0; r < a.rows.size(); ++r)
+        if (*a.rows[r]->verticalEdges != *b.rows[r]->verticalEdges)
+            return "vertical edges in row " + std::to_string(r);
     return {};
 }
 
@@ -332,6 +355,7 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
                                 TableBands::forNewTable());
     model = TableOps::fillCells(model, CellRange(1, 1, 2, 2), ColorFill::make(FixedColor::make(0x00FF00)));
 
+    Ref<TableModel> earlier;
     using Edit = std::function<Ref<TableModel>(const Ref<TableModel>&)>;
     const std::vector<std::pair<const char*, Edit>> edits = {
         {"row inserted inside", [](const auto& m) { return TableOps::insertRows(m, 2, 1, 1); }},
@@ -349,6 +373,48 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
         {"merge split", [](const auto& m) { return TableOps::split(m, TableOps::wholeRange(*m)); }},
         {"bands changed", [](const auto& m) { return TableOps::withBands(m, TableBands{}); }},
         {"row inserted plain", [](const auto& m) { return TableOps::insertRows(m, 3, 2, 1); }},
+        {"a wide bottom border above a kept row",
+         [](const auto& m) {
+             TableCellData cell = m->cellAt(2, 1);
+             cell.borderBottom = border(0x0000FF, 76200);
+             return TableOps::withCell(m, 2, 1, makeRef<TableCellData>(std::move(cell)));
+         }},
+        {"row appended at the bottom",
+         [&earlier](const auto& m) {
+             earlier = m;
+             return TableOps::insertRows(m, m->rowCount(), m->rowCount() - 1, 1);
+         }},
+        {"the table before the append again, as undo brings it back", [&earlier](const auto&) { return earlier; }},
+        {"last row deleted after the return",
+         [](const auto& m) { return TableOps::deleteRows(m, m->rowCount() - 1, m->rowCount() - 1); }},
+        {"rows merged down the first column", [](const auto& m) { return TableOps::merge(m, CellRange(0, 0, 2, 0)); }},
+        {"row inserted below the merge", [](const auto& m) { return TableOps::insertRows(m, 3, 3, 1); }},
+        {"first row deleted under the merge", [](const auto& m) { return TableOps::deleteRows(m, 0, 0); }},
+        {"a style with an outer bottom line, a total row and banded rows",
+         [](const auto& m) {
+             return TableOps::withBands(TableOps::withBuiltInStyle(m, TableLook::light, ThemeColorRole::accent1),
+                                        TableBands{.firstRow = true, .lastRow = true, .bandRows = true});
+         }},
+        {"a style whose odd bands are bold and lined as well as filled",
+         [](const auto& m) {
+             TableStyleDef style = *TableStyleDef::builtIn(TableLook::light, ThemeColorRole::accent3);
+             style.id = QStringLiteral("bands-apart");
+             TablePartStyle& odd = style.parts[TableStylePart::bandRow1];
+             RunProps bold;
+             bold.bold = true;
+             odd.runProps = makeRef<RunProps>(bold);
+             odd.bottom = border(0x00AA00, 25400);
+             return TableOps::withStyle(m, makeRef<TableStyleDef>(std::move(style)));
+         }},
+        {"row inserted into those bands", [](const auto& m) { return TableOps::insertRows(m, 1, 1, 1); }},
+        {"row deleted from those bands", [](const auto& m) { return TableOps::deleteRows(m, 2, 2); }},
+        {"rows merged down to the last row",
+         [](const auto& m) {
+             const int last = m->rowCount() - 1;
+             return TableOps::merge(TableOps::merge(m, CellRange(last - 1, 1, last, 1)), CellRange(last - 1, 3, last, 3));
+         }},
+        {"row appended below that merge",
+         [](const auto& m) { return TableOps::insertRows(m, m->rowCount(), 0, 1); }},
     };
     (void)TableResolution::resolveTable(context, *model);
     for (const auto& [name, edit] : edits) {

@@ -107,11 +107,11 @@ std::shared_ptr<const TableGeometry> makeTableGeometry(const ObjectBuild& build,
 
 model::Box TableGeometry::cellBox(size_t index) const
 {
-    const model::ResolvedTableCell& cell = *table->cells[index];
+    const model::ResolvedTableCellAt& cell = table->cells()[index];
     const double x = columnOffsets[size_t(cell.column)];
     const double y = rowOffsets[size_t(cell.row)];
-    return {x, y, columnOffsets[size_t(cell.column + cell.columnSpan)] - x,
-            rowOffsets[size_t(cell.row + cell.rowSpan)] - y};
+    return {x, y, columnOffsets[size_t(cell.column + cell->columnSpan)] - x,
+            rowOffsets[size_t(cell.row + cell->rowSpan)] - y};
 }
 
 TableGeometry TableGeometry::compute(const TextLayoutContext& context,
@@ -146,32 +146,32 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
         rowHeights[i] = (i < model.rowHeights.size() ? double(model.rowHeights[i]) : 0.0) * sy;
 
     const auto lookup = tableFieldLookup(fieldText);
-    const auto& cells = table->cells;
+    const auto& cells = table->cells();
     std::vector<model::Ref<model::ResolvedBody>> bodies;
     std::vector<double> cellWidths;
     bodies.reserve(cells.size());
     cellWidths.reserve(cells.size());
     for (const auto& cell : cells) {
         bodies.push_back(model::ResolvedBody::fillFields(cell->body, lookup));
-        cellWidths.push_back(std::max(0.0, geometry.columnOffsets[size_t(cell->column + cell->columnSpan)]
-                                               - geometry.columnOffsets[size_t(cell->column)]));
+        cellWidths.push_back(std::max(0.0, geometry.columnOffsets[size_t(cell.column + cell->columnSpan)]
+                                               - geometry.columnOffsets[size_t(cell.column)]));
     }
     std::vector<double> contentHeights(cells.size());
     for (size_t i = 0; i < cells.size(); ++i)
         contentHeights[i] = layouter.layoutShared(bodies[i], cellWidths[i], 0, context)->contentHeight();
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i]->rowSpan == 1)
-            rowHeights[size_t(cells[i]->row)] = std::max(rowHeights[size_t(cells[i]->row)], contentHeights[i]);
+            rowHeights[size_t(cells[i].row)] = std::max(rowHeights[size_t(cells[i].row)], contentHeights[i]);
     for (size_t i = 0; i < cells.size(); ++i) {
-        const auto& cell = *cells[i];
-        if (cell.rowSpan <= 1)
+        const auto& cell = cells[i];
+        if (cell->rowSpan <= 1)
             continue;
         double spanned = 0;
-        for (int row = cell.row; row < cell.row + cell.rowSpan; ++row)
+        for (int row = cell.row; row < cell.row + cell->rowSpan; ++row)
             spanned += rowHeights[size_t(row)];
         const double missing = contentHeights[i] - spanned;
         if (missing > 0)
-            rowHeights[size_t(cell.row + cell.rowSpan - 1)] += missing;
+            rowHeights[size_t(cell.row + cell->rowSpan - 1)] += missing;
     }
     geometry.rowOffsets.reserve(r + 1);
     geometry.rowOffsets.push_back(0);
@@ -182,9 +182,9 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
     }
     geometry.layouts.reserve(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
-        const auto& cell = *cells[i];
+        const auto& cell = cells[i];
         const double cellHeight =
-            geometry.rowOffsets[size_t(cell.row + cell.rowSpan)] - geometry.rowOffsets[size_t(cell.row)];
+            geometry.rowOffsets[size_t(cell.row + cell->rowSpan)] - geometry.rowOffsets[size_t(cell.row)];
         geometry.layouts.push_back(layouter.layoutShared(bodies[i], cellWidths[i], cellHeight, context));
     }
     return geometry;
@@ -196,7 +196,7 @@ bool TableBuilder::hasFields(const model::Ref<model::ResolvedTable>& table)
     std::lock_guard lock(caches.mutex);
     TableEntry& entry = caches.entryFor(table);
     if (!entry.withFields) {
-        entry.withFields = std::any_of(table->cells.begin(), table->cells.end(),
+        entry.withFields = std::any_of(table->cells().begin(), table->cells().end(),
                                        [](const auto& cell) { return cell->body && cell->body->hasFields(); });
     }
     return *entry.withFields;
@@ -205,7 +205,7 @@ bool TableBuilder::hasFields(const model::Ref<model::ResolvedTable>& table)
 std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild& build)
 {
     const model::Ref<model::ResolvedTable> table = build.resolved->table();
-    if (!table || build.resolved->object->kind() != model::EntityKind::tableObject || table->cells.empty())
+    if (!table || build.resolved->object->kind() != model::EntityKind::tableObject || table->cells().empty())
         return nullptr;
     if (hasFields(table))
         return makeTableGeometry(build, table);
@@ -239,13 +239,13 @@ void TableBuilder::build(ObjectBuild& build)
     const QString& id = build.objectId();
     const model::ResolvedTable& table = *geometry->table;
 
-    for (size_t i = 0; i < table.cells.size(); ++i) {
+    for (size_t i = 0; i < table.cells().size(); ++i) {
         const model::Box box = geometry->cellBox(i);
-        if (model::Ref<DrawFill> fill = solidFillFor(table.cells[i]->fill, FillSpace{box, t},
+        if (model::Ref<DrawFill> fill = solidFillFor(table.cells()[i].fill(), FillSpace{box, t},
                                                      model::PathFillMode::norm, opacity))
             build.ops.push_back(DrawPath::make(id, tableCellRectPath(box, t), std::move(fill)));
     }
-    for (size_t i = 0; i < table.cells.size(); ++i) {
+    for (size_t i = 0; i < table.cells().size(); ++i) {
         const BodyLayoutRef& layout = geometry->layouts[i];
         if (!layout || layout->runs().empty())
             continue;
@@ -256,14 +256,14 @@ void TableBuilder::build(ObjectBuild& build)
     const auto& rows = geometry->rowOffsets;
     for (size_t b = 0; b < table.horizontalEdges.size() && b < rows.size(); ++b) {
         borderRuns(
-            build, t, table.horizontalEdges[b], [&](size_t i) { return model::Vec2{cols[i], rows[b]}; },
+            build, t, *table.horizontalEdges[b], [&](size_t i) { return model::Vec2{cols[i], rows[b]}; },
             [&](size_t j) { return model::Vec2{cols[std::min(j + 1, cols.size() - 1)], rows[b]}; }, opacity);
     }
     for (size_t b = 0; b < cols.size(); ++b) {
         std::vector<std::optional<model::ResolvedTableStroke>> strokes;
-        strokes.reserve(table.verticalEdges.size());
-        for (const auto& row : table.verticalEdges)
-            strokes.push_back(b < row.size() ? row[b] : std::nullopt);
+        strokes.reserve(table.rows.size());
+        for (const auto& row : table.rows)
+            strokes.push_back(b < row->verticalEdges->size() ? (*row->verticalEdges)[b] : std::nullopt);
         borderRuns(
             build, t, strokes, [&](size_t i) { return model::Vec2{cols[b], rows[std::min(i, rows.size() - 1)]}; },
             [&](size_t j) { return model::Vec2{cols[b], rows[std::min(j + 1, rows.size() - 1)]}; }, opacity);

@@ -138,10 +138,10 @@ model::Ref<model::ResolvedBody> OdpPartWriter::tableCellBody(const model::SlideO
 {
     const model::Ref<model::ResolvedObject> object = m_scope->resolver->resolveObject(table.id());
     const model::Ref<model::ResolvedTable> resolved = object ? object->table() : nullptr;
-    if (!resolved || size_t(row) >= resolved->cellIndex.size() || size_t(column) >= resolved->cellIndex[size_t(row)].size())
+    if (!resolved || row < 0 || column < 0 || row >= resolved->model->rowCount()
+        || column >= resolved->model->columnCount())
         return nullptr;
-    const int index = resolved->cellIndex[size_t(row)][size_t(column)];
-    return index >= 0 && size_t(index) < resolved->cells.size() ? resolved->cells[size_t(index)]->body : nullptr;
+    return resolved->cellAt(row, column).body;
 }
 
 void OdpPartWriter::withCellGraphics(StyleSpec& spec, const std::function<void(StyleGroup&)>& step)
