@@ -19,7 +19,7 @@ namespace {
 // in increasing order.
 class OdpUtf8Offsets {
 public:
-    OdpUtf8Offsets(const QString& text, int64_t mark, int64_t bytes)
+    OdpUtf8Offsets(const XSource& text, int64_t mark, int64_t bytes)
         : m_text(text), m_byte(mark), m_ascii(bytes == mark + text.size())
     {
     }
@@ -27,7 +27,15 @@ public:
     {
         if (m_ascii) // one byte per unit throughout
             return m_byte + offset;
-        const QStringView stretch = QStringView(m_text).mid(qsizetype(m_unit), qsizetype(offset - m_unit));
+        if (m_text.isNarrow) {
+            // Latin-1 above ASCII takes two bytes.
+            const auto* p = reinterpret_cast<const unsigned char*>(m_text.narrow.constData());
+            for (int64_t i = m_unit; i < offset; ++i)
+                m_byte += p[i] < 0x80 ? 1 : 2;
+            m_unit = offset;
+            return m_byte;
+        }
+        const QStringView stretch = QStringView(m_text.wide).mid(qsizetype(m_unit), qsizetype(offset - m_unit));
         m_unit = offset;
         if (QtPrivate::isAscii(stretch)) {
             m_byte += stretch.size();
@@ -40,7 +48,7 @@ public:
     }
 
 private:
-    const QString& m_text;
+    const XSource& m_text;
     int64_t m_unit = 0;
     int64_t m_byte;
     bool m_ascii;
@@ -108,14 +116,14 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         stretches.emplace_back(page->start(), page->end());
         pages->elements.push_back(page);
     }
-    pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->ranges = byteRanges(source.units(), source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
     pages->crc32 = checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(content);
     return pages;
 }
 
 std::vector<std::pair<int64_t, int64_t>> OdpContentPages::byteRanges(
-    const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches)
+    const XSource& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches)
 {
     OdpUtf8Offsets offsets(text, mark, bytes);
     std::vector<std::pair<int64_t, int64_t>> ranges;

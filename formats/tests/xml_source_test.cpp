@@ -155,6 +155,68 @@ TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
     }
 }
 
+// A large part is decoded one byte per character for as long as its
+// characters lie below U+0100, and to UTF-16 from the first that does not:
+// the same text, count of "<" and refusals as decoding it whole, wherever
+// the pieces cut it and wherever that first wide character stands.
+TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
+{
+    const QByteArray ascii = "<a b='c'>" + QByteArray(37, 'x') + "</a>";
+    const QByteArray rows[] = {
+        "",
+        "\xEF\xBB\xBF<a/>",
+        ascii,
+        "<a>\xC3\xA9\xC2\x80\xC3\xBF" + QByteArray(20, 'x') + "\xC2\xA0<b/></a>",
+        ascii + "\xE2\x82\xAC" + ascii,
+        "\xC3\xA9" + ascii + "\xC4\x80<\xC3\xA9",
+        ascii + ascii + "\xF0\x9F\x98\x80",
+        // refused
+        "<a>\xC0\x80</a>",
+        "<a>\xC1\xBF</a>",
+        "<a>\xC3</a>",
+        "<a>\xC3\xC3\xA9</a>",
+        "<a>\x80</a>",
+        ascii + "\xE2\x82",
+        ascii + "\xC3\xA9\xED\xA0\x80",
+        "<a>\xF8\x88\x80\x80\x80</a>",
+    };
+    for (const QByteArray& row : rows) {
+        std::optional<XmlSourceText> whole;
+        try {
+            whole = XmlSourceText::decode(row, "e.xml");
+        } catch (const PackageRejected&) {
+        }
+        for (qsizetype size = 1; size <= std::max<qsizetype>(row.size(), 1); ++size) {
+            SCOPED_TRACE(row.toHex().toStdString() + " in pieces of " + std::to_string(size));
+            Utf8TextDecoder decoder(row.size(), "e.xml", 0);
+            for (qsizetype at = 0; at < row.size(); at += size)
+                decoder.feed(QByteArrayView(row.constData() + at, std::min(size, row.size() - at)));
+            if (!whole) {
+                EXPECT_THROW((void)decoder.finish(), PackageRejected);
+                continue;
+            }
+            const XmlSourceText pieces = decoder.finish();
+            const bool latin1 = std::all_of(whole->text.begin(), whole->text.end(),
+                                            [](QChar c) { return c.unicode() < 0x100; });
+            EXPECT_EQ(pieces.narrow, latin1);
+            EXPECT_EQ(pieces.units().toString(), whole->text);
+            EXPECT_EQ(pieces.units().size(), whole->text.size());
+            EXPECT_EQ(pieces.openings, whole->openings);
+            EXPECT_EQ(pieces.hasBom, whole->hasBom);
+            if (latin1)
+                EXPECT_TRUE(pieces.text.isEmpty());
+            else
+                EXPECT_EQ(pieces, *whole);
+        }
+    }
+    // Below the size it starts from, the text is UTF-16 as before.
+    Utf8TextDecoder small(6, "e.xml", 7);
+    small.feed("<a>\xC3\xA9");
+    const XmlSourceText wide = small.finish();
+    EXPECT_FALSE(wide.narrow);
+    EXPECT_EQ(wide.text, QString::fromUtf16(u"<a>\u00E9"));
+}
+
 // The reader trusts this count to refuse a part with too many elements before
 // it builds any: it must be exact wherever the "<" stand.
 TEST(XmlSourceText, Utf8DecodingCountsEveryAngleBracket)
@@ -229,6 +291,9 @@ TEST(XmlSourceText, Utf8DecodedInPiecesIsTheWholeDecoded)
     Utf8TextDecoder decoder(3, "e.xml");
     decoder.feed("<a/>");
     EXPECT_THROW((void)decoder.finish(), PackageRejected);
+    Utf8TextDecoder narrow(3, "e.xml", 0);
+    narrow.feed("<a/>");
+    EXPECT_THROW((void)narrow.finish(), PackageRejected);
     // Which bytes are taken for UTF-8.
     EXPECT_TRUE(XmlSourceText::decodesAsUtf8("<?xml version='1.0' encoding='UTF-8'?><a/>"));
     EXPECT_TRUE(XmlSourceText::decodesAsUtf8("\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"));

@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "formats/xml/xml_tree.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -22,10 +24,17 @@ enum class XmlEncoding : uint8_t { utf8, utf16le, utf16be, ascii, latin1 };
 [[nodiscard]] QString enumText(XmlEncoding v);  // "XmlEncoding.utf16le"
 
 struct XmlSourceText {
-    QString text; // without the byte-order mark
+    QString text; // without the byte-order mark; empty when narrow
     XmlEncoding encoding = XmlEncoding::utf8;
     bool hasBom = false; // always for UTF-16; possible for UTF-8
     int64_t openings = -1; // "<" in text, when decoding counted them (UTF-8)
+    // The text one byte per character instead (see XSource), as a large part
+    // whose characters all lie below U+0100 is decoded.
+    QByteArray latin1 = {};
+    bool narrow = false;
+
+    // The text as the tree keeps it (shared, not copied).
+    [[nodiscard]] XSource units() const { return XSource(text, latin1, narrow); }
 
     bool operator==(const XmlSourceText&) const = default;
 
@@ -61,10 +70,17 @@ struct XmlSourceText {
 // part is never held as bytes and text at once. The same text, mark, count of
 // "<" and refusals; a fault shows at finish(), so that whatever else is
 // wrong with the bytes (a broken stream, a wrong CRC-32) is found first.
+// Bytes announced at narrowFrom or more are decoded narrow (one byte per
+// character) for as long as every character lies below U+0100, and widened
+// to UTF-16 at the first that does not.
 class Utf8TextDecoder {
 public:
+    // Where the tree's reader also starts leaving elements unbuilt: a part
+    // that large is worth the values it then copies out of its text.
+    static constexpr int64_t kNarrowFrom = int64_t(8) << 20;
+
     // For bytes that decodesAsUtf8(), at most `size` of them.
-    Utf8TextDecoder(int64_t size, QString entryName);
+    Utf8TextDecoder(int64_t size, QString entryName, int64_t narrowFrom = kNarrowFrom);
     void feed(QByteArrayView piece);
     // Throws PackageRejected(xmlEncoding, entryName) for malformed UTF-8, a
     // sequence cut off at the end included, or more bytes than announced.
@@ -72,9 +88,13 @@ public:
 
 private:
     void decode(const unsigned char* p, size_t n);
+    void widen();
 
     QString m_entryName;
+    size_t m_capacity;
+    bool m_narrow;
     QString m_text;
+    QByteArray m_latin1; // while m_narrow
     size_t m_units = 0;
     int64_t m_fed = 0;
     int64_t m_openings = 0;

@@ -96,13 +96,33 @@ const QString& XStringStore::keep(QString s, XArena* arena)
 
 } // namespace detail
 
-const QString& XNode::noSource()
+void XSource::appendTo(QString& out, int64_t from, int64_t to) const
 {
-    static const QString none;
+    if (isNarrow)
+        out.append(QLatin1String(narrow.constData() + from, qsizetype(to - from)));
+    else
+        out.append(QStringView(wide).mid(qsizetype(from), qsizetype(to - from)));
+}
+
+QString XSource::stretch(int64_t from, int64_t to) const
+{
+    QString out;
+    appendTo(out, from, to);
+    return out;
+}
+
+qsizetype XSource::lastEndTag(qsizetype from) const
+{
+    return isNarrow ? narrow.lastIndexOf("</", from) : wide.lastIndexOf(u"</", from);
+}
+
+const XSource& XNode::noSource()
+{
+    static const XSource none;
     return none;
 }
 
-const QString& XNode::source() const
+const XSource& XNode::source() const
 {
     if (m_arena)
         return m_arena->text;

@@ -27,6 +27,7 @@
 // build them).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -48,6 +49,7 @@ class XParent;
 class XElement;
 class XText;
 class XDocument;
+template <class Unit>
 class XmlTreeBuilder;
 
 namespace detail {
@@ -82,6 +84,35 @@ private:
     Block* m_last = nullptr;
 };
 } // namespace detail
+
+// The text the nodes of a part were read from. A large part whose characters
+// all lie below U+0100 keeps it one byte per code unit (Latin-1), half of what
+// UTF-16 takes; offsets count code units either way, so nothing else tells
+// the two apart.
+struct XSource {
+    QString wide;
+    QByteArray narrow; // when isNarrow
+    bool isNarrow = false;
+
+    XSource() = default;
+    XSource(QString text) : wide(std::move(text)) {}
+    XSource(QString text, QByteArray latin1, bool useLatin1)
+        : wide(std::move(text)), narrow(std::move(latin1)), isNarrow(useLatin1)
+    {
+    }
+    [[nodiscard]] qsizetype size() const { return isNarrow ? narrow.size() : wide.size(); }
+    [[nodiscard]] char16_t at(qsizetype i) const
+    {
+        return isNarrow ? char16_t(static_cast<unsigned char>(narrow[i])) : wide[i].unicode();
+    }
+    // Appends the stretch [from, to).
+    void appendTo(QString& out, int64_t from, int64_t to) const;
+    [[nodiscard]] QString stretch(int64_t from, int64_t to) const;
+    // The last "</" starting at or before from, or -1.
+    [[nodiscard]] qsizetype lastEndTag(qsizetype from) const;
+    [[nodiscard]] QString toString() const { return isNarrow ? QString::fromLatin1(narrow) : wide; }
+    bool operator==(const XSource&) const = default;
+};
 
 // A counted handle to a node (the count lives in the node). Converts from a
 // handle of a derived kind; compares by identity.
@@ -138,6 +169,7 @@ public:
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
 
 private:
+    template <class>
     friend class XmlTreeBuilder;
     // Takes over a count the node already holds for this handle.
     struct Adopt {};
@@ -195,6 +227,7 @@ private:
     friend class XParent;
     friend class XElement;
     friend class XDocument;
+    template <class>
     friend class XmlTreeBuilder;
 
     T* begin() { return m_data; }
@@ -297,6 +330,7 @@ using XElementTest = std::function<bool(const XElement&)>;
 
 // Only the reader can make nodes that point into a source text.
 class XSourceKey {
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
     XSourceKey() = default;
 };
@@ -310,8 +344,8 @@ public:
     XNode& operator=(const XNode&) = delete;
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    // The whole decoded text of the part this node was read from; null in memory.
-    [[nodiscard]] const QString& source() const;
+    // The whole decoded text of the part this node was read from; empty in memory.
+    [[nodiscard]] const XSource& source() const;
     // The node's markup is source()[start, end); both -1 for nodes made in memory.
     [[nodiscard]] int64_t start() const { return m_start; }
     [[nodiscard]] int64_t end() const { return m_end; }
@@ -365,11 +399,8 @@ protected:
     {
     }
 
-    // The source stretch [from, to) as a view.
-    [[nodiscard]] QStringView span(int64_t from, int64_t to) const
-    {
-        return QStringView(source()).mid(qsizetype(from), qsizetype(to - from));
-    }
+    // The source stretch [from, to).
+    [[nodiscard]] QString span(int64_t from, int64_t to) const { return source().stretch(from, to); }
     [[nodiscard]] XArena* arena() const { return m_arena; }
 
 private:
@@ -377,9 +408,10 @@ private:
     friend class XPtr;
     friend class XParent;
     friend class XElement;
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
 
-    static const QString& noSource();
+    static const XSource& noSource();
     // Destroys a node whose count fell to zero, and with it every node below
     // whose count falls to zero, without recursing.
     static void destroy(XNode* node);
@@ -559,6 +591,7 @@ protected:
 
 private:
     friend class XNode;
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
 
@@ -635,6 +668,7 @@ public:
 
 private:
     friend class XElement;
+    template <class>
     friend class XmlTreeBuilder;
 
     void setValue(QStringView value)
@@ -807,6 +841,7 @@ public:
     XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
 
 private:
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
 
     XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
@@ -916,7 +951,7 @@ public:
         return k == Kind::comment || k == Kind::processing || k == Kind::declaration || k == Kind::doctype;
     }
     // The markup as read.
-    [[nodiscard]] QStringView markup() const { return span(start(), end()); }
+    [[nodiscard]] QString markup() const { return span(start(), end()); }
     void writeTo(QString& out) const override;
 
 protected:
@@ -983,7 +1018,7 @@ public:
 private:
     friend class XNode;
     void adoptAll(std::vector<XNodePtr> children);
-    QString m_ownText; // the text when not held by an arena
+    XSource m_ownText; // the text when not held by an arena
 };
 
 } // namespace pellavo::formats
