@@ -28,10 +28,17 @@ public:
         if (m_ascii) // one byte per unit throughout
             return m_byte + offset;
         if (m_text.isNarrow) {
-            // Latin-1 above ASCII takes two bytes.
+            // Latin-1 above ASCII takes two bytes; of a character kept aside,
+            // a unit below U+0800 or of a pair two, any other three.
             const auto* p = reinterpret_cast<const unsigned char*>(m_text.narrow.constData());
-            for (int64_t i = m_unit; i < offset; ++i)
-                m_byte += p[i] < 0x80 ? 1 : 2;
+            for (int64_t i = m_unit; i < offset; ++i) {
+                if (p[i] != 0) {
+                    m_byte += p[i] < 0x80 ? 1 : 2;
+                    continue;
+                }
+                const char16_t c = m_text.at(qsizetype(i));
+                m_byte += c == 0 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+            }
             m_unit = offset;
             return m_byte;
         }

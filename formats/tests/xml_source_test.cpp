@@ -155,58 +155,71 @@ TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
     }
 }
 
-// A large part is decoded one byte per character for as long as its
-// characters lie below U+0100, and to UTF-16 from the first that does not:
-// the same text, count of "<" and refusals as decoding it whole, wherever
-// the pieces cut it and wherever that first wide character stands.
+// A large part is decoded one byte per character, the characters at or above
+// U+0100 kept aside, until they are too many, and to UTF-16 from there on: the
+// same text, count of "<" and refusals as decoding it whole, wherever the
+// pieces cut it.
 TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
 {
     const QByteArray ascii = "<a b='c'>" + QByteArray(37, 'x') + "</a>";
-    const QByteArray rows[] = {
-        "",
-        "\xEF\xBB\xBF<a/>",
-        ascii,
-        "<a>\xC3\xA9\xC2\x80\xC3\xBF" + QByteArray(20, 'x') + "\xC2\xA0<b/></a>",
-        ascii + "\xE2\x82\xAC" + ascii,
-        "\xC3\xA9" + ascii + "\xC4\x80<\xC3\xA9",
-        ascii + ascii + "\xF0\x9F\x98\x80",
-        // refused
-        "<a>\xC0\x80</a>",
-        "<a>\xC1\xBF</a>",
-        "<a>\xC3</a>",
-        "<a>\xC3\xC3\xA9</a>",
-        "<a>\x80</a>",
-        ascii + "\xE2\x82",
-        ascii + "\xC3\xA9\xED\xA0\x80",
-        "<a>\xF8\x88\x80\x80\x80</a>",
+    QByteArray many; // more characters kept aside than the text is worth as UTF-16
+    for (int i = 0; i < 5000; ++i)
+        many += "\xE2\x82\xAC<";
+    struct Row {
+        QByteArray bytes;
+        int64_t aside; // code units kept aside; -1 when widened
+        qsizetype step = 1; // the smallest piece tried
     };
-    for (const QByteArray& row : rows) {
+    const Row rows[] = {
+        {"", 0},
+        {"\xEF\xBB\xBF<a/>", 0},
+        {ascii, 0},
+        {"<a>\xC3\xA9\xC2\x80\xC3\xBF" + QByteArray(20, 'x') + "\xC2\xA0<b/></a>", 0},
+        {ascii + "\xE2\x82\xAC" + ascii, 1},
+        {"\xC3\xA9" + ascii + "\xC4\x80<\xC3\xA9\xE2\x97\x8F", 2},
+        {ascii + ascii + "\xF0\x9F\x98\x80", 2},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xDF\xBF", 3},
+        {ascii + many + ascii, -1, 997},
+        // refused
+        {"<a>\xC0\x80</a>", 0},
+        {"<a>\xC1\xBF</a>", 0},
+        {"<a>\xC3</a>", 0},
+        {"<a>\xC3\xC3\xA9</a>", 0},
+        {"<a>\x80</a>", 0},
+        {ascii + "\xE2\x82", 0},
+        {ascii + "\xC3\xA9\xED\xA0\x80", 0},
+        {ascii + "\xE2\x82\xAC\xF4\x90\x80\x80", 0},
+        {"<a>\xF8\x88\x80\x80\x80</a>", 0},
+        {many + "\xE2", 0, 997},
+    };
+    for (const Row& row : rows) {
         std::optional<XmlSourceText> whole;
         try {
-            whole = XmlSourceText::decode(row, "e.xml");
+            whole = XmlSourceText::decode(row.bytes, "e.xml");
         } catch (const PackageRejected&) {
         }
-        for (qsizetype size = 1; size <= std::max<qsizetype>(row.size(), 1); ++size) {
-            SCOPED_TRACE(row.toHex().toStdString() + " in pieces of " + std::to_string(size));
-            Utf8TextDecoder decoder(row.size(), "e.xml", 0);
-            for (qsizetype at = 0; at < row.size(); at += size)
-                decoder.feed(QByteArrayView(row.constData() + at, std::min(size, row.size() - at)));
+        const qsizetype n = row.bytes.size();
+        for (qsizetype size = row.step; size <= std::max<qsizetype>(n, 1); size += row.step) {
+            SCOPED_TRACE(row.bytes.left(80).toHex().toStdString() + " in pieces of " + std::to_string(size));
+            Utf8TextDecoder decoder(n, "e.xml", 0);
+            for (qsizetype at = 0; at < n; at += size)
+                decoder.feed(QByteArrayView(row.bytes.constData() + at, std::min(size, n - at)));
             if (!whole) {
                 EXPECT_THROW((void)decoder.finish(), PackageRejected);
                 continue;
             }
             const XmlSourceText pieces = decoder.finish();
-            const bool latin1 = std::all_of(whole->text.begin(), whole->text.end(),
-                                            [](QChar c) { return c.unicode() < 0x100; });
-            EXPECT_EQ(pieces.narrow, latin1);
             EXPECT_EQ(pieces.units().toString(), whole->text);
             EXPECT_EQ(pieces.units().size(), whole->text.size());
             EXPECT_EQ(pieces.openings, whole->openings);
             EXPECT_EQ(pieces.hasBom, whole->hasBom);
-            if (latin1)
-                EXPECT_TRUE(pieces.text.isEmpty());
-            else
+            if (row.aside < 0) {
                 EXPECT_EQ(pieces, *whole);
+                continue;
+            }
+            EXPECT_TRUE(pieces.narrow);
+            EXPECT_TRUE(pieces.text.isEmpty());
+            EXPECT_EQ(pieces.wider ? int64_t(pieces.wider->offsets.size()) : 0, row.aside);
         }
     }
     // Below the size it starts from, the text is UTF-16 as before.

@@ -614,15 +614,33 @@ struct Read {
     int64_t treeBytes = 0;
 };
 
+// The text one byte per character, the wider ones kept aside, as a large
+// part is decoded.
+XSource narrowOf(const QString& text)
+{
+    QByteArray latin1(text.size(), '\0');
+    auto wider = std::make_shared<XWideUnits>();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x100) {
+            latin1[i] = char(c);
+        } else {
+            wider->offsets.push_back(i);
+            wider->units.push_back(c);
+        }
+    }
+    return XSource(latin1, wider->offsets.empty() ? nullptr : wider);
+}
+
 // With latin1, the text is given one byte per character, as a large part
-// whose characters all lie below U+0100 is decoded.
+// is decoded.
 Read readWith(const QString& text, int64_t deferLength, const FormatLimits& limits = FormatLimits::defaults,
               bool latin1 = false)
 {
     Read read;
     XmlReadReport report;
     read.problem = problemOf([&] {
-        const XSource source = latin1 ? XSource(QString(), text.toLatin1(), true) : XSource(text);
+        const XSource source = latin1 ? narrowOf(text) : XSource(text);
         const auto doc = XmlTreeReader::read(source, "t.xml", limits, report, -1, deferLength);
         read.treeBytes = report.treeBytes;
         read.tree = dump(*doc);
@@ -697,6 +715,22 @@ TEST(XmlTreeReader, ALatin1TextReadsAsItsUtf16Would)
         "<a xmlns:p='urn:inner'><p:b p:x='v'><c xmlns='urn:d\u00E9faut'><d/></c></p:b><p:e/></a>",
         "<a><b v='&lt;&#9;\t\n'>\r\nline\r</b></a>",
         "<\u00C0><\u00E9l\u00E8ve \u00FF='\u00B7\u00E9'>caf\u00E9 &#x20AC; &#128512;</\u00E9l\u00E8ve></\u00C0>",
+        // wider characters among them: in text, values, names, comments, pairs
+        "<a><b v='\u25CF \u2013'>\u25CF bullet \u2022\u2013</b><!-- \u2014 --><?pi \u20AC?><![CDATA[\u4E2D]]></a>",
+        "<a><\u0416\u0436 \u0436='\U0001F600'>\U0001F600x\U0001F600</\u0416\u0436><b\u0416/><b/><b\u0416/></a>",
+        "<a><ab/><ab\u0416/><ab\u0416 ab\u0416='1'/><ab/></a>",
+        "<a><\U00010000\U00010001 x='1'/></a>",
+        "<a x='\u4E2D\u6587' y='&#x4E2D;\u6587&amp;'>\u4E2D\u6587\r\n\u6587</a>",
+        "<a><b>\uFFFD</b></a>",
+        // refused
+        "<a><b>\uFFFE</b></a>",
+        "<a><b v='\uFFFF'/></a>",
+        "<a><!-- \uFFFE --></a>",
+        "<a><\u2013/></a>",
+        "<a><b\u2013/></a>",
+        "<a><b>" + QString(QChar(0)) + "</b></a>",
+        "<a><b v='" + QString(QChar(0)) + "'/></a>",
+        "<a><\u0416></\u0417></a>",
         "<a><b>" + QString(40, 'x') + "\u00E9" + QString(40, 'y') + "</b><c v='" + QString(33, 'v') + "'/></a>",
         // refused
         "<a><b>&nbsp;</b></a>",
@@ -739,7 +773,7 @@ TEST(XmlTreeReader, ALatin1TextReadsAsItsUtf16Would)
         QString written[2];
         for (const bool latin1 : {false, true}) {
             XmlReadReport report;
-            const XSource source = latin1 ? XSource(QString(), text.toLatin1(), true) : XSource(text);
+            const XSource source = latin1 ? narrowOf(text) : XSource(text);
             const auto doc = XmlTreeReader::read(source, "t.xml", FormatLimits::defaults, report, -1, deferLength);
             EXPECT_EQ(doc->toXmlString(), text) << latin1;
             XElement* t = doc->root()->firstElement()->element(u"", u"t");

@@ -348,7 +348,11 @@ void Utf8TextDecoder::widen()
     const auto* s = reinterpret_cast<const unsigned char*>(m_latin1.constData());
     for (size_t i = 0; i < m_units; ++i)
         d[i] = s[i];
+    if (m_wider)
+        for (size_t k = 0; k < m_wider->offsets.size(); ++k)
+            d[m_wider->offsets[k]] = m_wider->units[k];
     m_latin1 = QByteArray();
+    m_wider.reset();
     m_narrow = false;
 }
 
@@ -362,10 +366,10 @@ void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
     }
     size_t written = 0;
     int64_t openings = 0;
-    if (m_narrow) {
+    while (m_narrow) {
+        auto* latin1 = reinterpret_cast<unsigned char*>(m_latin1.data());
         size_t stop = 0;
-        if (!decodeUtf8Narrow(p, n, reinterpret_cast<unsigned char*>(m_latin1.data()) + m_units, &written,
-                              &openings, &stop)) {
+        if (!decodeUtf8Narrow(p, n, latin1 + m_units, &written, &openings, &stop)) {
             m_failed = true;
             return;
         }
@@ -373,12 +377,34 @@ void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
         m_openings += openings;
         if (stop == n)
             return;
-        // A character beyond Latin-1: the text is held as UTF-16 from here.
-        widen();
+        // A character beyond Latin-1, kept aside with a zero byte in its place.
         p += stop;
         n -= stop;
+        const size_t length = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : 2;
+        char16_t units[4];
+        size_t count = 0;
+        int64_t none = 0;
+        if (length > n || !decodeUtf8(p, length, units, &count, &none)) {
+            m_failed = true;
+            return;
+        }
+        if (!m_wider)
+            m_wider = std::make_shared<XWideUnits>();
+        for (size_t k = 0; k < count; ++k) {
+            m_wider->offsets.push_back(int64_t(m_units));
+            m_wider->units.push_back(units[k]);
+            latin1[m_units++] = 0;
+        }
+        p += length;
+        n -= length;
         written = 0;
         openings = 0;
+        // Past a share of them the text costs less as UTF-16.
+        const size_t aside = m_wider->offsets.size();
+        if (aside > 4096 && int64_t(aside) * kWideShare > int64_t(m_units))
+            widen();
+        if (n == 0)
+            return;
     }
     if (!decodeUtf8(p, n, reinterpret_cast<char16_t*>(m_text.data()) + m_units, &written, &openings)) {
         m_failed = true;
@@ -450,7 +476,7 @@ XmlSourceText Utf8TextDecoder::finish()
         refuse(m_entryName);
     if (m_narrow) {
         m_latin1.truncate(qsizetype(m_units));
-        return {QString(), XmlEncoding::utf8, m_hasBom, m_openings, std::move(m_latin1), true};
+        return {QString(), XmlEncoding::utf8, m_hasBom, m_openings, std::move(m_latin1), std::move(m_wider), true};
     }
     m_text.truncate(qsizetype(m_units));
     return {std::move(m_text), XmlEncoding::utf8, m_hasBom, m_openings};

@@ -14,6 +14,7 @@
 #include "formats/xml/xml_tree.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace pellavo::formats {
@@ -29,14 +30,18 @@ struct XmlSourceText {
     bool hasBom = false; // always for UTF-16; possible for UTF-8
     int64_t openings = -1; // "<" in text, when decoding counted them (UTF-8)
     // The text one byte per character instead (see XSource), as a large part
-    // whose characters all lie below U+0100 is decoded.
+    // whose characters mostly lie below U+0100 is decoded, with the wider ones.
     QByteArray latin1 = {};
+    std::shared_ptr<const XWideUnits> wider = {};
     bool narrow = false;
 
     // The text as the tree keeps it (shared, not copied).
-    [[nodiscard]] XSource units() const { return XSource(text, latin1, narrow); }
-
-    bool operator==(const XmlSourceText&) const = default;
+    [[nodiscard]] XSource units() const { return narrow ? XSource(latin1, wider) : XSource(text); }
+    bool operator==(const XmlSourceText& other) const
+    {
+        return units() == other.units() && encoding == other.encoding && hasBom == other.hasBom
+            && openings == other.openings;
+    }
 
     // Byte-order mark first, else the encoding the XML declaration names, else
     // UTF-8. Throws PackageRejected(xmlEncoding, entryName) for UTF-16 without a
@@ -71,13 +76,15 @@ struct XmlSourceText {
 // "<" and refusals; a fault shows at finish(), so that whatever else is
 // wrong with the bytes (a broken stream, a wrong CRC-32) is found first.
 // Bytes announced at narrowFrom or more are decoded narrow (one byte per
-// character) for as long as every character lies below U+0100, and widened
-// to UTF-16 at the first that does not.
+// character, the few at or above U+0100 kept aside), and widened to UTF-16
+// once those are more than one in kWideShare of the text.
 class Utf8TextDecoder {
 public:
     // Where the tree's reader also starts leaving elements unbuilt: a part
     // that large is worth the values it then copies out of its text.
     static constexpr int64_t kNarrowFrom = int64_t(8) << 20;
+    // A unit kept aside costs ten bytes, one kept narrow one, in UTF-16 two.
+    static constexpr int64_t kWideShare = 16;
 
     // For bytes that decodesAsUtf8(), at most `size` of them.
     Utf8TextDecoder(int64_t size, QString entryName, int64_t narrowFrom = kNarrowFrom);
@@ -95,6 +102,7 @@ private:
     bool m_narrow;
     QString m_text;
     QByteArray m_latin1; // while m_narrow
+    std::shared_ptr<XWideUnits> m_wider;
     size_t m_units = 0;
     int64_t m_fed = 0;
     int64_t m_openings = 0;

@@ -96,12 +96,26 @@ const QString& XStringStore::keep(QString s, XArena* arena)
 
 } // namespace detail
 
+char16_t XWideUnits::at(int64_t offset) const
+{
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), offset);
+    return it != offsets.end() && *it == offset ? units[size_t(it - offsets.begin())] : char16_t(0);
+}
+
 void XSource::appendTo(QString& out, int64_t from, int64_t to) const
 {
-    if (isNarrow)
-        out.append(QLatin1String(narrow.constData() + from, qsizetype(to - from)));
-    else
+    if (!isNarrow) {
         out.append(QStringView(wide).mid(qsizetype(from), qsizetype(to - from)));
+        return;
+    }
+    const qsizetype base = out.size();
+    out.append(QLatin1String(narrow.constData() + from, qsizetype(to - from)));
+    if (!wider)
+        return;
+    auto* d = reinterpret_cast<char16_t*>(out.data()) + base;
+    for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), from);
+         it != wider->offsets.end() && *it < to; ++it)
+        d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
 }
 
 QString XSource::stretch(int64_t from, int64_t to) const

@@ -85,33 +85,52 @@ private:
 };
 } // namespace detail
 
+// The characters at or above U+0100 of a text kept one byte per character:
+// each code unit by its offset, in increasing order; the text holds a zero
+// byte in its place.
+struct XWideUnits {
+    std::vector<int64_t> offsets;
+    std::vector<char16_t> units;
+    // The unit at offset, or 0 when none is kept there.
+    [[nodiscard]] char16_t at(int64_t offset) const;
+    bool operator==(const XWideUnits&) const = default;
+};
+
 // The text the nodes of a part were read from. A large part whose characters
-// all lie below U+0100 keeps it one byte per code unit (Latin-1), half of what
-// UTF-16 takes; offsets count code units either way, so nothing else tells
-// the two apart.
+// mostly lie below U+0100 keeps it one byte per character (Latin-1, the few
+// wider ones aside), half of what UTF-16 takes; offsets count UTF-16 code
+// units either way, so nothing but the reader tells the two apart.
 struct XSource {
     QString wide;
     QByteArray narrow; // when isNarrow
+    std::shared_ptr<const XWideUnits> wider; // of narrow; null when none
     bool isNarrow = false;
 
     XSource() = default;
     XSource(QString text) : wide(std::move(text)) {}
-    XSource(QString text, QByteArray latin1, bool useLatin1)
-        : wide(std::move(text)), narrow(std::move(latin1)), isNarrow(useLatin1)
+    XSource(QByteArray latin1, std::shared_ptr<const XWideUnits> widerUnits)
+        : narrow(std::move(latin1)), wider(std::move(widerUnits)), isNarrow(true)
     {
     }
     [[nodiscard]] qsizetype size() const { return isNarrow ? narrow.size() : wide.size(); }
     [[nodiscard]] char16_t at(qsizetype i) const
     {
-        return isNarrow ? char16_t(static_cast<unsigned char>(narrow[i])) : wide[i].unicode();
+        if (!isNarrow)
+            return wide[i].unicode();
+        const char16_t c = static_cast<unsigned char>(narrow[i]);
+        return c == 0 && wider ? wider->at(i) : c;
     }
     // Appends the stretch [from, to).
     void appendTo(QString& out, int64_t from, int64_t to) const;
     [[nodiscard]] QString stretch(int64_t from, int64_t to) const;
     // The last "</" starting at or before from, or -1.
     [[nodiscard]] qsizetype lastEndTag(qsizetype from) const;
-    [[nodiscard]] QString toString() const { return isNarrow ? QString::fromLatin1(narrow) : wide; }
-    bool operator==(const XSource&) const = default;
+    [[nodiscard]] QString toString() const { return isNarrow ? stretch(0, size()) : wide; }
+    bool operator==(const XSource& other) const
+    {
+        return isNarrow == other.isNarrow && wide == other.wide && narrow == other.narrow
+            && (wider && other.wider ? *wider == *other.wider : !wider == !other.wider);
+    }
 };
 
 // A counted handle to a node (the count lives in the node). Converts from a

@@ -57,21 +57,35 @@ bool isWideNameChar(char16_t c)
 // where no character needs a pair and none is a non-character.
 using Narrow = unsigned char;
 
+// The code unit at i of a text: in a Latin-1 one a zero byte may stand for a
+// wider character kept aside.
+inline char16_t unitAt(const char16_t* p, qsizetype i, const XWideUnits*)
+{
+    return p[i];
+}
+inline char16_t unitAt(const Narrow* p, qsizetype i, const XWideUnits* wider)
+{
+    return p[i] == 0 && wider ? wider->at(i) : char16_t(p[i]);
+}
+
 // The end of the Name starting at i, or i when there is none.
 template <class Unit>
-qsizetype scanName(const Unit* p, qsizetype i, qsizetype n)
+qsizetype scanName(const Unit* p, qsizetype i, qsizetype n, const XWideUnits* wider = nullptr)
 {
     qsizetype k = i;
     uint8_t need = 1; // the first character must be able to start a name
     while (k < n) {
-        const char16_t c = p[k];
-        if (c < 0x80) {
+        const char16_t c = unitAt(p, k, wider);
+        if (c == 0) {
+            break;
+        } else if (c < 0x80) {
             if (!(kAsciiName[c] & need))
                 break;
             ++k;
-        } else if (sizeof(Unit) == 2 && c >= 0xD800 && c <= 0xDB7F) {
+        } else if (c >= 0xD800 && c <= 0xDB7F) {
             // U+10000 to U+EFFFF
-            if (k + 1 >= n || p[k + 1] < 0xDC00 || p[k + 1] > 0xDFFF)
+            const char16_t low = k + 1 < n ? unitAt(p, k + 1, wider) : char16_t(0);
+            if (low < 0xDC00 || low > 0xDFFF)
                 break;
             k += 2;
         } else if (need == 1 ? isWideNameStart(c) : isWideNameChar(c)) {
@@ -865,6 +879,31 @@ private:
     {
     }
 
+    // The unit at i, a character kept aside included.
+    char16_t unit(qsizetype i) const { return unitAt(m_p, i, m_text.wider.get()); }
+    // A zero byte of a Latin-1 text standing for a character kept aside: its
+    // unit, else 0.
+    char16_t widerAt(qsizetype i) const
+    {
+        if constexpr (sizeof(Unit) == 1)
+            return m_p[i] == 0 && m_text.wider ? m_text.wider->at(i) : char16_t(0);
+        else
+            return 0;
+    }
+    qsizetype nameEndFrom(qsizetype i, qsizetype n) const { return scanName(m_p, i, n, m_text.wider.get()); }
+    // Whether the n units at i are those of y.
+    bool unitsAre(qsizetype i, const char16_t* y, qsizetype n) const
+    {
+        if constexpr (sizeof(Unit) == 2) {
+            return sameUnits(m_p + i, y, n);
+        } else {
+            for (qsizetype k = 0; k < n; ++k)
+                if (unit(i + k) != y[k])
+                    return false;
+            return true;
+        }
+    }
+
     static const Unit* unitsOf(const XSource& text)
     {
         if constexpr (sizeof(Unit) == 1)
@@ -880,7 +919,8 @@ private:
         if constexpr (sizeof(Unit) == 2) {
             return QStringView(m_p + from, to - from);
         } else {
-            m_wideScratch = QString::fromLatin1(reinterpret_cast<const char*>(m_p + from), to - from);
+            m_wideScratch.clear();
+            m_text.appendTo(m_wideScratch, from, to);
             return m_wideScratch;
         }
     }
@@ -947,9 +987,11 @@ private:
     // hold any character but the controls and non-characters XML forbids.
     void checkControls(qsizetype from, qsizetype to) const
     {
-        for (qsizetype i = from; i < to; ++i)
-            if (isForbiddenControl(m_p[i]) || isNonCharacter(m_p[i]))
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = m_p[i];
+            if ((isForbiddenControl(c) && !widerAt(i)) || isNonCharacter(c) || isNonCharacter(widerAt(i)))
                 fail();
+        }
     }
 
     // The value a node keeps of raw: a view of it when there is nothing to
@@ -1038,7 +1080,8 @@ private:
         if (!name || i + name->size >= m_n)
             return false;
         const char16_t after = m_p[i + name->size];
-        if (after >= 0x80 || kAsciiName[after])
+        // (a zero byte of a Latin-1 text may stand for a name character)
+        if (after >= 0x80 || kAsciiName[after] || (sizeof(Unit) == 1 && after == 0))
             return false;
         return sameUnits(m_p + i, name->units, name->size);
     }
@@ -1111,6 +1154,12 @@ private:
             if (lt >= m_n || m_p[lt] == u'<')
                 break;
             const char16_t c = m_p[lt];
+            if (const char16_t kept = widerAt(lt)) {
+                if (isNonCharacter(kept))
+                    fail();
+                ++lt;
+                continue;
+            }
             if (c == u'>') {
                 // Character data never holds "]]>", the end of a CDATA section.
                 if (lt - m_pos >= 2 && m_p[lt - 1] == u']' && m_p[lt - 2] == u']')
@@ -1170,7 +1219,7 @@ private:
         if (i >= m_n || !isSpace(m_p[i]))
             fail();
         i = skipSpace(i);
-        const qsizetype nameEnd = scanName(m_p, i, m_n);
+        const qsizetype nameEnd = nameEndFrom(i, m_n);
         if (nameEnd == i)
             fail();
         i = nameEnd;
@@ -1194,7 +1243,7 @@ private:
                 i = close + 1;
                 continue;
             }
-            const qsizetype wordEnd = scanName(m_p, i, m_n);
+            const qsizetype wordEnd = nameEndFrom(i, m_n);
             if (wordEnd == i)
                 fail();
             i = wordEnd;
@@ -1210,7 +1259,7 @@ private:
     void readProcessing()
     {
         const qsizetype targetStart = m_pos + 2;
-        const qsizetype targetEnd = scanName(m_p, targetStart, m_n);
+        const qsizetype targetEnd = nameEndFrom(targetStart, m_n);
         if (targetEnd == targetStart)
             fail();
         qsizetype close;
@@ -1248,7 +1297,7 @@ private:
                 return;
             if (j == i)
                 fail();
-            const qsizetype nameEnd = scanName(m_p, j, close);
+            const qsizetype nameEnd = nameEndFrom(j, close);
             if (nameEnd == j)
                 fail();
             qsizetype k = skipSpace(nameEnd);
@@ -1277,7 +1326,7 @@ private:
         const QString& name = *open.name;
         const qsizetype nameStart = m_pos + 2;
         const qsizetype nameEnd = nameStart + name.size();
-        if (nameEnd > m_n || !sameUnits(m_p + nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
+        if (nameEnd > m_n || !unitsAre(nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
             fail();
         const qsizetype close = skipSpace(nameEnd);
         if (close >= m_n || m_p[close] != u'>')
@@ -1324,7 +1373,7 @@ private:
         if (name) {
             nameEnd = start + 1 + name->size;
         } else {
-            nameEnd = scanName(m_p, start + 1, m_n);
+            nameEnd = nameEndFrom(start + 1, m_n);
             if (nameEnd == start + 1 || nameEnd >= m_n)
                 fail();
             name = intern(start + 1, nameEnd);
@@ -1481,7 +1530,7 @@ private:
             if (nameAt(attrName, j)) {
                 attrNameEnd = j + attrName->size;
             } else {
-                attrNameEnd = scanName(m_p, j, m_n);
+                attrNameEnd = nameEndFrom(j, m_n);
                 if (attrNameEnd == j)
                     fail();
                 attrName = intern(j, attrNameEnd);
@@ -1507,6 +1556,12 @@ private:
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
+                if (const char16_t kept = widerAt(valueEnd)) {
+                    if (isNonCharacter(kept))
+                        fail();
+                    ++valueEnd;
+                    continue;
+                }
                 if (v == u'<' || isForbiddenControl(v) || isNonCharacter(v))
                     fail();
                 plain = false;
