@@ -718,7 +718,7 @@ TEST(XmlTreeReader, ALatin1TextReadsAsItsUtf16Would)
         // wider characters among them: in text, values, names, comments, pairs
         "<a><b v='\u25CF \u2013'>\u25CF bullet \u2022\u2013</b><!-- \u2014 --><?pi \u20AC?><![CDATA[\u4E2D]]></a>",
         "<a><\u0416\u0436 \u0436='\U0001F600'>\U0001F600x\U0001F600</\u0416\u0436><b\u0416/><b/><b\u0416/></a>",
-        "<a><ab/><ab\u0416/><ab\u0416 ab\u0416='1'/><ab/></a>",
+        "<a><ab/><ab\u0416/><ab\u0416 ab\u0416='1'/><ab/><x/><ab/><x/><ab\u0416/></a>",
         "<a><\U00010000\U00010001 x='1'/></a>",
         "<a x='\u4E2D\u6587' y='&#x4E2D;\u6587&amp;'>\u4E2D\u6587\r\n\u6587</a>",
         "<a><b>\uFFFD</b></a>",

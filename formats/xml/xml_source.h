@@ -4,7 +4,7 @@
 // encodings are refused), so that an untouched stretch of text re-encodes to
 // exactly the bytes it was read from: a changed part differs from its source
 // bytes only where it was edited. All offsets of the XML tree count UTF-16 code
-// units of XmlSourceText::text.
+// units of XmlSourceText::text (or of the same text kept narrow, see XSource).
 #pragma once
 
 #include <QByteArray>
