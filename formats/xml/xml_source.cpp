@@ -334,24 +334,23 @@ Utf8TextDecoder::Utf8TextDecoder(int64_t size, QString entryName, int64_t narrow
       m_narrow(size >= narrowFrom)
 {
     // UTF-8 never takes fewer bytes than UTF-16 code units; pages past what
-    // is written are never touched.
-    if (m_narrow)
-        m_latin1 = QByteArray(qsizetype(m_capacity), Qt::Uninitialized);
-    else
-        m_text = QString(qsizetype(m_capacity), Qt::Uninitialized);
+    // is written are never touched. A narrow text is written one byte per
+    // unit into the start of the same memory, so that widening it needs no
+    // second copy.
+    m_text = QString(qsizetype(m_capacity), Qt::Uninitialized);
 }
 
 void Utf8TextDecoder::widen()
 {
-    m_text = QString(qsizetype(m_capacity), Qt::Uninitialized);
+    // In place, from the end: unit i goes to bytes 2i and 2i + 1, at or
+    // past the byte it is read from, and past every byte still to be read.
     auto* d = reinterpret_cast<char16_t*>(m_text.data());
-    const auto* s = reinterpret_cast<const unsigned char*>(m_latin1.constData());
-    for (size_t i = 0; i < m_units; ++i)
+    const auto* s = reinterpret_cast<const unsigned char*>(m_text.constData());
+    for (size_t i = m_units; i-- > 0;)
         d[i] = s[i];
     if (m_wider)
         for (size_t k = 0; k < m_wider->offsets.size(); ++k)
             d[m_wider->offsets[k]] = m_wider->units[k];
-    m_latin1 = QByteArray();
     m_wider.reset();
     m_narrow = false;
 }
@@ -367,7 +366,7 @@ void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
     size_t written = 0;
     int64_t openings = 0;
     while (m_narrow) {
-        auto* latin1 = reinterpret_cast<unsigned char*>(m_latin1.data());
+        auto* latin1 = reinterpret_cast<unsigned char*>(m_text.data());
         size_t stop = 0;
         if (!decodeUtf8Narrow(p, n, latin1 + m_units, &written, &openings, &stop)) {
             m_failed = true;
@@ -475,8 +474,9 @@ XmlSourceText Utf8TextDecoder::finish()
     if (m_failed || m_carried > 0 || m_fed > int64_t(m_capacity))
         refuse(m_entryName);
     if (m_narrow) {
-        m_latin1.truncate(qsizetype(m_units));
-        return {QString(), XmlEncoding::utf8, m_hasBom, m_openings, std::move(m_latin1), std::move(m_wider), true};
+        const QByteArray latin1 = QByteArray::fromRawData(reinterpret_cast<const char*>(m_text.constData()),
+                                                          qsizetype(m_units));
+        return {QString(), XmlEncoding::utf8, m_hasBom, m_openings, latin1, std::move(m_wider), std::move(m_text), true};
     }
     m_text.truncate(qsizetype(m_units));
     return {std::move(m_text), XmlEncoding::utf8, m_hasBom, m_openings};

@@ -33,10 +33,14 @@ struct XmlSourceText {
     // whose characters mostly lie below U+0100 is decoded, with the wider ones.
     QByteArray latin1 = {};
     std::shared_ptr<const XWideUnits> wider = {};
+    QString latin1Memory = {}; // what latin1 may point into
     bool narrow = false;
 
     // The text as the tree keeps it (shared, not copied).
-    [[nodiscard]] XSource units() const { return narrow ? XSource(latin1, wider) : XSource(text); }
+    [[nodiscard]] XSource units() const
+    {
+        return narrow ? XSource(latin1, wider, latin1Memory) : XSource(text);
+    }
     bool operator==(const XmlSourceText& other) const
     {
         return units() == other.units() && encoding == other.encoding && hasBom == other.hasBom
@@ -101,7 +105,6 @@ private:
     size_t m_capacity;
     bool m_narrow;
     QString m_text;
-    QByteArray m_latin1; // while m_narrow
     std::shared_ptr<XWideUnits> m_wider;
     size_t m_units = 0;
     int64_t m_fed = 0;

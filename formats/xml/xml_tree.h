@@ -104,12 +104,15 @@ struct XSource {
     QString wide;
     QByteArray narrow; // when isNarrow
     std::shared_ptr<const XWideUnits> wider; // of narrow; null when none
+    // The memory narrow points into when it does not own it (a text decoded
+    // narrow where it would have been widened).
+    QString narrowMemory;
     bool isNarrow = false;
 
     XSource() = default;
     XSource(QString text) : wide(std::move(text)) {}
-    XSource(QByteArray latin1, std::shared_ptr<const XWideUnits> widerUnits)
-        : narrow(std::move(latin1)), wider(std::move(widerUnits)), isNarrow(true)
+    XSource(QByteArray latin1, std::shared_ptr<const XWideUnits> widerUnits, QString memory = {})
+        : narrow(std::move(latin1)), wider(std::move(widerUnits)), narrowMemory(std::move(memory)), isNarrow(true)
     {
     }
     [[nodiscard]] qsizetype size() const { return isNarrow ? narrow.size() : wide.size(); }
