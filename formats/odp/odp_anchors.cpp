@@ -28,16 +28,19 @@ public:
         if (m_ascii) // one byte per unit throughout
             return m_byte + offset;
         if (m_text.isNarrow) {
-            // Latin-1 above ASCII takes two bytes; of a character kept aside,
-            // a unit below U+0800 or of a pair two, any other three.
+            // A byte per unit, one more for Latin-1 above ASCII; a unit kept
+            // aside (a zero byte) takes two bytes below U+0800 or in a pair,
+            // else three.
             const auto* p = reinterpret_cast<const unsigned char*>(m_text.narrow.constData());
-            for (int64_t i = m_unit; i < offset; ++i) {
-                if (p[i] != 0) {
-                    m_byte += p[i] < 0x80 ? 1 : 2;
-                    continue;
+            int64_t high = 0;
+            for (int64_t i = m_unit; i < offset; ++i)
+                high += p[i] >> 7;
+            m_byte += offset - m_unit + high;
+            if (const XWideUnits* wider = m_text.wider.get()) {
+                while (m_kept < wider->offsets.size() && wider->offsets[m_kept] < offset) {
+                    const char16_t c = wider->units[m_kept++];
+                    m_byte += c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 1 : 2;
                 }
-                const char16_t c = m_text.at(qsizetype(i));
-                m_byte += c == 0 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
             }
             m_unit = offset;
             return m_byte;
@@ -57,6 +60,7 @@ public:
 private:
     const XSource& m_text;
     int64_t m_unit = 0;
+    size_t m_kept = 0; // the next unit kept aside of a narrow text
     int64_t m_byte;
     bool m_ascii;
 };

@@ -885,10 +885,22 @@ private:
     // unit, else 0.
     char16_t widerAt(qsizetype i) const
     {
-        if constexpr (sizeof(Unit) == 1)
-            return m_p[i] == 0 && m_text.wider ? m_text.wider->at(i) : char16_t(0);
-        else
+        if constexpr (sizeof(Unit) == 1) {
+            if (m_p[i] != 0 || !m_text.wider)
+                return 0;
+            // The read goes forward: most often the next unit kept aside.
+            const XWideUnits& wider = *m_text.wider;
+            size_t& k = m_widerNext;
+            if (k < wider.offsets.size() && wider.offsets[k] == i)
+                return wider.units[k++];
+            const auto it = std::lower_bound(wider.offsets.begin(), wider.offsets.end(), int64_t(i));
+            if (it == wider.offsets.end() || *it != i)
+                return 0;
+            k = size_t(it - wider.offsets.begin());
+            return wider.units[k++];
+        } else {
             return 0;
+        }
     }
     qsizetype nameEndFrom(qsizetype i, qsizetype n) const { return scanName(m_p, i, n, m_text.wider.get()); }
     // Whether the n units at i are those of y.
@@ -1682,6 +1694,7 @@ private:
     } m_childScratch;
     std::vector<RawAttribute> m_attrScratch;
     mutable QString m_wideScratch; // see wide()
+    mutable size_t m_widerNext = 0; // see widerAt()
 };
 
 XDocumentPtr XmlTreeReader::read(const XSource& text, const QString& entryName, const FormatLimits& limits,
