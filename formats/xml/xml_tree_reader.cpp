@@ -1012,26 +1012,46 @@ private:
     QStringView keptValue(qsizetype from, qsizetype to, bool plain)
     {
         const qsizetype limit = m_textLimit;
-        const QStringView raw = wide(from, to);
         if constexpr (sizeof(Unit) == 1) {
-            // Nothing of a Latin-1 text is UTF-16 to point into.
-            if (plain && raw.size() <= limit)
-                return m_arena->keep(m_wideScratch);
+            // Nothing of a Latin-1 text is UTF-16 to point into: the value is
+            // widened into the arena, with no string of its own.
+            if (plain)
+                return widenedValue(from, to, limit);
         }
+        const QStringView raw = wide(from, to);
         if (plain && raw.size() <= limit)
             return raw;
         bool cut = false;
         QStringView value;
         if (plain) {
             value = raw.left(cutLength(raw, limit));
-            if constexpr (sizeof(Unit) == 1)
-                value = m_arena->keep(value.toString());
             cut = true;
         } else {
             value = m_arena->keep(decodeRaw<Attribute>(raw, limit, cut));
         }
         m_report.textCut = m_report.textCut || cut;
         return value;
+    }
+
+    // The units [from, to) of a Latin-1 text as UTF-16 in the arena, cut to
+    // limit (never inside a pair) as keptValue() cuts, the cut reported.
+    QStringView widenedValue(qsizetype from, qsizetype to, qsizetype limit)
+    {
+        qsizetype n = to - from;
+        if (n > limit) {
+            n = std::max<qsizetype>(limit, 0);
+            if (n > 0 && QChar::isHighSurrogate(unit(from + n - 1)))
+                --n;
+            m_report.textCut = true;
+        }
+        auto* d = static_cast<char16_t*>(m_arena->allocate(size_t(std::max<qsizetype>(n, 1)) * 2, alignof(char16_t)));
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = m_p[from + k];
+        if (const XWideUnits* wider = m_text.wider.get())
+            for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), int64_t(from));
+                 it != wider->offsets.end() && *it < from + n; ++it)
+                d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
+        return QStringView(d, n);
     }
 
     // For a value no node keeps (inside an element whose children are left
