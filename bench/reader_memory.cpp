@@ -15,7 +15,8 @@
 //
 // A PPTX shape is the nine elements of a plain rectangle (p:sp, its
 // non-visual properties and a transform); an ODP shape a draw:custom-shape with
-// its enhanced geometry, as office programs write rectangles. With --video the
+// its enhanced geometry, as office programs write rectangles, next to the
+// bullet list style they write (characters beyond Latin-1 among them). With --video the
 // slide also plays a video of MIB mebibytes, stored in the package as office
 // programs store media: the open must not hold its bytes.
 #include "core/network_guard/network_guard.h"
@@ -177,6 +178,9 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
     QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + namespaces
         + " office:version=\"1.3\"><office:automatic-styles><style:style style:name=\"gr1\" "
           "style:family=\"graphic\"><style:graphic-properties draw:fill-color=\"#729fcf\"/></style:style>"
+          "<text:list-style style:name=\"L1\"><text:list-level-style-bullet text:level=\"1\" "
+          "text:bullet-char=\"\xE2\x97\x8F\"/><text:list-level-style-bullet text:level=\"2\" "
+          "text:bullet-char=\"\xE2\x80\x93\"/></text:list-style>"
           "</office:automatic-styles><office:body><office:presentation>"
           "<draw:page draw:name=\"page1\" draw:master-page-name=\"Default\">";
     content.reserve(shapes * 260 + 2048);

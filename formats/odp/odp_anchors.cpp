@@ -19,7 +19,7 @@ namespace {
 // in increasing order.
 class OdpUtf8Offsets {
 public:
-    OdpUtf8Offsets(const QString& text, int64_t mark, int64_t bytes)
+    OdpUtf8Offsets(const XSource& text, int64_t mark, int64_t bytes)
         : m_text(text), m_byte(mark), m_ascii(bytes == mark + text.size())
     {
     }
@@ -27,7 +27,25 @@ public:
     {
         if (m_ascii) // one byte per unit throughout
             return m_byte + offset;
-        const QStringView stretch = QStringView(m_text).mid(qsizetype(m_unit), qsizetype(offset - m_unit));
+        if (m_text.isNarrow) {
+            // A byte per unit, one more for Latin-1 above ASCII; a unit kept
+            // aside (a zero byte) takes two bytes below U+0800 or in a pair,
+            // else three.
+            const auto* p = reinterpret_cast<const unsigned char*>(m_text.narrow.constData());
+            int64_t high = 0;
+            for (int64_t i = m_unit; i < offset; ++i)
+                high += p[i] >> 7;
+            m_byte += offset - m_unit + high;
+            if (const XWideUnits* wider = m_text.wider.get()) {
+                while (m_kept < wider->offsets.size() && wider->offsets[m_kept] < offset) {
+                    const char16_t c = wider->units[m_kept++];
+                    m_byte += c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 1 : 2;
+                }
+            }
+            m_unit = offset;
+            return m_byte;
+        }
+        const QStringView stretch = QStringView(m_text.wide).mid(qsizetype(m_unit), qsizetype(offset - m_unit));
         m_unit = offset;
         if (QtPrivate::isAscii(stretch)) {
             m_byte += stretch.size();
@@ -40,8 +58,9 @@ public:
     }
 
 private:
-    const QString& m_text;
+    const XSource& m_text;
     int64_t m_unit = 0;
+    size_t m_kept = 0; // the next unit kept aside of a narrow text
     int64_t m_byte;
     bool m_ascii;
 };
@@ -108,14 +127,14 @@ std::shared_ptr<OdpContentPages> OdpContentPages::read(const std::shared_ptr<con
         stretches.emplace_back(page->start(), page->end());
         pages->elements.push_back(page);
     }
-    pages->ranges = byteRanges(source.text, source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
+    pages->ranges = byteRanges(source.units(), source.hasBom ? 3 : 0, pages->bytes.size(), stretches);
     pages->crc32 = checkSum(pages->bytes, pages->ranges, pages->blockSums);
     pages->trees.push_back(content);
     return pages;
 }
 
 std::vector<std::pair<int64_t, int64_t>> OdpContentPages::byteRanges(
-    const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches)
+    const XSource& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches)
 {
     OdpUtf8Offsets offsets(text, mark, bytes);
     std::vector<std::pair<int64_t, int64_t>> ranges;

@@ -10,6 +10,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/pptx/pptx_anchors.h"
+#include "formats/xml/xml_tree.h"
 #include "formats/zip/packed_bytes.h"
 
 #include <QByteArray>
@@ -67,7 +68,7 @@ struct OdpContentPages {
     // Stretches of a text (UTF-16 offsets, in increasing order) as byte
     // ranges of its UTF-8 form of `bytes` bytes after a mark of `mark` bytes.
     [[nodiscard]] static std::vector<std::pair<int64_t, int64_t>> byteRanges(
-        const QString& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches);
+        const XSource& text, int64_t mark, int64_t bytes, const std::vector<std::pair<int64_t, int64_t>>& stretches);
 };
 
 // The connectors glued to each object of a document: object id to the ids of

@@ -9,6 +9,7 @@
 #include "formats/zip/zip_index.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_patch_fixture.h"
+#include "formats/xml/xml_source.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
 #include "model/decks/reference_decks.h"
@@ -632,6 +633,49 @@ TEST(OdpPageLocalPatch, AContentKeptDeflatedSavesWhatOneHeldWholeSaves)
         packedAnchors = packed.anchors;
         wholeAnchors = whole.anchors;
         current = *after;
+    }
+}
+
+} // namespace odp_patch_pages_test
+
+namespace odp_patch_pages_test {
+
+// A content.xml as large as the reader leaves elements unbuilt in, whose
+// characters all lie below U+0100, is held one byte per character while the
+// deck is open. Saves in place from it write what saves from the same content
+// held as UTF-16 write: its pages start at byte offsets that differ from their
+// character offsets, past text of two-byte characters.
+TEST(OdpPageLocalPatch, AContentHeldAsLatin1SavesWhatOneHeldAsUtf16Saves)
+{
+    const QByteArray generated = pagesGeneratedDeck(240, 80);
+    Package first = openPackage(generated);
+    const OdpDocument read = OdpReader::read(first);
+    const auto typed = pagesTypeText(read.presentation, 1, QString::fromUtf8(" A\xC3\xA7\xC3\xA3o \xC3\xBF"));
+    ASSERT_TRUE(typed);
+    const PagesSave withText = pagesSave(first, read.anchors, read.presentation, *typed, false);
+    ASSERT_FALSE(withText.refusal);
+
+    Package packed = openPackage(withText.bytes);
+    Package whole = openPackage(pagesStoredCopy(withText.bytes));
+    ASSERT_GE(packed.entry(u"content.xml")->uncompressedSize, Utf8TextDecoder::kNarrowFrom);
+    const OdpDocument packedRead = OdpReader::read(packed);
+    const OdpDocument wholeRead = OdpReader::read(whole);
+    ASSERT_TRUE(packedRead.anchors->pages && wholeRead.anchors->pages);
+    EXPECT_TRUE(packedRead.anchors->content->source().narrow);
+    EXPECT_FALSE(wholeRead.anchors->content->source().narrow);
+    EXPECT_EQ(packedRead.anchors->pages->ranges, wholeRead.anchors->pages->ranges);
+    EXPECT_EQ(packedRead.presentation.slides().size(), wholeRead.presentation.slides().size());
+    for (const PagesEdit& edit : {PagesEdit(pagesMove), PagesEdit(pagesType), PagesEdit(pagesMoveTwo)}) {
+        const auto after = edit(packedRead.presentation, 8);
+        ASSERT_TRUE(after);
+        for (const bool pageLocal : {true, false}) {
+            SCOPED_TRACE(pageLocal);
+            const PagesSave fromLatin1 = pagesSave(packed, packedRead.anchors, packedRead.presentation, *after, pageLocal);
+            const PagesSave fromUtf16 = pagesSave(whole, wholeRead.anchors, wholeRead.presentation, *after, pageLocal);
+            ASSERT_FALSE(fromLatin1.refusal || fromUtf16.refusal);
+            EXPECT_EQ(fromLatin1.local, pageLocal);
+            EXPECT_EQ(pagesEntryDifferences(fromLatin1.bytes, fromUtf16.bytes), QStringList());
+        }
     }
 }
 

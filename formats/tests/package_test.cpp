@@ -250,6 +250,59 @@ TEST(Package, ALargeDeflatedPartReadsAsItsBytesDecodedWhole)
     }
 }
 
+// A part as large as the reader leaves elements unbuilt in is held one byte
+// per character, the few wider ones kept aside: what it reads, and what
+// it writes back untouched and edited (deep in what was left unbuilt too), is
+// what the same part held as UTF-16 gives.
+TEST(Package, ALargePartHeldAsLatin1ReadsAndWritesAsUtf16Would)
+{
+    const auto large = [](const QByteArray& head, const QByteArray& name, const QByteArray& last) {
+        QByteArray out = head + "<p:sld xmlns:p=\"urn:p\"><p:cSld><p:spTree>";
+        for (int i = 0; out.size() < Utf8TextDecoder::kNarrowFrom; ++i)
+            out += "<p:sp p:name=\"" + name + QByteArray::number(i) + "\"><p:t>x &amp; y</p:t></p:sp>\n";
+        return out + last + "</p:spTree></p:cSld></p:sld>";
+    };
+    struct Row {
+        QByteArray bytes;
+        bool narrow;
+    };
+    const Row rows[] = {
+        {large("", "caf\xC3\xA9 ", ""), true},
+        {large("\xEF\xBB\xBF", "", "<p:t>\xC3\xBF\xC2\xA0</p:t>"), true},
+        // wider characters: a bullet in each shape, or at the very end, are
+        // kept aside; a script of its own in each name is worth UTF-16
+        {large("", "\xE2\x97\x8F ", "<p:t>\xE2\x82\xAC</p:t>"), true},
+        {large("", "", "<p:t>\xF0\x9F\x98\x80</p:t>"), true},
+        {large("", QByteArray("\xE4\xB8\xAD\xE6\x96\x87").repeated(4), ""), false},
+    };
+    Files f = minimalPptx();
+    for (size_t i = 0; i < std::size(rows); ++i)
+        f.push_back({"ppt/slides/slide" + QString::number(i + 1) + ".xml", rows[i].bytes});
+    Package p = openBytes(zipOf(f));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const QString name = "ppt/slides/slide" + QString::number(i + 1) + ".xml";
+        const XmlPart part = p.readXml(name);
+        const XmlPart wide = XmlPart::parse(name, rows[i].bytes);
+        EXPECT_EQ(part.source().narrow, rows[i].narrow);
+        EXPECT_FALSE(wide.source().narrow);
+        EXPECT_EQ(part.source().units().toString(), wide.source().text);
+        EXPECT_EQ(part.bytes(), rows[i].bytes);
+        for (const XmlPart* each : {&part, &wide}) {
+            XElement* tree = each->root()->firstElement()->firstElement();
+            const auto shapes = tree->elements(u"urn:p", u"sp").toVector();
+            ASSERT_GT(shapes.size(), 1000u);
+            EXPECT_EQ(shapes[1000]->firstElement()->text(), "x & y");
+            EXPECT_TRUE(shapes[1000]->setAttribute(u"urn:p", u"name", QString::fromUtf16(u"\u00E9\u20AC")));
+            shapes[999]->firstElement()->append(makeNode<XText>(QString::fromUtf16(u" cr\u00E8me")));
+            tree->append(makeNode<XElement>("p:sp"));
+        }
+        EXPECT_EQ(part.source().units().toString(), wide.source().text);
+        EXPECT_EQ(part.bytes(), wide.bytes());
+        EXPECT_NE(part.bytes(), rows[i].bytes);
+    }
+}
+
 TEST(Package, OpcPackageProblemsInOrder)
 {
     struct Case {

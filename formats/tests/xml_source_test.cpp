@@ -155,6 +155,81 @@ TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
     }
 }
 
+// A large part is decoded one byte per character, the characters at or above
+// U+0100 kept aside, until they are too many, and to UTF-16 from there on: the
+// same text, count of "<" and refusals as decoding it whole, wherever the
+// pieces cut it.
+TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
+{
+    const QByteArray ascii = "<a b='c'>" + QByteArray(37, 'x') + "</a>";
+    QByteArray many; // more characters kept aside than the text is worth as UTF-16
+    for (int i = 0; i < 5000; ++i)
+        many += "\xE2\x82\xAC<";
+    struct Row {
+        QByteArray bytes;
+        int64_t aside; // code units kept aside; -1 when widened
+        qsizetype step = 1; // the smallest piece tried
+    };
+    const Row rows[] = {
+        {"", 0},
+        {"\xEF\xBB\xBF<a/>", 0},
+        {ascii, 0},
+        {"<a>\xC3\xA9\xC2\x80\xC3\xBF" + QByteArray(20, 'x') + "\xC2\xA0<b/></a>", 0},
+        {ascii + "\xE2\x82\xAC" + ascii, 1},
+        {"\xC3\xA9" + ascii + "\xC4\x80<\xC3\xA9\xE2\x97\x8F", 2},
+        {ascii + ascii + "\xF0\x9F\x98\x80", 2},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xDF\xBF", 3},
+        {ascii + many + ascii, -1, 997},
+        // refused
+        {"<a>\xC0\x80</a>", 0},
+        {"<a>\xC1\xBF</a>", 0},
+        {"<a>\xC3</a>", 0},
+        {"<a>\xC3\xC3\xA9</a>", 0},
+        {"<a>\x80</a>", 0},
+        {ascii + "\xE2\x82", 0},
+        {ascii + "\xC3\xA9\xED\xA0\x80", 0},
+        {ascii + "\xE2\x82\xAC\xF4\x90\x80\x80", 0},
+        {"<a>\xF8\x88\x80\x80\x80</a>", 0},
+        {many + "\xE2", 0, 997},
+    };
+    for (const Row& row : rows) {
+        std::optional<XmlSourceText> whole;
+        try {
+            whole = XmlSourceText::decode(row.bytes, "e.xml");
+        } catch (const PackageRejected&) {
+        }
+        const qsizetype n = row.bytes.size();
+        for (qsizetype size = row.step; size <= std::max<qsizetype>(n, 1); size += row.step) {
+            SCOPED_TRACE(row.bytes.left(80).toHex().toStdString() + " in pieces of " + std::to_string(size));
+            Utf8TextDecoder decoder(n, "e.xml", 0);
+            for (qsizetype at = 0; at < n; at += size)
+                decoder.feed(QByteArrayView(row.bytes.constData() + at, std::min(size, n - at)));
+            if (!whole) {
+                EXPECT_THROW((void)decoder.finish(), PackageRejected);
+                continue;
+            }
+            const XmlSourceText pieces = decoder.finish();
+            EXPECT_EQ(pieces.units().toString(), whole->text);
+            EXPECT_EQ(pieces.units().size(), whole->text.size());
+            EXPECT_EQ(pieces.openings, whole->openings);
+            EXPECT_EQ(pieces.hasBom, whole->hasBom);
+            if (row.aside < 0) {
+                EXPECT_EQ(pieces, *whole);
+                continue;
+            }
+            EXPECT_TRUE(pieces.narrow);
+            EXPECT_TRUE(pieces.text.isEmpty());
+            EXPECT_EQ(pieces.wider ? int64_t(pieces.wider->offsets.size()) : 0, row.aside);
+        }
+    }
+    // Below the size it starts from, the text is UTF-16 as before.
+    Utf8TextDecoder small(6, "e.xml", 7);
+    small.feed("<a>\xC3\xA9");
+    const XmlSourceText wide = small.finish();
+    EXPECT_FALSE(wide.narrow);
+    EXPECT_EQ(wide.text, QString::fromUtf16(u"<a>\u00E9"));
+}
+
 // The reader trusts this count to refuse a part with too many elements before
 // it builds any: it must be exact wherever the "<" stand.
 TEST(XmlSourceText, Utf8DecodingCountsEveryAngleBracket)
@@ -229,6 +304,9 @@ TEST(XmlSourceText, Utf8DecodedInPiecesIsTheWholeDecoded)
     Utf8TextDecoder decoder(3, "e.xml");
     decoder.feed("<a/>");
     EXPECT_THROW((void)decoder.finish(), PackageRejected);
+    Utf8TextDecoder narrow(3, "e.xml", 0);
+    narrow.feed("<a/>");
+    EXPECT_THROW((void)narrow.finish(), PackageRejected);
     // Which bytes are taken for UTF-8.
     EXPECT_TRUE(XmlSourceText::decodesAsUtf8("<?xml version='1.0' encoding='UTF-8'?><a/>"));
     EXPECT_TRUE(XmlSourceText::decodesAsUtf8("\xEF\xBB\xBF<?xml version='1.0' encoding='latin1'?>"));

@@ -25,7 +25,7 @@ QString nested(int depth)
 
 QString spanText(const XNode& node)
 {
-    return node.source().mid(node.start(), node.end() - node.start());
+    return node.source().stretch(node.start(), node.end());
 }
 
 // Every node's children cover the text between its start tag and end tag (or
@@ -36,7 +36,7 @@ void expectCoverage(const XParent& parent)
     int64_t until = parent.end();
     if (auto* e = parent.tryAs<XElement>()) {
         at = e->startTagEnd();
-        until = e->selfClosing() ? e->end() : e->source().lastIndexOf(u"</", e->end() - 1);
+        until = e->selfClosing() ? e->end() : e->source().lastEndTag(e->end() - 1);
     }
     for (const auto& child : parent.childNodes()) {
         EXPECT_EQ(child->start(), at);
@@ -614,12 +614,34 @@ struct Read {
     int64_t treeBytes = 0;
 };
 
-Read readWith(const QString& text, int64_t deferLength, const FormatLimits& limits = FormatLimits::defaults)
+// The text one byte per character, the wider ones kept aside, as a large
+// part is decoded.
+XSource narrowOf(const QString& text)
+{
+    QByteArray latin1(text.size(), '\0');
+    auto wider = std::make_shared<XWideUnits>();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x100) {
+            latin1[i] = char(c);
+        } else {
+            wider->offsets.push_back(i);
+            wider->units.push_back(c);
+        }
+    }
+    return XSource(latin1, wider->offsets.empty() ? nullptr : wider);
+}
+
+// With latin1, the text is given one byte per character, as a large part
+// is decoded.
+Read readWith(const QString& text, int64_t deferLength, const FormatLimits& limits = FormatLimits::defaults,
+              bool latin1 = false)
 {
     Read read;
     XmlReadReport report;
     read.problem = problemOf([&] {
-        const auto doc = XmlTreeReader::read(text, "t.xml", limits, report, -1, deferLength);
+        const XSource source = latin1 ? narrowOf(text) : XSource(text);
+        const auto doc = XmlTreeReader::read(source, "t.xml", limits, report, -1, deferLength);
         read.treeBytes = report.treeBytes;
         read.tree = dump(*doc);
         read.cut = report.textCut;
@@ -678,6 +700,92 @@ TEST(XmlTreeReader, ChildrenLeftForLaterAreBuiltAsTheyWouldHaveBeen)
         const Read deferred = readWith(text, 0, limits);
         EXPECT_EQ(deferred.cut, whole.cut) << text.toStdString();
         EXPECT_EQ(deferred.tree, whole.tree) << text.toStdString();
+    }
+}
+
+// A large part whose characters all lie below U+0100 is read from its text
+// kept one byte per character: everything the tree shows, refuses, cuts and
+// writes back is what the same text in UTF-16 gives, built at once or later.
+TEST(XmlTreeReader, ALatin1TextReadsAsItsUtf16Would)
+{
+    const QString rows[] = {
+        "<a><b x='1' y=\"2\"/>text &amp; more<c>&#x41;</c></a>",
+        "<a><!-- n\u00F6te --><?pi d\u00E0ta?><![CDATA[<r\u00E2w>]]>\r\n<b/></a>",
+        "<p:a><p:b p:x='1' q:y='2'><p:c>t</p:c></p:b></p:a>",
+        "<a xmlns:p='urn:inner'><p:b p:x='v'><c xmlns='urn:d\u00E9faut'><d/></c></p:b><p:e/></a>",
+        "<a><b v='&lt;&#9;\t\n'>\r\nline\r</b></a>",
+        "<\u00C0><\u00E9l\u00E8ve \u00FF='\u00B7\u00E9'>caf\u00E9 &#x20AC; &#128512;</\u00E9l\u00E8ve></\u00C0>",
+        // wider characters among them: in text, values, names, comments, pairs
+        "<a><b v='\u25CF \u2013'>\u25CF bullet \u2022\u2013</b><!-- \u2014 --><?pi \u20AC?><![CDATA[\u4E2D]]></a>",
+        "<a><\u0416\u0436 \u0436='\U0001F600'>\U0001F600x\U0001F600</\u0416\u0436><b\u0416/><b/><b\u0416/></a>",
+        "<a><ab/><ab\u0416/><ab\u0416 ab\u0416='1'/><ab/><x/><ab/><x/><ab\u0416/></a>",
+        "<a><\U00010000\U00010001 x='1'/></a>",
+        "<a x='\u4E2D\u6587' y='&#x4E2D;\u6587&amp;'>\u4E2D\u6587\r\n\u6587</a>",
+        "<a><b>\uFFFD</b></a>",
+        // refused
+        "<a><b>\uFFFE</b></a>",
+        "<a><b v='\uFFFF'/></a>",
+        "<a><!-- \uFFFE --></a>",
+        "<a><\u2013/></a>",
+        "<a><b\u2013/></a>",
+        "<a><b>" + QString(QChar(0)) + "</b></a>",
+        "<a><b v='" + QString(QChar(0)) + "'/></a>",
+        "<a><\u0416></\u0417></a>",
+        "<a><b>" + QString(40, 'x') + "\u00E9" + QString(40, 'y') + "</b><c v='" + QString(33, 'v') + "'/></a>",
+        // refused
+        "<a><b>&nbsp;</b></a>",
+        "<a><b><u:c/></b></a>",
+        "<a><b x='1' x='2'/></a>",
+        "<a><b>\x01</b></a>",
+        "<a><b>x]]>y</b></a>",
+        "<a><b v='<'/></a>",
+        "<a><\u00D7/></a>",
+        "<a><b></c></a>",
+    };
+    const QString head = "<?xml version='1.0'?><r xmlns:p='urn:p' xmlns:q='urn:q'><s>";
+    const QString tail = "</s></r>";
+    for (const QString& row : rows) {
+        const QString text = head + row + tail;
+        for (const int64_t deferLength : {INT64_MAX, int64_t(0)}) {
+            SCOPED_TRACE(text.toStdString() + (deferLength ? " whole" : " deferred"));
+            const Read wide = readWith(text, deferLength);
+            const Read narrow = readWith(text, deferLength, FormatLimits::defaults, true);
+            EXPECT_EQ(narrow.problem, wide.problem);
+            EXPECT_EQ(narrow.tree, wide.tree);
+        }
+    }
+    FormatLimits limits;
+    limits.maxXmlTextLength = 10;
+    for (const QString& inner : {"<b>" + QString(11, u'\u00E9') + "</b>", "<b v='" + QString(11, 'x') + "'/>",
+                                 "<b>" + QString(12, 'x').replace("x", "&amp;") + "</b>", QString("<b>short</b>")}) {
+        const QString text = head + "<a>" + inner + "</a>" + tail;
+        for (const int64_t deferLength : {INT64_MAX, int64_t(0)}) {
+            SCOPED_TRACE(text.toStdString());
+            const Read wide = readWith(text, deferLength, limits);
+            const Read narrow = readWith(text, deferLength, limits, true);
+            EXPECT_TRUE(narrow.cut == wide.cut);
+            EXPECT_EQ(narrow.tree, wide.tree);
+        }
+    }
+    // Written back untouched and edited, from both kinds of text.
+    const QString text = head + "<t><u \u00E9='1' y='a&amp;b'/><v>caf\u00E9</v></t><w>x</w>" + tail;
+    for (const int64_t deferLength : {INT64_MAX, int64_t(0)}) {
+        QString written[2];
+        for (const bool latin1 : {false, true}) {
+            XmlReadReport report;
+            const XSource source = latin1 ? narrowOf(text) : XSource(text);
+            const auto doc = XmlTreeReader::read(source, "t.xml", FormatLimits::defaults, report, -1, deferLength);
+            EXPECT_EQ(doc->toXmlString(), text) << latin1;
+            XElement* t = doc->root()->firstElement()->element(u"", u"t");
+            ASSERT_NE(t, nullptr);
+            XElement* u = t->element(u"", u"u");
+            EXPECT_EQ(u->attribute(u"", u"y"), "a&b");
+            EXPECT_TRUE(u->setAttribute(u"", u"y", QString::fromUtf16(u"\u00FF\u20AC")));
+            t->element(u"", u"v")->append(makeNode<XText>(" cr\u00E8me"));
+            written[latin1] = doc->toXmlString();
+        }
+        EXPECT_EQ(written[1], written[0]);
+        EXPECT_EQ(written[0], head + QString::fromUtf16(u"<t><u \u00E9='1' y='\u00FF\u20AC'/><v>caf\u00E9 cr\u00E8me</v></t><w>x</w>") + tail);
     }
 }
 

@@ -56,7 +56,7 @@ TEST(XElement, BuiltInMemoryHasNoSourceAndAdoptsItsChildren)
     EXPECT_EQ(e->start(), -1);
     EXPECT_EQ(e->end(), -1);
     EXPECT_EQ(e->startTagEnd(), -1);
-    EXPECT_TRUE(e->source().isNull());
+    EXPECT_EQ(e->source().size(), 0);
     EXPECT_FALSE(e->changed());
     EXPECT_FALSE(e->unchanged()); // never read from a part
     EXPECT_EQ(e->localName(), u"b");

@@ -13,6 +13,8 @@
 // part allocate from it); only its count is atomic, so nodes may die anywhere.
 #pragma once
 
+#include "formats/xml/xml_tree.h"
+
 #include <QString>
 
 #include <atomic>
@@ -54,7 +56,7 @@ public:
     const QString& keep(QString s) { return m_strings.emplace_back(std::move(s)); }
 
     // The decoded part text every node read from it points into.
-    QString text;
+    XSource text;
 
     // What a read that left elements' children unbuilt keeps to build them
     // later (the reader's names and namespace scopes); none for other reads.

@@ -42,7 +42,7 @@ XmlPart XmlPart::parse(const QString& entryName, XmlSourceText source, const Pac
 void XmlPart::readTree(const FormatLimits& limits)
 {
     XmlReadReport report;
-    m_document = XmlTreeReader::read(m_source.text, m_entryName, limits, report, m_source.openings);
+    m_document = XmlTreeReader::read(m_source.units(), m_entryName, limits, report, m_source.openings);
     m_hasDoctype = report.doctypeSeen;
     m_textCut = report.textCut;
 }

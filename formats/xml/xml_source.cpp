@@ -40,6 +40,45 @@ int64_t laneSum(__m128i lanes)
 }
 #endif
 
+// Copies the run of ASCII bytes from p[i] on to d (widened for UTF-16),
+// sixteen at a time, counting its "<" into angles; gives the index after it.
+template <class Out>
+size_t copyAscii(const unsigned char* p, size_t i, size_t n, Out*& d, int64_t& angles)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i angle = _mm_set1_epi8('<');
+    __m128i lanes = zero; // a byte lane counts up to 255 steps
+    int steps = 0;
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(v))
+            break;
+        lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, angle));
+        if (++steps == 255) {
+            angles += laneSum(lanes);
+            lanes = zero;
+            steps = 0;
+        }
+        if constexpr (sizeof(Out) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+        }
+        i += 16;
+        d += 16;
+    }
+    if (steps)
+        angles += laneSum(lanes);
+#endif
+    while (i < n && p[i] < 0x80) {
+        angles += p[i] == '<';
+        *d++ = p[i++];
+    }
+    return i;
+}
+
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF, no truncated sequence) to UTF-16 in one pass; false on the first
 // fault. out has room for n units; *written gets the count. The "<" are
@@ -52,33 +91,7 @@ bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written
     int64_t angles = 0;
     while (i < n) {
         // Runs of ASCII widen sixteen bytes at a time.
-#ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i angle = _mm_set1_epi8('<');
-        __m128i lanes = zero; // a byte lane counts up to 255 steps
-        int steps = 0;
-        while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(v))
-                break;
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, angle));
-            if (++steps == 255) {
-                angles += laneSum(lanes);
-                lanes = zero;
-                steps = 0;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
-            i += 16;
-            d += 16;
-        }
-        if (steps)
-            angles += laneSum(lanes);
-#endif
-        while (i < n && p[i] < 0x80) {
-            angles += p[i] == '<';
-            *d++ = p[i++];
-        }
+        i = copyAscii(p, i, n, d, angles);
         if (i >= n)
             break;
         const unsigned char c = p[i];
@@ -111,6 +124,37 @@ bool decodeUtf8(const unsigned char* p, size_t n, char16_t* out, size_t* written
     }
     *written = size_t(d - out);
     *openings = angles;
+    return true;
+}
+
+// The same into one byte per character, for text whose characters all lie
+// below U+0100: stops at the first lead byte of a wider character, whose
+// index goes to *stop (n when none), leaving the rest to decodeUtf8.
+bool decodeUtf8Narrow(const unsigned char* p, size_t n, unsigned char* out, size_t* written, int64_t* openings,
+                      size_t* stop)
+{
+    size_t i = 0;
+    unsigned char* d = out;
+    int64_t angles = 0;
+    while (i < n) {
+        i = copyAscii(p, i, n, d, angles);
+        if (i >= n)
+            break;
+        const unsigned char c = p[i];
+        if (c == 0xC2 || c == 0xC3) {
+            if (i + 2 > n || (p[i + 1] & 0xC0) != 0x80)
+                return false;
+            *d++ = static_cast<unsigned char>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xC4) {
+            break;
+        } else {
+            return false; // a continuation byte or an overlong lead
+        }
+    }
+    *written = size_t(d - out);
+    *openings = angles;
+    *stop = i;
     return true;
 }
 
@@ -284,24 +328,83 @@ size_t wholeSequences(const unsigned char* p, size_t n)
 
 } // namespace
 
-Utf8TextDecoder::Utf8TextDecoder(int64_t size, QString entryName)
+Utf8TextDecoder::Utf8TextDecoder(int64_t size, QString entryName, int64_t narrowFrom)
     : m_entryName(std::move(entryName)),
-      // UTF-8 never takes fewer bytes than UTF-16 code units; pages past
-      // what is written are never touched.
-      m_text(qsizetype(std::max<int64_t>(size, 0)), Qt::Uninitialized)
+      m_capacity(size_t(std::max<int64_t>(size, 0))),
+      m_narrow(size >= narrowFrom)
 {
+    // UTF-8 never takes fewer bytes than UTF-16 code units; pages past what
+    // is written are never touched. A narrow text is written one byte per
+    // unit into the start of the same memory, so that widening it needs no
+    // second copy.
+    m_text = QString(qsizetype(m_capacity), Qt::Uninitialized);
+}
+
+void Utf8TextDecoder::widen()
+{
+    // In place, from the end: unit i goes to bytes 2i and 2i + 1, at or
+    // past the byte it is read from, and past every byte still to be read.
+    auto* d = reinterpret_cast<char16_t*>(m_text.data());
+    const auto* s = reinterpret_cast<const unsigned char*>(m_text.constData());
+    for (size_t i = m_units; i-- > 0;)
+        d[i] = s[i];
+    if (m_wider)
+        for (size_t k = 0; k < m_wider->offsets.size(); ++k)
+            d[m_wider->offsets[k]] = m_wider->units[k];
+    m_wider.reset();
+    m_narrow = false;
 }
 
 void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
 {
     if (m_failed || n == 0)
         return;
-    if (m_units + n > size_t(m_text.size())) {
+    if (m_units + n > m_capacity) {
         m_failed = true;
         return;
     }
     size_t written = 0;
     int64_t openings = 0;
+    while (m_narrow) {
+        auto* latin1 = reinterpret_cast<unsigned char*>(m_text.data());
+        size_t stop = 0;
+        if (!decodeUtf8Narrow(p, n, latin1 + m_units, &written, &openings, &stop)) {
+            m_failed = true;
+            return;
+        }
+        m_units += written;
+        m_openings += openings;
+        if (stop == n)
+            return;
+        // A character beyond Latin-1, kept aside with a zero byte in its place.
+        p += stop;
+        n -= stop;
+        const size_t length = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : 2;
+        char16_t units[4];
+        size_t count = 0;
+        int64_t none = 0;
+        if (length > n || !decodeUtf8(p, length, units, &count, &none)) {
+            m_failed = true;
+            return;
+        }
+        if (!m_wider)
+            m_wider = std::make_shared<XWideUnits>();
+        for (size_t k = 0; k < count; ++k) {
+            m_wider->offsets.push_back(int64_t(m_units));
+            m_wider->units.push_back(units[k]);
+            latin1[m_units++] = 0;
+        }
+        p += length;
+        n -= length;
+        written = 0;
+        openings = 0;
+        // Past a share of them the text costs less as UTF-16.
+        const size_t aside = m_wider->offsets.size();
+        if (aside > 4096 && int64_t(aside) * kWideShare > int64_t(m_units))
+            widen();
+        if (n == 0)
+            return;
+    }
     if (!decodeUtf8(p, n, reinterpret_cast<char16_t*>(m_text.data()) + m_units, &written, &openings)) {
         m_failed = true;
         return;
@@ -368,8 +471,13 @@ XmlSourceText Utf8TextDecoder::finish()
         decode(m_carry, m_carried); // fewer than three bytes
         m_carried = 0;
     }
-    if (m_failed || m_carried > 0 || m_fed > m_text.size())
+    if (m_failed || m_carried > 0 || m_fed > int64_t(m_capacity))
         refuse(m_entryName);
+    if (m_narrow) {
+        const QByteArray latin1 = QByteArray::fromRawData(reinterpret_cast<const char*>(m_text.constData()),
+                                                          qsizetype(m_units));
+        return {QString(), XmlEncoding::utf8, m_hasBom, m_openings, latin1, std::move(m_wider), std::move(m_text), true};
+    }
     m_text.truncate(qsizetype(m_units));
     return {std::move(m_text), XmlEncoding::utf8, m_hasBom, m_openings};
 }

@@ -4,14 +4,17 @@
 // encodings are refused), so that an untouched stretch of text re-encodes to
 // exactly the bytes it was read from: a changed part differs from its source
 // bytes only where it was edited. All offsets of the XML tree count UTF-16 code
-// units of XmlSourceText::text.
+// units of XmlSourceText::text (or of the same text kept narrow, see XSource).
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include "formats/xml/xml_tree.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace pellavo::formats {
@@ -22,12 +25,27 @@ enum class XmlEncoding : uint8_t { utf8, utf16le, utf16be, ascii, latin1 };
 [[nodiscard]] QString enumText(XmlEncoding v);  // "XmlEncoding.utf16le"
 
 struct XmlSourceText {
-    QString text; // without the byte-order mark
+    QString text; // without the byte-order mark; empty when narrow
     XmlEncoding encoding = XmlEncoding::utf8;
     bool hasBom = false; // always for UTF-16; possible for UTF-8
     int64_t openings = -1; // "<" in text, when decoding counted them (UTF-8)
+    // The text one byte per character instead (see XSource), as a large part
+    // whose characters mostly lie below U+0100 is decoded, with the wider ones.
+    QByteArray latin1 = {};
+    std::shared_ptr<const XWideUnits> wider = {};
+    QString latin1Memory = {}; // what latin1 may point into
+    bool narrow = false;
 
-    bool operator==(const XmlSourceText&) const = default;
+    // The text as the tree keeps it (shared, not copied).
+    [[nodiscard]] XSource units() const
+    {
+        return narrow ? XSource(latin1, wider, latin1Memory) : XSource(text);
+    }
+    bool operator==(const XmlSourceText& other) const
+    {
+        return units() == other.units() && encoding == other.encoding && hasBom == other.hasBom
+            && openings == other.openings;
+    }
 
     // Byte-order mark first, else the encoding the XML declaration names, else
     // UTF-8. Throws PackageRejected(xmlEncoding, entryName) for UTF-16 without a
@@ -61,10 +79,19 @@ struct XmlSourceText {
 // part is never held as bytes and text at once. The same text, mark, count of
 // "<" and refusals; a fault shows at finish(), so that whatever else is
 // wrong with the bytes (a broken stream, a wrong CRC-32) is found first.
+// Bytes announced at narrowFrom or more are decoded narrow (one byte per
+// character, the few at or above U+0100 kept aside), and widened to UTF-16
+// once those are more than one in kWideShare of the text.
 class Utf8TextDecoder {
 public:
+    // Where the tree's reader also starts leaving elements unbuilt: a part
+    // that large is worth the values it then copies out of its text.
+    static constexpr int64_t kNarrowFrom = int64_t(8) << 20;
+    // A unit kept aside costs ten bytes, one kept narrow one, in UTF-16 two.
+    static constexpr int64_t kWideShare = 16;
+
     // For bytes that decodesAsUtf8(), at most `size` of them.
-    Utf8TextDecoder(int64_t size, QString entryName);
+    Utf8TextDecoder(int64_t size, QString entryName, int64_t narrowFrom = kNarrowFrom);
     void feed(QByteArrayView piece);
     // Throws PackageRejected(xmlEncoding, entryName) for malformed UTF-8, a
     // sequence cut off at the end included, or more bytes than announced.
@@ -72,9 +99,13 @@ public:
 
 private:
     void decode(const unsigned char* p, size_t n);
+    void widen();
 
     QString m_entryName;
+    size_t m_capacity;
+    bool m_narrow;
     QString m_text;
+    std::shared_ptr<XWideUnits> m_wider;
     size_t m_units = 0;
     int64_t m_fed = 0;
     int64_t m_openings = 0;

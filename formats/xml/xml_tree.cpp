@@ -96,13 +96,47 @@ const QString& XStringStore::keep(QString s, XArena* arena)
 
 } // namespace detail
 
-const QString& XNode::noSource()
+char16_t XWideUnits::at(int64_t offset) const
 {
-    static const QString none;
+    const auto it = std::lower_bound(offsets.begin(), offsets.end(), offset);
+    return it != offsets.end() && *it == offset ? units[size_t(it - offsets.begin())] : char16_t(0);
+}
+
+void XSource::appendTo(QString& out, int64_t from, int64_t to) const
+{
+    if (!isNarrow) {
+        out.append(QStringView(wide).mid(qsizetype(from), qsizetype(to - from)));
+        return;
+    }
+    const qsizetype base = out.size();
+    out.append(QLatin1String(narrow.constData() + from, qsizetype(to - from)));
+    if (!wider)
+        return;
+    auto* d = reinterpret_cast<char16_t*>(out.data()) + base;
+    for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), from);
+         it != wider->offsets.end() && *it < to; ++it)
+        d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
+}
+
+QString XSource::stretch(int64_t from, int64_t to) const
+{
+    QString out;
+    appendTo(out, from, to);
+    return out;
+}
+
+qsizetype XSource::lastEndTag(qsizetype from) const
+{
+    return isNarrow ? narrow.lastIndexOf("</", from) : wide.lastIndexOf(u"</", from);
+}
+
+const XSource& XNode::noSource()
+{
+    static const XSource none;
     return none;
 }
 
-const QString& XNode::source() const
+const XSource& XNode::source() const
 {
     if (m_arena)
         return m_arena->text;

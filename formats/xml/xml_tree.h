@@ -27,6 +27,7 @@
 // build them).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -48,6 +49,7 @@ class XParent;
 class XElement;
 class XText;
 class XDocument;
+template <class Unit>
 class XmlTreeBuilder;
 
 namespace detail {
@@ -82,6 +84,57 @@ private:
     Block* m_last = nullptr;
 };
 } // namespace detail
+
+// The characters at or above U+0100 of a text kept one byte per character:
+// each code unit by its offset, in increasing order; the text holds a zero
+// byte in its place.
+struct XWideUnits {
+    std::vector<int64_t> offsets;
+    std::vector<char16_t> units;
+    // The unit at offset, or 0 when none is kept there.
+    [[nodiscard]] char16_t at(int64_t offset) const;
+    bool operator==(const XWideUnits&) const = default;
+};
+
+// The text the nodes of a part were read from. A large part whose characters
+// mostly lie below U+0100 keeps it one byte per character (Latin-1, the few
+// wider ones aside), half of what UTF-16 takes; offsets count UTF-16 code
+// units either way, so nothing but the reader tells the two apart.
+struct XSource {
+    QString wide;
+    QByteArray narrow; // when isNarrow
+    std::shared_ptr<const XWideUnits> wider; // of narrow; null when none
+    // The memory narrow points into when it does not own it (a text decoded
+    // narrow where it would have been widened).
+    QString narrowMemory;
+    bool isNarrow = false;
+
+    XSource() = default;
+    XSource(QString text) : wide(std::move(text)) {}
+    XSource(QByteArray latin1, std::shared_ptr<const XWideUnits> widerUnits, QString memory = {})
+        : narrow(std::move(latin1)), wider(std::move(widerUnits)), narrowMemory(std::move(memory)), isNarrow(true)
+    {
+    }
+    [[nodiscard]] qsizetype size() const { return isNarrow ? narrow.size() : wide.size(); }
+    [[nodiscard]] char16_t at(qsizetype i) const
+    {
+        if (!isNarrow)
+            return wide[i].unicode();
+        const char16_t c = static_cast<unsigned char>(narrow[i]);
+        return c == 0 && wider ? wider->at(i) : c;
+    }
+    // Appends the stretch [from, to).
+    void appendTo(QString& out, int64_t from, int64_t to) const;
+    [[nodiscard]] QString stretch(int64_t from, int64_t to) const;
+    // The last "</" starting at or before from, or -1.
+    [[nodiscard]] qsizetype lastEndTag(qsizetype from) const;
+    [[nodiscard]] QString toString() const { return isNarrow ? stretch(0, size()) : wide; }
+    bool operator==(const XSource& other) const
+    {
+        return isNarrow == other.isNarrow && wide == other.wide && narrow == other.narrow
+            && (wider && other.wider ? *wider == *other.wider : !wider == !other.wider);
+    }
+};
 
 // A counted handle to a node (the count lives in the node). Converts from a
 // handle of a derived kind; compares by identity.
@@ -138,6 +191,7 @@ public:
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
 
 private:
+    template <class>
     friend class XmlTreeBuilder;
     // Takes over a count the node already holds for this handle.
     struct Adopt {};
@@ -195,6 +249,7 @@ private:
     friend class XParent;
     friend class XElement;
     friend class XDocument;
+    template <class>
     friend class XmlTreeBuilder;
 
     T* begin() { return m_data; }
@@ -297,6 +352,7 @@ using XElementTest = std::function<bool(const XElement&)>;
 
 // Only the reader can make nodes that point into a source text.
 class XSourceKey {
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
     XSourceKey() = default;
 };
@@ -310,8 +366,8 @@ public:
     XNode& operator=(const XNode&) = delete;
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    // The whole decoded text of the part this node was read from; null in memory.
-    [[nodiscard]] const QString& source() const;
+    // The whole decoded text of the part this node was read from; empty in memory.
+    [[nodiscard]] const XSource& source() const;
     // The node's markup is source()[start, end); both -1 for nodes made in memory.
     [[nodiscard]] int64_t start() const { return m_start; }
     [[nodiscard]] int64_t end() const { return m_end; }
@@ -365,11 +421,8 @@ protected:
     {
     }
 
-    // The source stretch [from, to) as a view.
-    [[nodiscard]] QStringView span(int64_t from, int64_t to) const
-    {
-        return QStringView(source()).mid(qsizetype(from), qsizetype(to - from));
-    }
+    // The source stretch [from, to).
+    [[nodiscard]] QString span(int64_t from, int64_t to) const { return source().stretch(from, to); }
     [[nodiscard]] XArena* arena() const { return m_arena; }
 
 private:
@@ -377,9 +430,10 @@ private:
     friend class XPtr;
     friend class XParent;
     friend class XElement;
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
 
-    static const QString& noSource();
+    static const XSource& noSource();
     // Destroys a node whose count fell to zero, and with it every node below
     // whose count falls to zero, without recursing.
     static void destroy(XNode* node);
@@ -559,6 +613,7 @@ protected:
 
 private:
     friend class XNode;
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
     friend class XElementRange;
 
@@ -635,6 +690,7 @@ public:
 
 private:
     friend class XElement;
+    template <class>
     friend class XmlTreeBuilder;
 
     void setValue(QStringView value)
@@ -807,6 +863,7 @@ public:
     XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
 
 private:
+    template <class>
     friend class XmlTreeBuilder; // the reader's implementation
 
     XElement(XArena* arena, QString name, QString namespaceUri, AttributeList attributes,
@@ -916,7 +973,7 @@ public:
         return k == Kind::comment || k == Kind::processing || k == Kind::declaration || k == Kind::doctype;
     }
     // The markup as read.
-    [[nodiscard]] QStringView markup() const { return span(start(), end()); }
+    [[nodiscard]] QString markup() const { return span(start(), end()); }
     void writeTo(QString& out) const override;
 
 protected:
@@ -983,7 +1040,7 @@ public:
 private:
     friend class XNode;
     void adoptAll(std::vector<XNodePtr> children);
-    QString m_ownText; // the text when not held by an arena
+    XSource m_ownText; // the text when not held by an arena
 };
 
 } // namespace pellavo::formats

@@ -53,20 +53,39 @@ bool isWideNameChar(char16_t c)
     return isWideNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// The text is UTF-16 (char16_t) or, for a large part, Latin-1 (Narrow),
+// where no character needs a pair and none is a non-character.
+using Narrow = unsigned char;
+
+// The code unit at i of a text: in a Latin-1 one a zero byte may stand for a
+// wider character kept aside.
+inline char16_t unitAt(const char16_t* p, qsizetype i, const XWideUnits*)
+{
+    return p[i];
+}
+inline char16_t unitAt(const Narrow* p, qsizetype i, const XWideUnits* wider)
+{
+    return p[i] == 0 && wider ? wider->at(i) : char16_t(p[i]);
+}
+
 // The end of the Name starting at i, or i when there is none.
-qsizetype scanName(const char16_t* p, qsizetype i, qsizetype n)
+template <class Unit>
+qsizetype scanName(const Unit* p, qsizetype i, qsizetype n, const XWideUnits* wider = nullptr)
 {
     qsizetype k = i;
     uint8_t need = 1; // the first character must be able to start a name
     while (k < n) {
-        const char16_t c = p[k];
-        if (c < 0x80) {
+        const char16_t c = unitAt(p, k, wider);
+        if (c == 0) {
+            break;
+        } else if (c < 0x80) {
             if (!(kAsciiName[c] & need))
                 break;
             ++k;
         } else if (c >= 0xD800 && c <= 0xDB7F) {
             // U+10000 to U+EFFFF
-            if (k + 1 >= n || p[k + 1] < 0xDC00 || p[k + 1] > 0xDFFF)
+            const char16_t low = k + 1 < n ? unitAt(p, k + 1, wider) : char16_t(0);
+            if (low < 0xDC00 || low > 0xDFFF)
                 break;
             k += 2;
         } else if (need == 1 ? isWideNameStart(c) : isWideNameChar(c)) {
@@ -98,6 +117,36 @@ __m128i nonCharacters(__m128i v)
 // The first index from i on (n when none) of the quote, "<", "&", a
 // character below U+0020 or a non-character: all that can end or mark an
 // attribute value.
+template <class Unit>
+qsizetype scanValue(const Unit* p, qsizetype i, qsizetype n, char16_t quote);
+
+template <>
+qsizetype scanValue(const Narrow* p, qsizetype i, qsizetype n, char16_t quote)
+{
+#ifdef __SSE2__
+    const __m128i q = _mm_set1_epi8(char(quote));
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, control), _mm_setzero_si128());
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, lt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, amp), low));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        const Narrow c = p[i];
+        if (c == quote || c == '<' || c == '&' || c < 0x20)
+            return i;
+    }
+    return n;
+}
+
+template <>
 qsizetype scanValue(const char16_t* p, qsizetype i, qsizetype n, char16_t quote)
 {
 #ifdef __SSE2__
@@ -133,6 +182,40 @@ bool isForbiddenControl(char16_t c)
 // The first index from i on (n when none) of "<", "&", ">" (which may end a
 // "]]>"), a non-character, or a character below U+0020 other than tab and
 // line feed (a carriage return, or one refused).
+template <class Unit>
+qsizetype scanText(const Unit* p, qsizetype i, qsizetype n);
+
+template <>
+qsizetype scanText(const Narrow* p, qsizetype i, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(v, control), _mm_setzero_si128());
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                           _mm_cmpeq_epi8(v, gt));
+        const __m128i hit = _mm_or_si128(marks, _mm_andnot_si128(allowed, low));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        const Narrow c = p[i];
+        if (c == '<' || c == '&' || c == '>' || (c < 0x20 && c != '\t' && c != '\n'))
+            return i;
+    }
+    return n;
+}
+
+template <>
 qsizetype scanText(const char16_t* p, qsizetype i, qsizetype n)
 {
 #ifdef __SSE2__
@@ -287,6 +370,11 @@ std::optional<char32_t> parseNumber(QStringView digits, int base)
 
 // How many "<" the text holds: at least as many as its start tags, counted
 // at the speed of memory.
+int64_t countOpenings(const Narrow* p, qsizetype n)
+{
+    return int64_t(std::count(p, p + n, Narrow('<')));
+}
+
 int64_t countOpenings(const char16_t* p, qsizetype n)
 {
     int64_t count = 0;
@@ -318,42 +406,89 @@ int64_t countOpenings(const char16_t* p, qsizetype n)
 // section, processing instruction or document type, with what those hold
 // skipped. In a well-formed part that is exactly its elements; a part that
 // only this count refuses could not have been read anyway.
-bool exceedsStartTags(QStringView text, int64_t max, int64_t openings)
+// Where the ASCII text s, or the character c, stands first from `from` on;
+// -1 when nowhere.
+qsizetype findUnits(const char16_t* p, qsizetype n, std::string_view s, qsizetype from)
 {
-    const qsizetype n = text.size();
+    char16_t needle[16];
+    for (size_t i = 0; i < s.size(); ++i)
+        needle[i] = char16_t(s[i]);
+    return QStringView(p, n).indexOf(QStringView(needle, qsizetype(s.size())), from);
+}
+
+qsizetype findUnits(const Narrow* p, qsizetype n, std::string_view s, qsizetype from)
+{
+    if (from > n)
+        return -1;
+    const size_t at = std::string_view(reinterpret_cast<const char*>(p), size_t(n)).find(s, size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+qsizetype findUnit(const char16_t* p, qsizetype n, char16_t c, qsizetype from)
+{
+    return QStringView(p, n).indexOf(QChar(c), from);
+}
+
+qsizetype findUnit(const Narrow* p, qsizetype n, char16_t c, qsizetype from)
+{
+    if (from >= n)
+        return -1;
+    const void* at = std::memchr(p + from, int(c), size_t(n - from));
+    return at ? qsizetype(static_cast<const Narrow*>(at) - p) : -1;
+}
+
+// Whether the ASCII text s stands at i.
+template <class Unit>
+bool unitsAt(const Unit* p, qsizetype n, qsizetype i, std::string_view s)
+{
+    if (i + qsizetype(s.size()) > n)
+        return false;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (p[i + qsizetype(k)] != Unit(s[k]))
+            return false;
+    return true;
+}
+
+// Whether the text holds more than max start tags, counted before anything
+// is built: every "<" that begins neither an end tag nor a comment, CDATA
+// section, processing instruction or document type, with what those hold
+// skipped. In a well-formed part that is exactly its elements; a part that
+// only this count refuses could not have been read anyway.
+template <class Unit>
+bool exceedsStartTags(const Unit* text, qsizetype n, int64_t max, int64_t openings)
+{
     // Each element takes at least four characters ("<a/>").
     if (n / 4 <= max)
         return false;
     if (openings < 0)
-        openings = countOpenings(text.utf16(), n);
+        openings = countOpenings(text, n);
     if (openings <= max)
         return false;
-    const auto skipTo = [&](std::u16string_view close, qsizetype from) {
-        const qsizetype at = text.indexOf(QStringView(close.data(), qsizetype(close.size())), from);
+    const auto skipTo = [&](std::string_view close, qsizetype from) {
+        const qsizetype at = findUnits(text, n, close, from);
         return at < 0 ? at : at + qsizetype(close.size());
     };
     int64_t count = 0;
-    qsizetype i = text.indexOf(u'<');
+    qsizetype i = findUnit(text, n, u'<', 0);
     while (i >= 0 && i + 1 < n) {
-        const char16_t next = text[i + 1].unicode();
+        const char16_t next = text[i + 1];
         qsizetype resume = i + 1;
         if (next == u'?') {
-            resume = skipTo(u"?>", i + 2);
+            resume = skipTo("?>", i + 2);
         } else if (next == u'!') {
-            const QStringView rest = text.mid(i);
-            if (rest.startsWith(u"<!--")) {
-                resume = skipTo(u"-->", i + 4);
-            } else if (rest.startsWith(u"<![CDATA[")) {
-                resume = skipTo(u"]]>", i + 9);
+            if (unitsAt(text, n, i, "<!--")) {
+                resume = skipTo("-->", i + 4);
+            } else if (unitsAt(text, n, i, "<![CDATA[")) {
+                resume = skipTo("]]>", i + 9);
             } else {
                 // A document type: quoted literals may hold "<" and ">".
                 qsizetype k = i + 2;
                 while (k < n && text[k] != u'>') {
-                    const QChar c = text[k];
+                    const char16_t c = text[k];
                     if (c == u'[')
                         return false; // refused unread
                     if (c == u'"' || c == u'\'') {
-                        k = text.indexOf(c, k + 1);
+                        k = findUnit(text, n, c, k + 1);
                         if (k < 0)
                             return false;
                     }
@@ -366,7 +501,7 @@ bool exceedsStartTags(QStringView text, int64_t max, int64_t openings)
         }
         if (resume < 0)
             return false; // unclosed: refused as malformed
-        i = text.indexOf(u'<', resume);
+        i = findUnit(text, n, u'<', resume);
     }
     return false;
 }
@@ -405,6 +540,15 @@ bool sameUnits(const char16_t* x, const char16_t* y, qsizetype n)
         if (load4(x + i) != load4(y + i))
             return false;
     for (; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// A Latin-1 text against a name's UTF-16.
+bool sameUnits(const Narrow* x, const char16_t* y, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
         if (x[i] != y[i])
             return false;
     return true;
@@ -629,12 +773,13 @@ struct DeferredState final : XArena::Deferred {
 // fills in its end when the end tag comes, so children go straight into their
 // parent's list. Nodes, lists and the strings nodes point at all come from the
 // part's arena; values with nothing to decode stay views of the text.
+template <class Unit>
 class XmlTreeBuilder {
 public:
-    XmlTreeBuilder(const QString& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
+    XmlTreeBuilder(const XSource& text, const QString& entryName, const FormatLimits& limits, XmlReadReport& report,
                    int64_t openings, size_t deferDepth, int64_t deferLength)
         : m_text(text),
-          m_p(reinterpret_cast<const char16_t*>(text.utf16())),
+          m_p(unitsOf(text)),
           m_n(text.size()),
           m_entry(entryName),
           m_limits(limits),
@@ -652,7 +797,7 @@ public:
 
     XDocumentPtr run()
     {
-        if (exceedsStartTags(QStringView(m_text), m_limits.maxXmlElements, m_openings))
+        if (exceedsStartTags(m_p, m_n, m_limits.maxXmlElements, m_openings))
             fail(PackageProblem::xmlTooManyElements);
         parse();
         if (!m_stack.empty() || !m_rootSeen)
@@ -674,7 +819,7 @@ public:
         const auto* scope = reinterpret_cast<const std::vector<Binding>*>(element.m_kids.m_data);
         XmlReadReport report;
         arena->retain(); // the builder's own reference, given back when it ends
-        XmlTreeBuilder builder(element, state, report, element.arena()->text.lastIndexOf(u"</", qsizetype(element.end()) - 1));
+        XmlTreeBuilder builder(element, state, report, element.arena()->text.lastEndTag(qsizetype(element.end()) - 1));
         builder.m_bindings = *scope;
         builder.m_pos = element.startTagEnd();
         builder.m_rootSeen = true;
@@ -718,7 +863,7 @@ private:
     // its arena.
     XmlTreeBuilder(XElement& element, DeferredState& state, XmlReadReport& report, qsizetype end)
         : m_text(element.arena()->text),
-          m_p(reinterpret_cast<const char16_t*>(m_text.utf16())),
+          m_p(unitsOf(m_text)),
           m_n(end),
           m_entry(state.entryName),
           m_limits(state.limits),
@@ -732,6 +877,64 @@ private:
           // shapes) builds its children with theirs unbuilt in turn.
           m_deferDepth(int64_t(element.end()) - int64_t(element.start()) >= state.deferLength ? 1 : SIZE_MAX)
     {
+    }
+
+    // The unit at i, a character kept aside included.
+    char16_t unit(qsizetype i) const { return unitAt(m_p, i, m_text.wider.get()); }
+    // A zero byte of a Latin-1 text standing for a character kept aside: its
+    // unit, else 0.
+    char16_t widerAt(qsizetype i) const
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (m_p[i] != 0 || !m_text.wider)
+                return 0;
+            // The read goes forward: most often the next unit kept aside.
+            const XWideUnits& wider = *m_text.wider;
+            size_t& k = m_widerNext;
+            if (k < wider.offsets.size() && wider.offsets[k] == i)
+                return wider.units[k++];
+            const auto it = std::lower_bound(wider.offsets.begin(), wider.offsets.end(), int64_t(i));
+            if (it == wider.offsets.end() || *it != i)
+                return 0;
+            k = size_t(it - wider.offsets.begin());
+            return wider.units[k++];
+        } else {
+            return 0;
+        }
+    }
+    qsizetype nameEndFrom(qsizetype i, qsizetype n) const { return scanName(m_p, i, n, m_text.wider.get()); }
+    // Whether the n units at i are those of y.
+    bool unitsAre(qsizetype i, const char16_t* y, qsizetype n) const
+    {
+        if constexpr (sizeof(Unit) == 2) {
+            return sameUnits(m_p + i, y, n);
+        } else {
+            for (qsizetype k = 0; k < n; ++k)
+                if (unit(i + k) != y[k])
+                    return false;
+            return true;
+        }
+    }
+
+    static const Unit* unitsOf(const XSource& text)
+    {
+        if constexpr (sizeof(Unit) == 1)
+            return reinterpret_cast<const Unit*>(text.narrow.constData());
+        else
+            return reinterpret_cast<const Unit*>(text.wide.utf16());
+    }
+
+    // The text [from, to) as UTF-16: a view of the part's own text, or for a
+    // Latin-1 one a copy in scratch (valid until the next call).
+    QStringView wide(qsizetype from, qsizetype to) const
+    {
+        if constexpr (sizeof(Unit) == 2) {
+            return QStringView(m_p + from, to - from);
+        } else {
+            m_wideScratch.clear();
+            m_text.appendTo(m_wideScratch, from, to);
+            return m_wideScratch;
+        }
     }
 
     void parse()
@@ -787,7 +990,7 @@ private:
         qsizetype semi = i + 1;
         while (semi < end && m_p[semi] != u';')
             ++semi;
-        if (semi >= end || semi == i + 1 || !XmlTreeReader::entity(QStringView(m_p + i + 1, semi - i - 1)))
+        if (semi >= end || semi == i + 1 || !XmlTreeReader::entity(wide(i + 1, semi)))
             fail();
         return semi + 1;
     }
@@ -796,17 +999,26 @@ private:
     // hold any character but the controls and non-characters XML forbids.
     void checkControls(qsizetype from, qsizetype to) const
     {
-        for (qsizetype i = from; i < to; ++i)
-            if (isForbiddenControl(m_p[i]) || isNonCharacter(m_p[i]))
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = m_p[i];
+            if ((isForbiddenControl(c) && !widerAt(i)) || isNonCharacter(c) || isNonCharacter(widerAt(i)))
                 fail();
+        }
     }
 
     // The value a node keeps of raw: a view of it when there is nothing to
     // decode, cut to the text limit either way. A cut goes into the report.
     template <bool Attribute>
-    QStringView keptValue(QStringView raw, bool plain)
+    QStringView keptValue(qsizetype from, qsizetype to, bool plain)
     {
         const qsizetype limit = m_textLimit;
+        if constexpr (sizeof(Unit) == 1) {
+            // Nothing of a Latin-1 text is UTF-16 to point into: the value is
+            // widened into the arena, with no string of its own.
+            if (plain)
+                return widenedValue(from, to, limit);
+        }
+        const QStringView raw = wide(from, to);
         if (plain && raw.size() <= limit)
             return raw;
         bool cut = false;
@@ -821,18 +1033,39 @@ private:
         return value;
     }
 
+    // The units [from, to) of a Latin-1 text as UTF-16 in the arena, cut to
+    // limit (never inside a pair) as keptValue() cuts, the cut reported.
+    QStringView widenedValue(qsizetype from, qsizetype to, qsizetype limit)
+    {
+        qsizetype n = to - from;
+        if (n > limit) {
+            n = std::max<qsizetype>(limit, 0);
+            if (n > 0 && QChar::isHighSurrogate(unit(from + n - 1)))
+                --n;
+            m_report.textCut = true;
+        }
+        auto* d = static_cast<char16_t*>(m_arena->allocate(size_t(std::max<qsizetype>(n, 1)) * 2, alignof(char16_t)));
+        for (qsizetype k = 0; k < n; ++k)
+            d[k] = m_p[from + k];
+        if (const XWideUnits* wider = m_text.wider.get())
+            for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), int64_t(from));
+                 it != wider->offsets.end() && *it < from + n; ++it)
+                d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
+        return QStringView(d, n);
+    }
+
     // For a value no node keeps (inside an element whose children are left
     // unbuilt): only whether keeping it would cut it, reported the same way.
     template <bool Attribute>
-    void noteCut(QStringView raw, bool plain)
+    void noteCut(qsizetype from, qsizetype to, bool plain)
     {
         // Decoding never lengthens: a value within the limit as written is
         // within it decoded.
-        if (raw.size() <= m_textLimit)
+        if (to - from <= m_textLimit)
             return;
         bool cut = true;
         if (!plain)
-            (void)decodeRaw<Attribute>(raw, m_textLimit, cut);
+            (void)decodeRaw<Attribute>(wide(from, to), m_textLimit, cut);
         m_report.textCut = m_report.textCut || cut;
     }
 
@@ -850,10 +1083,7 @@ private:
         return &scopes.back();
     }
 
-    bool at(qsizetype i, std::u16string_view s) const
-    {
-        return i + qsizetype(s.size()) <= m_n && std::u16string_view(m_p + i, s.size()) == s;
-    }
+    bool at(qsizetype i, std::string_view s) const { return unitsAt(m_p, m_n, i, s); }
 
     qsizetype skipSpace(qsizetype i) const
     {
@@ -862,13 +1092,18 @@ private:
         return i;
     }
 
-    qsizetype find(std::u16string_view s, qsizetype from) const
-    {
-        return QStringView(m_text).indexOf(QStringView(s.data(), qsizetype(s.size())), from);
-    }
+    qsizetype find(std::string_view s, qsizetype from) const { return findUnits(m_p, m_n, s, from); }
 
     // Shares one QString per distinct name of the part.
-    NameInfo* intern(qsizetype from, qsizetype to) { return m_names.intern(m_p + from, to - from); }
+    NameInfo* intern(qsizetype from, qsizetype to)
+    {
+        if constexpr (sizeof(Unit) == 2) {
+            return m_names.intern(m_p + from, to - from);
+        } else {
+            const QStringView name = wide(from, to);
+            return m_names.intern(name.utf16(), name.size());
+        }
+    }
 
     // Whether the name at i is exactly this one: its text, and after it a
     // character that cannot go on with a name.
@@ -877,7 +1112,8 @@ private:
         if (!name || i + name->size >= m_n)
             return false;
         const char16_t after = m_p[i + name->size];
-        if (after >= 0x80 || kAsciiName[after])
+        // (a zero byte of a Latin-1 text may stand for a name character)
+        if (after >= 0x80 || kAsciiName[after] || (sizeof(Unit) == 1 && after == 0))
             return false;
         return sameUnits(m_p + i, name->units, name->size);
     }
@@ -950,6 +1186,12 @@ private:
             if (lt >= m_n || m_p[lt] == u'<')
                 break;
             const char16_t c = m_p[lt];
+            if (const char16_t kept = widerAt(lt)) {
+                if (isNonCharacter(kept))
+                    fail();
+                ++lt;
+                continue;
+            }
             if (c == u'>') {
                 // Character data never holds "]]>", the end of a CDATA section.
                 if (lt - m_pos >= 2 && m_p[lt - 1] == u']' && m_p[lt - 2] == u']')
@@ -968,36 +1210,35 @@ private:
         if (m_stack.empty() && !blank)
             fail();
         if (building())
-            add(make<XText>(m_pos, lt, keptValue<false>(QStringView(m_p + m_pos, lt - m_pos), plain)));
+            add(make<XText>(m_pos, lt, keptValue<false>(m_pos, lt, plain)));
         else
-            noteCut<false>(QStringView(m_p + m_pos, lt - m_pos), plain);
+            noteCut<false>(m_pos, lt, plain);
         m_pos = lt;
     }
 
     void readBang()
     {
-        if (at(m_pos, u"<!--")) {
-            const qsizetype close = find(u"-->", m_pos + 4);
+        if (at(m_pos, "<!--")) {
+            const qsizetype close = find("-->", m_pos + 4);
             if (close < 0)
                 fail();
             checkControls(m_pos + 4, close);
             if (building())
                 add(make<XComment>(m_pos, close + 3));
             m_pos = close + 3;
-        } else if (at(m_pos, u"<![CDATA[")) {
+        } else if (at(m_pos, "<![CDATA[")) {
             if (m_stack.empty())
                 fail();
-            const qsizetype close = find(u"]]>", m_pos + 9);
+            const qsizetype close = find("]]>", m_pos + 9);
             if (close < 0)
                 fail();
             checkControls(m_pos + 9, close);
-            const QStringView value(m_p + m_pos + 9, close - (m_pos + 9));
             if (building())
-                add(make<XText>(m_pos, close + 3, keptValue<false>(value, true)));
+                add(make<XText>(m_pos, close + 3, keptValue<false>(m_pos + 9, close, true)));
             else
-                noteCut<false>(value, true);
+                noteCut<false>(m_pos + 9, close, true);
             m_pos = close + 3;
-        } else if (at(m_pos, u"<!DOCTYPE")) {
+        } else if (at(m_pos, "<!DOCTYPE")) {
             readDoctype();
         } else {
             fail();
@@ -1010,7 +1251,7 @@ private:
         if (i >= m_n || !isSpace(m_p[i]))
             fail();
         i = skipSpace(i);
-        const qsizetype nameEnd = scanName(m_p, i, m_n);
+        const qsizetype nameEnd = nameEndFrom(i, m_n);
         if (nameEnd == i)
             fail();
         i = nameEnd;
@@ -1034,7 +1275,7 @@ private:
                 i = close + 1;
                 continue;
             }
-            const qsizetype wordEnd = scanName(m_p, i, m_n);
+            const qsizetype wordEnd = nameEndFrom(i, m_n);
             if (wordEnd == i)
                 fail();
             i = wordEnd;
@@ -1050,22 +1291,22 @@ private:
     void readProcessing()
     {
         const qsizetype targetStart = m_pos + 2;
-        const qsizetype targetEnd = scanName(m_p, targetStart, m_n);
+        const qsizetype targetEnd = nameEndFrom(targetStart, m_n);
         if (targetEnd == targetStart)
             fail();
         qsizetype close;
-        if (at(targetEnd, u"?>")) {
+        if (at(targetEnd, "?>")) {
             close = targetEnd;
         } else {
             if (targetEnd >= m_n || !isSpace(m_p[targetEnd]))
                 fail();
-            close = find(u"?>", targetEnd);
+            close = find("?>", targetEnd);
             if (close < 0)
                 fail();
         }
         checkControls(targetEnd, close);
         const qsizetype end = close + 2;
-        if (QStringView(m_p + targetStart, targetEnd - targetStart) == u"xml") {
+        if (targetEnd - targetStart == 3 && at(targetStart, "xml")) {
             if (m_pos != 0)
                 fail();
             checkDeclaration(targetEnd, close);
@@ -1088,7 +1329,7 @@ private:
                 return;
             if (j == i)
                 fail();
-            const qsizetype nameEnd = scanName(m_p, j, close);
+            const qsizetype nameEnd = nameEndFrom(j, close);
             if (nameEnd == j)
                 fail();
             qsizetype k = skipSpace(nameEnd);
@@ -1117,7 +1358,7 @@ private:
         const QString& name = *open.name;
         const qsizetype nameStart = m_pos + 2;
         const qsizetype nameEnd = nameStart + name.size();
-        if (nameEnd > m_n || !sameUnits(m_p + nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
+        if (nameEnd > m_n || !unitsAre(nameStart, reinterpret_cast<const char16_t*>(name.utf16()), name.size()))
             fail();
         const qsizetype close = skipSpace(nameEnd);
         if (close >= m_n || m_p[close] != u'>')
@@ -1164,7 +1405,7 @@ private:
         if (name) {
             nameEnd = start + 1 + name->size;
         } else {
-            nameEnd = scanName(m_p, start + 1, m_n);
+            nameEnd = nameEndFrom(start + 1, m_n);
             if (nameEnd == start + 1 || nameEnd >= m_n)
                 fail();
             name = intern(start + 1, nameEnd);
@@ -1219,7 +1460,7 @@ private:
 
         if (!building()) {
             for (const auto& r : found)
-                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
+                noteCut<true>(r.valueStart, r.valueEnd, r.plain);
             if (selfClosing)
                 m_bindings.resize(mark);
             else
@@ -1236,7 +1477,7 @@ private:
             // A tag declaring namespaces is built at once: they decide its
             // own name and the scope of what it holds.
             for (const auto& r : found)
-                noteCut<true>(QStringView(m_p + r.valueStart, r.valueEnd - r.valueStart), r.plain);
+                noteCut<true>(r.valueStart, r.valueEnd, r.plain);
             raw->m_attributesDeferred = true;
             raw->m_attributes.m_data =
                 reinterpret_cast<XAttribute*>(const_cast<std::vector<Binding>*>(keptScope()));
@@ -1321,7 +1562,7 @@ private:
             if (nameAt(attrName, j)) {
                 attrNameEnd = j + attrName->size;
             } else {
-                attrNameEnd = scanName(m_p, j, m_n);
+                attrNameEnd = nameEndFrom(j, m_n);
                 if (attrNameEnd == j)
                     fail();
                 attrName = intern(j, attrNameEnd);
@@ -1347,6 +1588,12 @@ private:
                 const char16_t v = m_p[valueEnd];
                 if (v == quote)
                     break;
+                if (const char16_t kept = widerAt(valueEnd)) {
+                    if (isNonCharacter(kept))
+                        fail();
+                    ++valueEnd;
+                    continue;
+                }
                 if (v == u'<' || isForbiddenControl(v) || isNonCharacter(v))
                     fail();
                 plain = false;
@@ -1371,7 +1618,7 @@ private:
     // else of a decoded copy kept by the arena.
     QStringView valueOf(const RawAttribute& a)
     {
-        return keptValue<true>(QStringView(m_p + a.valueStart, a.valueEnd - a.valueStart), a.plain);
+        return keptValue<true>(a.valueStart, a.valueEnd, a.plain);
     }
 
     // Two attributes with the same qualified name: names are interned, so
@@ -1424,8 +1671,8 @@ private:
         }
     }
 
-    const QString& m_text;
-    const char16_t* m_p;
+    const XSource& m_text;
+    const Unit* m_p;
     const qsizetype m_n;
     const QString& m_entry;
     const FormatLimits& m_limits;
@@ -1466,24 +1713,41 @@ private:
         }
     } m_childScratch;
     std::vector<RawAttribute> m_attrScratch;
+    mutable QString m_wideScratch; // see wide()
+    mutable size_t m_widerNext = 0; // see widerAt()
 };
+
+XDocumentPtr XmlTreeReader::read(const XSource& text, const QString& entryName, const FormatLimits& limits,
+                                 XmlReadReport& report, int64_t openings, int64_t deferLength)
+{
+    const size_t deferDepth = text.size() >= deferLength ? size_t(kDeferDepth) : SIZE_MAX;
+    if (text.isNarrow)
+        return XmlTreeBuilder<Narrow>(text, entryName, limits, report, openings, deferDepth, deferLength).run();
+    return XmlTreeBuilder<char16_t>(text, entryName, limits, report, openings, deferDepth, deferLength).run();
+}
 
 XDocumentPtr XmlTreeReader::read(const QString& text, const QString& entryName, const FormatLimits& limits,
                                  XmlReadReport& report, int64_t openings, int64_t deferLength)
 {
-    const size_t deferDepth = text.size() >= deferLength ? size_t(kDeferDepth) : SIZE_MAX;
-    XmlTreeBuilder builder(text, entryName, limits, report, openings, deferDepth, deferLength);
-    return builder.run();
+    return read(XSource(text), entryName, limits, report, openings, deferLength);
 }
 
 void XElement::buildAttributes() const
 {
-    XmlTreeBuilder::attributes(const_cast<XElement&>(*this));
+    auto& element = const_cast<XElement&>(*this);
+    if (arena()->text.isNarrow)
+        XmlTreeBuilder<Narrow>::attributes(element);
+    else
+        XmlTreeBuilder<char16_t>::attributes(element);
 }
 
 void XParent::buildDeferred() const
 {
-    XmlTreeBuilder::expand(static_cast<XElement&>(const_cast<XParent&>(*this)));
+    auto& element = static_cast<XElement&>(const_cast<XParent&>(*this));
+    if (arena()->text.isNarrow)
+        XmlTreeBuilder<Narrow>::expand(element);
+    else
+        XmlTreeBuilder<char16_t>::expand(element);
 }
 
 bool XmlTreeReader::isQualifiedName(QStringView name)

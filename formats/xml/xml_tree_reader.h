@@ -1,6 +1,7 @@
 // Reads the decoded text of an XML part into the source-preserving tree.
 //
-// Our own tokenizer: one pass over the UTF-16 text with an explicit stack, no
+// Our own tokenizer: one pass over the text (UTF-16, or Latin-1 for a large
+// part that fits it, see XSource) with an explicit stack, no
 // recursion, so the depth limit (not the machine stack) bounds nesting. Every
 // character of the text lands in exactly one node span. What cannot be read
 // faithfully is refused rather than half read: any document type declaration
@@ -50,6 +51,9 @@ public:
     // it declares namespaces, also builds its attributes when first asked
     // for. Nothing a caller sees differs.
     [[nodiscard]] static XDocumentPtr read(const QString& text, const QString& entryName,
+                                           const FormatLimits& limits, XmlReadReport& report,
+                                           int64_t openings = -1, int64_t deferLength = kDeferLength);
+    [[nodiscard]] static XDocumentPtr read(const XSource& text, const QString& entryName,
                                            const FormatLimits& limits, XmlReadReport& report,
                                            int64_t openings = -1, int64_t deferLength = kDeferLength);
 

@@ -79,10 +79,10 @@ bool attributeSpecial(char16_t c, char16_t quote)
 }
 
 // Appends source[from, to).
-void copySpan(QString& out, const QString& source, int64_t from, int64_t to)
+void copySpan(QString& out, const XSource& source, int64_t from, int64_t to)
 {
     if (to > from)
-        out.append(QStringView(source).mid(qsizetype(from), qsizetype(to - from)));
+        source.appendTo(out, from, to);
 }
 
 void writeNewAttribute(QString& out, const XAttribute& a)
@@ -188,7 +188,7 @@ void XVerbatim::writeTo(QString& out) const
 void XDocument::writeTo(QString& out) const
 {
     if (unchanged()) {
-        out.append(source());
+        source().appendTo(out, 0, source().size());
         return;
     }
     for (const auto& child : kids())
@@ -220,7 +220,7 @@ void XElement::writeTo(QString& out) const
     }
 
     // Read from a part and edited: rebuild from the untouched pieces.
-    const QString& src = source();
+    const XSource& src = source();
     int64_t g = start();  // copied up to here
     int64_t e = nameEnd(); // end of the attribute area seen so far
     for (const auto& a : attrs()) {
@@ -260,7 +260,7 @@ void XElement::writeTo(QString& out) const
         out += *m_name;
         out += u'>';
     } else {
-        const qsizetype endTag = src.lastIndexOf(u"</", qsizetype(end()) - 1);
+        const qsizetype endTag = src.lastEndTag(qsizetype(end()) - 1);
         copySpan(out, src, endTag, end());
     }
 }

@@ -44,7 +44,7 @@ int64_t odpPagesStubIndex(const XNode& node)
     const XProcessing* stub = node.tryAs<XProcessing>();
     if (!stub)
         return -1;
-    const QStringView markup = stub->markup();
+    const QString markup = stub->markup();
     if (!markup.startsWith(kOdpPagesStubOpen) || !markup.endsWith(u"?>"))
         return -1;
     // Written as decimal digits alone; a page count fits in far fewer than 18.
