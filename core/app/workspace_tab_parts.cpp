@@ -91,6 +91,13 @@ void WorkspaceTabParts::setMaster(std::unique_ptr<MasterViewController> master)
     m_ownsMaster = m_master != nullptr;
 }
 
+void WorkspaceTabParts::setMenus(std::shared_ptr<void> menus)
+{
+    if (m_menus)
+        throw std::logic_error("the tab's slide menus are set once");
+    m_menus = std::move(menus);
+}
+
 void WorkspaceTabParts::dispose()
 {
     if (m_disposed)

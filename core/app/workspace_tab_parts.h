@@ -113,8 +113,15 @@ public:
     // True while the tab shows the slide sorter instead of the editor.
     bool sorterVisible = false;
 
-    // The object commands; none while the window has no object services.
+    // The object commands; none while the window has no object services. This slot,
+    // the slide panel's and the menus' hold types of the application above this
+    // library, which reads them back through its own accessors.
     std::shared_ptr<void> objectActions;
+    // The slide panel controller: current slide, slide selection and slide edits.
+    std::shared_ptr<void> slides;
+    // The slide menus. Set once; a second call throws std::logic_error.
+    void setMenus(std::shared_ptr<void> menus);
+    [[nodiscard]] const std::shared_ptr<void>& menus() const { return m_menus; }
 
     // Set once; a second call throws std::logic_error. The parts dispose it.
     void setMaster(std::unique_ptr<MasterViewController> master);
@@ -129,6 +136,7 @@ private:
     std::shared_ptr<render::SlideRenderer> m_renderer;
     std::shared_ptr<const engine::EditorAreaRequest> m_editorArea;
     std::unique_ptr<MasterViewController> m_master;
+    std::shared_ptr<void> m_menus;
     bool m_ownsMaster = false;
     bool m_disposed = false;
 };

@@ -291,6 +291,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.appearance = &appearance;
     windowServices.documentSettings = &documentSettings;
     windowServices.links = &services.linkLauncher();
+    windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

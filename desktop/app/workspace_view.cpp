@@ -42,8 +42,14 @@ WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* comma
     , m_commands(commands)
     , m_start(start)
     , m_options(options)
+    , m_shared(std::make_unique<TabShared>())
 {
     setObjectName(QStringLiteral("workspace"));
+    m_shared->options = options;
+    m_shared->context = [this]() -> QWidget* { return isVisible() ? window() : nullptr; };
+    m_shared->activeId = [this]() -> std::optional<QString> {
+        return m_state ? m_state->activeId : std::optional<QString>();
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget;
@@ -84,6 +90,19 @@ TabBody* WorkspaceView::bodyOf(const QString& id) const
     return it == m_bodyOf.end() ? nullptr : it->second.data();
 }
 
+TabEditor* WorkspaceView::editorOf(const QString& id) const
+{
+    TabBody* body = bodyOf(id);
+    return body ? body->editor() : nullptr;
+}
+
+TabEditor* WorkspaceView::activeEditor() const
+{
+    if (!m_state || !m_state->activeId)
+        return nullptr;
+    return editorOf(*m_state->activeId);
+}
+
 bool WorkspaceView::event(QEvent* e)
 {
     if (e->type() == ox::ContextChangedEvent::eventType()) {
@@ -115,7 +134,7 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     for (const core::WorkspaceTab& tab : state->tabs) {
         TabBody* body = bodyOf(tab.id);
         if (!body) {
-            body = new TabBody(m_bloc, m_commands, tab.id);
+            body = new TabBody(m_bloc, m_commands, tab.id, m_shared.get());
             m_bodies->addWidget(body);
             m_bodyOf[tab.id] = body;
             ++m_bodiesBuilt;
@@ -171,25 +190,34 @@ void WorkspaceView::refreshStrip()
 void WorkspaceView::optionsChanged()
 {
     ++m_optionRebuilds;
-    // The tab layout (slide panel, notes, focus mode) reads the options once it
-    // exists; until then a ready tab shows its editor alone and only the strip
-    // follows.
+    if (m_options) {
+        for (const auto& [id, body] : m_bodyOf)
+            if (TabEditor* editor = body ? body->editor() : nullptr)
+                editor->applyOptions(*m_options);
+    }
     refreshStrip();
 }
 
 // ---------------------------------------------------------------------------
 
-TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent)
+TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, TabShared* shared,
+                 QWidget* parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
     , m_id(std::move(id))
+    , m_shared(shared)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
 TabBody::~TabBody() = default;
+
+TabEditor* TabBody::editor() const
+{
+    return m_shows == Shows::document ? qobject_cast<TabEditor*>(m_content) : nullptr;
+}
 
 bool TabBody::event(QEvent* e)
 {
@@ -264,7 +292,7 @@ void TabBody::prepare()
     }
     if (session && tab && !tab->opening && !tab->openProblem) {
         render::BackgroundSlices::markBusy();
-        auto* editor = new TabEditor(session, this);
+        auto* editor = new TabEditor(session, m_id, m_shared, this);
         editor->hide();
         const auto& presentation = session->state().presentation();
         const auto slides = presentation.slides();
@@ -340,14 +368,12 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
         break;
     }
     case Shows::document:
-        // The tab layout (slide panel, inspector, toolbars) wraps the editor once
-        // it exists; until then a ready tab shows its editor alone.
         if (m_preparedEditor) {
             m_content = m_preparedEditor;
             m_preparedEditor = nullptr;
             m_content->show();
         } else {
-            m_content = new TabEditor(m_bloc->sessionFor(m_id), this);
+            m_content = new TabEditor(m_bloc->sessionFor(m_id), m_id, m_shared, this);
         }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;

@@ -31,6 +31,8 @@ struct UxDroppedFile;
 namespace pellavo::desktop {
 
 class DeferredRebuild;
+class TabEditor;
+struct TabShared;
 class StartView;
 class TabBody;
 class WorkspaceCommands;
@@ -53,6 +55,13 @@ public:
     // How many times tab bodies were created (one per tab).
     [[nodiscard]] int bodiesBuilt() const { return m_bodiesBuilt; }
     [[nodiscard]] WorkspaceViewOptions* options() const { return m_options; }
+    // What the tabs share (clipboards, object services, the dispatcher).
+    [[nodiscard]] TabShared& shared() const { return *m_shared; }
+    // The ready body of a tab, or none while it loads, failed or is not yet prepared.
+    [[nodiscard]] TabEditor* editorOf(const QString& id) const;
+    // The active tab's ready body; none on the start view or while it loads.
+    [[nodiscard]] TabEditor* activeEditor() const;
+    [[nodiscard]] const std::shared_ptr<const core::WorkspaceState>& state() const { return m_state; }
     // How many times the view options' changes were taken in.
     [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }
 
@@ -78,6 +87,7 @@ private:
     std::shared_ptr<const core::WorkspaceState> m_state;
     int m_listener = 0;
     int m_bodiesBuilt = 0;
+    std::unique_ptr<TabShared> m_shared;
     std::unique_ptr<DeferredRebuild> m_stripRebuild;
     std::unique_ptr<DeferredRebuild> m_optionsRebuild;
     int m_optionRebuilds = 0;
@@ -90,7 +100,8 @@ class TabBody : public QWidget {
 public:
     enum class Shows { nothing, opening, failed, document };
 
-    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr);
+    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, TabShared* shared = nullptr,
+            QWidget* parent = nullptr);
     ~TabBody() override;
 
     // A tab seen loading keeps its loading text until it has been prepared: one
@@ -101,6 +112,8 @@ public:
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
     [[nodiscard]] bool prepared() const { return m_prepared; }
+    // The document's body while it shows.
+    [[nodiscard]] TabEditor* editor() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -114,6 +127,7 @@ private:
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
     QString m_id;
+    TabShared* m_shared;
     Shows m_shows = Shows::nothing;
     QWidget* m_content = nullptr;
     std::unique_ptr<core::WorkspaceTab> m_last;

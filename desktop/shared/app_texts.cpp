@@ -1,5 +1,6 @@
 #include "desktop/shared/app_texts.h"
 
+#include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
@@ -22,6 +23,17 @@ std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context)
         }
     }
     return englishAppTexts();
+}
+
+std::shared_ptr<const core::PellavoCoreLocalizations> coreTextsOf(const QWidget* context)
+{
+    if (context) {
+        if (auto texts = core::PellavoCoreLocalizations::of(ox::localizationsScopeOf(context, false)))
+            return texts;
+    }
+    static const std::shared_ptr<const core::PellavoCoreLocalizations> english =
+        core::lookupPellavoCoreLocalizations(*l10n::Locale::fromTag(QStringLiteral("en")));
+    return english;
 }
 
 QString appLocaleNameOf(const QWidget* context)

@@ -8,12 +8,18 @@
 
 class QWidget;
 
+namespace pellavo::core {
+class PellavoCoreLocalizations;
+}
+
 namespace pellavo::desktop {
 
 class AppLocalizations;
 
 [[nodiscard]] std::shared_ptr<const AppLocalizations> appTextsOf(const QWidget* context);
 [[nodiscard]] std::shared_ptr<const AppLocalizations> englishAppTexts();
+// The core's messages (undo step labels and the like) at a widget, alike.
+[[nodiscard]] std::shared_ptr<const core::PellavoCoreLocalizations> coreTextsOf(const QWidget* context);
 // The locale name of those messages ("pt_BR", "de"), "en" where none reaches.
 [[nodiscard]] QString appLocaleNameOf(const QWidget* context);
 

@@ -1,0 +1,376 @@
+// The one dispatcher of the main window: its gate, where each command lands in
+// the active tab, the window's keys, the menus it rebuilds and the tab parts it
+// reaches.
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "core/tests/session_support.h"
+#include "desktop/app/app_menus.h"
+#include "desktop/app/editing_routes.h"
+#include "desktop/app/pellavo_window.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_view.h"
+#include "desktop/app/workspace_view_options.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/slide_panel/slide_collection_view.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "model/document/slide.h"
+#include "engine/text_edit/text_edit_session.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/frames/frame_clock.h"
+#include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace window_commands_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using core::testing::SessionFixture;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
+using C = AppCommand;
+
+struct Window : apptest::GuiFirst, SessionFixture {
+    Window()
+    {
+        recents = std::make_shared<core::RecentsStore>(env->dirs);
+        bloc = std::make_unique<core::WorkspaceBloc>(
+            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
+            core::OpenTabsStore(env->dirs), recents);
+        PellavoWindow::Services services;
+        services.bloc = bloc.get();
+        services.recents = recents.get();
+        services.fileDialogs = &dialogs;
+        services.prompts = &prompts;
+        services.toasts = &toasts;
+        services.clipboard = std::make_shared<MemoryClipboard>();
+        window = new PellavoWindow(services, &host);
+        host.resize(1200, 800);
+        window->resize(1200, 800);
+        host.show();
+        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
+        spinUntil([this] { return bloc->state()->ready; });
+    }
+    ~Window()
+    {
+        delete window;
+        awaitFuture(bloc->shutdown());
+    }
+
+    [[nodiscard]] WorkspaceView& view() const { return *window->workspace(); }
+    [[nodiscard]] TabEditor* active() const { return view().activeEditor(); }
+    // A new untitled deck of `slides` slides, its body ready.
+    TabEditor& newDeck(int slides = 1)
+    {
+        const size_t before = bloc->state()->tabs.size();
+        window->run(C::newPresentation);
+        spinUntil([&] { return bloc->state()->tabs.size() == before + 1 && active(); });
+        TabEditor& tab = *active();
+        while (static_cast<int>(tab.slides().slideIds().size()) < slides)
+            tab.slides().newSlide();
+        return tab;
+    }
+    // A key as the focused widget gets it, or the workspace when nothing has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !window->isAncestorOf(target))
+            target = &view();
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    // Answers "don't save" if the close asks, until `left` tabs remain.
+    void settleClose(size_t left)
+    {
+        spinUntil([&] {
+            if (prompts.waiting())
+                prompts.answer(QStringLiteral("dontSave"));
+            return bloc->state()->tabs.size() == left;
+        });
+    }
+    [[nodiscard]] QStringList toastTexts() const
+    {
+        QStringList out;
+        for (const auto& toast : toasts.toasts())
+            out << toast.message;
+        return out;
+    }
+    // A text box holding "abc" on the current slide, open with the caret at `caret`.
+    std::shared_ptr<engine::SlideTextEditSession> openTextBox(TabEditor& tab, int caret)
+    {
+        EXPECT_TRUE(insertDefaultObject(*tab.objectActions(), {.kind = engine::EditorToolKind::textBox}));
+        const QString id = tab.controller().selection().value().ids.front();
+        auto& text = engine::SlideTextEditing::of(tab.controller());
+        EXPECT_TRUE(text.editObject(id));
+        auto session = text.session().value();
+        EXPECT_TRUE(session);
+        session->insertText(QStringLiteral("abc"));
+        session->select(caret, caret);
+        return session;
+    }
+    [[nodiscard]] static QString textOf(const TabEditor& tab, const QString& id)
+    {
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        return shape && shape->text() ? shape->text()->plainText() : QString();
+    }
+
+    QWidget host;
+    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    QueuedPrompts prompts;
+    ux::UxToastService toasts;
+    std::shared_ptr<core::RecentsStore> recents;
+    std::unique_ptr<core::WorkspaceBloc> bloc;
+    PellavoWindow* window = nullptr;
+};
+
+TEST(Dispatcher, KeysGoThroughTheWindowsScopeToTheActiveTab)
+{
+    Window w;
+    // Ctrl+N twice: two untitled tabs, from wherever the focus is.
+    w.press(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 1 && w.active(); });
+    w.press(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 2 && w.active(); });
+    const auto texts = englishAppTexts();
+    QStringList titles;
+    for (const auto& tab : w.bloc->state()->tabs)
+        titles << tabTitle(*texts, tab);
+    EXPECT_EQ(titles, (QStringList{"Untitled", "Untitled 2"}));
+    // Ctrl+M adds a slide to the active deck.
+    TabEditor* second = w.active();
+    const auto before = second->slides().slideIds().size();
+    w.press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(second->slides().slideIds().size(), before + 1);
+    EXPECT_TRUE(second->controller().history().value().undo);
+    // Ctrl+W twice returns to the start view.
+    w.press(Qt::Key_W, Qt::ControlModifier);
+    w.settleClose(1);
+    w.press(Qt::Key_W, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.empty(); });
+}
+
+TEST(Dispatcher, WithADialogOverTheWindowOnlyQuitRuns)
+{
+    Window w;
+    w.window->run(C::shortcutsHelp);
+    spinUntil([&] { return ox::OverlayHost::of(w.window)->current() != nullptr; }, 5000);
+    for (C command : {C::newPresentation, C::save, C::shortcutsHelp})
+        EXPECT_FALSE(w.window->canRun(command));
+    EXPECT_TRUE(w.window->canRun(C::quit));
+    w.window->run(C::newPresentation);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.bloc->state()->tabs.empty());
+    EXPECT_EQ(ox::OverlayHost::of(w.window)->routes().size(), 1u);
+}
+
+TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    tab.slidePanel()->setFocus();
+    ASSERT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::selectAll);
+    EXPECT_EQ(tab.slides().selection().selectedInOrder().size(), 3u);
+    EXPECT_TRUE(tab.controller().selection().value().ids.isEmpty());
+    // With every slide selected Delete refuses and deletes nothing.
+    w.window->run(C::delete_);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+    EXPECT_EQ(w.toastTexts(), QStringList{"A presentation needs at least one slide."});
+    w.window->run(C::deleteSlide);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+    // Duplicate copies the selected slides, not objects.
+    tab.slides().select(tab.slides().slideIds()[0]);
+    w.window->run(C::duplicate);
+    EXPECT_EQ(tab.slides().slideIds().size(), 4);
+    // And the Edit menu's Delete deletes the selection once it is partial.
+    w.window->run(C::delete_);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+}
+
+TEST(Dispatcher, TextCommandsGoToTheOpenTextBoxFirst)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    const auto session = w.openTextBox(tab, 1);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    // Delete removes the character after the caret off the Mac.
+    w.window->run(C::delete_);
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("ac"));
+    EXPECT_TRUE(routeEditing(w.view(), C::delete_, ox::OxTargetPlatform::macOS));
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("c"));
+    // Undo undoes in the text: both deletes were one burst.
+    w.window->run(C::undo);
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    EXPECT_TRUE(engine::SlideTextEditing::of(tab.controller()).session().value());
+}
+
+TEST(Dispatcher, BoldWithNothingToFormatIsNotHandledAndChangesNothing)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    tab.controller().selectIds({});
+    const auto before = tab.controller().document().presentation();
+    EXPECT_FALSE(routeEditing(w.view(), C::bold, ox::OxTargetPlatform::linuxDesktop));
+    EXPECT_FALSE(routeEditing(w.view(), C::textAlignCenter, ox::OxTargetPlatform::linuxDesktop));
+    EXPECT_TRUE(tab.controller().document().presentation() == before);
+    // Without a tab nothing is handled at all.
+    w.window->run(C::closeWindow);
+    w.settleClose(0);
+    EXPECT_FALSE(routeEditing(w.view(), C::selectAll, ox::OxTargetPlatform::linuxDesktop));
+}
+
+TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
+{
+    Window w;
+    TabEditor& first = w.newDeck(2);
+    ASSERT_TRUE(insertDefaultObject(*first.objectActions(), {.kind = engine::EditorToolKind::shape,
+                                                              .variant = QStringLiteral("rect")}));
+    w.window->run(C::copy);
+    first.slidePanel()->setFocus();
+    w.window->run(C::selectAll);
+    w.window->run(C::copy);
+    TabEditor& second = w.newDeck();
+    ASSERT_NE(&first, &second);
+    const auto objectsOf = [](const TabEditor& tab) {
+        size_t n = 0;
+        const auto& deck = tab.controller().document().presentation();
+        for (const auto& slide : deck.slides())
+            for ([[maybe_unused]] const auto& object : deck.objectsUnder(*slide))
+                ++n;
+        return n;
+    };
+    const size_t objectsBefore = objectsOf(second);
+    second.area()->canvas().setFocus();
+    w.window->run(C::paste);
+    spinUntil([&] { return objectsOf(second) == objectsBefore + 1; });
+    second.slidePanel()->setFocus();
+    w.window->run(C::paste);
+    EXPECT_EQ(second.slides().slideIds().size(), 3);
+    // Switching back keeps the first tab's history and zoom.
+    const double zoom = first.controller().zoom().value();
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(first.tabId()));
+    spinUntil([&] { return w.active() == &first; });
+    EXPECT_TRUE(first.controller().history().value().undo);
+    EXPECT_EQ(first.controller().zoom().value(), zoom);
+    EXPECT_EQ(w.view().bodiesBuilt(), 2);
+}
+
+TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    // Let the new tab's first-frame refresh pass.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        QCoreApplication::processEvents();
+        return tab.refreshes() > 0 || w.window->menuBuilds() > 2;
+    }, 5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const int builds = w.window->menuBuilds();
+    const int refreshes = tab.refreshes();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    settle();
+    EXPECT_EQ(tab.refreshes(), refreshes + 1);
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+    // Going to the slide already shown, or setting equal view options, leaves all
+    // ten values equal.
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    tab.controller().setViewOptions(tab.controller().viewOptions().value().copyWith({.rulers = true}));
+    tab.controller().setViewOptions(tab.controller().viewOptions().value().copyWith({.rulers = false}));
+    settle();
+    EXPECT_EQ(tab.refreshes(), refreshes + 1);
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+}
+
+TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    (void)w.openTextBox(tab, 0);
+    const std::shared_ptr<engine::EditorController> controller = tab.sharedController();
+    const auto slides = std::static_pointer_cast<SlidePanelController>(tab.parts().slides);
+    std::optional<bool> disposedWithTheBody;
+    bool slidesDisposed = false;
+    QObject::connect(&tab, &QObject::destroyed, [&] {
+        disposedWithTheBody = controller->disposed();
+        slidesDisposed = slides->disposed();
+    });
+    w.window->run(C::closeWindow);
+    w.settleClose(0);
+    spinUntil([&] { return disposedWithTheBody.has_value(); });
+    EXPECT_FALSE(*disposedWithTheBody);
+    EXPECT_TRUE(slidesDisposed);
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return controller->disposed();
+    }, 5000);
+}
+
+TEST(WindowFocus, F6WithFocusModeVisitsOnlyTheEditor)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    tab.slidePanel()->setFocus();
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::focusMode);
+    QCoreApplication::processEvents();
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+}
+
+TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
+{
+    Window w;
+    QStringList titles;
+    for (const auto& menu : w.window->menuBar()->menus())
+        titles << menu.label;
+    EXPECT_EQ(titles, (QStringList{"File", "Slideshow", "Help"}));
+    TabEditor& tab = w.newDeck(2);
+    titles.clear();
+    for (const auto& menu : w.window->menuBar()->menus())
+        titles << menu.label;
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
+                                   "Window", "Help"}));
+    // After a new slide the Edit menu offers to undo it.
+    const MenuRecords records = w.window->menuRecords();
+    ASSERT_TRUE(records.editing);
+    ASSERT_TRUE(records.editing->undo);
+    EXPECT_EQ(records.editing->undo->name, model::EditName::createSlide);
+    EXPECT_TRUE(records.editing->canDeleteSlides);
+    (void)tab;
+}
+
+} // namespace window_commands_test
