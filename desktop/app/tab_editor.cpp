@@ -7,6 +7,7 @@
 #include "core/documents/document_session.h"
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/app/app_command.h"
+#include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
@@ -32,6 +33,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -182,10 +184,15 @@ void TabEditor::build(TabShared& shared)
         return (text && text->composing()) || parts->notesEditing.value();
     });
 
-    // The body: the slide panel beside the editor, or the sorter in its place.
-    auto* columns = new QHBoxLayout(this);
+    // The body: the slide panel beside the editor, or the sorter in its place,
+    // over the status bar.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* columns = new QHBoxLayout;
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
+    rows->addLayout(columns, 1);
     const auto feeds = [this, renderer](int width) {
         auto imagesHeld = m_images;
         return std::make_unique<core::SlideThumbnailFeed>(
@@ -226,6 +233,9 @@ void TabEditor::build(TabShared& shared)
                 view->feed()->imagesChanged();
     });
 
+    m_status = new WorkspaceStatusBar(*this, this);
+    rows->addWidget(m_status);
+
     m_historyListener = m_controller->history().addListener([this] { touch(); });
     m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });
     m_slidesListener = m_slides->addListener([this] { touch(); });
@@ -252,6 +262,7 @@ TabEditor::~TabEditor()
     m_slides->selection().removeListener(m_selectionListener);
     m_slides->current().removeListener(m_currentListener);
     // The views read the parts: they go first.
+    delete m_status;
     delete m_panel;
     delete m_centre;
     m_images->removeListener(m_picturesListener);
@@ -334,6 +345,11 @@ void TabEditor::toast(const QString& message, bool error) const
     if (!context || !m_shared->toasts)
         return;
     m_shared->toasts->show(context, error ? ux::UxToastKind::error : ux::UxToastKind::info, message);
+}
+
+void TabEditor::setTab(const core::WorkspaceTab& tab)
+{
+    m_status->setTab(tab);
 }
 
 void TabEditor::applyOptions(const WorkspaceViewOptions& options)

@@ -9,6 +9,7 @@
 // only when it changes.
 #pragma once
 
+#include "core/app/workspace/workspace_state.h"
 #include "core/slides/slide_clipboard.h"
 #include "engine/editor/editor_values.h"
 
@@ -50,6 +51,7 @@ class ObjectServices;
 class SlideCollectionView;
 class SlideMenus;
 class SlidePanelController;
+class WorkspaceStatusBar;
 class WorkspaceViewOptions;
 enum class AppCommand : uint8_t;
 
@@ -112,6 +114,13 @@ public:
     // Made the first time the sorter is shown.
     [[nodiscard]] SlideCollectionView* sorter() const { return m_sorter; }
 
+    [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
+    // The workspace's record of this tab, for the status bar.
+    void setTab(const core::WorkspaceTab& tab);
+    // The status bar's actions.
+    std::function<void()> onGoToSlide;
+    std::function<void()> onRetrySave;
+
     [[nodiscard]] TabSignature signature() const;
     // How many times this tab told the options that its signature changed.
     [[nodiscard]] int refreshes() const { return m_refreshes; }
@@ -142,6 +151,7 @@ private:
     SlideCollectionView* m_panel = nullptr;
     SlideCollectionView* m_sorter = nullptr;
     QStackedWidget* m_centre = nullptr;
+    WorkspaceStatusBar* m_status = nullptr;
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;
     bool m_touchPending = false;

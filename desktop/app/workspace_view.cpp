@@ -249,10 +249,14 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool seenLoading)
     // A ready document keeps its view whatever else changes (name, dirty flag).
     if (what == m_shows && (what == Shows::document || sameLook)) {
         m_last = std::make_unique<core::WorkspaceTab>(tab);
+        if (TabEditor* body = editor())
+            body->setTab(tab);
         return;
     }
     m_last = std::make_unique<core::WorkspaceTab>(tab);
     show(what, tab);
+    if (TabEditor* body = editor())
+        body->setTab(tab);
 }
 
 void TabBody::schedulePreparation()
@@ -374,6 +378,11 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
             m_content->show();
         } else {
             m_content = new TabEditor(m_bloc->sessionFor(m_id), m_id, m_shared, this);
+        }
+        if (auto* body = qobject_cast<TabEditor*>(m_content)) {
+            WorkspaceCommands* commands = m_commands;
+            const QString id = m_id;
+            body->onRetrySave = [commands, id] { (void)commands->save(id); };
         }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;

@@ -6,7 +6,9 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
+#include "core/app/missing_fonts_watch.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/shortcuts/shortcut_table.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
 #include "core/tests/session_support.h"
@@ -16,6 +18,7 @@
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/properties/object_actions.h"
@@ -31,6 +34,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/objects/shape_object.h"
+#include "render/fonts/missing_fonts.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
@@ -371,6 +375,70 @@ TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
     EXPECT_EQ(records.editing->undo->name, model::EditName::createSlide);
     EXPECT_TRUE(records.editing->canDeleteSlides);
     (void)tab;
+}
+
+QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
+{
+    QStringList out;
+    for (const auto& segment : segments)
+        out << segment.label;
+    return out;
+}
+
+TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(12);
+    tab.slides().goTo(tab.slides().slideIds()[2]);
+    ASSERT_TRUE(tab.statusBar());
+    tab.statusBar()->rebuild();
+    const StatusSegments& shown = tab.statusBar()->segments();
+    ASSERT_GE(shown.leading.size(), 2u);
+    EXPECT_EQ(shown.leading.front().label, QStringLiteral("Slide 3 of 12"));
+    // Untitled: not saved, whether or not it was changed.
+    EXPECT_EQ(shown.leading.back().label, QStringLiteral("Not saved"));
+    // Built-in fonts only: no missing-fonts segment, once the scan is through.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        tab.statusBar()->rebuild();
+        return !core::MissingFontsWatch::of(tab.session().state()).scanning();
+    }, 10000);
+    tab.statusBar()->rebuild();
+    for (const auto& segment : tab.statusBar()->segments().trailing)
+        EXPECT_FALSE(segment.label.contains(QStringLiteral("missing"))) << qPrintable(segment.label);
+    EXPECT_EQ(tab.statusBar()->segments().trailing.size(), 3u) << "the zoom out, value and zoom in segments";
+
+    StatusInputs in;
+    in.presentation = &tab.session().state().presentation();
+    in.currentSlide = QStringLiteral("not-a-slide");
+    in.tab.path = QStringLiteral("/decks/a.pptx");
+    in.missing = {{"Calibri", "Carlito"}, {"Cambria", "Caladea"}};
+    in.zoom = 1.5;
+    const StatusSegments other = statusSegments(*englishAppTexts(), in);
+    EXPECT_EQ(other.leading.front().label, QStringLiteral("12 slides"));
+    EXPECT_EQ(other.leading.back().label, QStringLiteral("Saved"));
+    EXPECT_EQ(labelsOf(other.trailing), (QStringList{"2 missing fonts", "", "150%", ""}));
+    in.tab.dirty = true;
+    EXPECT_EQ(statusSegments(*englishAppTexts(), in).leading.back().label, QStringLiteral("Not saved"));
+    in.tab.status = core::SaveStatus::failed;
+    int retried = 0;
+    in.retrySave = [&] { ++retried; };
+    const auto failed = statusSegments(*englishAppTexts(), in).leading.back();
+    EXPECT_EQ(failed.label, QStringLiteral("Couldn't save"));
+    ASSERT_TRUE(failed.onTap);
+    failed.onTap();
+    EXPECT_EQ(retried, 1);
+}
+
+TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
+{
+    apptest::ensureGuiApp();
+    EXPECT_EQ(statusTooltip(QStringLiteral("Zoom out"), core::ShortcutAction::zoomOut, ox::OxTargetPlatform::linuxDesktop),
+              QStringLiteral("Zoom out (Ctrl+\u2212)"))
+        << "the kit writes the minus key as a minus sign";
+    EXPECT_EQ(statusTooltip(QStringLiteral("Quit"), core::ShortcutAction::quit, ox::OxTargetPlatform::windows),
+              QStringLiteral("Quit"));
 }
 
 } // namespace window_commands_test
