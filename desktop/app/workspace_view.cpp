@@ -8,6 +8,9 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/properties/object_actions.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/editor_viewport.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
@@ -55,7 +58,7 @@ WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* comma
     m_pages = new QStackedWidget;
     ux::UxDropZone::Props drop;
     drop.child = m_pages;
-    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF) { onDrop(files); };
+    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF at) { onDrop(files, at); };
     m_drop = new ux::UxDropZone(std::move(drop), this);
     m_drop->setObjectName(QStringLiteral("workspace-drop"));
     layout->addWidget(m_drop);
@@ -152,17 +155,40 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     refreshStrip();
 }
 
-void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files)
+void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files, std::optional<QPointF> at)
 {
-    // Pictures dropped on the slide come with the tab's object actions; until
-    // then every file goes to the open command, which keeps the presentations.
-    QStringList paths;
+    TabEditor* tab = activeEditor();
+    ObjectActions* actions = tab ? tab->objectActions() : nullptr;
+    engine::SlideEditorArea* canvas = actions && tab->area() ? &tab->area()->canvas() : nullptr;
+    QStringList pictures;
+    QStringList documents;
     for (const ux::UxDroppedFile& file : files) {
-        if (!file.isDirectory)
-            paths << file.path;
+        if (file.isDirectory)
+            continue;
+        const QString extension = file.path.mid(file.path.lastIndexOf(u'.') + 1).toLower();
+        if (canvas && file.path.contains(u'.') && ObjectActions::pictureExtensions().contains(extension))
+            pictures << file.path;
+        else
+            documents << file.path;
     }
-    if (!paths.isEmpty())
-        (void)m_commands->openFiles(paths);
+    if (!documents.isEmpty())
+        (void)m_commands->openFiles(documents);
+    if (pictures.isEmpty())
+        return;
+    std::optional<model::Vec2> point;
+    if (at) {
+        const QPointF local = canvas->mapFromGlobal(m_drop->mapToGlobal(*at));
+        if (canvas->rect().contains(local.toPoint()))
+            point = tab->controller().viewport().toSlide(local.x(), local.y());
+    }
+    for (int i = 0; i < pictures.size(); ++i) {
+        std::optional<model::Vec2> place;
+        if (point) {
+            const double step = double(ObjectActions::kCascadeStep) * i;
+            place = model::Vec2{point->x + step, point->y + step};
+        }
+        (void)actions->insertImageFile(pictures[i], place);
+    }
 }
 
 void WorkspaceView::refreshStrip()

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -48,8 +49,10 @@ public:
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
     [[nodiscard]] ux::UxDropZone* dropZone() const { return m_drop; }
-    // Files dropped on the window: the presentations among them open as tabs.
-    void onDrop(const std::vector<ux::UxDroppedFile>& files);
+    // Files dropped on the window (folders are skipped): pictures dropped on the
+    // active tab's slide are inserted there, 16 pt apart; the presentations among
+    // the rest open as tabs. `at` is where the drop landed, in the drop zone.
+    void onDrop(const std::vector<ux::UxDroppedFile>& files, std::optional<QPointF> at = std::nullopt);
     [[nodiscard]] StartView* startView() const { return m_start; }
     [[nodiscard]] TabBody* bodyOf(const QString& id) const;
     // How many times tab bodies were created (one per tab).

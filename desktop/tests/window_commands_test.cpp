@@ -24,6 +24,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "ux_kit/drop/ux_drop_zone.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
@@ -33,6 +34,7 @@
 #include "engine/text_edit/text_edit_session.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
 #include "model/text/text_body.h"
@@ -41,6 +43,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,6 +378,50 @@ TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
     EXPECT_EQ(records.editing->undo->name, model::EditName::createSlide);
     EXPECT_TRUE(records.editing->canDeleteSlides);
     (void)tab;
+}
+
+TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
+{
+    Window w;
+    const QString deck = w.writeDeck("other.odp");
+    QStringList pngs;
+    for (const char* name : {"one.png", "two.png"}) {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(w.path(name)));
+        pngs << w.path(name);
+    }
+    // On the start view a picture does nothing.
+    w.view().onDrop({{pngs[0], false}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.bloc->state()->tabs.empty());
+
+    TabEditor& tab = w.newDeck();
+    const auto imagesOf = [&] {
+        std::vector<model::Ref<model::ImageObject>> out;
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& slide : presentation.slides())
+            for (const auto& object : presentation.objectsUnder(*slide))
+                if (object->kind() == model::EntityKind::imageObject)
+                    out.push_back(std::static_pointer_cast<const model::ImageObject>(object));
+        return out;
+    };
+    // A folder does nothing.
+    w.view().onDrop({{w.path(""), true}}, QPointF(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(imagesOf().empty());
+    EXPECT_EQ(w.bloc->state()->tabs.size(), 1u);
+
+    QWidget& canvas = tab.area()->canvas();
+    const QPointF centre = w.view().dropZone()->mapFromGlobal(canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+    w.view().onDrop({{pngs[0], false}, {deck, false}, {pngs[1], false}}, centre);
+    spinUntil([&] { return imagesOf().size() == 2 && w.bloc->state()->tabs.size() == 2; });
+    const auto images = imagesOf();
+    const auto first = *images[0]->base().frame;
+    const auto second = *images[1]->base().frame;
+    EXPECT_EQ(second.x() - first.x(), 203200);
+    EXPECT_EQ(second.y() - first.y(), 203200);
+    EXPECT_EQ(w.bloc->state()->tabs[1].path, deck);
 }
 
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
