@@ -38,6 +38,7 @@
 #include "ux_kit/window/ux_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <map>
@@ -400,10 +401,13 @@ MenuRecords PellavoWindow::menuRecords() const
 
 void PellavoWindow::rebuildMenus()
 {
+    QElapsedTimer timer;
+    timer.start();
     ++m_menuBuilds;
     const MenuTexts texts{appTextsOf(this), ux::desktopOxLocalizationsOf(this), coreTextsOf(this)};
     m_menuBar->setModel(buildMenuModel(menuRecords(), texts, ox::targetPlatformOf(this, false),
                                        [this](AppCommand command) { run(command); }));
+    m_lastMenuBuildNs = timer.nsecsElapsed();
 }
 
 } // namespace pellavo::desktop

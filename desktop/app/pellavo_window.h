@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -116,8 +117,10 @@ public:
     [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
-    // How many times the menu model was computed.
+    // How many times the menu model was computed, and how long the last time took
+    // (records, model and the bar's update).
     [[nodiscard]] int menuBuilds() const { return m_menuBuilds; }
+    [[nodiscard]] int64_t lastMenuBuildNs() const { return m_lastMenuBuildNs; }
     // Moves the keyboard focus one area forward (+1) or back (-1) in the active tab.
     void cycleFocus(int step);
     void toggleSorter();
@@ -132,6 +135,7 @@ private:
     ux::UxMenuBar* m_menuBar = nullptr;
     ux::UxShortcuts* m_shortcuts = nullptr;
     int m_menuBuilds = 0;
+    int64_t m_lastMenuBuildNs = 0;
     int m_f10 = 0;
     int m_stateListener = 0;
     WorkspaceCommands* m_commands;
