@@ -186,6 +186,7 @@ void PellavoWindow::run(AppCommand command)
     case C::save: (void)m_commands->save(); return;
     case C::saveAs: (void)m_commands->saveAs(); return;
     case C::duplicatePresentation: (void)m_commands->duplicate(); return;
+    case C::properties: (void)m_commands->properties(); return;
     case C::settings: (void)showSettings(static_cast<int>(SettingsSectionId::appearance)); return;
     case C::closeWindow:
         if (!m_services.bloc || m_services.bloc->state()->tabs.empty()) {

@@ -1,5 +1,7 @@
 #include "desktop/app/workspace_commands.h"
 
+#include "desktop/app/properties_dialog.h"
+
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
@@ -422,6 +424,18 @@ void WorkspaceCommands::copySavedToast(int leftOut)
 {
     const auto texts = appTextsOf(context());
     toast(leftOut > 0 ? texts->copySavedItemsLeftOut(leftOut) : texts->copySavedOpenInNewTab(), false);
+}
+
+model::Future<bool> WorkspaceCommands::properties(std::optional<QString> tabId)
+{
+    const auto tab = readyTab(tabId);
+    QWidget* window = context();
+    auto session = tab ? m_bloc->sessionFor(tab->id) : nullptr;
+    if (!session || !window)
+        return model::Future<bool>::ready(false);
+    return showPropertiesDialog(window, session).then(this, [session](const std::optional<model::DocumentMetadata>& edited) {
+        return edited ? commitMetadata(session->state(), *edited) : false;
+    });
 }
 
 } // namespace pellavo::desktop

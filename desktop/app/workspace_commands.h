@@ -69,6 +69,8 @@ public:
     model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> closeTab(std::optional<QString> tabId = std::nullopt);
+    // The properties dialog of a ready tab; true when it stored a change.
+    model::Future<bool> properties(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> askToSave(const core::WorkspaceTab& tab);
     // Every dirty tab in tab order; the first refusal cancels.
     model::Future<ux::UxCloseAnswer> askBeforeExit();

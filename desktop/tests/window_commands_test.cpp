@@ -15,6 +15,7 @@
 #include "desktop/app/app_menus.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/app/pellavo_window.h"
+#include "desktop/app/properties_dialog.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
@@ -24,12 +25,15 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/drop/ux_drop_zone.h"
+#include "ux_kit/fields/ux_text_field.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "model/document/document_state.h"
@@ -38,6 +42,7 @@
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
 #include "model/text/text_body.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/menu/ux_menu_bar.h"
@@ -422,6 +427,56 @@ TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
     EXPECT_EQ(second.x() - first.x(), 203200);
     EXPECT_EQ(second.y() - first.y(), 203200);
     EXPECT_EQ(w.bloc->state()->tabs[1].path, deck);
+}
+
+TEST(DocumentProperties, SizesReadInKilobytesRoundedUpOrWholeMegabytes)
+{
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(fileSizeText(1048575, c), QStringLiteral("1024 kB"));
+    EXPECT_EQ(fileSizeText(1048576, c), QStringLiteral("1 MB"));
+    EXPECT_EQ(fileSizeText(1, c), QStringLiteral("1 kB"));
+    EXPECT_EQ(fileSizeText(0, c), QStringLiteral("0 kB"));
+    EXPECT_EQ(fileSizeText(3 * 1048576 + 524288, c), QStringLiteral("4 MB"));
+    EXPECT_EQ(fileSizeText(std::nullopt, c), QStringLiteral("—"));
+    EXPECT_EQ(fileSizeText(20480 * 1024 * 1024LL, QLocale(QLocale::English)), QStringLiteral("20,480 MB"));
+}
+
+TEST(DocumentProperties, TheDialogStoresCleanedTextsAsOneUndoableStep)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    model::DocumentState& state = tab.session().state();
+    const auto metadata = [&] {
+        return state.current().find<model::DocumentRoot>(model::Presentation::rootId())->metadata();
+    };
+    const size_t steps = state.history().undoList().size();
+    // Confirmed unchanged: nothing recorded.
+    EXPECT_FALSE(commitMetadata(state, metadata()));
+    EXPECT_EQ(state.history().undoList().size(), steps);
+
+    const model::DocumentMetadata before = metadata();
+    w.window->run(C::properties);
+    PropertiesForm* form = nullptr;
+    spinUntil([&] { return (form = w.host.findChild<PropertiesForm*>()) != nullptr; }, 5000);
+    auto* location = form->findChild<ox::KitText*>(QStringLiteral("properties-location"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->props().text, QStringLiteral("Not saved yet"));
+    EXPECT_EQ(form->findChild<ox::KitText*>(QStringLiteral("properties-size"))->props().text, QStringLiteral("—"));
+    form->title()->setText(QStringLiteral("Two\nlines"));
+    form->author()->setText(QStringLiteral("  Ana  "));
+    ux::UxButton* apply = nullptr;
+    for (auto* button : w.host.findChildren<ux::UxButton*>())
+        if (button->buttonProps().label == QStringLiteral("Apply"))
+            apply = button;
+    ASSERT_TRUE(apply);
+    apply->buttonProps().onPressed();
+    spinUntil([&] { return metadata().title == QStringLiteral("Two lines"); }, 5000);
+    EXPECT_EQ(metadata().author, QStringLiteral("Ana"));
+    EXPECT_EQ(state.history().undoList().size(), steps + 1);
+    ASSERT_TRUE(tab.controller().history().value().undo);
+    EXPECT_EQ(tab.controller().history().value().undo->name, model::EditName::editMetadata);
+    w.window->run(C::undo);
+    EXPECT_EQ(metadata(), before);
 }
 
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
