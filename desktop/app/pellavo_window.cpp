@@ -125,9 +125,14 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     if (services.documents) {
         services.documents->installOpener([this](const QStringList& paths) { (void)m_commands->openFiles(paths); });
     }
-    // Leaving the program is when autosave catches up.
+    // Leaving the program is when autosave catches up; coming back, when files
+    // changed meanwhile are noticed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && m_services.bloc)
+        if (state == Qt::ApplicationActive) {
+            m_commands->checkDiskChange();
+            return;
+        }
+        if (m_services.bloc)
             m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
     });
 }

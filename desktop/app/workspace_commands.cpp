@@ -1,6 +1,8 @@
 #include "desktop/app/workspace_commands.h"
 
 #include "desktop/app/properties_dialog.h"
+#include <QTimer>
+#include "render/frames/frame_clock.h"
 
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
@@ -436,6 +438,86 @@ model::Future<bool> WorkspaceCommands::properties(std::optional<QString> tabId)
     return showPropertiesDialog(window, session).then(this, [session](const std::optional<model::DocumentMetadata>& edited) {
         return edited ? commitMetadata(session->state(), *edited) : false;
     });
+}
+
+void WorkspaceCommands::checkDiskChange()
+{
+    const auto tab = readyTab(std::nullopt);
+    const auto session = tab ? m_bloc->sessionFor(tab->id) : nullptr;
+    if (!session || session->keepMineMark() || !session->changedOnDisk())
+        return;
+    if (session->busy()) {
+        if (m_retryScheduled)
+            return;
+        m_retryScheduled = true;
+        QPointer<WorkspaceCommands> self(this);
+        // One frame at a time until the gesture, the composition or the notes edit ends.
+        auto retry = std::make_shared<std::function<void()>>();
+        *retry = [self, retry] {
+            if (!self)
+                return;
+            const auto tab = self->readyTab(std::nullopt);
+            const auto session = tab ? self->m_bloc->sessionFor(tab->id) : nullptr;
+            if (session && !session->closed() && session->busy()) {
+                render::FrameClock::shared().addPostFrameCallback(*retry);
+                render::FrameClock::shared().requestFrame();
+                return;
+            }
+            self->m_retryScheduled = false;
+            *retry = nullptr;
+            self->checkDiskChange();
+        };
+        render::FrameClock::shared().addPostFrameCallback(*retry);
+        render::FrameClock::shared().requestFrame();
+        return;
+    }
+    // A running show holds the question until it ends; shows join the window later.
+    (void)handleDiskChange(tab->id);
+}
+
+model::Future<bool> WorkspaceCommands::handleDiskChange(const QString& tabId)
+{
+    QWidget* where = context();
+    const auto tab = m_bloc->state()->tab(tabId);
+    const auto session = m_bloc->sessionFor(tabId);
+    if (!where || !tab || !session || !m_prompts)
+        return model::Future<bool>::ready(false);
+    const bool missing = session->path() && !QFileInfo::exists(*session->path());
+    const auto texts = appTextsOf(where);
+    return m_prompts->diskChanged(where, tabTitle(*texts, *tab), missing)
+        .then(this, [this, tabId, session](DiskChangeAnswer answer) -> model::Future<bool> {
+            switch (answer) {
+            case DiskChangeAnswer::keepMine: {
+                m_bloc->add(std::make_shared<core::WorkspaceKeepMineRequested>(tabId));
+                // One turn of the loop, so the mark is set before the caller goes on.
+                model::Promise<bool> settled;
+                QTimer::singleShot(0, this, [settled]() mutable { settled.complete(true); });
+                return settled.future();
+            }
+            case DiskChangeAnswer::reload: {
+                auto request = [this, tabId]() -> model::Future<bool> {
+                    auto event = std::make_shared<core::WorkspaceReloadRequested>(tabId);
+                    auto problem = event->answer();
+                    m_bloc->add(event);
+                    return problem.then(this, [this](const std::optional<core::SessionProblem>& problem) {
+                        if (problem && context())
+                            toast(problemMessage(*appTextsOf(context()), *problem), true);
+                        return !problem;
+                    });
+                };
+                if (!session->hasUnsavedChanges())
+                    return request();
+                QWidget* where = context();
+                if (!where)
+                    return model::Future<bool>::ready(false);
+                return m_prompts->confirmReload(where).then(this, [request](bool yes) -> model::Future<bool> {
+                    return yes ? request() : model::Future<bool>::ready(false);
+                });
+            }
+            case DiskChangeAnswer::cancel: break;
+            }
+            return model::Future<bool>::ready(false);
+        });
 }
 
 } // namespace pellavo::desktop

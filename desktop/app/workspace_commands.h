@@ -69,6 +69,13 @@ public:
     model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> closeTab(std::optional<QString> tabId = std::nullopt);
+    // When the active tab's file was changed by another program, asks whether to
+    // reload it or keep the open version; waits frame by frame while the user is
+    // in the middle of something (a drag, a composition, the notes).
+    void checkDiskChange();
+    // Asks about one changed file and carries out the answer; true when the
+    // document is settled afterwards (reloaded, or kept).
+    model::Future<bool> handleDiskChange(const QString& tabId);
     // The properties dialog of a ready tab; true when it stored a change.
     model::Future<bool> properties(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> askToSave(const core::WorkspaceTab& tab);
@@ -98,6 +105,7 @@ private:
     ux::UxToastService* m_toasts;
     Context m_context;
     std::shared_ptr<const core::AppThemes> m_themes;
+    bool m_retryScheduled = false;
 };
 
 } // namespace pellavo::desktop

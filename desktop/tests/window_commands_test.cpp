@@ -48,6 +48,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -477,6 +478,78 @@ TEST(DocumentProperties, TheDialogStoresCleanedTextsAsOneUndoableStep)
     EXPECT_EQ(tab.controller().history().value().undo->name, model::EditName::editMetadata);
     w.window->run(C::undo);
     EXPECT_EQ(metadata(), before);
+}
+
+// A saved deck open in the window, then rewritten by another program.
+struct ChangedFile : Window {
+    ChangedFile()
+    {
+        file = writeDeck("changed.odp");
+        (void)window->commands()->openFiles({file});
+        spinUntil([&] { return active() && active()->session().path() == file; });
+    }
+    void rewrite()
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("rewritten by someone else");
+    }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            bool drawn = false;
+            render::FrameClock::shared().addPostFrameCallback([&] { drawn = true; });
+            spinUntil([&] {
+                render::FrameClock::shared().requestFrame();
+                window->update();
+                return drawn;
+            }, 5000);
+        }
+    }
+    QString file;
+};
+
+TEST(DiskChanges, AFileRewrittenDuringADragIsAskedAboutOnceAfterTheDrag)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    tab.controller().beginDrag(tab.controller().selectTool());
+    w.rewrite();
+    w.window->commands()->checkDiskChange();
+    w.window->commands()->checkDiskChange();
+    w.frames(3);
+    EXPECT_TRUE(w.prompts.asked().isEmpty()) << "no question while the drag runs";
+    tab.controller().endDrag();
+    w.frames(2);
+    EXPECT_EQ(w.prompts.asked(), QStringList{"diskChanged"});
+    w.prompts.answer(QStringLiteral("keepMine"));
+    spinUntil([&] { return tab.session().keepMineMark(); });
+    // Kept: further changes ask nothing.
+    w.rewrite();
+    w.window->commands()->checkDiskChange();
+    w.frames(1);
+    EXPECT_EQ(w.prompts.asked().size(), 1);
+}
+
+TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    ASSERT_TRUE(QFile::remove(w.file));
+    w.window->commands()->checkDiskChange();
+    spinUntil([&] { return w.prompts.waiting().has_value(); }, 5000);
+    EXPECT_EQ(*w.prompts.waiting(), QStringLiteral("diskMissing"));
+    w.prompts.answer(QStringLiteral("cancel"));
+    QCoreApplication::processEvents();
+
+    w.rewrite();
+    tab.slides().newSlide();
+    const auto slides = tab.slides().slideIds().size();
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("no"));
+    EXPECT_FALSE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    EXPECT_EQ(w.prompts.asked().mid(1), (QStringList{"diskChanged", "confirmReload"}));
+    EXPECT_EQ(tab.slides().slideIds().size(), slides) << "declining keeps the edits";
 }
 
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
