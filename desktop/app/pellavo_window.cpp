@@ -114,8 +114,17 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         });
     }
     if (services.bloc)
-        m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>&) {
+        m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& state) {
             rebuildMenus();
+            // Recovery copies are offered once the window has been drawn.
+            if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
+                QPointer<PellavoWindow> self = this;
+                render::FrameClock::shared().addPostFrameCallback([self] {
+                    if (self)
+                        (void)self->m_commands->reviewRecoveries();
+                });
+                render::FrameClock::shared().requestFrame();
+            }
         });
     connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
     rebuildMenus();

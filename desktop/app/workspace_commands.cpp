@@ -1,6 +1,7 @@
 #include "desktop/app/workspace_commands.h"
 
 #include "desktop/app/properties_dialog.h"
+#include "core/documents/recovery_store.h"
 #include <QTimer>
 #include "render/frames/frame_clock.h"
 
@@ -518,6 +519,95 @@ model::Future<bool> WorkspaceCommands::handleDiskChange(const QString& tabId)
             }
             return model::Future<bool>::ready(false);
         });
+}
+
+model::Future<void> WorkspaceCommands::reviewRecoveries()
+{
+    if (m_recoveryRunning)
+        return model::Future<void>::ready();
+    m_recoveryRunning = true;
+    QPointer<WorkspaceCommands> self(this);
+    auto done = reviewNext();
+    done.whenDone(this, [self](const model::Future<void>&) {
+        if (self)
+            self->m_recoveryRunning = false;
+    });
+    return done;
+}
+
+model::Future<void> WorkspaceCommands::reviewNext()
+{
+    const auto state = m_bloc->state();
+    QWidget* where = context();
+    if (state->offers.empty() || !where || !m_prompts)
+        return model::Future<void>::ready();
+    const std::shared_ptr<core::RecoveryCandidate> candidate = state->offers.front();
+    const bool missing = candidate->record.original && !QFileInfo::exists(candidate->record.original->path);
+    using Decision = std::pair<core::RecoveryDecision, std::optional<QString>>;
+    return m_prompts->recovery(where, *candidate, missing)
+        .then(this,
+              [this](RecoveryAnswer answer) -> model::Future<Decision> {
+                  QWidget* where = context();
+                  switch (answer) {
+                  case RecoveryAnswer::recover:
+                      return model::Future<Decision>::ready({core::RecoveryDecision::recover, std::nullopt});
+                  case RecoveryAnswer::locate:
+                      if (!where || !m_fileDialogs)
+                          break;
+                      return m_fileDialogs->openFiles(where, presentationExtensions(), false)
+                          .then(this, [](const QStringList& picked) {
+                              return picked.isEmpty() ? Decision{core::RecoveryDecision::later, std::nullopt}
+                                                      : Decision{core::RecoveryDecision::recover, picked.front()};
+                          });
+                  case RecoveryAnswer::discard:
+                      if (!where)
+                          break;
+                      return m_prompts->confirmDiscard(where).then(this, [](bool yes) {
+                          return Decision{yes ? core::RecoveryDecision::discard : core::RecoveryDecision::later,
+                                          std::nullopt};
+                      });
+                  case RecoveryAnswer::later: break;
+                  }
+                  return model::Future<Decision>::ready({core::RecoveryDecision::later, std::nullopt});
+              })
+        .then(this,
+              [this, candidate](const Decision& decision) {
+                  auto event = std::make_shared<core::WorkspaceRecoveryDecided>(candidate->record.session,
+                                                                                decision.first, decision.second);
+                  auto rebuilt = event->answer();
+                  m_bloc->add(event);
+                  const core::RecoveryDecision chosen = decision.first;
+                  return rebuilt.then(this, [this, chosen](const std::optional<core::RecoveryRebuild>& rebuild) {
+                      reportRecovery(chosen, rebuild);
+                      return reviewNext();
+                  });
+              });
+}
+
+void WorkspaceCommands::reportRecovery(core::RecoveryDecision decision,
+                                       const std::optional<core::RecoveryRebuild>& rebuild)
+{
+    QWidget* where = context();
+    if (decision != core::RecoveryDecision::recover || !where)
+        return;
+    const auto t = appTextsOf(where);
+    if (!rebuild) {
+        toast(t->recoveryFailed(), true);
+        return;
+    }
+    QStringList said;
+    if (rebuild->original == core::OriginalState::changed)
+        said << t->originalChangedOpenedUntitled();
+    if (rebuild->original == core::OriginalState::missing)
+        said << t->originalNotFoundOpenedUntitled();
+    if (!rebuild->lost.isEmpty())
+        said << t->recoveryItemsNotBack(static_cast<int>(rebuild->lost.size()));
+    if (!rebuild->placeholders.isEmpty())
+        said << t->recoveryImagesReplaced(static_cast<int>(rebuild->placeholders.size()));
+    if (!rebuild->conversionLosses.empty())
+        said << t->recoveryWithoutPreservedItems();
+    if (!said.isEmpty())
+        toast(said.join(QLatin1Char(' ')), false);
 }
 
 } // namespace pellavo::desktop

@@ -48,6 +48,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -64,8 +65,11 @@ using desktop::apptest::spinUntil;
 using C = AppCommand;
 
 struct Window : apptest::GuiFirst, SessionFixture {
-    Window()
+    // `before` runs before the workspace starts (to leave recovery copies behind).
+    explicit Window(const std::function<void(Window&)>& before = {})
     {
+        if (before)
+            before(*this);
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
             false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
@@ -550,6 +554,45 @@ TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)
     EXPECT_FALSE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
     EXPECT_EQ(w.prompts.asked().mid(1), (QStringList{"diskChanged", "confirmReload"}));
     EXPECT_EQ(tab.slides().slideIds().size(), slides) << "declining keeps the edits";
+}
+
+// What a crash leaves of an edited deck: its recovery copy, its session gone.
+void crashedCopy(Window& w, const QString& name)
+{
+    auto session = w.open(w.writeDeck(name));
+    SessionFixture::type(*session, QStringLiteral("recovered words"));
+    core::testing::await(session->writeRecovery());
+    session.reset();
+}
+
+TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLater)
+{
+    Window w([](Window& w) {
+        crashedCopy(w, "first.odp");
+        crashedCopy(w, "second.odp");
+    });
+    spinUntil([&] { return w.bloc->state()->offers.size() == 2 || w.prompts.waiting(); });
+    ASSERT_EQ(w.bloc->state()->offers.size(), 2u);
+    // The first question comes by itself, after the first frame.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return w.prompts.waiting().has_value();
+    }, 10000);
+    EXPECT_EQ(*w.prompts.waiting(), QStringLiteral("recovery"));
+    // Locate, then nothing picked in the file dialog: later.
+    w.prompts.answer(QStringLiteral("locate"));
+    spinUntil([&] { return w.bloc->state()->offers.size() == 1; });
+    // The second offer follows; discard, then decline the confirmation: later.
+    spinUntil([&] { return w.prompts.waiting().has_value(); });
+    w.prompts.answer(QStringLiteral("discard"));
+    spinUntil([&] { return w.prompts.waiting() == QStringLiteral("confirmDiscard"); });
+    w.prompts.answer(QStringLiteral("no"));
+    spinUntil([&] { return w.bloc->state()->offers.empty() && !w.window->commands()->reviewingRecoveries(); });
+    EXPECT_EQ(w.prompts.asked(), (QStringList{"recovery", "recovery", "confirmDiscard"}));
+    EXPECT_TRUE(w.bloc->state()->tabs.empty()) << "nothing was recovered";
+    // Both copies are still there for the next start.
+    EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
