@@ -7,6 +7,7 @@
 #include "core/documents/document_session.h"
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/app/app_command.h"
+#include "desktop/app/tab_layout.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/properties/object_actions.h"
@@ -355,9 +356,7 @@ void TabEditor::setTab(const core::WorkspaceTab& tab)
 void TabEditor::applyOptions(const WorkspaceViewOptions& options)
 {
     m_panel->setVisible(options.showsSlidePanel() && !sorterVisible());
-    const double width = options.slidePanelWidth();
-    if (width > 0)
-        m_panel->setFixedWidth(static_cast<int>(width));
+    m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
 }
 
 void TabEditor::setSorterVisible(bool visible)

@@ -1,6 +1,8 @@
 // The menu bar computed from its records: what each menu holds, when entries are
 // enabled, and the labels that follow the undo history.
 #include "desktop/app/app_menus.h"
+#include "desktop/app/tab_layout.h"
+#include "model/tests/real_deck.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
 #include "ux_kit/dialogs/ux_dialog.h"
@@ -261,6 +263,29 @@ TEST(MenuBar, TheMacHasTheApplicationMenuAndAWindowMenuWithoutTabs)
     EXPECT_TRUE(b.item("Pellavo", "Quit Pellavo")->activator);
     EXPECT_FALSE(b.item("File", "Quit"));
     EXPECT_FALSE(b.item("Help", "About Pellavo"));
+}
+
+TEST(TabLayout, PlaceholderRolesOfferWhatTheContainerLacksAndNoPictureOnAMaster)
+{
+    namespace real = model::testing::real;
+    using R = model::PlaceholderRole;
+    const auto placeholder = [](const QString& id, const QString& parent, R role) {
+        model::ObjectBase base = real::baseIn(parent);
+        base.placeholder = model::PlaceholderLink{role, 0};
+        return real::shapeWith(id, std::move(base));
+    };
+    const model::Presentation deck = real::unchecked(
+        {real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}, {"mt", "mf"}),
+         real::layout("l1", "m1", {"lt", "lb"}), real::slide("s1", "l1"), placeholder("mt", "m1", R::title),
+         placeholder("mf", "m1", R::footer), placeholder("lt", "l1", R::centeredTitle), placeholder("lb", "l1", R::body)});
+    EXPECT_EQ(insertablePlaceholderRoles(deck, "m1"), (std::vector<R>{R::body, R::date, R::slideNumber}));
+    // A layout takes another body; its body family is present, so no picture.
+    EXPECT_EQ(insertablePlaceholderRoles(deck, "l1"), (std::vector<R>{R::body, R::footer, R::date, R::slideNumber}));
+    EXPECT_TRUE(insertablePlaceholderRoles(deck, "s1").empty());
+    EXPECT_TRUE(insertablePlaceholderRoles(deck, "gone").empty());
+    EXPECT_EQ(slidePanelWidthOf(120), 200);
+    EXPECT_EQ(slidePanelWidthOf(300), 300);
+    EXPECT_EQ(slidePanelWidthOf(900), 480);
 }
 
 } // namespace app_menus_test
