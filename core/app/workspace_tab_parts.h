@@ -69,6 +69,13 @@ public:
     // The id shown: the panel's current slide until something else is chosen.
     [[nodiscard]] engine::Notifier<std::optional<QString>>& shown() { return m_shown; }
     [[nodiscard]] bool active() const { return m_active; }
+    // Turns master view on at the current slide's layout, or at the first master
+    // when that layout is gone; false when the document has neither.
+    bool open();
+    // Back to the panel's slide.
+    void close();
+    // Told when master view turns on or off.
+    engine::ChangeListeners& toggled() { return m_toggled; }
     void dispose();
 
 private:
@@ -78,6 +85,7 @@ private:
     model::DocumentState& m_state;
     engine::Notifier<std::optional<QString>>& m_currentSlide;
     engine::Notifier<std::optional<QString>> m_shown;
+    engine::ChangeListeners m_toggled;
     engine::NotifierListenerId m_currentListener = 0;
     uint64_t m_documentListener = 0;
     bool m_active = false;

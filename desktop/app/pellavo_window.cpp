@@ -9,6 +9,7 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/app/info_dialogs.h"
+#include "desktop/app/master_commands.h"
 #include "desktop/app/settings_dialog.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/tab_editor.h"
@@ -90,6 +91,8 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         m_workspace->shared().objectServices = m_objectServices.get();
     }
     m_workspace->shared().toasts = services.toasts;
+    m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
+                                   [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
 
     // The window's keys go to one scope around the content, the menu bar around both.
@@ -237,6 +240,8 @@ void PellavoWindow::run(AppCommand command)
             (void)tab->controller().run(editorCommands.at(command));
         return;
     }
+    case C::slideMaster: (void)m_masters->toggleMasterView(); return;
+    case C::saveAsTemplate: (void)m_masters->saveAsTemplate(); return;
     case C::nextArea: cycleFocus(1); return;
     case C::previousArea: cycleFocus(-1); return;
     case C::shortcutsHelp:

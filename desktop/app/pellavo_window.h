@@ -42,6 +42,7 @@ class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
 class LinkLauncher;
+class MasterCommands;
 class ObjectServices;
 class StartView;
 struct MenuRecords;
@@ -115,6 +116,7 @@ public:
     [[nodiscard]] ux::UxMenuBar* menuBar() const { return m_menuBar; }
     [[nodiscard]] ux::UxShortcuts* shortcuts() const { return m_shortcuts; }
     [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
+    [[nodiscard]] MasterCommands* masterCommands() const { return m_masters; }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
     // How many times the menu model was computed, and how long the last time took
@@ -132,6 +134,7 @@ private:
 
     Services m_services;
     std::unique_ptr<ObjectServices> m_objectServices;
+    MasterCommands* m_masters = nullptr;
     ux::UxMenuBar* m_menuBar = nullptr;
     ux::UxShortcuts* m_shortcuts = nullptr;
     int m_menuBuilds = 0;

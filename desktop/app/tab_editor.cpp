@@ -242,6 +242,7 @@ void TabEditor::build(TabShared& shared)
     m_slidesListener = m_slides->addListener([this] { touch(); });
     m_selectionListener = m_slides->selection().addListener([this] { touch(); });
     m_current->addListener([this] { touch(); });
+    m_masterListener = m_parts->master()->toggled().addListener([this] { refreshChrome(); });
     if (shared.options)
         applyOptions(*shared.options);
 
@@ -262,6 +263,7 @@ TabEditor::~TabEditor()
     m_slides->removeListener(m_slidesListener);
     m_slides->selection().removeListener(m_selectionListener);
     m_slides->current().removeListener(m_currentListener);
+    m_parts->master()->toggled().removeListener(m_masterListener);
     // The views read the parts: they go first.
     delete m_status;
     delete m_panel;
@@ -353,9 +355,38 @@ void TabEditor::setTab(const core::WorkspaceTab& tab)
     m_status->setTab(tab);
 }
 
+void TabEditor::refreshChrome()
+{
+    const bool master = m_parts->master()->active();
+    // Master view shows the editor, even over the sorter.
+    if (master && sorterVisible()) {
+        m_parts->sorterVisible = false;
+        m_centre->setCurrentWidget(m_area);
+    }
+    if (m_shared->options) {
+        applyOptions(*m_shared->options);
+        m_shared->options->refresh();
+    } else {
+        m_panel->setVisible(!master && !sorterVisible());
+    }
+    QPointer<TabEditor> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (!self || !self->m_parts)
+            return;
+        const auto& node = self->m_parts->master()->active() ? self->m_parts->masterPanelFocus
+                                                             : self->m_parts->slidePanelFocus;
+        if (node->widget() && node->widget()->isVisible())
+            node->requestFocus();
+    });
+    render::FrameClock::shared().requestFrame();
+    update();
+}
+
 void TabEditor::applyOptions(const WorkspaceViewOptions& options)
 {
-    m_panel->setVisible(options.showsSlidePanel() && !sorterVisible());
+    // The master panel takes the slide panel's place in master view.
+    const bool master = m_parts && m_parts->master() && m_parts->master()->active();
+    m_panel->setVisible(options.showsSlidePanel() && !sorterVisible() && !master);
     m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
 }
 

@@ -101,6 +101,10 @@ public:
 
     [[nodiscard]] const QString& tabId() const { return m_tabId; }
     [[nodiscard]] core::DocumentSession& session() const { return *m_session; }
+    [[nodiscard]] const std::shared_ptr<core::DocumentSession>& sharedSession() const { return m_session; }
+    // Master view turned on or off: the panels follow, the menus rebuild, and
+    // after a frame the focus goes to the side panel.
+    void refreshChrome();
     [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
     [[nodiscard]] engine::EditorController& controller() const { return *m_controller; }
     // The controller outlives the body by a frame; this keeps it for as long as asked.
@@ -162,6 +166,7 @@ private:
     uint64_t m_slidesListener = 0;
     uint64_t m_currentListener = 0;
     uint64_t m_selectionListener = 0;
+    uint64_t m_masterListener = 0;
 };
 
 } // namespace pellavo::desktop

@@ -14,6 +14,7 @@
 #include "core/tests/session_support.h"
 #include "desktop/app/app_menus.h"
 #include "desktop/app/editing_routes.h"
+#include "desktop/app/master_commands.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/properties_dialog.h"
 #include "desktop/app/tab_editor.h"
@@ -50,6 +51,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -593,6 +595,70 @@ TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLate
     EXPECT_TRUE(w.bloc->state()->tabs.empty()) << "nothing was recovered";
     // Both copies are still there for the next start.
     EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST(MasterView, TurningItOnShowsTheEditorAtTheLayoutAndOffFocusesTheSlidePanelAfterAFrame)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    w.window->run(C::slideSorter);
+    ASSERT_TRUE(tab.sorterVisible());
+    const auto& deck = tab.session().state().current();
+    const QString layout = deck.find<model::Slide>(*tab.slides().currentSlideId())->layoutId();
+    w.window->run(C::slideMaster);
+    core::MasterViewController& master = *tab.parts().master();
+    ASSERT_TRUE(master.active());
+    EXPECT_EQ(master.shown().value(), layout);
+    EXPECT_FALSE(tab.sorterVisible()) << "master view shows the editor";
+    EXPECT_FALSE(tab.slidePanel()->isVisible());
+    EXPECT_TRUE(w.window->menuRecords().editing.has_value());
+
+    w.window->run(C::slideMaster);
+    EXPECT_FALSE(master.active());
+    EXPECT_EQ(master.shown().value(), tab.slides().currentSlideId());
+    EXPECT_TRUE(tab.slidePanel()->isVisible());
+    EXPECT_FALSE(tab.slidePanel()->hasFocus()) << "the focus moves after the frame";
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        return tab.slidePanel()->hasFocus();
+    }, 5000);
+}
+
+// Answers every save dialog with one path and remembers what it was offered.
+class OfferedSave final : public FileDialogs {
+public:
+    explicit OfferedSave(QString answer) : m_answer(std::move(answer)) {}
+    model::Future<QStringList> openFiles(QWidget*, const QStringList&, bool) override
+    {
+        return model::Future<QStringList>::ready({});
+    }
+    model::Future<std::optional<QString>> saveFile(QWidget*, const QString& extension, const QString& suggested,
+                                                   const QStringList&) override
+    {
+        offered = {extension, suggested};
+        return model::Future<std::optional<QString>>::ready(m_answer);
+    }
+    std::pair<QString, QString> offered;
+
+private:
+    QString m_answer;
+};
+
+TEST(MasterView, SaveAsTemplateOfAnUntitledDeckOffersCustomLayoutAsOtp)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    (void)tab;
+    EXPECT_EQ(templateNameFor(*englishAppTexts(), std::nullopt), QStringLiteral("Custom layout"));
+    EXPECT_EQ(templateNameFor(*englishAppTexts(), QStringLiteral("/decks/Quarterly.PPTX")), QStringLiteral("Quarterly"));
+    OfferedSave files(w.path("layout.otp"));
+    MasterCommands commands(&w.view(), &files, &w.toasts, [&]() -> QWidget* { return w.window; });
+    const auto written = awaitFuture(commands.saveAsTemplate());
+    EXPECT_EQ(files.offered, (std::pair<QString, QString>{"otp", "Custom layout"}));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(QFileInfo::exists(*written));
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("Template saved. Opening the template creates a new presentation."));
 }
 
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
