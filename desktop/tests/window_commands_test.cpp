@@ -39,7 +39,9 @@
 #include "engine/text_edit/text_edit_session.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "model/entity/model_limits.h"
 #include "model/objects/image_object.h"
+#include "model/tests/real_deck.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
 #include "model/text/text_body.h"
@@ -293,6 +295,34 @@ TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
     EXPECT_TRUE(first.controller().history().value().undo);
     EXPECT_EQ(first.controller().zoom().value(), zoom);
     EXPECT_EQ(w.view().bodiesBuilt(), 2);
+}
+
+TEST(TabParts, PastingBeyondTheSlideLimitToastsTheLimit)
+{
+    namespace real = model::testing::real;
+    Window w;
+    QStringList ids;
+    std::vector<model::EntityRef> entities{real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (int i = 0; i < int(model::ModelLimits::slides.max) - 1; ++i) {
+        ids << QStringLiteral("s%1").arg(i);
+        entities.push_back(real::slide(ids.back(), "l1"));
+    }
+    entities.push_back(real::root(ids, {"m1"}));
+    auto session = w.env->createNew(real::unchecked(entities), w.newId());
+    TabShared shared;
+    shared.toasts = &w.toasts;
+    shared.context = [&]() -> QWidget* { return w.window; };
+    TabEditor tab(session, QStringLiteral("big"), &shared);
+    tab.slides().select(ids[0]);
+    tab.slides().copy();
+    tab.slides().paste();
+    EXPECT_EQ(tab.slides().slideIds().size(), 5000);
+    EXPECT_TRUE(w.toastTexts().isEmpty());
+    tab.slides().paste();
+    EXPECT_EQ(tab.slides().slideIds().size(), 5000);
+    EXPECT_EQ(w.toastTexts(), QStringList{"The presentation has reached the limit of 5000 slides."});
+    EXPECT_EQ(w.toasts.toasts().back().kind, ux::UxToastKind::error);
 }
 
 TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
