@@ -40,7 +40,7 @@ public:
     UxMenuItem command(AppCommand c, const QString& label, bool enabled = true) const
     {
         const bool on = enabled && (!r.documents.presenting || c == C::quit);
-        UxMenuItem item{.label = label, .activator = appCommandActivator(c, platform), .enabled = on};
+        UxMenuItem item{.label = label, .onSelected = {}, .activator = appCommandActivator(c, platform), .enabled = on};
         if (on) {
             const auto go = run;
             item.onSelected = [go, c] { go(c); };
@@ -55,7 +55,7 @@ public:
     }
     UxMenuItem editor(E c, const QString& label) const
     {
-        UxMenuItem item{.label = label};
+        UxMenuItem item{.label = label, .onSelected = {}};
         if (r.documents.objects && r.documents.objects->runEditorCommand) {
             const auto go = r.documents.objects->runEditorCommand;
             item.onSelected = [go, c] { go(c); };
@@ -64,7 +64,7 @@ public:
     }
     static UxMenuItem action(const QString& label, std::function<void()> onSelected, bool enabled = true)
     {
-        UxMenuItem item{.label = label, .enabled = enabled};
+        UxMenuItem item{.label = label, .onSelected = {}, .enabled = enabled};
         if (enabled)
             item.onSelected = std::move(onSelected);
         return item;
@@ -106,7 +106,7 @@ public:
                 !r.documents.presenting && open));
         }
         if (recent.entries.empty())
-            recent.entries.push_back(UxMenuItem{.label = app.menuNoRecent(), .enabled = false});
+            recent.entries.push_back(UxMenuItem{.label = app.menuNoRecent(), .onSelected = {}, .enabled = false});
         e.push_back(std::move(recent));
         e.push_back(command(C::closeWindow, r.documents.tabs.empty() ? app.closeWindow() : kit.tabCloseMenu()));
         e.push_back(UxMenuDivider{});
@@ -332,7 +332,7 @@ public:
             e.push_back(command(C::saveTheme, app.themeMenuSave()));
             UxSubmenu mine{app.themeMenuMyThemes(), {}};
             if (mm.userThemes.empty())
-                mine.entries.push_back(UxMenuItem{.label = app.themeMenuNoSaved(), .enabled = false});
+                mine.entries.push_back(UxMenuItem{.label = app.themeMenuNoSaved(), .onSelected = {}, .enabled = false});
             const auto each = [&](const std::function<void(const QString&)>& call) {
                 std::vector<UxMenuEntry> out;
                 for (const UserThemeEntry& theme : mm.userThemes) {

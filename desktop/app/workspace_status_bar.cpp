@@ -88,7 +88,7 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
             out.leading.push_back({.label = texts.themeNamed(name), .onTap = in.theme});
     }
     const core::WorkspaceTab& tab = in.tab;
-    ux::UxStatusSegment save{.live = true};
+    ux::UxStatusSegment save{.label = {}, .live = true};
     switch (tab.status) {
     case core::SaveStatus::saving: save.label = texts.statusSaving(); break;
     case core::SaveStatus::failed:
@@ -111,7 +111,8 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
     if (in.zoom) {
         const auto run = in.runEditorCommand;
         const QString value = percentOf(in.localeName, *in.zoom);
-        out.trailing.push_back({.icon = ox::OxIcons::zoomOut,
+        out.trailing.push_back({.label = {},
+                                .icon = ox::OxIcons::zoomOut,
                                 .onTap = [run] { if (run) run(engine::EditorCommand::zoomOut); },
                                 .tooltip = statusTooltip(texts.zoomOut(), core::ShortcutAction::zoomOut, in.platform),
                                 .semanticLabel = texts.zoomOut()});
@@ -119,7 +120,8 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
                                 .onTap = in.zoomMenu,
                                 .tooltip = texts.zoomLabel(),
                                 .semanticLabel = texts.zoomValue(value)});
-        out.trailing.push_back({.icon = ox::OxIcons::zoomIn,
+        out.trailing.push_back({.label = {},
+                                .icon = ox::OxIcons::zoomIn,
                                 .onTap = [run] { if (run) run(engine::EditorCommand::zoomIn); },
                                 .tooltip = statusTooltip(texts.zoomIn(), core::ShortcutAction::zoomIn, in.platform),
                                 .semanticLabel = texts.zoomIn()});

@@ -106,6 +106,23 @@ TabEditor* WorkspaceView::activeEditor() const
     return editorOf(*m_state->activeId);
 }
 
+core::WorkspaceTabParts* WorkspaceView::partsOf(const std::optional<QString>& tabId) const
+{
+    TabEditor* editor = tabId ? editorOf(*tabId) : nullptr;
+    return editor ? &editor->parts() : nullptr;
+}
+
+core::WorkspaceTabParts* WorkspaceView::activeParts() const
+{
+    return partsOf(m_state ? m_state->activeId : std::nullopt);
+}
+
+ObjectActions* WorkspaceView::activeObjectActions() const
+{
+    TabEditor* editor = activeEditor();
+    return editor ? editor->objectActions() : nullptr;
+}
+
 bool WorkspaceView::event(QEvent* e)
 {
     if (e->type() == ox::ContextChangedEvent::eventType()) {

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace pellavo::core {
 class WorkspaceBloc;
+class WorkspaceTabParts;
 struct WorkspaceState;
 struct WorkspaceTab;
 } // namespace pellavo::core
@@ -32,6 +33,7 @@ struct UxDroppedFile;
 namespace pellavo::desktop {
 
 class DeferredRebuild;
+class ObjectActions;
 class TabEditor;
 struct TabShared;
 class StartView;
@@ -64,6 +66,11 @@ public:
     [[nodiscard]] TabEditor* editorOf(const QString& id) const;
     // The active tab's ready body; none on the start view or while it loads.
     [[nodiscard]] TabEditor* activeEditor() const;
+    // The parts of a tab, of the active tab, and the active tab's object commands;
+    // none where there is no ready body.
+    [[nodiscard]] core::WorkspaceTabParts* partsOf(const std::optional<QString>& tabId) const;
+    [[nodiscard]] core::WorkspaceTabParts* activeParts() const;
+    [[nodiscard]] ObjectActions* activeObjectActions() const;
     [[nodiscard]] const std::shared_ptr<const core::WorkspaceState>& state() const { return m_state; }
     // How many times the view options' changes were taken in.
     [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }

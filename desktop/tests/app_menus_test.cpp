@@ -121,7 +121,7 @@ TEST(MenuBar, TheStartViewOffersOnlyWhatNeedsNoDocument)
     });
     ASSERT_NE(recent, file.end());
     EXPECT_TRUE(std::get<UxSubmenu>(*recent).enabled);
-    for (const QString& off : {"Save", "Save As…", "Duplicate", "PDF…", "Images…", "Print…", "Properties…",
+    for (const char* off : {"Save", "Save As…", "Duplicate", "PDF…", "Images…", "Print…", "Properties…",
                                "Check Accessibility…", "No Recent Presentations"}) {
         const UxMenuItem* item = b.item("File", off);
         ASSERT_TRUE(item) << qPrintable(off);
@@ -226,7 +226,8 @@ TEST(MenuBar, ViewChecksFollowTheRecordAndFocusModeHidesPanelAndNotes)
     // The master entries come only with master actions.
     EXPECT_FALSE(b.item("View", "Slide master"));
     EXPECT_FALSE(b.item("File", "Save as template…"));
-    records.masters = MasterMenus{.masterViewActive = true};
+    records.masters = MasterMenus{};
+    records.masters->masterViewActive = true;
     const Built withMasters = build(records);
     EXPECT_EQ(withMasters.item("View", "Slide master")->checked, true);
     EXPECT_TRUE(withMasters.item("File", "Save as template…")->canChoose());

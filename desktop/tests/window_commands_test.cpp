@@ -288,6 +288,10 @@ TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
     second.slidePanel()->setFocus();
     w.window->run(C::paste);
     EXPECT_EQ(second.slides().slideIds().size(), 3);
+    EXPECT_EQ(w.view().activeParts(), &second.parts());
+    EXPECT_EQ(w.view().activeObjectActions(), second.objectActions());
+    EXPECT_EQ(w.view().partsOf(first.tabId()), &first.parts());
+    EXPECT_FALSE(w.view().partsOf(QStringLiteral("no-such-tab")));
     // Switching back keeps the first tab's history and zoom.
     const double zoom = first.controller().zoom().value();
     w.bloc->add(std::make_shared<core::WorkspaceActivated>(first.tabId()));
