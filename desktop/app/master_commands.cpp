@@ -98,7 +98,7 @@ model::Future<std::optional<QString>> MasterCommands::saveAsTemplate(std::option
                         written.complete(std::nullopt);
                         return;
                     }
-                    const core::TemplateWritten& result = *done.value();
+                    const core::TemplateWritten result = *done.value();
                     self->toast(result.losses.empty() ? t->templateSaved()
                                                       : t->templateSavedWithOmissions(int(result.losses.size())),
                                 false);

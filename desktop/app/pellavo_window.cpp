@@ -20,6 +20,7 @@
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_links.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/text_edit/slide_text_editing.h"
@@ -31,6 +32,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/shortcuts/ux_key_dispatcher.h"
 #include "ux_kit/shortcuts/ux_shortcuts.h"
@@ -252,6 +254,20 @@ void PellavoWindow::run(AppCommand command)
     case C::releaseNotes:
         if (isVisible())
             (void)showReleaseNotes(this);
+        return;
+    case C::about:
+        if (isVisible()) {
+            const auto texts = appTextsOf(this);
+            QPointer<PellavoWindow> self = this;
+            (void)ux::showUxAboutDialog(this, texts->aboutByline(), nullptr,
+                                        {{texts->aboutReleaseNotes(),
+                                          [self] {
+                                              if (self)
+                                                  (void)showReleaseNotes(self);
+                                          },
+                                          ox::OxIcons::notes}},
+                                        texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
+        }
         return;
     default: break;
     }

@@ -27,6 +27,7 @@
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_text_field.h"
 #include "desktop/shared/desktop_adapters.h"
@@ -55,6 +56,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,21 @@ TEST(Dispatcher, WithADialogOverTheWindowOnlyQuitRuns)
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.bloc->state()->tabs.empty());
     EXPECT_EQ(ox::OverlayHost::of(w.window)->routes().size(), 1u);
+}
+
+TEST(Dispatcher, AboutShowsTheVersionAndLeadsToTheReleaseNotes)
+{
+    Window w;
+    w.window->run(C::about);
+    ux::UxAboutDialog* about = nullptr;
+    spinUntil([&] { return (about = w.host.findChild<ux::UxAboutDialog*>()) != nullptr; }, 5000);
+    EXPECT_TRUE(w.host.findChild<ux::UxButton*>() != nullptr);
+    QStringList texts;
+    for (auto* text : about->findChildren<QLabel*>())
+        texts << text->text();
+    for (auto* text : about->findChildren<ox::KitText*>())
+        texts << text->props().text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version: 0.5.0"))) << qPrintable(texts.join(" | "));
 }
 
 TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
