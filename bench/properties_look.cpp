@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     auto* editor = new desktop::TabEditor(session, &window, &services);
-    desktop::ObjectActions& actions = *editor->actions();
+    desktop::ObjectActions& actions = *editor->objectActions();
     columns->addWidget(editor, 1);
     auto* pane = new desktop::PropertiesPane(actions, nullptr, &window);
     pane->setFixedWidth(int(std::ceil(desktop::scaledWidth(320))));

@@ -62,7 +62,7 @@ struct PaneTab {
         columns->setContentsMargins(0, 0, 0, 0);
         editor = new desktop::TabEditor(session, &window, &services);
         columns->addWidget(editor, 1);
-        pane = new desktop::PropertiesPane(*editor->actions(), nullptr, &window);
+        pane = new desktop::PropertiesPane(*editor->objectActions(), nullptr, &window);
         pane->setFixedWidth(320);
         columns->addWidget(pane);
         window.resize(1400, 800);
@@ -100,7 +100,7 @@ void selectionChange(benchmark::State& state, bool paint)
     auto* format = qobject_cast<desktop::FormatTab*>(tab.pane->content());
     const QStringList halves[2] = {range(0, kSelected), range(kSelected, kSelected)};
     tab.controller().select(halves[1], std::nullopt);
-    if (!format || tab.editor->actions()->state().value().ids.size() != kSelected) {
+    if (!format || tab.editor->objectActions()->state().value().ids.size() != kSelected) {
         state.SkipWithError("the pane does not show the selection");
         return;
     }

@@ -2,6 +2,9 @@
 
 #include "core/app/document_images.h"
 #include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/master.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QWidget>
@@ -58,6 +61,37 @@ void MasterViewController::onDocument(const model::DocumentEvent& event)
         m_shown.set(m_currentSlide.value());
 }
 
+bool MasterViewController::open()
+{
+    if (m_disposed)
+        return false;
+    const model::Presentation& deck = m_state.current();
+    std::optional<QString> id;
+    if (const auto& current = m_currentSlide.value()) {
+        if (const auto slide = deck.find<model::Slide>(*current); slide && deck.contains(slide->layoutId()))
+            id = slide->layoutId();
+    }
+    if (!id) {
+        const auto masters = deck.masters();
+        if (masters.empty())
+            return false;
+        id = masters.front()->id();
+    }
+    m_active = true;
+    m_shown.set(id);
+    m_toggled.notifyListeners();
+    return true;
+}
+
+void MasterViewController::close()
+{
+    if (m_disposed || !m_active)
+        return;
+    m_active = false;
+    m_shown.set(m_currentSlide.value());
+    m_toggled.notifyListeners();
+}
+
 void MasterViewController::dispose()
 {
     if (m_disposed)
@@ -66,6 +100,7 @@ void MasterViewController::dispose()
     m_currentSlide.removeListener(m_currentListener);
     m_state.removeListener(m_documentListener);
     m_shown.dispose();
+    m_toggled.dispose();
 }
 
 WorkspaceTabParts::WorkspaceTabParts(std::shared_ptr<TabFocusNode> editorFocus, TabViewKey canvasKey,
@@ -89,6 +124,13 @@ void WorkspaceTabParts::setMaster(std::unique_ptr<MasterViewController> master)
         throw std::logic_error("the tab's master view controller is set once");
     m_master = std::move(master);
     m_ownsMaster = m_master != nullptr;
+}
+
+void WorkspaceTabParts::setMenus(std::shared_ptr<void> menus)
+{
+    if (m_menus)
+        throw std::logic_error("the tab's slide menus are set once");
+    m_menus = std::move(menus);
 }
 
 void WorkspaceTabParts::dispose()

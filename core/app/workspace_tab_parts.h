@@ -69,6 +69,13 @@ public:
     // The id shown: the panel's current slide until something else is chosen.
     [[nodiscard]] engine::Notifier<std::optional<QString>>& shown() { return m_shown; }
     [[nodiscard]] bool active() const { return m_active; }
+    // Turns master view on at the current slide's layout, or at the first master
+    // when that layout is gone; false when the document has neither.
+    bool open();
+    // Back to the panel's slide.
+    void close();
+    // Told when master view turns on or off.
+    engine::ChangeListeners& toggled() { return m_toggled; }
     void dispose();
 
 private:
@@ -78,6 +85,7 @@ private:
     model::DocumentState& m_state;
     engine::Notifier<std::optional<QString>>& m_currentSlide;
     engine::Notifier<std::optional<QString>> m_shown;
+    engine::ChangeListeners m_toggled;
     engine::NotifierListenerId m_currentListener = 0;
     uint64_t m_documentListener = 0;
     bool m_active = false;
@@ -113,8 +121,15 @@ public:
     // True while the tab shows the slide sorter instead of the editor.
     bool sorterVisible = false;
 
-    // The object commands; none while the window has no object services.
+    // The object commands; none while the window has no object services. This slot,
+    // the slide panel's and the menus' hold types of the application above this
+    // library, which reads them back through its own accessors.
     std::shared_ptr<void> objectActions;
+    // The slide panel controller: current slide, slide selection and slide edits.
+    std::shared_ptr<void> slides;
+    // The slide menus. Set once; a second call throws std::logic_error.
+    void setMenus(std::shared_ptr<void> menus);
+    [[nodiscard]] const std::shared_ptr<void>& menus() const { return m_menus; }
 
     // Set once; a second call throws std::logic_error. The parts dispose it.
     void setMaster(std::unique_ptr<MasterViewController> master);
@@ -129,6 +144,7 @@ private:
     std::shared_ptr<render::SlideRenderer> m_renderer;
     std::shared_ptr<const engine::EditorAreaRequest> m_editorArea;
     std::unique_ptr<MasterViewController> m_master;
+    std::shared_ptr<void> m_menus;
     bool m_ownsMaster = false;
     bool m_disposed = false;
 };

@@ -113,6 +113,7 @@ public:
     void setAutosave(bool on) { m_autosave = on; }
     // Whether autosave and external-change prompts must wait; never by default.
     void setBusy(std::function<bool()> busy);
+    [[nodiscard]] bool busy() const { return m_busy && m_busy(); }
 
     // One observer of saves, copies and clears (none by default).
     void setActivityObserver(ActivityObserver observer) { m_observer = std::move(observer); }

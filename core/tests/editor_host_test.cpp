@@ -240,6 +240,11 @@ TEST(WorkspaceTabParts, PanelsFocusAndKeysAndAMasterSetOnce)
     current.set(QStringLiteral("s2"));
     EXPECT_EQ(parts.master()->shown().value(), "s2") << "follows the panel";
     EXPECT_THROW(parts.setMaster(std::make_unique<core::MasterViewController>(state, current)), std::logic_error);
+    const auto menus = std::make_shared<int>(1);
+    parts.setMenus(menus);
+    EXPECT_EQ(parts.menus(), menus);
+    EXPECT_THROW(parts.setMenus(std::make_shared<int>(2)), std::logic_error);
+    EXPECT_EQ(parts.menus(), menus) << "the first menus stay";
     parts.dispose();
     current.set(QStringLiteral("s1"));
     EXPECT_EQ(parts.master()->shown().value(), "s2") << "a disposed master hears nothing";

@@ -2,15 +2,49 @@
 
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/documents/recents_store.h"
+#include "desktop/app/app_menus.h"
+#include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_documents.h"
+#include "desktop/app/editing_routes.h"
 #include "desktop/app/info_dialogs.h"
+#include "desktop/app/master_commands.h"
 #include "desktop/app/settings_dialog.h"
 #include "desktop/app/start_view.h"
+#include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/slide_panel/slide_menus.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_links.h"
+#include "desktop/shared/app_texts.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_edit_session.h"
+#include "engine/text_edit/text_format_commands.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/frames/frame_clock.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/shortcuts/ux_key_dispatcher.h"
+#include "ux_kit/shortcuts/ux_shortcuts.h"
+#include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include <map>
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -53,25 +87,76 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     actions.open = [this] { (void)m_commands->open(); };
     actions.openRecent = [this](const core::RecentDocument& recent) { (void)m_commands->openRecent(recent); };
     m_start = new StartView(services.recents, std::move(actions));
-    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, this, m_options, services.objects);
+    m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, nullptr, m_options);
+    if (services.clipboard) {
+        m_objectServices = std::make_unique<ObjectServices>(services.clipboard, services.fileDialogs, services.toasts);
+        m_workspace->shared().objectServices = m_objectServices.get();
+    }
+    m_workspace->shared().toasts = services.toasts;
+    m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
+                                   [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
+    m_workspace->shared().run = [this](AppCommand command) { run(command); };
+
+    // The window's keys go to one scope around the content, the menu bar around both.
+    m_shortcuts = new ux::UxShortcuts(m_workspace);
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
+    m_shortcuts->setBindings(AppShortcuts::scopeBindings(platform),
+                             AppShortcuts::actions([this](AppCommand command) { run(command); }));
+    m_menuBar = new ux::UxMenuBar({}, m_shortcuts, this);
+    m_menuBar->setObjectName(QStringLiteral("menu-bar"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_workspace);
+    layout->addWidget(m_menuBar);
+    // F10 opens the first menu where the platform does not do it by itself.
+    if (!ox::isApplePlatform(platform)) {
+        m_f10 = ux::UxKeyDispatcher::instance().addMatcher(this, [this](const QKeyEvent& event) {
+            if (event.key() != Qt::Key_F10 || (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier
+                                                                    | Qt::AltModifier | Qt::MetaModifier)))
+                return false;
+            if (event.type() == QEvent::KeyPress && !event.isAutoRepeat())
+                m_menuBar->openMenu(0, true);
+            return true;
+        });
+    }
+    if (services.bloc)
+        m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& state) {
+            rebuildMenus();
+            // Recovery copies are offered once the window has been drawn.
+            if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
+                QPointer<PellavoWindow> self = this;
+                render::FrameClock::shared().addPostFrameCallback([self] {
+                    if (self)
+                        (void)self->m_commands->reviewRecoveries();
+                });
+                render::FrameClock::shared().requestFrame();
+            }
+        });
+    connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
+    rebuildMenus();
 
     if (services.guard)
         m_handler = services.guard->addHandler([this] { return m_commands->askBeforeExit(); });
     if (services.documents) {
         services.documents->installOpener([this](const QStringList& paths) { (void)m_commands->openFiles(paths); });
     }
-    // Leaving the program is when autosave catches up.
+    // Leaving the program is when autosave catches up; coming back, when files
+    // changed meanwhile are noticed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && m_services.bloc)
+        if (state == Qt::ApplicationActive) {
+            m_commands->checkDiskChange();
+            return;
+        }
+        if (m_services.bloc)
             m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
     });
 }
 
 PellavoWindow::~PellavoWindow()
 {
+    if (m_f10)
+        ux::UxKeyDispatcher::instance().remove(m_f10);
+    if (m_services.bloc)
+        m_services.bloc->unlisten(m_stateListener);
     if (m_services.guard)
         m_services.guard->removeHandler(m_handler);
     if (m_services.documents)
@@ -98,6 +183,267 @@ bool PellavoWindow::showSettings(int initialSection)
 void PellavoWindow::exitApproved()
 {
     m_exit.arm();
+}
+
+bool PellavoWindow::canRun(AppCommand command) const
+{
+    if (command == AppCommand::quit || !window() || !window()->isVisible())
+        return true;
+    return ox::OverlayHost::of(const_cast<PellavoWindow*>(this))->current() == nullptr;
+}
+
+void PellavoWindow::run(AppCommand command)
+{
+    using C = AppCommand;
+    if (!canRun(command))
+        return;
+    TabEditor* tab = m_workspace->activeEditor();
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
+    switch (command) {
+    case C::newPresentation: m_commands->newPresentation(model::SlideSize{12192000, 6858000}); return;
+    case C::open: (void)m_commands->open(); return;
+    case C::save: (void)m_commands->save(); return;
+    case C::saveAs: (void)m_commands->saveAs(); return;
+    case C::duplicatePresentation: (void)m_commands->duplicate(); return;
+    case C::properties: (void)m_commands->properties(); return;
+    case C::settings: (void)showSettings(static_cast<int>(SettingsSectionId::appearance)); return;
+    case C::closeWindow:
+        if (!m_services.bloc || m_services.bloc->state()->tabs.empty()) {
+            if (m_services.window)
+                m_services.window->close();
+        } else {
+            (void)m_commands->closeTab();
+        }
+        return;
+    case C::quit: quit(); return;
+    case C::undo: runUndo(false); return;
+    case C::redo: runUndo(true); return;
+    case C::newSlide:
+    case C::duplicateSlide:
+    case C::deleteSlide:
+    case C::toggleHideSlide: runSlideCommand(command); return;
+    case C::toggleSlidePanel: m_options->toggleSlidePanel(); return;
+    case C::toggleNotes: m_options->toggleNotes(); return;
+    case C::focusMode: m_options->toggleFocusMode(); return;
+    case C::slideSorter: toggleSorter(); return;
+    case C::toggleRulers:
+    case C::toggleGuides:
+    case C::toggleGrid:
+    case C::zoomIn:
+    case C::zoomOut:
+    case C::fitSlide:
+    case C::actualSize: {
+        static const std::map<C, engine::EditorCommand> editorCommands{
+            {C::toggleRulers, engine::EditorCommand::toggleRulers}, {C::toggleGuides, engine::EditorCommand::toggleGuides},
+            {C::toggleGrid, engine::EditorCommand::toggleGrid},     {C::zoomIn, engine::EditorCommand::zoomIn},
+            {C::zoomOut, engine::EditorCommand::zoomOut},           {C::fitSlide, engine::EditorCommand::fitSlide},
+            {C::actualSize, engine::EditorCommand::actualSize}};
+        if (tab)
+            (void)tab->controller().run(editorCommands.at(command));
+        return;
+    }
+    case C::slideMaster: (void)m_masters->toggleMasterView(); return;
+    case C::saveAsTemplate: (void)m_masters->saveAsTemplate(); return;
+    case C::nextArea: cycleFocus(1); return;
+    case C::previousArea: cycleFocus(-1); return;
+    case C::shortcutsHelp:
+        if (isVisible())
+            (void)showShortcutsHelp(this, AppShortcuts::helpSections(*appTextsOf(this),
+                                                                     *ux::desktopOxLocalizationsOf(this), platform));
+        return;
+    case C::releaseNotes:
+        if (isVisible())
+            (void)showReleaseNotes(this);
+        return;
+    case C::about:
+        if (isVisible()) {
+            const auto texts = appTextsOf(this);
+            QPointer<PellavoWindow> self = this;
+            (void)ux::showUxAboutDialog(this, texts->aboutByline(), nullptr,
+                                        {{texts->aboutReleaseNotes(),
+                                          [self] {
+                                              if (self)
+                                                  (void)showReleaseNotes(self);
+                                          },
+                                          ox::OxIcons::notes}},
+                                        texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
+        }
+        return;
+    default: break;
+    }
+    if (isEditingCommand(command)) {
+        (void)routeEditing(*m_workspace, command, platform);
+        return;
+    }
+    // The routes of the features that join later (themes, masters, export,
+    // presenting, the properties, go-to-slide and slide size dialogs) do
+    // nothing until they arrive.
+}
+
+void PellavoWindow::runUndo(bool redo)
+{
+    TabEditor* tab = m_workspace->activeEditor();
+    if (!tab)
+        return;
+    if (const auto text = engine::SlideTextEditing::of(tab->controller()).session().value()) {
+        (void)(redo ? text->redo() : text->undo());
+        return;
+    }
+    (void)(redo ? tab->controller().redo() : tab->controller().undo());
+}
+
+void PellavoWindow::runSlideCommand(AppCommand command)
+{
+    TabEditor* tab = m_workspace->activeEditor();
+    if (!tab)
+        return;
+    SlidePanelController& slides = tab->slides();
+    switch (command) {
+    case AppCommand::newSlide: slides.newSlide(); break;
+    case AppCommand::duplicateSlide: slides.duplicate(); break;
+    case AppCommand::deleteSlide:
+        if (maySlidesBeDeleted(*tab))
+            slides.deleteSlides();
+        else
+            tab->menus().keepOneNotice();
+        break;
+    case AppCommand::toggleHideSlide: slides.toggleHidden(); break;
+    default: break;
+    }
+}
+
+void PellavoWindow::quit()
+{
+    if (!m_services.guard) {
+        if (m_services.window)
+            m_services.window->close();
+        return;
+    }
+    QPointer<PellavoWindow> self = this;
+    m_services.guard->canExit().whenDone(this, [self](const model::Future<bool>& answer) {
+        if (self && !answer.error() && answer.value().value_or(false) && self->m_services.window)
+            self->m_services.window->close();
+    });
+}
+
+void PellavoWindow::toggleSorter()
+{
+    TabEditor* tab = m_workspace->activeEditor();
+    if (!tab)
+        return;
+    const bool show = !tab->sorterVisible();
+    tab->setSorterVisible(show);
+    m_options->refresh();
+}
+
+void PellavoWindow::cycleFocus(int step)
+{
+    TabEditor* tab = m_workspace->activeEditor();
+    if (!tab)
+        return;
+    const core::WorkspaceTabParts& parts = tab->parts();
+    const bool sorter = tab->sorterVisible();
+    std::vector<const core::TabFocusNode*> ring;
+    if (m_options->showsSlidePanel() && !sorter)
+        ring.push_back(parts.slidePanelFocus.get());
+    ring.push_back(sorter ? parts.sorterFocus.get() : parts.editorFocus.get());
+    if (m_options->showsNotes() && !sorter && parts.notesFocus->widget())
+        ring.push_back(parts.notesFocus.get());
+    QWidget* focused = QApplication::focusWidget();
+    int at = -1;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        QWidget* w = ring[i]->widget();
+        if (w && focused && (w == focused || w->isAncestorOf(focused)))
+            at = static_cast<int>(i);
+    }
+    const int n = static_cast<int>(ring.size());
+    const int next = at < 0 ? 0 : ((at + step) % n + n) % n;
+    ring[static_cast<size_t>(next)]->requestFocus();
+}
+
+MenuRecords PellavoWindow::menuRecords() const
+{
+    MenuRecords records;
+    DocumentMenus& documents = records.documents;
+    if (m_services.bloc) {
+        const auto state = m_services.bloc->state();
+        documents.tabs = state->tabs;
+        documents.activeId = state->activeId;
+        const auto texts = appTextsOf(this);
+        documents.title = [texts](const core::WorkspaceTab& tab) { return tabTitle(*texts, tab); };
+        core::WorkspaceBloc* bloc = m_services.bloc;
+        documents.activate = [bloc](const QString& id) { bloc->add(std::make_shared<core::WorkspaceActivated>(id)); };
+    }
+    if (m_services.recents) {
+        for (const core::RecentDocument& recent : m_services.recents->entries())
+            documents.recents.push_back(recent);
+        WorkspaceCommands* commands = m_commands;
+        documents.openRecent = [commands](const core::RecentDocument& recent) { (void)commands->openRecent(recent); };
+    }
+    records.themeLibrary = m_services.themes != nullptr;
+    TabEditor* tab = m_workspace->activeEditor();
+    if (m_objectServices) {
+        ObjectMenus objects;
+        WorkspaceView* view = m_workspace;
+        const auto actionsOf = [view]() -> ObjectActions* {
+            TabEditor* active = view->activeEditor();
+            return active ? active->objectActions() : nullptr;
+        };
+        objects.runEditorCommand = [actionsOf](engine::EditorCommand command) {
+            if (ObjectActions* actions = actionsOf())
+                (void)actions->run(command);
+        };
+        objects.startTool = [actionsOf](const engine::EditorToolSpec& tool) {
+            if (ObjectActions* actions = actionsOf())
+                (void)insertDefaultObject(*actions, tool);
+        };
+        ObjectActions* actions = tab ? tab->objectActions() : nullptr;
+        objects.hasEditingHandles = actions != nullptr;
+        if (actions) {
+            const engine::TextFormatCommand probe = engine::FormatRuns{};
+            objects.textFormattable = engine::SlideTextEditing::of(actions->controller()).isActive(probe);
+            objects.toggleBaseline = [actionsOf](bool superscript) {
+                if (ObjectActions* a = actionsOf())
+                    a->toggleBaseline(superscript ? ObjectActions::kSuperscript : ObjectActions::kSubscript);
+            };
+            objects.canEditPoints = actions->editPointsTarget().has_value();
+            objects.editPoints = [actionsOf] {
+                if (ObjectActions* a = actionsOf())
+                    (void)a->editPoints();
+            };
+        }
+        documents.objects = std::move(objects);
+    }
+    if (tab) {
+        EditingMenus editing;
+        const engine::EditorHistory& history = tab->controller().history().value();
+        editing.undo = history.undo;
+        editing.redo = history.redo;
+        editing.slidePanelVisible = m_options->slidePanelVisible();
+        editing.notesVisible = m_options->notesVisible();
+        editing.focusMode = m_options->focusMode();
+        editing.sorterVisible = tab->sorterVisible();
+        const engine::EditorViewOptions& view = tab->controller().viewOptions().value();
+        editing.rulers = view.rulers;
+        editing.guides = view.userGuides;
+        editing.grid = view.grid;
+        editing.canDeleteSlides = maySlidesBeDeleted(*tab);
+        editing.targetsHidden = tab->slides().allHidden();
+        editing.layoutMenu = tab->menus().layoutSubmenu();
+        records.editing = std::move(editing);
+    }
+    return records;
+}
+
+void PellavoWindow::rebuildMenus()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ++m_menuBuilds;
+    const MenuTexts texts{appTextsOf(this), ux::desktopOxLocalizationsOf(this), coreTextsOf(this)};
+    m_menuBar->setModel(buildMenuModel(menuRecords(), texts, ox::targetPlatformOf(this, false),
+                                       [this](AppCommand command) { run(command); }));
+    m_lastMenuBuildNs = timer.nsecsElapsed();
 }
 
 } // namespace pellavo::desktop

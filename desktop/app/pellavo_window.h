@@ -1,12 +1,17 @@
-// The main window's view: the workspace (its tabs or the start view) and the
-// document commands behind it. It asks the user about unsaved work before the
-// program quits, takes the open requests start-up queued, and ends the
+// The main window's view: the menu bar over the window's key bindings over the
+// workspace (its tabs or the start view), and the document commands behind it.
+// Every menu item, key and toolbar command reaches run(), the one dispatcher,
+// which sends it to the active tab. It asks the user about unsaved work before
+// the program quits, takes the open requests start-up queued, and ends the
 // process five seconds after the close guard's final yes if something still
 // holds it.
 #pragma once
 
+#include "desktop/app/app_command.h"
+
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -16,8 +21,14 @@ class RecentsStore;
 class WorkspaceBloc;
 } // namespace pellavo::core
 
+namespace pellavo::engine {
+class EditorClipboardPort;
+}
+
 namespace pellavo::ux {
 class UxCloseGuard;
+class UxMenuBar;
+class UxShortcuts;
 class UxToastService;
 class UxWindow;
 class UxWindowLayoutController;
@@ -31,8 +42,10 @@ class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
 class LinkLauncher;
+class MasterCommands;
 class ObjectServices;
 class StartView;
+struct MenuRecords;
 class WorkspaceCommands;
 class WorkspacePrompts;
 class WorkspaceView;
@@ -73,10 +86,11 @@ public:
         AppearanceSettings* appearance = nullptr;
         DocumentSettings* documentSettings = nullptr;
         LinkLauncher* links = nullptr;
-        // The object commands' clipboard, file dialogs and toasts, shared by every tab.
-        ObjectServices* objects = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
+        // The clipboard objects are copied through; without one tabs have no
+        // object commands.
+        std::shared_ptr<engine::EditorClipboardPort> clipboard;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);
@@ -93,8 +107,40 @@ public:
     // Called when the close guard's final answer was yes.
     void exitApproved();
 
+    // The one dispatcher: checks that the window takes commands now and sends
+    // the command to the service or the active tab that owns it.
+    void run(AppCommand command);
+    // Quit always runs; other commands only while no dialog or popup lies above
+    // the window. Whether the command's menu entry is enabled is not asked.
+    [[nodiscard]] bool canRun(AppCommand command) const;
+    [[nodiscard]] ux::UxMenuBar* menuBar() const { return m_menuBar; }
+    [[nodiscard]] ux::UxShortcuts* shortcuts() const { return m_shortcuts; }
+    [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
+    [[nodiscard]] MasterCommands* masterCommands() const { return m_masters; }
+    // The records the menus are built from, as they stand now.
+    [[nodiscard]] MenuRecords menuRecords() const;
+    // How many times the menu model was computed, and how long the last time took
+    // (records, model and the bar's update).
+    [[nodiscard]] int menuBuilds() const { return m_menuBuilds; }
+    [[nodiscard]] int64_t lastMenuBuildNs() const { return m_lastMenuBuildNs; }
+    // Moves the keyboard focus one area forward (+1) or back (-1) in the active tab.
+    void cycleFocus(int step);
+    void toggleSorter();
+    void quit();
 private:
+    void rebuildMenus();
+    void runUndo(bool redo);
+    void runSlideCommand(AppCommand command);
+
     Services m_services;
+    std::unique_ptr<ObjectServices> m_objectServices;
+    MasterCommands* m_masters = nullptr;
+    ux::UxMenuBar* m_menuBar = nullptr;
+    ux::UxShortcuts* m_shortcuts = nullptr;
+    int m_menuBuilds = 0;
+    int64_t m_lastMenuBuildNs = 0;
+    int m_f10 = 0;
+    int m_stateListener = 0;
     WorkspaceCommands* m_commands;
     WorkspaceViewOptions* m_options;
     StartView* m_start;

@@ -19,7 +19,6 @@
 #include "desktop/app/system_fonts_setup.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/features/fonts/font_picker_panel.h"
-#include "desktop/features/properties/object_actions.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/l10n/window_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -290,10 +289,6 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
     ux::UxToastService& toasts = services.toasts();
 
-    // The system clipboard: pictures as PNG, text as plain text, the editor's own
-    // copy kept in memory beside them.
-    ObjectServices objectServices(std::make_shared<NativeClipboard>(qtSystemClipboard()), &fileDialogs, &toasts);
-
     PellavoWindow::Services windowServices;
     windowServices.bloc = &bloc;
     windowServices.recents = recents.get();
@@ -309,7 +304,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.appearance = &appearance;
     windowServices.documentSettings = &documentSettings;
     windowServices.links = &services.linkLauncher();
-    windowServices.objects = &objectServices;
+    windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

@@ -5,98 +5,418 @@
 #include "core/app/slide_editor_host.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
+#include "core/slides/slide_thumbnail_feed.h"
+#include "desktop/app/app_command.h"
+#include "desktop/app/tab_layout.h"
+#include "desktop/app/workspace_status_bar.h"
+#include "desktop/app/workspace_view_options.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/slide_panel/slide_collection_view.h"
+#include "desktop/features/slide_panel/slide_menus.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_edit_session.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/entity/model_limits.h"
 #include "render/backends/slide_pictures.h"
+#include "render/drawlist/draw_list.h"
+#include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/toasts/ux_toast.h"
 
 #include <QDebug>
-#include <QLocale>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QStackedWidget>
+#include <QTimer>
 
 namespace pellavo::desktop {
+
+namespace {
+
+constexpr int kDefaultPanelWidth = 220;
+
+size_t hashOf(const std::vector<QString>& ids)
+{
+    size_t h = ids.size();
+    for (const QString& id : ids)
+        h = h * 1000003u ^ qHash(id);
+    return h;
+}
+
+} // namespace
+
+TabShared::TabShared() : fragments(std::make_shared<engine::EditorFragmentStore>()) {}
+TabShared::~TabShared() = default;
 
 TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent, ObjectServices* objects)
     : QWidget(parent)
     , m_session(std::move(session))
 {
     setObjectName(QStringLiteral("tab-editor"));
+    m_ownShared = std::make_unique<TabShared>();
+    m_ownShared->objectServices = objects;
+    m_ownShared->context = [this]() -> QWidget* { return isVisible() ? window() : nullptr; };
+    m_shared = m_ownShared.get();
+    build(*m_shared);
+}
+
+TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QString tabId, TabShared* shared,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_session(std::move(session))
+    , m_tabId(std::move(tabId))
+{
+    setObjectName(QStringLiteral("tab-editor"));
+    if (!shared) {
+        m_ownShared = std::make_unique<TabShared>();
+        shared = m_ownShared.get();
+    }
+    m_shared = shared;
+    build(*shared);
+}
+
+void TabEditor::build(TabShared& shared)
+{
     model::DocumentState& state = m_session->state();
+    const std::shared_ptr<core::DocumentSession> session = m_session;
+
+    engine::EditorController::Options editorOptions;
+    editorOptions.fragments = shared.fragments;
+    m_controller = std::make_shared<engine::EditorController>(state, editorOptions);
+
+    SlidePanelController::Hooks hooks;
+    hooks.mediaBytes = [session](const model::MediaItem& item) { return session->mediaBytes(item); };
+    hooks.addPendingMedia = [session](const QString& id, core::MediaBytes bytes) {
+        session->addPendingMedia(id, std::move(bytes));
+    };
+    hooks.owner = session;
+    m_slides = std::make_shared<SlidePanelController>(
+        shared.slideClipboard, state, core::FooterShapeOf{}, m_controller->idSource(),
+        [this](SlideRejection why) {
+            const auto texts = appTextsOf(m_shared->context());
+            switch (why) {
+            case SlideRejection::limit:
+                toast(texts->slideRejectLimitReached(static_cast<int>(model::ModelLimits::slides.max)), true);
+                break;
+            case SlideRejection::media: toast(texts->slideRejectImageConflict(), true); break;
+            case SlideRejection::size: toast(texts->slideRejectSizeOutOfRange(), true); break;
+            }
+        },
+        std::move(hooks));
+
+    // Field values follow the window's locale.
+    const QString localeName = locale().name();
+    auto renderer = core::EditorParts::renderer([localeName] { return localeName; });
+    auto editorFocus = std::make_shared<core::TabFocusNode>(QStringLiteral("editor-area"));
     m_images = std::make_shared<core::DocumentImages>(*m_session);
     auto images = m_images;
-    m_pictures = std::make_unique<render::SlidePictures>(
+    m_pictures = std::make_shared<render::SlidePictures>(
         [images](const QString& id, double w, double h) { return images->resolver()(id, w, h); });
     // Recordings that used a picture are made again once it arrives, before the
     // area hears of it, so it repaints from the new ones.
     render::SlidePictures* pictures = m_pictures.get();
     m_picturesListener = m_images->addListener([pictures] { (void)pictures->imagesChanged(); });
-    // Field values follow the window's locale.
-    const QString localeName = locale().name();
-    auto renderer = core::EditorParts::renderer([localeName] { return localeName; });
-    auto controller = std::make_shared<engine::EditorController>(state);
-    const auto slides = state.presentation().slides();
-    m_shown = std::make_unique<engine::Notifier<std::optional<QString>>>(
-        slides.empty() ? std::optional<QString>() : std::optional<QString>(slides.front()->id()));
+
+    if (shared.objectServices) {
+        m_objectActions = std::make_shared<ObjectActions>(
+            [session](const QString& id, const QByteArray& bytes) { (void)session->addMedia(id, bytes); },
+            *m_controller, *shared.objectServices);
+        m_objectActions->contextOf = shared.context;
+        m_controller->clipboard = shared.objectServices->clipboard;
+    }
+
+    m_current = std::make_unique<engine::Notifier<std::optional<QString>>>(m_slides->currentSlideId());
+    m_currentListener = m_slides->current().addListener([this] { m_current->set(m_slides->currentSlideId()); });
+    auto master = std::make_unique<core::MasterViewController>(state, *m_current);
 
     auto request = std::make_shared<engine::EditorAreaRequest>();
     request->document = &state;
-    request->slide = m_shown.get();
+    request->slide = &master->shown();
     request->painter = renderer.get();
     request->layouter = &renderer->layouter();
-    request->controller = controller.get();
+    request->controller = m_controller.get();
     request->pictures = m_pictures.get();
     request->images = &m_images->changes();
-    std::shared_ptr<ObjectActions> actions;
-    if (objects) {
-        request->config.clipboard = objects->clipboard;
-        // Pictures pasted or inserted join the document's media, so a save writes them.
-        const std::weak_ptr<core::DocumentSession> weakSession = m_session;
-        actions = std::make_shared<ObjectActions>(
-            [weakSession](const QString& id, const QByteArray& bytes) {
-                if (const auto s = weakSession.lock())
-                    (void)s->addMedia(id, bytes);
-            },
-            *controller, *objects);
-        actions->contextOf = [this]() -> QWidget* { return isVisible() ? window() : nullptr; };
-        ObjectActions* raw = actions.get();
-        request->config.rejected = [raw](const std::exception& error) { raw->rejected(error); };
+    request->config.rulerUnit = engine::RulerUnit::centimeters;
+    SlidePanelController* slides = m_slides.get();
+    request->config.slideStep = [slides](int step) { slides->step(step); };
+    if (m_objectActions) {
+        ObjectActions* actions = m_objectActions.get();
+        request->config.clipboard = shared.objectServices->clipboard;
+        request->config.rejected = [actions](const std::exception& error) { actions->rejected(error); };
     } else {
         request->config.rejected = [](const std::exception& error) {
-            qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what()) +
-                                        QLatin1Char(')');
+            qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what())
+                    + QLatin1Char(')');
         };
     }
-    m_parts = std::make_unique<core::WorkspaceTabParts>(std::make_shared<core::TabFocusNode>(QStringLiteral("editor")),
-                                                        core::TabViewKey{QStringLiteral("editor-canvas")}, controller,
-                                                        m_images, renderer, request);
-    m_parts->objectActions = actions;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_area = core::SlideEditorHost::build(*request, this);
-    // The animation preview plays over the canvas area, on the slide's place.
-    m_preview = new AnimationPreviewLayer(*controller, *renderer, *m_pictures, m_area, &m_area->canvas(), this);
-    layout->addWidget(m_preview);
-    m_parts->editorFocus->attach(&m_area->canvas());
-}
 
-ObjectActions* TabEditor::actions() const
-{
-    return static_cast<ObjectActions*>(m_parts->objectActions.get());
+    m_parts = std::make_unique<core::WorkspaceTabParts>(std::move(editorFocus), core::TabViewKey{QStringLiteral("canvas")},
+                                                        m_controller, m_images, renderer, request);
+    m_parts->objectActions = m_objectActions;
+    m_parts->slides = m_slides;
+    m_parts->setMaster(std::move(master));
+
+    SlideMenus::Commands commands;
+    commands.slideSize = [this] {
+        if (m_shared->run)
+            m_shared->run(AppCommand::slideSize);
+    };
+    commands.transition = [this] {
+        if (m_shared->run)
+            m_shared->run(AppCommand::slideTransition);
+    };
+    commands.info = [this](const QString& message) { toast(message, false); };
+    m_menus = std::make_shared<SlideMenus>(*m_slides, appTextsOf(shared.context()), ox::targetPlatformOf(this, false),
+                                           std::move(commands));
+    m_parts->setMenus(m_menus);
+
+    // The disk-change question waits while the user is in the middle of something.
+    engine::EditorController* controller = m_controller.get();
+    core::WorkspaceTabParts* parts = m_parts.get();
+    m_session->setBusy([controller, parts] {
+        if (controller->disposed())
+            return false;
+        if (controller->dragTool() || controller->panning())
+            return true;
+        const auto& text = engine::SlideTextEditing::of(*controller).session().value();
+        return (text && text->composing()) || parts->notesEditing.value();
+    });
+
+    // The body: the slide panel beside the editor, or the sorter in its place,
+    // over the status bar.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    rows->addLayout(columns, 1);
+    const auto feeds = [this, renderer](int width) {
+        auto imagesHeld = m_images;
+        return std::make_unique<core::SlideThumbnailFeed>(
+            m_session->state(),
+            [imagesHeld](const QString& id, double w, double h) { return imagesHeld->resolver()(id, w, h); },
+            core::SlideThumbnailFeed::rendererOf(*renderer), width,
+            [imagesHeld](const render::DrawList& list, double) -> std::optional<bool> {
+                for (const QString& id : *list.assetIds())
+                    if (imagesHeld->store().stateOf(id) == render::ImageState::loading)
+                        return false;
+                return true;
+            });
+    };
+    m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, this);
+    m_panel->setObjectName(QStringLiteral("slide-panel"));
+    m_panel->setFixedWidth(kDefaultPanelWidth);
+    m_panel->onKeepOne = [this] { m_menus->keepOneNotice(); };
+    m_parts->slidePanelFocus->attach(m_panel);
+    columns->addWidget(m_panel);
+    m_centre = new QStackedWidget(this);
+    m_area = core::SlideEditorHost::build(*request, m_centre);
+    // The animation preview plays over the canvas area, on the slide's place.
+    m_preview = new AnimationPreviewLayer(*m_controller, *renderer, *m_pictures, m_area, &m_area->canvas(), m_centre);
+    m_centre->addWidget(m_preview);
+    m_parts->editorFocus->attach(&m_area->canvas());
+    m_sorter = new SlideCollectionView(*m_slides, SlideCollectionLayout::grid, feeds, m_centre);
+    m_sorter->setObjectName(QStringLiteral("slide-sorter"));
+    m_sorter->onKeepOne = [this] { m_menus->keepOneNotice(); };
+    m_sorter->onOpen = [this](const QString& id) {
+        m_slides->goTo(id);
+        setSorterVisible(false);
+    };
+    m_parts->sorterFocus->attach(m_sorter);
+    m_centre->addWidget(m_sorter);
+    m_centre->setCurrentWidget(m_preview);
+    columns->addWidget(m_centre, 1);
+    m_thumbnailsListener = m_images->addListener([this] {
+        for (SlideCollectionView* view : {m_panel, m_sorter})
+            if (view && view->feed())
+                view->feed()->imagesChanged();
+    });
+
+    m_status = new WorkspaceStatusBar(*this, this);
+    rows->addWidget(m_status);
+
+    m_historyListener = m_controller->history().addListener([this] { touch(); });
+    m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });
+    m_slidesListener = m_slides->addListener([this] { touch(); });
+    m_selectionListener = m_slides->selection().addListener([this] { touch(); });
+    m_current->addListener([this] { touch(); });
+    m_masterListener = m_parts->master()->toggled().addListener([this] { refreshChrome(); });
+    if (shared.options)
+        applyOptions(*shared.options);
+
+    // Menus and toolbars rebuild for the new tab once it has been drawn.
+    QPointer<TabEditor> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (self && self->m_shared->options && self->m_shared->context())
+            self->m_shared->options->refresh();
+    });
+    render::FrameClock::shared().requestFrame();
 }
 
 TabEditor::~TabEditor()
 {
-    // The area reads the parts: it goes first, inside the preview that holds it.
-    delete m_preview;
+    m_session->setBusy({});
+    m_controller->history().removeListener(m_historyListener);
+    m_controller->viewOptions().removeListener(m_viewListener);
+    m_slides->removeListener(m_slidesListener);
+    m_slides->selection().removeListener(m_selectionListener);
+    m_slides->current().removeListener(m_currentListener);
+    m_parts->master()->toggled().removeListener(m_masterListener);
+    // The views read the parts: they go first.
+    delete m_status;
+    delete m_panel;
+    delete m_centre;
     m_images->removeListener(m_picturesListener);
+    m_images->removeListener(m_thumbnailsListener);
+    // At once: what views may still ask for; after the next frame, once no view
+    // of the closing tab is left, the editor, its object commands and pictures.
     m_parts->dispose();
+    m_slides->dispose();
+    m_current->dispose();
+    auto controller = m_controller;
+    auto actions = m_objectActions;
+    auto images = m_images;
+    auto pictures = m_pictures;
+    auto session = m_session;
+    auto menus = m_menus;
+    auto slides = m_slides;
+    std::shared_ptr<core::WorkspaceTabParts> parts(std::move(m_parts));
+    render::FrameClock::shared().addPostFrameCallback(
+        [controller, actions, images, pictures, session, menus, slides, parts]() mutable {
+            actions.reset();
+            controller->dispose();
+            parts.reset();
+            menus.reset();
+        });
+    render::FrameClock::shared().requestFrame();
+}
+
+TabSignature TabEditor::signature() const
+{
+    TabSignature s;
+    s.history = m_controller->history().value();
+    s.viewOptions = m_controller->viewOptions().value();
+    s.currentSlide = m_slides->currentSlideId();
+    const QStringList targets = m_slides->targetSlideIds();
+    const int count = static_cast<int>(m_slides->slideIds().size());
+    s.partialTargets = !targets.isEmpty() && targets.size() < count;
+    s.targetsApply = !targets.isEmpty();
+    s.commonLayout = m_slides->commonLayoutId();
+    s.clipboardHasSlides = m_shared->slideClipboard.fragment() != nullptr;
+    s.selectionHash = hashOf(m_slides->selection().selectedInOrder());
+    s.slideCount = count;
+    s.masterView = m_parts && m_parts->master() && m_parts->master()->active();
+    return s;
+}
+
+void TabEditor::touch()
+{
+    // One edit or selection change tells several values; they are read together
+    // once the change is through.
+    if (m_touchPending)
+        return;
+    m_touchPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_touchPending = false;
+        compareSignature();
+    });
+}
+
+void TabEditor::compareSignature()
+{
+    if (!m_parts || m_tabId.isEmpty() || m_shared->activeId() != m_tabId)
+        return;
+    std::optional<TabSignature> now;
+    try {
+        now = signature();
+    } catch (const std::exception&) {
+        // The document changed under the reading: count it as a change.
+    }
+    if (now && m_last == now)
+        return;
+    m_last = now;
+    ++m_refreshes;
+    if (m_shared->options)
+        m_shared->options->refresh();
+}
+
+void TabEditor::toast(const QString& message, bool error) const
+{
+    QWidget* context = m_shared->context();
+    if (!context || !m_shared->toasts)
+        return;
+    m_shared->toasts->show(context, error ? ux::UxToastKind::error : ux::UxToastKind::info, message);
+}
+
+void TabEditor::setTab(const core::WorkspaceTab& tab)
+{
+    m_status->setTab(tab);
+}
+
+void TabEditor::refreshChrome()
+{
+    const bool master = m_parts->master()->active();
+    // Master view shows the editor, even over the sorter.
+    if (master && sorterVisible()) {
+        m_parts->sorterVisible = false;
+        m_centre->setCurrentWidget(m_preview);
+    }
+    if (m_shared->options) {
+        applyOptions(*m_shared->options);
+        m_shared->options->refresh();
+    } else {
+        m_panel->setVisible(!master && !sorterVisible());
+    }
+    QPointer<TabEditor> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (!self || !self->m_parts)
+            return;
+        const auto& node = self->m_parts->master()->active() ? self->m_parts->masterPanelFocus
+                                                             : self->m_parts->slidePanelFocus;
+        if (node->widget() && node->widget()->isVisible())
+            node->requestFocus();
+    });
+    render::FrameClock::shared().requestFrame();
+    update();
+}
+
+void TabEditor::applyOptions(const WorkspaceViewOptions& options)
+{
+    // The master panel takes the slide panel's place in master view.
+    const bool master = m_parts && m_parts->master() && m_parts->master()->active();
+    m_panel->setVisible(options.showsSlidePanel() && !sorterVisible() && !master);
+    m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
+}
+
+void TabEditor::setSorterVisible(bool visible)
+{
+    m_parts->sorterVisible = visible;
+    m_centre->setCurrentWidget(visible ? static_cast<QWidget*>(m_sorter) : static_cast<QWidget*>(m_preview));
+    if (m_shared->options)
+        applyOptions(*m_shared->options);
+    else
+        m_panel->setVisible(!visible);
+    if (visible)
+        m_sorter->setFocus(Qt::OtherFocusReason);
+    else
+        m_parts->editorFocus->requestFocus();
+}
+
+bool TabEditor::sorterVisible() const
+{
+    return m_parts && m_parts->sorterVisible;
 }
 
 } // namespace pellavo::desktop

@@ -1,13 +1,26 @@
-// A ready tab's body: the slide editor area over the tab's document, with the
-// parts the tab keeps (its editor controller, renderer and pictures). It shows the
-// first slide; the slide panel that picks another, and the panels and toolbars
-// around the editor, come with the tab layout.
+// A ready tab's body and the parts it keeps: its editor controller, slide panel
+// controller, renderer, pictures, object actions, master view and slide menus,
+// made once in a fixed order when the body is first shown and kept while the
+// tab lives, so switching tabs keeps each tab's undo history, zoom and selection.
+//
+// The body lays out the slide panel beside the editor (or the sorter in its
+// place). What menus and toolbars show of the tab is summed up in a signature of
+// ten values; only the active tab computes it, and the window's menus rebuild
+// only when it changes.
 #pragma once
 
+#include "core/app/workspace/workspace_state.h"
+#include "core/slides/slide_clipboard.h"
+#include "engine/editor/editor_values.h"
+
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QStackedWidget;
 
 namespace pellavo::core {
 class DocumentImages;
@@ -16,6 +29,8 @@ class WorkspaceTabParts;
 } // namespace pellavo::core
 
 namespace pellavo::engine {
+class EditorController;
+class EditorFragmentStore;
 class SlideTextEditArea;
 template <class T>
 class Notifier;
@@ -25,37 +40,140 @@ namespace pellavo::render {
 class SlidePictures;
 }
 
+namespace pellavo::ux {
+class UxToastService;
+}
+
 namespace pellavo::desktop {
 
 class AnimationPreviewLayer;
 class ObjectActions;
 class ObjectServices;
+class SlideCollectionView;
+class SlideMenus;
+class SlidePanelController;
+class WorkspaceStatusBar;
+class WorkspaceViewOptions;
+enum class AppCommand : uint8_t;
+
+// What every tab of one window shares: objects and slides copied in one tab
+// paste in another.
+struct TabShared {
+    TabShared();
+    ~TabShared();
+    core::SlideClipboard slideClipboard;
+    std::shared_ptr<engine::EditorFragmentStore> fragments;
+    // None: tabs have no object actions.
+    ObjectServices* objectServices = nullptr;
+    // Told when the active tab's signature changes; may be none.
+    WorkspaceViewOptions* options = nullptr;
+    ux::UxToastService* toasts = nullptr;
+    // The mounted window, or none: toasts and dialogs need one.
+    std::function<QWidget*()> context = [] { return static_cast<QWidget*>(nullptr); };
+    std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
+    // The window's dispatcher, for the slide menus' slide size and transition.
+    std::function<void(AppCommand)> run;
+};
+
+// The ten values menus and toolbars read from a tab.
+struct TabSignature {
+    engine::EditorHistory history;
+    engine::EditorViewOptions viewOptions;
+    std::optional<QString> currentSlide;
+    bool partialTargets = false;
+    bool targetsApply = false;
+    std::optional<QString> commonLayout;
+    bool clipboardHasSlides = false;
+    size_t selectionHash = 0;
+    int slideCount = 0;
+    bool masterView = false;
+
+    bool operator==(const TabSignature&) const = default;
+};
 
 class TabEditor : public QWidget {
     Q_OBJECT
 public:
-    // With object services the tab gets its object commands, and the editor copies
-    // and pastes through their clipboard.
+    // Without `shared` the tab keeps its own clipboard and store and has no object actions.
+    TabEditor(std::shared_ptr<core::DocumentSession> session, QString tabId, TabShared* shared = nullptr,
+              QWidget* parent = nullptr);
+    // A tab of its own, outside a workspace; with object services it gets its object
+    // commands, and the editor copies and pastes through their clipboard.
     explicit TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent = nullptr,
                        ObjectServices* objects = nullptr);
     ~TabEditor() override;
 
+    [[nodiscard]] const QString& tabId() const { return m_tabId; }
+    [[nodiscard]] core::DocumentSession& session() const { return *m_session; }
+    [[nodiscard]] const std::shared_ptr<core::DocumentSession>& sharedSession() const { return m_session; }
+    // Master view turned on or off: the panels follow, the menus rebuild, and
+    // after a frame the focus goes to the side panel.
+    void refreshChrome();
     [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
+    [[nodiscard]] engine::EditorController& controller() const { return *m_controller; }
+    // The controller outlives the body by a frame; this keeps it for as long as asked.
+    [[nodiscard]] std::shared_ptr<engine::EditorController> sharedController() const { return m_controller; }
+    [[nodiscard]] SlidePanelController& slides() const { return *m_slides; }
     // None without object services.
-    [[nodiscard]] ObjectActions* actions() const;
+    [[nodiscard]] ObjectActions* objectActions() const { return m_objectActions.get(); }
+    [[nodiscard]] SlideMenus& menus() const { return *m_menus; }
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
+    // The layer over the canvas area that plays the slide's animations.
     [[nodiscard]] AnimationPreviewLayer* preview() const { return m_preview; }
+    [[nodiscard]] SlideCollectionView* slidePanel() const { return m_panel; }
+    // Made the first time the sorter is shown.
+    [[nodiscard]] SlideCollectionView* sorter() const { return m_sorter; }
+
+    [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
+    // The workspace's record of this tab, for the status bar.
+    void setTab(const core::WorkspaceTab& tab);
+    // The status bar's actions.
+    std::function<void()> onGoToSlide;
+    std::function<void()> onRetrySave;
+
+    [[nodiscard]] TabSignature signature() const;
+    // How many times this tab told the options that its signature changed.
+    [[nodiscard]] int refreshes() const { return m_refreshes; }
+    // The layout follows the view options: the slide panel, focus mode.
+    void applyOptions(const WorkspaceViewOptions& options);
+    void setSorterVisible(bool visible);
+    [[nodiscard]] bool sorterVisible() const;
 
 private:
-    // The editor keeps references into the session's document: hold it while shown.
+    void build(TabShared& shared);
+    void touch();
+    void compareSignature();
+    void toast(const QString& message, bool error) const;
+
     std::shared_ptr<core::DocumentSession> m_session;
+    QString m_tabId;
+    std::unique_ptr<TabShared> m_ownShared;
+    TabShared* m_shared = nullptr;
+    std::shared_ptr<engine::EditorController> m_controller;
+    std::shared_ptr<SlidePanelController> m_slides;
     std::shared_ptr<core::DocumentImages> m_images;
-    std::unique_ptr<render::SlidePictures> m_pictures;
-    std::unique_ptr<engine::Notifier<std::optional<QString>>> m_shown;
+    std::shared_ptr<render::SlidePictures> m_pictures;
+    std::shared_ptr<ObjectActions> m_objectActions;
+    std::shared_ptr<SlideMenus> m_menus;
+    std::unique_ptr<engine::Notifier<std::optional<QString>>> m_current;
     std::unique_ptr<core::WorkspaceTabParts> m_parts;
     engine::SlideTextEditArea* m_area = nullptr;
     AnimationPreviewLayer* m_preview = nullptr;
+    SlideCollectionView* m_panel = nullptr;
+    SlideCollectionView* m_sorter = nullptr;
+    QStackedWidget* m_centre = nullptr;
+    WorkspaceStatusBar* m_status = nullptr;
+    std::optional<TabSignature> m_last;
+    int m_refreshes = 0;
+    bool m_touchPending = false;
     uint64_t m_picturesListener = 0;
+    uint64_t m_thumbnailsListener = 0;
+    uint64_t m_historyListener = 0;
+    uint64_t m_viewListener = 0;
+    uint64_t m_slidesListener = 0;
+    uint64_t m_currentListener = 0;
+    uint64_t m_selectionListener = 0;
+    uint64_t m_masterListener = 0;
 };
 
 } // namespace pellavo::desktop

@@ -1,5 +1,10 @@
 #include "desktop/app/workspace_commands.h"
 
+#include "desktop/app/properties_dialog.h"
+#include "core/documents/recovery_store.h"
+#include <QTimer>
+#include "render/frames/frame_clock.h"
+
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
@@ -422,6 +427,187 @@ void WorkspaceCommands::copySavedToast(int leftOut)
 {
     const auto texts = appTextsOf(context());
     toast(leftOut > 0 ? texts->copySavedItemsLeftOut(leftOut) : texts->copySavedOpenInNewTab(), false);
+}
+
+model::Future<bool> WorkspaceCommands::properties(std::optional<QString> tabId)
+{
+    const auto tab = readyTab(tabId);
+    QWidget* window = context();
+    auto session = tab ? m_bloc->sessionFor(tab->id) : nullptr;
+    if (!session || !window)
+        return model::Future<bool>::ready(false);
+    return showPropertiesDialog(window, session).then(this, [session](const std::optional<model::DocumentMetadata>& edited) {
+        return edited ? commitMetadata(session->state(), *edited) : false;
+    });
+}
+
+void WorkspaceCommands::checkDiskChange()
+{
+    const auto tab = readyTab(std::nullopt);
+    const auto session = tab ? m_bloc->sessionFor(tab->id) : nullptr;
+    if (!session || session->keepMineMark() || !session->changedOnDisk())
+        return;
+    if (session->busy()) {
+        if (m_retryScheduled)
+            return;
+        m_retryScheduled = true;
+        QPointer<WorkspaceCommands> self(this);
+        // One frame at a time until the gesture, the composition or the notes edit ends.
+        auto retry = std::make_shared<std::function<void()>>();
+        *retry = [self, retry] {
+            if (!self)
+                return;
+            const auto tab = self->readyTab(std::nullopt);
+            const auto session = tab ? self->m_bloc->sessionFor(tab->id) : nullptr;
+            if (session && !session->closed() && session->busy()) {
+                render::FrameClock::shared().addPostFrameCallback(*retry);
+                render::FrameClock::shared().requestFrame();
+                return;
+            }
+            self->m_retryScheduled = false;
+            *retry = nullptr;
+            self->checkDiskChange();
+        };
+        render::FrameClock::shared().addPostFrameCallback(*retry);
+        render::FrameClock::shared().requestFrame();
+        return;
+    }
+    // A running show holds the question until it ends; shows join the window later.
+    (void)handleDiskChange(tab->id);
+}
+
+model::Future<bool> WorkspaceCommands::handleDiskChange(const QString& tabId)
+{
+    QWidget* where = context();
+    const auto tab = m_bloc->state()->tab(tabId);
+    const auto session = m_bloc->sessionFor(tabId);
+    if (!where || !tab || !session || !m_prompts)
+        return model::Future<bool>::ready(false);
+    const bool missing = session->path() && !QFileInfo::exists(*session->path());
+    const auto texts = appTextsOf(where);
+    return m_prompts->diskChanged(where, tabTitle(*texts, *tab), missing)
+        .then(this, [this, tabId, session](DiskChangeAnswer answer) -> model::Future<bool> {
+            switch (answer) {
+            case DiskChangeAnswer::keepMine: {
+                m_bloc->add(std::make_shared<core::WorkspaceKeepMineRequested>(tabId));
+                // One turn of the loop, so the mark is set before the caller goes on.
+                model::Promise<bool> settled;
+                QTimer::singleShot(0, this, [settled]() mutable { settled.complete(true); });
+                return settled.future();
+            }
+            case DiskChangeAnswer::reload: {
+                auto request = [this, tabId]() -> model::Future<bool> {
+                    auto event = std::make_shared<core::WorkspaceReloadRequested>(tabId);
+                    auto problem = event->answer();
+                    m_bloc->add(event);
+                    return problem.then(this, [this](const std::optional<core::SessionProblem>& problem) {
+                        if (problem && context())
+                            toast(problemMessage(*appTextsOf(context()), *problem), true);
+                        return !problem;
+                    });
+                };
+                if (!session->hasUnsavedChanges())
+                    return request();
+                QWidget* where = context();
+                if (!where)
+                    return model::Future<bool>::ready(false);
+                return m_prompts->confirmReload(where).then(this, [request](bool yes) -> model::Future<bool> {
+                    return yes ? request() : model::Future<bool>::ready(false);
+                });
+            }
+            case DiskChangeAnswer::cancel: break;
+            }
+            return model::Future<bool>::ready(false);
+        });
+}
+
+model::Future<void> WorkspaceCommands::reviewRecoveries()
+{
+    if (m_recoveryRunning)
+        return model::Future<void>::ready();
+    m_recoveryRunning = true;
+    QPointer<WorkspaceCommands> self(this);
+    auto done = reviewNext();
+    done.whenDone(this, [self](const model::Future<void>&) {
+        if (self)
+            self->m_recoveryRunning = false;
+    });
+    return done;
+}
+
+model::Future<void> WorkspaceCommands::reviewNext()
+{
+    const auto state = m_bloc->state();
+    QWidget* where = context();
+    if (state->offers.empty() || !where || !m_prompts)
+        return model::Future<void>::ready();
+    const std::shared_ptr<core::RecoveryCandidate> candidate = state->offers.front();
+    const bool missing = candidate->record.original && !QFileInfo::exists(candidate->record.original->path);
+    using Decision = std::pair<core::RecoveryDecision, std::optional<QString>>;
+    return m_prompts->recovery(where, *candidate, missing)
+        .then(this,
+              [this](RecoveryAnswer answer) -> model::Future<Decision> {
+                  QWidget* where = context();
+                  switch (answer) {
+                  case RecoveryAnswer::recover:
+                      return model::Future<Decision>::ready({core::RecoveryDecision::recover, std::nullopt});
+                  case RecoveryAnswer::locate:
+                      if (!where || !m_fileDialogs)
+                          break;
+                      return m_fileDialogs->openFiles(where, presentationExtensions(), false)
+                          .then(this, [](const QStringList& picked) {
+                              return picked.isEmpty() ? Decision{core::RecoveryDecision::later, std::nullopt}
+                                                      : Decision{core::RecoveryDecision::recover, picked.front()};
+                          });
+                  case RecoveryAnswer::discard:
+                      if (!where)
+                          break;
+                      return m_prompts->confirmDiscard(where).then(this, [](bool yes) {
+                          return Decision{yes ? core::RecoveryDecision::discard : core::RecoveryDecision::later,
+                                          std::nullopt};
+                      });
+                  case RecoveryAnswer::later: break;
+                  }
+                  return model::Future<Decision>::ready({core::RecoveryDecision::later, std::nullopt});
+              })
+        .then(this,
+              [this, candidate](const Decision& decision) {
+                  auto event = std::make_shared<core::WorkspaceRecoveryDecided>(candidate->record.session,
+                                                                                decision.first, decision.second);
+                  auto rebuilt = event->answer();
+                  m_bloc->add(event);
+                  const core::RecoveryDecision chosen = decision.first;
+                  return rebuilt.then(this, [this, chosen](const std::optional<core::RecoveryRebuild>& rebuild) {
+                      reportRecovery(chosen, rebuild);
+                      return reviewNext();
+                  });
+              });
+}
+
+void WorkspaceCommands::reportRecovery(core::RecoveryDecision decision,
+                                       const std::optional<core::RecoveryRebuild>& rebuild)
+{
+    QWidget* where = context();
+    if (decision != core::RecoveryDecision::recover || !where)
+        return;
+    const auto t = appTextsOf(where);
+    if (!rebuild) {
+        toast(t->recoveryFailed(), true);
+        return;
+    }
+    QStringList said;
+    if (rebuild->original == core::OriginalState::changed)
+        said << t->originalChangedOpenedUntitled();
+    if (rebuild->original == core::OriginalState::missing)
+        said << t->originalNotFoundOpenedUntitled();
+    if (!rebuild->lost.isEmpty())
+        said << t->recoveryItemsNotBack(static_cast<int>(rebuild->lost.size()));
+    if (!rebuild->placeholders.isEmpty())
+        said << t->recoveryImagesReplaced(static_cast<int>(rebuild->placeholders.size()));
+    if (!rebuild->conversionLosses.empty())
+        said << t->recoveryWithoutPreservedItems();
+    if (!said.isEmpty())
+        toast(said.join(QLatin1Char(' ')), false);
 }
 
 } // namespace pellavo::desktop

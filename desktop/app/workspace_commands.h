@@ -19,6 +19,8 @@
 class QWidget;
 
 namespace pellavo::core {
+enum class RecoveryDecision;
+struct RecoveryRebuild;
 class AppThemes;
 class DocumentSession;
 class WorkspaceBloc;
@@ -69,6 +71,21 @@ public:
     model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> closeTab(std::optional<QString> tabId = std::nullopt);
+    // When the active tab's file was changed by another program, asks whether to
+    // reload it or keep the open version; waits frame by frame while the user is
+    // in the middle of something (a drag, a composition, the notes).
+    void checkDiskChange();
+    // Asks about one changed file and carries out the answer; true when the
+    // document is settled afterwards (reloaded, or kept).
+    model::Future<bool> handleDiskChange(const QString& tabId);
+    // Works through the recovery copies the workspace offers, one question each;
+    // an offer answered "later" stays for the next start.
+    model::Future<void> reviewRecoveries();
+    [[nodiscard]] bool reviewingRecoveries() const { return m_recoveryRunning; }
+    // The notice after a recovered copy was rebuilt, or failed to be.
+    void reportRecovery(core::RecoveryDecision decision, const std::optional<core::RecoveryRebuild>& rebuild);
+    // The properties dialog of a ready tab; true when it stored a change.
+    model::Future<bool> properties(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> askToSave(const core::WorkspaceTab& tab);
     // Every dirty tab in tab order; the first refusal cancels.
     model::Future<ux::UxCloseAnswer> askBeforeExit();
@@ -96,6 +113,10 @@ private:
     ux::UxToastService* m_toasts;
     Context m_context;
     std::shared_ptr<const core::AppThemes> m_themes;
+    model::Future<void> reviewNext();
+
+    bool m_retryScheduled = false;
+    bool m_recoveryRunning = false;
 };
 
 } // namespace pellavo::desktop

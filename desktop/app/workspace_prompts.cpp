@@ -1,5 +1,8 @@
 #include "desktop/app/workspace_prompts.h"
 
+#include "core/documents/recovery_store.h"
+#include <QLocale>
+
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "formats/convert/conversion.h"
@@ -33,6 +36,8 @@ E fromName(const QString& text, const std::array<E, N>& values, E fallback)
 
 constexpr std::array kSaveChanges{SaveChangesAnswer::save, SaveChangesAnswer::dontSave, SaveChangesAnswer::cancel};
 constexpr std::array kDiskChange{DiskChangeAnswer::reload, DiskChangeAnswer::keepMine, DiskChangeAnswer::cancel};
+constexpr std::array kRecovery{RecoveryAnswer::recover, RecoveryAnswer::locate, RecoveryAnswer::discard,
+                               RecoveryAnswer::later};
 constexpr std::array kSaveFailure{SaveFailureAnswer::tryAgain, SaveFailureAnswer::saveAs, SaveFailureAnswer::saveCopy,
                                   SaveFailureAnswer::dismiss};
 
@@ -116,6 +121,17 @@ QString nameOf(DiskChangeAnswer v)
         break;
     }
     return QStringLiteral("cancel");
+}
+
+QString nameOf(RecoveryAnswer v)
+{
+    switch (v) {
+    case RecoveryAnswer::recover: return QStringLiteral("recover");
+    case RecoveryAnswer::locate: return QStringLiteral("locate");
+    case RecoveryAnswer::discard: return QStringLiteral("discard");
+    case RecoveryAnswer::later: break;
+    }
+    return QStringLiteral("later");
 }
 
 QString nameOf(SaveFailureAnswer v)
@@ -218,6 +234,29 @@ model::Future<bool> DialogPrompts::confirmReload(QWidget* context)
         return model::Future<bool>::ready(false);
     const auto t = appTextsOf(context);
     return ux::UxConfirmDialog::show(context, t->reloadAndLoseChanges(), t->unsavedHereWillBeLost(), t->reloadAction());
+}
+
+model::Future<RecoveryAnswer> DialogPrompts::recovery(QWidget* context, const core::RecoveryCandidate& candidate,
+                                                      bool originalMissing)
+{
+    if (!context)
+        return model::Future<RecoveryAnswer>::ready(RecoveryAnswer::later);
+    const auto t = appTextsOf(context);
+    const QString time = QLocale(appLocaleNameOf(context)).toString(candidate.record.instant.toLocalTime().time(),
+                                                                    QLocale::ShortFormat);
+    const QString title = candidate.record.title.isEmpty() ? t->recoverUntitledChangedAt(time)
+                                                           : t->recoverNamedChangedAt(candidate.record.title, time);
+    QString message = t->closedWithoutSaving();
+    if (originalMissing)
+        message += QLatin1Char(' ') + t->originalNoLongerThere();
+    std::vector<std::tuple<QString, int, bool>> buttons{{t->discard(), int(RecoveryAnswer::discard), false},
+                                                        {t->decideLater(), int(RecoveryAnswer::later), false}};
+    if (originalMissing)
+        buttons.emplace_back(t->locateOriginal(), int(RecoveryAnswer::locate), false);
+    buttons.emplace_back(t->recoverAction(), int(RecoveryAnswer::recover), true);
+    return ask(context, title, message, buttons).then(context, [](std::optional<int> a) {
+        return a ? RecoveryAnswer(*a) : RecoveryAnswer::later;
+    });
 }
 
 model::Future<SaveFailureAnswer> DialogPrompts::saveFailed(QWidget* context, const QString& name,
@@ -324,6 +363,12 @@ model::Future<bool> QueuedPrompts::confirmReload(QWidget*)
     return ask(QStringLiteral("confirmReload")).then(m_context.get(), [](const QString& a) {
         return a == QLatin1String("yes");
     });
+}
+
+model::Future<RecoveryAnswer> QueuedPrompts::recovery(QWidget*, const core::RecoveryCandidate&, bool originalMissing)
+{
+    return ask(originalMissing ? QStringLiteral("recoveryMissing") : QStringLiteral("recovery"))
+        .then(m_context.get(), [](const QString& a) { return fromName(a, kRecovery, RecoveryAnswer::later); });
 }
 
 model::Future<SaveFailureAnswer> QueuedPrompts::saveFailed(QWidget*, const QString&, const core::SessionProblem&, bool)

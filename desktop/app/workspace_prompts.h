@@ -18,6 +18,10 @@
 
 class QWidget;
 
+namespace pellavo::core {
+struct RecoveryCandidate;
+}
+
 namespace pellavo::formats {
 class ConversionReport;
 }
@@ -30,10 +34,12 @@ class AppLocalizations;
 enum class SaveChangesAnswer { save, dontSave, cancel };
 enum class DiskChangeAnswer { reload, keepMine, cancel };
 enum class SaveFailureAnswer { tryAgain, saveAs, saveCopy, dismiss };
+enum class RecoveryAnswer { recover, locate, discard, later };
 
 [[nodiscard]] QString nameOf(SaveChangesAnswer v);
 [[nodiscard]] QString nameOf(DiskChangeAnswer v);
 [[nodiscard]] QString nameOf(SaveFailureAnswer v);
+[[nodiscard]] QString nameOf(RecoveryAnswer v);
 
 // The sentence that describes a session problem; `saving` for a failed save.
 [[nodiscard]] QString problemMessage(const AppLocalizations& texts, const core::SessionProblem& problem,
@@ -46,6 +52,10 @@ public:
     virtual model::Future<SaveChangesAnswer> saveChanges(QWidget* context, const QString& name) = 0;
     virtual model::Future<DiskChangeAnswer> diskChanged(QWidget* context, const QString& name, bool missing) = 0;
     virtual model::Future<bool> confirmReload(QWidget* context) = 0;
+    // A recovery copy found at start-up: recover it, locate its missing original,
+    // discard it or decide later.
+    virtual model::Future<RecoveryAnswer> recovery(QWidget* context, const core::RecoveryCandidate& candidate,
+                                                   bool originalMissing) = 0;
     // `inPlace`: the failure came after the new file was put in place.
     virtual model::Future<SaveFailureAnswer> saveFailed(QWidget* context, const QString& name,
                                                         const core::SessionProblem& problem, bool inPlace) = 0;
@@ -67,6 +77,8 @@ public:
     model::Future<SaveChangesAnswer> saveChanges(QWidget* context, const QString& name) override;
     model::Future<DiskChangeAnswer> diskChanged(QWidget* context, const QString& name, bool missing) override;
     model::Future<bool> confirmReload(QWidget* context) override;
+    model::Future<RecoveryAnswer> recovery(QWidget* context, const core::RecoveryCandidate& candidate,
+                                           bool originalMissing) override;
     model::Future<SaveFailureAnswer> saveFailed(QWidget* context, const QString& name,
                                                 const core::SessionProblem& problem, bool inPlace) override;
     model::Future<bool> confirmDiscard(QWidget* context) override;
@@ -97,6 +109,8 @@ public:
     model::Future<SaveChangesAnswer> saveChanges(QWidget* context, const QString& name) override;
     model::Future<DiskChangeAnswer> diskChanged(QWidget* context, const QString& name, bool missing) override;
     model::Future<bool> confirmReload(QWidget* context) override;
+    model::Future<RecoveryAnswer> recovery(QWidget* context, const core::RecoveryCandidate& candidate,
+                                           bool originalMissing) override;
     model::Future<SaveFailureAnswer> saveFailed(QWidget* context, const QString& name,
                                                 const core::SessionProblem& problem, bool inPlace) override;
     model::Future<bool> confirmDiscard(QWidget* context) override;

@@ -8,6 +8,9 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/properties/object_actions.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/editor_viewport.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/deferred_rebuild.h"
 #include "desktop/shared/app_texts.h"
@@ -36,21 +39,26 @@
 namespace pellavo::desktop {
 
 WorkspaceView::WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start,
-                             QWidget* parent, WorkspaceViewOptions* options, ObjectServices* objects)
+                             QWidget* parent, WorkspaceViewOptions* options)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
     , m_start(start)
     , m_options(options)
-    , m_objects(objects)
+    , m_shared(std::make_unique<TabShared>())
 {
     setObjectName(QStringLiteral("workspace"));
+    m_shared->options = options;
+    m_shared->context = [this]() -> QWidget* { return isVisible() ? window() : nullptr; };
+    m_shared->activeId = [this]() -> std::optional<QString> {
+        return m_state ? m_state->activeId : std::optional<QString>();
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget;
     ux::UxDropZone::Props drop;
     drop.child = m_pages;
-    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF) { onDrop(files); };
+    drop.onDrop = [this](const std::vector<ux::UxDroppedFile>& files, QPointF at) { onDrop(files, at); };
     m_drop = new ux::UxDropZone(std::move(drop), this);
     m_drop->setObjectName(QStringLiteral("workspace-drop"));
     layout->addWidget(m_drop);
@@ -85,6 +93,36 @@ TabBody* WorkspaceView::bodyOf(const QString& id) const
     return it == m_bodyOf.end() ? nullptr : it->second.data();
 }
 
+TabEditor* WorkspaceView::editorOf(const QString& id) const
+{
+    TabBody* body = bodyOf(id);
+    return body ? body->editor() : nullptr;
+}
+
+TabEditor* WorkspaceView::activeEditor() const
+{
+    if (!m_state || !m_state->activeId)
+        return nullptr;
+    return editorOf(*m_state->activeId);
+}
+
+core::WorkspaceTabParts* WorkspaceView::partsOf(const std::optional<QString>& tabId) const
+{
+    TabEditor* editor = tabId ? editorOf(*tabId) : nullptr;
+    return editor ? &editor->parts() : nullptr;
+}
+
+core::WorkspaceTabParts* WorkspaceView::activeParts() const
+{
+    return partsOf(m_state ? m_state->activeId : std::nullopt);
+}
+
+ObjectActions* WorkspaceView::activeObjectActions() const
+{
+    TabEditor* editor = activeEditor();
+    return editor ? editor->objectActions() : nullptr;
+}
+
 bool WorkspaceView::event(QEvent* e)
 {
     if (e->type() == ox::ContextChangedEvent::eventType()) {
@@ -116,7 +154,7 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     for (const core::WorkspaceTab& tab : state->tabs) {
         TabBody* body = bodyOf(tab.id);
         if (!body) {
-            body = new TabBody(m_bloc, m_commands, tab.id, nullptr, m_objects);
+            body = new TabBody(m_bloc, m_commands, tab.id, m_shared.get());
             m_bodies->addWidget(body);
             m_bodyOf[tab.id] = body;
             ++m_bodiesBuilt;
@@ -134,17 +172,40 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
     refreshStrip();
 }
 
-void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files)
+void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files, std::optional<QPointF> at)
 {
-    // Pictures dropped on the slide come with the tab's object actions; until
-    // then every file goes to the open command, which keeps the presentations.
-    QStringList paths;
+    TabEditor* tab = activeEditor();
+    ObjectActions* actions = tab ? tab->objectActions() : nullptr;
+    engine::SlideEditorArea* canvas = actions && tab->area() ? &tab->area()->canvas() : nullptr;
+    QStringList pictures;
+    QStringList documents;
     for (const ux::UxDroppedFile& file : files) {
-        if (!file.isDirectory)
-            paths << file.path;
+        if (file.isDirectory)
+            continue;
+        const QString extension = file.path.mid(file.path.lastIndexOf(u'.') + 1).toLower();
+        if (canvas && file.path.contains(u'.') && ObjectActions::pictureExtensions().contains(extension))
+            pictures << file.path;
+        else
+            documents << file.path;
     }
-    if (!paths.isEmpty())
-        (void)m_commands->openFiles(paths);
+    if (!documents.isEmpty())
+        (void)m_commands->openFiles(documents);
+    if (pictures.isEmpty())
+        return;
+    std::optional<model::Vec2> point;
+    if (at) {
+        const QPointF local = canvas->mapFromGlobal(m_drop->mapToGlobal(*at));
+        if (canvas->rect().contains(local.toPoint()))
+            point = tab->controller().viewport().toSlide(local.x(), local.y());
+    }
+    for (int i = 0; i < pictures.size(); ++i) {
+        std::optional<model::Vec2> place;
+        if (point) {
+            const double step = double(ObjectActions::kCascadeStep) * i;
+            place = model::Vec2{point->x + step, point->y + step};
+        }
+        (void)actions->insertImageFile(pictures[i], place);
+    }
 }
 
 void WorkspaceView::refreshStrip()
@@ -172,27 +233,34 @@ void WorkspaceView::refreshStrip()
 void WorkspaceView::optionsChanged()
 {
     ++m_optionRebuilds;
-    // The tab layout (slide panel, notes, focus mode) reads the options once it
-    // exists; until then a ready tab shows its editor alone and only the strip
-    // follows.
+    if (m_options) {
+        for (const auto& [id, body] : m_bodyOf)
+            if (TabEditor* editor = body ? body->editor() : nullptr)
+                editor->applyOptions(*m_options);
+    }
     refreshStrip();
 }
 
 // ---------------------------------------------------------------------------
 
-TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent,
-                 ObjectServices* objects)
+TabBody::TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, TabShared* shared,
+                 QWidget* parent)
     : QWidget(parent)
     , m_bloc(bloc)
     , m_commands(commands)
-    , m_objects(objects)
     , m_id(std::move(id))
+    , m_shared(shared)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
 TabBody::~TabBody() = default;
+
+TabEditor* TabBody::editor() const
+{
+    return m_shows == Shows::document ? qobject_cast<TabEditor*>(m_content) : nullptr;
+}
 
 bool TabBody::event(QEvent* e)
 {
@@ -224,10 +292,14 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool seenLoading)
     // A ready document keeps its view whatever else changes (name, dirty flag).
     if (what == m_shows && (what == Shows::document || sameLook)) {
         m_last = std::make_unique<core::WorkspaceTab>(tab);
+        if (TabEditor* body = editor())
+            body->setTab(tab);
         return;
     }
     m_last = std::make_unique<core::WorkspaceTab>(tab);
     show(what, tab);
+    if (TabEditor* body = editor())
+        body->setTab(tab);
 }
 
 void TabBody::schedulePreparation()
@@ -267,7 +339,7 @@ void TabBody::prepare()
     }
     if (session && tab && !tab->opening && !tab->openProblem) {
         render::BackgroundSlices::markBusy();
-        auto* editor = new TabEditor(session, this, m_objects);
+        auto* editor = new TabEditor(session, m_id, m_shared, this);
         editor->hide();
         const auto& presentation = session->state().presentation();
         const auto slides = presentation.slides();
@@ -343,14 +415,17 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
         break;
     }
     case Shows::document:
-        // The tab layout (slide panel, inspector, toolbars) wraps the editor once
-        // it exists; until then a ready tab shows its editor alone.
         if (m_preparedEditor) {
             m_content = m_preparedEditor;
             m_preparedEditor = nullptr;
             m_content->show();
         } else {
-            m_content = new TabEditor(m_bloc->sessionFor(m_id), this, m_objects);
+            m_content = new TabEditor(m_bloc->sessionFor(m_id), m_id, m_shared, this);
+        }
+        if (auto* body = qobject_cast<TabEditor*>(m_content)) {
+            WorkspaceCommands* commands = m_commands;
+            const QString id = m_id;
+            body->onRetrySave = [commands, id] { (void)commands->save(id); };
         }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
         break;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -18,6 +19,7 @@ class QStackedWidget;
 
 namespace pellavo::core {
 class WorkspaceBloc;
+class WorkspaceTabParts;
 struct WorkspaceState;
 struct WorkspaceTab;
 } // namespace pellavo::core
@@ -31,30 +33,45 @@ struct UxDroppedFile;
 namespace pellavo::desktop {
 
 class DeferredRebuild;
+class ObjectActions;
+class TabEditor;
+struct TabShared;
 class StartView;
 class TabBody;
 class WorkspaceCommands;
 class WorkspaceViewOptions;
-class ObjectServices;
 
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    // `options` and `objects` (each may be none) outlive the view; tabs made
-    // without object services have no object commands.
+    // `options` (may be none) outlives the view.
     WorkspaceView(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, StartView* start, QWidget* parent = nullptr,
-                  WorkspaceViewOptions* options = nullptr, ObjectServices* objects = nullptr);
+                  WorkspaceViewOptions* options = nullptr);
     ~WorkspaceView() override;
 
     [[nodiscard]] ux::UxTabStrip* tabStrip() const { return m_strip; }
     [[nodiscard]] ux::UxDropZone* dropZone() const { return m_drop; }
-    // Files dropped on the window: the presentations among them open as tabs.
-    void onDrop(const std::vector<ux::UxDroppedFile>& files);
+    // Files dropped on the window (folders are skipped): pictures dropped on the
+    // active tab's slide are inserted there, 16 pt apart; the presentations among
+    // the rest open as tabs. `at` is where the drop landed, in the drop zone.
+    void onDrop(const std::vector<ux::UxDroppedFile>& files, std::optional<QPointF> at = std::nullopt);
     [[nodiscard]] StartView* startView() const { return m_start; }
     [[nodiscard]] TabBody* bodyOf(const QString& id) const;
     // How many times tab bodies were created (one per tab).
     [[nodiscard]] int bodiesBuilt() const { return m_bodiesBuilt; }
     [[nodiscard]] WorkspaceViewOptions* options() const { return m_options; }
+    // What the tabs share (clipboards, object services, the dispatcher).
+    [[nodiscard]] TabShared& shared() const { return *m_shared; }
+    // The ready body of a tab, or none while it loads, failed or is not yet prepared.
+    [[nodiscard]] TabEditor* editorOf(const QString& id) const;
+    // The active tab's ready body; none on the start view or while it loads.
+    [[nodiscard]] TabEditor* activeEditor() const;
+    // The parts of a tab, of the active tab, and the active tab's object commands;
+    // none where there is no ready body.
+    [[nodiscard]] core::WorkspaceTabParts* partsOf(const std::optional<QString>& tabId) const;
+    [[nodiscard]] core::WorkspaceTabParts* activeParts() const;
+    [[nodiscard]] ObjectActions* activeObjectActions() const;
+    [[nodiscard]] const std::shared_ptr<const core::WorkspaceState>& state() const { return m_state; }
     // How many times the view options' changes were taken in.
     [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }
 
@@ -70,7 +87,6 @@ private:
     WorkspaceCommands* m_commands;
     StartView* m_start;
     WorkspaceViewOptions* m_options;
-    ObjectServices* m_objects;
     ux::UxDropZone* m_drop;
     QStackedWidget* m_pages;
     QWidget* m_tabsPage;
@@ -81,6 +97,7 @@ private:
     std::shared_ptr<const core::WorkspaceState> m_state;
     int m_listener = 0;
     int m_bodiesBuilt = 0;
+    std::unique_ptr<TabShared> m_shared;
     std::unique_ptr<DeferredRebuild> m_stripRebuild;
     std::unique_ptr<DeferredRebuild> m_optionsRebuild;
     int m_optionRebuilds = 0;
@@ -93,8 +110,8 @@ class TabBody : public QWidget {
 public:
     enum class Shows { nothing, opening, failed, document };
 
-    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, QWidget* parent = nullptr,
-            ObjectServices* objects = nullptr);
+    TabBody(core::WorkspaceBloc* bloc, WorkspaceCommands* commands, QString id, TabShared* shared = nullptr,
+            QWidget* parent = nullptr);
     ~TabBody() override;
 
     // A tab seen loading keeps its loading text until it has been prepared: one
@@ -105,6 +122,8 @@ public:
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
     [[nodiscard]] bool prepared() const { return m_prepared; }
+    // The document's body while it shows.
+    [[nodiscard]] TabEditor* editor() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -117,8 +136,8 @@ private:
 
     core::WorkspaceBloc* m_bloc;
     WorkspaceCommands* m_commands;
-    ObjectServices* m_objects;
     QString m_id;
+    TabShared* m_shared;
     Shows m_shows = Shows::nothing;
     QWidget* m_content = nullptr;
     std::unique_ptr<core::WorkspaceTab> m_last;

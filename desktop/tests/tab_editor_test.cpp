@@ -54,14 +54,14 @@ TEST(TabEditor, PastesAPictureFromTheSystemClipboardAndASaveKeepsItsBytes)
     ObjectServices services(std::make_shared<NativeClipboard>(qtSystemClipboard()), nullptr, &toasts);
     QWidget window;
     auto* editor = new TabEditor(session, &window, &services);
-    ASSERT_NE(editor->actions(), nullptr);
+    ASSERT_NE(editor->objectActions(), nullptr);
     EXPECT_EQ(editor->parts().editor().clipboard, services.clipboard) << "the editor copies through it too";
 
     QImage image(48, 32, QImage::Format_ARGB32);
     image.fill(QColor(0, 128, 255));
     QGuiApplication::clipboard()->setImage(image);
     std::optional<engine::PasteOutcome> outcome;
-    editor->actions()->paste(std::nullopt, [&](engine::PasteOutcome o) { outcome = o; });
+    editor->objectActions()->paste(std::nullopt, [&](engine::PasteOutcome o) { outcome = o; });
     spinUntil([&] { return outcome.has_value(); });
     ASSERT_EQ(*outcome, engine::PasteOutcome::image);
     const auto pasted = picturesOf(session->state().presentation());

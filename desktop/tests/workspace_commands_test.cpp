@@ -54,6 +54,10 @@ public:
         return model::Future<DiskChangeAnswer>::ready(DiskChangeAnswer::cancel);
     }
     model::Future<bool> confirmReload(QWidget*) override { return model::Future<bool>::ready(false); }
+    model::Future<RecoveryAnswer> recovery(QWidget*, const core::RecoveryCandidate&, bool) override
+    {
+        return model::Future<RecoveryAnswer>::ready(RecoveryAnswer::later);
+    }
     model::Future<SaveFailureAnswer> saveFailed(QWidget*, const QString&, const core::SessionProblem&, bool) override
     {
         asked << "saveFailed";

@@ -103,6 +103,8 @@ TEST(DialogPrompts, ProblemMessagesFollowKindReasonAndPackageProblem)
 
 } // namespace workspace_prompts_test
 
+#include "core/documents/recovery_store.h"
+#include "core/documents/session_lock.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 
@@ -150,6 +152,45 @@ TEST(DialogPrompts, TheSaveQuestionShowsItsButtonsInOrderAndADismissalCancels)
 
     // Without a window nothing is shown and nothing waits.
     EXPECT_EQ(awaitFuture(prompts.saveChanges(nullptr, QStringLiteral("deck.odp"))), SaveChangesAnswer::cancel);
+}
+
+TEST(DialogPrompts, TheRecoveryOfferAsksToLocateOnlyAMissingOriginal)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    DialogPrompts prompts;
+    pellavo::core::RecoveryRecord record;
+    record.title = QStringLiteral("deck.odp");
+    record.instant = QDateTime(QDate(2026, 3, 1), QTime(9, 5));
+    const pellavo::core::RecoveryCandidate candidate(QStringLiteral("/nowhere"), record, nullptr);
+    struct Case {
+        bool missing;
+        QStringList labels;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {false, {"Discard", "Decide later", "Recover"}, "Pellavo closed without saving these changes."},
+        {true,
+         {"Discard", "Decide later", "Locate the original…", "Recover"},
+         "Pellavo closed without saving these changes. The original file is no longer where it was."},
+    };
+    for (const Case& c : cases) {
+        auto answer = prompts.recovery(&window, candidate, c.missing);
+        pellavo::ux::UxDialog* dialog = shownDialog(window);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->props().title.startsWith(QStringLiteral("Recover “deck.odp” (changed at ")))
+            << qPrintable(dialog->props().title);
+        EXPECT_EQ(dialog->props().message.value_or(QString()), c.message);
+        QStringList labels;
+        for (auto* button : dialog->actionButtons())
+            labels << button->buttonProps().label;
+        EXPECT_EQ(labels, c.labels);
+        dialog->actionButtons()[labels.size() - 2]->buttonProps().onPressed();
+        EXPECT_EQ(awaitFuture(answer), c.missing ? RecoveryAnswer::locate : RecoveryAnswer::later);
+        apptest::spinUntil([&] { return window.findChild<pellavo::ux::UxDialog*>() == nullptr; }, 5000);
+    }
 }
 
 } // namespace workspace_prompts_test

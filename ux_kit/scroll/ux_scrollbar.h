@@ -5,10 +5,10 @@
 // Horizontal scrolling gets no bar. The thumb keeps its look under the pointer.
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QPointer>
 #include <QWidget>
 
-class QAbstractScrollArea;
 class QScrollBar;
 
 namespace pellavo::ox {

@@ -1,0 +1,211 @@
+#include "desktop/app/workspace_status_bar.h"
+
+#include "core/app/missing_fonts_watch.h"
+#include "core/documents/document_session.h"
+#include "core/shortcuts/shortcut_table.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/deferred_rebuild.h"
+#include "engine/editor/editor_controller.h"
+#include "l10n/number_formats.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/theme/deck_theme.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/missing_fonts.h"
+#include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/shortcuts/ux_shortcut_label.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo::desktop {
+
+namespace {
+
+QString percentOf(const QString& localeName, double factor)
+{
+    const int value = static_cast<int>(std::round(factor * 100));
+    if (auto text = l10n::formatPercent(localeName, value))
+        return *text;
+    return l10n::formatPercent(QStringLiteral("en"), value).value_or(QString::number(value) + u'%');
+}
+
+QString themeName(const model::Presentation& deck, const std::optional<QString>& currentSlide)
+{
+    model::Ref<model::Master> master;
+    if (currentSlide) {
+        if (const auto slide = deck.find<model::Slide>(*currentSlide)) {
+            if (const auto layout = deck.layoutOf(*slide))
+                master = deck.masterOf(*layout);
+        }
+    }
+    if (!master) {
+        const auto masters = deck.masters();
+        if (masters.empty())
+            return {};
+        master = masters.front();
+    }
+    const auto theme = deck.themeOf(*master);
+    return theme ? theme->name().trimmed() : QString();
+}
+
+} // namespace
+
+QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform)
+{
+    const auto activator = core::ShortcutTable::forAction(action).activatorFor(platform);
+    if (!activator)
+        return label;
+    return label + QStringLiteral(" (") + ux::UxShortcutLabel::format(*activator, platform) + u')';
+}
+
+StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs& in)
+{
+    StatusSegments out;
+    if (in.presentation) {
+        const model::Presentation& deck = *in.presentation;
+        const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+        const QStringList order = root ? root->slideIds() : QStringList();
+        const int at = order.indexOf(in.currentSlide.value_or(QString()));
+        ux::UxStatusSegment position{
+            .label = at >= 0 ? texts.statusSlidePosition(at + 1, static_cast<int>(order.size()))
+                             : texts.statusSlideCount(static_cast<int>(order.size())),
+            .tooltip = texts.goToASlide()};
+        if (!order.isEmpty())
+            position.onTap = in.goToSlide;
+        out.leading.push_back(std::move(position));
+        const QString name = themeName(deck, in.currentSlide);
+        if (!name.isEmpty())
+            out.leading.push_back({.label = texts.themeNamed(name), .onTap = in.theme});
+    }
+    const core::WorkspaceTab& tab = in.tab;
+    ux::UxStatusSegment save{.label = {}, .live = true};
+    switch (tab.status) {
+    case core::SaveStatus::saving: save.label = texts.statusSaving(); break;
+    case core::SaveStatus::failed:
+        save.label = texts.statusCouldNotSave();
+        save.icon = ox::OxIcons::warning;
+        save.onTap = in.retrySave;
+        if (tab.problem)
+            save.tooltip = problemMessage(texts, *tab.problem, true);
+        break;
+    default: save.label = !tab.dirty && tab.path ? texts.statusSaved() : texts.statusNotSaved(); break;
+    }
+    out.leading.push_back(std::move(save));
+
+    if (in.presentation && !in.missing.empty()) {
+        out.trailing.push_back({.label = texts.missingFontCount(static_cast<int>(in.missing.size())),
+                                .icon = ox::OxIcons::fontMissing,
+                                .onTap = in.missingFonts,
+                                .tooltip = texts.missingFonts()});
+    }
+    if (in.zoom) {
+        const auto run = in.runEditorCommand;
+        const QString value = percentOf(in.localeName, *in.zoom);
+        out.trailing.push_back({.label = {},
+                                .icon = ox::OxIcons::zoomOut,
+                                .onTap = [run] { if (run) run(engine::EditorCommand::zoomOut); },
+                                .tooltip = statusTooltip(texts.zoomOut(), core::ShortcutAction::zoomOut, in.platform),
+                                .semanticLabel = texts.zoomOut()});
+        out.trailing.push_back({.label = value,
+                                .onTap = in.zoomMenu,
+                                .tooltip = texts.zoomLabel(),
+                                .semanticLabel = texts.zoomValue(value)});
+        out.trailing.push_back({.label = {},
+                                .icon = ox::OxIcons::zoomIn,
+                                .onTap = [run] { if (run) run(engine::EditorCommand::zoomIn); },
+                                .tooltip = statusTooltip(texts.zoomIn(), core::ShortcutAction::zoomIn, in.platform),
+                                .semanticLabel = texts.zoomIn()});
+    }
+    return out;
+}
+
+WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
+    : QWidget(parent)
+    , m_tab(tab)
+    , m_bar(new ux::UxStatusBar({}, {}, this))
+    , m_rebuild(std::make_unique<DeferredRebuild>(this, [this] { rebuild(); }))
+{
+    m_bar->setObjectName(QStringLiteral("workspace-status"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bar);
+    m_currentListener = tab.slides().current().addListener([this] { m_rebuild->notify(); });
+    m_zoomListener = tab.controller().zoom().addListener([this] { m_rebuild->notify(); });
+    m_fontsListener = render::FontRegistry::shared().addListener([this] { m_rebuild->notify(); });
+    m_watchListener = core::MissingFontsWatch::of(tab.session().state()).addListener([this] { m_rebuild->notify(); });
+    rebuild();
+}
+
+WorkspaceStatusBar::~WorkspaceStatusBar()
+{
+    m_tab.slides().current().removeListener(m_currentListener);
+    m_tab.controller().zoom().removeListener(m_zoomListener);
+    render::FontRegistry::shared().removeListener(m_fontsListener);
+    core::MissingFontsWatch::of(m_tab.session().state()).removeListener(m_watchListener);
+}
+
+void WorkspaceStatusBar::setTab(const core::WorkspaceTab& tab)
+{
+    if (m_state == tab)
+        return;
+    m_state = tab;
+    m_rebuild->notify();
+}
+
+void WorkspaceStatusBar::rebuild()
+{
+    StatusInputs in;
+    in.tab = m_state.value_or(core::WorkspaceTab{});
+    model::DocumentState& state = m_tab.session().state();
+    in.presentation = &state.presentation();
+    in.currentSlide = m_tab.slides().currentSlideId();
+    in.zoom = m_tab.controller().zoom().value();
+    in.missing = core::MissingFontsWatch::of(state).missing(state.presentation());
+    in.localeName = appLocaleNameOf(this);
+    in.platform = ox::targetPlatformOf(this, false);
+    TabEditor* tab = &m_tab;
+    in.runEditorCommand = [tab](engine::EditorCommand command) { (void)tab->controller().run(command); };
+    in.zoomMenu = [this] { showZoomMenu(); };
+    in.goToSlide = m_tab.onGoToSlide;
+    in.retrySave = m_tab.onRetrySave;
+    m_segments = statusSegments(*appTextsOf(this), in);
+    m_bar->setSegments(m_segments.leading, m_segments.trailing);
+}
+
+void WorkspaceStatusBar::showZoomMenu()
+{
+    const auto texts = appTextsOf(this);
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
+    engine::EditorController* editor = &m_tab.controller();
+    const auto run = [editor](engine::EditorCommand command) { return [editor, command] { (void)editor->run(command); }; };
+    std::vector<ux::UxMenuEntry> entries{
+        ux::UxMenuItem{.label = texts->zoomMenuFitSlide(), .onSelected = run(engine::EditorCommand::fitSlide),
+                       .activator = core::ShortcutTable::forAction(core::ShortcutAction::fitSlide).activatorFor(platform)},
+        ux::UxMenuItem{.label = texts->zoomMenuFitWidth(), .onSelected = run(engine::EditorCommand::fitWidth)},
+        ux::UxMenuItem{.label = texts->zoomMenuActualSize(), .onSelected = run(engine::EditorCommand::actualSize),
+                       .activator = core::ShortcutTable::forAction(core::ShortcutAction::actualSize).activatorFor(platform)},
+        ux::UxMenuDivider{}};
+    const QString localeName = appLocaleNameOf(this);
+    for (const double factor : {0.5, 0.75, 1.5, 2.0, 4.0})
+        entries.push_back(ux::UxMenuItem{.label = percentOf(localeName, factor),
+                                         .onSelected = [editor, factor] { editor->cameraControl().zoomTo(factor); }});
+    QPointF at = mapToGlobal(QPointF(0, 0));
+    const auto& views = m_bar->trailingViews();
+    if (views.size() >= 2) {
+        QWidget* value = views[views.size() - 2];
+        at = value->mapToGlobal(QPointF(value->width(), 0)) + QPointF(-220, -260);
+    }
+    (void)ux::UxContextMenu::show(this, entries, at);
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,292 @@
+// The menu bar computed from its records: what each menu holds, when entries are
+// enabled, and the labels that follow the undo history.
+#include "desktop/app/app_menus.h"
+#include "desktop/app/tab_layout.h"
+#include "model/tests/real_deck.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/tests/desktop_support.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+
+#include <gtest/gtest.h>
+
+namespace app_menus_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using ux::UxMenuEntry;
+using ux::UxMenuItem;
+using ux::UxSubmenu;
+
+MenuTexts english()
+{
+    apptest::ensureGuiApp();
+    return {englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+}
+
+struct Built {
+    ux::UxMenuModel model;
+    std::vector<AppCommand> ran;
+
+    [[nodiscard]] QStringList titles() const
+    {
+        QStringList out;
+        for (const UxSubmenu& menu : model.entries)
+            out << menu.label;
+        return out;
+    }
+    [[nodiscard]] const UxSubmenu* menu(const QString& title) const
+    {
+        for (const UxSubmenu& m : model.entries)
+            if (m.label == title)
+                return &m;
+        return nullptr;
+    }
+    // Every item of a menu and its submenus, by label.
+    static void collect(const std::vector<UxMenuEntry>& entries, std::vector<const UxMenuItem*>& out)
+    {
+        for (const UxMenuEntry& entry : entries) {
+            if (const auto* item = std::get_if<UxMenuItem>(&entry))
+                out.push_back(item);
+            else if (const auto* sub = std::get_if<UxSubmenu>(&entry))
+                collect(sub->entries, out);
+        }
+    }
+    [[nodiscard]] std::vector<const UxMenuItem*> items(const QString& title) const
+    {
+        std::vector<const UxMenuItem*> out;
+        if (const UxSubmenu* m = menu(title))
+            collect(m->entries, out);
+        return out;
+    }
+    [[nodiscard]] const UxMenuItem* item(const QString& title, const QString& label) const
+    {
+        for (const UxMenuItem* i : items(title))
+            if (i->label == label)
+                return i;
+        return nullptr;
+    }
+    [[nodiscard]] QStringList enabled(const QString& title) const
+    {
+        QStringList out;
+        for (const UxMenuItem* i : items(title))
+            if (i->canChoose())
+                out << i->label;
+        return out;
+    }
+};
+
+Built build(const MenuRecords& records, ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop)
+{
+    Built built;
+    built.model = buildMenuModel(records, english(), platform, [&built](AppCommand c) { built.ran.push_back(c); });
+    return built;
+}
+
+core::WorkspaceTab tab(const QString& id, bool opening = false, bool failed = false)
+{
+    core::WorkspaceTab t;
+    t.id = id;
+    t.title = id + QStringLiteral(".pptx");
+    t.opening = opening;
+    if (failed)
+        t.openProblem = core::SessionProblem{};
+    return t;
+}
+
+MenuRecords readyDocument()
+{
+    MenuRecords records;
+    records.documents.tabs = {tab("a"), tab("b")};
+    records.documents.activeId = QStringLiteral("a");
+    records.documents.title = [](const core::WorkspaceTab& t) { return *t.title; };
+    records.documents.activate = [](const QString&) {};
+    records.documents.objects = ObjectMenus{};
+    records.editing = EditingMenus{};
+    return records;
+}
+
+TEST(MenuBar, TheStartViewOffersOnlyWhatNeedsNoDocument)
+{
+    MenuRecords records;
+    records.documents.openRecent = [](const core::RecentDocument&) {};
+    const Built b = build(records);
+    EXPECT_EQ(b.titles(), (QStringList{"File", "Slideshow", "Help"}));
+    EXPECT_EQ(b.enabled("File"),
+              (QStringList{"New", "Open…", "Open PDF as Presentation…", "Close Window", "Settings…", "Quit"}));
+    // "Open Recent" is a submenu, enabled, holding its one disabled entry.
+    const auto& file = b.menu("File")->entries;
+    const auto recent = std::find_if(file.begin(), file.end(), [](const UxMenuEntry& e) {
+        const auto* sub = std::get_if<UxSubmenu>(&e);
+        return sub && sub->label == QStringLiteral("Open Recent");
+    });
+    ASSERT_NE(recent, file.end());
+    EXPECT_TRUE(std::get<UxSubmenu>(*recent).enabled);
+    for (const char* off : {"Save", "Save As…", "Duplicate", "PDF…", "Images…", "Print…", "Properties…",
+                               "Check Accessibility…", "No Recent Presentations"}) {
+        const UxMenuItem* item = b.item("File", off);
+        ASSERT_TRUE(item) << qPrintable(off);
+        EXPECT_FALSE(item->canChoose()) << qPrintable(off);
+    }
+    EXPECT_TRUE(b.enabled("Slideshow").isEmpty());
+    // The quit entry shows no key off the Mac.
+    EXPECT_FALSE(b.item("File", "Quit")->activator);
+    EXPECT_TRUE(b.item("File", "Save")->activator);
+}
+
+TEST(MenuBar, AReadyDocumentHasEveryMenuAndItsItemsGiveTheirCommands)
+{
+    MenuRecords records = readyDocument();
+    records.editing->undo = model::ChangeName(model::EditName::moveObjects, 3);
+    const Built b = build(records);
+    EXPECT_EQ(b.titles(), (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
+                                       "Window", "Help"}));
+    EXPECT_EQ(b.item("Edit", "Undo Move 3 objects")->activator,
+              appCommandActivator(AppCommand::undo, ox::OxTargetPlatform::linuxDesktop));
+    // No step to redo: the plain label, disabled.
+    EXPECT_FALSE(b.item("Edit", "Redo")->canChoose());
+    Built ran = build(records);
+    ran.item("File", "Save")->onSelected();
+    ran.item("Edit", "Undo Move 3 objects")->onSelected();
+    ran.item("Format", "Bold")->onSelected();
+    EXPECT_EQ(ran.ran, (std::vector<AppCommand>{AppCommand::save, AppCommand::undo, AppCommand::bold}));
+    // The window list ticks the active tab.
+    EXPECT_EQ(b.item("Window", "a.pptx")->checked, true);
+    EXPECT_EQ(b.item("Window", "b.pptx")->checked, false);
+    EXPECT_EQ(b.item("File", "Close Tab")->activator,
+              appCommandActivator(AppCommand::closeWindow, ox::OxTargetPlatform::linuxDesktop));
+}
+
+TEST(MenuBar, WhilePresentingOnlyQuitIsEnabledAndTheEditingMenusAreAbsent)
+{
+    MenuRecords records = readyDocument();
+    records.documents.presenting = true;
+    records.documents.recents = {core::RecentDocument{"/decks/one.pptx", "pptx", {}, false, std::nullopt}};
+    records.documents.openRecent = [](const core::RecentDocument&) {};
+    const Built b = build(records);
+    EXPECT_EQ(b.titles(), (QStringList{"File", "Slideshow", "Window", "Help"}));
+    QStringList enabled;
+    for (const QString& title : b.titles())
+        enabled << b.enabled(title);
+    EXPECT_EQ(enabled, QStringList{"Quit"});
+    EXPECT_TRUE(b.item("File", "one.pptx"));
+}
+
+TEST(MenuBar, ATabThatFailedToOpenOrIsLoadingIsNotReady)
+{
+    for (const auto& [opening, failed] : {std::pair{true, false}, std::pair{false, true}}) {
+        MenuRecords records = readyDocument();
+        records.documents.tabs[0] = tab("a", opening, failed);
+        const Built b = build(records);
+        EXPECT_FALSE(b.item("File", "Save")->canChoose());
+        EXPECT_FALSE(b.menu("Edit"));
+        EXPECT_FALSE(b.menu("Slide"));
+        EXPECT_TRUE(b.item("File", "Close Tab")->canChoose());
+    }
+}
+
+TEST(MenuBar, ElevenRecentsShowTenByTheirFileNames)
+{
+    MenuRecords records;
+    std::vector<QString> opened;
+    records.documents.openRecent = [&](const core::RecentDocument& r) { opened.push_back(r.path); };
+    for (int i = 0; i < 11; ++i)
+        records.documents.recents.push_back({QStringLiteral("/decks/d%1.odp").arg(i), "odp", {}, false, std::nullopt});
+    const Built b = build(records);
+    const auto& file = b.menu("File")->entries;
+    const auto& recent = std::get<UxSubmenu>(file[3]);
+    ASSERT_EQ(recent.label, QStringLiteral("Open Recent"));
+    ASSERT_EQ(recent.entries.size(), 10u);
+    EXPECT_EQ(std::get<UxMenuItem>(recent.entries[9]).label, QStringLiteral("d9.odp"));
+    std::get<UxMenuItem>(recent.entries[2]).onSelected();
+    EXPECT_EQ(opened, std::vector<QString>{"/decks/d2.odp"});
+}
+
+TEST(MenuBar, UndoAndRedoLabelsFollowTheStepsName)
+{
+    const MenuTexts texts = english();
+    EXPECT_EQ(undoMenuLabel(texts, model::ChangeName(model::EditName::moveObjects, 3), false),
+              QStringLiteral("Undo Move 3 objects"));
+    EXPECT_EQ(undoMenuLabel(texts, model::ChangeName(model::EditName::moveObjects, 1), true),
+              QStringLiteral("Redo Move object"));
+    EXPECT_EQ(undoMenuLabel(texts, model::ChangeName(model::EditName::typing), false), QStringLiteral("Undo Typing"));
+    EXPECT_EQ(undoMenuLabel(texts, QStringLiteral("someNewKind"), 2, false), QStringLiteral("Undo someNewKind"));
+}
+
+TEST(MenuBar, ViewChecksFollowTheRecordAndFocusModeHidesPanelAndNotes)
+{
+    MenuRecords records = readyDocument();
+    records.editing->rulers = true;
+    records.editing->focusMode = true;
+    const Built b = build(records);
+    EXPECT_EQ(b.item("View", "Slides panel")->checked, false);
+    EXPECT_EQ(b.item("View", "Notes")->checked, false);
+    EXPECT_EQ(b.item("View", "Focus")->checked, true);
+    EXPECT_EQ(b.item("View", "Rulers")->checked, true);
+    EXPECT_EQ(b.item("View", "Grid")->checked, false);
+    // The master entries come only with master actions.
+    EXPECT_FALSE(b.item("View", "Slide master"));
+    EXPECT_FALSE(b.item("File", "Save as template…"));
+    records.masters = MasterMenus{};
+    records.masters->masterViewActive = true;
+    const Built withMasters = build(records);
+    EXPECT_EQ(withMasters.item("View", "Slide master")->checked, true);
+    EXPECT_TRUE(withMasters.item("File", "Save as template…")->canChoose());
+    EXPECT_FALSE(withMasters.item("Slide", "No saved themes")->canChoose());
+}
+
+TEST(MenuBar, SlideEntriesFollowTheTargetsAndTheAudienceEntriesComeWithTwoDisplays)
+{
+    MenuRecords records = readyDocument();
+    records.editing->targetsHidden = true;
+    Built b = build(records);
+    EXPECT_FALSE(b.item("Slide", "Delete slide")->canChoose());
+    EXPECT_TRUE(b.item("Slide", "Show"));
+    EXPECT_EQ(b.menu("Slideshow")->entries.size(), 4u);
+
+    records.editing->canDeleteSlides = true;
+    records.audience = {{"Audience: automatic", true, [] {}},
+                        {"Audience on Display 1", false, [] {}},
+                        {"Audience on Display 2", false, [] {}},
+                        {"Present on one screen only", false, [] {}}};
+    b = build(records);
+    EXPECT_TRUE(b.item("Slide", "Delete slide")->canChoose());
+    const auto& show = b.menu("Slideshow")->entries;
+    ASSERT_EQ(show.size(), 9u);
+    EXPECT_TRUE(std::holds_alternative<ux::UxMenuDivider>(show[4]));
+    EXPECT_EQ(std::get<UxMenuItem>(show[5]).checked, true);
+}
+
+TEST(MenuBar, TheMacHasTheApplicationMenuAndAWindowMenuWithoutTabs)
+{
+    MenuRecords records;
+    const Built b = build(records, ox::OxTargetPlatform::macOS);
+    EXPECT_EQ(b.titles(), (QStringList{"Pellavo", "File", "Slideshow", "Window", "Help"}));
+    EXPECT_TRUE(b.item("Pellavo", "Quit Pellavo")->activator);
+    EXPECT_FALSE(b.item("File", "Quit"));
+    EXPECT_FALSE(b.item("Help", "About Pellavo"));
+}
+
+TEST(TabLayout, PlaceholderRolesOfferWhatTheContainerLacksAndNoPictureOnAMaster)
+{
+    namespace real = model::testing::real;
+    using R = model::PlaceholderRole;
+    const auto placeholder = [](const QString& id, const QString& parent, R role) {
+        model::ObjectBase base = real::baseIn(parent);
+        base.placeholder = model::PlaceholderLink{role, 0};
+        return real::shapeWith(id, std::move(base));
+    };
+    const model::Presentation deck = real::unchecked(
+        {real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}, {"mt", "mf"}),
+         real::layout("l1", "m1", {"lt", "lb"}), real::slide("s1", "l1"), placeholder("mt", "m1", R::title),
+         placeholder("mf", "m1", R::footer), placeholder("lt", "l1", R::centeredTitle), placeholder("lb", "l1", R::body)});
+    EXPECT_EQ(insertablePlaceholderRoles(deck, "m1"), (std::vector<R>{R::body, R::date, R::slideNumber}));
+    // A layout takes another body; its body family is present, so no picture.
+    EXPECT_EQ(insertablePlaceholderRoles(deck, "l1"), (std::vector<R>{R::body, R::footer, R::date, R::slideNumber}));
+    EXPECT_TRUE(insertablePlaceholderRoles(deck, "s1").empty());
+    EXPECT_TRUE(insertablePlaceholderRoles(deck, "gone").empty());
+    EXPECT_EQ(slidePanelWidthOf(120), 200);
+    EXPECT_EQ(slidePanelWidthOf(300), 300);
+    EXPECT_EQ(slidePanelWidthOf(900), 480);
+}
+
+} // namespace app_menus_test

@@ -1,0 +1,780 @@
+// The one dispatcher of the main window: its gate, where each command lands in
+// the active tab, the window's keys, the menus it rebuilds and the tab parts it
+// reaches.
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/app/missing_fonts_watch.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/shortcuts/shortcut_table.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "core/tests/session_support.h"
+#include "desktop/app/app_menus.h"
+#include "desktop/app/editing_routes.h"
+#include "desktop/app/master_commands.h"
+#include "desktop/app/pellavo_window.h"
+#include "desktop/app/properties_dialog.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_status_bar.h"
+#include "desktop/app/workspace_view.h"
+#include "desktop/app/workspace_view_options.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/slide_panel/slide_collection_view.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/drop/ux_drop_zone.h"
+#include "ux_kit/fields/ux_text_field.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "engine/text_edit/text_edit_session.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/entity/model_limits.h"
+#include "model/objects/image_object.h"
+#include "model/tests/real_deck.h"
+#include "model/objects/shape_object.h"
+#include "render/fonts/missing_fonts.h"
+#include "model/text/text_body.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/frames/frame_clock.h"
+#include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace window_commands_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using core::testing::SessionFixture;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
+using C = AppCommand;
+
+struct Window : apptest::GuiFirst, SessionFixture {
+    // `before` runs before the workspace starts (to leave recovery copies behind).
+    explicit Window(const std::function<void(Window&)>& before = {})
+    {
+        if (before)
+            before(*this);
+        recents = std::make_shared<core::RecentsStore>(env->dirs);
+        bloc = std::make_unique<core::WorkspaceBloc>(
+            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
+            core::OpenTabsStore(env->dirs), recents);
+        PellavoWindow::Services services;
+        services.bloc = bloc.get();
+        services.recents = recents.get();
+        services.fileDialogs = &dialogs;
+        services.prompts = &prompts;
+        services.toasts = &toasts;
+        services.clipboard = std::make_shared<MemoryClipboard>();
+        window = new PellavoWindow(services, &host);
+        host.resize(1200, 800);
+        window->resize(1200, 800);
+        host.show();
+        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
+        spinUntil([this] { return bloc->state()->ready; });
+    }
+    ~Window()
+    {
+        delete window;
+        awaitFuture(bloc->shutdown());
+    }
+
+    [[nodiscard]] WorkspaceView& view() const { return *window->workspace(); }
+    [[nodiscard]] TabEditor* active() const { return view().activeEditor(); }
+    // A new untitled deck of `slides` slides, its body ready.
+    TabEditor& newDeck(int slides = 1)
+    {
+        const size_t before = bloc->state()->tabs.size();
+        window->run(C::newPresentation);
+        spinUntil([&] { return bloc->state()->tabs.size() == before + 1 && active(); });
+        TabEditor& tab = *active();
+        while (static_cast<int>(tab.slides().slideIds().size()) < slides)
+            tab.slides().newSlide();
+        return tab;
+    }
+    // A key as the focused widget gets it, or the workspace when nothing has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !window->isAncestorOf(target))
+            target = &view();
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    // Answers "don't save" if the close asks, until `left` tabs remain.
+    void settleClose(size_t left)
+    {
+        spinUntil([&] {
+            if (prompts.waiting())
+                prompts.answer(QStringLiteral("dontSave"));
+            return bloc->state()->tabs.size() == left;
+        });
+    }
+    [[nodiscard]] QStringList toastTexts() const
+    {
+        QStringList out;
+        for (const auto& toast : toasts.toasts())
+            out << toast.message;
+        return out;
+    }
+    // A text box holding "abc" on the current slide, open with the caret at `caret`.
+    std::shared_ptr<engine::SlideTextEditSession> openTextBox(TabEditor& tab, int caret)
+    {
+        EXPECT_TRUE(insertDefaultObject(*tab.objectActions(), {.kind = engine::EditorToolKind::textBox}));
+        const QString id = tab.controller().selection().value().ids.front();
+        auto& text = engine::SlideTextEditing::of(tab.controller());
+        EXPECT_TRUE(text.editObject(id));
+        auto session = text.session().value();
+        EXPECT_TRUE(session);
+        session->insertText(QStringLiteral("abc"));
+        session->select(caret, caret);
+        return session;
+    }
+    [[nodiscard]] static QString textOf(const TabEditor& tab, const QString& id)
+    {
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        return shape && shape->text() ? shape->text()->plainText() : QString();
+    }
+
+    QWidget host;
+    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    QueuedPrompts prompts;
+    ux::UxToastService toasts;
+    std::shared_ptr<core::RecentsStore> recents;
+    std::unique_ptr<core::WorkspaceBloc> bloc;
+    PellavoWindow* window = nullptr;
+};
+
+TEST(Dispatcher, KeysGoThroughTheWindowsScopeToTheActiveTab)
+{
+    Window w;
+    // Ctrl+N twice: two untitled tabs, from wherever the focus is.
+    w.press(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 1 && w.active(); });
+    w.press(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 2 && w.active(); });
+    const auto texts = englishAppTexts();
+    QStringList titles;
+    for (const auto& tab : w.bloc->state()->tabs)
+        titles << tabTitle(*texts, tab);
+    EXPECT_EQ(titles, (QStringList{"Untitled", "Untitled 2"}));
+    // Ctrl+M adds a slide to the active deck.
+    TabEditor* second = w.active();
+    const auto before = second->slides().slideIds().size();
+    w.press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(second->slides().slideIds().size(), before + 1);
+    EXPECT_TRUE(second->controller().history().value().undo);
+    // Ctrl+W twice returns to the start view.
+    w.press(Qt::Key_W, Qt::ControlModifier);
+    w.settleClose(1);
+    w.press(Qt::Key_W, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.empty(); });
+}
+
+TEST(Dispatcher, WithADialogOverTheWindowOnlyQuitRuns)
+{
+    Window w;
+    w.window->run(C::shortcutsHelp);
+    spinUntil([&] { return ox::OverlayHost::of(w.window)->current() != nullptr; }, 5000);
+    for (C command : {C::newPresentation, C::save, C::shortcutsHelp})
+        EXPECT_FALSE(w.window->canRun(command));
+    EXPECT_TRUE(w.window->canRun(C::quit));
+    w.window->run(C::newPresentation);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.bloc->state()->tabs.empty());
+    EXPECT_EQ(ox::OverlayHost::of(w.window)->routes().size(), 1u);
+}
+
+TEST(Dispatcher, AboutShowsTheVersionAndLeadsToTheReleaseNotes)
+{
+    Window w;
+    w.window->run(C::about);
+    ux::UxAboutDialog* about = nullptr;
+    spinUntil([&] { return (about = w.host.findChild<ux::UxAboutDialog*>()) != nullptr; }, 5000);
+    EXPECT_TRUE(w.host.findChild<ux::UxButton*>() != nullptr);
+    QStringList texts;
+    for (auto* text : about->findChildren<QLabel*>())
+        texts << text->text();
+    for (auto* text : about->findChildren<ox::KitText*>())
+        texts << text->props().text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version: 0.5.0"))) << qPrintable(texts.join(" | "));
+}
+
+TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    tab.slidePanel()->setFocus();
+    ASSERT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::selectAll);
+    EXPECT_EQ(tab.slides().selection().selectedInOrder().size(), 3u);
+    EXPECT_TRUE(tab.controller().selection().value().ids.isEmpty());
+    // With every slide selected Delete refuses and deletes nothing.
+    w.window->run(C::delete_);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+    EXPECT_EQ(w.toastTexts(), QStringList{"A presentation needs at least one slide."});
+    w.window->run(C::deleteSlide);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+    // Duplicate copies the selected slides, not objects.
+    tab.slides().select(tab.slides().slideIds()[0]);
+    w.window->run(C::duplicate);
+    EXPECT_EQ(tab.slides().slideIds().size(), 4);
+    // And the Edit menu's Delete deletes the selection once it is partial.
+    w.window->run(C::delete_);
+    EXPECT_EQ(tab.slides().slideIds().size(), 3);
+}
+
+TEST(Dispatcher, TextCommandsGoToTheOpenTextBoxFirst)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    const auto session = w.openTextBox(tab, 1);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    // Delete removes the character after the caret off the Mac.
+    w.window->run(C::delete_);
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("ac"));
+    EXPECT_TRUE(routeEditing(w.view(), C::delete_, ox::OxTargetPlatform::macOS));
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("c"));
+    // Undo undoes in the text: both deletes were one burst.
+    w.window->run(C::undo);
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    EXPECT_TRUE(engine::SlideTextEditing::of(tab.controller()).session().value());
+}
+
+TEST(Dispatcher, BoldWithNothingToFormatIsNotHandledAndChangesNothing)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    tab.controller().selectIds({});
+    const auto before = tab.controller().document().presentation();
+    EXPECT_FALSE(routeEditing(w.view(), C::bold, ox::OxTargetPlatform::linuxDesktop));
+    EXPECT_FALSE(routeEditing(w.view(), C::textAlignCenter, ox::OxTargetPlatform::linuxDesktop));
+    EXPECT_TRUE(tab.controller().document().presentation() == before);
+    // Without a tab nothing is handled at all.
+    w.window->run(C::closeWindow);
+    w.settleClose(0);
+    EXPECT_FALSE(routeEditing(w.view(), C::selectAll, ox::OxTargetPlatform::linuxDesktop));
+}
+
+TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
+{
+    Window w;
+    TabEditor& first = w.newDeck(2);
+    ASSERT_TRUE(insertDefaultObject(*first.objectActions(), {.kind = engine::EditorToolKind::shape,
+                                                              .variant = QStringLiteral("rect")}));
+    w.window->run(C::copy);
+    first.slidePanel()->setFocus();
+    w.window->run(C::selectAll);
+    w.window->run(C::copy);
+    TabEditor& second = w.newDeck();
+    ASSERT_NE(&first, &second);
+    const auto objectsOf = [](const TabEditor& tab) {
+        size_t n = 0;
+        const auto& deck = tab.controller().document().presentation();
+        for (const auto& slide : deck.slides())
+            for ([[maybe_unused]] const auto& object : deck.objectsUnder(*slide))
+                ++n;
+        return n;
+    };
+    const size_t objectsBefore = objectsOf(second);
+    second.area()->canvas().setFocus();
+    w.window->run(C::paste);
+    spinUntil([&] { return objectsOf(second) == objectsBefore + 1; });
+    second.slidePanel()->setFocus();
+    w.window->run(C::paste);
+    EXPECT_EQ(second.slides().slideIds().size(), 3);
+    EXPECT_EQ(w.view().activeParts(), &second.parts());
+    EXPECT_EQ(w.view().activeObjectActions(), second.objectActions());
+    EXPECT_EQ(w.view().partsOf(first.tabId()), &first.parts());
+    EXPECT_FALSE(w.view().partsOf(QStringLiteral("no-such-tab")));
+    // Switching back keeps the first tab's history and zoom.
+    const double zoom = first.controller().zoom().value();
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(first.tabId()));
+    spinUntil([&] { return w.active() == &first; });
+    EXPECT_TRUE(first.controller().history().value().undo);
+    EXPECT_EQ(first.controller().zoom().value(), zoom);
+    EXPECT_EQ(w.view().bodiesBuilt(), 2);
+}
+
+TEST(TabParts, PastingBeyondTheSlideLimitToastsTheLimit)
+{
+    namespace real = model::testing::real;
+    Window w;
+    QStringList ids;
+    std::vector<model::EntityRef> entities{real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (int i = 0; i < int(model::ModelLimits::slides.max) - 1; ++i) {
+        ids << QStringLiteral("s%1").arg(i);
+        entities.push_back(real::slide(ids.back(), "l1"));
+    }
+    entities.push_back(real::root(ids, {"m1"}));
+    auto session = w.env->createNew(real::unchecked(entities), w.newId());
+    TabShared shared;
+    shared.toasts = &w.toasts;
+    shared.context = [&]() -> QWidget* { return w.window; };
+    TabEditor tab(session, QStringLiteral("big"), &shared);
+    tab.slides().select(ids[0]);
+    tab.slides().copy();
+    tab.slides().paste();
+    EXPECT_EQ(tab.slides().slideIds().size(), 5000);
+    EXPECT_TRUE(w.toastTexts().isEmpty());
+    tab.slides().paste();
+    EXPECT_EQ(tab.slides().slideIds().size(), 5000);
+    EXPECT_EQ(w.toastTexts(), QStringList{"The presentation has reached the limit of 5000 slides."});
+    EXPECT_EQ(w.toasts.toasts().back().kind, ux::UxToastKind::error);
+}
+
+TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    // Let the new tab's first-frame refresh pass.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        QCoreApplication::processEvents();
+        return tab.refreshes() > 0 || w.window->menuBuilds() > 2;
+    }, 5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const int builds = w.window->menuBuilds();
+    const int refreshes = tab.refreshes();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    settle();
+    EXPECT_EQ(tab.refreshes(), refreshes + 1);
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+    // Going to the slide already shown, or setting equal view options, leaves all
+    // ten values equal.
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    tab.controller().setViewOptions(tab.controller().viewOptions().value().copyWith({.rulers = true}));
+    tab.controller().setViewOptions(tab.controller().viewOptions().value().copyWith({.rulers = false}));
+    settle();
+    EXPECT_EQ(tab.refreshes(), refreshes + 1);
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+}
+
+TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    (void)w.openTextBox(tab, 0);
+    const std::shared_ptr<engine::EditorController> controller = tab.sharedController();
+    const auto slides = std::static_pointer_cast<SlidePanelController>(tab.parts().slides);
+    std::optional<bool> disposedWithTheBody;
+    bool slidesDisposed = false;
+    QObject::connect(&tab, &QObject::destroyed, [&] {
+        disposedWithTheBody = controller->disposed();
+        slidesDisposed = slides->disposed();
+    });
+    w.window->run(C::closeWindow);
+    w.settleClose(0);
+    spinUntil([&] { return disposedWithTheBody.has_value(); });
+    EXPECT_FALSE(*disposedWithTheBody);
+    EXPECT_TRUE(slidesDisposed);
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return controller->disposed();
+    }, 5000);
+}
+
+TEST(WindowFocus, F6WithFocusModeVisitsOnlyTheEditor)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    tab.slidePanel()->setFocus();
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::focusMode);
+    QCoreApplication::processEvents();
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+}
+
+TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
+{
+    Window w;
+    QStringList titles;
+    for (const auto& menu : w.window->menuBar()->menus())
+        titles << menu.label;
+    EXPECT_EQ(titles, (QStringList{"File", "Slideshow", "Help"}));
+    TabEditor& tab = w.newDeck(2);
+    titles.clear();
+    for (const auto& menu : w.window->menuBar()->menus())
+        titles << menu.label;
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
+                                   "Window", "Help"}));
+    // After a new slide the Edit menu offers to undo it.
+    const MenuRecords records = w.window->menuRecords();
+    ASSERT_TRUE(records.editing);
+    ASSERT_TRUE(records.editing->undo);
+    EXPECT_EQ(records.editing->undo->name, model::EditName::createSlide);
+    EXPECT_TRUE(records.editing->canDeleteSlides);
+    (void)tab;
+}
+
+TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
+{
+    Window w;
+    const QString deck = w.writeDeck("other.odp");
+    QStringList pngs;
+    for (const char* name : {"one.png", "two.png"}) {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(w.path(name)));
+        pngs << w.path(name);
+    }
+    // On the start view a picture does nothing.
+    w.view().onDrop({{pngs[0], false}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.bloc->state()->tabs.empty());
+
+    TabEditor& tab = w.newDeck();
+    const auto imagesOf = [&] {
+        std::vector<model::Ref<model::ImageObject>> out;
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& slide : presentation.slides())
+            for (const auto& object : presentation.objectsUnder(*slide))
+                if (object->kind() == model::EntityKind::imageObject)
+                    out.push_back(std::static_pointer_cast<const model::ImageObject>(object));
+        return out;
+    };
+    // A folder does nothing.
+    w.view().onDrop({{w.path(""), true}}, QPointF(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(imagesOf().empty());
+    EXPECT_EQ(w.bloc->state()->tabs.size(), 1u);
+
+    QWidget& canvas = tab.area()->canvas();
+    const QPointF centre = w.view().dropZone()->mapFromGlobal(canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+    w.view().onDrop({{pngs[0], false}, {deck, false}, {pngs[1], false}}, centre);
+    spinUntil([&] { return imagesOf().size() == 2 && w.bloc->state()->tabs.size() == 2; });
+    const auto images = imagesOf();
+    const auto first = *images[0]->base().frame;
+    const auto second = *images[1]->base().frame;
+    EXPECT_EQ(second.x() - first.x(), 203200);
+    EXPECT_EQ(second.y() - first.y(), 203200);
+    EXPECT_EQ(w.bloc->state()->tabs[1].path, deck);
+}
+
+TEST(DocumentProperties, SizesReadInKilobytesRoundedUpOrWholeMegabytes)
+{
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(fileSizeText(1048575, c), QStringLiteral("1024 kB"));
+    EXPECT_EQ(fileSizeText(1048576, c), QStringLiteral("1 MB"));
+    EXPECT_EQ(fileSizeText(1, c), QStringLiteral("1 kB"));
+    EXPECT_EQ(fileSizeText(0, c), QStringLiteral("0 kB"));
+    EXPECT_EQ(fileSizeText(3 * 1048576 + 524288, c), QStringLiteral("4 MB"));
+    EXPECT_EQ(fileSizeText(std::nullopt, c), QStringLiteral("—"));
+    EXPECT_EQ(fileSizeText(20480 * 1024 * 1024LL, QLocale(QLocale::English)), QStringLiteral("20,480 MB"));
+}
+
+TEST(DocumentProperties, TheDialogStoresCleanedTextsAsOneUndoableStep)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    model::DocumentState& state = tab.session().state();
+    const auto metadata = [&] {
+        return state.current().find<model::DocumentRoot>(model::Presentation::rootId())->metadata();
+    };
+    const size_t steps = state.history().undoList().size();
+    // Confirmed unchanged: nothing recorded.
+    EXPECT_FALSE(commitMetadata(state, metadata()));
+    EXPECT_EQ(state.history().undoList().size(), steps);
+
+    const model::DocumentMetadata before = metadata();
+    w.window->run(C::properties);
+    PropertiesForm* form = nullptr;
+    spinUntil([&] { return (form = w.host.findChild<PropertiesForm*>()) != nullptr; }, 5000);
+    auto* location = form->findChild<ox::KitText*>(QStringLiteral("properties-location"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->props().text, QStringLiteral("Not saved yet"));
+    EXPECT_EQ(form->findChild<ox::KitText*>(QStringLiteral("properties-size"))->props().text, QStringLiteral("—"));
+    form->title()->setText(QStringLiteral("Two\nlines"));
+    form->author()->setText(QStringLiteral("  Ana  "));
+    ux::UxButton* apply = nullptr;
+    for (auto* button : w.host.findChildren<ux::UxButton*>())
+        if (button->buttonProps().label == QStringLiteral("Apply"))
+            apply = button;
+    ASSERT_TRUE(apply);
+    apply->buttonProps().onPressed();
+    spinUntil([&] { return metadata().title == QStringLiteral("Two lines"); }, 5000);
+    EXPECT_EQ(metadata().author, QStringLiteral("Ana"));
+    EXPECT_EQ(state.history().undoList().size(), steps + 1);
+    ASSERT_TRUE(tab.controller().history().value().undo);
+    EXPECT_EQ(tab.controller().history().value().undo->name, model::EditName::editMetadata);
+    w.window->run(C::undo);
+    EXPECT_EQ(metadata(), before);
+}
+
+// A saved deck open in the window, then rewritten by another program.
+struct ChangedFile : Window {
+    ChangedFile()
+    {
+        file = writeDeck("changed.odp");
+        (void)window->commands()->openFiles({file});
+        spinUntil([&] { return active() && active()->session().path() == file; });
+    }
+    void rewrite()
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("rewritten by someone else");
+    }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            bool drawn = false;
+            render::FrameClock::shared().addPostFrameCallback([&] { drawn = true; });
+            spinUntil([&] {
+                render::FrameClock::shared().requestFrame();
+                window->update();
+                return drawn;
+            }, 5000);
+        }
+    }
+    QString file;
+};
+
+TEST(DiskChanges, AFileRewrittenDuringADragIsAskedAboutOnceAfterTheDrag)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    tab.controller().beginDrag(tab.controller().selectTool());
+    w.rewrite();
+    w.window->commands()->checkDiskChange();
+    w.window->commands()->checkDiskChange();
+    w.frames(3);
+    EXPECT_TRUE(w.prompts.asked().isEmpty()) << "no question while the drag runs";
+    tab.controller().endDrag();
+    w.frames(2);
+    EXPECT_EQ(w.prompts.asked(), QStringList{"diskChanged"});
+    w.prompts.answer(QStringLiteral("keepMine"));
+    spinUntil([&] { return tab.session().keepMineMark(); });
+    // Kept: further changes ask nothing.
+    w.rewrite();
+    w.window->commands()->checkDiskChange();
+    w.frames(1);
+    EXPECT_EQ(w.prompts.asked().size(), 1);
+}
+
+TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    ASSERT_TRUE(QFile::remove(w.file));
+    w.window->commands()->checkDiskChange();
+    spinUntil([&] { return w.prompts.waiting().has_value(); }, 5000);
+    EXPECT_EQ(*w.prompts.waiting(), QStringLiteral("diskMissing"));
+    w.prompts.answer(QStringLiteral("cancel"));
+    QCoreApplication::processEvents();
+
+    w.rewrite();
+    tab.slides().newSlide();
+    const auto slides = tab.slides().slideIds().size();
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("no"));
+    EXPECT_FALSE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    EXPECT_EQ(w.prompts.asked().mid(1), (QStringList{"diskChanged", "confirmReload"}));
+    EXPECT_EQ(tab.slides().slideIds().size(), slides) << "declining keeps the edits";
+}
+
+// What a crash leaves of an edited deck: its recovery copy, its session gone.
+void crashedCopy(Window& w, const QString& name)
+{
+    auto session = w.open(w.writeDeck(name));
+    SessionFixture::type(*session, QStringLiteral("recovered words"));
+    core::testing::await(session->writeRecovery());
+    session.reset();
+}
+
+TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLater)
+{
+    Window w([](Window& w) {
+        crashedCopy(w, "first.odp");
+        crashedCopy(w, "second.odp");
+    });
+    spinUntil([&] { return w.bloc->state()->offers.size() == 2 || w.prompts.waiting(); });
+    ASSERT_EQ(w.bloc->state()->offers.size(), 2u);
+    // The first question comes by itself, after the first frame.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return w.prompts.waiting().has_value();
+    }, 10000);
+    EXPECT_EQ(*w.prompts.waiting(), QStringLiteral("recovery"));
+    // Locate, then nothing picked in the file dialog: later.
+    w.prompts.answer(QStringLiteral("locate"));
+    spinUntil([&] { return w.bloc->state()->offers.size() == 1; });
+    // The second offer follows; discard, then decline the confirmation: later.
+    spinUntil([&] { return w.prompts.waiting().has_value(); });
+    w.prompts.answer(QStringLiteral("discard"));
+    spinUntil([&] { return w.prompts.waiting() == QStringLiteral("confirmDiscard"); });
+    w.prompts.answer(QStringLiteral("no"));
+    spinUntil([&] { return w.bloc->state()->offers.empty() && !w.window->commands()->reviewingRecoveries(); });
+    EXPECT_EQ(w.prompts.asked(), (QStringList{"recovery", "recovery", "confirmDiscard"}));
+    EXPECT_TRUE(w.bloc->state()->tabs.empty()) << "nothing was recovered";
+    // Both copies are still there for the next start.
+    EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST(MasterView, TurningItOnShowsTheEditorAtTheLayoutAndOffFocusesTheSlidePanelAfterAFrame)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    w.window->run(C::slideSorter);
+    ASSERT_TRUE(tab.sorterVisible());
+    const auto& deck = tab.session().state().current();
+    const QString layout = deck.find<model::Slide>(*tab.slides().currentSlideId())->layoutId();
+    w.window->run(C::slideMaster);
+    core::MasterViewController& master = *tab.parts().master();
+    ASSERT_TRUE(master.active());
+    EXPECT_EQ(master.shown().value(), layout);
+    EXPECT_FALSE(tab.sorterVisible()) << "master view shows the editor";
+    EXPECT_FALSE(tab.slidePanel()->isVisible());
+    EXPECT_TRUE(w.window->menuRecords().editing.has_value());
+
+    w.window->run(C::slideMaster);
+    EXPECT_FALSE(master.active());
+    EXPECT_EQ(master.shown().value(), tab.slides().currentSlideId());
+    EXPECT_TRUE(tab.slidePanel()->isVisible());
+    EXPECT_FALSE(tab.slidePanel()->hasFocus()) << "the focus moves after the frame";
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        return tab.slidePanel()->hasFocus();
+    }, 5000);
+}
+
+// Answers every save dialog with one path and remembers what it was offered.
+class OfferedSave final : public FileDialogs {
+public:
+    explicit OfferedSave(QString answer) : m_answer(std::move(answer)) {}
+    model::Future<QStringList> openFiles(QWidget*, const QStringList&, bool) override
+    {
+        return model::Future<QStringList>::ready({});
+    }
+    model::Future<std::optional<QString>> saveFile(QWidget*, const QString& extension, const QString& suggested,
+                                                   const QStringList&) override
+    {
+        offered = {extension, suggested};
+        return model::Future<std::optional<QString>>::ready(m_answer);
+    }
+    std::pair<QString, QString> offered;
+
+private:
+    QString m_answer;
+};
+
+TEST(MasterView, SaveAsTemplateOfAnUntitledDeckOffersCustomLayoutAsOtp)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    (void)tab;
+    EXPECT_EQ(templateNameFor(*englishAppTexts(), std::nullopt), QStringLiteral("Custom layout"));
+    EXPECT_EQ(templateNameFor(*englishAppTexts(), QStringLiteral("/decks/Quarterly.PPTX")), QStringLiteral("Quarterly"));
+    OfferedSave files(w.path("layout.otp"));
+    MasterCommands commands(&w.view(), &files, &w.toasts, [&]() -> QWidget* { return w.window; });
+    const auto written = awaitFuture(commands.saveAsTemplate());
+    EXPECT_EQ(files.offered, (std::pair<QString, QString>{"otp", "Custom layout"}));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(QFileInfo::exists(*written));
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("Template saved. Opening the template creates a new presentation."));
+}
+
+QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
+{
+    QStringList out;
+    for (const auto& segment : segments)
+        out << segment.label;
+    return out;
+}
+
+TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(12);
+    tab.slides().goTo(tab.slides().slideIds()[2]);
+    ASSERT_TRUE(tab.statusBar());
+    tab.statusBar()->rebuild();
+    const StatusSegments& shown = tab.statusBar()->segments();
+    ASSERT_GE(shown.leading.size(), 2u);
+    EXPECT_EQ(shown.leading.front().label, QStringLiteral("Slide 3 of 12"));
+    // Untitled: not saved, whether or not it was changed.
+    EXPECT_EQ(shown.leading.back().label, QStringLiteral("Not saved"));
+    // Built-in fonts only: no missing-fonts segment, once the scan is through.
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        tab.statusBar()->rebuild();
+        return !core::MissingFontsWatch::of(tab.session().state()).scanning();
+    }, 10000);
+    tab.statusBar()->rebuild();
+    for (const auto& segment : tab.statusBar()->segments().trailing)
+        EXPECT_FALSE(segment.label.contains(QStringLiteral("missing"))) << qPrintable(segment.label);
+    EXPECT_EQ(tab.statusBar()->segments().trailing.size(), 3u) << "the zoom out, value and zoom in segments";
+
+    StatusInputs in;
+    in.presentation = &tab.session().state().presentation();
+    in.currentSlide = QStringLiteral("not-a-slide");
+    in.tab.path = QStringLiteral("/decks/a.pptx");
+    in.missing = {{"Calibri", "Carlito"}, {"Cambria", "Caladea"}};
+    in.zoom = 1.5;
+    const StatusSegments other = statusSegments(*englishAppTexts(), in);
+    EXPECT_EQ(other.leading.front().label, QStringLiteral("12 slides"));
+    EXPECT_EQ(other.leading.back().label, QStringLiteral("Saved"));
+    EXPECT_EQ(labelsOf(other.trailing), (QStringList{"2 missing fonts", "", "150%", ""}));
+    in.tab.dirty = true;
+    EXPECT_EQ(statusSegments(*englishAppTexts(), in).leading.back().label, QStringLiteral("Not saved"));
+    in.tab.status = core::SaveStatus::failed;
+    int retried = 0;
+    in.retrySave = [&] { ++retried; };
+    const auto failed = statusSegments(*englishAppTexts(), in).leading.back();
+    EXPECT_EQ(failed.label, QStringLiteral("Couldn't save"));
+    ASSERT_TRUE(failed.onTap);
+    failed.onTap();
+    EXPECT_EQ(retried, 1);
+}
+
+TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
+{
+    apptest::ensureGuiApp();
+    EXPECT_EQ(statusTooltip(QStringLiteral("Zoom out"), core::ShortcutAction::zoomOut, ox::OxTargetPlatform::linuxDesktop),
+              QStringLiteral("Zoom out (Ctrl+\u2212)"))
+        << "the kit writes the minus key as a minus sign";
+    EXPECT_EQ(statusTooltip(QStringLiteral("Quit"), core::ShortcutAction::quit, ox::OxTargetPlatform::windows),
+              QStringLiteral("Quit"));
+}
+
+} // namespace window_commands_test
