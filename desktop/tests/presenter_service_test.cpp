@@ -2,6 +2,8 @@
 // coordinator and the presenter, over fake windows and a fake port.
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_settings.h"
+#include "desktop/features/presenter/presentation_view.h"
+#include "engine/stage/slide_stage.h"
 #include "desktop/features/presenter_windows/audience_keys.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -477,6 +480,73 @@ TEST_F(PresenterTest, AudienceClicksPointerAndKeysReachTheSession)
     EXPECT_EQ(port.closes, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("palco-t.pptx")))) << "the copy goes with the window";
     EXPECT_EQ(port.subscriptions, 1) << "the coordinator keeps the port's one subscription";
+}
+
+// ---- the full-screen view ----
+
+TEST(PresentationView, StageFractionsAndTheFittedRectangle)
+{
+    EXPECT_TRUE(engine::fitSlideRect(QSizeF(0, 0), 9144000, 5143500).isEmpty());
+    const QRectF fitted = engine::fitSlideRect(QSizeF(1600, 1200), 16, 9); // bands above and below
+    EXPECT_EQ(fitted, QRectF(0, 150, 1600, 900));
+    EXPECT_FALSE(stageFraction(QPointF(800, 100), fitted)) << "a pointer in a band is none";
+    EXPECT_EQ(*stageFraction(QPointF(400, 375), fitted), QPointF(0.25, 0.25));
+    EXPECT_FALSE(stageFraction(QPointF(0, 0), QRectF()));
+}
+
+TEST_F(PresenterTest, TheViewTakesShowKeysPassesTabAndShortcutsAndMovesTheGrid)
+{
+    PresenterRun* run = start(deck(10));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(800, 450);
+    engine::PresentationSession& session = run->session();
+    EXPECT_TRUE(view.handleKey(Qt::Key_Right, Qt::NoModifier, {}, false, false));
+    EXPECT_EQ(session.state().index, 1);
+    EXPECT_TRUE(view.handleKey(Qt::Key_Right, Qt::NoModifier, {}, false, true)) << "a release is the view's";
+    EXPECT_TRUE(view.handleKey(Qt::Key_K, Qt::NoModifier, QStringLiteral("k"), false, false));
+    EXPECT_EQ(session.state().index, 1) << "K does nothing";
+    EXPECT_FALSE(view.handleKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), false, false));
+    EXPECT_FALSE(view.handleKey(Qt::Key_Q, Qt::ControlModifier, QStringLiteral("\x11"), false, false));
+    EXPECT_TRUE(view.handleKey(Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), false, false));
+    EXPECT_EQ(session.state().typed, QStringLiteral("5"));
+    EXPECT_TRUE(view.handleKey(Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), false, false));
+    EXPECT_EQ(session.state().index, 4);
+
+    session.handle(PresentationIntent::grid);
+    ASSERT_EQ(session.state().overlay, engine::PresentationOverlay::grid);
+    const int from = session.state().gridIndex;
+    EXPECT_TRUE(view.handleKey(Qt::Key_Down, Qt::NoModifier, {}, false, false));
+    EXPECT_EQ(session.state().gridIndex, std::min(from + 4, 9));
+    EXPECT_TRUE(view.handleKey(Qt::Key_Up, Qt::NoModifier, {}, true, false));
+    EXPECT_TRUE(view.handleKey(Qt::Key_Up, Qt::NoModifier, {}, true, false));
+    EXPECT_EQ(session.state().gridIndex, 0) << "clamped on the first row";
+    EXPECT_TRUE(view.handleKey(Qt::Key_End, Qt::NoModifier, {}, false, false));
+    EXPECT_EQ(session.state().gridIndex, 9);
+    EXPECT_EQ(session.state().index, 4) << "grid keys move the cell only";
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, TheViewHidesTheIdlePointerOnlyWhenTheSettingSaysSo)
+{
+    PresenterRun* run = start(deck(2));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(800, 450);
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_TRUE(view.controlsVisible());
+    apptest::spinUntil([&] { return view.pointerIdle(); }, PresentationView::kIdleMs + 2000);
+    EXPECT_FALSE(view.controlsVisible());
+    EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor);
+    PresentationSettingsValues shown = settings.values().value();
+    shown.hidePointer = false;
+    apptest::awaitFuture(settings.save(shown));
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_FALSE(view.pointerIdle());
+    (void)presenter.stop();
 }
 
 } // namespace presenter_service_test
