@@ -2,6 +2,8 @@
 
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
+#include "model/document/document_state.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/info_dialogs.h"
 #include "desktop/app/settings_dialog.h"
@@ -9,11 +11,23 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/app/tab_editor.h"
+#include "core/app/document_images.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/presentation/stage_copy.h"
+#include "desktop/features/presenter/desktop_presenter.h"
+#include "desktop/features/presenter/presentation_view.h"
+#include "engine/editor/editor_controller.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ux_kit/window/ux_close_guard.h"
 #include "ux_kit/window/ux_window.h"
 
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -63,6 +77,24 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     if (services.documents) {
         services.documents->installOpener([this](const QStringList& paths) { (void)m_commands->openFiles(paths); });
     }
+    if (services.presenter && services.presentationSettings) {
+        // Until the command catalogue owns it, F5 alone starts a show.
+        auto* present = new QShortcut(QKeySequence(Qt::Key_F5), this);
+        present->setContext(Qt::WindowShortcut);
+        connect(present, &QShortcut::activated, this, [this] { (void)presentActiveTab(); });
+        m_runListener = services.presenter->run().addListener([this] {
+            PresenterRun* run = m_services.presenter->run().value();
+            delete m_presentation; // before the run it reads goes
+            m_presentation = nullptr;
+            if (!run)
+                return;
+            m_presentation = new PresentationView(*run, *m_services.presentationSettings, this);
+            m_presentation->setGeometry(rect());
+            m_presentation->show();
+            m_presentation->raise();
+            m_presentation->setFocus();
+        });
+    }
     // Leaving the program is when autosave catches up.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && m_services.bloc)
@@ -72,6 +104,9 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
 
 PellavoWindow::~PellavoWindow()
 {
+    if (m_services.presenter)
+        m_services.presenter->run().removeListener(m_runListener);
+    delete m_presentation;
     if (m_services.guard)
         m_services.guard->removeHandler(m_handler);
     if (m_services.documents)
@@ -93,6 +128,40 @@ bool PellavoWindow::showSettings(int initialSection)
         return new MoreSection(feedbackActions(self, self->m_services.links, self->m_services.toasts), self);
     };
     return SettingsDialog::show(this, settings, SettingsSectionId(initialSection));
+}
+
+void PellavoWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_presentation)
+        m_presentation->setGeometry(rect());
+}
+
+bool PellavoWindow::presentActiveTab()
+{
+    if (!m_services.presenter || !m_services.bloc || !isVisible())
+        return false;
+    const auto state = m_services.bloc->state();
+    const core::WorkspaceTab* tab = state ? state->activeTab() : nullptr;
+    TabBody* body = tab ? m_workspace->bodyOf(tab->id) : nullptr;
+    auto* editor = body ? qobject_cast<TabEditor*>(body->content()) : nullptr;
+    if (!editor)
+        return false;
+    core::WorkspaceTabParts& parts = editor->parts();
+    ShowRequest show;
+    render::SlideImagesResolver& resolver = parts.images().resolver();
+    show.images = [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); };
+    // The audience reads the saved file; a deck with unsaved changes shows on one screen.
+    if (tab->path && !tab->dirty) {
+        const QString source = *tab->path;
+        show.stageCopy = [source](const QString& folder, std::function<void(std::optional<QString>)> done) {
+            (void)QDir().mkpath(folder);
+            const QString copy = core::stageCopyPath(folder, QFileInfo(source).suffix().toLower());
+            done(QFile::copy(source, copy) ? std::optional<QString>(copy) : std::nullopt);
+        };
+    }
+    return m_services.presenter->startShow(parts.renderer(), ox::targetPlatformOf(this, false),
+                                           parts.editor().document().current(), std::move(show)) != nullptr;
 }
 
 void PellavoWindow::exitApproved()

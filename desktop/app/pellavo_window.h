@@ -27,6 +27,9 @@ class UxWindowPrefs;
 namespace pellavo::desktop {
 
 class AppearanceSettings;
+class DesktopPresenter;
+class PresentationSettings;
+class PresentationView;
 class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
@@ -74,6 +77,9 @@ public:
         LinkLauncher* links = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
+        // Shows: none leaves the window without them.
+        DesktopPresenter* presenter = nullptr;
+        PresentationSettings* presentationSettings = nullptr;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);
@@ -89,6 +95,12 @@ public:
     bool showSettings(int initialSection = 0);
     // Called when the close guard's final answer was yes.
     void exitApproved();
+    // A show of the active tab from its first slide; false when none starts.
+    bool presentActiveTab();
+    [[nodiscard]] PresentationView* presentationView() const { return m_presentation; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Services m_services;
@@ -98,6 +110,8 @@ private:
     WorkspaceView* m_workspace;
     ExitTimer m_exit;
     int m_handler = 0;
+    PresentationView* m_presentation = nullptr;
+    uint64_t m_runListener = 0;
 };
 
 } // namespace pellavo::desktop
