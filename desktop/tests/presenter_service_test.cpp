@@ -4,8 +4,10 @@
 #include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_clock.h"
 #include "desktop/features/presenter_windows/audience_keys.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/presenter_windows/fake_displays.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
@@ -480,6 +482,94 @@ TEST_F(PresenterTest, AudienceClicksPointerAndKeysReachTheSession)
     EXPECT_EQ(port.closes, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("palco-t.pptx")))) << "the copy goes with the window";
     EXPECT_EQ(port.subscriptions, 1) << "the coordinator keeps the port's one subscription";
+}
+
+// ---- simulated displays ----
+
+TEST(FakeDisplays, DescriptionsGiveSideBySideDisplaysOrNothingAtAll)
+{
+    const auto two = FakeDisplays::parse(QStringLiteral("1920x1080, 1280x720"));
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->displays.size(), 2u);
+    EXPECT_EQ(two->displays[0].id, QStringLiteral("falso-1"));
+    EXPECT_EQ(two->displays[0].name, QStringLiteral("falso-1"));
+    EXPECT_EQ(two->displays[0].bounds, QRectF(0, 0, 1920, 1080));
+    EXPECT_TRUE(two->displays[0].primary);
+    EXPECT_EQ(two->app, QStringLiteral("falso-1"));
+    EXPECT_EQ(two->displays[1].id, QStringLiteral("falso-2"));
+    EXPECT_EQ(two->displays[1].bounds, QRectF(1920, 0, 1280, 720));
+    EXPECT_FALSE(two->displays[1].primary);
+    EXPECT_FALSE(two->displays[1].hz);
+
+    const auto named = FakeDisplays::parse(QStringLiteral(" 1280 x 800 @ 60 : Beamer "));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->displays[0].name, QStringLiteral("Beamer"));
+    EXPECT_EQ(named->displays[0].hz, 60.0);
+    for (const char* bad : {"", "  ", "1920x1080,1280", "1920x1080,", "1x1080", "123456x10", "1920x1080@1000", "axb"})
+        EXPECT_FALSE(FakeDisplays::parse(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(FakeDisplays::parse(std::nullopt));
+}
+
+TEST(FakeDisplays, PluggingAndUnpluggingReachTheSetUpAndTheShow)
+{
+    apptest::ensureGuiApp();
+    FakePort channel;
+    FakeDisplaysPort port(channel, *FakeDisplays::parse(QStringLiteral("1920x1080:Sala,1280x720:Projetor")));
+    QTemporaryDir dir;
+    DualScreens screens(port, dir.path(), {});
+    ASSERT_EQ(screens.displays().value().displays.size(), 2u);
+
+    int told = 0;
+    screens.displays().addListener([&] { ++told; });
+    EXPECT_FALSE(port.removeDisplay(QStringLiteral("falso-9")));
+    EXPECT_EQ(told, 0);
+
+    // A show on the simulated pair opens the real window at the simulated bounds.
+    FakeWindow window;
+    engine::ManualStageClock clock;
+    NoTimers timers;
+    const model::Presentation document = deck(3);
+    auto surface = screens.surfaceFor(
+        clock,
+        [&](const QString& folder, auto done) {
+            QFile f(folder + QStringLiteral("/palco-s.pptx"));
+            (void)f.open(QIODevice::WriteOnly);
+            done(f.fileName());
+        },
+        true, ox::OxTargetPlatform::linuxDesktop, {}, document, window, &timers);
+    surface->open(std::nullopt);
+    ASSERT_EQ(channel.opened.size(), 1u);
+    EXPECT_EQ(channel.opened[0].first, QStringLiteral("falso-2"));
+    channel.onEvent(AudienceEvent{AudienceEvent::Kind::ready, Json::object(), 3});
+    EXPECT_EQ(surface->status().value(), engine::DualStatus::dual);
+
+    // Unplugging the audience's display falls back to one window and closes the audience.
+    EXPECT_TRUE(port.removeDisplay(QStringLiteral("falso-2")));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(surface->status().value(), engine::DualStatus::fellBack);
+    EXPECT_EQ(channel.closes, 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("palco-s.pptx"))));
+    surface->close();
+    surface->dispose();
+
+    EXPECT_TRUE(port.removeDisplay(QStringLiteral("falso-1")));
+    EXPECT_FALSE(port.displays().app);
+    const PresentationDisplay first = port.addDisplay(1280, 720);
+    EXPECT_EQ(first.id, QStringLiteral("falso-1"));
+    EXPECT_TRUE(first.primary);
+    EXPECT_EQ(port.displays().app, QStringLiteral("falso-1"));
+}
+
+TEST(FakeDisplays, ANewDisplayTakesTheFirstFreeNumberAtTheRightEdge)
+{
+    FakePort channel;
+    FakeDisplaysPort port(channel, *FakeDisplays::parse(QStringLiteral("1920x1080,1280x720")));
+    ASSERT_TRUE(port.removeDisplay(QStringLiteral("falso-1")));
+    EXPECT_EQ(port.displays().app, QStringLiteral("falso-2"));
+    const PresentationDisplay added = port.addDisplay(1280, 720);
+    EXPECT_EQ(added.id, QStringLiteral("falso-3"));
+    EXPECT_EQ(added.bounds, QRectF(3200, 0, 1280, 720));
+    EXPECT_FALSE(added.primary);
 }
 
 // ---- the full-screen view ----
