@@ -288,7 +288,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
     PresentationSettings presentationSettings(preferences);
     (void)await(presentationSettings.load());
-    DualScreens dualScreens(presentationWindows, dirs.stageCopiesDir(), [&appearance] {
+    engine::PresentationWindowsPort* presentationPort =
+        probe.presentationPort ? probe.presentationPort(presentationWindows) : nullptr;
+    DualScreens dualScreens(presentationPort ? *presentationPort : presentationWindows, dirs.stageCopiesDir(),
+                            [&appearance] {
         const DesktopSeeds& seeds = appearance.value();
         const ox::OxThemeVariant variant =
             seeds.themeMode == ox::OxThemeMode::dark ? seeds.darkThemeVariant : seeds.lightThemeVariant;
