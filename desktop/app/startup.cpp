@@ -27,6 +27,7 @@
 #include "desktop/shared/export_channel.h"
 #include "desktop/shared/keep_awake.h"
 #include "desktop/shared/presentation_windows_channel.h"
+#include "desktop/features/media/video_backend.h"
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
@@ -286,6 +287,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     PresentationWindowsChannel presentationWindows(runner);
     DesktopPresentationWindow presentationWindow(&services.shell());
     SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
+    // The media service: shows play audio and video, insertion probes them.
+    core::DesktopMedia::install(std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(), dirs.cacheDir));
     PresentationSettings presentationSettings(preferences);
     (void)await(presentationSettings.load());
     engine::PresentationWindowsPort* presentationPort =
