@@ -318,6 +318,45 @@ TEST(DualScreens, TheLaunchCarriesTheConfigurationAndItsCleanupRemovesTheCopy)
     answer->cleanUp(); // a missing copy is no failure
 }
 
+TEST(DualScreens, ThePresentMenuGainsTheAudienceChoicesOnlyWithTwoDisplays)
+{
+    apptest::ensureGuiApp();
+    const auto texts = englishAppTexts();
+    ux::UxMemoryPrefsStorage store;
+    PresentationSettings settings(store);
+    engine::DisplaySetup setup;
+    setup.displays = {display("a", "Sala", 0, 1920, 1080, 1, true)};
+    EXPECT_TRUE(audienceMenuEntries(*texts, setup, settings).empty());
+
+    setup.displays.push_back(display("b", "", 1920, 1280, 720, 2));
+    auto entries = audienceMenuEntries(*texts, setup, settings);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_TRUE(entries[0].divider);
+    EXPECT_EQ(entries[1].label, QStringLiteral("Audience: automatic"));
+    EXPECT_TRUE(entries[1].checked);
+    EXPECT_EQ(entries[2].label, QStringLiteral("Audience on Sala (1920 × 1080)"));
+    EXPECT_EQ(entries[3].label, QStringLiteral("Audience on Display 2 (2560 × 1440)"));
+    EXPECT_EQ(entries[4].label, QStringLiteral("Present on one screen only"));
+    EXPECT_FALSE(entries[3].checked);
+
+    entries[3].choose();
+    apptest::spinUntil([&] { return settings.values().value().audienceDisplay.mode == AudienceDisplayMode::display; });
+    EXPECT_EQ(settings.values().value().audienceDisplay.displayId, QStringLiteral("b"));
+    entries = audienceMenuEntries(*texts, setup, settings);
+    EXPECT_FALSE(entries[1].checked);
+    EXPECT_TRUE(entries[3].checked);
+
+    // A stored display that is gone checks nothing, unless one connected display has its name.
+    apptest::awaitFuture(settings.save({true, true, NotesTextSize::medium,
+                                        {AudienceDisplayMode::display, QStringLiteral("z"), QStringLiteral("Sala")}}));
+    entries = audienceMenuEntries(*texts, setup, settings);
+    EXPECT_TRUE(entries[2].checked);
+    apptest::awaitFuture(settings.save({true, true, NotesTextSize::medium,
+                                        {AudienceDisplayMode::display, QStringLiteral("z"), QStringLiteral("Old")}}));
+    entries = audienceMenuEntries(*texts, setup, settings);
+    EXPECT_FALSE(entries[1].checked || entries[2].checked || entries[3].checked || entries[4].checked);
+}
+
 TEST(AudienceKeys, MessagesRebuildTheKeyWithItsKeypadAndPhase)
 {
     const Json numpad5 = engine::AudienceMessages::key(audienceLogicalKey(Qt::Key_5, true), 0x5D, "down",

@@ -2,7 +2,9 @@
 
 #include "core/media/media_play_files.h"
 #include "core/presentation/stage_copy.h"
+#include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter_windows/audience_keys.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "engine/stage/presentation_session.h"
 #include "model/document/document_root.h"
 #include "render/fonts/font_registry.h"
@@ -32,6 +34,37 @@ QString platformName(ox::OxTargetPlatform platform)
     case ox::OxTargetPlatform::fuchsia: return QStringLiteral("fuchsia");
     }
     return QStringLiteral("linux");
+}
+
+std::vector<AudienceMenuEntry> audienceMenuEntries(const AppLocalizations& texts, const engine::DisplaySetup& setup,
+                                                   PresentationSettings& settings)
+{
+    using Mode = engine::AudienceDisplayMode;
+    std::vector<AudienceMenuEntry> entries;
+    if (setup.displays.size() < 2)
+        return entries;
+    const engine::AudienceDisplayPreference current = settings.values().value().audienceDisplay;
+    const engine::PresentationDisplay* picked = current.pickDisplay(setup);
+    PresentationSettings* target = &settings;
+    const auto saving = [target](engine::AudienceDisplayPreference preference) {
+        return [target, preference] {
+            PresentationSettingsValues values = target->values().value();
+            values.audienceDisplay = preference;
+            (void)target->save(values);
+        };
+    };
+    entries.push_back({true, {}, false, {}});
+    entries.push_back({false, texts.audienceMenuAutomatic(), current.mode == Mode::automatic, saving({})});
+    int position = 0;
+    for (const engine::PresentationDisplay& display : setup.displays) {
+        ++position;
+        entries.push_back({false, texts.audienceMenuOnDisplay(displayChoiceLabel(texts, display, position)),
+                           picked && picked->id == display.id,
+                           saving({Mode::display, display.id, display.name})});
+    }
+    entries.push_back({false, texts.audienceMenuThisScreenOnly(), current.mode == Mode::thisScreen,
+                       saving({Mode::thisScreen, {}, {}})});
+    return entries;
 }
 
 void removeAudienceCopy(const QString& copy, const QString& stageFolder)

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::engine {
 class PresentationSession;
@@ -87,6 +88,23 @@ private:
     engine::Notifier<engine::DisplaySetup> m_displays{engine::DisplaySetup{}};
     std::unique_ptr<Relay> m_relay;
 };
+
+class AppLocalizations;
+class PresentationSettings;
+
+// One entry the Present menu gains for the audience display.
+struct AudienceMenuEntry {
+    bool divider = false;
+    QString label;
+    bool checked = false;
+    std::function<void()> choose{}; // saves the settings with this choice
+};
+
+// Nothing with fewer than two displays; else a divider, automatic, one entry a
+// display and one screen only, the stored choice checked.
+[[nodiscard]] std::vector<AudienceMenuEntry> audienceMenuEntries(const AppLocalizations& texts,
+                                                                 const engine::DisplaySetup& setup,
+                                                                 PresentationSettings& settings);
 
 // Deletes the copy (a missing file is no failure), then the media play folder.
 void removeAudienceCopy(const QString& copy, const QString& stageFolder);
