@@ -367,8 +367,13 @@ public:
                                    command(C::presenterView, app.presenterView(), ok),
                                    command(C::animationPreview, app.animPreviewMenu(), ok)};
         if (!r.audience.empty()) {
-            e.push_back(UxMenuDivider{});
+            if (!r.audience.front().divider)
+                e.push_back(UxMenuDivider{});
             for (const AudienceMenuEntry& audience : r.audience) {
+                if (audience.divider) {
+                    e.push_back(UxMenuDivider{});
+                    continue;
+                }
                 UxMenuItem item = action(audience.label, audience.choose, !r.documents.presenting);
                 item.checked = audience.checked;
                 e.push_back(std::move(item));

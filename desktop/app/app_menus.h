@@ -7,6 +7,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/recents_store.h"
 #include "desktop/app/app_command.h"
+#include "desktop/features/presenter_windows/audience_menu_entry.h"
 #include "engine/editor/editor_command.h"
 #include "engine/editor/editor_tool.h"
 #include "model/document/change.h"
@@ -106,12 +107,6 @@ struct MasterMenus {
 };
 
 // An audience display choice of the Slideshow menu.
-struct AudienceMenuEntry {
-    QString label;
-    bool checked = false;
-    std::function<void()> choose;
-};
-
 struct MenuRecords {
     DocumentMenus documents;
     std::optional<EditingMenus> editing;

@@ -1,6 +1,7 @@
 #include "desktop/app/audience_entry.h"
 
 #include "core/presentation/stage_copy.h"
+#include "desktop/features/presenter_windows/audience_input.h"
 #include "desktop/app/system_fonts_setup.h"
 #include "desktop/shared/channel_json.h"
 #include "desktop/shared/presentation_windows_channel.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -92,6 +94,7 @@ struct AudienceEntry::Show {
     std::unique_ptr<engine::AudienceStageClock> clock;
     std::unique_ptr<engine::AudienceStageModel> model;
     engine::SlideStage* stage = nullptr;
+    QPointer<AudienceInput> input; // the window's child
 
     struct FirstPaint final : engine::StagePaintObserver {
         std::function<void()> done;
@@ -110,6 +113,7 @@ struct AudienceEntry::Show {
 
     ~Show()
     {
+        delete input;
         delete stage; // it listens to the clock and reads the renderer
         if (copy)
             copy->close();
@@ -171,6 +175,16 @@ struct AudienceEntry::Show {
                                            {QStringLiteral("slides"), qlonglong(copy->slides().size())},
                                            {QStringLiteral("ms"), qlonglong(elapsed.elapsed())}});
         };
+        // Clicks, keys and the laser go back to the presenter from the window itself.
+        stage->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stage->setFocusPolicy(Qt::NoFocus);
+        stage->setMouseTracking(true);
+        input = new AudienceInput(
+            window, {[this](const QVariantMap& message) { channel.sendToMain(message); },
+                     [this] { (void)channel.fullScreen(); },
+                     [this] { return model && model->state() && model->state()->laserOn; },
+                     [this] { return stage ? stage->stageRect().translated(stage->pos()) : QRectF(); }});
+        window->setFocus();
         stage->show();
         stage->update();
     }

@@ -1,9 +1,12 @@
 #include "desktop/app/pellavo_window.h"
 
+#include "core/app/document_images.h"
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace/workspace_state.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/recents_store.h"
+#include "core/presentation/stage_copy.h"
 #include "desktop/app/app_menus.h"
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_documents.h"
@@ -16,6 +19,9 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/presenter/desktop_presenter.h"
+#include "desktop/features/presenter/presentation_view.h"
+#include "desktop/features/presenter_windows/dual_screens.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -30,6 +36,7 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "ox_kit/base/overlay_host.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
@@ -41,16 +48,17 @@
 #include "ux_kit/window/ux_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-
-#include <map>
-
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -139,6 +147,22 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     if (services.documents) {
         services.documents->installOpener([this](const QStringList& paths) { (void)m_commands->openFiles(paths); });
     }
+    if (services.dualScreens)
+        m_displaysListener = services.dualScreens->displays().addListener([this] { rebuildMenus(); });
+    if (services.presenter && services.presentationSettings) {
+        m_runListener = services.presenter->run().addListener([this] {
+            PresenterRun* run = m_services.presenter->run().value();
+            delete m_presentation; // before the run it reads goes
+            m_presentation = nullptr;
+            if (!run)
+                return;
+            m_presentation = new PresentationView(*run, *m_services.presentationSettings, this);
+            m_presentation->setGeometry(rect());
+            m_presentation->show();
+            m_presentation->raise();
+            m_presentation->setFocus();
+        });
+    }
     // Leaving the program is when autosave catches up; coming back, when files
     // changed meanwhile are noticed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -157,6 +181,11 @@ PellavoWindow::~PellavoWindow()
         ux::UxKeyDispatcher::instance().remove(m_f10);
     if (m_services.bloc)
         m_services.bloc->unlisten(m_stateListener);
+    if (m_services.presenter)
+        m_services.presenter->run().removeListener(m_runListener);
+    if (m_services.dualScreens)
+        m_services.dualScreens->displays().removeListener(m_displaysListener);
+    delete m_presentation;
     if (m_services.guard)
         m_services.guard->removeHandler(m_handler);
     if (m_services.documents)
@@ -178,6 +207,43 @@ bool PellavoWindow::showSettings(int initialSection)
         return new MoreSection(feedbackActions(self, self->m_services.links, self->m_services.toasts), self);
     };
     return SettingsDialog::show(this, settings, SettingsSectionId(initialSection));
+}
+
+void PellavoWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_presentation)
+        m_presentation->setGeometry(rect());
+}
+
+bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
+{
+    if (!m_services.presenter || !m_services.bloc || !isVisible())
+        return false;
+    const auto state = m_services.bloc->state();
+    const core::WorkspaceTab* tab = state ? state->activeTab() : nullptr;
+    TabBody* body = tab ? m_workspace->bodyOf(tab->id) : nullptr;
+    auto* editor = body ? qobject_cast<TabEditor*>(body->content()) : nullptr;
+    if (!editor)
+        return false;
+    core::WorkspaceTabParts& parts = editor->parts();
+    ShowRequest show;
+    if (fromCurrent)
+        show.from.slideId = editor->slides().currentSlideId();
+    show.presenterView = presenterView;
+    render::SlideImagesResolver& resolver = parts.images().resolver();
+    show.images = [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); };
+    // The audience reads the saved file; a deck with unsaved changes shows on one screen.
+    if (tab->path && !tab->dirty) {
+        const QString source = *tab->path;
+        show.stageCopy = [source](const QString& folder, std::function<void(std::optional<QString>)> done) {
+            (void)QDir().mkpath(folder);
+            const QString copy = core::stageCopyPath(folder, QFileInfo(source).suffix().toLower());
+            done(QFile::copy(source, copy) ? std::optional<QString>(copy) : std::nullopt);
+        };
+    }
+    return m_services.presenter->startShow(parts.renderer(), ox::targetPlatformOf(this, false),
+                                           parts.editor().document().current(), std::move(show)) != nullptr;
 }
 
 void PellavoWindow::exitApproved()
@@ -269,6 +335,9 @@ void PellavoWindow::run(AppCommand command)
                                         texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
         }
         return;
+    case C::presentFromStart: (void)presentActiveTab(); return;
+    case C::presentFromCurrent: (void)presentActiveTab(true); return;
+    case C::presenterView: (void)presentActiveTab(false, true); return;
     default: break;
     }
     if (isEditingCommand(command)) {
@@ -432,6 +501,9 @@ MenuRecords PellavoWindow::menuRecords() const
         editing.layoutMenu = tab->menus().layoutSubmenu();
         records.editing = std::move(editing);
     }
+    if (m_services.dualScreens && m_services.presentationSettings)
+        records.audience = audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
+                                               *m_services.presentationSettings);
     return records;
 }
 

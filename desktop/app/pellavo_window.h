@@ -38,6 +38,10 @@ class UxWindowPrefs;
 namespace pellavo::desktop {
 
 class AppearanceSettings;
+class DesktopPresenter;
+class DualScreens;
+class PresentationSettings;
+class PresentationView;
 class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
@@ -91,6 +95,11 @@ public:
         // The clipboard objects are copied through; without one tabs have no
         // object commands.
         std::shared_ptr<engine::EditorClipboardPort> clipboard;
+        // Shows: none leaves the window without them.
+        DesktopPresenter* presenter = nullptr;
+        PresentationSettings* presentationSettings = nullptr;
+        // The displays the Present menu offers the audience on; may be none.
+        DualScreens* dualScreens = nullptr;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);
@@ -106,6 +115,10 @@ public:
     bool showSettings(int initialSection = 0);
     // Called when the close guard's final answer was yes.
     void exitApproved();
+    // A show of the active tab from its first slide, or from its current one;
+    // false when none starts.
+    bool presentActiveTab(bool fromCurrent = false, bool presenterView = false);
+    [[nodiscard]] PresentationView* presentationView() const { return m_presentation; }
 
     // The one dispatcher: checks that the window takes commands now and sends
     // the command to the service or the active tab that owns it.
@@ -127,6 +140,10 @@ public:
     void cycleFocus(int step);
     void toggleSorter();
     void quit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildMenus();
     void runUndo(bool redo);
@@ -147,6 +164,9 @@ private:
     WorkspaceView* m_workspace;
     ExitTimer m_exit;
     int m_handler = 0;
+    PresentationView* m_presentation = nullptr;
+    uint64_t m_runListener = 0;
+    uint64_t m_displaysListener = 0;
 };
 
 } // namespace pellavo::desktop

@@ -28,6 +28,10 @@
 #include "desktop/shared/export_channel.h"
 #include "desktop/shared/keep_awake.h"
 #include "desktop/shared/presentation_windows_channel.h"
+#include "desktop/features/media/video_backend.h"
+#include "desktop/features/presenter/desktop_presenter.h"
+#include "desktop/features/presenter/presentation_settings.h"
+#include "desktop/features/presenter_windows/dual_screens.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
@@ -278,14 +282,29 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     DesktopDocuments documents;
 
     // The platform's side of exporting, printing and showing: the runner's channels
-    // and the ports over them. The export commands, the presenter and the two-display
-    // coordinator that use them are not part of this version, so nothing takes them yet.
+    // and the ports over them. The export commands are not part of this version, so
+    // nothing takes the export ports yet.
     ExportChannel exportChannel(runner);
     MacPrintPort printPort(exportChannel);
     SystemFileRevealer fileRevealer(exportChannel);
     PresentationWindowsChannel presentationWindows(runner);
     DesktopPresentationWindow presentationWindow(&services.shell());
     SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
+    // The media service: shows play audio and video, insertion probes them.
+    core::DesktopMedia::install(std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(), dirs.cacheDir));
+    PresentationSettings presentationSettings(preferences);
+    (void)await(presentationSettings.load());
+    engine::PresentationWindowsPort* presentationPort =
+        probe.presentationPort ? probe.presentationPort(presentationWindows) : nullptr;
+    DualScreens dualScreens(presentationPort ? *presentationPort : presentationWindows, dirs.stageCopiesDir(),
+                            [&appearance] {
+        const DesktopSeeds& seeds = appearance.value();
+        const ox::OxThemeVariant variant =
+            seeds.themeMode == ox::OxThemeMode::dark ? seeds.darkThemeVariant : seeds.lightThemeVariant;
+        return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
+    });
+    presentationSettings.setDisplays(&dualScreens.displays());
+    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens);
     ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
     ux::UxToastService& toasts = services.toasts();
 
@@ -305,6 +324,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.documentSettings = &documentSettings;
     windowServices.links = &services.linkLauncher();
     windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
+    windowServices.presenter = &presenter;
+    windowServices.presentationSettings = &presentationSettings;
+    windowServices.dualScreens = &dualScreens;
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

@@ -21,6 +21,10 @@ namespace pellavo::ox {
 class BinaryMessenger;
 }
 
+namespace pellavo::engine {
+class PresentationWindowsPort;
+}
+
 namespace pellavo::desktop {
 
 enum class AppLanguages;
@@ -48,6 +52,9 @@ class DesktopDocuments;
 // started and the command line's files requested.
 struct EditorProbe {
     std::function<void(QWidget* window, DesktopDocuments* documents, core::WorkspaceBloc* bloc)> started;
+    // The presentation-windows port the shows use in place of the runner's channel
+    // (simulated displays); none: the channel itself.
+    std::function<engine::PresentationWindowsPort*(engine::PresentationWindowsPort& channel)> presentationPort;
 };
 
 // Runs the editor with the arguments (without the program name) and answers

@@ -125,7 +125,7 @@ engine::DisplaySetup PresentationWindowsChannel::displays()
 
 bool PresentationWindowsChannel::placePresenter(const engine::PresentationDisplay& display)
 {
-    return flag(QStringLiteral("placePresenter"), QVariantMap{{QStringLiteral("display"), display.id}});
+    return flag(QStringLiteral("placePresenter"), placementOf(display));
 }
 
 bool PresentationWindowsChannel::openAudience(const engine::PresentationDisplay& display,

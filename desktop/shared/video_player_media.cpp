@@ -1,6 +1,7 @@
 #include "desktop/shared/video_player_media.h"
 
 #include <QAudioOutput>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoFrame>
@@ -97,6 +98,10 @@ std::optional<QSize> VideoPlayerMedia::videoSize() const
     const QSize size = m_sink->videoSize();
     if (size.width() > 0 && size.height() > 0)
         return size;
+    // Before the first frame the file's own description tells it.
+    const QSize described = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    if (described.width() > 0 && described.height() > 0)
+        return described;
     return std::nullopt;
 }
 

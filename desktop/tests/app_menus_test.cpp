@@ -244,10 +244,10 @@ TEST(MenuBar, SlideEntriesFollowTheTargetsAndTheAudienceEntriesComeWithTwoDispla
     EXPECT_EQ(b.menu("Slideshow")->entries.size(), 4u);
 
     records.editing->canDeleteSlides = true;
-    records.audience = {{"Audience: automatic", true, [] {}},
-                        {"Audience on Display 1", false, [] {}},
-                        {"Audience on Display 2", false, [] {}},
-                        {"Present on one screen only", false, [] {}}};
+    records.audience = {{false, "Audience: automatic", true, [] {}},
+                        {false, "Audience on Display 1", false, [] {}},
+                        {false, "Audience on Display 2", false, [] {}},
+                        {false, "Present on one screen only", false, [] {}}};
     b = build(records);
     EXPECT_TRUE(b.item("Slide", "Delete slide")->canChoose());
     const auto& show = b.menu("Slideshow")->entries;

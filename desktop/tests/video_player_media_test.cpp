@@ -1,5 +1,6 @@
 #include "desktop/shared/video_player_media.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/media_clips.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -39,28 +40,7 @@ TEST(MediaStatus, ErrorsFirstThenOpeningPlayingAndAnEndOnlyWithoutLooping)
         EXPECT_EQ(desktop::mediaStatusOf(c.facts, c.started), c.status) << engine::toString(c.status).toStdString();
 }
 
-// A tone of `ms` milliseconds as 16-bit mono PCM.
-QString writeTone(const QString& path, int ms)
-{
-    const int rate = 8000, samples = rate * ms / 1000;
-    QByteArray pcm;
-    QDataStream pcmOut(&pcm, QIODevice::WriteOnly);
-    pcmOut.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < samples; ++i)
-        pcmOut << qint16((i / 8) % 2 ? 8000 : -8000);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), int(pcm.size()));
-    return path;
-}
+using desktop::apptest::writeTone;
 
 TEST(VideoPlayerMedia, AnAudioClipLoadsPlaysPausesLoopsAndIgnoresEverythingAfterDispose)
 {
@@ -115,19 +95,10 @@ TEST(VideoPlayerMedia, AnAudioClipLoadsPlaysPausesLoopsAndIgnoresEverythingAfter
 TEST(VideoPlayerMedia, AVideoShowsItsFramesThroughItsViewAndTheFailedOneNever)
 {
     desktop::apptest::ensureGuiApp();
-    const QString deck = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__shp-movie-props.pptx");
-    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-    if (!QFileInfo::exists(deck) || unzip.isEmpty())
-        GTEST_SKIP() << "the shared corpus or unzip is absent";
     QTemporaryDir dir;
-    QProcess extract;
-    extract.start(unzip, {QStringLiteral("-p"), deck, QStringLiteral("ppt/media/media1.mp4")});
-    ASSERT_TRUE(extract.waitForFinished(30000));
-    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
-    QFile out(clip);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(extract.readAllStandardOutput());
-    out.close();
+    const QString clip = desktop::apptest::corpusClip(dir.path());
+    if (clip.isEmpty())
+        GTEST_SKIP() << "the shared corpus or unzip is absent";
 
     VideoPlayerMedia video(clip, true);
     ASSERT_NE(video.view(), nullptr);

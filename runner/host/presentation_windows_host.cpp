@@ -106,10 +106,13 @@ QRect audienceFrame(const std::optional<QString>& display, const QVariant& bound
     if (!base)
         base = QGuiApplication::primaryScreen();
     const QRect baseFrame = base ? base->geometry() : QRect(0, 0, 1280, 720);
-    QSize size = baseFrame.size();
     const QVariantList list = bounds.typeId() == QMetaType::QVariantList ? bounds.toList() : QVariantList();
-    if (list.size() == 4 && std::all_of(list.begin(), list.end(), isNumber))
-        size = QSize(qRound(list[2].toDouble()), qRound(list[3].toDouble()));
+    if (list.size() != 4 || !std::all_of(list.begin(), list.end(), isNumber))
+        return baseFrame;
+    const QSize size(qRound(list[2].toDouble()), qRound(list[3].toDouble()));
+    // A simulated display is a part of the desktop: its window stands where it says.
+    if (display && !size.isEmpty())
+        return QRect(QPoint(qRound(list[0].toDouble()), qRound(list[1].toDouble())), size);
     return QRect(baseFrame.topLeft(), size);
 }
 
@@ -247,7 +250,7 @@ QVariant PresentationWindowsChannel::call(const ox::MethodCall& call)
     if (m == QLatin1String("displays"))
         return displaySetupMap(m_mainWindow);
     if (m == QLatin1String("placePresenter"))
-        return placePresenter(args.value(QStringLiteral("display")));
+        return placePresenter(args.value(QStringLiteral("display")), args.value(QStringLiteral("bounds")));
     if (m == QLatin1String("restorePresenter")) {
         restorePresenter();
         return {};
@@ -269,17 +272,22 @@ QVariant PresentationWindowsChannel::call(const ox::MethodCall& call)
     throw ox::ChannelNotImplemented(m);
 }
 
-bool PresentationWindowsChannel::placePresenter(const QVariant& display)
+bool PresentationWindowsChannel::placePresenter(const QVariant& display, const QVariant& bounds)
 {
     QWidget* window = m_mainWindow;
     if (!window || window->isFullScreen())
         return false;
+    const std::optional<QString> id =
+        display.typeId() == QMetaType::QString ? std::optional<QString>(display.toString()) : std::nullopt;
+    QScreen* screen = screenOfDisplay(id);
+    const QVariantList list = bounds.typeId() == QMetaType::QVariantList ? bounds.toList() : QVariantList();
+    const bool simulated = !screen && id && list.size() == 4 && std::all_of(list.begin(), list.end(), isNumber) &&
+                           list[2].toDouble() >= 1 && list[3].toDouble() >= 1;
+    if (!screen && !simulated)
+        return false;
     if (!m_savedPresenterFrame)
         m_savedPresenterFrame = window->geometry(); // only the first placement is remembered
-    QScreen* screen = display.typeId() == QMetaType::QString ? screenOfDisplay(display.toString()) : nullptr;
-    if (!screen)
-        return false;
-    window->setGeometry(screen->availableGeometry());
+    window->setGeometry(screen ? screen->availableGeometry() : audienceFrame(id, bounds, window));
     return true;
 }
 

@@ -40,9 +40,10 @@ inline constexpr char kAudienceSocketVariable[] = "PELLAVO_PUBLICO_SOCKET";
 // "separateSpaces": false, "app" when the window is on a screen}; "y" counts
 // down from the primary screen's top.
 [[nodiscard]] QVariantMap displaySetupMap(const QWidget* mainWindow);
-// The audience window's frame: the display's whole screen when it is one, else the
-// base screen's size (or the last two of exactly four bounds) at the base screen's
-// top-left; the base screen is the main window's, else the primary.
+// The audience window's frame: the display's whole screen when it is one; a display
+// no screen has (a simulated one) with exactly four bounds stands at those bounds;
+// else the base screen's size (or the last two of exactly four bounds) at the base
+// screen's top-left; the base screen is the main window's, else the primary.
 [[nodiscard]] QRect audienceFrame(const std::optional<QString>& display, const QVariant& bounds,
                                   const QWidget* mainWindow);
 // Resident memory from /proc/self/status in bytes, -1 when unreadable.
@@ -77,7 +78,7 @@ private:
     struct Audience;
 
     QVariant call(const ox::MethodCall& call);
-    bool placePresenter(const QVariant& display);
+    bool placePresenter(const QVariant& display, const QVariant& bounds = {});
     void restorePresenter();
     bool openAudience(const QVariantMap& args);
     bool moveAudience(const QVariantMap& args);

@@ -137,8 +137,15 @@ TEST(RunnerDisplays, PlacesThePresenterAndRestoresTheFrameBeforeTheFirstPlacemen
     s.library.restorePresenter();
     EXPECT_EQ(window.geometry(), start);
 
-    // An unknown display answers false but the frame before it is kept.
+    // An unknown display answers false but the frame before it is kept; a simulated
+    // one (unknown, with bounds) places the window at its bounds.
     EXPECT_FALSE(s.library.placePresenter(displayNamed(QStringLiteral("gone"))));
+    engine::PresentationDisplay simulated = displayNamed(QStringLiteral("falso-1"));
+    simulated.bounds = QRectF(40, 30, 640, 480);
+    EXPECT_TRUE(s.library.placePresenter(simulated));
+    EXPECT_EQ(window.geometry(), QRect(40, 30, 640, 480));
+    s.library.restorePresenter();
+    EXPECT_EQ(window.geometry(), start);
     EXPECT_TRUE(s.library.placePresenter(displayNamed(side)));
     s.library.restorePresenter();
     EXPECT_EQ(window.geometry(), start);
@@ -167,7 +174,7 @@ TEST(RunnerDisplays, MemoryReadingsAreTheProcesssOwn)
     EXPECT_GE(*after - *before, 8 << 20);
 }
 
-TEST(RunnerDisplays, AudienceFrameCoversAKnownDisplayElseTakesTheBoundsSizeAtThePresentersScreen)
+TEST(RunnerDisplays, AudienceFrameCoversAKnownDisplayASimulatedOneAtItsBoundsElseTheBoundsSizeAtThePresentersScreen)
 {
     desktop::apptest::ensureGuiApp();
     if (QGuiApplication::screens().size() < 2)
@@ -177,7 +184,9 @@ TEST(RunnerDisplays, AudienceFrameCoversAKnownDisplayElseTakesTheBoundsSizeAtThe
     const QString side = runner::displayIdOf(*screenAt(1));
     const QVariantList bounds{0, 0, 800, 600};
     EXPECT_EQ(runner::audienceFrame(side, bounds, &window), screenAt(1)->geometry());
-    EXPECT_EQ(runner::audienceFrame(QStringLiteral("simulated"), bounds, &window), QRect(1920, -300, 800, 600));
+    EXPECT_EQ(runner::audienceFrame(QStringLiteral("simulated"), QVariantList{1920, 0, 800, 600}, &window),
+              QRect(1920, 0, 800, 600));
+    EXPECT_EQ(runner::audienceFrame(std::nullopt, bounds, &window), QRect(1920, -300, 800, 600));
     EXPECT_EQ(runner::audienceFrame(std::nullopt, QVariantList{0, 0, 800}, &window), QRect(1920, -300, 1280, 720));
     EXPECT_EQ(runner::audienceFrame(std::nullopt, QVariantList{0, 0, 800.5, 600.4}, nullptr), QRect(0, 0, 801, 600));
 }
