@@ -19,6 +19,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/transitions/transition_panel.h"
 #include "render/backends/slide_pictures.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "core/app/document_images.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
@@ -38,7 +39,6 @@
 #include "model/text/text_body.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,8 +148,8 @@ int main(int argc, char** argv)
     QTest::qWait(800); // the popover unfolds
     shoot(window, out, QStringLiteral("gallery"));
     // The whole box, not one effect per paragraph.
-    if (auto* paragraphs = window.findChild<QCheckBox*>(QStringLiteral("efeito-por-paragrafo")))
-        QTest::mouseClick(paragraphs, Qt::LeftButton);
+    if (auto* paragraphs = window.findChild<ux::UxCheckbox*>(QStringLiteral("efeito-por-paragrafo")))
+        QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     QTest::mouseClick(fade, Qt::LeftButton);
     QTest::qWait(300);
     check(animations->effects().size() == 1, "the slide has one effect");

@@ -6,10 +6,10 @@
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "model/tests/anim_deck.h"
+#include "ux_kit/buttons/ux_button.h"
 
 #include <QLabel>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,8 +171,8 @@ TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease
 {
     Timeline timeline({fade("e1", EffectTrigger::withPrevious), fade("e2", EffectTrigger::onClick)});
     EXPECT_EQ(timeline.view.shownStep(), 0);
-    EXPECT_FALSE(timeline.view.previousButton()->isEnabled());
-    EXPECT_TRUE(timeline.view.nextButton()->isEnabled());
+    EXPECT_FALSE(bool(timeline.view.previousButton()->buttonProps().onPressed));
+    EXPECT_TRUE(bool(timeline.view.nextButton()->buttonProps().onPressed));
     QWidget* ruler = timeline.view.ruler();
     EXPECT_EQ(ruler->objectName(), "animacao-regua");
 
@@ -194,10 +194,11 @@ TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease
     EXPECT_FALSE(timeline.animations().preview.value());
 
     // The next step's button moves to step 1 and selects its first effect.
-    timeline.view.nextButton()->click();
+    timeline.view.show();
+    QTest::mouseClick(timeline.view.nextButton(), Qt::LeftButton);
     EXPECT_EQ(timeline.view.shownStep(), 1);
     EXPECT_EQ(timeline.animations().selection.value(), QStringList{"e2"});
-    EXPECT_FALSE(timeline.view.nextButton()->isEnabled());
+    EXPECT_FALSE(bool(timeline.view.nextButton()->buttonProps().onPressed));
 }
 
 } // namespace animation_timeline_view_test

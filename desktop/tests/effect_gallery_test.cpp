@@ -7,8 +7,9 @@
 #include "engine/tests/editor_deck.h"
 #include "model/animation/effect_recipe.h"
 #include "model/tests/anim_deck.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
-#include <QCheckBox>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -33,9 +34,16 @@ QStringList rowNames(const EffectGalleryPanel& panel)
 {
     QStringList names;
     for (auto* button : panel.findChildren<QToolButton*>())
-        if (button->objectName().startsWith("efeito-") && !button->objectName().startsWith("efeito-classe-"))
+        if (button->objectName().startsWith("efeito-"))
             names << button->objectName();
     return names;
+}
+
+using Classes = pellavo::ux::UxSegmentedControl<EffectClass>;
+
+Classes* classesOf(const EffectGalleryPanel& panel)
+{
+    return panel.findChild<Classes*>("efeito-classes");
 }
 
 } // namespace
@@ -50,7 +58,7 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
                                             "efeito-emphasis-transparency", "efeito-emphasis-fillColor"}));
     EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-emphasis-spin")->isChecked());
     EXPECT_FALSE(panel.findChild<QToolButton*>("efeito-emphasis-pulse")->isChecked());
-    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-classe-emphasis")->isChecked());
+    EXPECT_EQ(classesOf(panel)->props().selected, std::set<EffectClass>{EffectClass::emphasis});
     EXPECT_EQ(panel.findChild<QToolButton*>("efeito-emphasis-spin")->text(), "Spin");
 
     // A kept-from-file effect names no gallery class: entrances.
@@ -58,8 +66,10 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
     EXPECT_EQ(file.shownClass(), EffectClass::entrance);
     EXPECT_EQ(rowNames(file), (QStringList{"efeito-entrance-appear", "efeito-entrance-fade", "efeito-entrance-fly",
                                            "efeito-entrance-zoom", "efeito-entrance-wipe"}));
-    file.findChild<QToolButton*>("efeito-classe-motionPath")->click();
+    file.show();
+    QTest::mouseClick(classesOf(file)->segmentAt(3), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(rowNames(file), (QStringList{"efeito-motionPath-line", "efeito-motionPath-path"}));
+    EXPECT_EQ(classesOf(file)->props().selected, std::set<EffectClass>{EffectClass::motionPath});
 }
 
 TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
@@ -67,7 +77,7 @@ TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
     apptest::ensureGuiApp();
     std::vector<EffectGalleryChoice> picks;
     EffectGalleryPanel plain(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); }});
-    EXPECT_EQ(plain.findChild<QCheckBox*>(), nullptr);
+    EXPECT_EQ(plain.findChild<pellavo::ux::UxCheckbox*>(), nullptr);
     plain.findChild<QToolButton*>("efeito-entrance-fly")->click();
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_FALSE(picks[0].byParagraph);
@@ -90,8 +100,12 @@ TEST(EffectGallery, UntickedParagraphsAddOneEffectForTheWholeBox)
                                                  animations->addEffects(*c.recipe, c.byParagraph);
                                              },
                                          .offerByParagraph = true});
-    panel.findChild<QCheckBox*>("efeito-por-paragrafo")->click();
+    auto* paragraphs = panel.findChild<pellavo::ux::UxCheckbox*>("efeito-por-paragrafo");
+    EXPECT_TRUE(paragraphs->isOn());
+    panel.show();
+    QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     EXPECT_FALSE(panel.byParagraph());
+    EXPECT_FALSE(paragraphs->isOn());
     panel.findChild<QToolButton*>("efeito-entrance-fly")->click();
     ASSERT_EQ(animations->effects().size(), 1u);
     EXPECT_EQ(animations->effects()[0].target, EffectTarget{"t"});

@@ -10,12 +10,14 @@
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
 
+#include "ox_kit/icons/ox_icons.h"
+#include "ux_kit/buttons/ux_button.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -306,17 +308,13 @@ AnimationTimelineView::AnimationTimelineView(std::shared_ptr<AnimationsControlle
     : QWidget(parent), m_controller(std::move(controller))
 {
     setObjectName(QStringLiteral("animacao-linha-do-tempo"));
-    m_previous = new QToolButton(this);
+    m_previous = new ux::UxIconButton({}, this);
     m_previous->setObjectName(QStringLiteral("animacao-passo-anterior"));
-    m_previous->setArrowType(Qt::LeftArrow);
-    m_next = new QToolButton(this);
+    m_next = new ux::UxIconButton({}, this);
     m_next->setObjectName(QStringLiteral("animacao-passo-seguinte"));
-    m_next->setArrowType(Qt::RightArrow);
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     m_ruler = new Ruler(*this);
-    connect(m_previous, &QToolButton::clicked, this, [this] { navigate(-1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { navigate(1); });
 
     const auto later = [this] { relayout(); };
     m_listeners.push_back(m_controller->selection.addListener(later));
@@ -384,13 +382,18 @@ void AnimationTimelineView::relayout()
 
 
     const auto present = TimelineLayout::steps(effects, catalog);
-    m_previous->setEnabled(!present.empty() && present.front() < m_step);
-    m_next->setEnabled(!present.empty() && present.back() > m_step);
     const auto texts = appTextsOf(this);
+    // A chevron without a step to go to is disabled: it gets no press callback.
+    ux::UxIconButton::Props previous{ox::OxIcons::chevronLeft, texts ? texts->animPreviousClick() : QString()};
+    if (!present.empty() && present.front() < m_step)
+        previous.onPressed = [this] { navigate(-1); };
+    m_previous->setButtonProps(std::move(previous));
+    ux::UxIconButton::Props next{ox::OxIcons::chevronRight, texts ? texts->animNextClick() : QString()};
+    if (!present.empty() && present.back() > m_step)
+        next.onPressed = [this] { navigate(1); };
+    m_next->setButtonProps(std::move(next));
     if (texts) {
         m_title->setText(m_step == 0 ? texts->whenSlideOpens() : texts->clickStep(m_step));
-        m_previous->setToolTip(texts->animPreviousClick());
-        m_next->setToolTip(texts->animNextClick());
         m_ruler->setAccessibleName(texts->animTimeRuler());
         setAccessibleName(texts->animTimeline());
     }

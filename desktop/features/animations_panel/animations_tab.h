@@ -9,6 +9,7 @@
 #include "engine/editor/notifier.h"
 #include "model/animation/effect.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,11 @@ class QVBoxLayout;
 namespace pellavo::model {
 class Presentation;
 }
+
+namespace pellavo::ux {
+class UxEmptyState;
+class UxReorderableList;
+} // namespace pellavo::ux
 
 namespace pellavo::desktop {
 
@@ -66,17 +72,31 @@ public:
 
 private:
     class Row;
+    // What a row shows; equal data means the list need not be built again.
+    struct RowData {
+        model::Effect effect;
+        QString click;
+        QString name;
+        QString target;
+        QString label;
+        bool operator==(const RowData&) const = default;
+    };
+    // The empty state for no slide (true) or for a slide without effects (false); none hides it.
+    void showEmptyState(std::optional<bool> noSlide);
 
     ObjectActions& m_actions;
     std::shared_ptr<AnimationsController> m_controller;
     std::optional<QString> m_anchor;
-    QLabel* m_empty = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    ux::UxEmptyState* m_empty = nullptr;
+    std::optional<bool> m_emptyForNoSlide;
     QWidget* m_toolbar = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_preview = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    std::vector<Row*> m_rows;
+    ux::UxReorderableList* m_list = nullptr;
+    std::vector<RowData> m_rowData;
+    bool m_listBuilt = false;
+    QSet<QString> m_highlighted;
     EffectPropertiesView* m_properties = nullptr;
     AnimationTimelineView* m_timeline = nullptr;
     std::vector<std::pair<engine::ChangeListeners*, engine::NotifierListenerId>> m_listeners;

@@ -8,10 +8,9 @@
 #include "model/animation/effect_recipe.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/popovers/ux_popover.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -60,19 +59,9 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
     const auto texts = coreTextsOf(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
-    auto* segments = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
-    for (EffectClass effectClass : kClasses) {
-        auto* segment = new QToolButton(this);
-        segment->setObjectName(QStringLiteral("efeito-classe-") + model::effectClassName(effectClass));
-        segment->setText(core::effectClassLabel(*texts, effectClass));
-        segment->setCheckable(true);
-        segment->setChecked(effectClass == m_class);
-        group->addButton(segment);
-        connect(segment, &QToolButton::clicked, this, [this, effectClass] { showClass(effectClass); });
-        segments->addWidget(segment);
-    }
-    column->addLayout(segments);
+    m_classes = new ClassControl({}, this);
+    m_classes->setObjectName(QStringLiteral("efeito-classes"));
+    column->addWidget(m_classes);
     m_heading = new QLabel(this);
     QFont bold = m_heading->font();
     bold.setBold(true);
@@ -85,10 +74,8 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
     column->addWidget(m_rows);
     if (m_props.offerByParagraph) {
         const auto app = appTextsOf(this);
-        m_paragraphs = new QCheckBox(app->animByParagraph(), this);
+        m_paragraphs = new ux::UxCheckbox({}, this);
         m_paragraphs->setObjectName(QStringLiteral("efeito-por-paragrafo"));
-        m_paragraphs->setChecked(true);
-        connect(m_paragraphs, &QCheckBox::toggled, this, [this](bool on) { m_byParagraph = on; });
         column->addWidget(m_paragraphs);
         auto* hint = new QLabel(app->animByParagraphHint(), this);
         hint->setWordWrap(true);
@@ -100,9 +87,6 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
 void EffectGalleryPanel::showClass(EffectClass effectClass)
 {
     m_class = effectClass;
-    const QString name = QStringLiteral("efeito-classe-") + model::effectClassName(effectClass);
-    if (auto* segment = findChild<QToolButton*>(name))
-        segment->setChecked(true);
     rebuildRows();
 }
 
@@ -110,6 +94,27 @@ void EffectGalleryPanel::rebuildRows()
 {
     const auto texts = coreTextsOf(this);
     m_heading->setText(core::effectClassLabel(*texts, m_class));
+    ClassControl::Props classes;
+    for (EffectClass effectClass : kClasses)
+        classes.segments.push_back({effectClass, core::effectClassLabel(*texts, effectClass)});
+    classes.selected = {m_class};
+    classes.expanded = true;
+    classes.label = texts->effect();
+    classes.onChanged = [this](const std::set<EffectClass>& chosen) {
+        if (!chosen.empty())
+            showClass(*chosen.begin());
+    };
+    m_classes->setProps(std::move(classes));
+    if (m_paragraphs) {
+        ux::UxCheckbox::Props paragraphs;
+        paragraphs.value = m_byParagraph;
+        paragraphs.label = appTextsOf(this)->animByParagraph();
+        paragraphs.onChanged = [this](bool on) {
+            m_byParagraph = on;
+            rebuildRows();
+        };
+        m_paragraphs->setCheckboxProps(std::move(paragraphs));
+    }
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
