@@ -103,10 +103,13 @@ TEST(EffectGallery, UntickedParagraphsAddOneEffectForTheWholeBox)
     auto* paragraphs = panel.findChild<pellavo::ux::UxCheckbox*>("efeito-por-paragrafo");
     EXPECT_TRUE(paragraphs->isOn());
     panel.show();
+    // The rows stay as they were: a row found before the click is still the one to pick.
+    const QPointer<QToolButton> fly = panel.findChild<QToolButton*>("efeito-entrance-fly");
     QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     EXPECT_FALSE(panel.byParagraph());
     EXPECT_FALSE(paragraphs->isOn());
-    panel.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    ASSERT_TRUE(fly);
+    fly->click();
     ASSERT_EQ(animations->effects().size(), 1u);
     EXPECT_EQ(animations->effects()[0].target, EffectTarget{"t"});
     EXPECT_EQ(animations->effects()[0].preset, "fly");

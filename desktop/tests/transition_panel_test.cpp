@@ -212,6 +212,39 @@ TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
     desktop::TextScale::setSource({});
 }
 
+TEST(TransitionPanel, TheKindTilesWrapFourPixelsApart)
+{
+    struct Case {
+        double factor;
+        int perRun;
+    };
+    for (const Case c : {Case{1.0, 4}, Case{2.0, 2}}) {
+        desktop::TextScale::setSource([f = c.factor] { return f; });
+        Panel p({});
+        p.panel.show();
+        QCoreApplication::processEvents();
+        std::vector<QRect> tiles;
+        for (const auto& kind : TransitionKind::catalog())
+            tiles.push_back(p.find<QWidget>(("transition-type-" + kind.name).toLatin1().constData())->geometry());
+        ASSERT_EQ(tiles.size(), 8u);
+        for (size_t i = 1; i < tiles.size(); ++i) {
+            if (int(i) % c.perRun == 0) {
+                EXPECT_EQ(tiles[i].left(), 0) << c.factor << " tile " << i;
+                EXPECT_EQ(tiles[i].top(), tiles[i - 1].bottom() + 1 + 4) << c.factor << " tile " << i;
+            } else {
+                EXPECT_EQ(tiles[i].left(), tiles[i - 1].right() + 1 + 4) << c.factor << " tile " << i;
+                EXPECT_EQ(tiles[i].top(), tiles[i - 1].top()) << c.factor << " tile " << i;
+            }
+        }
+        // The rows below start under the last run.
+        auto* onClick = p.find<QWidget>("transition-on-click");
+        EXPECT_GT(onClick->mapTo(&p.panel, QPoint(0, 0)).y(),
+                  p.find<QWidget>("transition-type-morph")->mapTo(&p.panel, QPoint(0, tiles.back().height())).y())
+            << c.factor;
+    }
+    desktop::TextScale::setSource({});
+}
+
 TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)
 {
     Panel p({});

@@ -76,6 +76,7 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
         const auto app = appTextsOf(this);
         m_paragraphs = new ux::UxCheckbox({}, this);
         m_paragraphs->setObjectName(QStringLiteral("efeito-por-paragrafo"));
+        showByParagraph();
         column->addWidget(m_paragraphs);
         auto* hint = new QLabel(app->animByParagraphHint(), this);
         hint->setWordWrap(true);
@@ -88,6 +89,19 @@ void EffectGalleryPanel::showClass(EffectClass effectClass)
 {
     m_class = effectClass;
     rebuildRows();
+}
+
+void EffectGalleryPanel::showByParagraph()
+{
+    ux::UxCheckbox::Props paragraphs;
+    paragraphs.value = m_byParagraph;
+    paragraphs.label = appTextsOf(this)->animByParagraph();
+    paragraphs.onChanged = [this](bool on) {
+        EffectGalleryPanel* const self = this; // the answer replaces this callback
+        self->m_byParagraph = on;
+        self->showByParagraph();
+    };
+    m_paragraphs->setCheckboxProps(std::move(paragraphs));
 }
 
 void EffectGalleryPanel::rebuildRows()
@@ -105,16 +119,6 @@ void EffectGalleryPanel::rebuildRows()
             showClass(*chosen.begin());
     };
     m_classes->setProps(std::move(classes));
-    if (m_paragraphs) {
-        ux::UxCheckbox::Props paragraphs;
-        paragraphs.value = m_byParagraph;
-        paragraphs.label = appTextsOf(this)->animByParagraph();
-        paragraphs.onChanged = [this](bool on) {
-            m_byParagraph = on;
-            rebuildRows();
-        };
-        m_paragraphs->setCheckboxProps(std::move(paragraphs));
-    }
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -61,6 +61,7 @@ public:
 
 private:
     void rebuildRows();
+    void showByParagraph();
 
     const model::AnimationCatalog& m_catalog;
     Props m_props;

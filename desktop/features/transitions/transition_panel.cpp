@@ -27,7 +27,6 @@
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -46,6 +45,8 @@ namespace {
 
 constexpr TransitionSpeed kSpeeds[] = {TransitionSpeed::slow, TransitionSpeed::medium, TransitionSpeed::fast};
 constexpr int kColumnWidth = 380;
+constexpr int kColumnMargin = 12;
+constexpr int kInnerWidth = kColumnWidth - 2 * kColumnMargin;
 constexpr int kAdvanceDefaultMs = 5000;
 
 QString speedLabel(const core::PellavoCoreLocalizations& texts, TransitionSpeed speed)
@@ -88,6 +89,51 @@ ux::UxNumberField::Props secondsField(int ms, SecondsRange range, const QString&
     return props;
 }
 
+// The kind tiles in runs from the left, 4 px apart, a new run 4 px below when the
+// next tile does not fit the width.
+class TileWrap final : public QWidget {
+public:
+    static constexpr int kSpacing = 4;
+    using QWidget::QWidget;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
+    // The column's inner width until the panel lays the wrap out.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = this->width() > 0 && testAttribute(Qt::WA_Resized) ? this->width() : kInnerWidth;
+        return {width, place(width, false)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int width, bool apply) const
+    {
+        int x = 0;
+        int y = 0;
+        int run = 0;
+        for (QObject* child : children()) {
+            auto* tile = qobject_cast<QWidget*>(child);
+            if (!tile)
+                continue;
+            const QSize size = tile->size().isEmpty() ? tile->sizeHint() : tile->size();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += run + kSpacing;
+                run = 0;
+            }
+            if (apply)
+                tile->move(x, y);
+            x += size.width() + kSpacing;
+            run = std::max(run, size.height());
+        }
+        return y + run;
+    }
+};
+
 QLabel* note(const QString& key, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -124,25 +170,21 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
     setFixedWidth(kColumnWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(0);
 
-    auto* gallery = new QWidget(this);
+    auto* gallery = new TileWrap(this);
+    gallery->setObjectName(QStringLiteral("transition-types"));
     gallery->setAccessibleName(app->transitionType());
-    auto* grid = new QGridLayout(gallery);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
-    int index = 0;
     for (const auto& kind : model::TransitionKind::catalog()) {
         auto* tile = new TransitionKindTile(kind.name, core::transitionEffectLabel(*core, kind.name), gallery);
         tile->onTap = [this, name = kind.name] {
             m_actions->setType(name);
             rebuild();
         };
-        grid->addWidget(tile, index / 4, index % 4);
         m_tiles.push_back(tile);
-        ++index;
     }
+    gallery->updateGeometry();
     column->addWidget(gallery);
     m_fileNote = note(QStringLiteral("transition-from-file"), this);
     m_fileNote->setText(app->transitionNotInCatalog());
@@ -374,7 +416,7 @@ void TransitionPanel::rebuild()
     const double ratio = root && root->slideSize().height > 0
                              ? double(root->slideSize().width) / double(root->slideSize().height)
                              : 16.0 / 9.0;
-    const int boxWidth = kColumnWidth - 24;
+    const int boxWidth = kInnerWidth;
     m_previewBox->setFixedSize(boxWidth, int(std::round(boxWidth / ratio)));
     if (!current) {
         delete m_stage;
