@@ -85,7 +85,7 @@ struct Panel : desktop::apptest::GuiFirst {
 TEST(TransitionPanel, NoneShowsOnlyTheAdvanceRows)
 {
     Panel p({});
-    EXPECT_TRUE(p.find<Speeds>("transition-speed")->parentWidget()->isHidden());
+    EXPECT_FALSE(p.find<Speeds>("transition-speed")->isVisibleTo(&p.panel));
     EXPECT_TRUE(p.find<UxDropdown>("transition-effect")->parentWidget()->isHidden());
     EXPECT_FALSE(p.find<QPushButton>("transition-preview")->isEnabled());
     EXPECT_FALSE(p.find<UxCheckbox>("transition-on-click")->isHidden());
@@ -159,7 +159,7 @@ TEST(TransitionPanel, AKeptFileTransitionShowsItsNoteAndNoKind)
         EXPECT_FALSE(static_cast<desktop::TransitionKindTile*>(tile)->selected()) << kind.name.toStdString();
     }
     EXPECT_TRUE(p.find<UxDropdown>("transition-effect")->parentWidget()->isHidden());
-    EXPECT_FALSE(p.find<UxNumberField>("transition-duration")->parentWidget()->isHidden());
+    EXPECT_TRUE(p.find<UxNumberField>("transition-duration")->isVisibleTo(&p.panel));
 }
 
 TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)

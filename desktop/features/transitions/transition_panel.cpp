@@ -201,23 +201,24 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     m_effectRow = new ux::UxFormRow({app->transitionEffect(), std::nullopt, 120}, m_effect, this);
     column->addWidget(m_effectRow);
 
-    m_durationRow = new QWidget(this);
-    auto* durationLine = new QHBoxLayout(m_durationRow);
-    durationLine->setContentsMargins(0, 4, 0, 4);
-    auto* durationLabel = new QLabel(app->transitionDuration(), m_durationRow);
-    durationLabel->setFixedWidth(120);
-    durationLine->addWidget(durationLabel);
-    m_speeds = new SpeedControl({}, m_durationRow);
+    auto* durationControls = new QWidget;
+    // The speeds take the width the field leaves.
+    durationControls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* durationLine = new QHBoxLayout(durationControls);
+    durationLine->setContentsMargins(0, 0, 0, 0);
+    durationLine->setSpacing(0);
+    m_speeds = new SpeedControl({}, durationControls);
     m_speeds->setObjectName(QStringLiteral("transition-speed"));
     m_speeds->setAccessibleName(app->transitionDuration());
     m_speeds->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     durationLine->addWidget(m_speeds, 1);
     durationLine->addSpacing(8);
-    m_duration = new ux::UxNumberField({}, m_durationRow);
+    m_duration = new ux::UxNumberField({}, durationControls);
     m_duration->setObjectName(QStringLiteral("transition-duration"));
     m_duration->setAccessibleName(app->transitionDuration());
     m_duration->setFixedWidth(84);
     durationLine->addWidget(m_duration);
+    m_durationRow = new ux::UxFormRow({app->transitionDuration(), std::nullopt, 120}, durationControls, this);
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
