@@ -19,6 +19,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/transitions/transition_panel.h"
 #include "render/backends/slide_pictures.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "core/app/document_images.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
     check(animations->targetObjectIds() == QStringList{*target}, "the text box is the animations' target");
 
     // The panel's add button opens the gallery; a click on "Fade" adds the effect.
-    QTest::mouseClick(static_cast<QWidget*>(animationsTab->addButton()), Qt::LeftButton);
+    QTest::mouseClick(animationsTab->addButton(), Qt::LeftButton);
     QToolButton* fade = nullptr;
     for (int i = 0; i < 100 && !fade; ++i) {
         QTest::qWait(20);
@@ -187,6 +188,10 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("preview-0ms"));
     const auto run = [&](std::chrono::milliseconds by) {
         for (auto left = by; left > 0ms; left -= 50ms) {
+            // A preview that ended has let its clock go.
+            const auto& request = animations->preview.value();
+            if (!request || !request->playing)
+                break;
             clock->advance(50ms);
             QCoreApplication::processEvents();
         }

@@ -14,6 +14,7 @@
 #include "model/tests/anim_deck.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_color.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
@@ -121,13 +122,13 @@ TEST(AnimationsTab, WithoutEffectsTheToolbarAndAnEmptyState)
     EXPECT_EQ(empty->titleView()->props().text, englishAppTexts()->animEmptyTitle());
     EXPECT_TRUE(panel.list()->isHidden());
     EXPECT_FALSE(panel.tab.addButton()->isHidden());
-    EXPECT_FALSE(panel.tab.previewButton()->isEnabled());
+    EXPECT_FALSE(bool(panel.tab.previewButton()->buttonProps().onPressed));
     // Nothing selected: the add button asks for an object.
-    EXPECT_FALSE(panel.tab.addButton()->isEnabled());
-    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animSelectObjectTooltip());
+    EXPECT_FALSE(bool(panel.tab.addButton()->buttonProps().onPressed));
+    EXPECT_EQ(panel.tab.addButton()->accessibleDescription(), englishAppTexts()->animSelectObjectTooltip());
     panel.controller.selectIds(ids({"a"}));
-    EXPECT_TRUE(panel.tab.addButton()->isEnabled());
-    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animAddEffectTooltip());
+    EXPECT_TRUE(bool(panel.tab.addButton()->buttonProps().onPressed));
+    EXPECT_EQ(panel.tab.addButton()->accessibleDescription(), englishAppTexts()->animAddEffectTooltip());
 
     // No slide: the empty state alone.
     panel.controller.setSlide(std::nullopt);

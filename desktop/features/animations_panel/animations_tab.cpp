@@ -17,6 +17,7 @@
 #include "model/text/text_body.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/lists/ux_reorderable_list.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 
@@ -174,13 +175,13 @@ AnimationsTab::AnimationsTab(ObjectActions& actions, QWidget* parent)
     m_toolbar = new QWidget(this);
     auto* buttons = new QHBoxLayout(m_toolbar);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_add = new QPushButton(app->animAddEffect(), m_toolbar);
+    m_add = new ux::UxButton({}, m_toolbar);
     m_add->setObjectName(QStringLiteral("animacao-efeito"));
-    connect(m_add, &QPushButton::clicked, this, [this] { addEffect(); });
+    new ux::UxTooltip(m_add, QString());
     buttons->addWidget(m_add);
-    m_preview = new QPushButton(m_toolbar);
+    m_preview = new ux::UxButton({}, m_toolbar);
     m_preview->setObjectName(QStringLiteral("animacao-previa"));
-    connect(m_preview, &QPushButton::clicked, this, [this] { m_controller->togglePreview(); });
+    new ux::UxTooltip(m_preview, QString());
     buttons->addWidget(m_preview);
     buttons->addStretch(1);
     column->addWidget(m_toolbar);
@@ -258,12 +259,19 @@ void AnimationsTab::rebuild()
     showEmptyState(!hasSlide ? std::optional<bool>(true) : effects.empty() ? std::optional<bool>(false) : std::nullopt);
 
     const bool canAdd = !m_controller->targetObjectIds().isEmpty();
-    m_add->setEnabled(canAdd);
-    m_add->setToolTip(canAdd ? app->animAddEffectTooltip() : app->animSelectObjectTooltip());
+    ux::UxButton::Props add{app->animAddEffect(), {}, ux::UxButtonKind::primary, false, ox::OxIcons::plus};
+    if (canAdd)
+        add.onPressed = [this] { addEffect(); };
+    m_add->setButtonProps(std::move(add));
+    ux::UxTooltip::of(m_add)->setMessage(canAdd ? app->animAddEffectTooltip() : app->animSelectObjectTooltip(),
+                                         std::nullopt);
     const bool playing = m_controller->preview.value() && m_controller->preview.value()->playing;
-    m_preview->setText(playing ? app->animStop() : app->animPlay());
-    m_preview->setToolTip(playing ? app->animStopTooltip() : app->animPlayTooltip());
-    m_preview->setEnabled(!effects.empty());
+    ux::UxButton::Props preview{playing ? app->animStop() : app->animPlay(), {}, ux::UxButtonKind::secondary, false,
+                                playing ? ox::OxIcons::stop : ox::OxIcons::play};
+    if (!effects.empty())
+        preview.onPressed = [this] { m_controller->togglePreview(); };
+    m_preview->setButtonProps(std::move(preview));
+    ux::UxTooltip::of(m_preview)->setMessage(playing ? app->animStopTooltip() : app->animPlayTooltip(), std::nullopt);
 
     const auto placed = formats::effectSlots(effects, m_controller->catalog());
     const auto& marked = m_controller->editor().overlay().marked();

@@ -18,7 +18,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace pellavo::model {
@@ -26,6 +25,7 @@ class Presentation;
 }
 
 namespace pellavo::ux {
+class UxButton;
 class UxEmptyState;
 class UxReorderableList;
 } // namespace pellavo::ux
@@ -52,8 +52,8 @@ public:
     ~AnimationsTab() override;
 
     [[nodiscard]] AnimationsController& controller() const { return *m_controller; }
-    [[nodiscard]] QPushButton* addButton() const { return m_add; }
-    [[nodiscard]] QPushButton* previewButton() const { return m_preview; }
+    [[nodiscard]] ux::UxButton* addButton() const { return m_add; }
+    [[nodiscard]] ux::UxButton* previewButton() const { return m_preview; }
     // The row of an effect ("efeito-ID"), null when not shown.
     [[nodiscard]] QWidget* rowOf(const QString& effectId) const;
     [[nodiscard]] AnimationTimelineView* timeline() const { return m_timeline; }
@@ -91,8 +91,8 @@ private:
     ux::UxEmptyState* m_empty = nullptr;
     std::optional<bool> m_emptyForNoSlide;
     QWidget* m_toolbar = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_preview = nullptr;
+    ux::UxButton* m_add = nullptr;
+    ux::UxButton* m_preview = nullptr;
     ux::UxReorderableList* m_list = nullptr;
     std::vector<RowData> m_rowData;
     bool m_listBuilt = false;
