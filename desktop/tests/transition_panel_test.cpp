@@ -14,6 +14,7 @@
 #include "model/entity/ids.h"
 #include "model/transition/transition_kind.h"
 
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/values/ux_number_field.h"
@@ -21,7 +22,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ using pellavo::desktop::SlidePanelController;
 using pellavo::desktop::SlideRejection;
 using pellavo::desktop::TransitionPanel;
 using Speeds = pellavo::ux::UxSegmentedControl<TransitionSpeed>;
+using pellavo::ux::UxButton;
 using pellavo::ux::UxCheckbox;
 using pellavo::ux::UxDropdown;
 using pellavo::ux::UxNumberField;
@@ -58,6 +59,11 @@ struct Panel : desktop::apptest::GuiFirst {
     {
         panel.show();
         QTest::mouseClick(find<Speeds>("transition-speed")->segmentAt(int(speed)), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    void click(const char* name)
+    {
+        panel.show();
+        QTest::mouseClick(find<UxButton>(name), Qt::LeftButton);
     }
     void clickBox(const char* name)
     {
@@ -87,7 +93,7 @@ TEST(TransitionPanel, NoneShowsOnlyTheAdvanceRows)
     Panel p({});
     EXPECT_FALSE(p.find<Speeds>("transition-speed")->isVisibleTo(&p.panel));
     EXPECT_TRUE(p.find<UxDropdown>("transition-effect")->parentWidget()->isHidden());
-    EXPECT_FALSE(p.find<QPushButton>("transition-preview")->isEnabled());
+    EXPECT_FALSE(p.find<UxButton>("transition-preview")->buttonProps().onPressed);
     EXPECT_FALSE(p.find<UxCheckbox>("transition-on-click")->isHidden());
     EXPECT_TRUE(p.find<UxCheckbox>("transition-on-click")->isOn());
     EXPECT_TRUE(p.find<desktop::TransitionKindTile>("transition-type-none")->selected());
@@ -102,7 +108,7 @@ TEST(TransitionPanel, NoneShowsOnlyTheAdvanceRows)
     effect->dropdownProps().onChanged(QStringLiteral("up"));
     EXPECT_EQ(p.of("s1")->direction, "up");
     EXPECT_EQ(effect->shownText(), effect->dropdownProps().items.at(2).label);
-    EXPECT_TRUE(p.find<QPushButton>("transition-preview")->isEnabled());
+    EXPECT_TRUE(p.find<UxButton>("transition-preview")->buttonProps().onPressed);
 }
 
 TEST(TransitionPanel, SpeedsSelectOnlyTheirExactDuration)
@@ -172,7 +178,7 @@ TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
     p.find<desktop::TransitionKindTile>("transition-type-cover")->onTap();
     for (const char* id : {"s1", "s2", "s3"})
         EXPECT_EQ(p.of(id)->type, "cover") << id;
-    p.find<QPushButton>("transition-apply-all")->click();
+    p.click("transition-apply-all");
     ASSERT_EQ(p.toasts.size(), 1);
 }
 
@@ -185,7 +191,7 @@ TEST(TransitionPanel, PreviewingTheFirstSlideComesFromTheSecond)
 
     Panel p({DeckTransition{"push", QString("left"), 1000, true, std::nullopt, {}}});
     p.clock.advance(5s);
-    p.find<QPushButton>("transition-preview")->click();
+    p.click("transition-preview");
     ASSERT_TRUE(p.panel.previewFrame());
     ASSERT_TRUE(p.panel.previewFrame()->transition);
     EXPECT_EQ(p.panel.previewFrame()->transition->fromSlideId, "s2");
@@ -203,7 +209,7 @@ TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
         p.panel.show();
         QCoreApplication::processEvents();
         const QRect note = p.find<QLabel>("transition-applies-to")->geometry();
-        const QRect play = p.find<QPushButton>("transition-preview")->geometry();
+        const QRect play = p.find<UxButton>("transition-preview")->geometry();
         if (factor < 1.3)
             EXPECT_LT(note.left(), play.left()) << factor;
         else

@@ -18,6 +18,7 @@
 #include "model/transition/transition_kind.h"
 #include "render/backends/slide_pictures.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -258,17 +258,10 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("transition-applies-to"));
     m_footer->setWordWrap(true);
-    m_play = new QPushButton(app->previewTransition(), this);
+    m_play = new ux::UxButton({}, this);
     m_play->setObjectName(QStringLiteral("transition-preview"));
-    connect(m_play, &QPushButton::clicked, this, [this] { play(); });
-    m_applyAll = new QPushButton(app->applyTransitionToAll(), this);
+    m_applyAll = new ux::UxButton({}, this);
     m_applyAll->setObjectName(QStringLiteral("transition-apply-all"));
-    connect(m_applyAll, &QPushButton::clicked, this, [this] {
-        const int count = m_actions->applyToAll();
-        rebuild();
-        if (m_toast)
-            m_toast(appTextsOf(this)->transitionAppliedToSlides(count));
-    });
     auto* buttons = new QHBoxLayout;
     if (large) {
         column->addWidget(m_footer);
@@ -408,8 +401,21 @@ void TransitionPanel::rebuild()
                                           app->secondsBeforeAdvancing(), std::move(setAfter)));
 
     m_footer->setText(app->appliesToSelectedSlides(int(m_slides.targetSlideIds().size())));
-    m_play->setEnabled(current && shown.type != QLatin1String("none"));
-    m_applyAll->setEnabled(current.has_value());
+    ux::UxButton::Props playProps{app->previewTransition(), {}, ux::UxButtonKind::secondary};
+    if (current && shown.type != QLatin1String("none"))
+        playProps.onPressed = [this] { play(); };
+    m_play->setButtonProps(std::move(playProps));
+    ux::UxButton::Props applyAll{app->applyTransitionToAll(), {}, ux::UxButtonKind::secondary};
+    if (current) {
+        applyAll.onPressed = [this] {
+            TransitionPanel* const self = this;
+            const int count = self->m_actions->applyToAll();
+            self->rebuild();
+            if (self->m_toast)
+                self->m_toast(appTextsOf(self)->transitionAppliedToSlides(count));
+        };
+    }
+    m_applyAll->setButtonProps(std::move(applyAll));
 
     // The preview keeps the slide's proportions across the column.
     const model::Presentation& p = m_slides.document().current();

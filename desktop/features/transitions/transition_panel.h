@@ -21,7 +21,6 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 
 namespace pellavo::engine {
 class FrameStageClock;
@@ -35,6 +34,7 @@ class SlideRenderer;
 } // namespace pellavo::render
 
 namespace pellavo::ux {
+class UxButton;
 class UxCheckbox;
 class UxDropdown;
 class UxNumberField;
@@ -94,8 +94,8 @@ private:
     QWidget* m_previewBox = nullptr;
     engine::SlideStage* m_stage = nullptr;
     QLabel* m_footer = nullptr;
-    QPushButton* m_play = nullptr;
-    QPushButton* m_applyAll = nullptr;
+    ux::UxButton* m_play = nullptr;
+    ux::UxButton* m_applyAll = nullptr;
     uint64_t m_slidesListener = 0;
     uint64_t m_currentListener = 0;
 };
