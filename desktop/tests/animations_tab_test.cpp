@@ -5,6 +5,7 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_properties_view.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -308,6 +309,23 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     EXPECT_EQ(repeats->chosenIndex(), 6);
     repeats->dropdownProps().onChanged(1);
     EXPECT_EQ(panel.animations().effects()[0].repeat, (EffectRepeat{2, false, false}));
+}
+
+TEST(AnimationsTab, ChangeOpensTheGalleryOnTheEffectsClassAndSwapsItsKind)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    auto* change = panel.find<pellavo::ux::UxButton>("animacao-mudar");
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton);
+    apptest::spinUntil([&] { return panel.tab.findChild<QWidget*>("efeito-emphasis-pulse") != nullptr; });
+    auto* gallery = panel.tab.findChild<EffectGalleryPanel*>("efeito-galeria");
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->shownClass(), EffectClass::emphasis);
+    QTest::mouseClick(panel.tab.findChild<QWidget*>("efeito-emphasis-pulse"), Qt::LeftButton);
+    apptest::spinUntil([&] { return panel.animations().effects()[0].preset == "pulse"; });
+    EXPECT_EQ(panel.animations().effects()[0].preset, "pulse");
 }
 
 TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)

@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -166,19 +165,20 @@ void EffectPropertiesView::rebuild()
     titleLabel->setObjectName(QStringLiteral("animacao-titulo"));
     headerLine->addWidget(titleLabel, 1);
     if (single) {
-        auto* change = new QPushButton(app->animChange(), header);
+        auto* change = new ux::UxButton({}, header);
         change->setObjectName(QStringLiteral("animacao-mudar"));
-        change->setToolTip(app->animChangeEffectTooltip());
+        new ux::UxTooltip(change, app->animChangeEffectTooltip());
         const QString id = first.id;
         const model::EffectClass effective = first.effectiveClass();
-        connect(change, &QPushButton::clicked, change, [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
-            const QPointer<QPushButton> alive(change);
-            (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
-                .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
-                    if (choice)
-                        controller->changeKind(id, *choice->recipe);
-                });
-        });
+        change->setButtonProps({app->animChange(),
+                                [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
+                                    (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
+                                        .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
+                                            if (choice)
+                                                controller->changeKind(id, *choice->recipe);
+                                        });
+                                },
+                                ux::UxButtonKind::secondary});
         headerLine->addWidget(change);
     }
     auto* remove = new ux::UxIconButton(
