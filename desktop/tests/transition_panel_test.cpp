@@ -261,8 +261,8 @@ TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(button->objectName(), "toolbar-transition");
-    EXPECT_TRUE(button->isEnabled());
-    button->click();
+    EXPECT_TRUE(button->buttonProps().onPressed);
+    QTest::mouseClick(button, Qt::LeftButton);
     desktop::apptest::spinUntil([&] { return window.findChild<QWidget*>("transition-panel") != nullptr; });
     QPointer<QWidget> fromButton = window.findChild<QWidget*>("transition-panel");
     QTest::keyClick(fromButton, Qt::Key_Escape);

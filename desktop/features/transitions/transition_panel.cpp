@@ -31,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -449,15 +448,10 @@ void TransitionPanel::rebuild()
 TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
                                                  render::SlidePictures& pictures, TransitionPanel::Toast toast,
                                                  QWidget* parent)
-    : QToolButton(parent), m_slides(slides)
+    : ux::UxToolbarButton({}, parent), m_slides(slides)
 {
     setObjectName(QStringLiteral("toolbar-transition"));
-    const auto app = appTextsOf(this);
-    setText(app->transition());
-    setToolTip(app->transition());
-    setEnabled(slides.currentSlideId().has_value());
-    m_currentListener = slides.current().addListener([this] { setEnabled(m_slides.currentSlideId().has_value()); });
-    connect(this, &QToolButton::clicked, this, [this, &slides, &renderer, &pictures, toast] {
+    const auto open = [this, &slides, &renderer, &pictures, toast] {
         const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
         (void)ux::showUxPopover(
             this,
@@ -465,7 +459,16 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
                 return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
             },
             appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
-    });
+    };
+    // Disabled while the tab has no current slide.
+    const auto follow = [this, open] {
+        ux::UxIconButton::Props props{ox::OxIcons::transition, appTextsOf(this)->transition()};
+        if (m_slides.currentSlideId())
+            props.onPressed = open;
+        setButtonProps(std::move(props));
+    };
+    follow();
+    m_currentListener = slides.current().addListener(follow);
 }
 
 TransitionToolbarButton::~TransitionToolbarButton()

@@ -9,11 +9,11 @@
 #include "model/base/future.h"
 #include "engine/stage/stage_transitions.h"
 #include "model/transition/transition_kind.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
 #include <QString>
 #include <QStringList>
-#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -102,7 +102,7 @@ private:
 
 // The toolbar's transitions button: disabled without a current slide; pressing it
 // opens a new panel in a 404 px popover under the button.
-class TransitionToolbarButton final : public QToolButton {
+class TransitionToolbarButton final : public ux::UxToolbarButton {
 public:
     TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
                             render::SlidePictures& pictures, TransitionPanel::Toast toast, QWidget* parent = nullptr);
