@@ -46,7 +46,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 #include <QHBoxLayout>
 
 #include <cstdio>
@@ -82,6 +81,27 @@ void shoot(QWidget& window, const QDir& out, const QString& name)
     window.grab().save(out.filePath(name + QStringLiteral(".png")));
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-window"), QStringLiteral("root"), out.filePath(name + QStringLiteral("-screen.png"))});
+}
+
+// Equal but for channel differences up to `tolerance`: a kit button rebuilt after
+// the preview may round its eased fill's corner pixels one or two levels apart.
+bool sameWithin(const QImage& a, const QImage& b, int tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > tolerance || std::abs(qGreen(p[col]) - qGreen(q[col])) > tolerance
+                || std::abs(qBlue(p[col]) - qBlue(q[col])) > tolerance
+                || std::abs(qAlpha(p[col]) - qAlpha(q[col])) > tolerance)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -138,10 +158,10 @@ int main(int argc, char** argv)
 
     // The panel's add button opens the gallery; a click on "Fade" adds the effect.
     QTest::mouseClick(animationsTab->addButton(), Qt::LeftButton);
-    QToolButton* fade = nullptr;
+    QWidget* fade = nullptr;
     for (int i = 0; i < 100 && !fade; ++i) {
         QTest::qWait(20);
-        fade = window.findChild<QToolButton*>(QStringLiteral("efeito-entrance-fade"));
+        fade = window.findChild<QWidget*>(QStringLiteral("efeito-entrance-fade"));
     }
     check(fade != nullptr, "the gallery shows the entrance fade row");
     if (!fade)
@@ -179,7 +199,7 @@ int main(int argc, char** argv)
         return std::unique_ptr<engine::StageClock>(std::move(made));
     };
     editor.selectIds({});
-    QTest::qWait(200);
+    QTest::qWait(800); // the rebuilt controls finish easing in
     const QImage before = window.grab().toImage();
     window.grab().save(out.filePath(QStringLiteral("editor-before.png")));
     animations->playPreview();
@@ -205,7 +225,8 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("preview-1500ms"));
     check(at0 != before, "at 0 ms the preview differs from the editor");
     check(at300 != before && at300 != at0, "at 300 ms the preview differs from the editor and from 0 ms");
-    check(!animations->preview.value() && at1500 == before, "at 1500 ms the preview is over: the editor as before");
+    check(!animations->preview.value() && sameWithin(at1500, before, 2),
+          "at 1500 ms the preview is over: the editor as before");
 
     // Push on every slide in one step, and one undo.
     core::SlideClipboard clipboard;

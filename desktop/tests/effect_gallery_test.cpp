@@ -8,6 +8,7 @@
 #include "model/animation/effect_recipe.h"
 #include "model/tests/anim_deck.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
 #include <QPointer>
@@ -33,13 +34,25 @@ const AnimationCatalog& catalog()
 QStringList rowNames(const EffectGalleryPanel& panel)
 {
     QStringList names;
-    for (auto* button : panel.findChildren<QToolButton*>())
-        if (button->objectName().startsWith("efeito-"))
-            names << button->objectName();
+    for (auto* row : panel.findChildren<pellavo::ux::UxListRow*>())
+        if (row->objectName().startsWith("efeito-"))
+            names << row->objectName();
     return names;
 }
 
 using Classes = pellavo::ux::UxSegmentedControl<EffectClass>;
+
+pellavo::ux::UxListRow* rowOf(const EffectGalleryPanel& panel, const char* name)
+{
+    return panel.findChild<pellavo::ux::UxListRow*>(QString::fromLatin1(name));
+}
+
+// A pointer's tap on a row, as a person picks it.
+void tap(EffectGalleryPanel& panel, const char* name)
+{
+    panel.show();
+    QTest::mouseClick(rowOf(panel, name), Qt::LeftButton);
+}
 
 Classes* classesOf(const EffectGalleryPanel& panel)
 {
@@ -56,10 +69,10 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
     EXPECT_EQ(panel.shownClass(), EffectClass::emphasis);
     EXPECT_EQ(rowNames(panel), (QStringList{"efeito-emphasis-growShrink", "efeito-emphasis-spin", "efeito-emphasis-pulse",
                                             "efeito-emphasis-transparency", "efeito-emphasis-fillColor"}));
-    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-emphasis-spin")->isChecked());
-    EXPECT_FALSE(panel.findChild<QToolButton*>("efeito-emphasis-pulse")->isChecked());
+    EXPECT_TRUE(rowOf(panel, "efeito-emphasis-spin")->rowProps().selected);
+    EXPECT_FALSE(rowOf(panel, "efeito-emphasis-pulse")->rowProps().selected);
     EXPECT_EQ(classesOf(panel)->props().selected, std::set<EffectClass>{EffectClass::emphasis});
-    EXPECT_EQ(panel.findChild<QToolButton*>("efeito-emphasis-spin")->text(), "Spin");
+    EXPECT_EQ(rowOf(panel, "efeito-emphasis-spin")->rowProps().title, "Spin");
 
     // A kept-from-file effect names no gallery class: entrances.
     EffectGalleryPanel file(catalog(), {.initialClass = EffectClass::file});
@@ -78,14 +91,14 @@ TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
     std::vector<EffectGalleryChoice> picks;
     EffectGalleryPanel plain(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); }});
     EXPECT_EQ(plain.findChild<pellavo::ux::UxCheckbox*>(), nullptr);
-    plain.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    tap(plain, "efeito-entrance-fly");
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_FALSE(picks[0].byParagraph);
     EXPECT_EQ(picks[0].recipe, catalog().byKind(EffectClass::entrance, "fly"));
 
     EffectGalleryPanel offered(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); },
                                            .offerByParagraph = true});
-    offered.findChild<QToolButton*>("efeito-entrance-fade")->click();
+    tap(offered, "efeito-entrance-fade");
     EXPECT_TRUE(picks.back().byParagraph);
 }
 
@@ -104,12 +117,12 @@ TEST(EffectGallery, UntickedParagraphsAddOneEffectForTheWholeBox)
     EXPECT_TRUE(paragraphs->isOn());
     panel.show();
     // The rows stay as they were: a row found before the click is still the one to pick.
-    const QPointer<QToolButton> fly = panel.findChild<QToolButton*>("efeito-entrance-fly");
+    const QPointer<pellavo::ux::UxListRow> fly = rowOf(panel, "efeito-entrance-fly");
     QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     EXPECT_FALSE(panel.byParagraph());
     EXPECT_FALSE(paragraphs->isOn());
     ASSERT_TRUE(fly);
-    fly->click();
+    QTest::mouseClick(fly, Qt::LeftButton);
     ASSERT_EQ(animations->effects().size(), 1u);
     EXPECT_EQ(animations->effects()[0].target, EffectTarget{"t"});
     EXPECT_EQ(animations->effects()[0].preset, "fly");
@@ -126,9 +139,9 @@ TEST(EffectGallery, ThePopoverAnswersThePickOrNothing)
     QCoreApplication::processEvents();
 
     auto picked = showEffectGallery(anchor, catalog(), "Add");
-    apptest::spinUntil([&] { return window.findChild<QToolButton*>("efeito-entrance-wipe") != nullptr; });
+    apptest::spinUntil([&] { return window.findChild<QWidget*>("efeito-entrance-wipe") != nullptr; });
     QPointer<QWidget> first = window.findChild<QWidget*>("efeito-galeria");
-    window.findChild<QToolButton*>("efeito-entrance-wipe")->click();
+    QTest::mouseClick(window.findChild<QWidget*>("efeito-entrance-wipe"), Qt::LeftButton);
     const auto choice = apptest::awaitFuture(picked);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->recipe, catalog().byKind(EffectClass::entrance, "wipe"));

@@ -9,12 +9,12 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/popovers/ux_popover.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -110,10 +110,11 @@ void EffectGalleryPanel::rebuildRows()
     m_heading->setText(core::effectClassLabel(*texts, m_class));
     ClassControl::Props classes;
     for (EffectClass effectClass : kClasses)
-        classes.segments.push_back({effectClass, core::effectClassLabel(*texts, effectClass)});
+        classes.segments.push_back({effectClass, core::effectClassLabel(*texts, effectClass),
+                                    effectClassIcon(effectClass), true});
     classes.selected = {m_class};
     classes.expanded = true;
-    classes.label = texts->effect();
+    classes.label = appTextsOf(this)->animAddEffect();
     classes.onChanged = [this](const std::set<EffectClass>& chosen) {
         if (!chosen.empty())
             showClass(*chosen.begin());
@@ -124,20 +125,15 @@ void EffectGalleryPanel::rebuildRows()
         delete item;
     }
     for (const auto& recipe : m_catalog.recipesOf(m_class)) {
-        auto* row = new QToolButton(m_rows);
-        row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
-        row->setText(effectDisplayName(this, m_class, recipe->kind()));
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->setCheckable(true);
-        row->setChecked(m_props.current && m_props.current == recipe);
-        auto* icon = new ox::OxIcon(effectClassIcon(m_class), 16, std::nullopt, row);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon->setGeometry(6, 4, 16, 16);
-        connect(row, &QToolButton::clicked, this, [this, recipe] {
+        ux::UxListRow::Props props;
+        props.title = effectDisplayName(this, m_class, recipe->kind());
+        props.selected = m_props.current && m_props.current == recipe;
+        props.onTap = [this, recipe] {
             if (m_props.onPick)
                 m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && m_byParagraph, recipe});
-        });
+        };
+        auto* row = new ux::UxListRow(std::move(props), new ox::OxIcon(effectClassIcon(m_class), 16), nullptr, m_rows);
+        row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
         m_rowsLayout->addWidget(row);
     }
 }

@@ -17,7 +17,6 @@
 #include <optional>
 
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 namespace pellavo::model {
