@@ -311,6 +311,26 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     EXPECT_EQ(panel.animations().effects()[0].repeat, (EffectRepeat{2, false, false}));
 }
 
+TEST(AnimationsTab, DifferingTriggersAndRepeatsShowTheMixedPlaceholder)
+{
+    Effect later = fade("e2");
+    later.trigger = EffectTrigger::afterPrevious;
+    later.repeat = EffectRepeat{3, false, false};
+    Panel panel({fade("e1"), later});
+    panel.animations().select(ids({"e1", "e2"}));
+    settle();
+    for (const char* name : {"animacao-inicio", "animacao-repetir"}) {
+        auto* box = panel.find<UxDropdown>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->chosenIndex(), -1) << name;
+        EXPECT_EQ(box->shownText(), englishAppTexts()->mixedValues()) << name;
+    }
+    // One choice gives both effects the trigger.
+    panel.find<UxDropdown>("animacao-inicio")->dropdownProps().onChanged(int(EffectTrigger::withPrevious));
+    EXPECT_EQ(panel.animations().effects()[0].trigger, EffectTrigger::withPrevious);
+    EXPECT_EQ(panel.animations().effects()[1].trigger, EffectTrigger::withPrevious);
+}
+
 TEST(AnimationsTab, ChangeOpensTheGalleryOnTheEffectsClassAndSwapsItsKind)
 {
     Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
