@@ -19,6 +19,8 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/transitions/transition_panel.h"
 #include "render/backends/slide_pictures.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "core/app/document_images.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
@@ -38,14 +40,12 @@
 #include "model/text/text_body.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 #include <QHBoxLayout>
 
 #include <cstdio>
@@ -81,6 +81,27 @@ void shoot(QWidget& window, const QDir& out, const QString& name)
     window.grab().save(out.filePath(name + QStringLiteral(".png")));
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-window"), QStringLiteral("root"), out.filePath(name + QStringLiteral("-screen.png"))});
+}
+
+// Equal but for channel differences up to `tolerance`: a kit button rebuilt after
+// the preview may round its eased fill's corner pixels one or two levels apart.
+bool sameWithin(const QImage& a, const QImage& b, int tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qRed(p[col]) - qRed(q[col])) > tolerance || std::abs(qGreen(p[col]) - qGreen(q[col])) > tolerance
+                || std::abs(qBlue(p[col]) - qBlue(q[col])) > tolerance
+                || std::abs(qAlpha(p[col]) - qAlpha(q[col])) > tolerance)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -136,11 +157,11 @@ int main(int argc, char** argv)
     check(animations->targetObjectIds() == QStringList{*target}, "the text box is the animations' target");
 
     // The panel's add button opens the gallery; a click on "Fade" adds the effect.
-    QTest::mouseClick(static_cast<QWidget*>(animationsTab->addButton()), Qt::LeftButton);
-    QToolButton* fade = nullptr;
+    QTest::mouseClick(animationsTab->addButton(), Qt::LeftButton);
+    QWidget* fade = nullptr;
     for (int i = 0; i < 100 && !fade; ++i) {
         QTest::qWait(20);
-        fade = window.findChild<QToolButton*>(QStringLiteral("efeito-entrance-fade"));
+        fade = window.findChild<QWidget*>(QStringLiteral("efeito-entrance-fade"));
     }
     check(fade != nullptr, "the gallery shows the entrance fade row");
     if (!fade)
@@ -148,8 +169,8 @@ int main(int argc, char** argv)
     QTest::qWait(800); // the popover unfolds
     shoot(window, out, QStringLiteral("gallery"));
     // The whole box, not one effect per paragraph.
-    if (auto* paragraphs = window.findChild<QCheckBox*>(QStringLiteral("efeito-por-paragrafo")))
-        QTest::mouseClick(paragraphs, Qt::LeftButton);
+    if (auto* paragraphs = window.findChild<ux::UxCheckbox*>(QStringLiteral("efeito-por-paragrafo")))
+        QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     QTest::mouseClick(fade, Qt::LeftButton);
     QTest::qWait(300);
     check(animations->effects().size() == 1, "the slide has one effect");
@@ -178,7 +199,7 @@ int main(int argc, char** argv)
         return std::unique_ptr<engine::StageClock>(std::move(made));
     };
     editor.selectIds({});
-    QTest::qWait(200);
+    QTest::qWait(800); // the rebuilt controls finish easing in
     const QImage before = window.grab().toImage();
     window.grab().save(out.filePath(QStringLiteral("editor-before.png")));
     animations->playPreview();
@@ -187,6 +208,10 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("preview-0ms"));
     const auto run = [&](std::chrono::milliseconds by) {
         for (auto left = by; left > 0ms; left -= 50ms) {
+            // A preview that ended has let its clock go.
+            const auto& request = animations->preview.value();
+            if (!request || !request->playing)
+                break;
             clock->advance(50ms);
             QCoreApplication::processEvents();
         }
@@ -200,7 +225,8 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("preview-1500ms"));
     check(at0 != before, "at 0 ms the preview differs from the editor");
     check(at300 != before && at300 != at0, "at 300 ms the preview differs from the editor and from 0 ms");
-    check(!animations->preview.value() && at1500 == before, "at 1500 ms the preview is over: the editor as before");
+    check(!animations->preview.value() && sameWithin(at1500, before, 2),
+          "at 1500 ms the preview is over: the editor as before");
 
     // Push on every slide in one step, and one undo.
     core::SlideClipboard clipboard;

@@ -6,10 +6,11 @@
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "model/tests/anim_deck.h"
+#include "ux_kit/buttons/ux_button.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,8 @@ TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease
 {
     Timeline timeline({fade("e1", EffectTrigger::withPrevious), fade("e2", EffectTrigger::onClick)});
     EXPECT_EQ(timeline.view.shownStep(), 0);
-    EXPECT_FALSE(timeline.view.previousButton()->isEnabled());
-    EXPECT_TRUE(timeline.view.nextButton()->isEnabled());
+    EXPECT_FALSE(bool(timeline.view.previousButton()->buttonProps().onPressed));
+    EXPECT_TRUE(bool(timeline.view.nextButton()->buttonProps().onPressed));
     QWidget* ruler = timeline.view.ruler();
     EXPECT_EQ(ruler->objectName(), "animacao-regua");
 
@@ -194,10 +195,54 @@ TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease
     EXPECT_FALSE(timeline.animations().preview.value());
 
     // The next step's button moves to step 1 and selects its first effect.
-    timeline.view.nextButton()->click();
+    timeline.view.show();
+    QTest::mouseClick(timeline.view.nextButton(), Qt::LeftButton);
     EXPECT_EQ(timeline.view.shownStep(), 1);
     EXPECT_EQ(timeline.animations().selection.value(), QStringList{"e2"});
-    EXPECT_FALSE(timeline.view.nextButton()->isEnabled());
+    EXPECT_FALSE(bool(timeline.view.nextButton()->buttonProps().onPressed));
+}
+
+TEST(AnimationTimelineView, AssistiveStepsMoveTheRulerAndABarsDelay)
+{
+    Timeline timeline({fade("e1", EffectTrigger::withPrevious), fade("e2", EffectTrigger::afterPrevious)});
+    const auto step = [](QWidget* widget, bool up) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->actionInterface(), nullptr);
+        node->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
+                                             : QAccessibleActionInterface::decreaseAction());
+    };
+
+    // The ruler: a slider from the moment shown, 0 when none is.
+    QAccessibleInterface* ruler = QAccessible::queryAccessibleInterface(timeline.view.ruler());
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->role(), QAccessible::Slider);
+    EXPECT_TRUE(ruler->text(QAccessible::Value).isEmpty());
+    EXPECT_TRUE(ruler->actionInterface()->localizedActionDescription(QAccessibleActionInterface::increaseAction())
+                    .contains("0.1"));
+    step(timeline.view.ruler(), true);
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 100);
+    step(timeline.view.ruler(), true);
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 200);
+    EXPECT_TRUE(ruler->text(QAccessible::Value).contains("0.2")) << ruler->text(QAccessible::Value).toStdString();
+    for (int i = 0; i < 3; ++i)
+        step(timeline.view.ruler(), false);
+    EXPECT_EQ(timeline.animations().preview.value()->atMs, 0);
+    timeline.animations().stopPreview();
+
+    // A bar: its delay, one undo step each, never below 0.
+    const size_t before = timeline.undoSteps();
+    step(timeline.view.barOf("e2"), true);
+    EXPECT_EQ(timeline.effect("e2").delayMs, 100);
+    EXPECT_EQ(timeline.undoSteps(), before + 1);
+    step(timeline.view.barOf("e2"), false);
+    step(timeline.view.barOf("e2"), false);
+    EXPECT_EQ(timeline.effect("e2").delayMs, 0);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(timeline.view.barOf("e1"));
+    EXPECT_EQ(bar->text(QAccessible::Name), timeline.view.barOf("e1")->accessibleName());
+    EXPECT_FALSE(bar->state().selected);
+    timeline.animations().select({"e1"});
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(timeline.view.barOf("e1"))->state().selected);
 }
 
 } // namespace animation_timeline_view_test

@@ -5,6 +5,7 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_properties_view.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -12,15 +13,20 @@
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "model/tests/anim_deck.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_color.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/lists/ux_reorderable_list.h"
+#include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/values/ux_number_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +37,9 @@ namespace animations_tab_test {
 
 using namespace pellavo::desktop;
 using namespace editor_deck;
+using pellavo::ux::UxCheckbox;
+using pellavo::ux::UxDropdown;
+using pellavo::ux::UxEmptyState;
 namespace real = pellavo::model::testing::real;
 namespace anim = pellavo::model::testing::anim;
 
@@ -64,6 +73,26 @@ struct Panel : apptest::GuiFirst, DeckEditor {
     {
         return tab.findChild<T*>(QString::fromLatin1(name));
     }
+    pellavo::ux::UxReorderableList* list() { return find<pellavo::ux::UxReorderableList>("animacao-lista"); }
+    // A key on the list with the row at `index` focused, as the keyboard leaves it.
+    void keyOnRow(int index, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list(), Qt::Key_Down);
+        QTest::keyClick(list(), key, modifiers);
+    }
+    // Sends the pointer where Qt would: to a widget holding the grab, else to the pressed one.
+    void pointer(QEvent::Type type, QWidget* pressed, QPoint inPressed)
+    {
+        QWidget* target = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : pressed;
+        const QPoint global = pressed->mapToGlobal(inPressed);
+        const bool release = type == QEvent::MouseButtonRelease;
+        QMouseEvent e(type, target->mapFromGlobal(global), global, release ? Qt::LeftButton : Qt::NoButton,
+                      release ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(target, &e);
+    }
 
     pellavo::ux::UxToastService toasts;
     ObjectServices services{nullptr, nullptr, &toasts};
@@ -88,20 +117,26 @@ Panel four()
 TEST(AnimationsTab, WithoutEffectsTheToolbarAndAnEmptyState)
 {
     Panel panel({});
-    EXPECT_FALSE(panel.find<QLabel>("animacao-vazio")->isHidden());
+    auto* empty = panel.find<UxEmptyState>("animacao-vazio");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isHidden());
+    EXPECT_EQ(empty->titleView()->props().text, englishAppTexts()->animEmptyTitle());
+    EXPECT_TRUE(panel.list()->isHidden());
     EXPECT_FALSE(panel.tab.addButton()->isHidden());
-    EXPECT_FALSE(panel.tab.previewButton()->isEnabled());
+    EXPECT_FALSE(bool(panel.tab.previewButton()->buttonProps().onPressed));
     // Nothing selected: the add button asks for an object.
-    EXPECT_FALSE(panel.tab.addButton()->isEnabled());
-    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animSelectObjectTooltip());
+    EXPECT_FALSE(bool(panel.tab.addButton()->buttonProps().onPressed));
+    EXPECT_EQ(panel.tab.addButton()->accessibleDescription(), englishAppTexts()->animSelectObjectTooltip());
     panel.controller.selectIds(ids({"a"}));
-    EXPECT_TRUE(panel.tab.addButton()->isEnabled());
-    EXPECT_EQ(panel.tab.addButton()->toolTip(), englishAppTexts()->animAddEffectTooltip());
+    EXPECT_TRUE(bool(panel.tab.addButton()->buttonProps().onPressed));
+    EXPECT_EQ(panel.tab.addButton()->accessibleDescription(), englishAppTexts()->animAddEffectTooltip());
 
     // No slide: the empty state alone.
     panel.controller.setSlide(std::nullopt);
     EXPECT_TRUE(panel.tab.addButton()->parentWidget()->isHidden());
-    EXPECT_EQ(panel.find<QLabel>("animacao-vazio")->text().split('\n').front(), englishAppTexts()->animNoSlideTitle());
+    settle();
+    EXPECT_EQ(panel.find<UxEmptyState>("animacao-vazio")->titleView()->props().text,
+              englishAppTexts()->animNoSlideTitle());
 }
 
 TEST(AnimationsTab, ShiftExtendsFromTheAnchorAndCtrlToggles)
@@ -125,9 +160,10 @@ TEST(AnimationsTab, DeleteOnAnUnselectedRowRemovesOnlyIt)
 {
     Panel panel = four();
     panel.animations().select(ids({"e1", "e2"}));
-    QTest::keyClick(panel.tab.rowOf("e4"), Qt::Key_Delete);
+    panel.keyOnRow(3, Qt::Key_Delete);
     EXPECT_EQ(panel.order(), ids({"e1", "e2", "e3"}));
-    QTest::keyClick(panel.tab.rowOf("e1"), Qt::Key_Delete);
+    // On a selected row: the whole selection goes.
+    panel.keyOnRow(0, Qt::Key_Delete);
     EXPECT_EQ(panel.order(), ids({"e3"}));
 }
 
@@ -140,16 +176,21 @@ TEST(AnimationsTab, MovingARowIsOneStepAndSelectsIt)
     EXPECT_EQ(panel.undoSteps(), before + 1);
     EXPECT_EQ(panel.lastStep(), "ChangeName(reorderAnimations, 1)");
     EXPECT_EQ(panel.animations().selection.value(), ids({"e1"}));
-    QTest::keyClick(panel.tab.rowOf("e2"), Qt::Key_Down, Qt::AltModifier);
+    panel.keyOnRow(0, Qt::Key_Down, Qt::AltModifier); // e2
     EXPECT_EQ(panel.order(), ids({"e3", "e2", "e4", "e1"}));
-    QTest::keyClick(panel.tab.rowOf("e4"), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e2"}));
+    panel.keyOnRow(2, Qt::Key_Up, Qt::AltModifier); // e4
     EXPECT_EQ(panel.order(), ids({"e3", "e4", "e2", "e1"}));
     // A drag with the pointer: two rows down.
+    const size_t beforeDrag = panel.undoSteps();
     QWidget* row = panel.tab.rowOf("e3");
+    ASSERT_NE(row, nullptr);
     QTest::mousePress(row, Qt::LeftButton, {}, QPoint(50, 20));
-    QTest::mouseMove(row, QPoint(50, 100));
-    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(50, 100));
+    for (int y : {24, 60, 100, 110})
+        panel.pointer(QEvent::MouseMove, row, QPoint(50, y));
+    panel.pointer(QEvent::MouseButtonRelease, row, QPoint(50, 110));
     EXPECT_EQ(panel.order(), ids({"e4", "e2", "e3", "e1"}));
+    EXPECT_EQ(panel.undoSteps(), beforeDrag + 1);
 }
 
 TEST(AnimationsTab, RowsNameTheirTargets)
@@ -232,11 +273,11 @@ TEST(AnimationsTab, KeptFromFileEffectsHideRepeatAndRewind)
     Panel panel({fade("e1"), kept});
     panel.animations().select(ids({"e1"}));
     settle();
-    EXPECT_NE(panel.find<QComboBox>("animacao-repetir"), nullptr);
+    EXPECT_NE(panel.find<UxDropdown>("animacao-repetir"), nullptr);
     panel.animations().select(ids({"e1", "e2"}));
     settle();
-    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir"), nullptr);
-    EXPECT_EQ(panel.find<QCheckBox>("animacao-reverter"), nullptr);
+    EXPECT_EQ(panel.find<UxDropdown>("animacao-repetir"), nullptr);
+    EXPECT_EQ(panel.find<UxCheckbox>("animacao-reverter"), nullptr);
     EXPECT_NE(panel.find<QLabel>("animacao-nota-arquivo"), nullptr);
 }
 
@@ -263,8 +304,48 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
         return e.copyWith({.repeat = EffectRepeat{7, false, false}});
     });
     settle();
-    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->count(), 9);
-    EXPECT_EQ(panel.find<QComboBox>("animacao-repetir")->currentIndex(), 6);
+    auto* repeats = panel.find<UxDropdown>("animacao-repetir");
+    EXPECT_EQ(repeats->dropdownProps().items.size(), 9u);
+    EXPECT_EQ(repeats->chosenIndex(), 6);
+    repeats->dropdownProps().onChanged(1);
+    EXPECT_EQ(panel.animations().effects()[0].repeat, (EffectRepeat{2, false, false}));
+}
+
+TEST(AnimationsTab, DifferingTriggersAndRepeatsShowTheMixedPlaceholder)
+{
+    Effect later = fade("e2");
+    later.trigger = EffectTrigger::afterPrevious;
+    later.repeat = EffectRepeat{3, false, false};
+    Panel panel({fade("e1"), later});
+    panel.animations().select(ids({"e1", "e2"}));
+    settle();
+    for (const char* name : {"animacao-inicio", "animacao-repetir"}) {
+        auto* box = panel.find<UxDropdown>(name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->chosenIndex(), -1) << name;
+        EXPECT_EQ(box->shownText(), englishAppTexts()->mixedValues()) << name;
+    }
+    // One choice gives both effects the trigger.
+    panel.find<UxDropdown>("animacao-inicio")->dropdownProps().onChanged(int(EffectTrigger::withPrevious));
+    EXPECT_EQ(panel.animations().effects()[0].trigger, EffectTrigger::withPrevious);
+    EXPECT_EQ(panel.animations().effects()[1].trigger, EffectTrigger::withPrevious);
+}
+
+TEST(AnimationsTab, ChangeOpensTheGalleryOnTheEffectsClassAndSwapsItsKind)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    auto* change = panel.find<pellavo::ux::UxButton>("animacao-mudar");
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton);
+    apptest::spinUntil([&] { return panel.tab.findChild<QWidget*>("efeito-emphasis-pulse") != nullptr; });
+    auto* gallery = panel.tab.findChild<EffectGalleryPanel*>("efeito-galeria");
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->shownClass(), EffectClass::emphasis);
+    QTest::mouseClick(panel.tab.findChild<QWidget*>("efeito-emphasis-pulse"), Qt::LeftButton);
+    apptest::spinUntil([&] { return panel.animations().effects()[0].preset == "pulse"; });
+    EXPECT_EQ(panel.animations().effects()[0].preset, "pulse");
 }
 
 TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)

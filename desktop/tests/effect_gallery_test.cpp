@@ -7,8 +7,10 @@
 #include "engine/tests/editor_deck.h"
 #include "model/animation/effect_recipe.h"
 #include "model/tests/anim_deck.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_list_row.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
-#include <QCheckBox>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -32,10 +34,29 @@ const AnimationCatalog& catalog()
 QStringList rowNames(const EffectGalleryPanel& panel)
 {
     QStringList names;
-    for (auto* button : panel.findChildren<QToolButton*>())
-        if (button->objectName().startsWith("efeito-") && !button->objectName().startsWith("efeito-classe-"))
-            names << button->objectName();
+    for (auto* row : panel.findChildren<pellavo::ux::UxListRow*>())
+        if (row->objectName().startsWith("efeito-"))
+            names << row->objectName();
     return names;
+}
+
+using Classes = pellavo::ux::UxSegmentedControl<EffectClass>;
+
+pellavo::ux::UxListRow* rowOf(const EffectGalleryPanel& panel, const char* name)
+{
+    return panel.findChild<pellavo::ux::UxListRow*>(QString::fromLatin1(name));
+}
+
+// A pointer's tap on a row, as a person picks it.
+void tap(EffectGalleryPanel& panel, const char* name)
+{
+    panel.show();
+    QTest::mouseClick(rowOf(panel, name), Qt::LeftButton);
+}
+
+Classes* classesOf(const EffectGalleryPanel& panel)
+{
+    return panel.findChild<Classes*>("efeito-classes");
 }
 
 } // namespace
@@ -48,18 +69,20 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
     EXPECT_EQ(panel.shownClass(), EffectClass::emphasis);
     EXPECT_EQ(rowNames(panel), (QStringList{"efeito-emphasis-growShrink", "efeito-emphasis-spin", "efeito-emphasis-pulse",
                                             "efeito-emphasis-transparency", "efeito-emphasis-fillColor"}));
-    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-emphasis-spin")->isChecked());
-    EXPECT_FALSE(panel.findChild<QToolButton*>("efeito-emphasis-pulse")->isChecked());
-    EXPECT_TRUE(panel.findChild<QToolButton*>("efeito-classe-emphasis")->isChecked());
-    EXPECT_EQ(panel.findChild<QToolButton*>("efeito-emphasis-spin")->text(), "Spin");
+    EXPECT_TRUE(rowOf(panel, "efeito-emphasis-spin")->rowProps().selected);
+    EXPECT_FALSE(rowOf(panel, "efeito-emphasis-pulse")->rowProps().selected);
+    EXPECT_EQ(classesOf(panel)->props().selected, std::set<EffectClass>{EffectClass::emphasis});
+    EXPECT_EQ(rowOf(panel, "efeito-emphasis-spin")->rowProps().title, "Spin");
 
     // A kept-from-file effect names no gallery class: entrances.
     EffectGalleryPanel file(catalog(), {.initialClass = EffectClass::file});
     EXPECT_EQ(file.shownClass(), EffectClass::entrance);
     EXPECT_EQ(rowNames(file), (QStringList{"efeito-entrance-appear", "efeito-entrance-fade", "efeito-entrance-fly",
                                            "efeito-entrance-zoom", "efeito-entrance-wipe"}));
-    file.findChild<QToolButton*>("efeito-classe-motionPath")->click();
+    file.show();
+    QTest::mouseClick(classesOf(file)->segmentAt(3), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(rowNames(file), (QStringList{"efeito-motionPath-line", "efeito-motionPath-path"}));
+    EXPECT_EQ(classesOf(file)->props().selected, std::set<EffectClass>{EffectClass::motionPath});
 }
 
 TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
@@ -67,15 +90,15 @@ TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)
     apptest::ensureGuiApp();
     std::vector<EffectGalleryChoice> picks;
     EffectGalleryPanel plain(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); }});
-    EXPECT_EQ(plain.findChild<QCheckBox*>(), nullptr);
-    plain.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    EXPECT_EQ(plain.findChild<pellavo::ux::UxCheckbox*>(), nullptr);
+    tap(plain, "efeito-entrance-fly");
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_FALSE(picks[0].byParagraph);
     EXPECT_EQ(picks[0].recipe, catalog().byKind(EffectClass::entrance, "fly"));
 
     EffectGalleryPanel offered(catalog(), {.onPick = [&](const EffectGalleryChoice& c) { picks.push_back(c); },
                                            .offerByParagraph = true});
-    offered.findChild<QToolButton*>("efeito-entrance-fade")->click();
+    tap(offered, "efeito-entrance-fade");
     EXPECT_TRUE(picks.back().byParagraph);
 }
 
@@ -90,9 +113,16 @@ TEST(EffectGallery, UntickedParagraphsAddOneEffectForTheWholeBox)
                                                  animations->addEffects(*c.recipe, c.byParagraph);
                                              },
                                          .offerByParagraph = true});
-    panel.findChild<QCheckBox*>("efeito-por-paragrafo")->click();
+    auto* paragraphs = panel.findChild<pellavo::ux::UxCheckbox*>("efeito-por-paragrafo");
+    EXPECT_TRUE(paragraphs->isOn());
+    panel.show();
+    // The rows stay as they were: a row found before the click is still the one to pick.
+    const QPointer<pellavo::ux::UxListRow> fly = rowOf(panel, "efeito-entrance-fly");
+    QTest::mouseClick(paragraphs, Qt::LeftButton, {}, paragraphs->glyphFrame().center());
     EXPECT_FALSE(panel.byParagraph());
-    panel.findChild<QToolButton*>("efeito-entrance-fly")->click();
+    EXPECT_FALSE(paragraphs->isOn());
+    ASSERT_TRUE(fly);
+    QTest::mouseClick(fly, Qt::LeftButton);
     ASSERT_EQ(animations->effects().size(), 1u);
     EXPECT_EQ(animations->effects()[0].target, EffectTarget{"t"});
     EXPECT_EQ(animations->effects()[0].preset, "fly");
@@ -109,9 +139,9 @@ TEST(EffectGallery, ThePopoverAnswersThePickOrNothing)
     QCoreApplication::processEvents();
 
     auto picked = showEffectGallery(anchor, catalog(), "Add");
-    apptest::spinUntil([&] { return window.findChild<QToolButton*>("efeito-entrance-wipe") != nullptr; });
+    apptest::spinUntil([&] { return window.findChild<QWidget*>("efeito-entrance-wipe") != nullptr; });
     QPointer<QWidget> first = window.findChild<QWidget*>("efeito-galeria");
-    window.findChild<QToolButton*>("efeito-entrance-wipe")->click();
+    QTest::mouseClick(window.findChild<QWidget*>("efeito-entrance-wipe"), Qt::LeftButton);
     const auto choice = apptest::awaitFuture(picked);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->recipe, catalog().byKind(EffectClass::entrance, "wipe"));

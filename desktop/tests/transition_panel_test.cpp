@@ -14,14 +14,15 @@
 #include "model/entity/ids.h"
 #include "model/transition/transition_kind.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
+
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,11 @@ using namespace std::chrono_literals;
 using pellavo::desktop::SlidePanelController;
 using pellavo::desktop::SlideRejection;
 using pellavo::desktop::TransitionPanel;
+using Speeds = pellavo::ux::UxSegmentedControl<TransitionSpeed>;
+using pellavo::ux::UxButton;
+using pellavo::ux::UxCheckbox;
+using pellavo::ux::UxDropdown;
+using pellavo::ux::UxNumberField;
 
 namespace {
 
@@ -47,6 +53,23 @@ struct Panel : desktop::apptest::GuiFirst {
     T* find(const char* name)
     {
         return panel.findChild<T*>(QString::fromLatin1(name));
+    }
+    // Clicks the segment of a speed as a pointer would.
+    void clickSpeed(TransitionSpeed speed)
+    {
+        panel.show();
+        QTest::mouseClick(find<Speeds>("transition-speed")->segmentAt(int(speed)), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    void click(const char* name)
+    {
+        panel.show();
+        QTest::mouseClick(find<UxButton>(name), Qt::LeftButton);
+    }
+    void clickBox(const char* name)
+    {
+        panel.show();
+        auto* box = find<UxCheckbox>(name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->glyphFrame().center());
     }
     [[nodiscard]] std::optional<DeckTransition> of(const char* id) const
     {
@@ -68,51 +91,67 @@ struct Panel : desktop::apptest::GuiFirst {
 TEST(TransitionPanel, NoneShowsOnlyTheAdvanceRows)
 {
     Panel p({});
-    EXPECT_TRUE(p.find<QToolButton>("transition-speed-slow")->parentWidget()->parentWidget()->isHidden());
-    EXPECT_TRUE(p.find<QComboBox>("transition-effect")->parentWidget()->isHidden());
-    EXPECT_FALSE(p.find<QPushButton>("transition-preview")->isEnabled());
-    EXPECT_FALSE(p.find<QCheckBox>("transition-on-click")->isHidden());
-    EXPECT_TRUE(p.find<QCheckBox>("transition-on-click")->isChecked());
+    EXPECT_FALSE(p.find<Speeds>("transition-speed")->isVisibleTo(&p.panel));
+    EXPECT_TRUE(p.find<UxDropdown>("transition-effect")->parentWidget()->isHidden());
+    EXPECT_FALSE(p.find<UxButton>("transition-preview")->buttonProps().onPressed);
+    EXPECT_FALSE(p.find<UxCheckbox>("transition-on-click")->isHidden());
+    EXPECT_TRUE(p.find<UxCheckbox>("transition-on-click")->isOn());
     EXPECT_TRUE(p.find<desktop::TransitionKindTile>("transition-type-none")->selected());
 
     // The push tile: the effect row offers push's directions, the duration row shows.
     p.find<desktop::TransitionKindTile>("transition-type-push")->onTap();
     EXPECT_EQ(p.of("s1")->type, "push");
-    auto* effect = p.find<QComboBox>("transition-effect");
+    auto* effect = p.find<UxDropdown>("transition-effect");
     EXPECT_FALSE(effect->parentWidget()->isHidden());
-    ASSERT_EQ(effect->count(), 4);
-    EXPECT_EQ(effect->currentData().toString(), "left");
-    EXPECT_TRUE(p.find<QPushButton>("transition-preview")->isEnabled());
+    ASSERT_EQ(effect->dropdownProps().items.size(), 4u);
+    EXPECT_EQ(effect->dropdownProps().items.at(effect->chosenIndex()).value.toString(), "left");
+    effect->dropdownProps().onChanged(QStringLiteral("up"));
+    EXPECT_EQ(p.of("s1")->direction, "up");
+    EXPECT_EQ(effect->shownText(), effect->dropdownProps().items.at(2).label);
+    EXPECT_TRUE(p.find<UxButton>("transition-preview")->buttonProps().onPressed);
 }
 
 TEST(TransitionPanel, SpeedsSelectOnlyTheirExactDuration)
 {
     DeckTransition wipe{"wipe", QString("left"), 1200, true, std::nullopt, {}};
     Panel p({wipe});
-    for (const char* name : {"transition-speed-slow", "transition-speed-medium", "transition-speed-fast"})
-        EXPECT_FALSE(p.find<QToolButton>(name)->isChecked()) << name;
-    EXPECT_DOUBLE_EQ(p.find<QDoubleSpinBox>("transition-duration")->value(), 1.2);
-    p.find<QToolButton>("transition-speed-fast")->click();
+    auto* speeds = p.find<Speeds>("transition-speed");
+    ASSERT_EQ(speeds->segmentCount(), 3);
+    EXPECT_TRUE(speeds->props().selected.empty());
+    auto* duration = p.find<UxNumberField>("transition-duration");
+    EXPECT_DOUBLE_EQ(*duration->props().value, 1.2);
+    p.clickSpeed(TransitionSpeed::fast);
     EXPECT_EQ(p.of("s1")->durationMs, 500);
-    EXPECT_TRUE(p.find<QToolButton>("transition-speed-fast")->isChecked());
-    p.find<QDoubleSpinBox>("transition-duration")->setValue(2.5);
+    EXPECT_EQ(speeds->props().selected, std::set<TransitionSpeed>{TransitionSpeed::fast});
+    // Pressing the chosen speed again keeps it.
+    const auto steps = p.state.history().undoList().size();
+    p.clickSpeed(TransitionSpeed::fast);
+    EXPECT_EQ(p.of("s1")->durationMs, 500);
+    EXPECT_EQ(p.state.history().undoList().size(), steps);
+    EXPECT_EQ(speeds->props().selected, std::set<TransitionSpeed>{TransitionSpeed::fast});
+    duration->props().onChanged(2.5);
     EXPECT_EQ(p.of("s1")->durationMs, 2500);
+    EXPECT_DOUBLE_EQ(*duration->props().value, 2.5);
+    EXPECT_TRUE(speeds->props().selected.empty());
 }
 
 TEST(TransitionPanel, TickingAdvanceAfterWithoutATimerStoresFiveSeconds)
 {
     Panel p({DeckTransition{"fade", std::nullopt, 750, true, std::nullopt, {}}});
-    auto* seconds = p.find<QDoubleSpinBox>("transition-after-seconds");
-    EXPECT_DOUBLE_EQ(seconds->value(), 5);
-    EXPECT_FALSE(seconds->isEnabled());
-    p.find<QCheckBox>("transition-after")->click();
+    auto* seconds = p.find<UxNumberField>("transition-after-seconds");
+    EXPECT_DOUBLE_EQ(*seconds->props().value, 5);
+    EXPECT_FALSE(seconds->isFieldEnabled());
+    p.clickBox("transition-after");
     EXPECT_EQ(p.of("s1")->advanceAfterMs, 5000);
-    EXPECT_TRUE(seconds->isEnabled());
-    seconds->setValue(12);
+    EXPECT_TRUE(p.find<UxCheckbox>("transition-after")->isOn());
+    EXPECT_TRUE(seconds->isFieldEnabled());
+    seconds->props().onChanged(12);
     EXPECT_EQ(p.of("s1")->advanceAfterMs, 12000);
-    p.find<QCheckBox>("transition-after")->click();
+    p.clickBox("transition-after");
     EXPECT_FALSE(p.of("s1")->advanceAfterMs);
-    EXPECT_FALSE(seconds->isEnabled());
+    EXPECT_FALSE(seconds->isFieldEnabled());
+    p.clickBox("transition-on-click");
+    EXPECT_FALSE(p.of("s1")->advanceOnClick);
 }
 
 TEST(TransitionPanel, AKeptFileTransitionShowsItsNoteAndNoKind)
@@ -125,8 +164,8 @@ TEST(TransitionPanel, AKeptFileTransitionShowsItsNoteAndNoKind)
         ASSERT_NE(tile, nullptr);
         EXPECT_FALSE(static_cast<desktop::TransitionKindTile*>(tile)->selected()) << kind.name.toStdString();
     }
-    EXPECT_TRUE(p.find<QComboBox>("transition-effect")->parentWidget()->isHidden());
-    EXPECT_FALSE(p.find<QDoubleSpinBox>("transition-duration")->parentWidget()->isHidden());
+    EXPECT_TRUE(p.find<UxDropdown>("transition-effect")->parentWidget()->isHidden());
+    EXPECT_TRUE(p.find<UxNumberField>("transition-duration")->isVisibleTo(&p.panel));
 }
 
 TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
@@ -139,7 +178,7 @@ TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
     p.find<desktop::TransitionKindTile>("transition-type-cover")->onTap();
     for (const char* id : {"s1", "s2", "s3"})
         EXPECT_EQ(p.of(id)->type, "cover") << id;
-    p.find<QPushButton>("transition-apply-all")->click();
+    p.click("transition-apply-all");
     ASSERT_EQ(p.toasts.size(), 1);
 }
 
@@ -152,7 +191,7 @@ TEST(TransitionPanel, PreviewingTheFirstSlideComesFromTheSecond)
 
     Panel p({DeckTransition{"push", QString("left"), 1000, true, std::nullopt, {}}});
     p.clock.advance(5s);
-    p.find<QPushButton>("transition-preview")->click();
+    p.click("transition-preview");
     ASSERT_TRUE(p.panel.previewFrame());
     ASSERT_TRUE(p.panel.previewFrame()->transition);
     EXPECT_EQ(p.panel.previewFrame()->transition->fromSlideId, "s2");
@@ -170,11 +209,44 @@ TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
         p.panel.show();
         QCoreApplication::processEvents();
         const QRect note = p.find<QLabel>("transition-applies-to")->geometry();
-        const QRect play = p.find<QPushButton>("transition-preview")->geometry();
+        const QRect play = p.find<UxButton>("transition-preview")->geometry();
         if (factor < 1.3)
             EXPECT_LT(note.left(), play.left()) << factor;
         else
             EXPECT_LE(note.bottom(), play.top()) << factor;
+    }
+    desktop::TextScale::setSource({});
+}
+
+TEST(TransitionPanel, TheKindTilesWrapFourPixelsApart)
+{
+    struct Case {
+        double factor;
+        int perRun;
+    };
+    for (const Case c : {Case{1.0, 4}, Case{2.0, 2}}) {
+        desktop::TextScale::setSource([f = c.factor] { return f; });
+        Panel p({});
+        p.panel.show();
+        QCoreApplication::processEvents();
+        std::vector<QRect> tiles;
+        for (const auto& kind : TransitionKind::catalog())
+            tiles.push_back(p.find<QWidget>(("transition-type-" + kind.name).toLatin1().constData())->geometry());
+        ASSERT_EQ(tiles.size(), 8u);
+        for (size_t i = 1; i < tiles.size(); ++i) {
+            if (int(i) % c.perRun == 0) {
+                EXPECT_EQ(tiles[i].left(), 0) << c.factor << " tile " << i;
+                EXPECT_EQ(tiles[i].top(), tiles[i - 1].bottom() + 1 + 4) << c.factor << " tile " << i;
+            } else {
+                EXPECT_EQ(tiles[i].left(), tiles[i - 1].right() + 1 + 4) << c.factor << " tile " << i;
+                EXPECT_EQ(tiles[i].top(), tiles[i - 1].top()) << c.factor << " tile " << i;
+            }
+        }
+        // The rows below start under the last run.
+        auto* onClick = p.find<QWidget>("transition-on-click");
+        EXPECT_GT(onClick->mapTo(&p.panel, QPoint(0, 0)).y(),
+                  p.find<QWidget>("transition-type-morph")->mapTo(&p.panel, QPoint(0, tiles.back().height())).y())
+            << c.factor;
     }
     desktop::TextScale::setSource({});
 }
@@ -189,8 +261,8 @@ TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(button->objectName(), "toolbar-transition");
-    EXPECT_TRUE(button->isEnabled());
-    button->click();
+    EXPECT_TRUE(button->buttonProps().onPressed);
+    QTest::mouseClick(button, Qt::LeftButton);
     desktop::apptest::spinUntil([&] { return window.findChild<QWidget*>("transition-panel") != nullptr; });
     QPointer<QWidget> fromButton = window.findChild<QWidget*>("transition-panel");
     QTest::keyClick(fromButton, Qt::Key_Escape);

@@ -10,12 +10,16 @@
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
 
+#include "ox_kit/icons/ox_icons.h"
+#include "ux_kit/buttons/ux_button.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +107,83 @@ int TimelineLayout::rulerAt(double x, double scale, double totalMs)
     return int(std::clamp(ms, 0.0, std::round(totalMs)));
 }
 
+// --- Assistive steps ---------------------------------------------------------------
+
+namespace {
+
+// A timeline part that assistive technology steps up and down: the ruler's moment
+// or a bar's delay.
+class AssistiveSteps {
+public:
+    virtual ~AssistiveSteps() = default;
+    virtual void stepBy(int direction) = 0;
+    // The spoken value now and after a step in `direction` (0 for now).
+    [[nodiscard]] virtual QString valueAfter(int direction) const = 0;
+    [[nodiscard]] virtual QAccessible::Role role() const = 0;
+    [[nodiscard]] virtual bool isSelected() const { return false; }
+};
+
+// The widget's own action interface, with the two steps in place of its press.
+class StepsAccessible final : public QAccessibleWidget {
+public:
+    StepsAccessible(QWidget* widget, AssistiveSteps& steps)
+        : QAccessibleWidget(widget, steps.role()), m_steps(steps)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return m_steps.valueAfter(0);
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = role() == QAccessible::Button;
+        s.selected = m_steps.isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        return m_steps.valueAfter(name == increaseAction() ? 1 : -1);
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == increaseAction())
+            m_steps.stepBy(1);
+        else if (name == decreaseAction())
+            m_steps.stepBy(-1);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AssistiveSteps& m_steps;
+};
+
+QAccessibleInterface* stepsAccessible(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* steps = dynamic_cast<AssistiveSteps*>(object);
+    return widget && steps ? new StepsAccessible(widget, *steps) : nullptr;
+}
+
+void installStepsAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(stepsAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+constexpr int kAssistiveStepMs = 100;
+
+} // namespace
+
 // --- Children ----------------------------------------------------------------------
 
-class AnimationTimelineView::Ruler final : public QWidget {
+class AnimationTimelineView::Ruler final : public QWidget, public AssistiveSteps {
 public:
     explicit Ruler(AnimationTimelineView& view) : QWidget(&view), m_view(view)
     {
@@ -113,6 +191,22 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::SplitHCursor);
     }
+    // From the moment shown, 0 when none is.
+    void stepBy(int direction) override
+    {
+        m_view.m_rulerPosition.reset();
+        m_view.rulerStep(direction * kAssistiveStepMs);
+    }
+    [[nodiscard]] QString valueAfter(int direction) const override
+    {
+        const auto position = m_view.shownPosition();
+        if (direction == 0 && !position)
+            return {};
+        const int ms = std::max(position.value_or(0) + direction * kAssistiveStepMs, 0);
+        const auto texts = appTextsOf(this);
+        return texts ? texts->slideAtSeconds(m_view.secondsText(ms)) : m_view.secondsText(ms);
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Slider; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -220,7 +314,7 @@ private:
     double m_last = 0;
 };
 
-class AnimationTimelineView::Bar final : public QWidget {
+class AnimationTimelineView::Bar final : public QWidget, public AssistiveSteps {
 public:
     Bar(AnimationTimelineView& view, TimelineBar bar, QWidget* parent)
         : QWidget(parent), m_view(view), m_bar(std::move(bar))
@@ -229,12 +323,26 @@ public:
         setCursor(Qt::OpenHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        // The tooltip is already the accessible name.
+        m_tooltip = new ux::UxTooltip(this, QString(), std::nullopt, true);
     }
     [[nodiscard]] const TimelineBar& bar() const { return m_bar; }
+    // The delay, as the arrow keys move it.
+    void stepBy(int direction) override { m_view.barKey(m_bar, direction > 0 ? Qt::Key_Right : Qt::Key_Left, {}); }
+    [[nodiscard]] QString valueAfter(int direction) const override
+    {
+        const int ms = std::clamp(m_bar.effect.delayMs + direction * kAssistiveStepMs, 0, TimelineLayout::kMaxMs);
+        return m_view.secondsText(ms);
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Button; }
+    [[nodiscard]] bool isSelected() const override
+    {
+        return m_view.controller().selection.value().contains(m_bar.effect.id);
+    }
     void setBar(TimelineBar bar, const QString& tooltip, const QString& shownName)
     {
         m_bar = std::move(bar);
-        setToolTip(tooltip);
+        m_tooltip->setMessage(tooltip, std::nullopt);
         setAccessibleName(tooltip);
         name = shownName;
         update();
@@ -297,6 +405,7 @@ protected:
 private:
     AnimationTimelineView& m_view;
     TimelineBar m_bar;
+    ux::UxTooltip* m_tooltip = nullptr;
     double m_last = 0;
 };
 
@@ -306,17 +415,14 @@ AnimationTimelineView::AnimationTimelineView(std::shared_ptr<AnimationsControlle
     : QWidget(parent), m_controller(std::move(controller))
 {
     setObjectName(QStringLiteral("animacao-linha-do-tempo"));
-    m_previous = new QToolButton(this);
+    installStepsAccessible();
+    m_previous = new ux::UxIconButton({}, this);
     m_previous->setObjectName(QStringLiteral("animacao-passo-anterior"));
-    m_previous->setArrowType(Qt::LeftArrow);
-    m_next = new QToolButton(this);
+    m_next = new ux::UxIconButton({}, this);
     m_next->setObjectName(QStringLiteral("animacao-passo-seguinte"));
-    m_next->setArrowType(Qt::RightArrow);
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     m_ruler = new Ruler(*this);
-    connect(m_previous, &QToolButton::clicked, this, [this] { navigate(-1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { navigate(1); });
 
     const auto later = [this] { relayout(); };
     m_listeners.push_back(m_controller->selection.addListener(later));
@@ -384,13 +490,18 @@ void AnimationTimelineView::relayout()
 
 
     const auto present = TimelineLayout::steps(effects, catalog);
-    m_previous->setEnabled(!present.empty() && present.front() < m_step);
-    m_next->setEnabled(!present.empty() && present.back() > m_step);
     const auto texts = appTextsOf(this);
+    // A chevron without a step to go to is disabled: it gets no press callback.
+    ux::UxIconButton::Props previous{ox::OxIcons::chevronLeft, texts ? texts->animPreviousClick() : QString()};
+    if (!present.empty() && present.front() < m_step)
+        previous.onPressed = [this] { navigate(-1); };
+    m_previous->setButtonProps(std::move(previous));
+    ux::UxIconButton::Props next{ox::OxIcons::chevronRight, texts ? texts->animNextClick() : QString()};
+    if (!present.empty() && present.back() > m_step)
+        next.onPressed = [this] { navigate(1); };
+    m_next->setButtonProps(std::move(next));
     if (texts) {
         m_title->setText(m_step == 0 ? texts->whenSlideOpens() : texts->clickStep(m_step));
-        m_previous->setToolTip(texts->animPreviousClick());
-        m_next->setToolTip(texts->animNextClick());
         m_ruler->setAccessibleName(texts->animTimeRuler());
         setAccessibleName(texts->animTimeline());
     }

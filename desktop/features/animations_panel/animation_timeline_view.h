@@ -23,10 +23,13 @@
 #include <vector>
 
 class QLabel;
-class QToolButton;
 
 namespace pellavo::model {
 class AnimationCatalog;
+}
+
+namespace pellavo::ux {
+class UxIconButton;
 }
 
 namespace pellavo::desktop {
@@ -87,8 +90,8 @@ public:
     [[nodiscard]] double total() const { return m_total; }
     [[nodiscard]] std::optional<int> rulerPosition() const { return m_rulerPosition; }
     [[nodiscard]] bool dragging() const { return m_dragged.has_value(); }
-    [[nodiscard]] QToolButton* previousButton() const { return m_previous; }
-    [[nodiscard]] QToolButton* nextButton() const { return m_next; }
+    [[nodiscard]] ux::UxIconButton* previousButton() const { return m_previous; }
+    [[nodiscard]] ux::UxIconButton* nextButton() const { return m_next; }
     [[nodiscard]] QLabel* title() const { return m_title; }
     // The bar and end widgets of an effect; null when not shown.
     [[nodiscard]] QWidget* barOf(const QString& effectId) const;
@@ -133,8 +136,8 @@ private:
     double m_total = TimelineLayout::kMinSpanMs;
     int m_step = 0;
 
-    QToolButton* m_previous = nullptr;
-    QToolButton* m_next = nullptr;
+    ux::UxIconButton* m_previous = nullptr;
+    ux::UxIconButton* m_next = nullptr;
     QLabel* m_title = nullptr;
     Ruler* m_ruler = nullptr;
     std::map<QString, Bar*> m_barWidgets;

@@ -17,14 +17,15 @@
 #include "model/text/text_body.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/lists/ux_reorderable_list.h"
+#include "ux_kit/notices/ux_notice_bar.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <map>
@@ -101,116 +102,65 @@ QString effectTargetDescription(const QWidget* context, const model::Presentatio
     return app->animTargetParagraph(excerpt.isEmpty() ? part : excerpt, first + 1);
 }
 
-// One effect of the list: click number, indent by trigger, name and target.
+// One effect of the list: click number, indent by trigger, name and target. The
+// list around it owns focus, keys and drags; a press selects and goes on to it.
 class AnimationsTab::Row final : public QWidget {
 public:
-    Row(AnimationsTab& tab, QWidget* parent) : QWidget(parent), m_tab(tab)
+    Row(AnimationsTab& tab, const RowData& data) : m_tab(tab), m_data(data)
     {
-        setFixedHeight(kRowHeight);
-        setFocusPolicy(Qt::StrongFocus);
+        setObjectName(QStringLiteral("efeito-") + data.effect.id);
+        setAccessibleName(data.label);
         setAttribute(Qt::WA_Hover);
-        m_icon = new ox::OxIcon(ox::OxIcons::animation, 16, std::nullopt, this);
-        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* icon = new ox::OxIcon(effectClassIcon(data.effect.effectiveClass()), 16, std::nullopt, this);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->setGeometry(28 + indent(), (kRowHeight - 16) / 2, 16, 16);
     }
-    void set(const Effect& effect, int index, QString click, QString name, QString target, QString label)
-    {
-        m_effect = effect;
-        m_index = index;
-        m_click = std::move(click);
-        m_name = std::move(name);
-        m_target = std::move(target);
-        setObjectName(QStringLiteral("efeito-") + effect.id);
-        setAccessibleName(label);
-        m_icon->setIcon(effectClassIcon(effect.effectiveClass()));
-        m_icon->setGeometry(28 + indent(), (kRowHeight - 16) / 2, 16, 16);
-        update();
-    }
-    [[nodiscard]] const Effect& effect() const { return m_effect; }
-    bool selected = false;
-    bool highlighted = false;
+    [[nodiscard]] const Effect& effect() const { return m_data.effect; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        setFocus(Qt::MouseFocusReason);
-        m_pressY = event->position().y();
-        m_dragged = false;
-        const QPointer<Row> alive(this);
-        m_tab.tapRow(m_effect.id, event->modifiers());
+        if (event->button() == Qt::LeftButton)
+            m_tab.tapRow(m_data.effect.id, event->modifiers());
+        event->ignore();
     }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (std::abs(event->position().y() - m_pressY) > kRowHeight / 2)
-            m_dragged = true;
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (!m_dragged)
-            return;
-        const int to = std::max(0, m_index + int(std::floor((event->position().y() - m_pressY) / kRowHeight + 0.5)));
-        m_tab.moveRow(m_index, to);
-    }
-    void mouseDoubleClickEvent(QMouseEvent*) override { m_tab.controller().select({m_effect.id}); }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-            m_tab.deleteRow(m_effect.id);
-        } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
-                   && (event->modifiers() & Qt::AltModifier)) {
-            m_tab.moveRow(m_index, std::max(0, m_index + (event->key() == Qt::Key_Up ? -1 : 1)));
-        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            m_tab.controller().select({m_effect.id});
-        } else {
-            QWidget::keyPressEvent(event);
-        }
-    }
-    void enterEvent(QEnterEvent*) override { m_tab.controller().hover(m_effect.id); }
+    void enterEvent(QEnterEvent*) override { m_tab.controller().hover(m_data.effect.id); }
     void leaveEvent(QEvent*) override
     {
-        if (m_tab.controller().hovered.value() == m_effect.id)
+        if (m_tab.controller().hovered.value() == m_data.effect.id)
             m_tab.controller().hover(std::nullopt);
     }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         QColor tint = palette().color(QPalette::Highlight);
-        if (selected || highlighted) {
+        const bool selected = m_tab.m_controller->selection.value().contains(m_data.effect.id);
+        if (selected || m_tab.m_highlighted.contains(m_data.effect.id)) {
             tint.setAlphaF(selected ? 0.18f : 0.08f);
             painter.fillRect(rect(), tint);
         }
-        if (hasFocus()) {
-            painter.setPen(palette().color(QPalette::Highlight));
-            painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(0, 0, 20, height()), Qt::AlignRight | Qt::AlignVCenter, m_click);
+        painter.drawText(QRect(0, 0, 20, height()), Qt::AlignRight | Qt::AlignVCenter, m_data.click);
         const int x = 28 + indent() + 16 + 6;
         const QFontMetrics metrics = fontMetrics();
         painter.drawText(QRect(x, 3, width() - x - 4, height() / 2 - 3), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(m_name, Qt::ElideRight, width() - x - 4));
+                         metrics.elidedText(m_data.name, Qt::ElideRight, width() - x - 4));
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(QRect(x, height() / 2, width() - x - 4, height() / 2 - 3), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(m_target, Qt::ElideRight, width() - x - 4));
+                         metrics.elidedText(m_data.target, Qt::ElideRight, width() - x - 4));
     }
 
 private:
     // Effects that start with or after the previous one stand nested under it.
     [[nodiscard]] int indent() const
     {
-        return m_effect.trigger == model::EffectTrigger::withPrevious    ? 8
-               : m_effect.trigger == model::EffectTrigger::afterPrevious ? 16
-                                                                        : 0;
+        return m_data.effect.trigger == model::EffectTrigger::withPrevious    ? 8
+               : m_data.effect.trigger == model::EffectTrigger::afterPrevious ? 16
+                                                                             : 0;
     }
 
     AnimationsTab& m_tab;
-    ox::OxIcon* m_icon = nullptr;
-    Effect m_effect;
-    int m_index = 0;
-    QString m_click;
-    QString m_name;
-    QString m_target;
-    double m_pressY = 0;
-    bool m_dragged = false;
+    RowData m_data;
 };
 
 AnimationsTab::AnimationsTab(ObjectActions& actions, QWidget* parent)
@@ -224,33 +174,21 @@ AnimationsTab::AnimationsTab(ObjectActions& actions, QWidget* parent)
     m_toolbar = new QWidget(this);
     auto* buttons = new QHBoxLayout(m_toolbar);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_add = new QPushButton(app->animAddEffect(), m_toolbar);
+    m_add = new ux::UxButton({}, m_toolbar);
     m_add->setObjectName(QStringLiteral("animacao-efeito"));
-    connect(m_add, &QPushButton::clicked, this, [this] { addEffect(); });
+    new ux::UxTooltip(m_add, QString());
     buttons->addWidget(m_add);
-    m_preview = new QPushButton(m_toolbar);
+    m_preview = new ux::UxButton({}, m_toolbar);
     m_preview->setObjectName(QStringLiteral("animacao-previa"));
-    connect(m_preview, &QPushButton::clicked, this, [this] { m_controller->togglePreview(); });
+    new ux::UxTooltip(m_preview, QString());
     buttons->addWidget(m_preview);
     buttons->addStretch(1);
     column->addWidget(m_toolbar);
-    m_empty = new QLabel(this);
-    m_empty->setObjectName(QStringLiteral("animacao-vazio"));
-    m_empty->setWordWrap(true);
-    m_empty->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_empty, 1);
-    m_list = new QWidget(this);
+    m_column = column;
+    m_list = new ux::UxReorderableList({}, this);
     m_list->setObjectName(QStringLiteral("animacao-lista"));
-    m_list->setAccessibleName(app->animListLabel());
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
-    m_listLayout->addStretch(1); // rows stand at the top
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(m_list);
-    scroll->setFrameShape(QFrame::NoFrame);
-    column->addWidget(scroll, 3);
+    m_list->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_list, 3);
     m_properties = new EffectPropertiesView(m_controller, this);
     column->addWidget(m_properties, 4);
     m_timeline = new AnimationTimelineView(m_controller, this);
@@ -280,10 +218,30 @@ AnimationsTab::~AnimationsTab()
 
 QWidget* AnimationsTab::rowOf(const QString& effectId) const
 {
-    for (Row* row : m_rows)
-        if (row->effect().id == effectId)
-            return row;
+    for (size_t i = 0; i < m_rowData.size(); ++i)
+        if (m_rowData[i].effect.id == effectId)
+            if (auto* row = m_list->row(int(i)))
+                return row->content;
     return nullptr;
+}
+
+void AnimationsTab::showEmptyState(std::optional<bool> noSlide)
+{
+    if (noSlide == m_emptyForNoSlide && (m_empty != nullptr) == noSlide.has_value())
+        return;
+    m_emptyForNoSlide = noSlide;
+    delete m_empty;
+    m_empty = nullptr;
+    if (!noSlide)
+        return;
+    const auto app = appTextsOf(this);
+    m_empty = new ux::UxEmptyState({*noSlide ? app->animNoSlideTitle() : app->animEmptyTitle(),
+                                    *noSlide ? app->animNoSlideHint() : app->animEmptyHint(),
+                                    ox::OxIcons::animation},
+                                   {}, this);
+    m_empty->setObjectName(QStringLiteral("animacao-vazio"));
+    // Under the toolbar, filling the rest.
+    m_column->insertWidget(1, m_empty, 1);
 }
 
 void AnimationsTab::rebuild()
@@ -295,55 +253,69 @@ void AnimationsTab::rebuild()
         m_controller->pruneSelection();
     const auto effects = m_controller->effects();
     m_toolbar->setVisible(hasSlide);
-    m_list->parentWidget()->parentWidget()->setVisible(hasSlide && !effects.empty());
+    m_list->setVisible(hasSlide && !effects.empty());
     m_timeline->setVisible(hasSlide && !effects.empty());
-    m_empty->setVisible(!hasSlide || effects.empty());
-    m_empty->setText(!hasSlide ? app->animNoSlideTitle() + u'\n' + app->animNoSlideHint()
-                               : app->animEmptyTitle() + u'\n' + app->animEmptyHint());
+    showEmptyState(!hasSlide ? std::optional<bool>(true) : effects.empty() ? std::optional<bool>(false) : std::nullopt);
 
     const bool canAdd = !m_controller->targetObjectIds().isEmpty();
-    m_add->setEnabled(canAdd);
-    m_add->setToolTip(canAdd ? app->animAddEffectTooltip() : app->animSelectObjectTooltip());
+    ux::UxButton::Props add{app->animAddEffect(), {}, ux::UxButtonKind::primary, false, ox::OxIcons::plus};
+    if (canAdd)
+        add.onPressed = [this] { addEffect(); };
+    m_add->setButtonProps(std::move(add));
+    ux::UxTooltip::of(m_add)->setMessage(canAdd ? app->animAddEffectTooltip() : app->animSelectObjectTooltip(),
+                                         std::nullopt);
     const bool playing = m_controller->preview.value() && m_controller->preview.value()->playing;
-    m_preview->setText(playing ? app->animStop() : app->animPlay());
-    m_preview->setToolTip(playing ? app->animStopTooltip() : app->animPlayTooltip());
-    m_preview->setEnabled(!effects.empty());
+    ux::UxButton::Props preview{playing ? app->animStop() : app->animPlay(), {}, ux::UxButtonKind::secondary, false,
+                                playing ? ox::OxIcons::stop : ox::OxIcons::play};
+    if (!effects.empty())
+        preview.onPressed = [this] { m_controller->togglePreview(); };
+    m_preview->setButtonProps(std::move(preview));
+    ux::UxTooltip::of(m_preview)->setMessage(playing ? app->animStopTooltip() : app->animPlayTooltip(), std::nullopt);
 
-    // Rows are kept per effect: the one being pressed or typed on survives.
-    std::map<QString, Row*> kept;
-    for (Row* row : m_rows)
-        kept[row->effect().id] = row;
-    m_rows.clear();
     const auto placed = formats::effectSlots(effects, m_controller->catalog());
     const auto& marked = m_controller->editor().overlay().marked();
     const QStringList onMarked = m_controller->effectIdsOn(marked);
     const QStringList& selection = m_controller->selection.value();
     const auto& presentation = m_controller->presentation();
+    std::vector<RowData> rows;
+    m_highlighted.clear();
     for (size_t i = 0; i < effects.size(); ++i) {
         const Effect& effect = effects[i];
-        Row* row = kept.contains(effect.id) ? kept[effect.id] : new Row(*this, m_list);
-        kept.erase(effect.id);
         const int group = placed[i].group;
-        const QString click =
-            effect.trigger == model::EffectTrigger::onClick && group > 0 ? QString::number(group) : QString();
-        const QString name = effect.effectClass == model::EffectClass::file
-                                 ? core->effectFromFile()
-                                 : effectDisplayName(this, effect.effectClass, effect.preset);
-        const QString target = effectTargetDescription(this, presentation, effect.target);
+        RowData row{effect};
+        row.click = effect.trigger == model::EffectTrigger::onClick && group > 0 ? QString::number(group) : QString();
+        row.name = effect.effectClass == model::EffectClass::file
+                       ? core->effectFromFile()
+                       : effectDisplayName(this, effect.effectClass, effect.preset);
+        row.target = effectTargetDescription(this, presentation, effect.target);
         const QString timing = group == 0 ? app->whenSlideOpens()
                                           : app->clickStep(group) + QStringLiteral(", ")
                                                 + core::effectTriggerLabel(*core, effect.trigger);
-        row->set(effect, int(i), click, name, target,
-                 app->animListItem(int(i) + 1, int(effects.size()), name, target, timing));
-        row->selected = selection.contains(effect.id);
-        row->highlighted = m_controller->hovered.value() == effect.id || onMarked.contains(effect.id);
-        m_listLayout->insertWidget(int(i), row);
-        row->show();
-        m_rows.push_back(row);
+        row.label = app->animListItem(int(i) + 1, int(effects.size()), row.name, row.target, timing);
+        if (m_controller->hovered.value() == effect.id || onMarked.contains(effect.id))
+            m_highlighted.insert(effect.id);
+        rows.push_back(std::move(row));
     }
-    for (auto& [id, row] : kept) {
-        row->hide();
-        row->deleteLater();
+    // Selection and hover only repaint: the row under the pointer stays while it is pressed.
+    if (rows == m_rowData && m_listBuilt) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (auto* row = m_list->row(int(i)); row && row->content)
+                row->content->update();
+    } else {
+        m_rowData = std::move(rows);
+        m_listBuilt = true;
+        ux::UxReorderableList::Props list;
+        list.itemCount = int(m_rowData.size());
+        list.itemExtent = kRowHeight;
+        list.itemBuilder = [this](QWidget&, int index, ux::UxReorderableItemState) -> QWidget* {
+            return new Row(*this, m_rowData.at(size_t(index)));
+        };
+        list.itemLabel = [this](int index) { return m_rowData.at(size_t(index)).label; };
+        list.onReorder = [this](int from, int to) { moveRow(from, to); };
+        list.onActivate = [this](int index) { m_controller->select({m_rowData.at(size_t(index)).effect.id}); };
+        list.onDelete = [this](int index) { deleteRow(m_rowData.at(size_t(index)).effect.id); };
+        list.semanticLabel = app->animListLabel();
+        m_list->setProps(std::move(list));
     }
     m_properties->setVisible(!selection.isEmpty() && !effects.empty());
     if (m_properties->isVisibleTo(this))

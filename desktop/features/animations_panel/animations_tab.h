@@ -9,6 +9,7 @@
 #include "engine/editor/notifier.h"
 #include "model/animation/effect.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -17,12 +18,17 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace pellavo::model {
 class Presentation;
 }
+
+namespace pellavo::ux {
+class UxButton;
+class UxEmptyState;
+class UxReorderableList;
+} // namespace pellavo::ux
 
 namespace pellavo::desktop {
 
@@ -46,8 +52,8 @@ public:
     ~AnimationsTab() override;
 
     [[nodiscard]] AnimationsController& controller() const { return *m_controller; }
-    [[nodiscard]] QPushButton* addButton() const { return m_add; }
-    [[nodiscard]] QPushButton* previewButton() const { return m_preview; }
+    [[nodiscard]] ux::UxButton* addButton() const { return m_add; }
+    [[nodiscard]] ux::UxButton* previewButton() const { return m_preview; }
     // The row of an effect ("efeito-ID"), null when not shown.
     [[nodiscard]] QWidget* rowOf(const QString& effectId) const;
     [[nodiscard]] AnimationTimelineView* timeline() const { return m_timeline; }
@@ -66,17 +72,31 @@ public:
 
 private:
     class Row;
+    // What a row shows; equal data means the list need not be built again.
+    struct RowData {
+        model::Effect effect;
+        QString click;
+        QString name;
+        QString target;
+        QString label;
+        bool operator==(const RowData&) const = default;
+    };
+    // The empty state for no slide (true) or for a slide without effects (false); none hides it.
+    void showEmptyState(std::optional<bool> noSlide);
 
     ObjectActions& m_actions;
     std::shared_ptr<AnimationsController> m_controller;
     std::optional<QString> m_anchor;
-    QLabel* m_empty = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    ux::UxEmptyState* m_empty = nullptr;
+    std::optional<bool> m_emptyForNoSlide;
     QWidget* m_toolbar = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_preview = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    std::vector<Row*> m_rows;
+    ux::UxButton* m_add = nullptr;
+    ux::UxButton* m_preview = nullptr;
+    ux::UxReorderableList* m_list = nullptr;
+    std::vector<RowData> m_rowData;
+    bool m_listBuilt = false;
+    QSet<QString> m_highlighted;
     EffectPropertiesView* m_properties = nullptr;
     AnimationTimelineView* m_timeline = nullptr;
     std::vector<std::pair<engine::ChangeListeners*, engine::NotifierListenerId>> m_listeners;

@@ -8,14 +8,13 @@
 #include "model/animation/effect_recipe.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/popovers/ux_popover.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -60,19 +59,9 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
     const auto texts = coreTextsOf(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
-    auto* segments = new QHBoxLayout;
-    auto* group = new QButtonGroup(this);
-    for (EffectClass effectClass : kClasses) {
-        auto* segment = new QToolButton(this);
-        segment->setObjectName(QStringLiteral("efeito-classe-") + model::effectClassName(effectClass));
-        segment->setText(core::effectClassLabel(*texts, effectClass));
-        segment->setCheckable(true);
-        segment->setChecked(effectClass == m_class);
-        group->addButton(segment);
-        connect(segment, &QToolButton::clicked, this, [this, effectClass] { showClass(effectClass); });
-        segments->addWidget(segment);
-    }
-    column->addLayout(segments);
+    m_classes = new ClassControl({}, this);
+    m_classes->setObjectName(QStringLiteral("efeito-classes"));
+    column->addWidget(m_classes);
     m_heading = new QLabel(this);
     QFont bold = m_heading->font();
     bold.setBold(true);
@@ -85,10 +74,9 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
     column->addWidget(m_rows);
     if (m_props.offerByParagraph) {
         const auto app = appTextsOf(this);
-        m_paragraphs = new QCheckBox(app->animByParagraph(), this);
+        m_paragraphs = new ux::UxCheckbox({}, this);
         m_paragraphs->setObjectName(QStringLiteral("efeito-por-paragrafo"));
-        m_paragraphs->setChecked(true);
-        connect(m_paragraphs, &QCheckBox::toggled, this, [this](bool on) { m_byParagraph = on; });
+        showByParagraph();
         column->addWidget(m_paragraphs);
         auto* hint = new QLabel(app->animByParagraphHint(), this);
         hint->setWordWrap(true);
@@ -100,35 +88,52 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
 void EffectGalleryPanel::showClass(EffectClass effectClass)
 {
     m_class = effectClass;
-    const QString name = QStringLiteral("efeito-classe-") + model::effectClassName(effectClass);
-    if (auto* segment = findChild<QToolButton*>(name))
-        segment->setChecked(true);
     rebuildRows();
+}
+
+void EffectGalleryPanel::showByParagraph()
+{
+    ux::UxCheckbox::Props paragraphs;
+    paragraphs.value = m_byParagraph;
+    paragraphs.label = appTextsOf(this)->animByParagraph();
+    paragraphs.onChanged = [this](bool on) {
+        EffectGalleryPanel* const self = this; // the answer replaces this callback
+        self->m_byParagraph = on;
+        self->showByParagraph();
+    };
+    m_paragraphs->setCheckboxProps(std::move(paragraphs));
 }
 
 void EffectGalleryPanel::rebuildRows()
 {
     const auto texts = coreTextsOf(this);
     m_heading->setText(core::effectClassLabel(*texts, m_class));
+    ClassControl::Props classes;
+    for (EffectClass effectClass : kClasses)
+        classes.segments.push_back({effectClass, core::effectClassLabel(*texts, effectClass),
+                                    effectClassIcon(effectClass), true});
+    classes.selected = {m_class};
+    classes.expanded = true;
+    classes.label = appTextsOf(this)->animAddEffect();
+    classes.onChanged = [this](const std::set<EffectClass>& chosen) {
+        if (!chosen.empty())
+            showClass(*chosen.begin());
+    };
+    m_classes->setProps(std::move(classes));
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     for (const auto& recipe : m_catalog.recipesOf(m_class)) {
-        auto* row = new QToolButton(m_rows);
-        row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
-        row->setText(effectDisplayName(this, m_class, recipe->kind()));
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->setCheckable(true);
-        row->setChecked(m_props.current && m_props.current == recipe);
-        auto* icon = new ox::OxIcon(effectClassIcon(m_class), 16, std::nullopt, row);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon->setGeometry(6, 4, 16, 16);
-        connect(row, &QToolButton::clicked, this, [this, recipe] {
+        ux::UxListRow::Props props;
+        props.title = effectDisplayName(this, m_class, recipe->kind());
+        props.selected = m_props.current && m_props.current == recipe;
+        props.onTap = [this, recipe] {
             if (m_props.onPick)
                 m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && m_byParagraph, recipe});
-        });
+        };
+        auto* row = new ux::UxListRow(std::move(props), new ox::OxIcon(effectClassIcon(m_class), 16), nullptr, m_rows);
+        row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
         m_rowsLayout->addWidget(row);
     }
 }

@@ -8,6 +8,7 @@
 #include "model/base/future.h"
 #include "model/base/ref.h"
 #include "ox_kit/icons/ox_icons.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,15 +16,17 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
-class QToolButton;
 class QVBoxLayout;
 
 namespace pellavo::model {
 class AnimationCatalog;
 class EffectRecipe;
 } // namespace pellavo::model
+
+namespace pellavo::ux {
+class UxCheckbox;
+} // namespace pellavo::ux
 
 namespace pellavo::desktop {
 
@@ -57,6 +60,7 @@ public:
 
 private:
     void rebuildRows();
+    void showByParagraph();
 
     const model::AnimationCatalog& m_catalog;
     Props m_props;
@@ -65,7 +69,9 @@ private:
     QLabel* m_heading = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
-    QCheckBox* m_paragraphs = nullptr;
+    using ClassControl = ux::UxSegmentedControl<model::EffectClass>;
+    ClassControl* m_classes = nullptr;
+    ux::UxCheckbox* m_paragraphs = nullptr;
 };
 
 // Opens the gallery in a 300 px popover over context; none when it is dismissed.

@@ -14,18 +14,17 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/values/ux_number_expression.h"
 #include "ux_kit/values/ux_number_field.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -79,6 +78,31 @@ ux::UxNumberField* secondsField(AnimationsController* controller, std::optional<
     props.decimals = 2;
     props.semanticLabel = label;
     return new ux::UxNumberField(std::move(props), parent);
+}
+
+ux::UxDropdown* dropdown(std::vector<ux::UxDropdownItem> items, QVariant value, const QString& label,
+                         std::function<void(const QVariant&)> onChanged, QWidget* parent)
+{
+    ux::UxDropdown::Props props;
+    props.items = std::move(items);
+    props.value = std::move(value);
+    props.onChanged = std::move(onChanged);
+    props.placeholder = appTextsOf(parent)->mixedValues();
+    props.semanticLabel = label;
+    auto* box = new ux::UxDropdown(std::move(props), parent);
+    box->setAccessibleName(label);
+    return box;
+}
+
+// None is the mixed state.
+ux::UxCheckbox* checkbox(std::optional<bool> value, const QString& label, std::function<void(bool)> onChanged,
+                         QWidget* parent)
+{
+    ux::UxCheckbox::Props props;
+    props.value = value;
+    props.label = label;
+    props.onChanged = std::move(onChanged);
+    return new ux::UxCheckbox(std::move(props), parent);
 }
 
 } // namespace
@@ -141,26 +165,25 @@ void EffectPropertiesView::rebuild()
     titleLabel->setObjectName(QStringLiteral("animacao-titulo"));
     headerLine->addWidget(titleLabel, 1);
     if (single) {
-        auto* change = new QPushButton(app->animChange(), header);
+        auto* change = new ux::UxButton({}, header);
         change->setObjectName(QStringLiteral("animacao-mudar"));
-        change->setToolTip(app->animChangeEffectTooltip());
+        new ux::UxTooltip(change, app->animChangeEffectTooltip());
         const QString id = first.id;
         const model::EffectClass effective = first.effectiveClass();
-        connect(change, &QPushButton::clicked, change, [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
-            const QPointer<QPushButton> alive(change);
-            (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
-                .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
-                    if (choice)
-                        controller->changeKind(id, *choice->recipe);
-                });
-        });
+        change->setButtonProps({app->animChange(),
+                                [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
+                                    (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
+                                        .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
+                                            if (choice)
+                                                controller->changeKind(id, *choice->recipe);
+                                        });
+                                },
+                                ux::UxButtonKind::secondary});
         headerLine->addWidget(change);
     }
-    auto* remove = new QToolButton(header);
+    auto* remove = new ux::UxIconButton(
+        {ox::OxIcons::trashCan, app->animDeleteSelected(), [controller] { controller->removeEffects(); }}, header);
     remove->setObjectName(QStringLiteral("animacao-remover"));
-    remove->setText(QStringLiteral("×"));
-    remove->setToolTip(app->animDeleteSelected());
-    connect(remove, &QToolButton::clicked, remove, [controller] { controller->removeEffects(); });
     headerLine->addWidget(remove);
     form->addRow(header);
     if (single) {
@@ -183,16 +206,13 @@ void EffectPropertiesView::rebuild()
 
     // Timing.
     const auto trigger = V::common<EffectTrigger>(selected, [](const Effect& e) { return e.trigger; });
-    auto* start = new QComboBox(m_content);
-    start->setObjectName(QStringLiteral("animacao-inicio"));
-    start->setAccessibleName(app->start());
+    std::vector<ux::UxDropdownItem> triggers;
     for (EffectTrigger t : kTriggers)
-        start->addItem(core::effectTriggerLabel(*core, t), int(t));
-    start->setPlaceholderText(app->mixedValues());
-    start->setCurrentIndex(trigger ? int(std::find(std::begin(kTriggers), std::end(kTriggers), *trigger) - std::begin(kTriggers)) : -1);
-    connect(start, &QComboBox::activated, start, [controller, start](int i) {
-        V::setTrigger(*controller, EffectTrigger(start->itemData(i).toInt()));
-    });
+        triggers.push_back({int(t), core::effectTriggerLabel(*core, t)});
+    auto* start = dropdown(std::move(triggers), trigger ? QVariant(int(*trigger)) : QVariant(), app->start(),
+                           [controller](const QVariant& v) { V::setTrigger(*controller, EffectTrigger(v.toInt())); },
+                           m_content);
+    start->setObjectName(QStringLiteral("animacao-inicio"));
     form->addRow(app->start(), start);
 
     if (V::timed(selected, catalog)) {
@@ -213,28 +233,25 @@ void EffectPropertiesView::rebuild()
     if (!fromFile) {
         const auto repeat = V::common<EffectRepeat>(selected, [](const Effect& e) { return e.repeat; });
         const auto entries = V::repeatEntries(repeat);
-        auto* repeats = new QComboBox(m_content);
-        repeats->setObjectName(QStringLiteral("animacao-repetir"));
-        repeats->setAccessibleName(app->repeat());
-        repeats->setPlaceholderText(app->mixedValues());
         const l10n::Locale locale = localeOf(this);
-        int current = -1;
+        std::vector<ux::UxDropdownItem> items;
+        QVariant current;
         for (size_t i = 0; i < entries.size(); ++i) {
-            repeats->addItem(V::repeatLabel(*core, locale, entries[i]));
+            items.push_back({int(i), V::repeatLabel(*core, locale, entries[i])});
             if (repeat && entries[i] == *repeat)
                 current = int(i);
         }
-        repeats->setCurrentIndex(current);
-        connect(repeats, &QComboBox::activated, repeats,
-                [controller, entries](int i) { V::setRepeat(*controller, entries[size_t(i)]); });
+        auto* repeats = dropdown(
+            std::move(items), current, app->repeat(),
+            [controller, entries](const QVariant& v) { V::setRepeat(*controller, entries.at(size_t(v.toInt()))); },
+            m_content);
+        repeats->setObjectName(QStringLiteral("animacao-repetir"));
         form->addRow(app->repeat(), repeats);
 
         const auto reverse = V::common<bool>(selected, [](const Effect& e) { return e.autoReverse; });
-        auto* rewind = new QCheckBox(core->effectRewindWhenDone(), m_content);
+        auto* rewind = checkbox(reverse, core->effectRewindWhenDone(),
+                                [controller](bool on) { V::setAutoReverse(*controller, on); }, m_content);
         rewind->setObjectName(QStringLiteral("animacao-reverter"));
-        rewind->setTristate(!reverse.has_value());
-        rewind->setCheckState(!reverse ? Qt::PartiallyChecked : *reverse ? Qt::Checked : Qt::Unchecked);
-        connect(rewind, &QCheckBox::clicked, rewind, [controller](bool on) { V::setAutoReverse(*controller, on); });
         form->addRow(rewind);
     }
 
@@ -253,15 +270,13 @@ void EffectPropertiesView::rebuild()
         const QString name = spec.name;
         switch (spec.kind) {
         case model::EffectParamKind::choice: {
-            auto* choice = new QComboBox(m_content);
+            std::vector<ux::UxDropdownItem> items;
             for (const QString& option : spec.choices)
-                choice->addItem(core::effectOptionLabel(*core, first.effectClass, spec.name, option), option);
-            choice->setCurrentIndex(choice->findData(value));
-            connect(choice, &QComboBox::activated, choice, [controller, choice, name](int i) {
-                V::setParam(*controller, name, choice->itemData(i).toString());
-            });
+                items.push_back({option, core::effectOptionLabel(*core, first.effectClass, spec.name, option)});
+            auto* choice = dropdown(
+                std::move(items), value, label,
+                [controller, name](const QVariant& v) { V::setParam(*controller, name, v.toString()); }, m_content);
             choice->setObjectName(key);
-            choice->setAccessibleName(label);
             form->addRow(label, choice);
             break;
         }
@@ -296,11 +311,9 @@ void EffectPropertiesView::rebuild()
             break;
         }
         case model::EffectParamKind::flag: {
-            auto* flag = new QCheckBox(label, m_content);
-            flag->setChecked(value == u"true");
-            connect(flag, &QCheckBox::clicked, flag, [controller, name](bool on) {
+            auto* flag = checkbox(value == u"true", label, [controller, name](bool on) {
                 V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
-            });
+            }, m_content);
             flag->setObjectName(key);
             form->addRow(flag);
             break;
@@ -331,7 +344,6 @@ void EffectPropertiesView::rebuild()
             break;
         }
         case model::EffectParamKind::path: {
-            auto* path = new QComboBox(m_content);
             const auto presetLabel = [&app](const QString& preset) {
                 if (preset == u"curve")
                     return app->animPathCurve();
@@ -341,21 +353,21 @@ void EffectPropertiesView::rebuild()
                     return app->animPathZigzag();
                 return app->animPathLoop();
             };
+            std::vector<ux::UxDropdownItem> items;
             for (const auto& [preset, text] : V::pathPresets())
-                path->addItem(presetLabel(preset), text);
-            if (V::pathPresetOf(value)) {
-                path->setCurrentIndex(path->findData(value));
-            } else {
-                path->addItem(app->animPathFromFile(), QString());
-                path->setCurrentIndex(path->count() - 1);
+                items.push_back({text, presetLabel(preset)});
+            // A path of the file's own stays chosen until another is picked; picking it again changes nothing.
+            QVariant current = value;
+            if (!V::pathPresetOf(value)) {
+                items.push_back({QString(), app->animPathFromFile()});
+                current = QString();
             }
-            connect(path, &QComboBox::activated, path, [controller, path, name](int i) {
-                const QString text = path->itemData(i).toString();
+            auto* path = dropdown(std::move(items), current, label, [controller, name](const QVariant& v) {
+                const QString text = v.toString();
                 if (!text.isEmpty())
                     V::setParam(*controller, name, text);
-            });
+            }, m_content);
             path->setObjectName(key);
-            path->setAccessibleName(label);
             form->addRow(label, path);
             break;
         }

@@ -3,9 +3,8 @@
 #include "desktop/features/properties/text_scale.h"
 #include "engine/stage/stage_transitions.h"
 #include "model/transition/transition_kind.h"
+#include "ux_kit/buttons/ux_button.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -91,13 +90,13 @@ void TransitionGlyph::paintMorph(QPainter& painter, const QRectF& rect) const
 }
 
 TransitionKindTile::TransitionKindTile(QString type, QString label, QWidget* parent)
-    : QWidget(parent), m_type(std::move(type)), m_label(std::move(label))
+    : ux::UxInteractive(parent), m_type(std::move(type)), m_label(std::move(label))
 {
     setObjectName(QStringLiteral("transition-type-") + m_type);
     setAccessibleName(m_label);
-    setToolTip(m_label);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
+    // The label is already the accessible name: the tooltip is not spoken again.
+    new ux::UxTooltip(this, m_label, std::nullopt, true);
+    applyProps();
     setFixedSize(tileWidth(), sizeHint().height());
 }
 
@@ -122,20 +121,32 @@ void TransitionKindTile::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    update();
+    applyProps();
 }
 
-void TransitionKindTile::paintEvent(QPaintEvent*)
+void TransitionKindTile::applyProps()
 {
-    QPainter painter(this);
+    Props props;
+    props.paint = [this](QPainter& painter, const UxInteractive&, ux::UxStates states) { paintTile(painter, states); };
+    props.onPressed = [this] {
+        if (onTap)
+            onTap();
+    };
+    props.selected = m_selected;
+    props.semanticLabel = m_label;
+    setProps(std::move(props));
+}
+
+void TransitionKindTile::paintTile(QPainter& painter, ux::UxStates states) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
-    const bool focused = hasFocus();
+    const bool focused = states.focused;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_selected)
         painter.setBrush(withAlpha(accent, 0.14));
-    else if (m_hovered || focused)
+    else if (states.hovered || focused)
         painter.setBrush(withAlpha(ink, 0.08));
     else
         painter.setBrush(Qt::NoBrush);
@@ -149,35 +160,6 @@ void TransitionKindTile::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     const QString text = fontMetrics().elidedText(m_label, Qt::ElideRight, int(labelBox.width()) * 2);
     painter.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-}
-
-void TransitionKindTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-        onTap();
-}
-
-void TransitionKindTile::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onTap) {
-        onTap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TransitionKindTile::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void TransitionKindTile::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_hovered = false;
-    update();
 }
 
 } // namespace pellavo::desktop

@@ -4,6 +4,8 @@
 // has no pose of its own, a drawn sign.
 #pragma once
 
+#include "ux_kit/interactive/ux_interactive.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -36,7 +38,7 @@ struct TransitionGlyph {
     bool operator==(const TransitionGlyph&) const = default;
 };
 
-class TransitionKindTile final : public QWidget {
+class TransitionKindTile final : public ux::UxInteractive {
 public:
     static constexpr int kBaseWidth = 84;
     static constexpr int kWidestWidth = 132;
@@ -56,18 +58,13 @@ public:
     // The picture box inside the tile.
     [[nodiscard]] QRectF glyphRect() const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
 private:
     QString m_type;
     QString m_label;
     bool m_selected = false;
-    bool m_hovered = false;
+
+    void applyProps();
+    void paintTile(QPainter& painter, ux::UxStates states) const;
 };
 
 } // namespace pellavo::desktop

@@ -18,19 +18,19 @@
 #include "model/transition/transition_kind.h"
 #include "render/backends/slide_pictures.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/popovers/ux_popover.h"
+#include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,6 +44,8 @@ namespace {
 
 constexpr TransitionSpeed kSpeeds[] = {TransitionSpeed::slow, TransitionSpeed::medium, TransitionSpeed::fast};
 constexpr int kColumnWidth = 380;
+constexpr int kColumnMargin = 12;
+constexpr int kInnerWidth = kColumnWidth - 2 * kColumnMargin;
 constexpr int kAdvanceDefaultMs = 5000;
 
 QString speedLabel(const core::PellavoCoreLocalizations& texts, TransitionSpeed speed)
@@ -58,6 +60,78 @@ QString speedLabel(const core::PellavoCoreLocalizations& texts, TransitionSpeed 
     }
     return {};
 }
+
+struct SecondsRange {
+    double min, max, step, largeStep, fineStep;
+};
+
+// A field in seconds, to two decimals, over a value kept in milliseconds; without
+// apply it is disabled.
+ux::UxNumberField::Props secondsField(int ms, SecondsRange range, const QString& label, std::function<void(int)> apply)
+{
+    ux::UxNumberField::Props props;
+    props.value = ms / 1000.0;
+    if (apply)
+        props.onChanged = [apply = std::move(apply)](double seconds) {
+            // The owner's answer replaces this callback: the call runs on a copy.
+            const auto call = apply;
+            call(int(std::round(seconds * 1000)));
+        };
+    props.unit = QStringLiteral("s");
+    props.min = range.min;
+    props.max = range.max;
+    props.step = range.step;
+    props.largeStep = range.largeStep;
+    props.fineStep = range.fineStep;
+    props.decimals = 2;
+    props.semanticLabel = label;
+    return props;
+}
+
+// The kind tiles in runs from the left, 4 px apart, a new run 4 px below when the
+// next tile does not fit the width.
+class TileWrap final : public QWidget {
+public:
+    static constexpr int kSpacing = 4;
+    using QWidget::QWidget;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
+    // The column's inner width until the panel lays the wrap out.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int width = this->width() > 0 && testAttribute(Qt::WA_Resized) ? this->width() : kInnerWidth;
+        return {width, place(width, false)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int width, bool apply) const
+    {
+        int x = 0;
+        int y = 0;
+        int run = 0;
+        for (QObject* child : children()) {
+            auto* tile = qobject_cast<QWidget*>(child);
+            if (!tile)
+                continue;
+            const QSize size = tile->size().isEmpty() ? tile->sizeHint() : tile->size();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += run + kSpacing;
+                run = 0;
+            }
+            if (apply)
+                tile->move(x, y);
+            x += size.width() + kSpacing;
+            run = std::max(run, size.height());
+        }
+        return y + run;
+    }
+};
 
 QLabel* note(const QString& key, QWidget* parent)
 {
@@ -95,25 +169,21 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
     setFixedWidth(kColumnWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(0);
 
-    auto* gallery = new QWidget(this);
+    auto* gallery = new TileWrap(this);
+    gallery->setObjectName(QStringLiteral("transition-types"));
     gallery->setAccessibleName(app->transitionType());
-    auto* grid = new QGridLayout(gallery);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
-    int index = 0;
     for (const auto& kind : model::TransitionKind::catalog()) {
         auto* tile = new TransitionKindTile(kind.name, core::transitionEffectLabel(*core, kind.name), gallery);
         tile->onTap = [this, name = kind.name] {
             m_actions->setType(name);
             rebuild();
         };
-        grid->addWidget(tile, index / 4, index % 4);
         m_tiles.push_back(tile);
-        ++index;
     }
+    gallery->updateGeometry();
     column->addWidget(gallery);
     m_fileNote = note(QStringLiteral("transition-from-file"), this);
     m_fileNote->setText(app->transitionNotInCatalog());
@@ -124,64 +194,30 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addWidget(m_morphHint);
     column->addSpacing(12);
 
-    m_effectRow = new QWidget(this);
-    auto* effectLine = new QHBoxLayout(m_effectRow);
-    effectLine->setContentsMargins(0, 0, 0, 0);
-    auto* effectLabel = new QLabel(app->transitionEffect(), m_effectRow);
-    effectLabel->setFixedWidth(120);
-    effectLine->addWidget(effectLabel);
-    m_effect = new QComboBox(m_effectRow);
+    m_effect = new ux::UxDropdown({});
     m_effect->setObjectName(QStringLiteral("transition-effect"));
     m_effect->setAccessibleName(app->transitionEffect());
-    effectLine->addWidget(m_effect, 1);
-    connect(m_effect, &QComboBox::activated, this, [this](int i) {
-        const QString value = m_effect->itemData(i).toString();
-        m_actions->setDirection(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
-        rebuild();
-    });
+    m_effectRow = new ux::UxFormRow({app->transitionEffect(), std::nullopt, 120}, m_effect, this);
     column->addWidget(m_effectRow);
 
-    m_durationRow = new QWidget(this);
-    auto* durationLine = new QHBoxLayout(m_durationRow);
-    durationLine->setContentsMargins(0, 4, 0, 4);
-    auto* durationLabel = new QLabel(app->transitionDuration(), m_durationRow);
-    durationLabel->setFixedWidth(120);
-    durationLine->addWidget(durationLabel);
-    auto* segments = new QWidget(m_durationRow);
-    segments->setObjectName(QStringLiteral("transition-speed"));
-    segments->setAccessibleName(app->transitionDuration());
-    auto* segmentLine = new QHBoxLayout(segments);
-    segmentLine->setContentsMargins(0, 0, 0, 0);
-    segmentLine->setSpacing(0);
-    for (TransitionSpeed speed : kSpeeds) {
-        auto* segment = new QToolButton(segments);
-        segment->setObjectName(QStringLiteral("transition-speed-") + model::transitionSpeedName(speed));
-        segment->setText(speedLabel(*core, speed));
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // Pressing the chosen segment again leaves the duration as it is.
-        connect(segment, &QToolButton::clicked, this, [this, speed] {
-            m_actions->setDurationMs(model::transitionSpeedMs(speed));
-            rebuild();
-        });
-        segmentLine->addWidget(segment);
-        m_speeds.push_back(segment);
-    }
-    durationLine->addWidget(segments, 1);
+    auto* durationControls = new QWidget;
+    // The speeds take the width the field leaves.
+    durationControls->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* durationLine = new QHBoxLayout(durationControls);
+    durationLine->setContentsMargins(0, 0, 0, 0);
+    durationLine->setSpacing(0);
+    m_speeds = new SpeedControl({}, durationControls);
+    m_speeds->setObjectName(QStringLiteral("transition-speed"));
+    m_speeds->setAccessibleName(app->transitionDuration());
+    m_speeds->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    durationLine->addWidget(m_speeds, 1);
     durationLine->addSpacing(8);
-    m_duration = new QDoubleSpinBox(m_durationRow);
+    m_duration = new ux::UxNumberField({}, durationControls);
     m_duration->setObjectName(QStringLiteral("transition-duration"));
     m_duration->setAccessibleName(app->transitionDuration());
     m_duration->setFixedWidth(84);
-    m_duration->setRange(0.01, 60);
-    m_duration->setDecimals(2);
-    m_duration->setSingleStep(0.25);
-    m_duration->setSuffix(QStringLiteral(" s"));
-    connect(m_duration, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
-        if (!m_building && m_actions->setDurationMs(int(std::round(seconds * 1000))))
-            rebuild();
-    });
     durationLine->addWidget(m_duration);
+    m_durationRow = new ux::UxFormRow({app->transitionDuration(), std::nullopt, 120}, durationControls, this);
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
@@ -191,39 +227,19 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     heading->setFont(bold);
     column->addWidget(heading);
     column->addSpacing(4);
-    m_onClick = new QCheckBox(app->advanceOnClick(), this);
+    m_onClick = new ux::UxCheckbox({}, this);
     m_onClick->setObjectName(QStringLiteral("transition-on-click"));
-    connect(m_onClick, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_building && m_actions->setAdvanceOnClick(on))
-            rebuild();
-    });
     column->addWidget(m_onClick);
     column->addSpacing(4);
     auto* afterLine = new QHBoxLayout;
-    m_after = new QCheckBox(app->advanceAfter(), this);
+    m_after = new ux::UxCheckbox({}, this);
     m_after->setObjectName(QStringLiteral("transition-after"));
-    connect(m_after, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_building)
-            return;
-        const DeckTransition shown = m_actions->current().value_or(TransitionActions::defaultTransition());
-        m_actions->setAdvanceAfterMs(on ? std::optional<int>(shown.advanceAfterMs.value_or(kAdvanceDefaultMs))
-                                        : std::nullopt);
-        rebuild();
-    });
     afterLine->addWidget(m_after);
     afterLine->addSpacing(8);
-    m_afterSeconds = new QDoubleSpinBox(this);
+    m_afterSeconds = new ux::UxNumberField({}, this);
     m_afterSeconds->setObjectName(QStringLiteral("transition-after-seconds"));
     m_afterSeconds->setAccessibleName(app->secondsBeforeAdvancing());
     m_afterSeconds->setFixedWidth(96);
-    m_afterSeconds->setRange(0, 86400);
-    m_afterSeconds->setDecimals(2);
-    m_afterSeconds->setSingleStep(1);
-    m_afterSeconds->setSuffix(QStringLiteral(" s"));
-    connect(m_afterSeconds, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
-        if (!m_building && m_actions->setAdvanceAfterMs(int(std::round(seconds * 1000))))
-            rebuild();
-    });
     afterLine->addWidget(m_afterSeconds);
     afterLine->addStretch(1);
     column->addLayout(afterLine);
@@ -241,17 +257,10 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("transition-applies-to"));
     m_footer->setWordWrap(true);
-    m_play = new QPushButton(app->previewTransition(), this);
+    m_play = new ux::UxButton({}, this);
     m_play->setObjectName(QStringLiteral("transition-preview"));
-    connect(m_play, &QPushButton::clicked, this, [this] { play(); });
-    m_applyAll = new QPushButton(app->applyTransitionToAll(), this);
+    m_applyAll = new ux::UxButton({}, this);
     m_applyAll->setObjectName(QStringLiteral("transition-apply-all"));
-    connect(m_applyAll, &QPushButton::clicked, this, [this] {
-        const int count = m_actions->applyToAll();
-        rebuild();
-        if (m_toast)
-            m_toast(appTextsOf(this)->transitionAppliedToSlides(count));
-    });
     auto* buttons = new QHBoxLayout;
     if (large) {
         column->addWidget(m_footer);
@@ -297,9 +306,10 @@ void TransitionPanel::play()
     rebuild();
 }
 
+// A control's callback is replaced by the rebuild it starts: each copies what it
+// needs to the stack before it edits.
 void TransitionPanel::rebuild()
 {
-    m_building = true;
     const auto app = appTextsOf(this);
     const auto core = coreTextsOf(this);
     const auto& current = m_slides.currentSlideId();
@@ -312,29 +322,99 @@ void TransitionPanel::rebuild()
     m_morphHint->setVisible(shown.type == QLatin1String("morph"));
 
     m_effectRow->setVisible(kind && !kind->directions.isEmpty());
-    m_effect->clear();
+    ux::UxDropdown::Props effect;
     if (kind && !kind->directions.isEmpty()) {
         if (kind->name == QLatin1String("fade"))
-            m_effect->addItem(core->transitionOptionSmoothly(), QString());
+            effect.items.push_back({QString(), core->transitionOptionSmoothly()});
         for (const QString& option : kind->directions)
-            m_effect->addItem(core::transitionOptionLabel(*core, option), option);
-        m_effect->setCurrentIndex(std::max(0, m_effect->findData(shown.direction.value_or(QString()))));
+            effect.items.push_back({option, core::transitionOptionLabel(*core, option)});
     }
+    effect.value = shown.direction.value_or(QString());
+    effect.semanticLabel = app->transitionEffect();
+    effect.onChanged = [this](const QVariant& v) {
+        TransitionPanel* const self = this;
+        const QString value = v.toString();
+        self->m_actions->setDirection(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
+        self->rebuild();
+    };
+    m_effect->setDropdownProps(std::move(effect));
 
     m_durationRow->setVisible(shown.type != QLatin1String("none"));
-    const auto speed = model::transitionSpeedOf(shown.durationMs);
-    for (size_t i = 0; i < m_speeds.size(); ++i)
-        m_speeds[i]->setChecked(speed && *speed == kSpeeds[i]);
-    m_duration->setValue(shown.durationMs / 1000.0);
+    SpeedControl::Props speeds;
+    for (TransitionSpeed speed : kSpeeds)
+        speeds.segments.push_back({speed, speedLabel(*core, speed)});
+    if (const auto speed = model::transitionSpeedOf(shown.durationMs))
+        speeds.selected.insert(*speed);
+    // Pressing the chosen segment again reports no speed and leaves the duration as it is.
+    speeds.allowEmpty = true;
+    speeds.expanded = true;
+    speeds.label = app->transitionDuration();
+    speeds.onChanged = [this](const std::set<TransitionSpeed>& chosen) {
+        TransitionPanel* const self = this;
+        if (chosen.empty())
+            return;
+        self->m_actions->setDurationMs(model::transitionSpeedMs(*chosen.begin()));
+        self->rebuild();
+    };
+    m_speeds->setProps(std::move(speeds));
 
-    m_onClick->setChecked(shown.advanceOnClick);
-    m_after->setChecked(shown.advanceAfterMs.has_value());
-    m_afterSeconds->setValue(shown.advanceAfterMs.value_or(kAdvanceDefaultMs) / 1000.0);
-    m_afterSeconds->setEnabled(shown.advanceAfterMs.has_value());
+    m_duration->setProps(secondsField(shown.durationMs, {0.01, 60, 0.25, 1, 0.05}, app->transitionDuration(),
+                                      [this](int ms) {
+                                          TransitionPanel* const self = this;
+                                          self->m_actions->setDurationMs(ms);
+                                          self->rebuild();
+                                      }));
+
+    ux::UxCheckbox::Props onClick;
+    onClick.value = shown.advanceOnClick;
+    onClick.label = app->advanceOnClick();
+    onClick.onChanged = [this](bool on) {
+        TransitionPanel* const self = this;
+        self->m_actions->setAdvanceOnClick(on);
+        self->rebuild();
+    };
+    m_onClick->setCheckboxProps(std::move(onClick));
+
+    ux::UxCheckbox::Props after;
+    after.value = shown.advanceAfterMs.has_value();
+    after.label = app->advanceAfter();
+    after.onChanged = [this](bool on) {
+        TransitionPanel* const self = this;
+        const DeckTransition now = self->m_actions->current().value_or(TransitionActions::defaultTransition());
+        self->m_actions->setAdvanceAfterMs(on ? std::optional<int>(now.advanceAfterMs.value_or(kAdvanceDefaultMs))
+                                              : std::nullopt);
+        self->rebuild();
+    };
+    m_after->setCheckboxProps(std::move(after));
+
+    // Disabled while the slide has no timer.
+    std::function<void(int)> setAfter;
+    if (shown.advanceAfterMs) {
+        setAfter = [this](int ms) {
+            TransitionPanel* const self = this;
+            self->m_actions->setAdvanceAfterMs(ms);
+            self->rebuild();
+        };
+    }
+    m_afterSeconds->setProps(secondsField(shown.advanceAfterMs.value_or(kAdvanceDefaultMs), {0, 86400, 1, 10, 0.1},
+                                          app->secondsBeforeAdvancing(), std::move(setAfter)));
 
     m_footer->setText(app->appliesToSelectedSlides(int(m_slides.targetSlideIds().size())));
-    m_play->setEnabled(current && shown.type != QLatin1String("none"));
-    m_applyAll->setEnabled(current.has_value());
+    ux::UxButton::Props playProps{app->previewTransition(), {}, ux::UxButtonKind::secondary};
+    if (current && shown.type != QLatin1String("none"))
+        playProps.onPressed = [this] { play(); };
+    m_play->setButtonProps(std::move(playProps));
+    ux::UxButton::Props applyAll{app->applyTransitionToAll(), {}, ux::UxButtonKind::secondary};
+    if (current) {
+        applyAll.onPressed = [this] {
+            TransitionPanel* const self = this;
+            const int count = self->m_actions->applyToAll();
+            self->rebuild();
+            if (self->m_toast)
+                self->m_toast(appTextsOf(self)->transitionAppliedToSlides(count));
+        };
+    }
+    m_applyAll->setButtonProps(std::move(applyAll));
 
     // The preview keeps the slide's proportions across the column.
     const model::Presentation& p = m_slides.document().current();
@@ -342,7 +422,7 @@ void TransitionPanel::rebuild()
     const double ratio = root && root->slideSize().height > 0
                              ? double(root->slideSize().width) / double(root->slideSize().height)
                              : 16.0 / 9.0;
-    const int boxWidth = kColumnWidth - 24;
+    const int boxWidth = kInnerWidth;
     m_previewBox->setFixedSize(boxWidth, int(std::round(boxWidth / ratio)));
     if (!current) {
         delete m_stage;
@@ -363,21 +443,15 @@ void TransitionPanel::rebuild()
         m_stage->setGeometry(m_previewBox->rect());
         m_stage->show();
     }
-    m_building = false;
 }
 
 TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
                                                  render::SlidePictures& pictures, TransitionPanel::Toast toast,
                                                  QWidget* parent)
-    : QToolButton(parent), m_slides(slides)
+    : ux::UxToolbarButton({}, parent), m_slides(slides)
 {
     setObjectName(QStringLiteral("toolbar-transition"));
-    const auto app = appTextsOf(this);
-    setText(app->transition());
-    setToolTip(app->transition());
-    setEnabled(slides.currentSlideId().has_value());
-    m_currentListener = slides.current().addListener([this] { setEnabled(m_slides.currentSlideId().has_value()); });
-    connect(this, &QToolButton::clicked, this, [this, &slides, &renderer, &pictures, toast] {
+    const auto open = [this, &slides, &renderer, &pictures, toast] {
         const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
         (void)ux::showUxPopover(
             this,
@@ -385,7 +459,16 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
                 return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
             },
             appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
-    });
+    };
+    // Disabled while the tab has no current slide.
+    const auto follow = [this, open] {
+        ux::UxIconButton::Props props{ox::OxIcons::transition, appTextsOf(this)->transition()};
+        if (m_slides.currentSlideId())
+            props.onPressed = open;
+        setButtonProps(std::move(props));
+    };
+    follow();
+    m_currentListener = slides.current().addListener(follow);
 }
 
 TransitionToolbarButton::~TransitionToolbarButton()

@@ -8,21 +8,19 @@
 #include "engine/stage/stage_frame.h"
 #include "model/base/future.h"
 #include "engine/stage/stage_transitions.h"
+#include "model/transition/transition_kind.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
 #include <QString>
 #include <QStringList>
-#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
-class QPushButton;
 
 namespace pellavo::engine {
 class FrameStageClock;
@@ -34,6 +32,13 @@ namespace pellavo::render {
 class SlidePictures;
 class SlideRenderer;
 } // namespace pellavo::render
+
+namespace pellavo::ux {
+class UxButton;
+class UxCheckbox;
+class UxDropdown;
+class UxNumberField;
+} // namespace pellavo::ux
 
 namespace pellavo::desktop {
 
@@ -63,6 +68,8 @@ public:
     void rebuild();
 
 private:
+    using SpeedControl = ux::UxSegmentedControl<model::TransitionSpeed>;
+
     SlidePanelController& m_slides;
     render::SlideRenderer& m_renderer;
     render::SlidePictures& m_pictures;
@@ -77,26 +84,25 @@ private:
     QLabel* m_fileNote = nullptr;
     QLabel* m_morphHint = nullptr;
     QWidget* m_effectRow = nullptr;
-    QComboBox* m_effect = nullptr;
+    ux::UxDropdown* m_effect = nullptr;
     QWidget* m_durationRow = nullptr;
-    std::vector<QToolButton*> m_speeds;
-    QDoubleSpinBox* m_duration = nullptr;
-    QCheckBox* m_onClick = nullptr;
-    QCheckBox* m_after = nullptr;
-    QDoubleSpinBox* m_afterSeconds = nullptr;
+    SpeedControl* m_speeds = nullptr;
+    ux::UxNumberField* m_duration = nullptr;
+    ux::UxCheckbox* m_onClick = nullptr;
+    ux::UxCheckbox* m_after = nullptr;
+    ux::UxNumberField* m_afterSeconds = nullptr;
     QWidget* m_previewBox = nullptr;
     engine::SlideStage* m_stage = nullptr;
     QLabel* m_footer = nullptr;
-    QPushButton* m_play = nullptr;
-    QPushButton* m_applyAll = nullptr;
+    ux::UxButton* m_play = nullptr;
+    ux::UxButton* m_applyAll = nullptr;
     uint64_t m_slidesListener = 0;
     uint64_t m_currentListener = 0;
-    bool m_building = false;
 };
 
 // The toolbar's transitions button: disabled without a current slide; pressing it
 // opens a new panel in a 404 px popover under the button.
-class TransitionToolbarButton final : public QToolButton {
+class TransitionToolbarButton final : public ux::UxToolbarButton {
 public:
     TransitionToolbarButton(SlidePanelController& slides, render::SlideRenderer& renderer,
                             render::SlidePictures& pictures, TransitionPanel::Toast toast, QWidget* parent = nullptr);
