@@ -84,7 +84,9 @@ BENCHMARK(BM_OpenPickerOn1000Families)->Unit(benchmark::kMillisecond)->Iteration
 // Frames are 16 ms timer ticks with a repaint of the panel; the list is scrolled a
 // page per frame to the end, so every family's preview is asked for and arrives.
 // The counter is the longest time between two frames (or one turn of the event
-// loop) until every preview is in.
+// loop) until every preview is in; as the ticks are 16 ms apart it cannot drop
+// below about 16. `longestTurnMs` is the longest turn alone: a frame's scroll and
+// repaint, or the work between frames.
 void BM_FramesWhilePreviewsArrive(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -108,6 +110,7 @@ void BM_FramesWhilePreviewsArrive(benchmark::State& state)
         window.show();
         int previewed = 0;
         double longest = 0;
+        double longestTurn = 0;
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.elapsed();
@@ -125,7 +128,8 @@ void BM_FramesWhilePreviewsArrive(benchmark::State& state)
         while (clock.elapsed() < 60000) {
             const qint64 before = clock.elapsed();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            longest = std::max(longest, double(clock.elapsed() - before));
+            longestTurn = std::max(longestTurn, double(clock.elapsed() - before));
+            longest = std::max(longest, longestTurn);
             previewed = 0;
             for (QWidget* row : panel->rows())
                 if (auto* font = qobject_cast<desktop::FontRow*>(row); font && font->previewFamily())
@@ -134,6 +138,7 @@ void BM_FramesWhilePreviewsArrive(benchmark::State& state)
                 break;
         }
         state.counters["longestFrameMs"] = longest;
+        state.counters["longestTurnMs"] = longestTurn;
         state.counters["previewed"] = previewed;
         state.counters["allPreviewsMs"] = double(clock.elapsed());
     }

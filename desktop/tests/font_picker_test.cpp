@@ -3,6 +3,7 @@
 // check before a picked family is applied.
 #include "desktop/features/fonts/font_picker_button.h"
 #include "desktop/features/fonts/font_picker_panel.h"
+#include "desktop/features/fonts/font_preview_cache.h"
 
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -187,6 +188,14 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     row->requestPreview();
     spinUntil([&] { return row->previewFamily().has_value(); }, 10000);
     EXPECT_EQ(*row->previewFamily(), QStringLiteral("Pellavo prévia Bar Frobnitz"));
+    // Once its face has been drawn (in a frame with room for it), a row painted again
+    // copies its picture instead of drawing the text.
+    (void)row->grab();
+    QTest::qWait(FontPreviewCache::kFrameMs + 4);
+    (void)row->grab();
+    const int drawn = FontPreviewCache::shared().draws();
+    (void)row->grab();
+    EXPECT_EQ(FontPreviewCache::shared().draws(), drawn);
     EXPECT_FALSE(row->marked()) << "a TrueType face with no restrictions embeds";
 
     // Keys reach the list from the search field.

@@ -4,17 +4,35 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 
-#include <QFont>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <thread>
 
 namespace pellavo::render {
+
+namespace {
+
+// Preview reads share two threads: a list of a thousand families asks for many
+// at once, and as many threads reading and mapping megabytes at once starve the
+// interface thread of the processor and of the process's memory map.
+QThreadPool& previewReaders()
+{
+    // Never destroyed: reads still queued at exit are dropped with the process.
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        created->setExpiryTimeout(5000);
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 SystemFonts::SystemFonts(FontRegistry& registry, QStringList folders, bool start, SystemFontScanLimits limits)
     : m_registry(registry), m_folders(std::move(folders)), m_limits(limits), m_context(std::make_unique<QObject>())
@@ -252,7 +270,7 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         m_registrations.push_back(std::move(registration));
         drainRegistrations();
     };
-    std::thread([path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
+    previewReaders().start([path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
         auto renamed = std::make_shared<std::optional<QByteArray>>();
         try {
             const FaceRead read = readFace(path, index, kMaxPreviewBytes);
@@ -262,27 +280,22 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         } catch (...) {
             renamed->reset();
         }
-        (void)model::postQueued(context, [alive, queue, finish, renamed, engineFamily, name] {
+        (void)model::postQueued(context, [alive, queue, finish, renamed, engineFamily] {
             if (alive.expired())
                 return;
             if (!*renamed) {
                 finish(std::nullopt);
                 return;
             }
-            queue([finish, renamed, engineFamily, name] {
+            queue([finish, renamed, engineFamily] {
                 const int id = QFontDatabase::addApplicationFontFromData(**renamed);
+                // Opening the face for the engine is left to whoever draws with it:
+                // the next registration would drop an engine opened here anyway.
                 const bool ok = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(engineFamily);
-                if (ok) {
-                    // The engine opens the face now, inside the turn's budget, not in
-                    // the frame that first draws the name.
-                    QFont font(engineFamily);
-                    font.setPixelSize(15);
-                    (void)QFontMetricsF(font).horizontalAdvance(name);
-                }
                 finish(ok ? std::optional<QString>(engineFamily) : std::nullopt);
             });
         });
-    }).detach();
+    });
 }
 
 void SystemFonts::drainRegistrations()

@@ -2,10 +2,11 @@
 //
 // The folder scan starts in a background worker when the service is created (or at
 // the first catalogue request); a system family is read and registered only when
-// something asks for it. Each face is read in a one-shot worker that receives a path
-// and a face index and sends back the bytes and what the OpenType reader found; only
-// the interface thread touches the registry and the service's maps. Requests for the
-// same family share one load, so a face is read once however many documents ask.
+// something asks for it. Each face is read in a one-shot worker (previews on two
+// shared threads) that receives a path and a face index and sends back the bytes and
+// what the OpenType reader found; only the interface thread touches the registry and
+// the service's maps. Requests for the same family share one load, so a face is read
+// once however many documents ask.
 // Answers arrive as queued calls on the interface thread, never synchronously.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "desktop/features/fonts/font_picker_panel.h"
 
+#include "desktop/features/fonts/font_preview_cache.h"
+
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -248,18 +250,33 @@ void FontRow::paintEvent(QPaintEvent*)
         const double y = height() / 2.0;
         painter.drawPolyline(QPolygonF{QPointF(12, y), QPointF(16, y + 4), QPointF(23, y - 4)});
     }
-    QRect text = rect().adjusted(32, 0, m_marked ? -32 : -12, 0);
-    QFont font = this->font();
+    const QRect text = rect().adjusted(32, 0, m_marked ? -32 : -12, 0);
+    FontPreviewCache::Text label{.font = this->font(),
+                                 .text = m_family,
+                                 .size = text.size(),
+                                 .colour = palette.foreground.toQColor(),
+                                 .ratio = devicePixelRatioF()};
+    FontPreviewCache& cache = FontPreviewCache::shared();
+    std::optional<QImage> picture;
     if (m_preview) {
-        font = QFont(*m_preview);
-        font.setFamilies({*m_preview});
-        font.setPointSizeF(15 * 0.75); // 15 logical pixels
-        font.setPixelSize(15);
-        font.setStyleStrategy(QFont::NoFontMerging);
+        FontPreviewCache::Text own = label;
+        own.font = QFont(*m_preview);
+        own.font.setFamilies({*m_preview});
+        own.font.setPixelSize(15);
+        own.font.setStyleStrategy(QFont::NoFontMerging);
+        picture = cache.budgeted(own);
+        if (!picture && !m_retrying) {
+            // This frame's new faces are spent: the interface font until the next.
+            m_retrying = true;
+            QTimer::singleShot(FontPreviewCache::kFrameMs, this, [this] {
+                m_retrying = false;
+                update();
+            });
+        }
     }
-    painter.setFont(font);
-    painter.drawText(text, Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(m_family, Qt::ElideRight, text.width()));
+    if (!picture)
+        picture = cache.picture(label);
+    painter.drawImage(text.topLeft(), *picture);
     if (m_marked) {
         // A small picture: a frame with a mountain.
         const QRectF icon(width() - 26, height() / 2.0 - 6, 14, 12);

@@ -166,6 +166,7 @@ private:
     render::SystemFonts* m_fonts = nullptr;
     std::optional<render::SystemFontFamily> m_system;
     bool m_asked = false;
+    bool m_retrying = false;
 };
 
 } // namespace pellavo::desktop
