@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
-#include <QVariant>
 #include <QWidget>
 
 #include <unordered_map>
@@ -22,8 +21,6 @@ namespace context_detail {
 
 namespace {
 
-const char* const kStoreProperty = "pellavo.contextValues";
-
 struct Entry {
     std::unique_ptr<Slot> slot;
     // Keyed by address for a quick repeat test; the guard says whether the widget
@@ -33,10 +30,26 @@ struct Entry {
 
 void send(std::vector<QPointer<QWidget>> targets, std::type_index key);
 
+class Store;
+
+// Every lookup asks each widget up the chain for its store: a hash probe, not a
+// property lookup by name (that scans the widget's whole meta-object first). A store
+// is entered by its constructor and leaves with its widget.
+std::unordered_map<const QWidget*, Store*>& stores()
+{
+    static std::unordered_map<const QWidget*, Store*> byWidget;
+    return byWidget;
+}
+
 // Lives as a child of its widget, so it goes with it.
 class Store : public QObject {
 public:
-    explicit Store(QWidget* owner) : QObject(owner) { owner->installEventFilter(this); }
+    explicit Store(QWidget* owner) : QObject(owner), m_owner(owner)
+    {
+        owner->installEventFilter(this);
+        stores()[owner] = this;
+    }
+    ~Store() override { stores().erase(m_owner); }
     std::unordered_map<std::type_index, Entry> entries;
 
 protected:
@@ -67,12 +80,16 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    const QWidget* m_owner;
 };
 
 Store* storeOf(const QWidget* w)
 {
-    const QVariant v = w->property(kStoreProperty);
-    return v.isValid() ? static_cast<Store*>(v.value<QObject*>()) : nullptr;
+    const auto& all = stores();
+    const auto it = all.find(w);
+    return it == all.end() ? nullptr : it->second;
 }
 
 Store* makeStore(QWidget* w)
@@ -80,9 +97,7 @@ Store* makeStore(QWidget* w)
     if (auto* s = storeOf(w)) {
         return s;
     }
-    auto* s = new Store(w);
-    w->setProperty(kStoreProperty, QVariant::fromValue<QObject*>(s));
-    return s;
+    return new Store(w);
 }
 
 void send(std::vector<QPointer<QWidget>> targets, std::type_index key)

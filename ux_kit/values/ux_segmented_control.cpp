@@ -10,6 +10,8 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -219,7 +221,18 @@ int UxSegmentedControlBase::naturalWidth(int index) const
     auto style = UxTextStyles::label(this);
     QFont font = style.font;
     font.setWeight(QFont::DemiBold);  // the chosen weight, so choosing never widens a segment
-    const int text = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(s.label)));
+    // Panels rebuild their segmented rows on every selection change, and each layout
+    // asks again: a label is shaped once per font. Interface thread only.
+    static QHash<QString, int> widths;
+    const QString key = font.key() + QChar(0) + s.label;
+    auto it = widths.constFind(key);
+    if (it == widths.constEnd()) {
+        if (widths.size() > 4096) {
+            widths.clear();
+        }
+        it = widths.insert(key, static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(s.label))));
+    }
+    const int text = *it;
     return 2 * kPaddingSeg + text + (s.icon ? kGlyphSeg + kIconGapSeg : 0);
 }
 
