@@ -143,7 +143,7 @@ TEST_F(SurfaceTest, OneDisplayOrThisScreenIsOneFullScreenWindow)
     EXPECT_FALSE(window.fullScreen);
 
     port.setup.displays.push_back(display("b", "Projector", 1920));
-    DualWindowSurface& here = make({AudienceDisplayMode::thisScreen});
+    DualWindowSurface& here = make({AudienceDisplayMode::thisScreen, {}, {}});
     here.open(std::nullopt);
     EXPECT_EQ(here.status().value(), DualStatus::single);
     EXPECT_EQ(here.arrangement().value(), PresentationArrangement::audience);
@@ -151,7 +151,7 @@ TEST_F(SurfaceTest, OneDisplayOrThisScreenIsOneFullScreenWindow)
 
     // A window that was full screen before the show stays so.
     window.fullScreen = true;
-    DualWindowSurface& again = make({AudienceDisplayMode::thisScreen});
+    DualWindowSurface& again = make({AudienceDisplayMode::thisScreen, {}, {}});
     again.open(std::nullopt);
     again.close();
     EXPECT_TRUE(window.fullScreen);
@@ -172,7 +172,7 @@ TEST_F(SurfaceTest, ThePreferenceFindsItsDisplayByIdThenByAUniqueName)
     EXPECT_EQ(audienceOf({AudienceDisplayMode::display, "gone", "Projector"}), "b/a"); // two of that name
     EXPECT_EQ(audienceOf({AudienceDisplayMode::automatic, "d", "Wall"}), "b/a");
     EXPECT_EQ(audienceOf({AudienceDisplayMode::display, "a", ""}), "a/b"); // the presenter moves away
-    EXPECT_EQ(audienceOf({AudienceDisplayMode::thisScreen}), "none");
+    EXPECT_EQ(audienceOf({AudienceDisplayMode::thisScreen, {}, {}}), "none");
 
     // The port's forms.
     const DisplaySetup read = DisplaySetup::fromMap(Json::parse(R"({"displays": [

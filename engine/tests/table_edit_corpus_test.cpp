@@ -100,9 +100,10 @@ TEST(TableEditCorpus, TabToANewRowAndTypeSavesAndUndoes)
             const auto scene = check.scene();
             for (const QString& id : scene->childIds(std::nullopt))
                 if (const auto object = scene->objectFor(id); object && !object->locked() && !object->hidden())
-                    if (const auto table = model::entityCast<model::TableObject>(object->object()))
+                    if (const auto table = model::entityCast<model::TableObject>(object->object())) {
                         EXPECT_EQ(table->model()->cellAt(table->model()->rowCount() - 1, 0).body->plainText(), "x")
-                        << id.toStdString();
+                            << id.toStdString();
+                    }
         }
 
         while (editor.undo()) {

@@ -189,8 +189,9 @@ TEST_F(ParagraphPieces, AnEditedLayoutIsTheWholeLayoutOfTheEditedText)
                 const auto incremental = after(*before, changed, align, wrap, &neededAfter);
                 EXPECT_EQ(firstDifference(*incremental, *full(changed, align, wrap, &neededWhole)), "");
                 EXPECT_EQ(neededAfter, neededWhole);
-                if (e.reuses)
+                if (e.reuses) {
                     EXPECT_LT(incremental->piecesLaidOut(), incremental->pieceCount());
+                }
             }
             // Typing at the end lays out the last piece or two, whatever the length.
             double needed = 0;
