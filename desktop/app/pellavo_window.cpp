@@ -418,6 +418,9 @@ void PellavoWindow::cycleFocus(int step)
     ring.push_back(sorter ? parts.sorterFocus.get() : parts.editorFocus.get());
     if (m_options->showsNotes() && !sorter && parts.notesFocus->widget())
         ring.push_back(parts.notesFocus.get());
+    const std::shared_ptr<core::TabFocusNode> properties = tab->propertiesFocus();
+    if (properties && properties->widget() && properties->widget()->isVisible())
+        ring.push_back(properties.get());
     QWidget* focused = QApplication::focusWidget();
     int at = -1;
     for (size_t i = 0; i < ring.size(); ++i) {

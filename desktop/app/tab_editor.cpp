@@ -11,6 +11,8 @@
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
+#include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_menus.h"
@@ -194,14 +196,16 @@ void TabEditor::build(TabShared& shared)
     });
 
     // The body: the slide panel beside the editor, or the sorter in its place,
-    // over the status bar.
+    // over the status bar. With object actions the chrome frames it: the context
+    // toolbar above, the properties pane at its end.
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto* columns = new QHBoxLayout;
+    auto* scaffold = new QWidget(this);
+    scaffold->setObjectName(QStringLiteral("tab-scaffold"));
+    auto* columns = new QHBoxLayout(scaffold);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
-    rows->addLayout(columns, 1);
     const auto feeds = [this, renderer](int width) {
         auto imagesHeld = m_images;
         return std::make_unique<core::SlideThumbnailFeed>(
@@ -215,13 +219,13 @@ void TabEditor::build(TabShared& shared)
                 return true;
             });
     };
-    m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, this);
+    m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, scaffold);
     m_panel->setObjectName(QStringLiteral("slide-panel"));
     m_panel->setFixedWidth(kDefaultPanelWidth);
     m_panel->onKeepOne = [this] { m_menus->keepOneNotice(); };
     m_parts->slidePanelFocus->attach(m_panel);
     columns->addWidget(m_panel);
-    m_centre = new QStackedWidget(this);
+    m_centre = new QStackedWidget(scaffold);
     m_area = core::SlideEditorHost::build(*request, m_centre);
     // The animation preview plays over the canvas area, on the slide's place.
     m_preview = new AnimationPreviewLayer(*m_controller, *renderer, *m_pictures, m_area, &m_area->canvas(), m_centre);
@@ -238,6 +242,18 @@ void TabEditor::build(TabShared& shared)
     m_centre->addWidget(m_sorter);
     m_centre->setCurrentWidget(m_preview);
     columns->addWidget(m_centre, 1);
+    if (m_objectActions) {
+        ObjectActions* actions = m_objectActions.get();
+        EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
+        chrome.pane = [actions](QWidget* parent) -> QWidget* {
+            return new PropertiesPane(
+                *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);
+        };
+        m_chrome = new EditorChrome(std::move(chrome), this);
+        rows->addWidget(m_chrome, 1);
+    } else {
+        rows->addWidget(scaffold, 1);
+    }
     m_thumbnailsListener = m_images->addListener([this] {
         for (SlideCollectionView* view : {m_panel, m_sorter})
             if (view && view->feed())
@@ -278,6 +294,7 @@ TabEditor::~TabEditor()
     delete m_status;
     delete m_panel;
     delete m_centre;
+    delete m_chrome;
     m_images->removeListener(m_picturesListener);
     m_images->removeListener(m_thumbnailsListener);
     // At once: what views may still ask for; after the next frame, once no view
@@ -412,6 +429,13 @@ void TabEditor::setSorterVisible(bool visible)
         m_sorter->setFocus(Qt::OtherFocusReason);
     else
         m_parts->editorFocus->requestFocus();
+}
+
+std::shared_ptr<core::TabFocusNode> TabEditor::propertiesFocus() const
+{
+    if (!m_chrome || !m_chrome->paneBox() || !m_objectActions)
+        return nullptr;
+    return PropertiesPane::focusFor(*m_objectActions);
 }
 
 bool TabEditor::sorterVisible() const

@@ -25,6 +25,7 @@ class QStackedWidget;
 namespace pellavo::core {
 class DocumentImages;
 class DocumentSession;
+class TabFocusNode;
 class WorkspaceTabParts;
 } // namespace pellavo::core
 
@@ -47,6 +48,7 @@ class UxToastService;
 namespace pellavo::desktop {
 
 class AnimationPreviewLayer;
+class EditorChrome;
 class ObjectActions;
 class ObjectServices;
 class SlideCollectionView;
@@ -124,6 +126,11 @@ public:
     // Made the first time the sorter is shown.
     [[nodiscard]] SlideCollectionView* sorter() const { return m_sorter; }
 
+    // The context toolbar and properties pane around the body; none without object actions.
+    [[nodiscard]] EditorChrome* chrome() const { return m_chrome; }
+    // The focus node of the properties pane while it shows, else none.
+    [[nodiscard]] std::shared_ptr<core::TabFocusNode> propertiesFocus() const;
+
     [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
     // The workspace's record of this tab, for the status bar.
     void setTab(const core::WorkspaceTab& tab);
@@ -162,6 +169,7 @@ private:
     SlideCollectionView* m_panel = nullptr;
     SlideCollectionView* m_sorter = nullptr;
     QStackedWidget* m_centre = nullptr;
+    EditorChrome* m_chrome = nullptr;
     WorkspaceStatusBar* m_status = nullptr;
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;

@@ -24,10 +24,15 @@
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
+#include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/transitions/transition_panel.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_text_field.h"
@@ -405,21 +410,67 @@ TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
     }, 5000);
 }
 
-TEST(WindowFocus, F6WithFocusModeVisitsOnlyTheEditor)
+TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndProperties)
 {
     Window w;
     TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
     tab.slidePanel()->setFocus();
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
     w.window->run(C::nextArea);
+    EXPECT_TRUE(properties->hasFocus());
+    w.window->run(C::nextArea);
     EXPECT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(properties->hasFocus());
     w.window->run(C::focusMode);
     QCoreApplication::processEvents();
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(properties->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    // A closed pane leaves the ring.
+    w.window->run(C::toggleRightPanel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.propertiesFocus(), nullptr);
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
     w.window->run(C::previousArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+}
+
+TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(tab.chrome(), nullptr);
+    QWidget* pane = tab.chrome()->paneBox();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->findChild<PropertiesPane*>(), nullptr);
+    QWidget* canvas = tab.parts().editorFocus->widget();
+    ASSERT_NE(canvas, nullptr);
+    const QRect toolbar(tab.chrome()->toolbar()->mapTo(&tab, QPoint()), tab.chrome()->toolbar()->size());
+    const QRect editor(canvas->mapTo(&tab, QPoint()), canvas->size());
+    const QRect side(pane->mapTo(&tab, QPoint()), pane->size());
+    EXPECT_LE(toolbar.bottom(), editor.top());
+    EXPECT_LE(toolbar.bottom(), side.top());
+    EXPECT_LE(editor.right(), side.left());
+    EXPECT_FALSE(tab.chrome()->floating());
+    EXPECT_LT(tab.slidePanel()->mapTo(&tab, QPoint()).x(), editor.left());
+    // The status bar stays under the chrome, across the whole tab.
+    EXPECT_GE(tab.statusBar()->mapTo(&tab, QPoint()).y(), side.bottom());
+    // Hiding the pane gives its width back to the editor.
+    const int before = canvas->width();
+    w.window->run(C::toggleRightPanel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.chrome()->paneBox(), nullptr);
+    EXPECT_GT(canvas->width(), before);
 }
 
 TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
