@@ -467,7 +467,7 @@ MenuRecords PellavoWindow::menuRecords() const
         };
         objects.startTool = [actionsOf](const engine::EditorToolSpec& tool) {
             if (ObjectActions* actions = actionsOf())
-                (void)insertDefaultObject(*actions, tool);
+                (void)actions->insertDefault(tool);
         };
         ObjectActions* actions = tab ? tab->objectActions() : nullptr;
         objects.hasEditingHandles = actions != nullptr;

@@ -147,7 +147,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
     // A text box holding "abc" on the current slide, open with the caret at `caret`.
     std::shared_ptr<engine::SlideTextEditSession> openTextBox(TabEditor& tab, int caret)
     {
-        EXPECT_TRUE(insertDefaultObject(*tab.objectActions(), {.kind = engine::EditorToolKind::textBox}));
+        EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
         const QString id = tab.controller().selection().value().ids.front();
         auto& text = engine::SlideTextEditing::of(tab.controller());
         EXPECT_TRUE(text.editObject(id));
@@ -227,6 +227,29 @@ TEST(Dispatcher, AboutShowsTheVersionAndLeadsToTheReleaseNotes)
     EXPECT_TRUE(texts.contains(QStringLiteral("Version: 0.5.0"))) << qPrintable(texts.join(" | "));
 }
 
+TEST(Dispatcher, ObjectCommandsReachTheActiveTabsObjectActions)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString slide = *tab.slides().currentSlideId();
+    const auto onSlide = [&] {
+        return model::childIdsOf(*tab.controller().document().current()[slide]).size();
+    };
+    const size_t all = onSlide();
+    ASSERT_GE(all, 2u);
+    tab.parts().editorFocus->requestFocus();
+    w.window->run(C::selectAll);
+    EXPECT_EQ(tab.controller().selection().value().ids.size(), all);
+    w.window->run(C::group);
+    EXPECT_EQ(onSlide(), 1u);
+    w.window->run(C::undo);
+    EXPECT_EQ(onSlide(), all);
+    w.window->run(C::redo);
+    EXPECT_EQ(onSlide(), 1u);
+}
+
 TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
 {
     Window w;
@@ -288,7 +311,7 @@ TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
 {
     Window w;
     TabEditor& first = w.newDeck(2);
-    ASSERT_TRUE(insertDefaultObject(*first.objectActions(), {.kind = engine::EditorToolKind::shape,
+    ASSERT_TRUE(first.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape,
                                                               .variant = QStringLiteral("rect")}));
     w.window->run(C::copy);
     first.slidePanel()->setFocus();
