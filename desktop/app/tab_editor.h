@@ -122,6 +122,7 @@ public:
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
     // The layer over the canvas area that plays the slide's animations.
     [[nodiscard]] AnimationPreviewLayer* preview() const { return m_preview; }
+    [[nodiscard]] render::SlidePictures& pictures() const { return *m_pictures; }
     [[nodiscard]] SlideCollectionView* slidePanel() const { return m_panel; }
     // Made the first time the sorter is shown.
     [[nodiscard]] SlideCollectionView* sorter() const { return m_sorter; }

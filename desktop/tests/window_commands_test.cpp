@@ -36,6 +36,9 @@
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_text_field.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
@@ -63,6 +66,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -248,6 +252,51 @@ TEST(Dispatcher, ObjectCommandsReachTheActiveTabsObjectActions)
     EXPECT_EQ(onSlide(), all);
     w.window->run(C::redo);
     EXPECT_EQ(onSlide(), 1u);
+}
+
+TEST(Dispatcher, SlideDialogsActOnTheTabThatAsked)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    const QStringList ids = tab.slides().slideIds();
+    const auto dialog = [&] {
+        ux::UxDialog* found = nullptr;
+        spinUntil([&] { return (found = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        return found;
+    };
+    // Until the closed dialog is gone, not just off the overlay.
+    const auto closed = [&] { spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000); };
+
+    w.window->run(C::goToSlide);
+    ASSERT_NE(dialog(), nullptr);
+    auto* number = w.host.findChild<ux::UxNumberField*>(QStringLiteral("go-to-slide-number"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(*number->props().value, 4) << "the new slide is current";
+    number->input()->setFocus();
+    number->input()->selectAll();
+    QTest::keyClicks(number->input(), QStringLiteral("2"));
+    QTest::keyClick(number->input(), Qt::Key_Return);
+    dialog()->props().actions.at(1).onPressed();
+    spinUntil([&] { return tab.slides().currentSlideId() == ids[1]; }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), ids[1]);
+    closed();
+
+    w.window->run(C::slideSize);
+    ASSERT_NE(dialog(), nullptr);
+    auto* form = w.host.findChild<SlideSizeContent*>();
+    ASSERT_NE(form, nullptr);
+    auto* standard = form->presets()->findChild<ux::UxInteractive*>(QStringLiteral("UxSegmentedControl 1"));
+    ASSERT_NE(standard, nullptr);
+    QTest::mouseClick(standard, Qt::LeftButton);
+    dialog()->props().actions.at(1).onPressed();
+    spinUntil([&] { return tab.session().state().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize() == model::SlideSize{9144000, 6858000}; },
+              5000);
+    EXPECT_EQ(tab.session().state().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize(), (model::SlideSize{9144000, 6858000}));
+    closed();
+
+    w.window->run(C::slideTransition);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_NE(w.host.findChild<TransitionPanel*>(), nullptr);
 }
 
 TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
