@@ -297,6 +297,8 @@ TEST(Dispatcher, SlideDialogsActOnTheTabThatAsked)
     w.window->run(C::slideTransition);
     ASSERT_NE(dialog(), nullptr);
     EXPECT_NE(w.host.findChild<TransitionPanel*>(), nullptr);
+    ux::uxPopRoute(dialog(), std::nullopt);
+    closed();
 }
 
 TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
