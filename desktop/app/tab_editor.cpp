@@ -12,6 +12,7 @@
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
@@ -36,6 +37,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QStackedWidget>
@@ -46,6 +48,8 @@ namespace pellavo::desktop {
 namespace {
 
 constexpr int kDefaultPanelWidth = 220;
+// The notes take at most this share of the editor's column.
+constexpr double kNotesShare = 0.6;
 
 size_t hashOf(const std::vector<QString>& ids)
 {
@@ -241,7 +245,34 @@ void TabEditor::build(TabShared& shared)
     m_parts->sorterFocus->attach(m_sorter);
     m_centre->addWidget(m_sorter);
     m_centre->setCurrentWidget(m_preview);
-    columns->addWidget(m_centre, 1);
+    // The notes sit under the editor, in the same column.
+    m_editorColumn = new QWidget(scaffold);
+    m_editorColumn->setObjectName(QStringLiteral("editor-column"));
+    auto* stack = new QVBoxLayout(m_editorColumn);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_centre, 1);
+    m_notesHeight = shared.options ? shared.options->notesHeight() : WorkspaceViewOptions::kDefaultNotesHeight;
+    NotesArea::Props notes{.document = &state,
+                           .currentSlide = &m_slides->current(),
+                           .focusNode = m_parts->notesFocus.get(),
+                           .height = m_notesHeight,
+                           .onHeightChanged =
+                               [this](double height) {
+                                   if (m_shared->options) {
+                                       m_shared->options->setNotesHeight(height);
+                                   } else {
+                                       m_notesHeight = height;
+                                       m_notes->setHeight(m_notesHeight, notesLimit());
+                                   }
+                               },
+                           .maxHeight = notesLimit(),
+                           .composing = &m_parts->notesEditing,
+                           .layouter = &renderer->layouter()};
+    m_notes = new NotesArea(std::move(notes), m_editorColumn);
+    stack->addWidget(m_notes);
+    m_editorColumn->installEventFilter(this);
+    columns->addWidget(m_editorColumn, 1);
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
         EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
@@ -292,6 +323,7 @@ TabEditor::~TabEditor()
     m_parts->master()->toggled().removeListener(m_masterListener);
     // The views read the parts: they go first.
     delete m_status;
+    delete m_notes;
     delete m_panel;
     delete m_centre;
     delete m_chrome;
@@ -395,6 +427,7 @@ void TabEditor::refreshChrome()
         m_shared->options->refresh();
     } else {
         m_panel->setVisible(!master && !sorterVisible());
+        m_notes->setVisible(!master && !sorterVisible());
     }
     QPointer<TabEditor> self(this);
     render::FrameClock::shared().addPostFrameCallback([self] {
@@ -415,6 +448,9 @@ void TabEditor::applyOptions(const WorkspaceViewOptions& options)
     const bool master = m_parts && m_parts->master() && m_parts->master()->active();
     m_panel->setVisible(options.showsSlidePanel() && !sorterVisible() && !master);
     m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
+    m_notes->setVisible(options.showsNotes() && !sorterVisible() && !master);
+    m_notesHeight = options.notesHeight();
+    m_notes->setHeight(m_notesHeight, notesLimit());
 }
 
 void TabEditor::setSorterVisible(bool visible)
@@ -423,12 +459,26 @@ void TabEditor::setSorterVisible(bool visible)
     m_centre->setCurrentWidget(visible ? static_cast<QWidget*>(m_sorter) : static_cast<QWidget*>(m_preview));
     if (m_shared->options)
         applyOptions(*m_shared->options);
-    else
+    else {
         m_panel->setVisible(!visible);
+        m_notes->setVisible(!visible);
+    }
     if (visible)
         m_sorter->setFocus(Qt::OtherFocusReason);
     else
         m_parts->editorFocus->requestFocus();
+}
+
+double TabEditor::notesLimit() const
+{
+    return kNotesShare * (m_editorColumn ? m_editorColumn->height() : 0);
+}
+
+bool TabEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editorColumn && event->type() == QEvent::Resize && m_notes)
+        m_notes->setHeight(m_notesHeight, notesLimit());
+    return QWidget::eventFilter(watched, event);
 }
 
 std::shared_ptr<core::TabFocusNode> TabEditor::propertiesFocus() const

@@ -49,6 +49,7 @@ namespace pellavo::desktop {
 
 class AnimationPreviewLayer;
 class EditorChrome;
+class NotesArea;
 class ObjectActions;
 class ObjectServices;
 class SlideCollectionView;
@@ -132,6 +133,9 @@ public:
     // The focus node of the properties pane while it shows, else none.
     [[nodiscard]] std::shared_ptr<core::TabFocusNode> propertiesFocus() const;
 
+    // The current slide's notes under the editor.
+    [[nodiscard]] NotesArea* notes() const { return m_notes; }
+
     [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
     // The workspace's record of this tab, for the status bar.
     void setTab(const core::WorkspaceTab& tab);
@@ -147,8 +151,12 @@ public:
     void setSorterVisible(bool visible);
     [[nodiscard]] bool sorterVisible() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build(TabShared& shared);
+    [[nodiscard]] double notesLimit() const;
     void touch();
     void compareSignature();
     void toast(const QString& message, bool error) const;
@@ -171,6 +179,9 @@ private:
     SlideCollectionView* m_sorter = nullptr;
     QStackedWidget* m_centre = nullptr;
     EditorChrome* m_chrome = nullptr;
+    QWidget* m_editorColumn = nullptr;
+    NotesArea* m_notes = nullptr;
+    double m_notesHeight = 0;
     WorkspaceStatusBar* m_status = nullptr;
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;

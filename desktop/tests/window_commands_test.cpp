@@ -25,6 +25,7 @@
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
@@ -491,6 +492,8 @@ TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndPro
     QCoreApplication::processEvents();
     const auto properties = tab.propertiesFocus();
     ASSERT_NE(properties, nullptr);
+    w.window->run(C::toggleNotes);
+    QCoreApplication::processEvents();
     tab.slidePanel()->setFocus();
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
@@ -545,6 +548,58 @@ TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(tab.chrome()->paneBox(), nullptr);
     EXPECT_GT(canvas->width(), before);
+}
+
+TEST(WindowLayout, NotesStandUnderTheEditorWithinTheirShareAndHideInFocusModeAndMasterView)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    NotesArea* notes = tab.notes();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(notes->isVisible());
+    QWidget* canvas = tab.parts().editorFocus->widget();
+    QWidget* column = notes->parentWidget();
+    EXPECT_GE(notes->mapTo(&tab, QPoint()).y(), canvas->mapTo(&tab, QPoint()).y() + canvas->height() - 1);
+    EXPECT_EQ(notes->mapTo(&tab, QPoint()).x(), canvas->parentWidget()->mapTo(&tab, QPoint()).x());
+    EXPECT_EQ(notes->height(), int(WorkspaceViewOptions::kDefaultNotesHeight));
+    ASSERT_NE(notes->editor(), nullptr);
+    EXPECT_TRUE(notes->isAncestorOf(tab.parts().notesFocus->widget()));
+
+    // A stored height beyond the share stops at 0.6 of the column.
+    w.window->workspace()->options()->setNotesHeight(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes->height(), int(std::lround(0.6 * column->height())));
+    w.window->workspace()->options()->setNotesHeight(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes->height(), 200);
+
+    // F6 visits the notes between the editor and the properties pane.
+    tab.slidePanel()->setFocus();
+    w.window->run(C::nextArea);
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().notesFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.propertiesFocus() && tab.propertiesFocus()->hasFocus());
+
+    w.window->run(C::focusMode);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notes->isVisible());
+    w.window->run(C::focusMode);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notes->isVisible());
+    w.window->run(C::toggleNotes);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notes->isVisible());
+    w.window->run(C::toggleNotes);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notes->isVisible());
+
+    w.window->run(C::slideMaster);
+    spinUntil([&] { return tab.parts().master()->active(); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notes->isVisible());
+    EXPECT_TRUE(canvas->isVisible());
 }
 
 TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
