@@ -582,18 +582,13 @@ TEST(WindowLayout, NotesStandUnderTheEditorWithinTheirShareAndHideInFocusModeAnd
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.propertiesFocus() && tab.propertiesFocus()->hasFocus());
 
-    w.window->run(C::focusMode);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(notes->isVisible());
-    w.window->run(C::focusMode);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(notes->isVisible());
-    w.window->run(C::toggleNotes);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(notes->isVisible());
-    w.window->run(C::toggleNotes);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(notes->isVisible());
+    for (const C command : {C::focusMode, C::toggleNotes}) {
+        for (const bool shown : {false, true}) {
+            w.window->run(command);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(notes->isVisible(), shown) << int(command);
+        }
+    }
 
     w.window->run(C::slideMaster);
     spinUntil([&] { return tab.parts().master()->active(); });
