@@ -106,6 +106,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         m_workspace->shared().objectServices = m_objectServices.get();
     }
     m_workspace->shared().toasts = services.toasts;
+    m_workspace->shared().links = services.links;
     m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
                                    [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_workspace->shared().run = [this](AppCommand command) { run(command); };

@@ -18,6 +18,7 @@
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/text_edit/text_editing_binding.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -187,17 +188,11 @@ void TabEditor::build(TabShared& shared)
                                            std::move(commands));
     m_parts->setMenus(m_menus);
 
-    // The disk-change question waits while the user is in the middle of something.
-    engine::EditorController* controller = m_controller.get();
-    core::WorkspaceTabParts* parts = m_parts.get();
-    m_session->setBusy([controller, parts] {
-        if (controller->disposed())
-            return false;
-        if (controller->dragTool() || controller->panning())
-            return true;
-        const auto& text = engine::SlideTextEditing::of(*controller).session().value();
-        return (text && text->composing()) || parts->notesEditing.value();
-    });
+    // Text links of the tab, and the disk-change question waiting while the user
+    // is in the middle of something.
+    m_textBinding = std::make_unique<TextEditingBinding>(
+        shared.context, *m_controller, [slides](const QString& id) { slides->goTo(id); }, shared.links,
+        &m_parts->notesEditing, m_session.get(), [slides] { return slides->currentSlideId(); });
 
     // The body: the slide panel beside the editor, or the sorter in its place,
     // over the status bar. With object actions the chrome frames it: the context
@@ -314,7 +309,7 @@ void TabEditor::build(TabShared& shared)
 
 TabEditor::~TabEditor()
 {
-    m_session->setBusy({});
+    m_textBinding.reset();
     m_controller->history().removeListener(m_historyListener);
     m_controller->viewOptions().removeListener(m_viewListener);
     m_slides->removeListener(m_slidesListener);

@@ -49,6 +49,8 @@ namespace pellavo::desktop {
 
 class AnimationPreviewLayer;
 class EditorChrome;
+class LinkLauncher;
+class TextEditingBinding;
 class NotesArea;
 class ObjectActions;
 class ObjectServices;
@@ -71,6 +73,8 @@ struct TabShared {
     // Told when the active tab's signature changes; may be none.
     WorkspaceViewOptions* options = nullptr;
     ux::UxToastService* toasts = nullptr;
+    // Opens the web links of text; none leaves them unopened.
+    LinkLauncher* links = nullptr;
     // The mounted window, or none: toasts and dialogs need one.
     std::function<QWidget*()> context = [] { return static_cast<QWidget*>(nullptr); };
     std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
@@ -117,6 +121,7 @@ public:
     // The controller outlives the body by a frame; this keeps it for as long as asked.
     [[nodiscard]] std::shared_ptr<engine::EditorController> sharedController() const { return m_controller; }
     [[nodiscard]] SlidePanelController& slides() const { return *m_slides; }
+    [[nodiscard]] TextEditingBinding& textBinding() const { return *m_textBinding; }
     // None without object services.
     [[nodiscard]] ObjectActions* objectActions() const { return m_objectActions.get(); }
     [[nodiscard]] SlideMenus& menus() const { return *m_menus; }
@@ -179,6 +184,7 @@ private:
     SlideCollectionView* m_sorter = nullptr;
     QStackedWidget* m_centre = nullptr;
     EditorChrome* m_chrome = nullptr;
+    std::unique_ptr<TextEditingBinding> m_textBinding;
     QWidget* m_editorColumn = nullptr;
     NotesArea* m_notes = nullptr;
     double m_notesHeight = 0;

@@ -31,6 +31,7 @@
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/text_edit/text_editing_binding.h"
 #include "desktop/features/transitions/transition_panel.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
@@ -595,6 +596,25 @@ TEST(WindowLayout, NotesStandUnderTheEditorWithinTheirShareAndHideInFocusModeAnd
     QCoreApplication::processEvents();
     EXPECT_FALSE(notes->isVisible());
     EXPECT_TRUE(canvas->isVisible());
+}
+
+TEST(WindowLayout, EachTabHoldsItsOwnTextBindingAsItsSessionsBusyCheck)
+{
+    Window w;
+    TabEditor& first = w.newDeck(1);
+    TabEditor& second = w.newDeck(1);
+    ASSERT_NE(&first, &second);
+    for (TabEditor* tab : {&first, &second}) {
+        EXPECT_TRUE(engine::SlideTextEditing::of(tab->controller()).onLinkRequest);
+        EXPECT_FALSE(tab->session().busy());
+    }
+    // Composing in one tab's notes holds that tab's session only.
+    first.parts().notesEditing.set(true);
+    EXPECT_TRUE(first.session().busy());
+    EXPECT_TRUE(first.textBinding().isBusy());
+    EXPECT_FALSE(second.session().busy());
+    first.parts().notesEditing.set(false);
+    EXPECT_FALSE(first.session().busy());
 }
 
 TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
