@@ -24,33 +24,6 @@ namespace pellavo::desktop {
 namespace {
 
 using C = AppCommand;
-using engine::EditorCommand;
-
-std::optional<EditorCommand> objectCommandOf(AppCommand command)
-{
-    switch (command) {
-    case C::cut: return EditorCommand::cut;
-    case C::copy: return EditorCommand::copy;
-    case C::duplicate: return EditorCommand::duplicate;
-    case C::selectAll: return EditorCommand::selectAll;
-    case C::delete_: return EditorCommand::delete_;
-    case C::group: return EditorCommand::group;
-    case C::ungroup: return EditorCommand::ungroup;
-    case C::lock: return EditorCommand::lock;
-    case C::unlock: return EditorCommand::unlock;
-    default: return std::nullopt;
-    }
-}
-
-// Applies a text command where the text target takes it.
-bool applyText(ObjectActions& actions, const engine::TextFormatCommand& command)
-{
-    engine::SlideTextEditing& text = engine::SlideTextEditing::of(actions.controller());
-    if (!text.isActive(command))
-        return false;
-    text.runFormat(command);
-    return true;
-}
 
 bool textSessionTakes(engine::SlideTextEditSession& session, AppCommand command, ox::OxTargetPlatform platform)
 {
@@ -125,69 +98,7 @@ bool routeEditing(WorkspaceView& view, AppCommand command, ox::OxTargetPlatform 
     if (!actions)
         return false;
     QWidget* context = tab->area() ? static_cast<QWidget*>(tab->area()) : view.window();
-    return routeEditorCommand(*actions, command, context);
-}
-
-bool routeEditorCommand(ObjectActions& actions, AppCommand command, QWidget* context)
-{
-    if (const auto object = objectCommandOf(command))
-        return actions.run(*object);
-    switch (command) {
-    case C::undo: (void)actions.controller().undo(); return true;
-    case C::redo: (void)actions.controller().redo(); return true;
-    case C::paste: actions.paste(); return true;
-    case C::copyFormatting: return actions.copyFormat();
-    case C::pasteFormatting: return actions.pasteFormat();
-    case C::insertTextBox: return insertDefaultObject(actions, {.kind = engine::EditorToolKind::textBox});
-    case C::insertImage: actions.insertImages(); return true;
-    case C::resetFormatting: {
-        const bool formatted = actions.formatter().resetAppearance();
-        if (!applyText(actions, engine::ResetRuns{}))
-            return formatted;
-        return true;
-    }
-    case C::altText: return actions.editAltText(context);
-    case C::bold: return applyText(actions, engine::ToggleRun{engine::RunToggle::bold});
-    case C::italic: return applyText(actions, engine::ToggleRun{engine::RunToggle::italic});
-    case C::underline: return applyText(actions, engine::ToggleRun{engine::RunToggle::underline});
-    case C::textAlignLeft:
-    case C::textAlignCenter:
-    case C::textAlignRight:
-    case C::textJustify: {
-        model::ParagraphProps props;
-        props.alignment = command == C::textAlignLeft ? model::ParagraphAlign::left
-            : command == C::textAlignCenter           ? model::ParagraphAlign::center
-            : command == C::textAlignRight            ? model::ParagraphAlign::right
-                                                      : model::ParagraphAlign::justify;
-        return applyText(actions, engine::FormatParagraphs{props});
-    }
-    case C::toggleRightPanel: {
-        auto& visible = actions.services().rightPanelVisible;
-        visible.set(!visible.value());
-        return true;
-    }
-    default: return false;
-    }
-}
-
-bool insertDefaultObject(ObjectActions& actions, const engine::EditorToolSpec& tool)
-{
-    engine::EditorController& editor = actions.controller();
-    const auto [width, height] = editor.defaultSize(tool);
-    const model::Vec2 centre = editor.insertionPoint();
-    model::ObjectFrame frame;
-    if (tool.kind == engine::EditorToolKind::line || tool.kind == engine::EditorToolKind::connector) {
-        frame = model::ObjectFrame::between({centre.x - double(width) / 2, centre.y},
-                                            {centre.x + double(width) / 2, centre.y});
-    } else {
-        frame = model::ObjectFrame{centre.x - double(width) / 2, centre.y - double(height) / 2, double(width),
-                                   double(height)};
-    }
-    const std::optional<QString> id = editor.createFromTool(tool, frame);
-    if (!id)
-        return false;
-    editor.selectIds({*id});
-    return true;
+    return actions->handle(command, context);
 }
 
 } // namespace pellavo::desktop

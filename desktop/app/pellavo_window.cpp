@@ -22,7 +22,10 @@
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/slide_panel/slide_dialogs.h"
+#include "desktop/features/transitions/transition_panel.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -32,8 +35,10 @@
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/text_format_commands.h"
+#include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "ux_kit/toasts/ux_toast.h"
 #include "model/document/slide.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -101,6 +106,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         m_workspace->shared().objectServices = m_objectServices.get();
     }
     m_workspace->shared().toasts = services.toasts;
+    m_workspace->shared().links = services.links;
     m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
                                    [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
@@ -288,6 +294,9 @@ void PellavoWindow::run(AppCommand command)
     case C::duplicateSlide:
     case C::deleteSlide:
     case C::toggleHideSlide: runSlideCommand(command); return;
+    case C::slideTransition:
+    case C::slideSize:
+    case C::goToSlide: runSlideDialog(command); return;
     case C::toggleSlidePanel: m_options->toggleSlidePanel(); return;
     case C::toggleNotes: m_options->toggleNotes(); return;
     case C::focusMode: m_options->toggleFocusMode(); return;
@@ -344,21 +353,64 @@ void PellavoWindow::run(AppCommand command)
         (void)routeEditing(*m_workspace, command, platform);
         return;
     }
-    // The routes of the features that join later (themes, masters, export,
-    // presenting, the properties, go-to-slide and slide size dialogs) do
-    // nothing until they arrive.
+    // The routes of the features that join later (themes, masters, export)
+    // do nothing until they arrive.
 }
 
 void PellavoWindow::runUndo(bool redo)
 {
     TabEditor* tab = m_workspace->activeEditor();
-    if (!tab)
+    std::optional<UndoTarget> target;
+    if (tab)
+        target = UndoTarget{&tab->controller(), &engine::SlideTextEditing::of(tab->controller())};
+    (void)(redo ? routeRedo(target) : routeUndo(target));
+}
+
+void PellavoWindow::runSlideDialog(AppCommand command)
+{
+    TabEditor* tab = m_workspace->activeEditor();
+    if (!tab || !isVisible())
         return;
-    if (const auto text = engine::SlideTextEditing::of(tab->controller()).session().value()) {
-        (void)(redo ? text->redo() : text->undo());
+    // The answer lands on the tab that asked, if it is still open.
+    QPointer<TabEditor> asked = tab;
+    SlidePanelController& slides = tab->slides();
+    switch (command) {
+    case AppCommand::slideTransition: {
+        QPointer<PellavoWindow> self = this;
+        (void)showTransitionDialog(this, slides, tab->parts().renderer(), tab->pictures(),
+                                   [self](const QString& message) {
+                                       if (self && self->m_services.toasts)
+                                           self->m_services.toasts->show(self, ux::UxToastKind::info, message);
+                                   });
         return;
     }
-    (void)(redo ? tab->controller().redo() : tab->controller().undo());
+    case AppCommand::slideSize:
+        showSlideSizeDialog(
+            this, slides.document().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize())
+            .whenDone(this, [asked](const model::Future<std::optional<SlideSizeAnswer>>& answer) {
+                if (asked && !answer.error() && answer.value() && *answer.value())
+                    (void)asked->slides().setSlideSize((*answer.value())->size, (*answer.value())->scaleContent);
+            });
+        return;
+    case AppCommand::goToSlide: {
+        const QStringList ids = slides.slideIds();
+        if (ids.isEmpty())
+            return;
+        const auto current = slides.currentSlideId();
+        const int number = current && ids.contains(*current) ? int(ids.indexOf(*current)) + 1 : 1;
+        showGoToSlideDialog(this, int(ids.size()), number)
+            .whenDone(this, [asked](const model::Future<std::optional<int>>& answer) {
+                if (!asked || answer.error() || !answer.value() || !*answer.value())
+                    return;
+                const QStringList now = asked->slides().slideIds();
+                const int at = **answer.value() - 1;
+                if (at >= 0 && at < now.size())
+                    asked->slides().goTo(now[at]);
+            });
+        return;
+    }
+    default: return;
+    }
 }
 
 void PellavoWindow::runSlideCommand(AppCommand command)
@@ -418,6 +470,9 @@ void PellavoWindow::cycleFocus(int step)
     ring.push_back(sorter ? parts.sorterFocus.get() : parts.editorFocus.get());
     if (m_options->showsNotes() && !sorter && parts.notesFocus->widget())
         ring.push_back(parts.notesFocus.get());
+    const std::shared_ptr<core::TabFocusNode> properties = tab->propertiesFocus();
+    if (properties && properties->widget() && properties->widget()->isVisible())
+        ring.push_back(properties.get());
     QWidget* focused = QApplication::focusWidget();
     int at = -1;
     for (size_t i = 0; i < ring.size(); ++i) {
@@ -464,7 +519,7 @@ MenuRecords PellavoWindow::menuRecords() const
         };
         objects.startTool = [actionsOf](const engine::EditorToolSpec& tool) {
             if (ObjectActions* actions = actionsOf())
-                (void)insertDefaultObject(*actions, tool);
+                (void)actions->insertDefault(tool);
         };
         ObjectActions* actions = tab ? tab->objectActions() : nullptr;
         objects.hasEditingHandles = actions != nullptr;

@@ -148,6 +148,8 @@ private:
     void rebuildMenus();
     void runUndo(bool redo);
     void runSlideCommand(AppCommand command);
+    // Transitions, slide size and go to slide: the dialogs over the active tab.
+    void runSlideDialog(AppCommand command);
 
     Services m_services;
     std::unique_ptr<ObjectServices> m_objectServices;

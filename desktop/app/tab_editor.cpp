@@ -11,10 +11,14 @@
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
+#include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/notes/notes_area.h"
+#include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/text_edit/text_editing_binding.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -34,6 +38,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QStackedWidget>
@@ -44,6 +49,8 @@ namespace pellavo::desktop {
 namespace {
 
 constexpr int kDefaultPanelWidth = 220;
+// The notes take at most this share of the editor's column.
+constexpr double kNotesShare = 0.6;
 
 size_t hashOf(const std::vector<QString>& ids)
 {
@@ -181,27 +188,23 @@ void TabEditor::build(TabShared& shared)
                                            std::move(commands));
     m_parts->setMenus(m_menus);
 
-    // The disk-change question waits while the user is in the middle of something.
-    engine::EditorController* controller = m_controller.get();
-    core::WorkspaceTabParts* parts = m_parts.get();
-    m_session->setBusy([controller, parts] {
-        if (controller->disposed())
-            return false;
-        if (controller->dragTool() || controller->panning())
-            return true;
-        const auto& text = engine::SlideTextEditing::of(*controller).session().value();
-        return (text && text->composing()) || parts->notesEditing.value();
-    });
+    // Text links of the tab, and the disk-change question waiting while the user
+    // is in the middle of something.
+    m_textBinding = std::make_unique<TextEditingBinding>(
+        shared.context, *m_controller, [slides](const QString& id) { slides->goTo(id); }, shared.links,
+        &m_parts->notesEditing, m_session.get(), [slides] { return slides->currentSlideId(); });
 
     // The body: the slide panel beside the editor, or the sorter in its place,
-    // over the status bar.
+    // over the status bar. With object actions the chrome frames it: the context
+    // toolbar above, the properties pane at its end.
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto* columns = new QHBoxLayout;
+    auto* scaffold = new QWidget(this);
+    scaffold->setObjectName(QStringLiteral("tab-scaffold"));
+    auto* columns = new QHBoxLayout(scaffold);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
-    rows->addLayout(columns, 1);
     const auto feeds = [this, renderer](int width) {
         auto imagesHeld = m_images;
         return std::make_unique<core::SlideThumbnailFeed>(
@@ -215,13 +218,13 @@ void TabEditor::build(TabShared& shared)
                 return true;
             });
     };
-    m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, this);
+    m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, scaffold);
     m_panel->setObjectName(QStringLiteral("slide-panel"));
     m_panel->setFixedWidth(kDefaultPanelWidth);
     m_panel->onKeepOne = [this] { m_menus->keepOneNotice(); };
     m_parts->slidePanelFocus->attach(m_panel);
     columns->addWidget(m_panel);
-    m_centre = new QStackedWidget(this);
+    m_centre = new QStackedWidget(scaffold);
     m_area = core::SlideEditorHost::build(*request, m_centre);
     // The animation preview plays over the canvas area, on the slide's place.
     m_preview = new AnimationPreviewLayer(*m_controller, *renderer, *m_pictures, m_area, &m_area->canvas(), m_centre);
@@ -237,7 +240,46 @@ void TabEditor::build(TabShared& shared)
     m_parts->sorterFocus->attach(m_sorter);
     m_centre->addWidget(m_sorter);
     m_centre->setCurrentWidget(m_preview);
-    columns->addWidget(m_centre, 1);
+    // The notes sit under the editor, in the same column.
+    m_editorColumn = new QWidget(scaffold);
+    m_editorColumn->setObjectName(QStringLiteral("editor-column"));
+    auto* stack = new QVBoxLayout(m_editorColumn);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(m_centre, 1);
+    m_notesHeight = shared.options ? shared.options->notesHeight() : WorkspaceViewOptions::kDefaultNotesHeight;
+    NotesArea::Props notes{.document = &state,
+                           .currentSlide = &m_slides->current(),
+                           .focusNode = m_parts->notesFocus.get(),
+                           .height = m_notesHeight,
+                           .onHeightChanged =
+                               [this](double height) {
+                                   if (m_shared->options) {
+                                       m_shared->options->setNotesHeight(height);
+                                   } else {
+                                       m_notesHeight = height;
+                                       m_notes->setHeight(m_notesHeight, notesLimit());
+                                   }
+                               },
+                           .maxHeight = notesLimit(),
+                           .composing = &m_parts->notesEditing,
+                           .layouter = &renderer->layouter()};
+    m_notes = new NotesArea(std::move(notes), m_editorColumn);
+    stack->addWidget(m_notes);
+    m_editorColumn->installEventFilter(this);
+    columns->addWidget(m_editorColumn, 1);
+    if (m_objectActions) {
+        ObjectActions* actions = m_objectActions.get();
+        EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
+        chrome.pane = [actions](QWidget* parent) -> QWidget* {
+            return new PropertiesPane(
+                *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);
+        };
+        m_chrome = new EditorChrome(std::move(chrome), this);
+        rows->addWidget(m_chrome, 1);
+    } else {
+        rows->addWidget(scaffold, 1);
+    }
     m_thumbnailsListener = m_images->addListener([this] {
         for (SlideCollectionView* view : {m_panel, m_sorter})
             if (view && view->feed())
@@ -267,7 +309,7 @@ void TabEditor::build(TabShared& shared)
 
 TabEditor::~TabEditor()
 {
-    m_session->setBusy({});
+    m_textBinding.reset();
     m_controller->history().removeListener(m_historyListener);
     m_controller->viewOptions().removeListener(m_viewListener);
     m_slides->removeListener(m_slidesListener);
@@ -276,8 +318,10 @@ TabEditor::~TabEditor()
     m_parts->master()->toggled().removeListener(m_masterListener);
     // The views read the parts: they go first.
     delete m_status;
+    delete m_notes;
     delete m_panel;
     delete m_centre;
+    delete m_chrome;
     m_images->removeListener(m_picturesListener);
     m_images->removeListener(m_thumbnailsListener);
     // At once: what views may still ask for; after the next frame, once no view
@@ -378,6 +422,7 @@ void TabEditor::refreshChrome()
         m_shared->options->refresh();
     } else {
         m_panel->setVisible(!master && !sorterVisible());
+        m_notes->setVisible(!master && !sorterVisible());
     }
     QPointer<TabEditor> self(this);
     render::FrameClock::shared().addPostFrameCallback([self] {
@@ -398,6 +443,9 @@ void TabEditor::applyOptions(const WorkspaceViewOptions& options)
     const bool master = m_parts && m_parts->master() && m_parts->master()->active();
     m_panel->setVisible(options.showsSlidePanel() && !sorterVisible() && !master);
     m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
+    m_notes->setVisible(options.showsNotes() && !sorterVisible() && !master);
+    m_notesHeight = options.notesHeight();
+    m_notes->setHeight(m_notesHeight, notesLimit());
 }
 
 void TabEditor::setSorterVisible(bool visible)
@@ -406,12 +454,33 @@ void TabEditor::setSorterVisible(bool visible)
     m_centre->setCurrentWidget(visible ? static_cast<QWidget*>(m_sorter) : static_cast<QWidget*>(m_preview));
     if (m_shared->options)
         applyOptions(*m_shared->options);
-    else
+    else {
         m_panel->setVisible(!visible);
+        m_notes->setVisible(!visible);
+    }
     if (visible)
         m_sorter->setFocus(Qt::OtherFocusReason);
     else
         m_parts->editorFocus->requestFocus();
+}
+
+double TabEditor::notesLimit() const
+{
+    return kNotesShare * (m_editorColumn ? m_editorColumn->height() : 0);
+}
+
+bool TabEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editorColumn && event->type() == QEvent::Resize && m_notes)
+        m_notes->setHeight(m_notesHeight, notesLimit());
+    return QWidget::eventFilter(watched, event);
+}
+
+std::shared_ptr<core::TabFocusNode> TabEditor::propertiesFocus() const
+{
+    if (!m_chrome || !m_chrome->paneBox() || !m_objectActions)
+        return nullptr;
+    return PropertiesPane::focusFor(*m_objectActions);
 }
 
 bool TabEditor::sorterVisible() const

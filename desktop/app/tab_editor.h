@@ -25,6 +25,7 @@ class QStackedWidget;
 namespace pellavo::core {
 class DocumentImages;
 class DocumentSession;
+class TabFocusNode;
 class WorkspaceTabParts;
 } // namespace pellavo::core
 
@@ -47,6 +48,10 @@ class UxToastService;
 namespace pellavo::desktop {
 
 class AnimationPreviewLayer;
+class EditorChrome;
+class LinkLauncher;
+class TextEditingBinding;
+class NotesArea;
 class ObjectActions;
 class ObjectServices;
 class SlideCollectionView;
@@ -68,6 +73,8 @@ struct TabShared {
     // Told when the active tab's signature changes; may be none.
     WorkspaceViewOptions* options = nullptr;
     ux::UxToastService* toasts = nullptr;
+    // Opens the web links of text; none leaves them unopened.
+    LinkLauncher* links = nullptr;
     // The mounted window, or none: toasts and dialogs need one.
     std::function<QWidget*()> context = [] { return static_cast<QWidget*>(nullptr); };
     std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
@@ -114,15 +121,25 @@ public:
     // The controller outlives the body by a frame; this keeps it for as long as asked.
     [[nodiscard]] std::shared_ptr<engine::EditorController> sharedController() const { return m_controller; }
     [[nodiscard]] SlidePanelController& slides() const { return *m_slides; }
+    [[nodiscard]] TextEditingBinding& textBinding() const { return *m_textBinding; }
     // None without object services.
     [[nodiscard]] ObjectActions* objectActions() const { return m_objectActions.get(); }
     [[nodiscard]] SlideMenus& menus() const { return *m_menus; }
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
     // The layer over the canvas area that plays the slide's animations.
     [[nodiscard]] AnimationPreviewLayer* preview() const { return m_preview; }
+    [[nodiscard]] render::SlidePictures& pictures() const { return *m_pictures; }
     [[nodiscard]] SlideCollectionView* slidePanel() const { return m_panel; }
     // Made the first time the sorter is shown.
     [[nodiscard]] SlideCollectionView* sorter() const { return m_sorter; }
+
+    // The context toolbar and properties pane around the body; none without object actions.
+    [[nodiscard]] EditorChrome* chrome() const { return m_chrome; }
+    // The focus node of the properties pane while it shows, else none.
+    [[nodiscard]] std::shared_ptr<core::TabFocusNode> propertiesFocus() const;
+
+    // The current slide's notes under the editor.
+    [[nodiscard]] NotesArea* notes() const { return m_notes; }
 
     [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
     // The workspace's record of this tab, for the status bar.
@@ -139,8 +156,12 @@ public:
     void setSorterVisible(bool visible);
     [[nodiscard]] bool sorterVisible() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build(TabShared& shared);
+    [[nodiscard]] double notesLimit() const;
     void touch();
     void compareSignature();
     void toast(const QString& message, bool error) const;
@@ -162,6 +183,11 @@ private:
     SlideCollectionView* m_panel = nullptr;
     SlideCollectionView* m_sorter = nullptr;
     QStackedWidget* m_centre = nullptr;
+    EditorChrome* m_chrome = nullptr;
+    std::unique_ptr<TextEditingBinding> m_textBinding;
+    QWidget* m_editorColumn = nullptr;
+    NotesArea* m_notes = nullptr;
+    double m_notesHeight = 0;
     WorkspaceStatusBar* m_status = nullptr;
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;

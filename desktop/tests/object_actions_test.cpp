@@ -2,6 +2,8 @@
 // refused pictures, crop, text baseline toggles, media options and refusal toasts.
 #include "desktop/features/properties/object_actions.h"
 
+#include "desktop/app/app_command.h"
+
 #include "core/format/media_intake.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -173,6 +175,48 @@ TEST(ObjectActions, PictureFilesOverTheLimitAreRefusedUnreadAndMissingOnesToaste
     }
     EXPECT_TRUE(tab.actions.insertImageFile(good));
     EXPECT_EQ(tab.actions.mediaAdded(), 1);
+}
+
+TEST(ObjectActions, WindowCommandsRunOnTheSelectionAndTheRestAreLeftToOthers)
+{
+    using C = AppCommand;
+    Tab tab({box("a", pts(10, 10, 50, 50)), box("b", pts(100, 10, 50, 50))});
+    const auto shapes = [&] { return tab.childrenOf(QStringLiteral("s1")).size(); };
+    tab.controller.select(ids({"a", "b"}), std::nullopt);
+    EXPECT_TRUE(tab.actions.handle(C::group, &tab.window));
+    EXPECT_EQ(shapes(), 1u);
+    EXPECT_TRUE(tab.actions.handle(C::undo, &tab.window));
+    EXPECT_EQ(shapes(), 2u);
+    EXPECT_TRUE(tab.actions.handle(C::redo, &tab.window));
+    EXPECT_EQ(shapes(), 1u);
+    EXPECT_TRUE(tab.actions.handle(C::ungroup, &tab.window));
+    EXPECT_EQ(shapes(), 2u);
+
+    tab.controller.select(ids({"a"}), std::nullopt);
+    EXPECT_TRUE(tab.actions.handle(C::duplicate, &tab.window));
+    EXPECT_EQ(shapes(), 3u);
+    EXPECT_TRUE(tab.actions.handle(C::delete_, &tab.window));
+    EXPECT_EQ(shapes(), 2u);
+
+    // Nothing in text takes bold or an alignment.
+    tab.controller.select(ids({"a"}), std::nullopt);
+    for (const C command : {C::bold, C::italic, C::underline, C::textAlignCenter, C::textJustify})
+        EXPECT_FALSE(tab.actions.handle(command, &tab.window)) << int(command);
+
+    EXPECT_TRUE(tab.actions.handle(C::insertTextBox, &tab.window));
+    EXPECT_EQ(shapes(), 3u);
+    EXPECT_EQ(tab.controller.selection().value().ids.size(), 1u);
+
+    EXPECT_TRUE(tab.actions.handle(C::toggleRightPanel, &tab.window));
+    EXPECT_FALSE(tab.services.rightPanelVisible.value());
+    EXPECT_TRUE(tab.actions.handle(C::toggleRightPanel, &tab.window));
+    EXPECT_TRUE(tab.services.rightPanelVisible.value());
+
+    // Window commands are the dispatcher's, not the editor's.
+    const size_t steps = tab.undoSteps();
+    for (const C command : {C::save, C::newSlide, C::zoomIn, C::slideTransition, C::goToSlide})
+        EXPECT_FALSE(tab.actions.handle(command, &tab.window)) << int(command);
+    EXPECT_EQ(tab.undoSteps(), steps);
 }
 
 TEST(ObjectActions, CropNeedsOnePictureAndPointEditingAnUnlockedShape)

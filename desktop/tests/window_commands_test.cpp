@@ -24,13 +24,23 @@
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
+#include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/features/text_edit/text_editing_binding.h"
+#include "desktop/features/transitions/transition_panel.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_text_field.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
@@ -58,6 +68,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,7 +153,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
     // A text box holding "abc" on the current slide, open with the caret at `caret`.
     std::shared_ptr<engine::SlideTextEditSession> openTextBox(TabEditor& tab, int caret)
     {
-        EXPECT_TRUE(insertDefaultObject(*tab.objectActions(), {.kind = engine::EditorToolKind::textBox}));
+        EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
         const QString id = tab.controller().selection().value().ids.front();
         auto& text = engine::SlideTextEditing::of(tab.controller());
         EXPECT_TRUE(text.editObject(id));
@@ -222,6 +233,76 @@ TEST(Dispatcher, AboutShowsTheVersionAndLeadsToTheReleaseNotes)
     EXPECT_TRUE(texts.contains(QStringLiteral("Version: 0.5.0"))) << qPrintable(texts.join(" | "));
 }
 
+TEST(Dispatcher, ObjectCommandsReachTheActiveTabsObjectActions)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString slide = *tab.slides().currentSlideId();
+    const auto onSlide = [&] {
+        return model::childIdsOf(*tab.controller().document().current()[slide]).size();
+    };
+    const size_t all = onSlide();
+    ASSERT_GE(all, 2u);
+    tab.parts().editorFocus->requestFocus();
+    w.window->run(C::selectAll);
+    EXPECT_EQ(tab.controller().selection().value().ids.size(), all);
+    w.window->run(C::group);
+    EXPECT_EQ(onSlide(), 1u);
+    w.window->run(C::undo);
+    EXPECT_EQ(onSlide(), all);
+    w.window->run(C::redo);
+    EXPECT_EQ(onSlide(), 1u);
+}
+
+TEST(Dispatcher, SlideDialogsActOnTheTabThatAsked)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    const QStringList ids = tab.slides().slideIds();
+    const auto dialog = [&] {
+        ux::UxDialog* found = nullptr;
+        spinUntil([&] { return (found = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        return found;
+    };
+    // Until the closed dialog is gone, not just off the overlay.
+    const auto closed = [&] { spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000); };
+
+    w.window->run(C::goToSlide);
+    ASSERT_NE(dialog(), nullptr);
+    auto* number = w.host.findChild<ux::UxNumberField*>(QStringLiteral("go-to-slide-number"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(*number->props().value, 4) << "the new slide is current";
+    number->input()->setFocus();
+    number->input()->selectAll();
+    QTest::keyClicks(number->input(), QStringLiteral("2"));
+    QTest::keyClick(number->input(), Qt::Key_Return);
+    dialog()->props().actions.at(1).onPressed();
+    spinUntil([&] { return tab.slides().currentSlideId() == ids[1]; }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), ids[1]);
+    closed();
+
+    w.window->run(C::slideSize);
+    ASSERT_NE(dialog(), nullptr);
+    auto* form = w.host.findChild<SlideSizeContent*>();
+    ASSERT_NE(form, nullptr);
+    auto* standard = form->presets()->findChild<ux::UxInteractive*>(QStringLiteral("UxSegmentedControl 1"));
+    ASSERT_NE(standard, nullptr);
+    QTest::mouseClick(standard, Qt::LeftButton);
+    dialog()->props().actions.at(1).onPressed();
+    spinUntil([&] { return tab.session().state().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize() == model::SlideSize{9144000, 6858000}; },
+              5000);
+    EXPECT_EQ(tab.session().state().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize(), (model::SlideSize{9144000, 6858000}));
+    closed();
+
+    w.window->run(C::slideTransition);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_NE(w.host.findChild<TransitionPanel*>(), nullptr);
+    ux::uxPopRoute(dialog(), std::nullopt);
+    closed();
+}
+
 TEST(Dispatcher, TheSlidePanelTakesSelectAllDuplicateAndARefusedDelete)
 {
     Window w;
@@ -283,7 +364,7 @@ TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
 {
     Window w;
     TabEditor& first = w.newDeck(2);
-    ASSERT_TRUE(insertDefaultObject(*first.objectActions(), {.kind = engine::EditorToolKind::shape,
+    ASSERT_TRUE(first.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape,
                                                               .variant = QStringLiteral("rect")}));
     w.window->run(C::copy);
     first.slidePanel()->setFocus();
@@ -405,21 +486,135 @@ TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
     }, 5000);
 }
 
-TEST(WindowFocus, F6WithFocusModeVisitsOnlyTheEditor)
+TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndProperties)
 {
     Window w;
     TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    w.window->run(C::toggleNotes);
+    QCoreApplication::processEvents();
     tab.slidePanel()->setFocus();
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
     w.window->run(C::nextArea);
+    EXPECT_TRUE(properties->hasFocus());
+    w.window->run(C::nextArea);
     EXPECT_TRUE(tab.slidePanel()->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(properties->hasFocus());
     w.window->run(C::focusMode);
     QCoreApplication::processEvents();
     w.window->run(C::nextArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(properties->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+    // A closed pane leaves the ring.
+    w.window->run(C::toggleRightPanel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.propertiesFocus(), nullptr);
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
     w.window->run(C::previousArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+}
+
+TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    ASSERT_NE(tab.chrome(), nullptr);
+    QWidget* pane = tab.chrome()->paneBox();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->findChild<PropertiesPane*>(), nullptr);
+    QWidget* canvas = tab.parts().editorFocus->widget();
+    ASSERT_NE(canvas, nullptr);
+    const QRect toolbar(tab.chrome()->toolbar()->mapTo(&tab, QPoint()), tab.chrome()->toolbar()->size());
+    const QRect editor(canvas->mapTo(&tab, QPoint()), canvas->size());
+    const QRect side(pane->mapTo(&tab, QPoint()), pane->size());
+    EXPECT_LE(toolbar.bottom(), editor.top());
+    EXPECT_LE(toolbar.bottom(), side.top());
+    EXPECT_LE(editor.right(), side.left());
+    EXPECT_FALSE(tab.chrome()->floating());
+    EXPECT_LT(tab.slidePanel()->mapTo(&tab, QPoint()).x(), editor.left());
+    // The status bar stays under the chrome, across the whole tab.
+    EXPECT_GE(tab.statusBar()->mapTo(&tab, QPoint()).y(), side.bottom());
+    // Hiding the pane gives its width back to the editor.
+    const int before = canvas->width();
+    w.window->run(C::toggleRightPanel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.chrome()->paneBox(), nullptr);
+    EXPECT_GT(canvas->width(), before);
+}
+
+TEST(WindowLayout, NotesStandUnderTheEditorWithinTheirShareAndHideInFocusModeAndMasterView)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    NotesArea* notes = tab.notes();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(notes->isVisible());
+    QWidget* canvas = tab.parts().editorFocus->widget();
+    QWidget* column = notes->parentWidget();
+    EXPECT_GE(notes->mapTo(&tab, QPoint()).y(), canvas->mapTo(&tab, QPoint()).y() + canvas->height() - 1);
+    EXPECT_EQ(notes->mapTo(&tab, QPoint()).x(), canvas->parentWidget()->mapTo(&tab, QPoint()).x());
+    EXPECT_EQ(notes->height(), int(WorkspaceViewOptions::kDefaultNotesHeight));
+    ASSERT_NE(notes->editor(), nullptr);
+    EXPECT_TRUE(notes->isAncestorOf(tab.parts().notesFocus->widget()));
+
+    // A stored height beyond the share stops at 0.6 of the column.
+    w.window->workspace()->options()->setNotesHeight(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes->height(), int(std::lround(0.6 * column->height())));
+    w.window->workspace()->options()->setNotesHeight(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notes->height(), 200);
+
+    // F6 visits the notes between the editor and the properties pane.
+    tab.slidePanel()->setFocus();
+    w.window->run(C::nextArea);
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.parts().notesFocus->hasFocus());
+    w.window->run(C::nextArea);
+    EXPECT_TRUE(tab.propertiesFocus() && tab.propertiesFocus()->hasFocus());
+
+    for (const C command : {C::focusMode, C::toggleNotes}) {
+        for (const bool shown : {false, true}) {
+            w.window->run(command);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(notes->isVisible(), shown) << int(command);
+        }
+    }
+
+    w.window->run(C::slideMaster);
+    spinUntil([&] { return tab.parts().master()->active(); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notes->isVisible());
+    EXPECT_TRUE(canvas->isVisible());
+}
+
+TEST(WindowLayout, EachTabHoldsItsOwnTextBindingAsItsSessionsBusyCheck)
+{
+    Window w;
+    TabEditor& first = w.newDeck(1);
+    TabEditor& second = w.newDeck(1);
+    ASSERT_NE(&first, &second);
+    for (TabEditor* tab : {&first, &second}) {
+        EXPECT_TRUE(engine::SlideTextEditing::of(tab->controller()).onLinkRequest);
+        EXPECT_FALSE(tab->session().busy());
+    }
+    // Composing in one tab's notes holds that tab's session only.
+    first.parts().notesEditing.set(true);
+    EXPECT_TRUE(first.session().busy());
+    EXPECT_TRUE(first.textBinding().isBusy());
+    EXPECT_FALSE(second.session().busy());
+    first.parts().notesEditing.set(false);
+    EXPECT_FALSE(first.session().busy());
 }
 
 TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)

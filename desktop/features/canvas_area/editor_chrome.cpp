@@ -131,6 +131,9 @@ void EditorChrome::placeBody()
             return;
         }
         m_pane->setGraphicsEffect(nullptr);
+        // A pane that was still sliding in stands at once beside the scaffold.
+        if (m_slide)
+            m_slide->stop();
     }
     if (m_slide && m_slide->state() == QAbstractAnimation::Running)
         m_slide->setEndValue(pane);

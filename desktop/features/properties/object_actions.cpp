@@ -1,5 +1,7 @@
 #include "desktop/features/properties/object_actions.h"
 
+#include "desktop/app/app_command.h"
+
 #include "core/format/media_intake.h"
 #include "desktop/features/properties/alt_text_dialog.h"
 #include "core/shapes_images/image_adjust_formatter.h"
@@ -7,6 +9,7 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/editor/editor_tool.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
@@ -14,6 +17,7 @@
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/entity/model_limits.h"
+#include "model/geometry/object_frame.h"
 #include "model/media/media_item.h"
 #include "model/objects/media_object.h"
 #include "model/objects/shape_object.h"
@@ -122,6 +126,96 @@ std::optional<QString> ObjectActions::editPointsTarget() const
 }
 
 // --- Commands ----------------------------------------------------------------------
+
+namespace {
+
+using C = AppCommand;
+
+std::optional<EditorCommand> objectCommandOf(AppCommand command)
+{
+    switch (command) {
+    case C::cut: return EditorCommand::cut;
+    case C::copy: return EditorCommand::copy;
+    case C::duplicate: return EditorCommand::duplicate;
+    case C::selectAll: return EditorCommand::selectAll;
+    case C::delete_: return EditorCommand::delete_;
+    case C::group: return EditorCommand::group;
+    case C::ungroup: return EditorCommand::ungroup;
+    case C::lock: return EditorCommand::lock;
+    case C::unlock: return EditorCommand::unlock;
+    default: return std::nullopt;
+    }
+}
+
+// Applies a text command where the text target takes it.
+bool applyText(engine::SlideTextEditing& text, const engine::TextFormatCommand& command)
+{
+    if (!text.isActive(command))
+        return false;
+    text.runFormat(command);
+    return true;
+}
+
+} // namespace
+
+bool ObjectActions::handle(AppCommand command, QWidget* context)
+{
+    if (const auto object = objectCommandOf(command))
+        return run(*object);
+    switch (command) {
+    case C::undo: (void)undo(); return true;
+    case C::redo: (void)redo(); return true;
+    case C::paste: paste(); return true;
+    case C::copyFormatting: return copyFormat();
+    case C::pasteFormatting: return pasteFormat();
+    case C::insertTextBox: return insertDefault({.kind = engine::EditorToolKind::textBox});
+    case C::insertImage: insertImages(); return true;
+    case C::resetFormatting: {
+        const bool formatted = m_formatter.resetAppearance();
+        if (!applyText(m_textEditing, engine::ResetRuns{}))
+            return formatted;
+        return true;
+    }
+    case C::altText: return editAltText(context);
+    case C::bold: return applyText(m_textEditing, engine::ToggleRun{engine::RunToggle::bold});
+    case C::italic: return applyText(m_textEditing, engine::ToggleRun{engine::RunToggle::italic});
+    case C::underline: return applyText(m_textEditing, engine::ToggleRun{engine::RunToggle::underline});
+    case C::textAlignLeft:
+    case C::textAlignCenter:
+    case C::textAlignRight:
+    case C::textJustify: {
+        ParagraphProps props;
+        props.alignment = command == C::textAlignLeft ? ParagraphAlign::left
+            : command == C::textAlignCenter           ? ParagraphAlign::center
+            : command == C::textAlignRight            ? ParagraphAlign::right
+                                                      : ParagraphAlign::justify;
+        return applyText(m_textEditing, engine::FormatParagraphs{props});
+    }
+    case C::toggleRightPanel: {
+        auto& visible = m_services.rightPanelVisible;
+        visible.set(!visible.value());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool ObjectActions::insertDefault(const engine::EditorToolSpec& tool)
+{
+    const auto [width, height] = m_controller.defaultSize(tool);
+    const Vec2 centre = m_controller.insertionPoint();
+    ObjectFrame frame;
+    if (tool.kind == engine::EditorToolKind::line || tool.kind == engine::EditorToolKind::connector) {
+        frame = ObjectFrame::between({centre.x - double(width) / 2, centre.y}, {centre.x + double(width) / 2, centre.y});
+    } else {
+        frame = ObjectFrame{centre.x - double(width) / 2, centre.y - double(height) / 2, double(width), double(height)};
+    }
+    const std::optional<QString> id = m_controller.createFromTool(tool, frame);
+    if (!id)
+        return false;
+    m_controller.selectIds({*id});
+    return true;
+}
 
 bool ObjectActions::run(EditorCommand command)
 {

@@ -32,6 +32,7 @@ namespace pellavo::engine {
 class EditorClipboardPort;
 class EditorController;
 class SlideTextEditing;
+struct EditorToolSpec;
 } // namespace pellavo::engine
 
 namespace pellavo::model {
@@ -46,6 +47,7 @@ class UxToastService;
 namespace pellavo::desktop {
 
 class AppLocalizations;
+enum class AppCommand : uint8_t;
 class FileDialogs;
 
 // Why a picture file gave no bytes. A file over the intake's limit is refused
@@ -119,7 +121,12 @@ public:
     [[nodiscard]] std::optional<QString> editPointsTarget() const;
 
     // --- Commands ----------------------------------------------------------------
+    // The window's command for this tab's editor; false when the editor does not take it.
+    bool handle(AppCommand command, QWidget* context);
     bool run(engine::EditorCommand command);
+    // A new object of the tool's default size in the middle of the visible slide,
+    // selected alone; true when one was made.
+    bool insertDefault(const engine::EditorToolSpec& tool);
     void paste(const std::optional<model::Vec2>& at = std::nullopt,
                std::function<void(engine::PasteOutcome)> done = nullptr);
     std::optional<QString> insertMedia(const QByteArray& bytes, const std::optional<model::Vec2>& at = std::nullopt,
