@@ -196,6 +196,10 @@ PellavoWindow::~PellavoWindow()
         m_services.guard->removeHandler(m_handler);
     if (m_services.documents)
         m_services.documents->installOpener({});
+    // The tabs listen to the object services this window owns: they go while those
+    // still stand, not with the widget's children after the members.
+    delete m_workspace;
+    m_workspace = nullptr;
 }
 
 bool PellavoWindow::showSettings(int initialSection)
