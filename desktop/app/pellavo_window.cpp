@@ -232,8 +232,7 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
         return false;
     const auto state = m_services.bloc->state();
     const core::WorkspaceTab* tab = state ? state->activeTab() : nullptr;
-    TabBody* body = tab ? m_workspace->bodyOf(tab->id) : nullptr;
-    auto* editor = body ? qobject_cast<TabEditor*>(body->content()) : nullptr;
+    TabEditor* editor = tab ? m_workspace->editorOf(tab->id) : nullptr;
     if (!editor)
         return false;
     core::WorkspaceTabParts& parts = editor->parts();
