@@ -95,6 +95,7 @@ struct AudienceEntry::Show {
     std::unique_ptr<engine::AudienceStageModel> model;
     engine::SlideStage* stage = nullptr;
     QPointer<AudienceInput> input; // the window's child
+    FontPreloader preload = preloadInterfaceFont;
 
     struct FirstPaint final : engine::StagePaintObserver {
         std::function<void()> done;
@@ -117,6 +118,25 @@ struct AudienceEntry::Show {
         delete stage; // it listens to the clock and reads the renderer
         if (copy)
             copy->close();
+    }
+
+    void openCopy()
+    {
+        core::StageCopyDocument::open(config->copy, config->slides, &context)
+            .whenDone(&context, [this](const model::Future<std::shared_ptr<core::StageCopyDocument>>& f) {
+                if (const auto error = f.error()) {
+                    QString reason = QStringLiteral("abrir");
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const core::StageCopyFailure& failure) {
+                        reason = core::valueName(failure.problem());
+                    } catch (...) {
+                    }
+                    channel.sendToMain(failed(reason));
+                    return;
+                }
+                opened(*f.value());
+            });
     }
 
     void opened(std::shared_ptr<core::StageCopyDocument> document)
@@ -234,21 +254,20 @@ void AudienceEntry::start(const QStringList& arguments)
                                                            false); // scanned only if a slide asks
     s.fontsSetup = std::make_unique<SystemFontsSetup>(s.systemFonts.get(), &registry);
     formats::installFormatCodecs();
-    core::StageCopyDocument::open(s.config->copy, s.config->slides, &s.context)
-        .whenDone(&s.context, [&s](const model::Future<std::shared_ptr<core::StageCopyDocument>>& f) {
-            if (const auto error = f.error()) {
-                QString reason = QStringLiteral("abrir");
-                try {
-                    std::rethrow_exception(error);
-                } catch (const core::StageCopyFailure& failure) {
-                    reason = core::valueName(failure.problem());
-                } catch (...) {
-                }
-                s.channel.sendToMain(failed(reason));
-                return;
-            }
-            s.opened(*f.value());
+    // Qt carries every locale's date formats, Esperanto's among them: nothing to
+    // load. The interface face is readied before anything is drawn; a face that
+    // did not load is printed and the show goes on.
+    s.preload(s.config->font, AppearanceSettings::kPreloadWeights)
+        .whenDone(&s.context, [&s](const model::Future<void>& preloaded) {
+            if (preloaded.error())
+                qWarning("janela do público: a fonte da interface não carregou");
+            s.openCopy();
         });
+}
+
+void AudienceEntry::setFontPreloader(FontPreloader preloader)
+{
+    m_show->preload = std::move(preloader);
 }
 
 int runAudience(QApplication& app, const QStringList& arguments, ox::BinaryMessenger* runner, QWidget* window)

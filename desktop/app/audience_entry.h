@@ -53,6 +53,9 @@ public:
     // Starts the entry; its steps finish on the event loop. Messages of the presenter
     // before the stage is shown are dropped.
     void start(const QStringList& arguments);
+    // Readies the configuration's interface font before the copy opens;
+    // `preloadInterfaceFont` unless replaced before `start`.
+    void setFontPreloader(FontPreloader preloader);
 
     [[nodiscard]] const std::optional<AudienceConfig>& config() const;
     // Null until shown.

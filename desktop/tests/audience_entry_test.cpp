@@ -5,6 +5,7 @@
 #include "model/document/document_root.h"
 #include "ox_kit/channel/method_channel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
@@ -110,6 +111,36 @@ TEST(AudienceEntry, WithoutAConfigurationItFailsWithArgumentsAndShowsNothing)
     ASSERT_EQ(r.toMain.size(), 1u);
     EXPECT_EQ(r.toMain[0], (QVariantMap{{"t", "falhou"}, {"motivo", "argumentos"}}));
     EXPECT_EQ(entry.stage(), nullptr);
+}
+
+TEST(AudienceEntry, TheCopyOpensOnlyOnceTheInterfaceFontIsReadiedAndAFailedFaceStopsNothing)
+{
+    desktop::apptest::ensureGuiApp();
+    for (const bool facesLoad : {true, false}) {
+        Runner r;
+        desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+        model::Promise<void> faces;
+        std::vector<std::pair<ox::OxFontFamily, std::vector<int>>> asked;
+        entry.setFontPreloader([&](ox::OxFontFamily family, const std::vector<int>& weights) {
+            asked.emplace_back(family, weights);
+            return faces.future();
+        });
+        entry.start({QStringLiteral("--pellavo-publico"),
+                     R"({"copia": "/nowhere/palco-x.pptx", "slides": 1, "fonte": "manrope"})"});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, ox::OxFontFamily::manrope);
+        EXPECT_EQ(asked[0].second, desktop::AppearanceSettings::kPreloadWeights);
+        // An early open of the missing copy would have failed by now.
+        for (const QDeadlineTimer settle(300); !settle.hasExpired() && r.toMain.empty();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        EXPECT_TRUE(r.toMain.empty()) << "the copy was opened before the faces were ready";
+        if (facesLoad)
+            faces.complete();
+        else
+            faces.fail(std::runtime_error("no face"));
+        spinUntil([&] { return !r.toMain.empty(); });
+        EXPECT_EQ(r.toMain[0].value("motivo"), QVariant("unreadable"));
+    }
 }
 
 QString corpusDeck()
