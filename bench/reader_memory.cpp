@@ -1,5 +1,5 @@
-// reader_memory [--format pptx|odp] [--video MIB] SHAPES...
-// reader_memory --build pptx|odp SHAPES VIDEO_MIB FILE
+// reader_memory [--format pptx|odp] [--video MIB] [--text TEXT] SHAPES...
+// reader_memory --build pptx|odp SHAPES VIDEO_MIB FILE [TEXT]
 // reader_memory --open FILE
 //
 // What opening a deck of one slide holding SHAPES minimal shapes costs: for
@@ -18,7 +18,9 @@
 // its enhanced geometry, as office programs write rectangles, next to the
 // bullet list style they write (characters beyond Latin-1 among them). With --video the
 // slide also plays a video of MIB mebibytes, stored in the package as office
-// programs store media: the open must not hold its bytes.
+// programs store media: the open must not hold its bytes. With --text every
+// ODP shape holds a paragraph of TEXT (UTF-8): text in other scripts costs the
+// reader more than markup does.
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -163,7 +165,7 @@ std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib)
     return entries;
 }
 
-std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
+std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib, const QByteArray& text)
 {
     const QByteArray namespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
                                   "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
@@ -183,7 +185,8 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
           "text:bullet-char=\"\xE2\x80\x93\"/></text:list-style>"
           "</office:automatic-styles><office:body><office:presentation>"
           "<draw:page draw:name=\"page1\" draw:master-page-name=\"Default\">";
-    content.reserve(shapes * 260 + 2048);
+    const QByteArray paragraph = text.isEmpty() ? QByteArray() : "<text:p>" + text + "</text:p>";
+    content.reserve(shapes * (260 + paragraph.size()) + 2048);
     Scatter scatter;
     const auto cm = [&scatter](int64_t hundredths) {
         const int64_t v = scatter.next(hundredths);
@@ -193,7 +196,7 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
         content += "<draw:custom-shape draw:style-name=\"gr1\" svg:x=\"" + cm(2800) + "\" svg:y=\"" + cm(1500)
             + "\" svg:width=\"" + cm(300) + "\" svg:height=\"" + cm(200)
             + "\"><draw:enhanced-geometry svg:viewBox=\"0 0 21600 21600\" draw:type=\"rectangle\"/>"
-              "</draw:custom-shape>";
+              + paragraph + "</draw:custom-shape>";
     }
     if (videoMib > 0) {
         content += "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"12cm\" svg:height=\"7cm\">"
@@ -225,9 +228,9 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib)
     return entries;
 }
 
-int build(const QString& format, int64_t shapes, int64_t videoMib, const QString& path)
+int build(const QString& format, int64_t shapes, int64_t videoMib, const QString& path, const QString& text)
 {
-    const auto entries = format == u"odp" ? odpPackage(shapes, videoMib) : pptxPackage(shapes, videoMib);
+    const auto entries = format == u"odp" ? odpPackage(shapes, videoMib, text.toUtf8()) : pptxPackage(shapes, videoMib);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         std::perror("reader_memory");
@@ -293,13 +296,14 @@ int main(int argc, char** argv)
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 5 && args[0] == u"--build")
-        return build(args[1], args[2].toLongLong(), args[3].toLongLong(), args[4]);
+    if ((args.size() == 5 || args.size() == 6) && args[0] == u"--build")
+        return build(args[1], args[2].toLongLong(), args[3].toLongLong(), args[4], args.value(5));
     if (args.size() == 2 && args[0] == u"--open")
         return open(args[1]);
 
     QString format = QStringLiteral("pptx");
     int64_t videoMib = 0;
+    QString text;
     QList<int64_t> counts;
     bool usable = true;
     for (qsizetype i = 0; i < args.size() && usable; ++i) {
@@ -309,13 +313,15 @@ int main(int argc, char** argv)
             format = args[++i];
         else if (args[i] == u"--video" && i + 1 < args.size() && args[i + 1].toLongLong() > 0)
             videoMib = args[++i].toLongLong();
+        else if (args[i] == u"--text" && i + 1 < args.size())
+            text = args[++i];
         else if (number && count > 0)
             counts.append(count);
         else
             usable = false;
     }
     if (!usable || counts.isEmpty() || (format != u"pptx" && format != u"odp")) {
-        std::fprintf(stderr, "usage: reader_memory [--format pptx|odp] [--video MIB] SHAPES...\n");
+        std::fprintf(stderr, "usage: reader_memory [--format pptx|odp] [--video MIB] [--text TEXT] SHAPES...\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -327,8 +333,11 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const int64_t shapes : counts) {
         const QString path = dir.filePath(QStringLiteral("deck.") + format);
-        if (QProcess::execute(self, {QStringLiteral("--build"), format, QString::number(shapes),
-                                     QString::number(videoMib), path})
+        QStringList building{QStringLiteral("--build"), format, QString::number(shapes), QString::number(videoMib),
+                             path};
+        if (!text.isEmpty())
+            building.append(text);
+        if (QProcess::execute(self, building)
             != 0) {
             std::fprintf(stderr, "reader_memory: building %lld shapes failed\n", static_cast<long long>(shapes));
             return 1;

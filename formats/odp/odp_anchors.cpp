@@ -36,12 +36,10 @@ public:
             for (int64_t i = m_unit; i < offset; ++i)
                 high += p[i] >> 7;
             m_byte += offset - m_unit + high;
-            if (const XWideUnits* wider = m_text.wider.get()) {
-                while (m_kept < wider->offsets.size() && wider->offsets[m_kept] < offset) {
-                    const char16_t c = wider->units[m_kept++];
+            if (const XWideUnits* wider = m_text.wider.get())
+                wider->forEach(m_unit, offset, [this](int64_t, char16_t c) {
                     m_byte += c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 1 : 2;
-                }
-            }
+                });
             m_unit = offset;
             return m_byte;
         }
@@ -60,7 +58,6 @@ public:
 private:
     const XSource& m_text;
     int64_t m_unit = 0;
-    size_t m_kept = 0; // the next unit kept aside of a narrow text
     int64_t m_byte;
     bool m_ascii;
 };

@@ -269,11 +269,13 @@ TEST(Package, ALargePartHeldAsLatin1ReadsAndWritesAsUtf16Would)
     const Row rows[] = {
         {large("", "caf\xC3\xA9 ", ""), true},
         {large("\xEF\xBB\xBF", "", "<p:t>\xC3\xBF\xC2\xA0</p:t>"), true},
-        // wider characters: a bullet in each shape, or at the very end, are
-        // kept aside; a script of its own in each name is worth UTF-16
+        // wider characters: a bullet in each shape, a word of another script
+        // in each name, or one at the very end, are kept aside; names longer
+        // in another script than the markup around them are worth UTF-16
         {large("", "\xE2\x97\x8F ", "<p:t>\xE2\x82\xAC</p:t>"), true},
         {large("", "", "<p:t>\xF0\x9F\x98\x80</p:t>"), true},
-        {large("", QByteArray("\xE4\xB8\xAD\xE6\x96\x87").repeated(4), ""), false},
+        {large("", QByteArray("\xE4\xB8\xAD\xE6\x96\x87").repeated(4), ""), true},
+        {large("", QByteArray("\xE4\xB8\xAD\xE6\x96\x87").repeated(40), ""), false},
     };
     Files f = minimalPptx();
     for (size_t i = 0; i < std::size(rows); ++i)

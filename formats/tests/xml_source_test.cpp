@@ -163,8 +163,11 @@ TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
 {
     const QByteArray ascii = "<a b='c'>" + QByteArray(37, 'x') + "</a>";
     QByteArray many; // more characters kept aside than the text is worth as UTF-16
-    for (int i = 0; i < 5000; ++i)
+    QByteArray words; // as many, in words among markup: kept aside in runs
+    for (int i = 0; i < 5000; ++i) {
         many += "\xE2\x82\xAC<";
+        words += "<p a='" + QByteArray(90, 'x') + "'>" + QByteArray("\xE6\xBC\xA2").repeated(10) + "</p>";
+    }
     struct Row {
         QByteArray bytes;
         int64_t aside; // code units kept aside; -1 when widened
@@ -180,6 +183,7 @@ TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
         {ascii + ascii + "\xF0\x9F\x98\x80", 2},
         {"\xEF\xBF\xBE\xEF\xBF\xBF\xDF\xBF", 3},
         {ascii + many + ascii, -1, 997},
+        {ascii + words + ascii, 50000, 997},
         // refused
         {"<a>\xC0\x80</a>", 0},
         {"<a>\xC1\xBF</a>", 0},
@@ -219,7 +223,7 @@ TEST(XmlSourceText, Utf8DecodedNarrowIsTheWholeDecoded)
             }
             EXPECT_TRUE(pieces.narrow);
             EXPECT_TRUE(pieces.text.isEmpty());
-            EXPECT_EQ(pieces.wider ? int64_t(pieces.wider->offsets.size()) : 0, row.aside);
+            EXPECT_EQ(pieces.wider ? int64_t(pieces.wider->size()) : 0, row.aside);
         }
     }
     // Below the size it starts from, the text is UTF-16 as before.

@@ -625,11 +625,10 @@ XSource narrowOf(const QString& text)
         if (c < 0x100) {
             latin1[i] = char(c);
         } else {
-            wider->offsets.push_back(i);
-            wider->units.push_back(c);
+            wider->push(i, c);
         }
     }
-    return XSource(latin1, wider->offsets.empty() ? nullptr : wider);
+    return XSource(latin1, wider->size() == 0 ? nullptr : wider);
 }
 
 // With latin1, the text is given one byte per character, as a large part
@@ -701,6 +700,53 @@ TEST(XmlTreeReader, ChildrenLeftForLaterAreBuiltAsTheyWouldHaveBeen)
         EXPECT_EQ(deferred.cut, whole.cut) << text.toStdString();
         EXPECT_EQ(deferred.tree, whole.tree) << text.toStdString();
     }
+}
+
+// The units kept aside of a narrow text, in runs: every read, in any order
+// and whatever the hint it carries, and every stretch copied out, whether it
+// starts or ends inside a run, between runs or past them all.
+TEST(XWideUnits, ReadsAndCopiesWhatWasKeptWhereverTheStretchFalls)
+{
+    // Offsets 3-5 (one run), 9, 10-11 pushed apart but consecutive (so one run
+    // with 9), 20.
+    const std::vector<std::pair<int64_t, char16_t>> kept = {{3, u'\u4E2D'}, {4, u'\u6587'}, {5, u'\u2022'},
+                                                            {9, u'\u20AC'}, {10, u'\u0100'}, {11, u'\u3042'},
+                                                            {20, char16_t(0xD83D)}, {21, char16_t(0xDE00)}};
+    XWideUnits units;
+    for (const auto& k : kept)
+        units.push(k.first, k.second);
+    ASSERT_EQ(units.size(), kept.size());
+    // Three runs cost less than an offset for every unit.
+    EXPECT_LT(units.bytes(), kept.size() * (sizeof(int64_t) + sizeof(char16_t)));
+    const auto expected = [&](int64_t offset) {
+        for (const auto& k : kept)
+            if (k.first == offset)
+                return k.second;
+        return char16_t(0);
+    };
+    std::vector<int64_t> ascending;
+    for (int64_t o = -1; o < 24; ++o)
+        ascending.push_back(o);
+    const std::vector<int64_t> backwards(ascending.rbegin(), ascending.rend());
+    const std::vector<int64_t>& forwards = ascending;
+    const std::vector<int64_t> jumps = {20, 3, 11, 0, 21, 9, 5, 4, 10, 22, 3};
+    for (const std::vector<int64_t>* reads : {&forwards, &backwards, &jumps}) {
+        size_t hint = 0;
+        for (const int64_t o : *reads) {
+            EXPECT_EQ(units.at(o, hint), expected(o)) << o;
+            EXPECT_EQ(units.at(o), expected(o)) << o;
+        }
+    }
+    for (int64_t from = 0; from < 23; ++from)
+        for (int64_t to = from; to < 24; ++to) {
+            std::u16string copied(size_t(to - from), u'.');
+            units.copyInto(copied.data(), from, to);
+            std::u16string want(size_t(to - from), u'.');
+            for (int64_t o = from; o < to; ++o)
+                if (const char16_t c = expected(o))
+                    want[size_t(o - from)] = c;
+            EXPECT_EQ(copied, want) << from << "-" << to;
+        }
 }
 
 // A large part whose characters all lie below U+0100 is read from its text

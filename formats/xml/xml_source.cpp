@@ -349,8 +349,7 @@ void Utf8TextDecoder::widen()
     for (size_t i = m_units; i-- > 0;)
         d[i] = s[i];
     if (m_wider)
-        for (size_t k = 0; k < m_wider->offsets.size(); ++k)
-            d[m_wider->offsets[k]] = m_wider->units[k];
+        m_wider->copyInto(d, 0, int64_t(m_units));
     m_wider.reset();
     m_narrow = false;
 }
@@ -390,17 +389,16 @@ void Utf8TextDecoder::decode(const unsigned char* p, size_t n)
         if (!m_wider)
             m_wider = std::make_shared<XWideUnits>();
         for (size_t k = 0; k < count; ++k) {
-            m_wider->offsets.push_back(int64_t(m_units));
-            m_wider->units.push_back(units[k]);
+            m_wider->push(int64_t(m_units), units[k]);
             latin1[m_units++] = 0;
         }
         p += length;
         n -= length;
         written = 0;
         openings = 0;
-        // Past a share of them the text costs less as UTF-16.
-        const size_t aside = m_wider->offsets.size();
-        if (aside > 4096 && int64_t(aside) * kWideShare > int64_t(m_units))
+        // Once what is kept aside outweighs a share of the text, it costs less
+        // as UTF-16.
+        if (m_wider->size() > 4096 && int64_t(m_wider->bytes()) * kWideShare > int64_t(m_units) * kAsideShare)
             widen();
         if (n == 0)
             return;

@@ -80,15 +80,18 @@ struct XmlSourceText {
 // "<" and refusals; a fault shows at finish(), so that whatever else is
 // wrong with the bytes (a broken stream, a wrong CRC-32) is found first.
 // Bytes announced at narrowFrom or more are decoded narrow (one byte per
-// character, the few at or above U+0100 kept aside), and widened to UTF-16
-// once those are more than one in kWideShare of the text.
+// character, those at or above U+0100 kept aside), and widened to UTF-16 once
+// what is kept aside takes more than kAsideShare / kWideShare of the text.
 class Utf8TextDecoder {
 public:
     // Where the tree's reader also starts leaving elements unbuilt: a part
     // that large is worth the values it then copies out of its text.
     static constexpr int64_t kNarrowFrom = int64_t(8) << 20;
-    // A unit kept aside costs ten bytes, one kept narrow one, in UTF-16 two.
-    static constexpr int64_t kWideShare = 16;
+    // A unit kept narrow costs a byte, in UTF-16 two; one kept aside two and
+    // a share of its run. Up to as many bytes aside as the text has units, the
+    // narrow form costs no more than UTF-16.
+    static constexpr int64_t kAsideShare = 1;
+    static constexpr int64_t kWideShare = 1;
 
     // For bytes that decodesAsUtf8(), at most `size` of them.
     Utf8TextDecoder(int64_t size, QString entryName, int64_t narrowFrom = kNarrowFrom);

@@ -96,10 +96,36 @@ const QString& XStringStore::keep(QString s, XArena* arena)
 
 } // namespace detail
 
-char16_t XWideUnits::at(int64_t offset) const
+void XWideUnits::push(int64_t offset, char16_t unit)
 {
-    const auto it = std::lower_bound(offsets.begin(), offsets.end(), offset);
-    return it != offsets.end() && *it == offset ? units[size_t(it - offsets.begin())] : char16_t(0);
+    if (m_runs.empty() || m_runs.back().start + int64_t(m_units.size() - m_runs.back().first) != offset)
+        m_runs.push_back({offset, m_units.size()});
+    m_units.push_back(unit);
+}
+
+size_t XWideUnits::firstRunEndingAfter(int64_t offset) const
+{
+    // The last run starting at or before offset, unless it ends before it.
+    auto it = std::upper_bound(m_runs.begin(), m_runs.end(), offset,
+                               [](int64_t o, const Run& run) { return o < run.start; });
+    if (it == m_runs.begin())
+        return 0;
+    const size_t r = size_t(it - m_runs.begin()) - 1;
+    return offset < m_runs[r].start + int64_t(runEnd(r) - m_runs[r].first) ? r : r + 1;
+}
+
+char16_t XWideUnits::at(int64_t offset, size_t& hint) const
+{
+    const auto holds = [&](size_t r) {
+        return r < m_runs.size() && m_runs[r].start <= offset
+            && offset < m_runs[r].start + int64_t(runEnd(r) - m_runs[r].first);
+    };
+    if (!holds(hint) && !holds(++hint)) {
+        hint = firstRunEndingAfter(offset);
+        if (!holds(hint))
+            return 0;
+    }
+    return m_units[m_runs[hint].first + size_t(offset - m_runs[hint].start)];
 }
 
 void XSource::appendTo(QString& out, int64_t from, int64_t to) const
@@ -112,10 +138,7 @@ void XSource::appendTo(QString& out, int64_t from, int64_t to) const
     out.append(QLatin1String(narrow.constData() + from, qsizetype(to - from)));
     if (!wider)
         return;
-    auto* d = reinterpret_cast<char16_t*>(out.data()) + base;
-    for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), from);
-         it != wider->offsets.end() && *it < to; ++it)
-        d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
+    wider->copyInto(reinterpret_cast<char16_t*>(out.data()) + base, from, to);
 }
 
 QString XSource::stretch(int64_t from, int64_t to) const

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,15 +86,59 @@ private:
 };
 } // namespace detail
 
-// The characters at or above U+0100 of a text kept one byte per character:
-// each code unit by its offset, in increasing order; the text holds a zero
-// byte in its place.
-struct XWideUnits {
-    std::vector<int64_t> offsets;
-    std::vector<char16_t> units;
+// The characters at or above U+0100 of a text kept one byte per character,
+// the text holding a zero byte in the place of each. They are kept in runs of
+// consecutive offsets: other scripts come in words, so a run costs far less
+// than an offset for every unit would.
+class XWideUnits {
+public:
+    // Keeps unit at offset, past every offset kept so far.
+    void push(int64_t offset, char16_t unit);
+    [[nodiscard]] size_t size() const { return m_units.size(); }
+    // The memory the table takes, in bytes.
+    [[nodiscard]] size_t bytes() const { return m_runs.size() * sizeof(Run) + m_units.size() * sizeof(char16_t); }
     // The unit at offset, or 0 when none is kept there.
-    [[nodiscard]] char16_t at(int64_t offset) const;
+    [[nodiscard]] char16_t at(int64_t offset) const
+    {
+        size_t hint = 0;
+        return at(offset, hint);
+    }
+    // The same; `hint` carries the run of one read to the next, so that reads
+    // in increasing order search nothing.
+    [[nodiscard]] char16_t at(int64_t offset, size_t& hint) const;
+    // Calls f(offset, unit) for every unit kept in [from, to), in order.
+    template <class F>
+    void forEach(int64_t from, int64_t to, F&& f) const
+    {
+        for (size_t r = firstRunEndingAfter(from); r < m_runs.size() && m_runs[r].start < to; ++r) {
+            const size_t end = runEnd(r);
+            for (size_t k = m_runs[r].first + size_t(std::max<int64_t>(from - m_runs[r].start, 0)); k < end; ++k) {
+                const int64_t offset = m_runs[r].start + int64_t(k - m_runs[r].first);
+                if (offset >= to)
+                    return;
+                f(offset, m_units[k]);
+            }
+        }
+    }
+    // Writes every unit kept in [from, to) into d[offset - from].
+    void copyInto(char16_t* d, int64_t from, int64_t to) const
+    {
+        forEach(from, to, [d, from](int64_t offset, char16_t unit) { d[offset - from] = unit; });
+    }
     bool operator==(const XWideUnits&) const = default;
+
+private:
+    struct Run {
+        int64_t start; // the offset of its first unit
+        size_t first;  // that unit's index in m_units
+        bool operator==(const Run&) const = default;
+    };
+    [[nodiscard]] size_t runEnd(size_t r) const { return r + 1 < m_runs.size() ? m_runs[r + 1].first : m_units.size(); }
+    // The first run holding an offset at or past `offset`.
+    [[nodiscard]] size_t firstRunEndingAfter(int64_t offset) const;
+
+    std::vector<Run> m_runs;
+    std::vector<char16_t> m_units;
 };
 
 // The text the nodes of a part were read from. A large part whose characters

@@ -888,16 +888,8 @@ private:
         if constexpr (sizeof(Unit) == 1) {
             if (m_p[i] != 0 || !m_text.wider)
                 return 0;
-            // The read goes forward: most often the next unit kept aside.
-            const XWideUnits& wider = *m_text.wider;
-            size_t& k = m_widerNext;
-            if (k < wider.offsets.size() && wider.offsets[k] == i)
-                return wider.units[k++];
-            const auto it = std::lower_bound(wider.offsets.begin(), wider.offsets.end(), int64_t(i));
-            if (it == wider.offsets.end() || *it != i)
-                return 0;
-            k = size_t(it - wider.offsets.begin());
-            return wider.units[k++];
+            // The read goes forward: most often in the run of the last one.
+            return m_text.wider->at(int64_t(i), m_widerNext);
         } else {
             return 0;
         }
@@ -1048,9 +1040,7 @@ private:
         for (qsizetype k = 0; k < n; ++k)
             d[k] = m_p[from + k];
         if (const XWideUnits* wider = m_text.wider.get())
-            for (auto it = std::lower_bound(wider->offsets.begin(), wider->offsets.end(), int64_t(from));
-                 it != wider->offsets.end() && *it < from + n; ++it)
-                d[*it - from] = wider->units[size_t(it - wider->offsets.begin())];
+            wider->copyInto(d, int64_t(from), int64_t(from + n));
         return QStringView(d, n);
     }
 
