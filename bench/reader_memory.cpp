@@ -19,7 +19,7 @@
 // bullet list style they write (characters beyond Latin-1 among them). With --video the
 // slide also plays a video of MIB mebibytes, stored in the package as office
 // programs store media: the open must not hold its bytes. With --text every
-// ODP shape holds a paragraph of TEXT (UTF-8): text in other scripts costs the
+// shape holds a paragraph of TEXT (UTF-8): text in other scripts costs the
 // reader more than markup does.
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/document_actor.h"
@@ -115,7 +115,7 @@ QByteArray videoFile(int64_t mib)
 constexpr int64_t kPptxElementsPerShape = 9;
 constexpr int64_t kOdpElementsPerShape = 2;
 
-std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib)
+std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib, const QByteArray& text)
 {
     std::vector<formats::PlannedEntry> entries;
     add(entries, "[Content_Types].xml",
@@ -142,7 +142,9 @@ std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib)
     QByteArray slide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:sld " + namespaces
         + "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
           "<p:grpSpPr/>";
-    slide.reserve(shapes * 240 + 1024);
+    const QByteArray body =
+        text.isEmpty() ? QByteArray() : "<p:txBody><a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></p:txBody>";
+    slide.reserve(shapes * (240 + body.size()) + 1024);
     Scatter scatter;
     for (int64_t i = 0; i < shapes; ++i) {
         const QByteArray id = QByteArray::number(i + 2);
@@ -150,7 +152,7 @@ std::vector<formats::PlannedEntry> pptxPackage(int64_t shapes, int64_t videoMib)
             + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\""
             + QByteArray::number(scatter.next(11000000)) + "\" y=\"" + QByteArray::number(scatter.next(6000000))
             + "\"/><a:ext cx=\"" + QByteArray::number(scatter.next(1000000) + 10000) + "\" cy=\""
-            + QByteArray::number(scatter.next(800000) + 10000) + "\"/></a:xfrm></p:spPr></p:sp>";
+            + QByteArray::number(scatter.next(800000) + 10000) + "\"/></a:xfrm></p:spPr>" + body + "</p:sp>";
     }
     if (videoMib > 0) {
         slide += "<p:pic><p:nvPicPr><p:cNvPr id=\"" + QByteArray::number(shapes + 2)
@@ -230,7 +232,7 @@ std::vector<formats::PlannedEntry> odpPackage(int64_t shapes, int64_t videoMib, 
 
 int build(const QString& format, int64_t shapes, int64_t videoMib, const QString& path, const QString& text)
 {
-    const auto entries = format == u"odp" ? odpPackage(shapes, videoMib, text.toUtf8()) : pptxPackage(shapes, videoMib);
+    const auto entries = format == u"odp" ? odpPackage(shapes, videoMib, text.toUtf8()) : pptxPackage(shapes, videoMib, text.toUtf8());
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         std::perror("reader_memory");

@@ -6,6 +6,8 @@
 #include "model/document/presentation.h"
 #include "model/objects/connector_object.h"
 
+#include <QStringEncoder>
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -49,9 +51,21 @@ public:
             m_byte += stretch.size();
             return m_byte;
         }
-        // Qt's converter is vectorised; counting by hand is several times slower.
-        const int64_t bytes = stretch.toUtf8().size();
-        m_byte += bytes;
+        // Qt's converter is vectorised; counting by hand is several times
+        // slower. A long stretch goes through in pieces, so that a part dense
+        // in other scripts is never held a second time as UTF-8; the encoder
+        // carries a pair cut between two pieces.
+        constexpr qsizetype kPiece = qsizetype(1) << 16;
+        if (stretch.size() <= kPiece) {
+            m_byte += stretch.toUtf8().size();
+            return m_byte;
+        }
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        QByteArray buffer(encoder.requiredSpace(kPiece), Qt::Uninitialized);
+        for (qsizetype at = 0; at < stretch.size(); at += kPiece) {
+            const char* end = encoder.appendToBuffer(buffer.data(), stretch.mid(at, kPiece));
+            m_byte += end - buffer.constData();
+        }
         return m_byte;
     }
 

@@ -437,6 +437,13 @@ TEST(OdpPageLocalPatch, PagesAfterTextOfSeveralBytesKeepTheirPlaces)
     ASSERT_TRUE(typed);
     typed = pagesTypeText(*typed, 2, QString::fromUtf8("\xE2\x80\x94\xF0\x9F\x8E\x89"));
     ASSERT_TRUE(typed);
+    // Two pages longer than the pieces their byte lengths are counted in, of
+    // pairs one unit apart: on one of them a piece ends inside a pair.
+    const QString pairs = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40000);
+    typed = pagesTypeText(*typed, 3, pairs);
+    ASSERT_TRUE(typed);
+    typed = pagesTypeText(*typed, 4, QString::fromUtf8("\xC3\xA9") + pairs);
+    ASSERT_TRUE(typed);
     const PagesSave first = pagesSave(package, read.anchors, read.presentation, *typed, false);
     ASSERT_FALSE(first.refusal);
 
