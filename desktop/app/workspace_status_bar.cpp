@@ -157,10 +157,12 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
                                     .layouter = &tab.parts().renderer().layouter(),
                                     .builder =
                                         [this](QWidget*, const std::optional<core::DenseText>& finding) -> QWidget* {
-                                            m_crowded = finding ? std::optional<double>(finding->fontScale)
-                                                                : std::nullopt;
-                                            if (m_rebuild)
+                                            const std::optional<double> scale =
+                                                finding ? std::optional<double>(finding->fontScale) : std::nullopt;
+                                            if (scale != m_crowded) {
+                                                m_crowded = scale;
                                                 m_rebuild->notify();
+                                            }
                                             return nullptr;
                                         }},
                                    this);
