@@ -23,6 +23,8 @@
 #include "desktop/features/master/master_menus.h"
 #include "desktop/features/master/master_panel.h"
 #include "desktop/features/master/master_view_chrome.h"
+#include "desktop/features/master/theme_editor_dialog.h"
+#include "desktop/features/fonts/font_picker_panel.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -35,7 +37,12 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/tests/real_deck.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/system_fonts.h"
 #include "render/slide/slide_renderer.h"
+#include "model/style/fill.h"
+#include "model/style/color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
@@ -44,7 +51,9 @@
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -558,6 +567,85 @@ TEST(MasterDialogs, TheNameDialogOpensSelectedAndDoesNotCloseOnSpaces)
     content->text().setText(QStringLiteral("  Agenda\n"));
     w.press(shown, 1);
     EXPECT_EQ(awaitFuture(answer), QStringLiteral("Agenda"));
+}
+
+TEST(ThemeEditor, SevenContrastIssuesReadAsACountAndFiveLines)
+{
+    namespace real = model::testing::real;
+    const model::Presentation deck = real::unchecked(
+        {real::root({}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")});
+    std::vector<core::ContrastIssue> issues;
+    for (int i = 0; i < 7; ++i)
+        issues.push_back({i == 0 ? QStringLiteral("l1") : QStringLiteral("gone"),
+                          i == 0 ? std::nullopt : std::optional(model::PlaceholderRole::title), 1.25 + i, 4.5});
+    const QStringList lines = contrastReport(*englishAppTexts(), deck, issues);
+    ASSERT_EQ(lines.size(), 6) << "the count and the first five";
+    EXPECT_EQ(lines[0], QStringLiteral("7 texts have low contrast and may be hard to read. You can still apply it."));
+    const QString layoutName = deck.find<model::Layout>(QStringLiteral("l1"))->name();
+    EXPECT_EQ(lines[1], QStringLiteral("Hyperlink in “") + layoutName + QStringLiteral("”: 1.3 to 1 (minimum is 4.5)"));
+    EXPECT_EQ(lines[2], QStringLiteral("Title in “”: 2.3 to 1 (minimum is 4.5)")) << "a missing layout has no name";
+    EXPECT_EQ(contrastReport(*englishAppTexts(), deck, {}), QStringList{QStringLiteral("Text contrast is good on all layouts.")});
+}
+
+TEST(ThemeEditor, AFontThatCannotLoadIsRefusedWithAToastAndTheEditKeepsItsFont)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const model::Presentation deck = w.deck(tab);
+    const QString master = masterOf(deck);
+    ThemeEditorContent editor(deck, master, &w.toasts, w.window);
+    const core::ThemeEdit start = editor.edit();
+    QTemporaryDir fontsDir;
+    render::FontRegistry registry;
+    render::SystemFonts fonts(registry, {fontsDir.path()});
+    setProcessSystemFonts(&fonts);
+    EXPECT_FALSE(awaitFuture(editor.pickFont(true, QStringLiteral("Qux Grotesk"))));
+    EXPECT_FALSE(awaitFuture(editor.pickFont(true, QString()))) << "an empty family, silently";
+    setProcessSystemFonts(nullptr);
+    EXPECT_EQ(w.toastTexts(), QStringList{QStringLiteral("Couldn't use the font Qux Grotesk.")});
+    EXPECT_EQ(editor.edit().headingFont, start.headingFont);
+    EXPECT_TRUE(awaitFuture(editor.pickFont(false, QStringLiteral("Carlito"))));
+    EXPECT_EQ(editor.edit().bodyFont, QStringLiteral("Carlito"));
+    // The name field is the edit's name; the background choices follow the edit.
+    editor.nameText().setText(QStringLiteral("Mine"));
+    EXPECT_EQ(editor.edit().name, QStringLiteral("Mine"));
+    editor.chooseBackground(ThemeEditorContent::kCustom);
+    EXPECT_EQ(editor.backgroundChoice(), ThemeEditorContent::kCustom);
+    EXPECT_TRUE(editor.customColorButton()->isVisibleTo(&editor));
+    ASSERT_TRUE(editor.edit().masterBackground);
+    EXPECT_TRUE(model::fillEquals(editor.edit().masterBackground,
+                                  model::ColorFill::make(model::FixedColor::make(start.colors.rgbOf(model::ThemeSlot::light1)))))
+        << "a custom colour starts as Light 1";
+    editor.chooseBackground(ThemeEditorContent::kWhite);
+    EXPECT_FALSE(editor.edit().masterBackground);
+    EXPECT_FALSE(editor.customColorButton()->isVisibleTo(&editor));
+    EXPECT_EQ(deck.find<model::Master>(master), w.deck(tab).find<model::Master>(master)) << "the document is untouched";
+}
+
+TEST(MasterActions, ASavedThemeAppliesInOneStepAndIsDeletedWithItsFile)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck(2);
+    // The theme of this deck, with accent 1 of its own.
+    const QString master = masterOf(w.deck(tab));
+    const core::ThemeEdit start = core::ThemeEdit::forMaster(w.deck(tab), master);
+    ASSERT_TRUE(w.masters().editTheme(start.copyWith({.colors = start.colors.withSlot(model::ThemeSlot::accent1, 0x00AA55)})));
+    const auto saved = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Green")));
+    ASSERT_TRUE(saved);
+    TabEditor& other = w.newDeck(3);
+    const size_t steps = other.session().state().history().undoList().size();
+    EXPECT_TRUE(awaitFuture(w.masters().applyUserTheme(*saved)));
+    EXPECT_EQ(other.session().state().history().undoList().size(), steps + 1) << "one undo step";
+    const model::Presentation& restyled = w.deck(other);
+    EXPECT_EQ(core::ThemeEdit::forMaster(restyled, masterOf(restyled)).colors.rgbOf(model::ThemeSlot::accent1), 0x00AA55);
+    for (const auto& slide : restyled.slides())
+        EXPECT_EQ(restyled.layoutOf(*slide)->masterId(), masterOf(restyled));
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Green” applied.")));
+
+    EXPECT_TRUE(awaitFuture(w.masters().deleteUserTheme(*saved, true)));
+    EXPECT_FALSE(QFileInfo::exists(saved->path));
+    EXPECT_TRUE(w.masters().userThemes().value().empty());
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Green” deleted.")));
 }
 
 } // namespace master_view_test

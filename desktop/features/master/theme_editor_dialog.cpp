@@ -23,6 +23,7 @@
 #include "ux_kit/forms/ux_section.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
+#include "ux_kit/toasts/ux_toast.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -232,9 +233,14 @@ model::Future<bool> ThemeEditorContent::pickFont(bool heading, const QString& fa
     if (family.isEmpty())
         return model::Future<bool>::ready(false);
     QPointer<ThemeEditorContent> self(this);
-    return ensureFontAvailable(this, family, m_toasts).then(this, [self, heading, family](bool usable) {
-        if (!self || !usable)
+    return ensureFontAvailable(this, family, nullptr).then(this, [self, heading, family](bool usable) {
+        if (!self)
             return false;
+        if (!usable) {
+            if (self->m_toasts)
+                self->m_toasts->show(self, ux::UxToastKind::error, appTextsOf(self)->couldNotUseFont(family));
+            return false;
+        }
         self->m_edit = heading ? self->m_edit.copyWith({.headingFont = family})
                                : self->m_edit.copyWith({.bodyFont = family});
         self->rebuild();
