@@ -45,7 +45,8 @@ void MasterViewChrome::sync()
         QWidget* host = m_sidebar->parentWidget();
         m_panel = new MasterPanel(std::move(props), host);
         m_panel->setObjectName(QStringLiteral("master-panel-") + m_tab.tabId());
-        m_panel->setFixedWidth(220);
+        // Room for the 150-pixel master previews beside two lines of title.
+        m_panel->setFixedWidth(300);
         m_sidebar->insertWidget(0, m_panel);
         m_banner = new MasterBanner(*master, m_editorStack->parentWidget());
         m_editorStack->insertWidget(0, m_banner);

@@ -153,12 +153,12 @@ ThemeEditorContent::ThemeEditorContent(model::Presentation presentation, QString
     left->addSpacing(12);
     left->addWidget(new ux::UxSectionHeader({.title = t->themeEditorFontsHeader()}, nullptr, this));
     QPointer<ThemeEditorContent> self(this);
-    m_heading = new FontPickerButton({.label = t->headingsFont(),
+    m_heading = new FontPickerButton({.tooltip = t->headingsFont(),
                                       .onChanged = [self](const QString& f) { if (self) (void)self->pickFont(true, f); },
                                       .width = 220,
                                       .key = QStringLiteral("theme-heading-font")},
                                      this);
-    m_body = new FontPickerButton({.label = t->bodyFont(),
+    m_body = new FontPickerButton({.tooltip = t->bodyFont(),
                                    .onChanged = [self](const QString& f) { if (self) (void)self->pickFont(false, f); },
                                    .width = 220,
                                    .key = QStringLiteral("theme-body-font")},

@@ -333,7 +333,7 @@ model::Future<std::optional<NewPresentationChoice>> showNewPresentationDialog(
          },
          ux::UxButtonKind::secondary, false},
         {app->createPresentation(), confirm, ux::UxButtonKind::primary, true}};
-    return ux::showUxDialog(context, app->menuNewPresentation(), std::move(actions), std::nullopt, content,
+    return ux::showUxDialog(context, app->startNewPresentation(), std::move(actions), std::nullopt, content,
                             ux::UxDialogSize::large)
         .then(context, [answer](const ox::RouteResult&) { return *answer; });
 }
