@@ -32,13 +32,14 @@ std::shared_ptr<const core::AppThemes> library()
     return themes;
 }
 
-// Opening: the dialog's content made, shown and painted once with every card's
-// preview. `firstPaintMs` is that time; `longestTurnMs` the longest turn of the
-// event loop from the opening until nothing is left to paint.
+// Opening: the dialog's content made, shown and painted once with the first row's
+// previews (`firstPaintMs`); then the event loop runs until every card has its
+// preview, one per turn, each turn painted (`longestTurnMs`, goal 50).
 void BM_GalleryOpensWithItsPreviews(benchmark::State& state)
 {
     double longestTurn = 0;
     double firstPaint = 0;
+    double filledMs = 0;
     int cards = 0;
     for (auto _ : state) {
         QWidget window;
@@ -50,13 +51,14 @@ void BM_GalleryOpensWithItsPreviews(benchmark::State& state)
         window.show();
         window.repaint();
         firstPaint = std::max(firstPaint, double(clock.nsecsElapsed()) / 1e6);
-        longestTurn = std::max(longestTurn, double(clock.nsecsElapsed()) / 1e6);
-        for (int i = 0; i < 20; ++i) {
+        while (gallery->filling()) {
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::processEvents();
+            window.repaint();
             longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
         }
+        filledMs = std::max(filledMs, double(clock.nsecsElapsed()) / 1e6);
         cards = int(gallery->cards().size());
         state.PauseTiming();
         window.hide();
@@ -66,6 +68,7 @@ void BM_GalleryOpensWithItsPreviews(benchmark::State& state)
     state.counters["cards"] = cards;
     state.counters["firstPaintMs"] = firstPaint;
     state.counters["longestTurnMs"] = longestTurn;
+    state.counters["allPreviewsMs"] = filledMs;
 }
 BENCHMARK(BM_GalleryOpensWithItsPreviews)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,6 +4,8 @@
 #include "core/app/editor_parts.h"
 #include "core/themes/app_themes.h"
 #include "core/themes/density_check.h"
+#include "desktop/app/workspace_status_bar.h"
+#include "render/fonts/missing_fonts.h"
 #include "desktop/features/themes/background_change.h"
 #include "desktop/features/themes/background_dialog.h"
 #include "desktop/features/themes/density_watcher.h"
@@ -161,15 +163,23 @@ TEST(NewPresentationDialog, PreselectsTheSizeAndReusesPreviewsOfAVariantSeenBefo
     }
 
     NewPresentationContent gallery(library(), kWide, &host);
+    const auto filled = [&] { spinUntil([&] { return !gallery.filling(); }, 5000); };
+    EXPECT_EQ(gallery.previewBuilds(), int(std::min(gallery.cards().size(), NewPresentationContent::kEagerCards)))
+        << "the first row at once";
+    filled();
+    for (ThemeCard* card : gallery.cards())
+        EXPECT_FALSE(card->cardProps().slideId.isEmpty()) << "the rest came one per turn";
     EXPECT_EQ(gallery.theme(), QStringLiteral("papel"));
     EXPECT_EQ(gallery.variant(), core::ThemeVariant::light);
     const auto light = gallery.shownPreview(0);
     ASSERT_TRUE(light);
     const int builds = gallery.previewBuilds();
     gallery.setVariant(core::ThemeVariant::dark);
+    filled();
     EXPECT_EQ(gallery.previewBuilds(), builds + int(gallery.cards().size())) << "every card in the dark variant";
     EXPECT_FALSE(gallery.shownPreview(0)->sameAs(*light));
     gallery.setVariant(core::ThemeVariant::light);
+    EXPECT_FALSE(gallery.filling());
     EXPECT_EQ(gallery.previewBuilds(), builds + int(gallery.cards().size())) << "light again is not rebuilt";
     EXPECT_TRUE(gallery.shownPreview(0)->sameAs(*light)) << "the very same preview deck";
 
@@ -364,6 +374,25 @@ TEST(DensityWatcher, ARemovedWatcherDoesNothing)
     clock.advance(1000);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(clock.pending(), 0) << "its timer went with it";
+}
+
+TEST(DensityWatcher, TheStatusBarShowsTheCrowdedPercentOnlyWithAFinding)
+{
+    StatusInputs in;
+    const auto crowded = [](const StatusSegments& s) -> const ux::UxStatusSegment* {
+        for (const auto& segment : s.trailing)
+            if (segment.label.startsWith(QStringLiteral("Crowded text")))
+                return &segment;
+        return nullptr;
+    };
+    EXPECT_FALSE(crowded(statusSegments(*englishAppTexts(), in)));
+    in.crowdedScale = 0.55;
+    const StatusSegments shown = statusSegments(*englishAppTexts(), in);
+    const auto* segment = crowded(shown);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->label, QStringLiteral("Crowded text: 55%"));
+    EXPECT_EQ(segment->tooltip,
+              QStringLiteral("The text was shrunk to fit. Split the content into two slides to keep it readable."));
 }
 
 } // namespace themes_feature_test

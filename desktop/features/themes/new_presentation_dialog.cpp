@@ -123,8 +123,9 @@ NewPresentationContent::NewPresentationContent(std::shared_ptr<const core::AppTh
     column->addSpacing(16);
     column->addWidget(galleryScroll(this, m_themeGallery), 1);
     for (const core::ThemeSpec& spec : library.themes()) {
-        const auto& preview = themePreview(spec.id);
-        auto* card = new ThemeCard({.preview = preview.first, .slideId = preview.second, .renderer = m_renderer.get()},
+        // Every card starts at its place; rebuild gives the first row its previews.
+        const auto& preview = themePreview(library.themes().front().id);
+        auto* card = new ThemeCard({.preview = preview.first, .slideId = QString(), .renderer = m_renderer.get()},
                                    m_themeGallery);
         card->setObjectName(QStringLiteral("gallery-theme-") + spec.id);
         m_themeGallery->layout()->addWidget(card);
@@ -140,11 +141,23 @@ NewPresentationContent::NewPresentationContent(std::shared_ptr<const core::AppTh
 
 NewPresentationContent::~NewPresentationContent() = default;
 
+QString NewPresentationContent::themeKey(const QString& themeId) const
+{
+    const QString locale = m_themes->textsFor(m_localeTag).second;
+    return QStringLiteral("t:") + themeId + u':' + QLatin1String(core::themeVariantKey(m_variant)) + u':'
+           + sizeKey(m_size) + u':' + locale;
+}
+
+QString NewPresentationContent::templateKey(const QString& templateId) const
+{
+    return QStringLiteral("m:") + templateId + u':' + QLatin1String(core::themeVariantKey(m_variant)) + u':'
+           + sizeKey(m_size) + u':' + m_localeTag;
+}
+
 const std::pair<model::Presentation, QString>& NewPresentationContent::themePreview(const QString& themeId)
 {
     const auto [texts, locale] = m_themes->textsFor(m_localeTag);
-    const QString key = QStringLiteral("t:") + themeId + u':' + QLatin1String(core::themeVariantKey(m_variant)) + u':'
-                        + sizeKey(m_size) + u':' + locale;
+    const QString key = themeKey(themeId);
     auto found = m_previews.find(key);
     if (found == m_previews.end()) {
         const core::ThemeSpec* spec = m_themes->library().themeById(themeId);
@@ -160,8 +173,7 @@ const std::pair<model::Presentation, QString>& NewPresentationContent::themePrev
 
 const std::pair<model::Presentation, QString>& NewPresentationContent::templatePreview(const QString& templateId)
 {
-    const QString key = QStringLiteral("m:") + templateId + u':' + QLatin1String(core::themeVariantKey(m_variant))
-                        + u':' + sizeKey(m_size) + u':' + m_localeTag;
+    const QString key = templateKey(templateId);
     auto found = m_previews.find(key);
     if (found == m_previews.end()) {
         // A fixed seed: the same ids on every build, so the renderer's caches hold.
@@ -256,14 +268,17 @@ void NewPresentationContent::rebuild()
     m_themeGallery->parentWidget()->parentWidget()->setVisible(m_tab == GalleryTab::themes);
     if (m_templateGallery)
         m_templateGallery->parentWidget()->parentWidget()->setVisible(m_tab == GalleryTab::templates);
+    bool pending = false;
     if (m_tab == GalleryTab::themes) {
         for (size_t i = 0; i < m_themeCards.size() && i < library.themes().size(); ++i) {
             const core::ThemeSpec& spec = library.themes()[i];
             const QString name = texts.themeName(spec.name);
-            const auto& preview = themePreview(spec.id);
+            const bool ready = i < kEagerCards || m_previews.count(themeKey(spec.id));
+            const auto& preview = themePreview(ready ? spec.id : library.themes().front().id);
             const QString id = spec.id;
+            pending = pending || !ready;
             m_themeCards[i]->setCardProps({.preview = preview.first,
-                                           .slideId = preview.second,
+                                           .slideId = ready ? preview.second : QString(),
                                            .renderer = m_renderer.get(),
                                            .title = name,
                                            .subtitle = std::nullopt,
@@ -276,7 +291,10 @@ void NewPresentationContent::rebuild()
     } else {
         for (size_t i = 0; i < library.templates().size(); ++i) {
             const core::TemplateSpec& spec = library.templates()[i];
-            const auto& preview = templatePreview(spec.id);
+            const bool ready = i < kEagerCards || m_previews.count(templateKey(spec.id));
+            const auto& made = templatePreview(ready ? spec.id : library.templates().front().id);
+            const std::pair<model::Presentation, QString> preview{made.first, ready ? made.second : QString()};
+            pending = pending || !ready;
             const QString title = texts.templateName(spec.name);
             const QString subtitle = app->slideCount(int(spec.slides.size()));
             const QString id = spec.id;
@@ -300,8 +318,33 @@ void NewPresentationContent::rebuild()
             }
         }
     }
+    if (pending && !m_fillScheduled) {
+        m_fillScheduled = true;
+        QMetaObject::invokeMethod(this, [self] { if (self) self->fillOne(); }, Qt::QueuedConnection);
+    }
     if (onChanged)
         onChanged();
+}
+
+void NewPresentationContent::fillOne()
+{
+    m_fillScheduled = false;
+    const auto& library = m_themes->library();
+    // The first card still waiting, in the order shown.
+    if (m_tab == GalleryTab::themes) {
+        for (const core::ThemeSpec& spec : library.themes())
+            if (!m_previews.count(themeKey(spec.id))) {
+                (void)themePreview(spec.id);
+                break;
+            }
+    } else {
+        for (const core::TemplateSpec& spec : library.templates())
+            if (!m_previews.count(templateKey(spec.id))) {
+                (void)templatePreview(spec.id);
+                break;
+            }
+    }
+    rebuild();
 }
 
 model::Future<std::optional<NewPresentationChoice>> showNewPresentationDialog(

@@ -92,8 +92,16 @@ public:
     std::function<void()> onChanged;
     std::function<void()> onConfirm;
 
+    // Cards past the first row get their previews one per turn of the event loop.
+    static constexpr size_t kEagerCards = 3;
+    // Whether some shown card still waits for its preview.
+    [[nodiscard]] bool filling() const { return m_fillScheduled; }
+
 private:
     void rebuild();
+    void fillOne();
+    [[nodiscard]] QString themeKey(const QString& themeId) const;
+    [[nodiscard]] QString templateKey(const QString& templateId) const;
     const std::pair<model::Presentation, QString>& themePreview(const QString& themeId);
     const std::pair<model::Presentation, QString>& templatePreview(const QString& templateId);
 
@@ -107,6 +115,7 @@ private:
     std::shared_ptr<render::SlideRenderer> m_renderer;
     std::map<QString, std::pair<model::Presentation, QString>> m_previews;
     int m_builds = 0;
+    bool m_fillScheduled = false;
     std::vector<ThemeCard*> m_themeCards;
     std::vector<ThemeCard*> m_templateCards;
     QWidget* m_themeGallery = nullptr;
