@@ -4,6 +4,8 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/document/document_root.h"
+#include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "render/slide/slide_renderer.h"
 
@@ -49,16 +51,53 @@ MasterViewController::~MasterViewController()
 
 void MasterViewController::sync()
 {
-    if (!m_active)
-        m_shown.set(m_currentSlide.value());
+    m_shown.set(m_active ? m_currentId : m_currentSlide.value());
 }
+
+namespace {
+
+bool isPage(const model::Presentation& deck, const QString& id)
+{
+    return deck.find<model::Master>(id) || deck.find<model::Layout>(id);
+}
+
+QStringList masterIdsOf(const model::Presentation& deck)
+{
+    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+    return root ? root->masterIds() : QStringList{};
+}
+
+std::optional<QString> firstMaster(const model::Presentation& deck)
+{
+    for (const QString& id : masterIdsOf(deck))
+        if (deck.find<model::Master>(id))
+            return id;
+    return std::nullopt;
+}
+
+} // namespace
 
 void MasterViewController::onDocument(const model::DocumentEvent& event)
 {
-    // An id that no longer names anything falls back to the panel's slide.
-    const std::optional<QString>& shown = m_shown.value();
-    if (shown && !event.after.contains(*shown))
-        m_shown.set(m_currentSlide.value());
+    if (!m_active || m_disposed)
+        return;
+    if (!m_currentId || !isPage(event.after, *m_currentId)) {
+        std::optional<QString> next;
+        if (m_currentId) {
+            if (const auto layout = event.before.find<model::Layout>(*m_currentId);
+                layout && event.after.find<model::Master>(layout->masterId()))
+                next = layout->masterId();
+        }
+        if (!next)
+            next = firstMaster(event.after);
+        m_currentId = next;
+        if (!next)
+            m_active = false;
+        sync();
+        if (!m_active)
+            m_toggled.notifyListeners();
+    }
+    m_changed.notifyListeners();
 }
 
 bool MasterViewController::open()
@@ -68,18 +107,20 @@ bool MasterViewController::open()
     const model::Presentation& deck = m_state.current();
     std::optional<QString> id;
     if (const auto& current = m_currentSlide.value()) {
-        if (const auto slide = deck.find<model::Slide>(*current); slide && deck.contains(slide->layoutId()))
+        if (const auto slide = deck.find<model::Slide>(*current); slide && deck.find<model::Layout>(slide->layoutId()))
             id = slide->layoutId();
     }
-    if (!id) {
-        const auto masters = deck.masters();
-        if (masters.empty())
-            return false;
-        id = masters.front()->id();
-    }
+    if (!id)
+        id = firstMaster(deck);
+    if (!id)
+        return false;
+    const bool was = m_active;
+    m_currentId = id;
     m_active = true;
-    m_shown.set(id);
-    m_toggled.notifyListeners();
+    sync();
+    if (!was)
+        m_toggled.notifyListeners();
+    m_changed.notifyListeners();
     return true;
 }
 
@@ -88,8 +129,40 @@ void MasterViewController::close()
     if (m_disposed || !m_active)
         return;
     m_active = false;
-    m_shown.set(m_currentSlide.value());
+    sync();
     m_toggled.notifyListeners();
+    m_changed.notifyListeners();
+}
+
+void MasterViewController::select(const QString& id)
+{
+    if (m_disposed || !isPage(m_state.current(), id))
+        return;
+    if (m_active && m_currentId == id)
+        return;
+    const bool was = m_active;
+    m_currentId = id;
+    m_active = true;
+    sync();
+    if (!was)
+        m_toggled.notifyListeners();
+    m_changed.notifyListeners();
+}
+
+QStringList MasterViewController::pageOrder() const
+{
+    const model::Presentation& deck = m_state.current();
+    QStringList order;
+    for (const QString& id : masterIdsOf(deck)) {
+        const auto master = deck.find<model::Master>(id);
+        if (!master)
+            continue;
+        order.push_back(id);
+        for (const QString& layout : master->layoutIds())
+            if (deck.find<model::Layout>(layout))
+                order.push_back(layout);
+    }
+    return order;
 }
 
 void MasterViewController::dispose()
@@ -101,6 +174,7 @@ void MasterViewController::dispose()
     m_state.removeListener(m_documentListener);
     m_shown.dispose();
     m_toggled.dispose();
+    m_changed.dispose();
 }
 
 WorkspaceTabParts::WorkspaceTabParts(std::shared_ptr<TabFocusNode> editorFocus, TabViewKey canvasKey,

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -58,7 +59,9 @@ struct TabViewKey {
 };
 
 // The master view of a tab. It shows the slide panel's current slide until the
-// user picks a master or layout, and follows the document.
+// user opens it on a master or layout, and follows the document: when the edited
+// layout goes it moves to its master, when that goes too to the first master, and
+// a deck without masters closes it.
 class MasterViewController {
 public:
     MasterViewController(model::DocumentState& state, engine::Notifier<std::optional<QString>>& currentSlide);
@@ -66,16 +69,28 @@ public:
     MasterViewController(const MasterViewController&) = delete;
     MasterViewController& operator=(const MasterViewController&) = delete;
 
-    // The id shown: the panel's current slide until something else is chosen.
+    // The id the editor shows: the master or layout being edited while open, else
+    // the panel's current slide.
     [[nodiscard]] engine::Notifier<std::optional<QString>>& shown() { return m_shown; }
+    [[nodiscard]] engine::Notifier<std::optional<QString>>& slideId() { return m_currentSlide; }
     [[nodiscard]] bool active() const { return m_active; }
+    // The master or layout being edited; meaningful only while active.
+    [[nodiscard]] const std::optional<QString>& currentId() const { return m_currentId; }
     // Turns master view on at the current slide's layout, or at the first master
-    // when that layout is gone; false when the document has neither.
+    // when that layout is gone; false when the document has no master.
     bool open();
     // Back to the panel's slide.
     void close();
+    // Opens the view on a master or layout; any other id changes nothing.
+    void select(const QString& id);
+    // Every master in deck order, each followed by its layouts.
+    [[nodiscard]] QStringList pageOrder() const;
     // Told when master view turns on or off.
     engine::ChangeListeners& toggled() { return m_toggled; }
+    // Told on every change while open (and on opening and closing): the page moved,
+    // or the document changed under the panel.
+    engine::ChangeListeners& changed() { return m_changed; }
+    [[nodiscard]] model::DocumentState& document() const { return m_state; }
     void dispose();
 
 private:
@@ -86,8 +101,10 @@ private:
     engine::Notifier<std::optional<QString>>& m_currentSlide;
     engine::Notifier<std::optional<QString>> m_shown;
     engine::ChangeListeners m_toggled;
+    engine::ChangeListeners m_changed;
     engine::NotifierListenerId m_currentListener = 0;
     uint64_t m_documentListener = 0;
+    std::optional<QString> m_currentId;
     bool m_active = false;
     bool m_disposed = false;
 };

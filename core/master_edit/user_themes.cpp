@@ -19,8 +19,8 @@
 #include "model/theme/named_style.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -53,8 +53,12 @@ void addMediaRefs(const model::Entity& entity, std::vector<QString>& out, std::s
 UserTheme saveNow(const QString& folder, const model::Presentation& deck, std::optional<QString> id,
                   const formats::MediaMap& media, const QString& name)
 {
+    // Only the user reads their themes: a folder made here is the owner's alone.
+    const bool existed = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("a pasta dos temas não foi criada");
+    if (!existed)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!id && UserThemes::listNow(folder).size() >= size_t(UserThemes::kMaxThemes))
         throw model::ModelLimitException(QStringLiteral("userThemes"), UserThemes::kMaxThemes + 1,
                                          UserThemes::kMaxThemes);
@@ -284,6 +288,19 @@ model::Future<UserTheme> UserThemes::save(QObject* context, const QString& folde
         return runInWorker(QStringLiteral("pellavo.template"),
                            [folder, deck, id, name, bytes = std::move(bytes)] { return saveNow(folder, deck, id, bytes, name); });
     });
+}
+
+model::Future<TemplateContent> UserThemes::readTemplate(const QString& path)
+{
+    return TemplateFiles::read(path);
+}
+
+bool UserThemes::remove(const UserTheme& theme)
+{
+    const QFileInfo file(theme.path);
+    if (!file.isFile())
+        return false;
+    return QFile::remove(theme.path);
 }
 
 model::Future<UserTheme> UserThemes::importFile(QObject* context, const QString& folder, const QString& path,

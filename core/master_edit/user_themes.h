@@ -73,6 +73,12 @@ public:
                                                        const model::Presentation& presentation,
                                                        const QString& masterId, std::optional<QString> id,
                                                        MediaBytesOf bytesOf, const QString& name);
+    // Reads a theme file (or any template or ODP) in the worker
+    // "pellavo.template.read"; fails with TemplateReadException.
+    [[nodiscard]] static model::Future<TemplateContent> readTemplate(const QString& path);
+    // Deletes the theme's file, on the calling thread; false when it is not there
+    // or the file system refuses.
+    [[nodiscard]] static bool remove(const UserTheme& theme);
     // Takes an ODP or OTP file in as a theme, replacing the theme of the same
     // name; TemplateReadException "size" for a missing file or one over 64 MiB.
     [[nodiscard]] static model::Future<UserTheme> importFile(QObject* context, const QString& folder,

@@ -318,4 +318,57 @@ TEST(UserThemes, TheTwoHundredAndFirstThemeIsRefused)
     EXPECT_EQ(saveAs(context, folder, QStringLiteral("Base"), first.id).id, first.id);
 }
 
+TEST(UserThemes, TheFolderIsTheOwnersAndAThemeFileCanBeDeleted)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    QObject context;
+    const QString folder = UserThemes::folderIn(dir.path());
+    const UserTheme a = saveAs(context, folder, QStringLiteral("A"));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions())
+        << "no one else reads the themes";
+    // Beside a: a name outside the id pattern, another extension, an unreadable file.
+    const QByteArray bytes = fileBytes(a.path);
+    writeFile(folder + QStringLiteral("/B.otp"), bytes);
+    writeFile(folder + QStringLiteral("/notes.txt"), bytes);
+    // Cut short: its package does not read (a file root may still open).
+    writeFile(folder + QStringLiteral("/c.otp"), bytes.left(bytes.size() / 2));
+    const std::vector<UserTheme> listed = await(UserThemes::list(folder));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, QStringLiteral("a"));
+
+    const TemplateContent read = await(UserThemes::readTemplate(a.path));
+    EXPECT_EQ(read.presentation.masters().size(), 1u);
+    EXPECT_TRUE(UserThemes::remove(a));
+    EXPECT_FALSE(QFileInfo::exists(a.path));
+    EXPECT_FALSE(UserThemes::remove(a)) << "a file already gone";
+    EXPECT_TRUE(await(UserThemes::list(folder)).empty());
+}
+
+TEST(UserThemes, AFileOverTheImportCapIsRefusedBeforeItIsRead)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    QObject context;
+    // Sparse: 100 MB long, no disk taken, and not a package either.
+    const QString big = dir.filePath(QStringLiteral("big.otp"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(100'000'000));
+    }
+    try {
+        (void)await(UserThemes::importFile(&context, UserThemes::folderIn(dir.path()), big, std::nullopt));
+        ADD_FAILURE() << "a 100 MB file imported";
+    } catch (const TemplateReadException& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("size")) << "refused by its size, not by its content";
+    }
+    EXPECT_EQ(UserThemes::newFileFor(dir.path(), QStringLiteral("Mein Thema!")), QStringLiteral("mein-thema"));
+    EXPECT_EQ(UserThemes::newFileFor(dir.path(), QString()), QStringLiteral("tema"));
+    const std::vector<UserTheme> blues{{"blue", "", "Blue"}, {"blue-2", "", "blue 2"}};
+    EXPECT_EQ(UserThemes::uniqueName(blues, QStringLiteral("Blue")), QStringLiteral("Blue 3"));
+}
+
 } // namespace user_themes_test

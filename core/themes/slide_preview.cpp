@@ -58,6 +58,9 @@ void SlidePreview::paintEvent(QPaintEvent*)
         h = double(height());
         w = h * m_aspect;
     }
+    // No slide yet: the place is kept at the deck's aspect until the preview comes.
+    if (m_slideId.isEmpty())
+        return;
     const auto list = m_renderer.renderSlide(m_presentation, m_slideId);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

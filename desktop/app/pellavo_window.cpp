@@ -5,6 +5,9 @@
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
+#include "core/master_edit/user_themes.h"
+#include "core/themes/app_themes.h"
 #include "core/documents/recents_store.h"
 #include "core/presentation/stage_copy.h"
 #include "desktop/app/app_menus.h"
@@ -12,7 +15,8 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/app/info_dialogs.h"
-#include "desktop/app/master_commands.h"
+#include "desktop/features/master/master_actions.h"
+#include "desktop/features/themes/theme_actions.h"
 #include "desktop/app/settings_dialog.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/tab_editor.h"
@@ -107,8 +111,26 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     m_workspace->shared().toasts = services.toasts;
     m_workspace->shared().links = services.links;
-    m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
-                                   [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
+    m_masters = new MasterActions(m_workspace, services.fileDialogs, services.toasts,
+                                  [this]() -> QWidget* { return isVisible() ? this : nullptr; }, services.themesFolder,
+                                  this);
+    m_workspace->shared().masterActions = m_masters;
+    m_masterThemesListener = m_masters->userThemes().addListener([this] { rebuildMenus(); });
+    if (!services.themesFolder.isEmpty())
+        (void)m_masters->refreshUserThemes();
+    {
+        WorkspaceView* view = m_workspace;
+        const auto themes = services.themes;
+        m_themeActions = new ThemeActions(
+            services.bloc, [this]() -> QWidget* { return isVisible() ? this : nullptr; }, [themes] { return themes; },
+            [view]() -> std::optional<ActiveThemeContext> {
+                TabEditor* tab = view->activeEditor();
+                if (!tab || !tab->parts().master())
+                    return std::nullopt;
+                return ActiveThemeContext{&tab->session().state(), &tab->parts().master()->slideId()};
+            },
+            this);
+    }
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
 
     // The window's keys go to one scope around the content, the menu bar around both.
@@ -191,6 +213,7 @@ PellavoWindow::~PellavoWindow()
         m_services.presenter->run().removeListener(m_runListener);
     if (m_services.dualScreens)
         m_services.dualScreens->displays().removeListener(m_displaysListener);
+    m_masters->userThemes().removeListener(m_masterThemesListener);
     delete m_presentation;
     if (m_services.guard)
         m_services.guard->removeHandler(m_handler);
@@ -322,6 +345,13 @@ void PellavoWindow::run(AppCommand command)
     }
     case C::slideMaster: (void)m_masters->toggleMasterView(); return;
     case C::saveAsTemplate: (void)m_masters->saveAsTemplate(); return;
+    case C::headerFooter: (void)m_masters->headerFooter(); return;
+    case C::editTheme: (void)m_masters->openThemeEditor(); return;
+    case C::saveTheme: (void)m_masters->saveAsTheme(); return;
+    case C::importTheme: (void)m_masters->importTheme(); return;
+    case C::newFromGallery: (void)m_themeActions->newPresentation(); return;
+    case C::chooseTheme: (void)m_themeActions->chooseTheme(); return;
+    case C::slideBackground: (void)m_themeActions->changeBackground(); return;
     case C::nextArea: cycleFocus(1); return;
     case C::previousArea: cycleFocus(-1); return;
     case C::shortcutsHelp:
@@ -559,10 +589,59 @@ MenuRecords PellavoWindow::menuRecords() const
         editing.layoutMenu = tab->menus().layoutSubmenu();
         records.editing = std::move(editing);
     }
+    fillThemeRecords(records, tab);
     if (m_services.dualScreens && m_services.presentationSettings)
         records.audience = audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
                                                *m_services.presentationSettings);
     return records;
+}
+
+void PellavoWindow::fillThemeRecords(MenuRecords& records, TabEditor* tab) const
+{
+    if (tab && tab->parts().master()) {
+        MasterMenus masters;
+        masters.masterViewActive = tab->parts().master()->active();
+        const std::vector<core::UserTheme> saved = m_masters->userThemes().value();
+        for (const core::UserTheme& theme : saved)
+            masters.userThemes.push_back({theme.id, theme.name});
+        QPointer<MasterActions> actions = m_masters;
+        const auto byId = [actions](const QString& id) -> std::optional<core::UserTheme> {
+            if (!actions)
+                return std::nullopt;
+            for (const core::UserTheme& theme : actions->userThemes().value())
+                if (theme.id == id)
+                    return theme;
+            return std::nullopt;
+        };
+        masters.applyUserTheme = [actions, byId](const QString& id) {
+            if (const auto theme = byId(id); theme && actions)
+                (void)actions->applyUserTheme(*theme);
+        };
+        masters.exportUserTheme = [actions, byId](const QString& id) {
+            if (const auto theme = byId(id); theme && actions)
+                (void)actions->exportUserTheme(*theme);
+        };
+        masters.deleteUserTheme = [actions, byId](const QString& id) {
+            if (const auto theme = byId(id); theme && actions)
+                (void)actions->deleteUserTheme(*theme);
+        };
+        records.masters = std::move(masters);
+    }
+    if (tab && m_services.themes) {
+        ThemeMenus themes;
+        const auto [texts, locale] = m_services.themes->textsFor(m_themeActions->textLocale());
+        (void)locale;
+        for (const core::ThemeSpec& spec : m_services.themes->library().themes())
+            themes.themes.push_back({spec.id, texts.themeName(spec.name)});
+        if (const auto current = m_themeActions->currentTheme())
+            themes.current = std::pair{current->themeId, current->variant == core::ThemeVariant::dark};
+        QPointer<ThemeActions> actions = m_themeActions;
+        themes.applyTheme = [actions](const QString& id, bool dark) {
+            if (actions)
+                (void)actions->applyTheme({id, dark ? core::ThemeVariant::dark : core::ThemeVariant::light, {}});
+        };
+        records.themes = std::move(themes);
+    }
 }
 
 void PellavoWindow::rebuildMenus()

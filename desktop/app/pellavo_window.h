@@ -46,7 +46,10 @@ class DesktopDocuments;
 class DocumentSettings;
 class FileDialogs;
 class LinkLauncher;
-class MasterCommands;
+class MasterActions;
+class TabEditor;
+class ThemeActions;
+struct MenuRecords;
 class ObjectServices;
 class StartView;
 struct MenuRecords;
@@ -92,6 +95,8 @@ public:
         LinkLauncher* links = nullptr;
         // The theme library for new presentations; none when it did not load.
         std::shared_ptr<const core::AppThemes> themes;
+        // The folder of the user's saved themes; empty: none are listed.
+        QString themesFolder;
         // The clipboard objects are copied through; without one tabs have no
         // object commands.
         std::shared_ptr<engine::EditorClipboardPort> clipboard;
@@ -129,7 +134,8 @@ public:
     [[nodiscard]] ux::UxMenuBar* menuBar() const { return m_menuBar; }
     [[nodiscard]] ux::UxShortcuts* shortcuts() const { return m_shortcuts; }
     [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
-    [[nodiscard]] MasterCommands* masterCommands() const { return m_masters; }
+    [[nodiscard]] MasterActions* masterCommands() const { return m_masters; }
+    [[nodiscard]] ThemeActions* themeActions() const { return m_themeActions; }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
     // How many times the menu model was computed, and how long the last time took
@@ -146,6 +152,8 @@ protected:
 
 private:
     void rebuildMenus();
+    // The Slide menu's theme entries and the saved themes, for the active tab.
+    void fillThemeRecords(MenuRecords& records, TabEditor* tab) const;
     void runUndo(bool redo);
     void runSlideCommand(AppCommand command);
     // Transitions, slide size and go to slide: the dialogs over the active tab.
@@ -153,7 +161,9 @@ private:
 
     Services m_services;
     std::unique_ptr<ObjectServices> m_objectServices;
-    MasterCommands* m_masters = nullptr;
+    MasterActions* m_masters = nullptr;
+    ThemeActions* m_themeActions = nullptr;
+    uint64_t m_masterThemesListener = 0;
     ux::UxMenuBar* m_menuBar = nullptr;
     ux::UxShortcuts* m_shortcuts = nullptr;
     int m_menuBuilds = 0;

@@ -5,6 +5,7 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/documents/app_data_dirs.h"
+#include "core/master_edit/user_themes.h"
 #include "core/documents/recents_store.h"
 #include "core/documents/session_environment.h"
 #include "core/instance/instance_inbox.h"
@@ -318,6 +319,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.guard = &guard;
     windowServices.documents = &documents;
     windowServices.themes = themes;
+    windowServices.themesFolder = core::UserThemes::folderIn(dirs.dataDir);
     windowServices.layout = &layoutController;
     windowServices.windowPrefs = &services.windowPrefs();
     windowServices.appearance = &appearance;

@@ -1,5 +1,7 @@
 #include "desktop/app/tab_editor.h"
 
+#include "desktop/features/master/master_view_chrome.h"
+
 #include "core/app/document_images.h"
 #include "core/app/editor_parts.h"
 #include "core/app/slide_editor_host.h"
@@ -268,6 +270,8 @@ void TabEditor::build(TabShared& shared)
     stack->addWidget(m_notes);
     m_editorColumn->installEventFilter(this);
     columns->addWidget(m_editorColumn, 1);
+    TabShared* sharedParts = &shared;
+    m_masterChrome = new MasterViewChrome(*this, [sharedParts] { return sharedParts->masterActions; }, columns, stack);
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
         EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
@@ -412,6 +416,7 @@ void TabEditor::setTab(const core::WorkspaceTab& tab)
 void TabEditor::refreshChrome()
 {
     const bool master = m_parts->master()->active();
+    m_masterChrome->sync();
     // Master view shows the editor, even over the sorter.
     if (master && sorterVisible()) {
         m_parts->sorterVisible = false;

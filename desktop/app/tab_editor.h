@@ -50,6 +50,8 @@ namespace pellavo::desktop {
 class AnimationPreviewLayer;
 class EditorChrome;
 class LinkLauncher;
+class MasterActions;
+class MasterViewChrome;
 class TextEditingBinding;
 class NotesArea;
 class ObjectActions;
@@ -80,6 +82,8 @@ struct TabShared {
     std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
     // The window's dispatcher, for the slide menus' slide size and transition.
     std::function<void(AppCommand)> run;
+    // The window's master commands, for the master panel's menu; may be none.
+    MasterActions* masterActions = nullptr;
 };
 
 // The ten values menus and toolbars read from a tab.
@@ -142,6 +146,8 @@ public:
     [[nodiscard]] NotesArea* notes() const { return m_notes; }
 
     [[nodiscard]] WorkspaceStatusBar* statusBar() const { return m_status; }
+    // The master panel and banner; made when master view first opens.
+    [[nodiscard]] MasterViewChrome* masterChrome() const { return m_masterChrome; }
     // The workspace's record of this tab, for the status bar.
     void setTab(const core::WorkspaceTab& tab);
     // The status bar's actions.
@@ -189,6 +195,7 @@ private:
     NotesArea* m_notes = nullptr;
     double m_notesHeight = 0;
     WorkspaceStatusBar* m_status = nullptr;
+    MasterViewChrome* m_masterChrome = nullptr;
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;
     bool m_touchPending = false;

@@ -1,5 +1,8 @@
 #include "desktop/app/workspace_status_bar.h"
 
+#include "core/app/workspace_tab_parts.h"
+#include "desktop/features/themes/density_watcher.h"
+
 #include "core/app/missing_fonts_watch.h"
 #include "core/documents/document_session.h"
 #include "core/shortcuts/shortcut_table.h"
@@ -108,6 +111,11 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
                                 .onTap = in.missingFonts,
                                 .tooltip = texts.missingFonts()});
     }
+    if (in.crowdedScale)
+        out.trailing.push_back({.label = texts.crowdedText(int(std::lround(*in.crowdedScale * 100))),
+                                .icon = ox::OxIcons::warning,
+                                .tooltip = texts.textShrunkToFit(),
+                                .live = true});
     if (in.zoom) {
         const auto run = in.runEditorCommand;
         const QString value = percentOf(in.localeName, *in.zoom);
@@ -143,6 +151,23 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
     m_zoomListener = tab.controller().zoom().addListener([this] { m_rebuild->notify(); });
     m_fontsListener = render::FontRegistry::shared().addListener([this] { m_rebuild->notify(); });
     m_watchListener = core::MissingFontsWatch::of(tab.session().state()).addListener([this] { m_rebuild->notify(); });
+    // Crowded text of the current slide, a while after the last change.
+    m_density = new DensityWatcher({.document = &tab.session().state(),
+                                    .currentSlide = &tab.parts().master()->slideId(),
+                                    .layouter = &tab.parts().renderer().layouter(),
+                                    .builder =
+                                        [this](QWidget*, const std::optional<core::DenseText>& finding) -> QWidget* {
+                                            const std::optional<double> scale =
+                                                finding ? std::optional<double>(finding->fontScale) : std::nullopt;
+                                            if (scale != m_crowded) {
+                                                m_crowded = scale;
+                                                m_rebuild->notify();
+                                            }
+                                            return nullptr;
+                                        }},
+                                   this);
+    m_density->setObjectName(QStringLiteral("density-") + tab.tabId());
+    m_density->setFixedSize(0, 0);
     rebuild();
 }
 
@@ -177,6 +202,7 @@ void WorkspaceStatusBar::rebuild()
     in.runEditorCommand = [tab](engine::EditorCommand command) { (void)tab->controller().run(command); };
     in.zoomMenu = [this] { showZoomMenu(); };
     in.goToSlide = m_tab.onGoToSlide;
+    in.crowdedScale = m_crowded;
     in.retrySave = m_tab.onRetrySave;
     m_segments = statusSegments(*appTextsOf(this), in);
     m_bar->setSegments(m_segments.leading, m_segments.trailing);

@@ -30,6 +30,7 @@ namespace pellavo::desktop {
 
 class AppLocalizations;
 class DeferredRebuild;
+class DensityWatcher;
 class TabEditor;
 
 // The label, then " (", the kit's label of the action's key and ")"; the label
@@ -51,6 +52,8 @@ struct StatusInputs {
     std::function<void()> missingFonts;
     std::function<void(engine::EditorCommand)> runEditorCommand;
     std::function<void()> zoomMenu;
+    // The font scale of the most shrunk text of the current slide, when crowded.
+    std::optional<double> crowdedScale;
 };
 
 struct StatusSegments {
@@ -73,6 +76,7 @@ public:
     void rebuild();
     // The zoom menu's entries, for the zoom value segment.
     void showZoomMenu();
+    [[nodiscard]] DensityWatcher* densityWatcher() const { return m_density; }
 
 private:
     TabEditor& m_tab;
@@ -84,6 +88,8 @@ private:
     uint64_t m_zoomListener = 0;
     int m_fontsListener = 0;
     int m_watchListener = 0;
+    DensityWatcher* m_density = nullptr;
+    std::optional<double> m_crowded;
 };
 
 } // namespace pellavo::desktop

@@ -14,7 +14,7 @@
 #include "core/tests/session_support.h"
 #include "desktop/app/app_menus.h"
 #include "desktop/app/editing_routes.h"
-#include "desktop/app/master_commands.h"
+#include "desktop/features/master/master_actions.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/properties_dialog.h"
 #include "desktop/app/tab_editor.h"
@@ -900,7 +900,7 @@ TEST(MasterView, SaveAsTemplateOfAnUntitledDeckOffersCustomLayoutAsOtp)
     EXPECT_EQ(templateNameFor(*englishAppTexts(), std::nullopt), QStringLiteral("Custom layout"));
     EXPECT_EQ(templateNameFor(*englishAppTexts(), QStringLiteral("/decks/Quarterly.PPTX")), QStringLiteral("Quarterly"));
     OfferedSave files(w.path("layout.otp"));
-    MasterCommands commands(&w.view(), &files, &w.toasts, [&]() -> QWidget* { return w.window; });
+    MasterActions commands(&w.view(), &files, &w.toasts, [&]() -> QWidget* { return w.window; });
     const auto written = awaitFuture(commands.saveAsTemplate());
     EXPECT_EQ(files.offered, (std::pair<QString, QString>{"otp", "Custom layout"}));
     ASSERT_TRUE(written);

@@ -1,0 +1,317 @@
+#include "desktop/features/master/master_panel.h"
+
+#include "core/app/document_images.h"
+#include "core/app/workspace_tab_parts.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/backends/draw_list_painter.h"
+#include "render/backends/preview_painters.h"
+#include "render/canvas/canvas.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/theme/ux_text_styles.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo::desktop {
+
+namespace {
+
+QStringList masterIdsOf(const model::Presentation& deck)
+{
+    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+    return root ? root->masterIds() : QStringList{};
+}
+
+double aspectOf(const model::Presentation& deck)
+{
+    constexpr double kWide = 16.0 / 9.0;
+    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+    if (!root || root->slideSize().width == 0 || root->slideSize().height == 0)
+        return kWide;
+    return double(root->slideSize().width) / double(root->slideSize().height);
+}
+
+} // namespace
+
+std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts, const model::Presentation& deck,
+                                              const std::optional<QString>& selected)
+{
+    std::map<QString, int> usage;
+    if (const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId()))
+        for (const QString& id : root->slideIds())
+            if (const auto slide = deck.find<model::Slide>(id))
+                ++usage[slide->layoutId()];
+    std::vector<MasterPanelTile> tiles;
+    for (const QString& masterId : masterIdsOf(deck)) {
+        const auto master = deck.find<model::Master>(masterId);
+        if (!master)
+            continue;
+        tiles.push_back({masterId, master->name().isEmpty() ? texts.slideMaster() : master->name(), texts.slideMaster(),
+                         texts.masterItemLabel(master->name()), 0, 150, selected == masterId});
+        for (const QString& layoutId : master->layoutIds()) {
+            const auto layout = deck.find<model::Layout>(layoutId);
+            if (!layout)
+                continue;
+            const QString count = texts.masterPanelSlideCount(usage[layoutId]);
+            tiles.push_back({layoutId, layout->name(), count, texts.masterPanelLayoutLabel(layout->name(), count), 16,
+                             120, selected == layoutId});
+        }
+    }
+    return tiles;
+}
+
+struct PagePreview::Held {
+    model::Presentation deck;
+    QString pageId;
+    render::SlidePainter& renderer;
+    core::DocumentImages* images;
+};
+
+PagePreview::PagePreview(const model::Presentation& deck, QString pageId, render::SlidePainter& renderer,
+                         core::DocumentImages* images, int width, QWidget* parent)
+    : QWidget(parent), m_held(std::make_unique<Held>(Held{deck, std::move(pageId), renderer, images})),
+      m_aspect(aspectOf(deck))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(width, int(std::lround(double(width) / m_aspect)));
+}
+
+PagePreview::~PagePreview() = default;
+
+void PagePreview::paintEvent(QPaintEvent*)
+{
+    // The renderer keeps the page's draw list until the page changes.
+    const auto list = m_held->renderer.renderSlide(m_held->deck, m_held->pageId);
+    if (!list)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    render::Canvas canvas(painter);
+    core::DocumentImages* images = m_held->images;
+    render::DrawListPainter pictures = images ? render::DrawListPainter([images](const QString& id, double w, double h) {
+        return images->resolver()(id, w, h);
+    })
+                                              : render::DrawListPainter::previews();
+    render::SlidePreviewPainter(list, devicePixelRatioF(), std::move(pictures)).paint(canvas, QSizeF(size()));
+}
+
+MasterPanel::MasterPanel(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(appTextsOf(this)->masterPanelLabel());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(m_list);
+    rows->setContentsMargins(0, 8, 0, 8);
+    rows->setSpacing(0);
+    scroll->setWidget(m_list);
+    column->addWidget(scroll);
+    if (m_props.focusNode)
+        m_props.focusNode->attach(this);
+    if (m_props.controller)
+        m_controllerListener = m_props.controller->changed().addListener([this] { changed(); });
+    if (m_props.images)
+        m_imagesListener = m_props.images->addListener([this] { changed(); });
+    rebuild();
+}
+
+MasterPanel::~MasterPanel()
+{
+    if (m_props.controller && m_controllerListener)
+        m_props.controller->changed().removeListener(m_controllerListener);
+    if (m_props.images && m_imagesListener)
+        m_props.images->removeListener(m_imagesListener);
+}
+
+void MasterPanel::changed()
+{
+    rebuild();
+}
+
+ux::UxInteractive* MasterPanel::tile(const QString& pageId) const
+{
+    const auto found = m_tileWidgets.find(pageId);
+    return found == m_tileWidgets.end() ? nullptr : found->second;
+}
+
+void MasterPanel::rebuild()
+{
+    ++m_rebuilds;
+    core::MasterViewController* controller = m_props.controller;
+    if (!controller || !m_props.renderer)
+        return;
+    const model::Presentation deck = controller->document().current();
+    const auto t = appTextsOf(this);
+    m_tiles = masterPanelTiles(*t, deck, controller->active() ? controller->currentId() : std::nullopt);
+    auto* rows = static_cast<QVBoxLayout*>(m_list->layout());
+    for (auto& entry : m_tileWidgets)
+        delete entry.second;
+    m_tileWidgets.clear();
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
+    QPointer<MasterPanel> self(this);
+    for (const MasterPanelTile& tile : m_tiles) {
+        auto* item = new ux::UxInteractive(m_list);
+        item->setObjectName(QStringLiteral("master-page-") + tile.pageId);
+        auto* row = new QHBoxLayout(item);
+        row->setContentsMargins(tile.indent + 12, 4, 12, 4);
+        row->setSpacing(8);
+        auto* preview = new PagePreview(deck, tile.pageId, *m_props.renderer, m_props.images, tile.previewWidth, item);
+        row->addWidget(preview, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = new ox::KitText(item);
+        const ux::UxTextStyle body = ux::UxTextStyles::body(this);
+        title->setProps({.text = tile.title, .font = body.font, .color = body.color, .maxLines = 2});
+        auto* subtitle = new ox::KitText(item);
+        const ux::UxTextStyle caption = ux::UxTextStyles::caption(this);
+        subtitle->setProps({.text = tile.subtitle, .font = caption.font, .color = palette.textMuted, .maxLines = 1});
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        texts->addStretch(1);
+        row->addLayout(texts, 1);
+        const QString page = tile.pageId;
+        const QRect previewBox(tile.indent + 12, 4, preview->width(), preview->height());
+        item->setProps({.paint =
+                            [previewBox](QPainter& p, const ux::UxInteractive& w, ux::UxStates s) {
+                                const ox::OxThemePalette pal = ox::OxThemePalette::of(&w);
+                                const double width = s.selected ? 2 : 1;
+                                const ox::OxColor color = s.selected || s.focused ? pal.accent : pal.border;
+                                p.setRenderHint(QPainter::Antialiasing);
+                                p.setPen(QPen(color.toQColor(), width));
+                                p.setBrush(Qt::NoBrush);
+                                p.drawRoundedRect(QRectF(previewBox).adjusted(-width / 2, -width / 2, width / 2, width / 2), 4, 4);
+                            },
+                        .onPressed =
+                            [self, page] {
+                                if (!self || !self->m_props.controller)
+                                    return;
+                                self->m_props.controller->select(page);
+                                if (self)
+                                    self->setFocus(Qt::MouseFocusReason);
+                            },
+                        .onContextMenu = [self, page](QPointF at) { if (self) self->openMenu(page, at); },
+                        .selected = tile.selected,
+                        .canRequestFocus = false,
+                        .semanticLabel = tile.semanticLabel,
+                        .excludeSemantics = true});
+        rows->addWidget(item);
+        m_tileWidgets[tile.pageId] = item;
+    }
+}
+
+void MasterPanel::openMenu(const QString& pageId, QPointF globalPosition)
+{
+    if (!m_props.controller)
+        return;
+    m_props.controller->select(pageId);
+    const auto entries = m_props.menuFor ? m_props.menuFor(pageId) : std::vector<ux::UxMenuEntry>{};
+    if (!entries.empty())
+        (void)ux::UxContextMenu::show(this, entries, globalPosition);
+}
+
+void MasterPanel::keyPressEvent(QKeyEvent* event)
+{
+    core::MasterViewController* controller = m_props.controller;
+    if (!controller) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QStringList order = controller->pageOrder();
+    const int index = controller->active() && controller->currentId() ? int(order.indexOf(*controller->currentId())) : -1;
+    const int key = event->key();
+    if (key == Qt::Key_Down && index < int(order.size()) - 1) {
+        controller->select(order[index + 1]);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Up && index >= 1) {
+        controller->select(order[index - 1]);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_F2 && m_props.onRename) {
+        const auto call = m_props.onRename;
+        call();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_props.onDelete) {
+        const auto call = m_props.onDelete;
+        call();
+        event->accept();
+        return;
+    }
+    const bool menuKey = key == Qt::Key_Menu || (key == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    if (menuKey && index >= 0) {
+        if (ux::UxInteractive* item = tile(order[index]); item && item->isVisible()) {
+            openMenu(order[index], item->mapToGlobal(QPointF(item->rect().center())));
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
+}
+
+MasterBanner::MasterBanner(core::MasterViewController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("master-banner"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 0);
+    m_listener = m_controller.changed().addListener([this] { rebuild(); });
+    rebuild();
+}
+
+MasterBanner::~MasterBanner()
+{
+    m_controller.changed().removeListener(m_listener);
+}
+
+QString MasterBanner::textFor(const AppLocalizations& texts, const model::Presentation& deck,
+                              const std::optional<QString>& pageId, bool open)
+{
+    if (open && pageId)
+        if (const auto layout = deck.find<model::Layout>(*pageId))
+            return texts.masterViewEditingLayout(layout->name());
+    return texts.masterViewEditingMaster();
+}
+
+void MasterBanner::rebuild()
+{
+    const auto t = appTextsOf(this);
+    delete m_bar;
+    model::DocumentState& state = m_controller.document();
+    core::MasterViewController* controller = &m_controller;
+    m_bar = new ux::UxNoticeBar({.message = textFor(*t, state.current(), m_controller.currentId(), m_controller.active()),
+                                 .icon = ox::OxIcons::layoutGrid,
+                                 .actions = {{t->masterViewDone(), [controller] { controller->close(); },
+                                              QStringLiteral("master-done")}}},
+                                this);
+    layout()->addWidget(m_bar);
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,651 @@
+// The master view as a user works it: the window's master commands on a deck made
+// from the theme library, the master panel and banner, the page menus, and the
+// user's saved themes.
+#include "core/app/editor_parts.h"
+#include "core/app/workspace/files_channel.h"
+#include "core/app/workspace/open_tabs_store.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_events.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
+#include "core/documents/recents_store.h"
+#include "core/master_edit/master_ops.h"
+#include "core/master_edit/user_themes.h"
+#include "core/tests/session_support.h"
+#include "core/themes/app_themes.h"
+#include "desktop/app/app_menus.h"
+#include "desktop/app/pellavo_window.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_prompts.h"
+#include "desktop/app/workspace_view.h"
+#include "desktop/features/master/master_actions.h"
+#include "desktop/features/master/master_dialogs.h"
+#include "desktop/features/master/master_menus.h"
+#include "desktop/features/master/master_panel.h"
+#include "desktop/features/master/master_view_chrome.h"
+#include "desktop/features/master/theme_editor_dialog.h"
+#include "desktop/features/fonts/font_picker_panel.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
+#include "model/tests/real_deck.h"
+#include "render/fonts/font_registry.h"
+#include "render/fonts/system_fonts.h"
+#include "render/slide/slide_renderer.h"
+#include "model/style/fill.h"
+#include "model/style/color.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace master_view_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using desktop::apptest::awaitFuture;
+using desktop::apptest::spinUntil;
+using C = AppCommand;
+
+std::shared_ptr<const core::AppThemes> library()
+{
+    static const auto themes = core::AppThemes::create();
+    return themes;
+}
+
+// A window over a workspace whose new decks come from the theme library, with a
+// folder of saved themes of its own.
+struct ThemedWindow : apptest::GuiFirst, core::testing::SessionFixture {
+    ThemedWindow()
+    {
+        recents = std::make_shared<core::RecentsStore>(env->dirs);
+        bloc = std::make_unique<core::WorkspaceBloc>(
+            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
+            core::OpenTabsStore(env->dirs), recents);
+        PellavoWindow::Services services;
+        services.bloc = bloc.get();
+        services.recents = recents.get();
+        services.fileDialogs = &dialogs;
+        services.prompts = &prompts;
+        services.toasts = &toasts;
+        services.themes = library();
+        services.themesFolder = core::UserThemes::folderIn(env->dirs.dataDir);
+        services.clipboard = std::make_shared<MemoryClipboard>();
+        window = new PellavoWindow(services, &host);
+        host.resize(1200, 800);
+        window->resize(1200, 800);
+        host.show();
+        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
+        spinUntil([this] { return bloc->state()->ready; });
+    }
+    ~ThemedWindow()
+    {
+        delete window;
+        awaitFuture(bloc->shutdown());
+    }
+    TabEditor& newDeck(int slides = 1)
+    {
+        const size_t before = bloc->state()->tabs.size();
+        window->run(C::newPresentation);
+        spinUntil([&] { return bloc->state()->tabs.size() == before + 1 && window->workspace()->activeEditor(); });
+        TabEditor& tab = *window->workspace()->activeEditor();
+        while (int(tab.slides().slideIds().size()) < slides)
+            tab.slides().newSlide();
+        return tab;
+    }
+    [[nodiscard]] MasterActions& masters() const { return *window->masterCommands(); }
+    [[nodiscard]] const model::Presentation& deck(TabEditor& tab) const { return tab.session().state().current(); }
+    [[nodiscard]] QStringList toastTexts() const
+    {
+        QStringList out;
+        for (const auto& toast : toasts.toasts())
+            out << toast.message;
+        return out;
+    }
+    // The newest dialog: one answered just before may linger until the event loop deletes it.
+    ux::UxDialog* dialog()
+    {
+        ux::UxDialog* found = nullptr;
+        spinUntil([&] {
+            for (ux::UxDialog* d : host.findChildren<ux::UxDialog*>())
+                if (std::none_of(shownBefore.begin(), shownBefore.end(), [d](const QPointer<ux::UxDialog>& p) { return p == d; }))
+                    found = d;
+            return found != nullptr;
+        }, 5000);
+        if (found)
+            shownBefore.push_back(found);
+        return found;
+    }
+    void press(ux::UxDialog* shown, int index) { shown->actionButtons().at(size_t(index))->buttonProps().onPressed(); }
+
+    QWidget host;
+    // Held weakly: a later dialog may take a deleted one's address.
+    std::vector<QPointer<ux::UxDialog>> shownBefore;
+    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    QueuedPrompts prompts;
+    ux::UxToastService toasts;
+    std::shared_ptr<core::RecentsStore> recents;
+    std::unique_ptr<core::WorkspaceBloc> bloc;
+    PellavoWindow* window = nullptr;
+};
+
+QString masterOf(const model::Presentation& deck)
+{
+    return deck.masters().front()->id();
+}
+
+QStringList layoutsOf(const model::Presentation& deck)
+{
+    return deck.masters().front()->layoutIds();
+}
+
+TEST(MasterActions, NewLayoutsLandAfterTheEditedOneOrAtTheEndAndTheHundredAndFirstIsRefusedQuietly)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(w.masters().toggleMasterView());
+    core::MasterViewController& master = *tab.parts().master();
+    const QStringList before = layoutsOf(w.deck(tab));
+    ASSERT_GE(before.size(), 2);
+    master.select(before[0]);
+    const auto added = w.masters().newLayout();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(layoutsOf(w.deck(tab)).indexOf(*added), 1) << "right after the edited layout";
+    EXPECT_EQ(master.currentId(), added) << "the view moves to it";
+    master.select(masterOf(w.deck(tab)));
+    const auto atEnd = w.masters().newLayout();
+    ASSERT_TRUE(atEnd);
+    EXPECT_EQ(layoutsOf(w.deck(tab)).back(), *atEnd) << "with the master edited, at the end";
+    EXPECT_EQ(w.deck(tab).find<model::Layout>(*atEnd)->name(), QStringLiteral("Custom layout"));
+
+    while (layoutsOf(w.deck(tab)).size() < 100)
+        ASSERT_TRUE(w.masters().newLayout());
+    const int64_t revision = tab.session().state().revision();
+    EXPECT_FALSE(w.masters().newLayout());
+    EXPECT_FALSE(w.masters().duplicateLayout(layoutsOf(w.deck(tab)).front()));
+    EXPECT_EQ(tab.session().state().revision(), revision);
+    EXPECT_TRUE(w.toastTexts().isEmpty()) << "the limit ends the command quietly";
+}
+
+TEST(MasterActions, DeletingLayoutsRefusesTheLastAndAsksForOneInUse)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(w.masters().toggleMasterView());
+    const QStringList layouts = layoutsOf(w.deck(tab));
+    // Down to one layout: the unused ones go without a question.
+    const QString kept = *tab.parts().master()->currentId();
+    for (const QString& id : layouts)
+        if (id != kept)
+            EXPECT_TRUE(awaitFuture(w.masters().deleteLayout(id))) << id.toStdString();
+    ASSERT_EQ(layoutsOf(w.deck(tab)), QStringList{kept});
+    EXPECT_FALSE(awaitFuture(w.masters().deleteLayout(kept)));
+    EXPECT_EQ(layoutsOf(w.deck(tab)), QStringList{kept}) << "the only layout stays";
+    EXPECT_EQ(w.toastTexts(), QStringList{QStringLiteral("The slide master needs at least one layout.")});
+    // Its menu offers the deletion disabled.
+    const auto menu = masterPageMenu(*englishAppTexts(), w.masters(), w.deck(tab), kept);
+    bool sawDelete = false;
+    for (const auto& entry : menu)
+        if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == QStringLiteral("Delete layout")) {
+            sawDelete = true;
+            EXPECT_FALSE(item->enabled);
+            EXPECT_FALSE(item->canChoose());
+        }
+    EXPECT_TRUE(sawDelete);
+}
+
+TEST(MasterActions, ALayoutUsedByThreeSlidesAsksWithTheirCountAndItsSuccessor)
+{
+    ThemedWindow w;
+    // The title slide and three new slides on the layout the new ones take.
+    TabEditor& tab = w.newDeck(4);
+    const auto& deck = w.deck(tab);
+    const QString title = deck.slides().front()->layoutId();
+    const QString used = deck.slides().back()->layoutId();
+    ASSERT_NE(title, used);
+    ASSERT_EQ(core::MasterOps::slidesUsing(deck, used), 3);
+    const auto question = deleteLayoutQuestion(*englishAppTexts(), deck, used);
+    ASSERT_TRUE(question);
+    const auto successor = core::MasterOps::replacementFor(deck, used);
+    ASSERT_TRUE(successor);
+    const QString successorName = deck.find<model::Layout>(*successor)->name();
+    EXPECT_EQ(question->second, QStringLiteral("3 slides use this layout and will switch to “") + successorName
+                                    + QStringLiteral("”. No content is lost."));
+    EXPECT_EQ(question->first,
+              QStringLiteral("Delete the layout “") + deck.find<model::Layout>(used)->name() + QStringLiteral("”?"));
+
+    ASSERT_TRUE(w.masters().toggleMasterView());
+    auto asked = w.masters().deleteLayout(used);
+    ux::UxDialog* shown = w.dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->props().message, question->second);
+    w.press(shown, 1);
+    EXPECT_TRUE(awaitFuture(asked));
+    const auto after = w.deck(tab).slides();
+    EXPECT_EQ(after.front()->layoutId(), title);
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_EQ(after[i]->layoutId(), *successor);
+    EXPECT_EQ(tab.parts().master()->currentId(), masterOf(w.deck(tab))) << "the view moved to the master";
+}
+
+TEST(MasterActions, HeaderAndFooterInMasterViewActsOnThePanelsSlide)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck(2);
+    const QString second = tab.slides().slideIds()[1];
+    tab.slides().goTo(second);
+    ASSERT_TRUE(w.masters().toggleMasterView());
+    const QString page = *tab.parts().master()->currentId();
+    const auto pageBefore = w.deck(tab)[page];
+    auto done = w.masters().headerFooter();
+    ux::UxDialog* shown = w.dialog();
+    ASSERT_TRUE(shown);
+    auto* content = shown->findChild<FooterContent*>();
+    ASSERT_TRUE(content);
+    content->setFooter(true);
+    content->footerText().setText(QStringLiteral("Quarterly review"));
+    w.press(shown, 2);
+    EXPECT_TRUE(awaitFuture(done));
+    const auto settings = core::FooterSettings::read(w.deck(tab), second);
+    EXPECT_TRUE(settings.footer);
+    EXPECT_EQ(settings.footerText, QStringLiteral("Quarterly review"));
+    EXPECT_FALSE(core::FooterSettings::read(w.deck(tab), tab.slides().slideIds()[0]).footer) << "only the current slide";
+    EXPECT_EQ(w.deck(tab)[page], pageBefore) << "the page being edited is untouched";
+}
+
+TEST(MasterActions, SavedThemesAskOnATakenNameAndKeepBothNumbersTheCopy)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    (void)tab;
+    const auto first = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Blue")));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, QStringLiteral("blue"));
+    spinUntil([&] { return w.masters().userThemes().value().size() == 1; });
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Blue” saved.")));
+
+    QStringList asked;
+    std::optional<SameName> answer = SameName::keepBoth;
+    w.masters().askSameName = [&](const QString& name, const QString& alternative) {
+        asked << name << alternative;
+        return model::Future<std::optional<SameName>>::ready(answer);
+    };
+    // The name dialog answers "BLUE"; the taken name is asked about in any letter case.
+    auto keepBoth = w.masters().saveAsTheme();
+    ux::UxDialog* named = w.dialog();
+    ASSERT_TRUE(named);
+    auto* field = named->findChild<NameContent*>();
+    ASSERT_TRUE(field);
+    field->text().setText(QStringLiteral("BLUE"));
+    w.press(named, 1);
+    const auto copy = awaitFuture(keepBoth);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(asked, (QStringList{"BLUE", "BLUE 2"}));
+    EXPECT_EQ(copy->name, QStringLiteral("BLUE 2"));
+    EXPECT_NE(copy->id, first->id);
+
+    answer = SameName::replace;
+    asked.clear();
+    auto replace = w.masters().saveAsTheme();
+    named = w.dialog();
+    named->findChild<NameContent*>()->text().setText(QStringLiteral("blue"));
+    w.press(named, 1);
+    const auto replaced = awaitFuture(replace);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->id, first->id) << "replace overwrites the theme of that name";
+    EXPECT_EQ(awaitFuture(core::UserThemes::list(w.masters().themesFolder())).size(), 2u);
+
+    answer = std::nullopt;
+    auto dismissed = w.masters().saveAsTheme();
+    named = w.dialog();
+    named->findChild<NameContent*>()->text().setText(QStringLiteral("Blue"));
+    w.press(named, 1);
+    EXPECT_FALSE(awaitFuture(dismissed)) << "a dismissed question saves nothing";
+}
+
+TEST(MasterActions, TheTwoHundredAndFirstThemeIsRefusedWithAToastWhileOverwritingStillWorks)
+{
+    ThemedWindow w;
+    w.newDeck();
+    const auto base = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Base")));
+    ASSERT_TRUE(base);
+    QFile source(base->path);
+    for (int i = 1; i < core::UserThemes::kMaxThemes; ++i)
+        ASSERT_TRUE(source.copy(core::UserThemes::pathFor(w.masters().themesFolder(), QStringLiteral("t%1").arg(i))));
+    EXPECT_FALSE(awaitFuture(w.masters().saveAsTheme(QStringLiteral("One more"))));
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("You already have 200 saved themes. Delete one to save another."));
+    const auto again = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Base")));
+    ASSERT_TRUE(again) << "a theme of a taken name given outright overwrites";
+    EXPECT_EQ(again->id, base->id);
+}
+
+TEST(MasterActions, AFileThatIsNoPackageIsNotATheme)
+{
+    ThemedWindow w;
+    w.newDeck();
+    const QString path = w.path(QStringLiteral("plain.otp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just text");
+    file.close();
+    EXPECT_FALSE(awaitFuture(w.masters().importTheme(path)));
+    EXPECT_EQ(w.toastTexts().back(),
+              QStringLiteral("This file is not a theme or presentation template that Pellavo can open."));
+}
+
+TEST(MasterMenus, WithoutSavedThemesMyThemesHoldsTheNoticeADividerAndImport)
+{
+    ThemedWindow w;
+    w.newDeck();
+    const MenuRecords records = w.window->menuRecords();
+    ASSERT_TRUE(records.masters);
+    EXPECT_FALSE(records.masters->masterViewActive);
+    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+    const auto model = buildMenuModel(records, texts, ox::OxTargetPlatform::linuxDesktop, [](AppCommand) {});
+    const ux::UxSubmenu* mine = nullptr;
+    std::function<void(const std::vector<ux::UxMenuEntry>&)> find = [&](const std::vector<ux::UxMenuEntry>& entries) {
+        for (const auto& entry : entries)
+            if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry)) {
+                if (sub->label == QStringLiteral("My themes"))
+                    mine = sub;
+                find(sub->entries);
+            }
+    };
+    for (const auto& menu : model.entries)
+        find(menu.entries);
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(mine->entries.size(), 3u);
+    const auto* none = std::get_if<ux::UxMenuItem>(&mine->entries[0]);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->label, QStringLiteral("No saved themes"));
+    EXPECT_FALSE(none->enabled);
+    EXPECT_TRUE(std::holds_alternative<ux::UxMenuDivider>(mine->entries[1]));
+    const auto* import = std::get_if<ux::UxMenuItem>(&mine->entries[2]);
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->label, QStringLiteral("Import theme…"));
+
+    w.window->run(C::slideMaster);
+    EXPECT_TRUE(w.window->menuRecords().masters->masterViewActive) << "the check follows the view";
+}
+
+TEST(MasterMenus, AMastersMenuIsNewLayoutADividerAndPlaceholdersWithoutPicture)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const QString master = masterOf(w.deck(tab));
+    tab.parts().master()->select(master);
+    const auto menu = masterPageMenu(*englishAppTexts(), w.masters(), w.deck(tab), master);
+    ASSERT_EQ(menu.size(), 3u);
+    EXPECT_EQ(std::get<ux::UxMenuItem>(menu[0]).label, QStringLiteral("New layout"));
+    EXPECT_TRUE(std::holds_alternative<ux::UxMenuDivider>(menu[1]));
+    const auto& insert = std::get<ux::UxSubmenu>(menu[2]);
+    EXPECT_EQ(insert.label, QStringLiteral("Insert placeholder"));
+    for (const auto& entry : insert.entries)
+        EXPECT_NE(std::get<ux::UxMenuItem>(entry).label, QStringLiteral("Picture"));
+    // A layout's menu carries the layout commands and the master objects switch.
+    const QString layout = layoutsOf(w.deck(tab)).front();
+    tab.parts().master()->select(layout);
+    const auto layoutMenu = masterPageMenu(*englishAppTexts(), w.masters(), w.deck(tab), layout);
+    QStringList labels;
+    for (const auto& entry : layoutMenu)
+        if (const auto* item = std::get_if<ux::UxMenuItem>(&entry))
+            labels << item->label;
+    EXPECT_EQ(labels, (QStringList{"New layout", "Duplicate layout", "Rename layout…", "Delete layout",
+                                   "Show slide master objects"}));
+}
+
+TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)
+{
+    namespace real = model::testing::real;
+    const model::Presentation deck = real::unchecked(
+        {real::root({"s1"}, {"m1"}), real::theme("t1"),
+         model::makeRef<model::Master>(QStringLiteral("m1"), QString(), QStringLiteral("t1"), model::ColorMap{}, nullptr,
+                                       QStringList{}, QStringList{"l1", "l2"}),
+         real::layout("l1", "m1"), real::layout("l2", "m1"), real::slide("s1", "l2")});
+    const auto tiles = masterPanelTiles(*englishAppTexts(), deck, QStringLiteral("l2"));
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[0].title, QStringLiteral("Slide master")) << "a master without a name";
+    EXPECT_EQ(tiles[0].subtitle, QStringLiteral("Slide master"));
+    EXPECT_EQ(tiles[0].indent, 0);
+    EXPECT_EQ(tiles[0].previewWidth, 150);
+    EXPECT_EQ(tiles[1].subtitle, QStringLiteral("No slides"));
+    EXPECT_EQ(tiles[2].subtitle, QStringLiteral("1 slide"));
+    EXPECT_EQ(tiles[2].indent, 16);
+    EXPECT_EQ(tiles[2].previewWidth, 120);
+    EXPECT_TRUE(tiles[2].selected);
+    EXPECT_FALSE(tiles[1].selected);
+    EXPECT_TRUE(tiles[2].semanticLabel.endsWith(QStringLiteral(", 1 slide")));
+}
+
+TEST(MasterPanel, AZeroHeightSlidePreviewsAtSixteenToNine)
+{
+    apptest::GuiFirst gui;
+    namespace real = model::testing::real;
+    auto root = real::root({}, {"m1"});
+    root = root->copyWith({.slideSize = model::SlideSize{12192000, 0}});
+    const model::Presentation deck = real::unchecked({root, real::theme("t1"), real::master("m1", "t1", {})});
+    auto renderer = core::EditorParts::renderer();
+    QWidget host;
+    PagePreview preview(deck, QStringLiteral("m1"), *renderer, nullptr, 160, &host);
+    EXPECT_DOUBLE_EQ(preview.aspect(), 16.0 / 9.0);
+    EXPECT_EQ(preview.height(), 90);
+}
+
+TEST(MasterPanel, ShowsInMasterViewAndWalksThePagesWithTheArrows)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    w.window->run(C::slideMaster);
+    ASSERT_TRUE(tab.masterChrome() && tab.masterChrome()->panel());
+    MasterPanel* panel = tab.masterChrome()->panel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(tab.masterChrome()->banner()->isVisible());
+    core::MasterViewController& master = *tab.parts().master();
+    const QStringList order = master.pageOrder();
+    master.select(order.front());
+    QTest::keyClick(panel, Qt::Key_Up);
+    EXPECT_EQ(master.currentId(), order.front()) << "nothing above the first page";
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(master.currentId(), order[1]);
+    ASSERT_TRUE(panel->tile(order[1]));
+    EXPECT_TRUE(panel->tile(order[1])->props().selected);
+    master.select(order.back());
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(master.currentId(), order.back()) << "nothing below the last";
+    const QString banner = tab.masterChrome()->banner()->bar()->noticeProps().message;
+    EXPECT_TRUE(banner.startsWith(QStringLiteral("Editing the layout “"))) << banner.toStdString();
+    // "Done" closes the view.
+    tab.masterChrome()->banner()->bar()->noticeProps().actions.front().onPressed();
+    EXPECT_FALSE(master.active());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(MasterDialogs, NameFieldsKeepOneLineOfAtMost255Characters)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"a line break", QStringLiteral("a\nb"), QStringLiteral("a b")},
+        {"a run of controls", QStringLiteral("a\r\n\tb"), QStringLiteral("a b")},
+        {"a paragraph separator", QStringLiteral("a\u2029b"), QStringLiteral("a b")},
+        {"too long", QString(300, u'x'), QString(255, u'x')},
+    };
+    for (const Case& c : cases) {
+        const auto kept = keepNameText({}, {c.typed, int(c.typed.size()), int(c.typed.size())});
+        EXPECT_EQ(kept.text, c.kept) << c.name;
+        EXPECT_EQ(kept.selectionEnd, kept.text.size()) << c.name;
+    }
+}
+
+TEST(MasterDialogs, TheFooterDialogShowsAFixedDateAndKeepsTypedTextWhileItsBoxIsOff)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    core::FooterSettings fixed;
+    fixed.date = true;
+    fixed.dateText = QStringLiteral("5 May 2026");
+    FooterContent dialog(fixed, &host);
+    EXPECT_TRUE(dialog.fixedRadio()->isSelected());
+    EXPECT_FALSE(dialog.automaticRadio()->isSelected());
+    EXPECT_EQ(dialog.dateText().text(), QStringLiteral("5 May 2026"));
+    EXPECT_TRUE(dialog.dateField()->props().enabled);
+
+    dialog.setDate(false);
+    EXPECT_FALSE(dialog.fixedRadio()->isEnabled());
+    EXPECT_FALSE(dialog.automaticRadio()->isEnabled());
+    EXPECT_FALSE(dialog.dateField()->props().enabled);
+    EXPECT_FALSE(dialog.settings().date);
+    dialog.setDate(true);
+    EXPECT_EQ(dialog.settings().dateText, QStringLiteral("5 May 2026")) << "the typed date came back";
+
+    struct Case {
+        const char* name;
+        bool fixed;
+        QString typed;
+        std::optional<QString> date;
+    };
+    const Case cases[] = {
+        {"fixed with a text", true, QStringLiteral("  Today "), QStringLiteral("Today")},
+        {"fixed but blank", true, QStringLiteral("   "), std::nullopt},
+        {"automatic keeps the text out", false, QStringLiteral("Today"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        dialog.setFixed(c.fixed);
+        dialog.dateText().setText(c.typed);
+        EXPECT_EQ(dialog.settings().dateText, c.date) << c.name;
+    }
+
+    FooterContent automatic(core::FooterSettings{.date = true}, &host);
+    EXPECT_TRUE(automatic.automaticRadio()->isSelected());
+    EXPECT_TRUE(automatic.dateText().text().isEmpty());
+    EXPECT_FALSE(automatic.dateField()->props().enabled);
+}
+
+TEST(MasterDialogs, TheNameDialogOpensSelectedAndDoesNotCloseOnSpaces)
+{
+    ThemedWindow w;
+    auto answer = showNameDialog(w.window, QStringLiteral("Rename"), QStringLiteral("Title only"),
+                                 QStringLiteral("Name"), QStringLiteral("Rename the layout"));
+    ux::UxDialog* shown = w.dialog();
+    ASSERT_TRUE(shown);
+    auto* content = shown->findChild<NameContent*>();
+    ASSERT_TRUE(content);
+    spinUntil([&] { return content->field()->hasFocus() || content->field()->isAncestorOf(QApplication::focusWidget()); }, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->text().value().selectionStart, 0);
+    EXPECT_EQ(content->text().value().selectionEnd, QStringLiteral("Title only").size()) << "typing replaces it";
+    content->text().setText(QStringLiteral("    "));
+    w.press(shown, 1);
+    content->onSubmit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.host.findChild<ux::UxDialog*>(), shown) << "spaces only: still open";
+    EXPECT_FALSE(answer.isDone());
+    content->text().setText(QStringLiteral("  Agenda\n"));
+    w.press(shown, 1);
+    EXPECT_EQ(awaitFuture(answer), QStringLiteral("Agenda"));
+}
+
+TEST(ThemeEditor, SevenContrastIssuesReadAsACountAndFiveLines)
+{
+    namespace real = model::testing::real;
+    const model::Presentation deck = real::unchecked(
+        {real::root({}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")});
+    std::vector<core::ContrastIssue> issues;
+    for (int i = 0; i < 7; ++i)
+        issues.push_back({i == 0 ? QStringLiteral("l1") : QStringLiteral("gone"),
+                          i == 0 ? std::nullopt : std::optional(model::PlaceholderRole::title), 1.25 + i, 4.5});
+    const QStringList lines = contrastReport(*englishAppTexts(), deck, issues);
+    ASSERT_EQ(lines.size(), 6) << "the count and the first five";
+    EXPECT_EQ(lines[0], QStringLiteral("7 texts have low contrast and may be hard to read. You can still apply it."));
+    const QString layoutName = deck.find<model::Layout>(QStringLiteral("l1"))->name();
+    EXPECT_EQ(lines[1], QStringLiteral("Hyperlink in “") + layoutName + QStringLiteral("”: 1.3 to 1 (minimum is 4.5)"));
+    EXPECT_EQ(lines[2], QStringLiteral("Title in “”: 2.3 to 1 (minimum is 4.5)")) << "a missing layout has no name";
+    EXPECT_EQ(contrastReport(*englishAppTexts(), deck, {}), QStringList{QStringLiteral("Text contrast is good on all layouts.")});
+}
+
+TEST(ThemeEditor, AFontThatCannotLoadIsRefusedWithAToastAndTheEditKeepsItsFont)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const model::Presentation deck = w.deck(tab);
+    const QString master = masterOf(deck);
+    ThemeEditorContent editor(deck, master, &w.toasts, w.window);
+    const core::ThemeEdit start = editor.edit();
+    QTemporaryDir fontsDir;
+    render::FontRegistry registry;
+    render::SystemFonts fonts(registry, {fontsDir.path()});
+    setProcessSystemFonts(&fonts);
+    EXPECT_FALSE(awaitFuture(editor.pickFont(true, QStringLiteral("Qux Grotesk"))));
+    EXPECT_FALSE(awaitFuture(editor.pickFont(true, QString()))) << "an empty family, silently";
+    setProcessSystemFonts(nullptr);
+    EXPECT_EQ(w.toastTexts(), QStringList{QStringLiteral("Couldn't use the font Qux Grotesk.")});
+    EXPECT_EQ(editor.edit().headingFont, start.headingFont);
+    EXPECT_TRUE(awaitFuture(editor.pickFont(false, QStringLiteral("Carlito"))));
+    EXPECT_EQ(editor.edit().bodyFont, QStringLiteral("Carlito"));
+    // The name field is the edit's name; the background choices follow the edit.
+    editor.nameText().setText(QStringLiteral("Mine"));
+    EXPECT_EQ(editor.edit().name, QStringLiteral("Mine"));
+    editor.chooseBackground(ThemeEditorContent::kCustom);
+    EXPECT_EQ(editor.backgroundChoice(), ThemeEditorContent::kCustom);
+    EXPECT_TRUE(editor.customColorButton()->isVisibleTo(&editor));
+    ASSERT_TRUE(editor.edit().masterBackground);
+    EXPECT_TRUE(model::fillEquals(editor.edit().masterBackground,
+                                  model::ColorFill::make(model::FixedColor::make(start.colors.rgbOf(model::ThemeSlot::light1)))))
+        << "a custom colour starts as Light 1";
+    editor.chooseBackground(ThemeEditorContent::kWhite);
+    EXPECT_FALSE(editor.edit().masterBackground);
+    EXPECT_FALSE(editor.customColorButton()->isVisibleTo(&editor));
+    EXPECT_EQ(deck.find<model::Master>(master), w.deck(tab).find<model::Master>(master)) << "the document is untouched";
+}
+
+TEST(MasterActions, ASavedThemeAppliesInOneStepAndIsDeletedWithItsFile)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck(2);
+    // The theme of this deck, with accent 1 of its own.
+    const QString master = masterOf(w.deck(tab));
+    const core::ThemeEdit start = core::ThemeEdit::forMaster(w.deck(tab), master);
+    ASSERT_TRUE(w.masters().editTheme(start.copyWith({.colors = start.colors.withSlot(model::ThemeSlot::accent1, 0x00AA55)})));
+    const auto saved = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Green")));
+    ASSERT_TRUE(saved);
+    TabEditor& other = w.newDeck(3);
+    const size_t steps = other.session().state().history().undoList().size();
+    EXPECT_TRUE(awaitFuture(w.masters().applyUserTheme(*saved)));
+    EXPECT_EQ(other.session().state().history().undoList().size(), steps + 1) << "one undo step";
+    const model::Presentation& restyled = w.deck(other);
+    EXPECT_EQ(core::ThemeEdit::forMaster(restyled, masterOf(restyled)).colors.rgbOf(model::ThemeSlot::accent1), 0x00AA55);
+    for (const auto& slide : restyled.slides())
+        EXPECT_EQ(restyled.layoutOf(*slide)->masterId(), masterOf(restyled));
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Green” applied.")));
+
+    EXPECT_TRUE(awaitFuture(w.masters().deleteUserTheme(*saved, true)));
+    EXPECT_FALSE(QFileInfo::exists(saved->path));
+    EXPECT_TRUE(w.masters().userThemes().value().empty());
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Green” deleted.")));
+}
+
+} // namespace master_view_test

@@ -1,0 +1,398 @@
+// The theme features: the gallery tile, the theme picker, the new-presentation
+// gallery, the background dialog and its change, the window's theme commands and
+// the crowded-text watcher.
+#include "core/app/editor_parts.h"
+#include "core/themes/app_themes.h"
+#include "core/themes/density_check.h"
+#include "desktop/app/workspace_status_bar.h"
+#include "render/fonts/missing_fonts.h"
+#include "desktop/features/themes/background_change.h"
+#include "desktop/features/themes/background_dialog.h"
+#include "desktop/features/themes/density_watcher.h"
+#include "desktop/features/themes/new_presentation_dialog.h"
+#include "desktop/features/themes/theme_actions.h"
+#include "desktop/features/themes/theme_card.h"
+#include "desktop/features/themes/theme_picker_dialog.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/editor/notifier.h"
+#include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/tests/real_deck.h"
+#include "model/text/text_body.h"
+#include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_text.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/interactive/ux_interactive.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace themes_feature_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+namespace real = model::testing::real;
+using apptest::spinUntil;
+
+std::shared_ptr<const core::AppThemes> library()
+{
+    static const auto themes = core::AppThemes::create();
+    return themes;
+}
+
+const model::SlideSize kWide{12192000, 6858000};
+
+model::Presentation papel(core::ThemeVariant variant, model::SlideSize size = kWide)
+{
+    return library()->newPresentation(QStringLiteral("en"), size, QStringLiteral("papel"), variant);
+}
+
+QString firstSlide(const model::Presentation& deck)
+{
+    return deck.find<model::DocumentRoot>(model::Presentation::rootId())->slideIds().front();
+}
+
+// A tab as the theme commands see it: its document and current slide.
+struct ActiveDoc {
+    explicit ActiveDoc(model::Presentation deck) : state(std::move(deck)), current(firstSlide(state.current())) {}
+    model::DocumentState state;
+    engine::Notifier<std::optional<QString>> current;
+};
+
+TEST(ThemeCard, SelectedShowsTheCheckAndTheAccentBorderAndATapSelectsBeforeItActivates)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    const auto [deck, slide] = std::pair{papel(core::ThemeVariant::light), QString()};
+    auto renderer = core::EditorParts::renderer();
+    int selects = 0;
+    int activations = 0;
+    ThemeCard* card = nullptr;
+    const auto props = [&](bool selected) {
+        return ThemeCard::Props{.preview = deck,
+                                .slideId = firstSlide(deck),
+                                .renderer = renderer.get(),
+                                .title = QString(80, u'W'),
+                                .label = QStringLiteral("Papel, Light"),
+                                .selected = selected,
+                                .onSelect = [&] { ++selects; card->setCardProps([&] { auto p = card->cardProps(); p.selected = true; return p; }()); },
+                                .onActivate = [&] { ++activations; }};
+    };
+    card = new ThemeCard(props(false), &host);
+    host.show();
+    EXPECT_FALSE(card->showsCheck());
+    EXPECT_EQ(card->border(), (std::pair<double, bool>{1, false}));
+    EXPECT_FALSE(card->subtitleText()->isVisible()) << "no subtitle, no second line";
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(selects, 1);
+    EXPECT_EQ(activations, 0) << "the first tap only selects";
+    EXPECT_TRUE(card->showsCheck());
+    card->clearFocus();
+    EXPECT_EQ(card->border(), (std::pair<double, bool>{2, true})) << "selected, even without focus";
+    QTest::qWait(300); // past the double-tap interval
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(activations, 1) << "tapping the selected card activates it";
+    EXPECT_EQ(selects, 1);
+
+    const QStringList lines = card->titleText()->linesAt(ThemeCard::kWidth - 2 * ThemeCard::kInset);
+    ASSERT_EQ(lines.size(), 1) << "a long title stays on one line";
+    EXPECT_TRUE(lines.front().endsWith(QChar(0x2026)));
+}
+
+TEST(ThemePicker, ADarkPapelDeckOpensOnItsThemeUnchangedAndLightEnablesApply)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    const model::Presentation deck = papel(core::ThemeVariant::dark);
+    const auto current = core::LibraryThemeRef::fromPresentation(deck);
+    ASSERT_TRUE(current);
+    ThemePickerContent picker(library(), current, kWide, &host);
+    EXPECT_EQ(picker.variant(), core::ThemeVariant::dark);
+    EXPECT_EQ(picker.theme(), QStringLiteral("papel"));
+    EXPECT_TRUE(picker.unchanged());
+    EXPECT_FALSE(picker.answer()) << "Apply is disabled";
+    ThemeCard* papelCard = nullptr;
+    for (ThemeCard* card : picker.cards()) {
+        if (card->objectName() == QStringLiteral("picker-theme-papel"))
+            papelCard = card;
+        else
+            EXPECT_FALSE(card->cardProps().badge) << card->objectName().toStdString();
+    }
+    ASSERT_TRUE(papelCard);
+    EXPECT_TRUE(papelCard->cardProps().selected);
+    EXPECT_EQ(papelCard->cardProps().badge, QStringLiteral("Current"));
+
+    const int builds = picker.previewBuilds();
+    picker.setVariant(core::ThemeVariant::light);
+    EXPECT_FALSE(papelCard->cardProps().badge) << "the badge follows the variant";
+    const auto answer = picker.answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->themeId, QStringLiteral("papel"));
+    EXPECT_EQ(answer->variant, core::ThemeVariant::light);
+    EXPECT_EQ(picker.previewBuilds(), builds + int(picker.cards().size()));
+    picker.setVariant(core::ThemeVariant::dark);
+    EXPECT_EQ(picker.previewBuilds(), builds + int(picker.cards().size())) << "the dark previews are kept";
+}
+
+TEST(NewPresentationDialog, PreselectsTheSizeAndReusesPreviewsOfAVariantSeenBefore)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    struct Case {
+        const char* name;
+        model::SlideSize initial;
+        model::SlideSize chosen;
+    };
+    const Case cases[] = {
+        {"4:3", {9144000, 6858000}, {9144000, 6858000}},
+        {"16:9", kWide, kWide},
+        {"another size", {10000000, 5000000}, kWide},
+    };
+    for (const Case& c : cases) {
+        NewPresentationContent gallery(library(), c.initial, &host);
+        EXPECT_EQ(gallery.size(), c.chosen) << c.name;
+    }
+
+    NewPresentationContent gallery(library(), kWide, &host);
+    const auto filled = [&] { spinUntil([&] { return !gallery.filling(); }, 5000); };
+    EXPECT_EQ(gallery.previewBuilds(), int(std::min(gallery.cards().size(), NewPresentationContent::kEagerCards)))
+        << "the first row at once";
+    filled();
+    for (ThemeCard* card : gallery.cards())
+        EXPECT_FALSE(card->cardProps().slideId.isEmpty()) << "the rest came one per turn";
+    EXPECT_EQ(gallery.theme(), QStringLiteral("papel"));
+    EXPECT_EQ(gallery.variant(), core::ThemeVariant::light);
+    const auto light = gallery.shownPreview(0);
+    ASSERT_TRUE(light);
+    const int builds = gallery.previewBuilds();
+    gallery.setVariant(core::ThemeVariant::dark);
+    filled();
+    EXPECT_EQ(gallery.previewBuilds(), builds + int(gallery.cards().size())) << "every card in the dark variant";
+    EXPECT_FALSE(gallery.shownPreview(0)->sameAs(*light));
+    gallery.setVariant(core::ThemeVariant::light);
+    EXPECT_FALSE(gallery.filling());
+    EXPECT_EQ(gallery.previewBuilds(), builds + int(gallery.cards().size())) << "light again is not rebuilt";
+    EXPECT_TRUE(gallery.shownPreview(0)->sameAs(*light)) << "the very same preview deck";
+
+    const NewPresentationChoice choice = gallery.choice();
+    EXPECT_EQ(choice, (NewPresentationChoice{QStringLiteral("papel"), std::nullopt, core::ThemeVariant::light, kWide}));
+    if (!library()->library().templates().empty()) {
+        gallery.setTab(GalleryTab::templates);
+        const auto& spec = library()->library().templates().front();
+        const NewPresentationChoice fromTemplate = gallery.choice();
+        EXPECT_EQ(fromTemplate.templateId, spec.id);
+        EXPECT_EQ(fromTemplate.themeId, spec.themeId);
+        gallery.setTab(GalleryTab::themes);
+        EXPECT_FALSE(gallery.choice().templateId) << "back on themes, no template";
+    }
+}
+
+TEST(BackgroundChange, OneOperationForTheOneSlideThatDiffers)
+{
+    const auto accent2 = model::ColorFill::make(model::ThemeColor::make(model::ThemeColorRole::accent2));
+    const model::Presentation deck = real::unchecked(
+        {real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+         real::layout("l1", "m1"), real::slide("s1", "l1"),
+         std::make_shared<model::Slide>(QStringLiteral("s2"), QStringLiteral("l1"), QString(), false, accent2)});
+    const auto change = backgroundChange(deck, {"l1", "missing", "s1", "s2"}, accent2);
+    ASSERT_TRUE(change);
+    ASSERT_EQ(change->ops().size(), 1u);
+    EXPECT_EQ(change->ops()[0].id, QStringLiteral("s1"));
+    EXPECT_EQ(change->name().name, model::EditName::changeBackground);
+    EXPECT_FALSE(backgroundChange(deck, {"s2"}, accent2)) << "every slide already has it";
+    const auto cleared = backgroundChange(deck, {"s1", "s2"}, nullptr);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->ops().size(), 1u) << "only s2 has its own background to remove";
+}
+
+TEST(BackgroundDialog, OpensOnTheSlidesOwnFillAndTheLayoutsButtonClearsIt)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    const model::Presentation themed = papel(core::ThemeVariant::light);
+    const QString slide = firstSlide(themed);
+    {
+        BackgroundContent dialog(themed, slide, &host);
+        EXPECT_FALSE(dialog.fill());
+        EXPECT_FALSE(dialog.resetButton()->buttonProps().onPressed) << "nothing of its own to drop";
+        for (const auto& s : dialog.sections().colors)
+            EXPECT_FALSE(dialog.swatch(s.id)->props().selected);
+        const auto& fromTheme = dialog.sections().fromTheme;
+        for (size_t i = 0; i < fromTheme.size(); ++i) {
+            EXPECT_EQ(fromTheme[i].id, QStringLiteral("tema%1").arg(i));
+            EXPECT_EQ(fromTheme[i].label, QStringLiteral("Theme background %1").arg(i + 1));
+        }
+    }
+    model::DocumentState state(themed);
+    const auto accent2 = model::ColorFill::make(model::ThemeColor::make(model::ThemeColorRole::accent2));
+    state.apply(*backgroundChange(themed, {slide}, accent2));
+    BackgroundContent dialog(state.current(), slide, &host);
+    ASSERT_TRUE(dialog.swatch(QStringLiteral("accent2")));
+    EXPECT_TRUE(dialog.swatch(QStringLiteral("accent2"))->props().selected);
+    EXPECT_EQ(dialog.swatch(QStringLiteral("accent2"))->props().semanticLabel, QStringLiteral("Accent 2"));
+    ASSERT_TRUE(dialog.resetButton()->buttonProps().onPressed);
+    const model::Presentation withFill = dialog.previewDeck();
+    dialog.resetButton()->buttonProps().onPressed();
+    EXPECT_FALSE(dialog.fill());
+    EXPECT_FALSE(dialog.swatch(QStringLiteral("accent2"))->props().selected);
+    EXPECT_FALSE(dialog.resetButton()->buttonProps().onPressed);
+    EXPECT_FALSE(dialog.previewDeck().sameAs(withFill)) << "the preview shows the layout's background";
+    EXPECT_TRUE(state.current().find<model::Slide>(slide)->background()) << "the document is untouched";
+    dialog.allSlides()->checkboxProps().onChanged(true);
+    EXPECT_TRUE(dialog.choice().applyToAll);
+}
+
+TEST(ThemeActions, ThemeAndBackgroundChangesAreOneStepAndNothingWhenEqual)
+{
+    apptest::GuiFirst gui;
+    ActiveDoc doc(papel(core::ThemeVariant::dark));
+    ThemeActions actions(nullptr, [] { return static_cast<QWidget*>(nullptr); }, [] { return library(); },
+                         [&]() -> std::optional<ActiveThemeContext> { return ActiveThemeContext{&doc.state, &doc.current}; });
+    EXPECT_EQ(actions.textLocale(), QStringLiteral("pt_BR")) << "without a window";
+    const auto current = actions.currentTheme();
+    ASSERT_TRUE(current);
+    // The deck's own theme in the window's texts: nothing changes, nothing is recorded.
+    const model::Presentation same = library()->newPresentation(QStringLiteral("pt_BR"), kWide, QStringLiteral("papel"),
+                                                                core::ThemeVariant::dark);
+    ActiveDoc own(same);
+    ThemeActions ownActions(nullptr, [] { return static_cast<QWidget*>(nullptr); }, [] { return library(); },
+                            [&]() -> std::optional<ActiveThemeContext> { return ActiveThemeContext{&own.state, &own.current}; });
+    EXPECT_FALSE(ownActions.applyTheme({QStringLiteral("papel"), core::ThemeVariant::dark, QStringLiteral("de")}));
+    EXPECT_FALSE(own.state.lastUndoRecord());
+    EXPECT_FALSE(ownActions.applyTheme({QStringLiteral("no-such-theme"), core::ThemeVariant::dark, {}}));
+
+    EXPECT_TRUE(ownActions.applyTheme({QStringLiteral("papel"), core::ThemeVariant::light, {}}));
+    ASSERT_TRUE(own.state.lastUndoRecord());
+    EXPECT_EQ(own.state.lastUndoRecord()->name, model::EditName::applyTheme);
+    EXPECT_EQ(own.state.history().undoList().size(), 1u) << "one step";
+    EXPECT_EQ(ownActions.currentTheme()->variant, core::ThemeVariant::light);
+
+    // Every slide's own background goes in one step.
+    doc.state.apply(*backgroundChange(doc.state.current(), doc.state.current()
+                                                                   .find<model::DocumentRoot>(model::Presentation::rootId())
+                                                                   ->slideIds(),
+                                          model::ColorFill::make(model::ThemeColor::make(model::ThemeColorRole::accent1))));
+    const size_t steps = doc.state.history().undoList().size();
+    const QStringList all = doc.state.current().find<model::DocumentRoot>(model::Presentation::rootId())->slideIds();
+    EXPECT_TRUE(actions.applyBackground(nullptr, all));
+    EXPECT_EQ(doc.state.history().undoList().size(), steps + 1);
+    for (const auto& slide : doc.state.current().slides())
+        EXPECT_FALSE(slide->background());
+    EXPECT_FALSE(actions.applyBackground(nullptr, all)) << "nothing left to remove";
+    EXPECT_EQ(doc.state.history().undoList().size(), steps + 1);
+}
+
+model::Presentation crowdedDeck(int firstScale, int secondScale)
+{
+    const auto shrunk = [](int scale) {
+        model::BodyProps props;
+        props.autofit = model::Autofit{model::AutofitMode::shrinkText, scale, std::nullopt};
+        return model::TextBody::plain(QStringLiteral("Hello"), model::makeRef<model::BodyProps>(props));
+    };
+    return real::unchecked({real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                            real::layout("l1", "m1"), real::slide("s1", "l1", {"a", "b"}), real::slide("s2", "l1"),
+                            real::shapeWith(QStringLiteral("a"), real::baseIn(QStringLiteral("s1"), model::EmuFrame(0, 0, 2540000, 635000)), shrunk(firstScale)),
+                            real::shapeWith(QStringLiteral("b"), real::baseIn(QStringLiteral("s1"), model::EmuFrame(0, 0, 2540000, 635000)), shrunk(secondScale))});
+}
+
+TEST(DensityWatcher, ABurstOfChangesIsExaminedOnceAfterTheQuietTimeAndTheWorstBoxWins)
+{
+    apptest::GuiFirst gui;
+    ox::KitClock clock;
+    clock.setManual(true);
+    model::DocumentState state(crowdedDeck(62000, 55000));
+    engine::Notifier<std::optional<QString>> current(QStringLiteral("s1"));
+    auto renderer = core::EditorParts::renderer();
+    std::vector<std::optional<core::DenseText>> built;
+    DensityWatcher watcher({.document = &state,
+                            .currentSlide = &current,
+                            .layouter = &renderer->layouter(),
+                            .builder =
+                                [&](QWidget*, const std::optional<core::DenseText>& finding) -> QWidget* {
+                                    built.push_back(finding);
+                                    return nullptr;
+                                },
+                            .clock = &clock});
+    clock.advance(300);
+    EXPECT_EQ(watcher.examinations(), 1);
+    ASSERT_TRUE(watcher.finding());
+    EXPECT_EQ(watcher.finding()->objectId, QStringLiteral("b"));
+    EXPECT_DOUBLE_EQ(watcher.finding()->fontScale, 0.55);
+
+    // Ten changes 100 ms apart: one examination, 300 ms after the last.
+    for (int i = 0; i < 10; ++i) {
+        current.set(i % 2 ? QStringLiteral("s1") : QStringLiteral("s2"));
+        clock.advance(100);
+    }
+    EXPECT_EQ(watcher.examinations(), 1) << "not while the changes go on";
+    clock.advance(199);
+    EXPECT_EQ(watcher.examinations(), 1);
+    clock.advance(16);
+    EXPECT_EQ(watcher.examinations(), 2);
+    const int builds = watcher.builds();
+    EXPECT_EQ(watcher.finding()->objectId, QStringLiteral("b")) << "s1 again, the same finding";
+    EXPECT_EQ(watcher.builds(), builds) << "no rebuild for an equal finding";
+    current.set(QStringLiteral("s2"));
+    clock.advance(320);
+    EXPECT_FALSE(watcher.finding()) << "a slide without crowded text";
+    EXPECT_FALSE(built.back());
+
+    EXPECT_EQ(DensityWatcher::worst({{QStringLiteral("x"), 0.6}, {QStringLiteral("y"), 0.6}})->objectId,
+              QStringLiteral("x"))
+        << "the first of equal scales";
+}
+
+TEST(DensityWatcher, ARemovedWatcherDoesNothing)
+{
+    apptest::GuiFirst gui;
+    ox::KitClock clock;
+    clock.setManual(true);
+    model::DocumentState state(crowdedDeck(62000, 55000));
+    engine::Notifier<std::optional<QString>> current(QStringLiteral("s1"));
+    auto renderer = core::EditorParts::renderer();
+    int calls = 0;
+    auto* watcher = new DensityWatcher({.document = &state,
+                                        .currentSlide = &current,
+                                        .layouter = &renderer->layouter(),
+                                        .builder = [&](QWidget*, const std::optional<core::DenseText>&) -> QWidget* {
+                                            ++calls;
+                                            return nullptr;
+                                        },
+                                        .clock = &clock});
+    EXPECT_EQ(calls, 1) << "the first build, with no finding";
+    delete watcher;
+    current.set(QStringLiteral("s2"));
+    clock.advance(1000);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clock.pending(), 0) << "its timer went with it";
+}
+
+TEST(DensityWatcher, TheStatusBarShowsTheCrowdedPercentOnlyWithAFinding)
+{
+    StatusInputs in;
+    const auto crowded = [](const StatusSegments& s) -> const ux::UxStatusSegment* {
+        for (const auto& segment : s.trailing)
+            if (segment.label.startsWith(QStringLiteral("Crowded text")))
+                return &segment;
+        return nullptr;
+    };
+    EXPECT_FALSE(crowded(statusSegments(*englishAppTexts(), in)));
+    in.crowdedScale = 0.55;
+    const StatusSegments shown = statusSegments(*englishAppTexts(), in);
+    const auto* segment = crowded(shown);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->label, QStringLiteral("Crowded text: 55%"));
+    EXPECT_EQ(segment->tooltip,
+              QStringLiteral("The text was shrunk to fit. Split the content into two slides to keep it readable."));
+}
+
+} // namespace themes_feature_test
