@@ -26,6 +26,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -274,9 +275,16 @@ void ChartEditorState::pasteText(const std::optional<QString>& text)
 
 bool ChartEditorState::commitPendingEdit()
 {
-    if (!m_table->editing())
+    const auto editing = m_table->editing();
+    if (!editing)
         return true;
     m_error.reset();
+    // The table ends an edit without submitting it: the open cell's text goes
+    // through the cell commit first, and a refusal keeps the edit open.
+    if (const std::optional<QString> typed = pendingText ? pendingText() : std::nullopt) {
+        if (!commitCell(editing->row, editing->column, *typed))
+            return false;
+    }
     m_table->endEdit(ux::UxCellExit::commit);
     return !m_error;
 }
@@ -341,12 +349,27 @@ ChartEditor::ChartEditor(engine::EditorController& editor, render::SlideRenderer
     m_pages->addWidget(m_optionsHost);
 
     m_state->onChanged = [this] { refresh(); };
+    m_state->pendingText = [this]() -> std::optional<QString> {
+        const auto editing = m_state->table().editing();
+        auto* cell = editing && m_dataTable
+            ? qobject_cast<ux::UxDataCellTextEditor*>(m_dataTable->cellWidget(*editing))
+            : nullptr;
+        if (!cell) {
+            // The table may hold the editor inside its cell.
+            if (QWidget* holder = editing && m_dataTable ? m_dataTable->cellWidget(*editing) : nullptr)
+                cell = holder->findChild<ux::UxDataCellTextEditor*>();
+        }
+        if (!cell || !cell->lineEdit())
+            return std::nullopt;
+        return cell->lineEdit()->text();
+    };
     refresh();
 }
 
 ChartEditor::~ChartEditor()
 {
     m_state->onChanged = nullptr;
+    m_state->pendingText = nullptr;
     if (m_dataTable)
         m_dataTable->setProps({.controller = nullptr});
 }

@@ -107,6 +107,8 @@ public:
 
     // Told after every change the editor must show.
     std::function<void()> onChanged;
+    // The text in the open cell editor, when the grid is shown.
+    std::function<std::optional<QString>()> pendingText;
 
 private:
     void changed();
