@@ -299,7 +299,9 @@ DiagramEditor::DiagramEditor(engine::EditorController& editor, render::SlideRend
     m_field->setObjectName(QStringLiteral("diagram-items"));
     if (QWidget* editorWidget = m_field->editor())
         editorWidget->installEventFilter(this);
-    left->addWidget(m_field, 1);
+    left->addWidget(m_field);
+    // What the field does not take stays below it, not between the rows.
+    left->addStretch(1);
     panes->addLayout(left, 3);
 
     m_preview = new engine::PreviewFrame(this);
