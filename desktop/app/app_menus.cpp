@@ -4,7 +4,10 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/model_labels.h"
 #include "core/l10n/undo_labels.h"
+#include "desktop/features/charts/chart_edits.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "model/diagram/diagram_kinds.h"
 #include "model/shapes/gallery_shape.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
@@ -185,6 +188,30 @@ public:
         return {kit.menuView(), std::move(e)};
     }
 
+    UxSubmenu chartMenu(const ObjectMenus& o) const
+    {
+        UxSubmenu menu{app.chartInsertMenu(), {}, std::nullopt, o.hasEditingHandles && o.insertChart};
+        const auto insertChart = o.insertChart;
+        for (model::ChartType type : chartTypesOffered())
+            menu.entries.push_back(action(core::chartTypeLabel(core, type), [insertChart, type] {
+                if (insertChart)
+                    insertChart(type);
+            }));
+        return menu;
+    }
+
+    UxSubmenu diagramMenu(const ObjectMenus& o) const
+    {
+        UxSubmenu menu{app.diagramInsertMenu(), {}, std::nullopt, o.hasEditingHandles && o.insertDiagram};
+        const auto insertDiagram = o.insertDiagram;
+        for (const QString& kind : model::DiagramKinds::known())
+            menu.entries.push_back(action(diagramKindLabel(core, kind), [insertDiagram, kind] {
+                if (insertDiagram)
+                    insertDiagram(kind);
+            }));
+        return menu;
+    }
+
     UxSubmenu insert() const
     {
         const ObjectMenus& o = *r.documents.objects;
@@ -215,6 +242,8 @@ public:
         e.push_back(command(C::insertImage, app.menuInsertPicture()));
         e.push_back(command(C::insertPdfPage, app.pdfInsertPageMenuItem()));
         e.push_back(action(app.tableMenuItem(), o.insertTable, static_cast<bool>(o.insertTable)));
+        e.push_back(chartMenu(o));
+        e.push_back(diagramMenu(o));
         UxSubmenu freeform{app.insertMenuFreeform(), {}, std::nullopt, o.hasEditingHandles};
         const auto start = o.startTool;
         freeform.entries.push_back(action(app.insertMenuPolygon(), [start] {

@@ -10,6 +10,7 @@
 #include "desktop/features/presenter_windows/audience_menu_entry.h"
 #include "engine/editor/editor_command.h"
 #include "engine/editor/editor_tool.h"
+#include "model/chart/chart_enums.h"
 #include "model/document/change.h"
 #include "ux_kit/menu/ux_menu_model.h"
 
@@ -34,6 +35,8 @@ struct ObjectMenus {
     std::function<void(engine::EditorCommand)> runEditorCommand;
     std::function<void(const engine::EditorToolSpec&)> startTool;
     std::function<void()> insertTable;
+    std::function<void(model::ChartType)> insertChart;
+    std::function<void(const QString& kind)> insertDiagram;
     // The Format menu's entries that read the active tab's text and selection.
     bool textFormattable = false;
     std::function<void(bool superscript)> toggleBaseline;

@@ -23,6 +23,8 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/charts/chart_commands.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
@@ -553,6 +555,16 @@ MenuRecords PellavoWindow::menuRecords() const
         objects.startTool = [actionsOf](const engine::EditorToolSpec& tool) {
             if (ObjectActions* actions = actionsOf())
                 (void)actions->insertDefault(tool);
+        };
+        QWidget* window = const_cast<PellavoWindow*>(this);
+        objects.insertChart = [view, window](model::ChartType type) {
+            if (TabEditor* active = view->activeEditor())
+                (void)ChartCommands::insertChart(window, active->sharedController(), active->parts().renderer(), type);
+        };
+        objects.insertDiagram = [view, window](const QString& kind) {
+            if (TabEditor* active = view->activeEditor())
+                (void)DiagramCommands::insertDiagram(window, active->sharedController(), active->parts().renderer(),
+                                                     kind);
         };
         ObjectActions* actions = tab ? tab->objectActions() : nullptr;
         objects.hasEditingHandles = actions != nullptr;

@@ -12,6 +12,7 @@
 #include "desktop/app/tab_layout.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/charts/object_editors.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/notes/notes_area.h"
@@ -169,6 +170,11 @@ void TabEditor::build(TabShared& shared)
                     + QLatin1Char(')');
         };
     }
+
+    engine::EditorController* editing = m_controller.get();
+    request->config.activation = [context = shared.context, editing, renderer](const engine::EditorActivation& a) {
+        (void)openObjectEditor(context(), *editing, *renderer, a);
+    };
 
     m_parts = std::make_unique<core::WorkspaceTabParts>(std::move(editorFocus), core::TabViewKey{QStringLiteral("canvas")},
                                                         m_controller, m_images, renderer, request);

@@ -290,3 +290,71 @@ TEST(TabLayout, PlaceholderRolesOfferWhatTheContainerLacksAndNoPictureOnAMaster)
 }
 
 } // namespace app_menus_test
+
+namespace app_menus_test_charts {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using ux::UxMenuEntry;
+using ux::UxMenuItem;
+using ux::UxSubmenu;
+
+TEST(MenuBar, InsertOffersEveryChartTypeAndDiagramKindToTheActiveTab)
+{
+    MenuRecords records;
+    records.documents.tabs = {core::WorkspaceTab{}};
+    records.documents.tabs[0].id = QStringLiteral("a");
+    records.documents.tabs[0].title = QStringLiteral("a.pptx");
+    records.documents.activeId = QStringLiteral("a");
+    records.documents.title = [](const core::WorkspaceTab& t) { return *t.title; };
+    std::vector<model::ChartType> charts;
+    QStringList diagrams;
+    ObjectMenus objects;
+    objects.hasEditingHandles = true;
+    objects.insertChart = [&charts](model::ChartType type) { charts.push_back(type); };
+    objects.insertDiagram = [&diagrams](const QString& kind) { diagrams << kind; };
+    records.documents.objects = objects;
+    records.editing = EditingMenus{};
+    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+    const ux::UxMenuModel model = buildMenuModel(records, texts, ox::OxTargetPlatform::linuxDesktop, [](AppCommand) {});
+    const auto insert = std::find_if(model.entries.begin(), model.entries.end(),
+                                     [](const UxSubmenu& m) { return m.label == QStringLiteral("Insert"); });
+    ASSERT_NE(insert, model.entries.end());
+    const auto submenu = [&insert](const QString& label) -> const UxSubmenu* {
+        for (const UxMenuEntry& e : insert->entries)
+            if (const auto* s = std::get_if<UxSubmenu>(&e); s && s->label == label)
+                return s;
+        return nullptr;
+    };
+    const UxSubmenu* chart = submenu(QStringLiteral("Chart"));
+    const UxSubmenu* diagram = submenu(QStringLiteral("Diagram"));
+    ASSERT_TRUE(chart && diagram);
+    EXPECT_TRUE(chart->enabled && diagram->enabled);
+    QStringList labels;
+    for (const UxMenuEntry& e : chart->entries)
+        labels << std::get<UxMenuItem>(e).label;
+    EXPECT_EQ(labels, (QStringList{"Column", "Bar", "Line", "Pie", "Doughnut", "Area", "Scatter"}));
+    labels.clear();
+    for (const UxMenuEntry& e : diagram->entries)
+        labels << std::get<UxMenuItem>(e).label;
+    EXPECT_EQ(labels, (QStringList{"List", "Process", "Cycle", "Hierarchy", "Matrix", "Timeline"}));
+    std::get<UxMenuItem>(chart->entries[3]).onSelected();
+    std::get<UxMenuItem>(diagram->entries[2]).onSelected();
+    EXPECT_EQ(charts, std::vector<model::ChartType>{model::ChartType::pie});
+    EXPECT_EQ(diagrams, QStringList{QStringLiteral("cycle")});
+
+    // Without editing handles (no object actions) the submenus stay closed.
+    records.documents.objects->hasEditingHandles = false;
+    const ux::UxMenuModel bare = buildMenuModel(records, texts, ox::OxTargetPlatform::linuxDesktop, [](AppCommand) {});
+    const auto bareInsert = std::find_if(bare.entries.begin(), bare.entries.end(),
+                                         [](const UxSubmenu& m) { return m.label == QStringLiteral("Insert"); });
+    ASSERT_NE(bareInsert, bare.entries.end());
+    const auto bareChart = std::find_if(bareInsert->entries.begin(), bareInsert->entries.end(), [](const UxMenuEntry& e) {
+        const auto* s = std::get_if<UxSubmenu>(&e);
+        return s && s->label == QStringLiteral("Chart");
+    });
+    ASSERT_NE(bareChart, bareInsert->entries.end());
+    EXPECT_FALSE(std::get<UxSubmenu>(*bareChart).enabled);
+}
+
+} // namespace app_menus_test_charts

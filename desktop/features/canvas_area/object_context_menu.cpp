@@ -1,6 +1,7 @@
 #include "desktop/features/canvas_area/object_context_menu.h"
 
 #include "core/shortcuts/shortcut_table.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/shapes_images/shapes_images_commands.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -8,6 +9,8 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "model/document/document_state.h"
+#include "model/edits/diagram_ops.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/media_object.h"
 
 #include <QPointer>
@@ -129,10 +132,18 @@ std::vector<UxMenuEntry> entries(QWidget* context, ObjectActions& actions, model
         out.push_back(UxMenuItem{.label = t->editPoints(), .onSelected = [target] { target->editPoints(); }});
     if (summary.types.count(model::ObjectType::image) > 0)
         out.push_back(UxSubmenu{.label = t->cropToShape(), .entries = ShapesImagesCommands::maskEntries(context, actions)});
-    // Edit diagram and convert to shapes come with the diagram editor.
     if (const auto single = controller.selection().value().single()) {
         const QString id = *single;
         QPointer<QWidget> where = context;
+        engine::EditorController* editor = &controller;
+        const model::Presentation& document = controller.document().current();
+        if (const auto chart = document.find<model::ChartObject>(id); chart && !chart->base().locked)
+            out.push_back(UxMenuItem{.label = t->chartEditTitle(), .onSelected = [editor, id] { editor->activate(id); }});
+        if (DiagramCommands::canEdit(controller, id))
+            out.push_back(UxMenuItem{.label = t->diagramEditMenu(), .onSelected = [editor, id] { editor->activate(id); }});
+        if (model::DiagramOps::isEditable(document, id))
+            out.push_back(UxMenuItem{.label = t->convertToShapes(),
+                                     .onSelected = [editor, id] { (void)DiagramCommands::convertToShapes(*editor, id); }});
         if (controller.document().current().find<model::MediaObject>(id))
             out.push_back(UxMenuItem{.label = t->mediaOptionsMenuItem(),
                                      .onSelected = [target, where, id] { target->editMediaOptions(where, id); }});

@@ -1,0 +1,236 @@
+// The chart dialog driven as a user drives it: a chart inserted from the
+// command, its data pasted from a spreadsheet and typed into the grid, Apply, and
+// the chart saved as PPTX and ODP and read back with its series, categories and
+// values. Also the dialog's refusals: a refused cell keeps it open, Cancel keeps
+// the starter chart.
+#include "desktop/features/charts/chart_commands.h"
+
+#include "desktop/features/charts/chart_editor.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/editor/view/preview_frame.h"
+#include "engine/tests/editor_deck.h"
+#include "formats/actor/odp_codec.h"
+#include "formats/actor/pptx_codec.h"
+#include "formats/package/package.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/byte_source.h"
+#include "formats/zip/zip_writer.h"
+#include "model/objects/chart_object.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/grid/ux_data_table.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace chart_dialog_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using namespace editor_deck;
+using apptest::spinUntil;
+
+namespace {
+
+class HeldClipboard final : public engine::EditorClipboardPort {
+public:
+    engine::ClipboardContent content;
+    void write(const engine::ClipboardPayload& payload) override { content = {payload.marker, payload.text}; }
+    void read(std::function<void(engine::ClipboardContent)> reply) override { reply(content); }
+};
+
+struct Window : apptest::GuiFirst {
+    Window()
+        : layouter((void(render::FontRegistry::shared().loadBundled()), render::FontRegistry::shared())),
+          renderer({}, layouter), document(oneSlideDeck({})),
+          controller(std::make_shared<EditorController>(document, EditorControllerOptions{.clock = &clock}))
+    {
+        controller->setSlide(QStringLiteral("s1"));
+        controller->setViewSize(1008, 588);
+        controller->clipboard = clipboard;
+        window.resize(1280, 820);
+        window.show();
+    }
+    ~Window()
+    {
+        for (int i = 0; i < 5 && window.findChild<ox::OverlayRoute*>(); ++i) {
+            if (auto* dialog = window.findChild<ux::UxDialog*>())
+                ux::uxPopRoute(dialog, std::nullopt);
+            QCoreApplication::processEvents();
+        }
+    }
+    ChartEditor* editor()
+    {
+        ChartEditor* found = nullptr;
+        spinUntil([&] { return (found = window.findChild<ChartEditor*>()) != nullptr; }, 5000);
+        return found;
+    }
+    void press(int action)
+    {
+        auto* dialog = window.findChild<ux::UxDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->actionButtons().at(size_t(action)), Qt::LeftButton);
+    }
+    // Enter on a cell, the text typed, Enter again.
+    void type(ChartEditor* editor, int row, int column, const QString& text)
+    {
+        ux::UxDataTable* table = editor->dataTable();
+        table->setFocus();
+        editor->state().table().select(ux::UxCellPosition{row, column});
+        QTest::keyClick(table, Qt::Key_Return);
+        QLineEdit* line = nullptr;
+        spinUntil([&] {
+            auto* cell = table->findChild<ux::UxDataCellTextEditor*>();
+            return cell && (line = cell->lineEdit()) != nullptr;
+        }, 5000);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+
+    ManualEditorClock clock;
+    render::SlideTextLayouter layouter;
+    render::SlideRenderer renderer;
+    DocumentState document;
+    std::shared_ptr<EditorController> controller;
+    std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
+    QWidget window;
+};
+
+template <class Codec>
+Presentation savedAndRead(const Presentation& presentation)
+{
+    Codec codec;
+    formats::CancelToken token;
+    const auto generated = codec.generate(presentation, token, [](const MediaItem&) { return std::nullopt; },
+                                          std::nullopt);
+    formats::MemoryByteSink sink;
+    formats::ZipWriter::write(generated.entries, sink);
+    formats::Package package = formats::Package::open(std::make_shared<formats::MemoryByteSource>(sink.takeBytes()));
+    return codec.read(package, token).presentation;
+}
+
+Ref<ChartObject> onlyChart(const Presentation& presentation)
+{
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsOf(*slide))
+            if (auto chart = entityCast<ChartObject>(object))
+                return chart;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ChartDialog, InsertedChartTakesPastedAndTypedDataThroughSaveAndReopen)
+{
+    Window w;
+    w.clipboard->content.text = QStringLiteral("\tNorth\tSouth\r\nQ1\t1\t2\r\nQ2\t3\t4\r\n");
+    auto inserted = ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::column);
+    ChartEditor* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    const size_t steps = w.document.history().undoList().size();
+    EXPECT_GT(editor->preview()->aspect(), 0);
+
+    auto* paste = editor->findChild<QWidget*>(QStringLiteral("chart-paste"));
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+    QTest::mouseClick(paste, Qt::LeftButton);
+    w.type(editor, 2, 2, QStringLiteral("42.5"));
+    w.type(editor, 3, 0, QStringLiteral("Q3"));
+    EXPECT_EQ(editor->state().error(), std::nullopt);
+    // Nothing reached the document before Apply.
+    EXPECT_EQ(w.document.history().undoList().size(), steps);
+    w.press(1);
+    const auto id = apptest::awaitFuture(inserted);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(w.document.history().undoList().size(), steps + 1);
+
+    const ChartModel& applied = *w.document.current().find<ChartObject>(*id)->model();
+    ASSERT_GE(applied.series.size(), 2u);
+    EXPECT_EQ(applied.series[0].name, QStringLiteral("North"));
+    EXPECT_EQ(applied.series[1].name, QStringLiteral("South"));
+    EXPECT_EQ(applied.categories[0], QStringLiteral("Q1"));
+    EXPECT_EQ(applied.categories[2], QStringLiteral("Q3"));
+    EXPECT_EQ(applied.series[0].values[0], 1.0);
+    EXPECT_EQ(applied.series[1].values[1], 42.5);
+
+    const std::pair<const char*, Presentation> reopened[] = {
+        {"pptx", savedAndRead<formats::PptxCodec>(w.document.current())},
+        {"odp", savedAndRead<formats::OdpCodec>(w.document.current())},
+    };
+    for (const auto& [format, presentation] : reopened) {
+        const auto chart = onlyChart(presentation);
+        ASSERT_TRUE(chart) << format;
+        const ChartModel& read = *chart->model();
+        ASSERT_EQ(read.series.size(), applied.series.size()) << format;
+        EXPECT_EQ(read.categories, applied.categories) << format;
+        for (size_t j = 0; j < applied.series.size(); ++j) {
+            EXPECT_EQ(read.series[j].name, applied.series[j].name) << format << j;
+            EXPECT_EQ(read.series[j].values, applied.series[j].values) << format << j;
+        }
+    }
+}
+
+TEST(ChartDialog, ARefusedCellKeepsTheDialogOpenAndCancelKeepsTheStarterChart)
+{
+    Window w;
+    auto inserted = ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::bar);
+    ChartEditor* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    const ChartModel starter = editor->state().model();
+    const size_t steps = w.document.history().undoList().size();
+    // A cell left mid-edit with no number: Apply ends the edit, the grid refuses it.
+    ux::UxDataTable* table = editor->dataTable();
+    table->setFocus();
+    editor->state().table().select(ux::UxCellPosition{1, 1});
+    QTest::keyClick(table, Qt::Key_Return);
+    QLineEdit* line = nullptr;
+    spinUntil([&] {
+        auto* cell = table->findChild<ux::UxDataCellTextEditor*>();
+        return cell && (line = cell->lineEdit()) != nullptr;
+    }, 5000);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("lots"));
+    w.press(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(inserted.isDone()) << "the dialog stays open";
+    EXPECT_EQ(editor->state().error(), QStringLiteral("\u201Clots\u201D is not a number."));
+    ASSERT_NE(editor->notice(), nullptr);
+    EXPECT_EQ(w.document.history().undoList().size(), steps);
+
+    w.press(0);
+    const auto id = apptest::awaitFuture(inserted);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(*w.document.current().find<ChartObject>(*id)->model(), starter);
+    EXPECT_EQ(w.document.history().undoList().size(), steps);
+    EXPECT_EQ(w.controller->selection().value().ids, QStringList{*id});
+}
+
+TEST(ChartDialog, AChartWithoutHeightIsPreviewedAtSixteenByNine)
+{
+    Window w;
+    auto model = makeRef<ChartModel>(ChartModel{});
+    model = makeRef<ChartModel>(model->copyWith({.categories = std::vector<QString>{"A"}}));
+    const auto flat = makeRef<ChartObject>(QStringLiteral("flat"),
+                                           pellavo::model::testing::real::baseIn(QStringLiteral("s1"),
+                                                                                  pts(10, 10, 300, 0)),
+                                           model);
+    w.document.apply(Change({EntityOp{"flat", nullptr, flat},
+                             EntityOp{"s1", w.document.current()["s1"],
+                                      ObjectContainer::of(w.document.current()["s1"])->withChildren({"flat"})}},
+                            ChangeName(EditName::create)));
+    auto opened = ChartCommands::openEditor(&w.window, *w.controller, w.renderer, QStringLiteral("flat"));
+    ChartEditor* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_DOUBLE_EQ(editor->preview()->aspect(), 16.0 / 9.0);
+    w.press(1); // Apply without an edit records nothing
+    EXPECT_FALSE(apptest::awaitFuture(opened));
+}
+
+} // namespace chart_dialog_test
