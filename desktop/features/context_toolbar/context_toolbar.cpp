@@ -281,10 +281,11 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
             return named(b, QStringLiteral("toolbar-table"), t->insertTable());
         })};
     case C::media:
-        return {button(QStringLiteral("toolbar-media"), Icon::video, t->mediaInsertTooltip(),
-                       MediaCommands::canInsert(actions)
-                           ? std::function<void()>([actions] { (void)MediaCommands(*actions).insertMedia(); })
-                           : nullptr)};
+        // Asked when pressed: the row is not rebuilt when the first slide arrives.
+        return {button(QStringLiteral("toolbar-media"), Icon::video, t->mediaInsertTooltip(), [actions] {
+            if (MediaCommands::canInsert(actions))
+                (void)MediaCommands(*actions).insertMedia();
+        })};
     case C::align:
         return {menu(QStringLiteral("toolbar-align"), t->align(),
                      {{EditorCommand::alignLeft, {t->alignLeft(), Icon::alignLeft}},
