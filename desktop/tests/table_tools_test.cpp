@@ -3,6 +3,8 @@
 // and the panel that shows them.
 #include "desktop/features/tables/table_tools.h"
 
+#include "desktop/features/canvas_area/object_context_menu.h"
+#include "desktop/features/context_toolbar/context_toolbar.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/tables/table_panel.h"
 #include "desktop/tests/desktop_support.h"
@@ -18,6 +20,8 @@
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/menu/ux_menu_model.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QWidget>
@@ -311,6 +315,86 @@ TEST(TablePanel, TheBorderColourButtonDrawsAllBordersAndAHeaderTickIsOneStep)
     });
     tab.controller.select({}, std::nullopt);
     apptest::spinUntil([&] { return panel.findChild<QWidget*>(QStringLiteral("table-panel-empty")) != nullptr; });
+}
+
+// --- The toolbar and the context menu --------------------------------------------------
+
+TEST(TableToolbar, BordersRemoveAndReapplyAndACustomStyleShowsTheMediumLook)
+{
+    Tab tab({table(3, 3)});
+    auto custom = std::make_shared<pellavo::model::TableStyleDef>();
+    custom->id = QStringLiteral("{custom}");
+    (void)TableTools::editing(tab.actions)
+        .applyEdit(entityCast<TableObject>(tab.object(QStringLiteral("t"))),
+                   [&](const Ref<TableModel>& m) { return TableOps::withStyle(m, custom); });
+    QWidget window;
+    window.resize(1600, 60);
+    auto* bar = new ContextToolbar({.actions = &tab.actions}, &window);
+    bar->resize(1600, 40);
+    window.show();
+    tab.controller.select(ids({"t"}), std::nullopt);
+    // Found after the pending rebuild, which replaces every control of the row.
+    const auto menu = [&](const char* key) {
+        apptest::spinUntil([&] {
+            return window.findChild<pellavo::ux::UxToolbarMenuButton*>(QLatin1String(key)) != nullptr;
+        }, 5000);
+        return window.findChild<pellavo::ux::UxToolbarMenuButton*>(QLatin1String(key));
+    };
+    auto* style = menu("toolbar-table-style");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->current().label, QStringLiteral("Medium")) << "a custom style shows the medium look";
+    auto* borders = menu("toolbar-table-borders");
+    ASSERT_TRUE(borders);
+    EXPECT_EQ(borders->current().label, QStringLiteral("All borders"));
+    ASSERT_EQ(window.findChildren<pellavo::ux::UxToolbarMenuButton*>(QStringLiteral("toolbar-table-borders")).size(), 1);
+
+    borders->menuButtonProps().onSelected(QVariant(int(TableBorderTarget::outer)));
+    borders = menu("toolbar-table-borders");
+    borders->menuButtonProps().onSelected(QVariant(-1));
+    EXPECT_TRUE(isEmptyLine(tab.border(0, 0, TableSide::top)));
+    EXPECT_TRUE(isEmptyLine(tab.border(1, 1, TableSide::left))) << "no border removes the inner ones too";
+    apptest::spinUntil([&] {
+        auto* b = window.findChild<pellavo::ux::UxToolbarMenuButton*>(QStringLiteral("toolbar-table-borders"));
+        return b && b->current().label == QStringLiteral("Outside borders");
+    }, 5000);
+
+    QCoreApplication::processEvents();
+    auto* colour = window.findChild<pellavo::ux::UxToolbarColorButton*>(QStringLiteral("toolbar-table-border-color"));
+    ASSERT_TRUE(colour);
+    colour->props().onChanged(pellavo::ox::OxColor::fromArgb(0xFF00B050));
+    const auto stroke = tab.border(0, 1, TableSide::top);
+    const auto fill = std::dynamic_pointer_cast<const pellavo::model::ColorFill>(stroke->fill);
+    ASSERT_TRUE(fill) << "the new colour goes on the outer borders again";
+    EXPECT_EQ(stroke->width, 12700);
+    EXPECT_TRUE(isEmptyLine(tab.border(1, 1, TableSide::left))) << "inner edges stay removed";
+}
+
+TEST(TableContextMenu, BordersAndAlignmentSubmenusActOnTheTable)
+{
+    Tab tab({table(2, 2)});
+    tab.controller.select(ids({"t"}), std::nullopt);
+    const auto entries = ObjectContextMenu::entries(&tab.window, tab.actions, {0, 0});
+    const pellavo::ux::UxSubmenu* borders = nullptr;
+    const pellavo::ux::UxSubmenu* anchors = nullptr;
+    for (const auto& entry : entries)
+        if (const auto* sub = std::get_if<pellavo::ux::UxSubmenu>(&entry)) {
+            if (sub->label == QStringLiteral("Borders"))
+                borders = sub;
+            if (sub->label == QStringLiteral("Alignment in cell"))
+                anchors = sub;
+        }
+    ASSERT_TRUE(borders && anchors);
+    QStringList labels;
+    for (const auto& entry : borders->entries)
+        labels << std::get<pellavo::ux::UxMenuItem>(entry).label;
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("All borders"), QStringLiteral("Outside borders"),
+                                   QStringLiteral("Inside borders"), QStringLiteral("No borders")}));
+    std::get<pellavo::ux::UxMenuItem>(borders->entries[2]).onSelected();
+    EXPECT_TRUE(isLine(tab.border(0, 0, TableSide::right), 12700));
+    EXPECT_TRUE(tab.border(0, 0, TableSide::top)->isEmpty()) << "inside only";
+    ASSERT_EQ(anchors->entries.size(), 3u);
+    std::get<pellavo::ux::UxMenuItem>(anchors->entries[2]).onSelected();
+    EXPECT_EQ(tab.model()->cellAt(1, 1).body->props->anchor, pellavo::model::TextAnchor::bottom);
 }
 
 } // namespace table_tools_test
