@@ -5,6 +5,7 @@
 
 #include "core/media/desktop_media.h"
 #include "desktop/features/media/media_options_dialog.h"
+#include "desktop/features/media/video_backend.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/media_clips.h"
@@ -242,6 +243,36 @@ TEST(MediaCommands, PlaceholderSizesFollowTheAspectWithinTheirBounds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MediaCommands::placeholderSize(c.kind, c.video), c.size);
+}
+
+TEST(MediaCommands, ThePlatformsPlayerProbesRealClips)
+{
+    Tab tab;
+    DesktopMedia::install(
+        std::make_shared<DesktopMedia>(std::make_shared<VideoBackend>(std::chrono::milliseconds(15000)), tab.dir.path()));
+    const auto sound = tab.insert(apptest::writeTone(tab.dir.filePath(QStringLiteral("tone.wav")), 500));
+    ASSERT_TRUE(sound);
+    if (MediaCommands::diagnostics().lastProbeStatus != QStringLiteral("som"))
+        GTEST_SKIP() << "the media back end cannot play here";
+    EXPECT_TRUE(tab.toastTexts().isEmpty()) << "a clip that plays has no notice";
+    EXPECT_EQ(tab.poster(*sound).size(), QSize(256, 256));
+
+    const auto broken = tab.insertBytes(mp4Bytes(), QStringLiteral("broken.mp4"));
+    ASSERT_TRUE(broken) << "inserted even though it does not play";
+    EXPECT_EQ(MediaCommands::diagnostics().lastProbeStatus, QStringLiteral("sem-tocador"));
+    EXPECT_EQ(tab.poster(*broken).size(), QSize(640, 360));
+    EXPECT_EQ(tab.toastTexts().size(), 1);
+
+    const QString clip = apptest::corpusClip(tab.dir.path());
+    if (clip.isEmpty())
+        GTEST_SKIP() << "the shared corpus or unzip is absent";
+    const auto video = tab.insert(clip);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(MediaCommands::diagnostics().lastProbeStatus, QStringLiteral("quadro"));
+    EXPECT_TRUE(MediaCommands::diagnostics().posterFromFrame);
+    EXPECT_FALSE(tab.poster(*video).isNull());
+    const pellavo::model::Box slide = tab.controller.scene()->slideBox();
+    EXPECT_LE(double(tab.media(*video)->base().frame->width()), slide.width / 2 + 1);
 }
 
 // --- Options ------------------------------------------------------------------------
