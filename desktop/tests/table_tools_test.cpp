@@ -5,6 +5,7 @@
 
 #include "desktop/features/canvas_area/object_context_menu.h"
 #include "desktop/features/context_toolbar/context_toolbar.h"
+#include "desktop/features/properties/format_tab.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/tables/table_panel.h"
 #include "desktop/tests/desktop_support.h"
@@ -315,6 +316,23 @@ TEST(TablePanel, TheBorderColourButtonDrawsAllBordersAndAHeaderTickIsOneStep)
     });
     tab.controller.select({}, std::nullopt);
     apptest::spinUntil([&] { return panel.findChild<QWidget*>(QStringLiteral("table-panel-empty")) != nullptr; });
+}
+
+TEST(TablePanel, TheFormatTabShowsItOnlyForASingleSelectedTable)
+{
+    Tab tab({table(2, 2), table(2, 2, QStringLiteral("u"))});
+    FormatTab format(tab.actions);
+    const auto shows = [&](const char* key) {
+        QCoreApplication::processEvents();
+        return format.column() && format.column()->findChild<QWidget*>(QLatin1String(key)) != nullptr;
+    };
+    tab.controller.select(ids({"t"}), std::nullopt);
+    apptest::spinUntil([&] { return shows("table-section-cells"); }, 5000);
+    tab.controller.select(ids({"t", "u"}), std::nullopt);
+    apptest::spinUntil([&] { return !shows("table-section-cells"); }, 5000);
+    EXPECT_FALSE(shows("table-section-parts")) << "two objects get the usual sections";
+    tab.controller.select({}, std::nullopt);
+    apptest::spinUntil([&] { return shows("format-empty"); }, 5000);
 }
 
 // --- The toolbar and the context menu --------------------------------------------------
