@@ -29,6 +29,9 @@
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
 #include "desktop/features/canvas_area/undo_routing.h"
+#include "desktop/features/media/media_commands.h"
+#include "desktop/features/media/media_options_dialog.h"
+#include "desktop/features/tables/table_insert_picker.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/transitions/transition_panel.h"
@@ -109,6 +112,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     m_workspace = new WorkspaceView(services.bloc, m_commands, m_start, nullptr, m_options);
     if (services.clipboard) {
         m_objectServices = std::make_unique<ObjectServices>(services.clipboard, services.fileDialogs, services.toasts);
+        m_objectServices->mediaOptions = showMediaOptionsDialog;
         m_workspace->shared().objectServices = m_objectServices.get();
     }
     m_workspace->shared().toasts = services.toasts;
@@ -568,6 +572,18 @@ MenuRecords PellavoWindow::menuRecords() const
         };
         ObjectActions* actions = tab ? tab->objectActions() : nullptr;
         objects.hasEditingHandles = actions != nullptr;
+        if (actions && actions->controller().slideId().value()) {
+            QWidget* window = const_cast<PellavoWindow*>(this);
+            objects.insertTable = [actionsOf, window] {
+                if (ObjectActions* a = actionsOf())
+                    insertTableFromDialog(window, *a);
+            };
+        }
+        objects.canTakeMedia = MediaCommands::canInsert(actions);
+        objects.insertMedia = [actionsOf] {
+            if (ObjectActions* a = actionsOf(); MediaCommands::canInsert(a))
+                (void)MediaCommands(*a).insertMedia();
+        };
         if (actions) {
             const engine::TextFormatCommand probe = engine::FormatRuns{};
             objects.textFormattable = engine::SlideTextEditing::of(actions->controller()).isActive(probe);

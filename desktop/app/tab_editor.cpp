@@ -164,6 +164,15 @@ void TabEditor::build(TabShared& shared)
         ObjectActions* actions = m_objectActions.get();
         request->config.clipboard = shared.objectServices->clipboard;
         request->config.rejected = [actions](const std::exception& error) { actions->rejected(error); };
+        // A media object's activation (a double click) opens its playback options;
+        // other activations go where they went before.
+        request->config.activation = [actions, next = request->config.activation](
+                                         const engine::EditorActivation& activation) {
+            if (activation.kind == engine::EditorActivationKind::media)
+                actions->editMediaOptions(actions->contextOf(), activation.objectId);
+            else if (next)
+                next(activation);
+        };
     } else {
         request->config.rejected = [](const std::exception& error) {
             qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what())

@@ -64,7 +64,7 @@ QString joined(const QStringList& names)
     return names.join(QLatin1Char(' '));
 }
 
-const QString kFixed = QStringLiteral("undo redo leading separator textBox shape picture");
+const QString kFixed = QStringLiteral("undo redo leading separator textBox shape picture table media");
 
 } // namespace
 

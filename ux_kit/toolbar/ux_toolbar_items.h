@@ -104,6 +104,7 @@ public:
     explicit UxToolbarMenuButton(Props props, QWidget* parent = nullptr);
     ~UxToolbarMenuButton() override;
     void setMenuButtonProps(Props props);
+    [[nodiscard]] const Props& menuButtonProps() const { return m_props; }
     [[nodiscard]] bool isEnabledControl() const { return static_cast<bool>(m_props.onSelected); }
     // The first item carrying the value, else the first item.
     [[nodiscard]] const Item& current() const;

@@ -7,6 +7,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
+#include "desktop/features/tables/table_tools.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "model/document/document_state.h"
 #include "model/edits/diagram_ops.h"
@@ -40,18 +41,27 @@ UxMenuItem commandItem(ObjectActions& actions, EditorCommand command, const QStr
                       .enabled = actions.canRun(command)};
 }
 
-std::vector<UxMenuEntry> tableEntries(const AppLocalizations& t, engine::EditorController& controller)
+std::vector<UxMenuEntry> tableEntries(const AppLocalizations& t, ObjectActions& actions)
 {
     using T = engine::TableCommand;
-    auto& table = engine::SlideTableEditing::of(controller);
+    auto& table = engine::SlideTableEditing::of(actions.controller());
+    ObjectActions* target = &actions;
     auto* editing = &table;
     const auto item = [&](T command, const QString& label) -> UxMenuEntry {
         return UxMenuItem{.label = label,
                           .onSelected = [editing, command] { editing->run(command); },
                           .enabled = table.canRun(command)};
     };
-    // The borders and cell-alignment submenus use the remembered border of the
-    // table tools, which come with the table dialogs.
+    UxSubmenu borders{.label = t.borders(), .entries = {}};
+    for (auto border : {std::optional(model::TableBorderTarget::all), std::optional(model::TableBorderTarget::outer),
+                        std::optional(model::TableBorderTarget::inner), std::optional<model::TableBorderTarget>()})
+        borders.entries.push_back(UxMenuItem{.label = tableBorderTargetLabel(t, border),
+                                             .onSelected = [target, border] { (void)TableTools::applyBorders(*target, border); }});
+    UxSubmenu anchors{.label = t.alignmentInCell(), .entries = {}};
+    for (model::TextAnchor anchor : kCellAnchors)
+        anchors.entries.push_back(UxMenuItem{.label = cellAnchorLabel(t, anchor), .onSelected = [editing, anchor] {
+                                                 (void)TableCells::setAnchor(*editing, anchor);
+                                             }});
     return {UxSubmenu{.label = t.tableInsertAction(),
                       .entries = {item(T::insertRowAbove, t.insertRowAbove()), item(T::insertRowBelow, t.insertRowBelow()),
                                   item(T::insertColumnLeft, t.insertColumnLeft()),
@@ -63,6 +73,8 @@ std::vector<UxMenuEntry> tableEntries(const AppLocalizations& t, engine::EditorC
             item(T::split, t.splitCells()),
             item(T::distributeRows, t.distributeRows()),
             item(T::distributeColumns, t.distributeColumns()),
+            std::move(borders),
+            std::move(anchors),
             UxMenuDivider{}};
 }
 
@@ -84,7 +96,7 @@ std::vector<UxMenuEntry> entries(QWidget* context, ObjectActions& actions, model
 
     std::vector<UxMenuEntry> out;
     if (actions.isTableSelected())
-        out = tableEntries(*t, controller);
+        out = tableEntries(*t, actions);
     out.push_back(commandItem(actions, EditorCommand::cut, t->contextMenuCut(), core::ShortcutAction::cut));
     out.push_back(commandItem(actions, EditorCommand::copy, t->contextMenuCopy(), core::ShortcutAction::copy));
     out.push_back(paste);

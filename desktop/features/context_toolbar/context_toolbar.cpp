@@ -2,6 +2,9 @@
 
 #include "core/shortcuts/shortcut_table.h"
 #include "desktop/features/fonts/font_picker_button.h"
+#include "desktop/features/media/media_commands.h"
+#include "desktop/features/tables/table_insert_picker.h"
+#include "desktop/features/tables/table_tools.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/properties/property_units.h"
 #include "desktop/features/properties/text_scale.h"
@@ -264,7 +267,25 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     case C::picture:
         return {button(QStringLiteral("toolbar-picture"), Icon::image, t->toolbarInsertPicture(),
                        hasSlide ? std::function<void()>([actions] { actions->insertImages(); }) : nullptr)};
-    case C::table: return {};
+    case C::table:
+        return {entry([=] {
+            auto* b = new ux::UxToolbarButton({.icon = Icon::layoutGrid, .tooltip = t->insertTable()});
+            QPointer<QWidget> anchor = b;
+            b->setButtonProps({.icon = Icon::layoutGrid,
+                               .tooltip = t->insertTable(),
+                               .onPressed =
+                                   [actions, anchor] {
+                                       if (anchor && actions->controller().slideId().value())
+                                           showTablePicker(anchor, *actions);
+                                   }});
+            return named(b, QStringLiteral("toolbar-table"), t->insertTable());
+        })};
+    case C::media:
+        // Asked when pressed: the row is not rebuilt when the first slide arrives.
+        return {button(QStringLiteral("toolbar-media"), Icon::video, t->mediaInsertTooltip(), [actions] {
+            if (MediaCommands::canInsert(actions))
+                (void)MediaCommands(*actions).insertMedia();
+        })};
     case C::align:
         return {menu(QStringLiteral("toolbar-align"), t->align(),
                      {{EditorCommand::alignLeft, {t->alignLeft(), Icon::alignLeft}},
@@ -461,8 +482,6 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
         return {button(QStringLiteral("toolbar-reset-picture"), Icon::reset, t->pictureToolbarReset(),
                        [actions] { actions->formatter().resetImage(); })};
     case C::tableGroup: {
-        // The cell fill, border, cell alignment and table style controls share the
-        // table tools' remembered border and come with the table dialogs.
         using T = engine::TableCommand;
         auto* table = &engine::SlideTableEditing::of(controller);
         const auto tableMenu = [table](QString key, QString tip, T face, std::vector<std::tuple<T, QString, Icon>> list) {
@@ -488,7 +507,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                              key, tip);
             });
         };
-        return {tableMenu(QStringLiteral("toolbar-table-insert"), t->tableInsertAction(), T::insertRowBelow,
+        std::vector<UxToolbarEntry> row{tableMenu(QStringLiteral("toolbar-table-insert"), t->tableInsertAction(), T::insertRowBelow,
                           {{T::insertRowAbove, t->insertRowAbove(), Icon::rowInsertAbove},
                            {T::insertRowBelow, t->insertRowBelow(), Icon::rowInsertBelow},
                            {T::insertColumnLeft, t->insertColumnLeft(), Icon::columnInsertLeft},
@@ -499,10 +518,131 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                            {T::deleteTable, t->deleteTable(), Icon::trashCan}}),
                 tableButton(QStringLiteral("toolbar-table-merge"), Icon::mergeCells, t->mergeCells(), T::merge),
                 tableButton(QStringLiteral("toolbar-table-split"), Icon::splitCells, t->splitCells(), T::split)};
+        for (auto& item : tableFormatting())
+            row.push_back(std::move(item));
+        return row;
     }
     case C::textGroup: return textGroup();
     }
     return {};
+}
+
+std::vector<UxToolbarEntry> ContextToolbar::tableFormatting()
+{
+    ObjectActions* actions = m_props.actions;
+    engine::EditorController& controller = actions->controller();
+    const auto t = appTextsOf(this);
+    const TableBorderMemory last = TableTools::lastBorder(*actions);
+    const auto swatches = themeSwatchesOf(controller);
+    std::vector<ox::OxColor> shownSwatches;
+    for (const QColor& c : swatchColors(swatches))
+        shownSwatches.push_back(ox::OxColor::fromArgb(c.rgba()));
+    const auto fixed = [](const model::Ref<model::ColorValue>& c) {
+        return oxOf(std::dynamic_pointer_cast<const model::FixedColor>(c));
+    };
+    std::vector<UxToolbarEntry> out;
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarColorButton(
+                         {.icon = Icon::fillColor,
+                          .tooltip = t->cellFill(),
+                          .color = fixed(last.fill),
+                          .onPressed = [actions] { (void)TableTools::setFill(*actions, TableTools::lastBorder(*actions).fill); },
+                          .onChanged =
+                              [actions, swatches](std::optional<ox::OxColor> picked) {
+                                  (void)TableTools::setFill(*actions, picked ? colorValueOf(picked->toQColor(), swatches)
+                                                                             : nullptr);
+                              },
+                          .menuTooltip = t->chooseCellFill(),
+                          .noneLabel = t->noFill(),
+                          .swatches = shownSwatches}),
+                     QStringLiteral("toolbar-table-fill"), t->cellFill());
+    }));
+    std::vector<ux::UxToolbarMenuButton::Item> targets;
+    for (model::TableBorderTarget target : kTableBorderTargets)
+        targets.push_back({QVariant(int(target)), tableBorderTargetLabel(*t, target), tableBorderTargetIcon(target)});
+    targets.push_back({QVariant(-1), tableBorderTargetLabel(*t, std::nullopt), tableBorderTargetIcon(std::nullopt)});
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarMenuButton({.items = targets,
+                                                  .value = QVariant(int(last.target)),
+                                                  .onSelected =
+                                                      [actions](const QVariant& v) {
+                                                          const int i = v.toInt();
+                                                          (void)TableTools::applyBorders(
+                                                              *actions, i < 0 ? std::nullopt
+                                                                              : std::optional(model::TableBorderTarget(i)));
+                                                      },
+                                                  .split = true,
+                                                  .tooltip = t->borders()}),
+                     QStringLiteral("toolbar-table-borders"), t->borders());
+    }));
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarColorButton(
+                         {.icon = Icon::borderOuter,
+                          .tooltip = t->borderColor(),
+                          .color = fixed(last.borderColor),
+                          .onPressed =
+                              [actions] {
+                                  (void)TableTools::applyBorders(*actions, TableTools::lastBorder(*actions).target);
+                              },
+                          .onChanged =
+                              [actions, swatches](std::optional<ox::OxColor> picked) {
+                                  if (picked)
+                                      (void)TableTools::setBorderColor(*actions,
+                                                                       colorValueOf(picked->toQColor(), swatches));
+                              },
+                          .menuTooltip = t->borderColor(),
+                          .swatches = shownSwatches}),
+                     QStringLiteral("toolbar-table-border-color"), t->borderColor());
+    }));
+    std::vector<ux::UxDropdownItem> widths;
+    for (double w : TableTools::kBorderWidths)
+        widths.push_back({QVariant(w), borderWidthLabel(this, w)});
+    const auto offered = offeredBorderWidth(last.borderWidth);
+    const QString widthShown = offered ? borderWidthLabel(this, *offered) : QString();
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarDropdown(
+                         {.value = offered ? std::optional(QVariant(*offered)) : std::nullopt,
+                          .items = widths,
+                          .onChanged = [actions](const QVariant& v) { (void)TableTools::setBorderWidth(*actions, v.toDouble()); },
+                          .tooltip = t->borderWidth(),
+                          .fallbackLabel = widthShown,
+                          .width = scaledWidth(84)}),
+                     QStringLiteral("toolbar-table-border-width"), t->borderWidth());
+    }));
+    auto* editing = &TableTools::editing(*actions);
+    std::vector<ux::UxToolbarMenuButton::Item> anchors;
+    for (model::TextAnchor anchor : kCellAnchors)
+        anchors.push_back({QVariant(int(anchor)), cellAnchorLabel(*t, anchor), cellAnchorIcon(anchor)});
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarMenuButton(
+                         {.items = anchors,
+                          .value = QVariant(int(model::TextAnchor::top)),
+                          .onSelected =
+                              [editing](const QVariant& v) {
+                                  (void)TableCells::setAnchor(*editing, model::TextAnchor(v.toInt()));
+                              },
+                          .tooltip = t->alignmentInCell()}),
+                     QStringLiteral("toolbar-table-anchor"), t->alignmentInCell());
+    }));
+    std::vector<ux::UxToolbarMenuButton::Item> looks;
+    for (model::TableLook look : kTableLooks)
+        looks.push_back({QVariant(int(look)), tableLookLabel(*t, look), Icon::styles});
+    const auto builtIn = TableCells::builtInStyle(*editing);
+    out.push_back(entry([=] {
+        return named(new ux::UxToolbarMenuButton(
+                         {.items = looks,
+                          .value = QVariant(int(builtIn ? builtIn->first : model::TableLook::medium)),
+                          .onSelected =
+                              [editing](const QVariant& v) {
+                                  // The accent of the style as it is at the moment of the choice.
+                                  const auto now = TableCells::builtInStyle(*editing);
+                                  (void)TableCells::setStyle(*editing, model::TableLook(v.toInt()),
+                                                             now ? now->second : model::ThemeColorRole::accent1);
+                              },
+                          .tooltip = t->tableStyle()}),
+                     QStringLiteral("toolbar-table-style"), t->tableStyle());
+    }));
+    return out;
 }
 
 std::vector<UxToolbarEntry> ContextToolbar::textGroup()

@@ -40,6 +40,8 @@ private:
     void scheduleRebuild();
     [[nodiscard]] std::vector<ux::UxToolbarEntry> entriesFor(ToolbarControl control);
     [[nodiscard]] std::vector<ux::UxToolbarEntry> textGroup();
+    // Cell fill, borders, border colour and width, cell alignment and table style.
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> tableFormatting();
     void openShapeGallery(QWidget* anchor, bool change);
 
     Props m_props;

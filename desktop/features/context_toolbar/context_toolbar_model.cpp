@@ -14,7 +14,7 @@ QString toolbarControlName(ToolbarControl control)
 {
     static const char* const names[] = {
         "undo",          "redo",         "leading",       "separator",  "textBox",     "shape",
-        "picture",       "table",        "align",         "distribute", "group",       "ungroup",
+        "picture",       "table",        "media",         "align",         "distribute", "group",       "ungroup",
         "order",         "fill",         "stroke",        "lineWidth",  "dash",        "startArrow",
         "endArrow",      "connectorKind", "shadow",       "opacity",    "cornerRadius", "changeShape",
         "formatPainter", "crop",         "replacePicture", "resetPicture", "tableGroup", "textGroup",
@@ -25,9 +25,10 @@ QString toolbarControlName(ToolbarControl control)
 std::vector<ToolbarControl> composeContextToolbar(const ToolbarInputs& inputs)
 {
     using C = ToolbarControl;
-    // The chart, diagram and media buttons and the table size picker belong to the
-    // rich-object dialogs; they join the fixed group when those land.
-    std::vector<C> row{C::undo, C::redo, C::leading, C::separator, C::textBox, C::shape, C::picture};
+    // The chart and diagram buttons belong between the table and media buttons;
+    // they join when their dialogs land.
+    std::vector<C> row{C::undo,  C::redo,    C::leading, C::separator, C::textBox,
+                       C::shape, C::picture, C::table,   C::media};
     const auto& summary = inputs.summary;
     if (summary.count >= 1) {
         row.push_back(C::separator);

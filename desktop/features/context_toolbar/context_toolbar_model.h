@@ -31,6 +31,7 @@ enum class ToolbarControl : uint8_t {
     shape,
     picture,
     table,
+    media,
     // Arrange.
     align,
     distribute,

@@ -11,11 +11,13 @@
 #include "desktop/features/properties/property_row.h"
 #include "desktop/features/properties/property_units.h"
 #include "desktop/features/properties/text_scale.h"
+#include "desktop/features/tables/table_panel.h"
 #include "desktop/features/text_props/text_box_sections.h"
 #include "desktop/features/text_props/text_more_section.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "model/style/arrow_head.h"
 #include "model/style/dash.h"
@@ -126,6 +128,7 @@ FormatTab::FormatTab(ObjectActions& actions, QWidget* parent) : PanelBody(parent
     m_stateListener = m_actions.state().addListener([this] { rebuild(); });
     m_textListener = engine::SlideTextEditing::of(m_actions.controller()).format().addListener([this] { rebuild(); });
     m_moreListener = TextMoreSection::open().addListener([this] { rebuild(); });
+    m_cellsListener = engine::SlideTableEditing::of(m_actions.controller()).state().addListener([this] { rebuild(); });
     rebuild();
 }
 
@@ -134,6 +137,7 @@ FormatTab::~FormatTab()
     m_actions.state().removeListener(m_stateListener);
     engine::SlideTextEditing::of(m_actions.controller()).format().removeListener(m_textListener);
     TextMoreSection::open().removeListener(m_moreListener);
+    engine::SlideTableEditing::of(m_actions.controller()).state().removeListener(m_cellsListener);
 }
 
 void FormatTab::build(QWidget& column, QVBoxLayout& layout)
@@ -144,6 +148,10 @@ void FormatTab::build(QWidget& column, QVBoxLayout& layout)
         layout.addWidget(named(new ux::UxEmptyState({.title = t->nothingSelected(), .message = t->formatEmptyHint()},
                                                     {}, &column),
                                QStringLiteral("format-empty")));
+        return;
+    }
+    if (TablePanel::shows(m_actions)) {
+        TablePanel::buildInto(m_actions, column, layout);
         return;
     }
     core::ObjectFormatter& f = m_actions.formatter();

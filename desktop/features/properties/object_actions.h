@@ -110,6 +110,12 @@ public:
     [[nodiscard]] engine::Notifier<core::ObjectFormatState>& state() { return m_state; }
     [[nodiscard]] int mediaAdded() const { return m_mediaAdded; }
     [[nodiscard]] int pasteCascade() const { return m_pasteCascade; }
+    // Stores bytes in the tab's session under the media id.
+    void addMedia(const QString& mediaId, const QByteArray& bytes) const
+    {
+        if (m_addMedia)
+            m_addMedia(mediaId, bytes);
+    }
     // Where toasts and dialogs show; the workspace gives the main window.
     std::function<QWidget*()> contextOf = [] { return static_cast<QWidget*>(nullptr); };
 

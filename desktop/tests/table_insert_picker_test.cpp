@@ -1,0 +1,121 @@
+// Choosing a new table's size: the grid's pointer and keys, the dialog's clamped
+// fields, and the picked size inserted on the slide.
+#include "desktop/features/tables/table_insert_picker.h"
+
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/features/tables/table_tools.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/tests/editor_deck.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_model.h"
+#include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/values/ux_number_field.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace table_insert_picker_test {
+
+using namespace pellavo::desktop;
+namespace geometry = pellavo::desktop::TableGridGeometry;
+
+TEST(TableGridPicker, PointerPositionsMapToSizesAndATapPicksAtMostTheGrid)
+{
+    const struct {
+        double x, y;
+        TableSize hover, pick;
+    } cases[] = {
+        {45, 25, {2, 3}, {2, 3}},
+        {0, 0, {1, 1}, {1, 1}},
+        {19.9, 19.9, {1, 1}, {1, 1}},
+        {20, 20, {2, 2}, {2, 2}},
+        {199, 159, {8, 10}, {8, 10}},
+        {215, 170, {9, 11}, {8, 10}}, // just past the last cell
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(geometry::hoverAt(c.x, c.y), c.hover) << c.x << "," << c.y;
+        EXPECT_EQ(geometry::pickAt(c.x, c.y), c.pick) << c.x << "," << c.y;
+    }
+}
+
+TEST(TableGridPicker, KeysWalkTheHighlightInsideTheGridAndEnterPicksIt)
+{
+    apptest::ensureGuiApp();
+    std::vector<TableSize> picked;
+    TableGridPicker picker({.onPick = [&](TableSize s) { picked.push_back(s); }, .onMore = {}});
+    TableGridView* grid = picker.grid();
+    EXPECT_EQ(grid->size(), (TableSize{1, 1}));
+    EXPECT_EQ(picker.sizeText(), QStringLiteral("1 × 1"));
+    QTest::keyClick(grid, Qt::Key_Left);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->size(), (TableSize{1, 1})) << "1 stays 1";
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->size(), (TableSize{3, 4}));
+    EXPECT_EQ(picker.sizeText(), QStringLiteral("3 × 4"));
+    EXPECT_EQ(grid->accessibleDescription(), QStringLiteral("3 × 4"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked.back(), (TableSize{3, 4}));
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Down);
+    }
+    EXPECT_EQ(grid->size(), (TableSize{8, 10})) << "8 rows and 10 columns at most";
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(picked.back(), (TableSize{8, 10}));
+    QTest::keyClick(grid, Qt::Key_A);
+    EXPECT_EQ(picked.size(), 2u) << "other keys are ignored";
+
+    // A tap picks the cell under the pointer, whatever the highlight shows.
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(45, 25));
+    EXPECT_EQ(picked.back(), (TableSize{2, 3}));
+}
+
+TEST(InsertTableForm, StartsAtFourByThreeAndClampsTypedValues)
+{
+    apptest::ensureGuiApp();
+    InsertTableForm form;
+    EXPECT_EQ(form.size(), (TableSize{4, 3}));
+    const struct {
+        double typed;
+        int rows, columns;
+    } cases[] = {{0, 1, 1}, {250.6, 251, 100}, {1000, 500, 100}, {-3, 1, 1}, {2.5, 3, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(clampTableRows(c.typed), c.rows) << c.typed;
+        EXPECT_EQ(clampTableColumns(c.typed), c.columns) << c.typed;
+    }
+    // Through the fields as a person types, each one changing only its side.
+    form.rowsField()->props().onChanged(0);
+    EXPECT_EQ(form.size(), (TableSize{1, 3}));
+    form.rowsField()->props().onChanged(250.6);
+    form.columnsField()->props().onChanged(1000);
+    EXPECT_EQ(form.size(), (TableSize{251, 100}));
+    EXPECT_EQ(form.rowsField()->props().value, 251);
+    EXPECT_EQ(form.rowsField()->props().max, 500);
+    EXPECT_TRUE(form.rowsField()->props().autofocus);
+    EXPECT_FALSE(form.columnsField()->props().autofocus);
+}
+
+TEST(InsertTableForm, APickedSizeIsInsertedOnTheShownSlide)
+{
+    using namespace editor_deck;
+    apptest::ensureGuiApp();
+    DeckEditor deck(oneSlideDeck({}));
+    pellavo::ux::UxToastService toasts;
+    ObjectServices services{nullptr, nullptr, &toasts};
+    ObjectActions actions{[](const QString&, const QByteArray&) {}, deck.controller, services};
+    ASSERT_TRUE(TableTools::insertPicked(actions, 3, 4));
+    const auto id = deck.controller.selection().value().single();
+    ASSERT_TRUE(id);
+    const auto made = deck.document.current().find<pellavo::model::TableObject>(*id);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->model()->rowCount(), 3);
+    EXPECT_EQ(made->model()->columnCount(), 4);
+}
+
+} // namespace table_insert_picker_test
