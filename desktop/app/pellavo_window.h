@@ -17,6 +17,7 @@
 
 namespace pellavo::core {
 class AppThemes;
+class PrintPort;
 class RecentsStore;
 class WorkspaceBloc;
 } // namespace pellavo::core
@@ -44,7 +45,9 @@ class PresentationSettings;
 class PresentationView;
 class DesktopDocuments;
 class DocumentSettings;
+class ExportCommands;
 class FileDialogs;
+class FileRevealer;
 class LinkLauncher;
 class MasterCommands;
 class ObjectServices;
@@ -100,6 +103,9 @@ public:
         PresentationSettings* presentationSettings = nullptr;
         // The displays the Present menu offers the audience on; may be none.
         DualScreens* dualScreens = nullptr;
+        // Printing and showing exported files; none leaves Print or the reveal out.
+        core::PrintPort* printPort = nullptr;
+        FileRevealer* revealer = nullptr;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);
@@ -130,6 +136,7 @@ public:
     [[nodiscard]] ux::UxShortcuts* shortcuts() const { return m_shortcuts; }
     [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
     [[nodiscard]] MasterCommands* masterCommands() const { return m_masters; }
+    [[nodiscard]] ExportCommands* exportCommands() const { return m_exports.get(); }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
     // How many times the menu model was computed, and how long the last time took
@@ -154,6 +161,7 @@ private:
     Services m_services;
     std::unique_ptr<ObjectServices> m_objectServices;
     MasterCommands* m_masters = nullptr;
+    std::unique_ptr<ExportCommands> m_exports;
     ux::UxMenuBar* m_menuBar = nullptr;
     ux::UxShortcuts* m_shortcuts = nullptr;
     int m_menuBuilds = 0;
