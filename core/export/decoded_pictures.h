@@ -48,6 +48,8 @@ public:
 
     // How many times bytes were asked for (for tests and benches).
     [[nodiscard]] int reads() const { return m_reads; }
+    // Pictures that had no bytes or did not decode.
+    [[nodiscard]] int failedCount() const { return int(m_failed.size()); }
 
 private:
     struct Step;

@@ -87,7 +87,7 @@ QString enumText(PrintRoute v)
 }
 QString enumText(PrintResult v)
 {
-    return textOf("PrintResult", std::array{"sent", "cancelled", "failed"}, v);
+    return textOf("PrintResult", std::array{"sent", "cancelled", "opened", "failed"}, v);
 }
 
 QString exportSlideTitle(const model::Presentation& presentation, const QString& slideId)

@@ -25,7 +25,7 @@ enum class ImageExportScope { current, selected, all };
 enum class SlideImageFormat { png, jpeg };
 enum class ExportStage { preparing, writing, saving };
 enum class PrintRoute { systemDialog, toFile, openPdf };
-enum class PrintResult { sent, cancelled, failed };
+enum class PrintResult { sent, cancelled, opened, failed }; // opened: in the PDF reader, which prints it
 
 [[nodiscard]] QString enumText(ExportRange v);
 [[nodiscard]] QString enumText(ExportPageSize v);
@@ -46,15 +46,15 @@ struct PdfExportOptions {
     int to = 1;
     bool includeHidden = false;
     ExportPageSize pageSize = ExportPageSize::slide;
-    double customWidthMm = 0;
-    double customHeightMm = 0;
+    double customWidthMm = 210;
+    double customHeightMm = 297;
     ExportOrientation orientation = ExportOrientation::automatic;
-    double marginMm = 0;
+    double marginMm = 10;
     PdfImageQuality quality = PdfImageQuality::dpi150;
     ExportLayout layout = ExportLayout::slides;
-    int perPage = 1; // slides per handout page
+    int perPage = 6; // slides per handout page: 2, 3, 4, 6 or 9
     bool grayscale = false;
-    bool frames = false; // around slides on notes and handout pages only
+    bool frames = true; // around slides on notes and handout pages only
 
     bool operator==(const PdfExportOptions&) const = default;
 };

@@ -29,6 +29,7 @@
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
 #include "desktop/features/canvas_area/undo_routing.h"
+#include "desktop/features/export/export_commands.h"
 #include "desktop/features/media/media_commands.h"
 #include "desktop/features/media/media_options_dialog.h"
 #include "desktop/features/tables/table_insert_picker.h"
@@ -138,6 +139,28 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             this);
     }
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
+    ExportCommands::Services exports;
+    exports.activeSession = [this]() -> std::shared_ptr<core::DocumentSession> {
+        TabEditor* tab = m_workspace->activeEditor();
+        return tab ? tab->sharedSession() : nullptr;
+    };
+    exports.fileDialogs = services.fileDialogs;
+    exports.printPort = services.printPort;
+    exports.revealer = services.revealer;
+    exports.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+    exports.toasts = services.toasts;
+    exports.currentSlide = [this]() -> std::optional<QString> {
+        TabEditor* tab = m_workspace->activeEditor();
+        return tab ? tab->slides().currentSlideId() : std::nullopt;
+    };
+    exports.selectedSlides = [this] {
+        std::set<QString> ids;
+        if (TabEditor* tab = m_workspace->activeEditor())
+            for (const QString& id : tab->slides().selection().selectedInOrder())
+                ids.insert(id);
+        return ids;
+    };
+    m_exports = std::make_unique<ExportCommands>(std::move(exports));
 
     // The window's keys go to one scope around the content, the menu bar around both.
     m_shortcuts = new ux::UxShortcuts(m_workspace);
@@ -383,6 +406,9 @@ void PellavoWindow::run(AppCommand command)
                                         texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
         }
         return;
+    case C::exportPdf: m_exports->exportPdf(); return;
+    case C::exportImages: m_exports->exportImages(); return;
+    case C::printPresentation: m_exports->print(); return;
     case C::presentFromStart: (void)presentActiveTab(); return;
     case C::presentFromCurrent: (void)presentActiveTab(true); return;
     case C::presenterView: (void)presentActiveTab(false, true); return;

@@ -17,6 +17,7 @@
 
 namespace pellavo::core {
 class AppThemes;
+class PrintPort;
 class RecentsStore;
 class WorkspaceBloc;
 } // namespace pellavo::core
@@ -44,12 +45,13 @@ class PresentationSettings;
 class PresentationView;
 class DesktopDocuments;
 class DocumentSettings;
+class ExportCommands;
 class FileDialogs;
+class FileRevealer;
 class LinkLauncher;
 class MasterActions;
 class TabEditor;
 class ThemeActions;
-struct MenuRecords;
 class ObjectServices;
 class StartView;
 struct MenuRecords;
@@ -105,6 +107,9 @@ public:
         PresentationSettings* presentationSettings = nullptr;
         // The displays the Present menu offers the audience on; may be none.
         DualScreens* dualScreens = nullptr;
+        // Printing and showing exported files; none leaves Print or the reveal out.
+        core::PrintPort* printPort = nullptr;
+        FileRevealer* revealer = nullptr;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);
@@ -136,6 +141,7 @@ public:
     [[nodiscard]] ObjectServices* objectServices() const { return m_objectServices.get(); }
     [[nodiscard]] MasterActions* masterCommands() const { return m_masters; }
     [[nodiscard]] ThemeActions* themeActions() const { return m_themeActions; }
+    [[nodiscard]] ExportCommands* exportCommands() const { return m_exports.get(); }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
     // How many times the menu model was computed, and how long the last time took
@@ -164,6 +170,7 @@ private:
     MasterActions* m_masters = nullptr;
     ThemeActions* m_themeActions = nullptr;
     uint64_t m_masterThemesListener = 0;
+    std::unique_ptr<ExportCommands> m_exports;
     ux::UxMenuBar* m_menuBar = nullptr;
     ux::UxShortcuts* m_shortcuts = nullptr;
     int m_menuBuilds = 0;

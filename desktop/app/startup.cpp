@@ -283,8 +283,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     DesktopDocuments documents;
 
     // The platform's side of exporting, printing and showing: the runner's channels
-    // and the ports over them. The export commands are not part of this version, so
-    // nothing takes the export ports yet.
+    // and the ports over them, which the window's export commands use.
     ExportChannel exportChannel(runner);
     MacPrintPort printPort(exportChannel);
     SystemFileRevealer fileRevealer(exportChannel);
@@ -329,6 +328,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.presenter = &presenter;
     windowServices.presentationSettings = &presentationSettings;
     windowServices.dualScreens = &dualScreens;
+    windowServices.printPort = &printPort;
+    windowServices.revealer = &fileRevealer;
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });

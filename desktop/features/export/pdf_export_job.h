@@ -1,0 +1,88 @@
+// A PDF of chosen slides in the page plan of the options. The slides are drawn
+// on the interface thread in slices (a turn of the event loop after every
+// eighth), their pictures' bytes read from the document, and the pages handed
+// to the PDF writer's worker ("pellavo.pdf") through its run, which answers a
+// cancel within 40 ms while the writer stops after its page.
+#pragma once
+
+#include "core/export/export_options.h"
+#include "desktop/features/export/export_plan.h"
+#include "model/base/future.h"
+#include "model/document/presentation.h"
+#include "render/drawlist/draw_list.h"
+#include "render/pdf/pdf_exporter.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace pellavo::formats {
+class CancelToken;
+}
+
+namespace pellavo::render {
+class FontRegistry;
+class SlidePainter;
+} // namespace pellavo::render
+
+namespace pellavo::desktop {
+
+// The bytes of a picture of the document by asset id; none when it has none.
+using PictureBytes = std::function<model::Future<std::optional<QByteArray>>(const QString& assetId)>;
+
+// The rule lines of a page and, on notes pages, the notes of its first slide laid
+// out in its notes box, in page points: what the page draws besides its slides.
+struct PageDrawing {
+    std::vector<render::DrawOpRef> ops;
+    bool notesClipped = false;
+};
+[[nodiscard]] PageDrawing pageDrawingOf(const ExportPagePlan& plan, render::SlidePainter& renderer,
+                                        const model::Presentation& presentation,
+                                        const std::vector<QString>& slideIds);
+
+// The writer's pages of a plan: each placed slide (framed on notes and handout
+// pages when the options ask), then the page's own drawing; slide and notes
+// pages carry their slide's title. Counts the notes pages whose notes were cut.
+struct PdfPages {
+    std::vector<render::PdfExportPage> pages;
+    int clippedNotes = 0;
+};
+[[nodiscard]] PdfPages pdfPagesOf(const std::vector<ExportPagePlan>& plans, const PdfExportOptions& options,
+                                  render::SlidePainter& renderer, const model::Presentation& presentation,
+                                  const std::vector<QString>& slideIds, const std::vector<QString>& titles);
+
+// The frame around slides on notes and handout pages.
+inline constexpr uint32_t kExportFrameArgb = 0xFFB0B0B0;
+inline constexpr uint32_t kRuleLineArgb = 0xFFC8C8C8;
+
+struct PdfExportResult {
+    QByteArray bytes;
+    ExportSummary summary; // without paths: the PDF is only in memory
+};
+
+struct PdfExportRequest {
+    PdfExportOptions options;
+    model::Presentation presentation;
+    std::shared_ptr<render::SlidePainter> renderer;
+    std::vector<QString> slideIds;
+    QString title;
+    QString author;
+    PictureBytes pictures;
+    // The shared registry when none.
+    const render::FontRegistry* fonts = nullptr;
+};
+
+// Fails with ExportException: nothingToExport for no slides, cancelled once the
+// token is set (at the next slide, page or 40 ms tick), internal when the writer
+// fails. Continuations and progress run on the context's thread.
+[[nodiscard]] model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest request,
+                                                       std::shared_ptr<const formats::CancelToken> cancel,
+                                                       ExportProgressSink progress = {});
+
+} // namespace pellavo::desktop

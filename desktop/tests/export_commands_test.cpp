@@ -1,0 +1,291 @@
+#include "core/documents/document_session.h"
+#include "core/export/export_files.h"
+#include "core/tests/session_support.h"
+#include "desktop/features/export/export_commands.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/shared/export_channel.h"
+#include "desktop/tests/desktop_support.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "desktop/tests/export_support.h"
+#include "ox_kit/base/overlay_host.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop::export_commands_test {
+
+using apptest::awaitFuture;
+using apptest::spinUntil;
+
+using exporttest::deck;
+
+struct FakeFileDialogs final : FileDialogs {
+    std::optional<QString> answer;
+    QStringList suggested;
+    model::Future<QStringList> openFiles(QWidget*, const QStringList&, bool) override
+    {
+        return model::Future<QStringList>::ready({});
+    }
+    model::Future<std::optional<QString>> saveFile(QWidget*, const QString&, const QString& name,
+                                                   const QStringList&) override
+    {
+        suggested << name;
+        return model::Future<std::optional<QString>>::ready(answer);
+    }
+};
+
+struct FakePrintPort final : core::PrintPort {
+    core::PrintRoute routeTaken = core::PrintRoute::systemDialog;
+    core::PrintResult result = core::PrintResult::sent;
+    int prints = 0;
+    double width = 0;
+    double height = 0;
+    QByteArray pdf;
+    core::PrintRoute route() const override { return routeTaken; }
+    model::Future<core::PrintResult> print(const QByteArray& bytes, const QString&, double w, double h) override
+    {
+        ++prints;
+        pdf = bytes;
+        width = w;
+        height = h;
+        return model::Future<core::PrintResult>::ready(result);
+    }
+};
+
+struct FakeRevealer final : FileRevealer {
+    QStringList revealed;
+    model::Future<bool> reveal(const QString& path) override
+    {
+        revealed << path;
+        return model::Future<bool>::ready(true);
+    }
+};
+
+class ExportCommandsTest : public ::testing::Test, apptest::GuiFirst {
+protected:
+    void SetUp() override
+    {
+        window.resize(900, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        (void)ox::OverlayHost::of(&window);
+    }
+    void TearDown() override
+    {
+        commands.reset();
+        if (session)
+            awaitFuture(session->close());
+    }
+
+    void make(int slides, std::shared_ptr<const core::ExportFiles> files = {})
+    {
+        session = f.env->createNew(deck(slides), f.newId());
+        ExportCommands::Services s;
+        s.activeSession = [this] { return session; };
+        s.fileDialogs = &dialogs;
+        s.printPort = &port;
+        s.revealer = &revealer;
+        s.context = [this]() -> QWidget* { return window.isVisible() ? &window : nullptr; };
+        s.toasts = &toasts;
+        s.currentSlide = [] { return std::optional<QString>("s1"); };
+        s.selectedSlides = [] { return std::set<QString>{}; };
+        s.pdfDialog = [this](QWidget*, const PdfExportOptions& options, const ExportSource& source, PdfDialogMode mode,
+                             std::optional<core::PrintRoute>) {
+            opened.push_back({options, mode});
+            EXPECT_EQ(source.presentation.slides().size(), session->state().current().slides().size());
+            return model::Future<std::optional<PdfExportOptions>>::ready(pdfAnswer.value_or(options));
+        };
+        s.confirmReplace = [this](QWidget*, int count) {
+            confirmCounts.push_back(count);
+            return model::Future<bool>::ready(confirm);
+        };
+        s.imageDialog = [this](QWidget*, const ImageExportOptions& options, const ExportSource&) {
+            return model::Future<std::optional<ImageExportOptions>>::ready(imageAnswer.value_or(options));
+        };
+        s.files = std::move(files);
+        commands = std::make_unique<ExportCommands>(std::move(s));
+    }
+
+    [[nodiscard]] QStringList toastTexts() const
+    {
+        QStringList out;
+        for (const auto& t : toasts.toasts())
+            out << t.message;
+        return out;
+    }
+    [[nodiscard]] std::optional<ux::UxToastKind> lastKind() const
+    {
+        return toasts.toasts().empty() ? std::nullopt : std::optional(toasts.toasts().back().kind);
+    }
+
+    core::testing::SessionFixture f;
+    QWidget window;
+    ux::UxToastService toasts;
+    FakeFileDialogs dialogs;
+    FakePrintPort port;
+    FakeRevealer revealer;
+    std::shared_ptr<core::DocumentSession> session;
+    std::unique_ptr<ExportCommands> commands;
+    std::vector<std::pair<PdfExportOptions, PdfDialogMode>> opened;
+    std::optional<PdfExportOptions> pdfAnswer;
+    std::optional<ImageExportOptions> imageAnswer;
+    std::vector<int> confirmCounts;
+    bool confirm = false;
+    QTemporaryDir out;
+};
+
+TEST(ExportNames, BaseNamesDropPresentationExtensions)
+{
+    struct Case {
+        std::optional<QString> path;
+        QString title;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/a/Q3 Review.PPTX"), QString(), QStringLiteral("Q3 Review")},
+        {std::nullopt, QString(), QStringLiteral("Pellavo")},
+        {std::nullopt, QStringLiteral(" Plan.odp"), QStringLiteral("Plan")},
+        {QStringLiteral("C:\\docs\\Talk.pptm"), QStringLiteral("Other"), QStringLiteral("Talk")},
+        {QStringLiteral("/a/notes.txt"), QString(), QStringLiteral("notes.txt")},
+        {QStringLiteral("/a/.pptx"), QString(), QStringLiteral("Pellavo")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportCommands::exportBaseName(c.path, c.title), c.expected) << c.expected.toStdString();
+}
+
+TEST(ExportNames, ProgressFractionsOfEachStage)
+{
+    using S = core::ExportStage;
+    EXPECT_DOUBLE_EQ(exportFraction({S::preparing, 5, 10}), 0.3);
+    EXPECT_DOUBLE_EQ(exportFraction({S::writing, 1, 2}), 0.775);
+    EXPECT_DOUBLE_EQ(exportFraction({S::saving, 1, 1}), 1.0);
+    EXPECT_DOUBLE_EQ(exportFraction({S::preparing, 3, 0}), 0.6) << "no total counts as done";
+    EXPECT_DOUBLE_EQ(exportFraction({S::writing, 9, 3}), 0.95);
+}
+
+TEST_F(ExportCommandsTest, ExportPdfSuggestsANameWritesTheFileAndRemembersItsOwnOptions)
+{
+    make(3);
+    dialogs.answer = out.filePath("Deck.pdf");
+    PdfExportOptions chosen = pdfExportDefaults();
+    chosen.layout = ExportLayout::handout;
+    chosen.perPage = 2;
+    pdfAnswer = chosen;
+    commands->exportPdf();
+    spinUntil([&] { return !toasts.toasts().empty(); });
+    EXPECT_EQ(dialogs.suggested, QStringList{"Pellavo.pdf"});
+    EXPECT_FALSE(commands->busy());
+    QFile pdf(out.filePath("Deck.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("PDF exported: 2 pages."));
+    ASSERT_TRUE(commands->lastReport());
+    EXPECT_TRUE(commands->lastReport()->contains("\"pages\":2"));
+    EXPECT_TRUE(commands->lastReport()->contains("Deck.pdf"));
+    EXPECT_EQ(commands->pdfOptions(), chosen);
+    EXPECT_EQ(commands->printOptions(), printDefaults()) << "print keeps its own";
+
+    // Print opens with A4 and the last print options, not the PDF's.
+    pdfAnswer.reset();
+    port.result = core::PrintResult::opened;
+    port.routeTaken = core::PrintRoute::openPdf;
+    commands->print();
+    spinUntil([&] { return port.prints == 1 && !commands->busy() && toasts.toasts().size() >= 2; });
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].first.pageSize, ExportPageSize::a4);
+    EXPECT_EQ(opened[1].second, PdfDialogMode::print);
+    EXPECT_NEAR(port.width, 841.8897637795276, 1e-6) << "a wide slide prints on a turned page";
+    EXPECT_TRUE(port.pdf.startsWith("%PDF-"));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("The PDF opened in your PDF reader: print from there."));
+    EXPECT_TRUE(commands->lastReport()->startsWith(R"({"print":"opened","route":"openPdf","summary":{)"));
+}
+
+TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
+{
+    make(200);
+    const QString path = out.filePath("Big.pdf");
+    auto running = commands->runPdfExport(pdfExportDefaults(), path);
+    EXPECT_TRUE(commands->busy());
+    commands->print();
+    EXPECT_TRUE(opened.empty()) << "Print during an export does nothing";
+    EXPECT_FALSE(awaitFuture(commands->runPrint(printDefaults())));
+    EXPECT_EQ(port.prints, 0);
+
+    ux::UxProgressDialog* progress = nullptr;
+    spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+    progress->cancelButton()->buttonProps().onPressed();
+    EXPECT_FALSE(awaitFuture(running));
+    EXPECT_FALSE(commands->busy());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no part left";
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
+    EXPECT_EQ(lastKind(), ux::UxToastKind::info);
+    EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+}
+
+TEST_F(ExportCommandsTest, AFullDiskEndsWithItsOwnText)
+{
+    formats::SaveFault fault;
+    fault.point = formats::SavePoint{formats::SaveStep::writeTemporary, true};
+    fault.kind = formats::SaveFaultKind::diskFull;
+    make(2, std::make_shared<const core::ExportFiles>(nullptr, formats::saveFaultHook(fault)));
+    EXPECT_FALSE(awaitFuture(commands->runPdfExport(pdfExportDefaults(), out.filePath("Full.pdf"))));
+    EXPECT_FALSE(commands->busy());
+    EXPECT_EQ(toastTexts().back(),
+              QStringLiteral("The export did not finish. The disk is full. Free up some space and try again."));
+    EXPECT_EQ(lastKind(), ux::UxToastKind::error);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+    EXPECT_FALSE(awaitFuture(commands->runImageExport(ImageExportOptions{}, out.filePath("Full.png"))));
+    EXPECT_EQ(toastTexts().back(),
+              QStringLiteral("The export did not finish. The disk is full. Free up some space and try again."));
+}
+
+TEST_F(ExportCommandsTest, ImagesAskBeforeReplacingOtherFiles)
+{
+    make(3);
+    ImageExportOptions all;
+    all.scope = ImageExportScope::all;
+    all.size = ImageExportSize::hd720;
+    EXPECT_TRUE(awaitFuture(commands->runImageExport(all, out.filePath("Talk.png"))));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("3 images exported."));
+    ASSERT_TRUE(toasts.toasts().back().onUndo);
+    EXPECT_EQ(toasts.toasts().back().undoLabel, QStringLiteral("Show in folder"));
+    toasts.toasts().back().onUndo();
+    EXPECT_EQ(revealer.revealed, QStringList{out.filePath("Talk 01.png")}) << "the first image";
+
+    // A second export onto the same names: declining leaves everything alone.
+    const QDateTime before = QFileInfo(out.filePath("Talk 02.png")).lastModified();
+    commands->runImageExport(all, out.filePath("Talk.png")); // no agreement: refused
+    spinUntil([&] { return !commands->busy(); });
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("The export did not finish. Files with the names of this export "
+                                                  "already exist in this folder. Nothing was saved."));
+    EXPECT_EQ(QFileInfo(out.filePath("Talk 02.png")).lastModified(), before);
+
+    // Through the menu command: the save dialog, then the question about the
+    // numbered files, which are not the chosen name itself.
+    imageAnswer = all;
+    dialogs.answer = out.filePath("Talk.png");
+    confirm = false;
+    commands->exportImages();
+    spinUntil([&] { return confirmCounts.size() == 1; });
+    EXPECT_EQ(confirmCounts.front(), 3);
+    EXPECT_EQ(dialogs.suggested.back(), QStringLiteral("Pellavo.png"));
+    QTest::qWait(50);
+    EXPECT_FALSE(commands->busy()) << "declined: nothing runs";
+    confirm = true;
+    const size_t shown = toasts.toasts().size();
+    commands->exportImages();
+    spinUntil([&] { return toasts.toasts().size() > shown && !commands->busy(); });
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("3 images exported."));
+    EXPECT_EQ(commands->imageOptions(), all);
+}
+
+} // namespace pellavo::desktop::export_commands_test

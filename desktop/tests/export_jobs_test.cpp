@@ -1,0 +1,235 @@
+#include "core/export/export_files.h"
+#include "core/export/export_problem.h"
+#include "desktop/features/export/export_commands.h"
+#include "desktop/features/export/image_export_job.h"
+#include "desktop/features/export/pdf_export_job.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "desktop/tests/desktop_support.h"
+#include "formats/codec/document_codec.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "desktop/tests/export_support.h"
+#include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop::export_jobs_test {
+
+using apptest::awaitFuture;
+using apptest::spinUntil;
+
+using exporttest::idsOf;
+
+model::Presentation deck(int count, const std::set<int>& longNotes = {})
+{
+    return exporttest::deck(count, {}, longNotes);
+}
+
+struct Renderer {
+    render::SlideTextLayouter layouter{render::FontRegistry::shared()};
+    std::shared_ptr<render::SlideRenderer> renderer =
+        std::shared_ptr<render::SlideRenderer>(new render::SlideRenderer({}, layouter));
+};
+
+std::optional<core::ExportProblem> problemOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::ExportException& e) {
+        return e.problem();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The document information dictionary of a PDF from our writer.
+QByteArray infoOf(const QByteArray& pdf)
+{
+    const qsizetype creator = pdf.indexOf("/Creator");
+    if (creator < 0)
+        return {};
+    const qsizetype start = pdf.lastIndexOf("<<", creator);
+    return pdf.mid(start, pdf.indexOf(">>", creator) - start);
+}
+
+template <class T>
+std::optional<core::ExportProblem> failureOf(const model::Future<T>& future)
+{
+    spinUntil([&] { return future.isDone(); });
+    return future.isFailed() ? problemOf(future.error()) : std::nullopt;
+}
+
+class ExportJobs : public ::testing::Test, apptest::GuiFirst {
+protected:
+    QObject context;
+    Renderer r;
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportJobs, PdfPagesFrameHandoutSlidesAndCountClippedNotesOnce)
+{
+    const model::Presentation d = deck(9, {2});
+    PdfExportOptions options = pdfExportDefaults();
+    options.layout = ExportLayout::handout;
+    options.perPage = 9;
+    std::vector<QString> titles(9, QStringLiteral("t"));
+    const auto box = r.renderer->renderSlide(d, "s1")->box;
+    const PdfPages handout = pdfPagesOf(pagePlan(9, options, box), options, *r.renderer, d, idsOf(9), titles);
+    ASSERT_EQ(handout.pages.size(), 1u);
+    ASSERT_EQ(handout.pages[0].parts.size(), 9u) << "no page drawing on a handout of nine";
+    for (const auto& part : handout.pages[0].parts)
+        EXPECT_EQ(std::get<render::PdfPlacedSlide>(part).frameColor, kExportFrameArgb);
+    EXPECT_FALSE(handout.pages[0].outlineTitle);
+
+    options.layout = ExportLayout::slides;
+    const PdfPages plain = pdfPagesOf(pagePlan(9, options, box), options, *r.renderer, d, idsOf(9), titles);
+    ASSERT_EQ(plain.pages.size(), 9u);
+    EXPECT_FALSE(std::get<render::PdfPlacedSlide>(plain.pages[0].parts[0]).frameColor);
+    EXPECT_EQ(plain.pages[0].outlineTitle, QStringLiteral("t"));
+
+    options.layout = ExportLayout::notes;
+    const PdfPages notes = pdfPagesOf(pagePlan(9, options, box), options, *r.renderer, d, idsOf(9), titles);
+    EXPECT_EQ(notes.clippedNotes, 1) << "only slide 2's notes overflow, however much is cut";
+    ASSERT_EQ(notes.pages[1].parts.size(), 2u);
+    EXPECT_FALSE(std::get<std::vector<render::DrawOpRef>>(notes.pages[1].parts[1]).empty());
+    EXPECT_EQ(notes.pages[0].parts.size(), 1u) << "a slide without notes draws nothing more";
+
+    options.layout = ExportLayout::handout;
+    options.perPage = 3;
+    const PdfPages ruled = pdfPagesOf(pagePlan(3, options, box), options, *r.renderer, d, idsOf(3), titles);
+    ASSERT_EQ(ruled.pages[0].parts.size(), 4u);
+    EXPECT_EQ(std::get<std::vector<render::DrawOpRef>>(ruled.pages[0].parts[3]).size(), 21u);
+}
+
+TEST_F(ExportJobs, PdfJobWritesEveryPageAndLeavesOutEmptyInformation)
+{
+    const model::Presentation d = deck(3);
+    std::vector<core::ExportProgress> told;
+    PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(3), QString(), QString(), {}};
+    const PdfExportResult plain = awaitFuture(runPdfJob(&context, request, std::make_shared<formats::CancelToken>(),
+                                                        [&](const core::ExportProgress& p) { told.push_back(p); }));
+    EXPECT_TRUE(plain.bytes.startsWith("%PDF-"));
+    EXPECT_EQ(plain.summary.pages, 3);
+    EXPECT_EQ(plain.summary.slides, 3);
+    EXPECT_EQ(plain.summary.bytes, plain.bytes.size());
+    EXPECT_TRUE(plain.summary.paths.isEmpty());
+    ASSERT_FALSE(infoOf(plain.bytes).isEmpty());
+    EXPECT_FALSE(infoOf(plain.bytes).contains("/Title"));
+    EXPECT_FALSE(infoOf(plain.bytes).contains("/Author"));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), (core::ExportProgress{core::ExportStage::preparing, 0, 3}));
+    EXPECT_EQ(told.back(), (core::ExportProgress{core::ExportStage::writing, 3, 3}));
+    for (size_t i = 1; i < told.size(); ++i)
+        EXPECT_LE(exportFraction(told[i - 1]), exportFraction(told[i])) << "progress never goes back";
+
+    request.title = QStringLiteral("Quarterly");
+    request.author = QStringLiteral("Ana");
+    const PdfExportResult named =
+        awaitFuture(runPdfJob(&context, request, std::make_shared<formats::CancelToken>()));
+    EXPECT_TRUE(infoOf(named.bytes).contains("/Title"));
+    EXPECT_TRUE(infoOf(named.bytes).contains("/Author"));
+
+    request.slideIds.clear();
+    EXPECT_EQ(failureOf(runPdfJob(&context, request, std::make_shared<formats::CancelToken>())),
+              core::ExportProblem::nothingToExport);
+}
+
+TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
+{
+    const model::Presentation d = deck(60);
+    auto cancel = std::make_shared<formats::CancelToken>();
+    int afterCancel = 0;
+    PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(60), QString(), QString(), {}};
+    auto run = runPdfJob(&context, request, cancel, [&](const core::ExportProgress& p) {
+        if (cancel->isCancelled())
+            ++afterCancel;
+        else if (p.stage == core::ExportStage::writing && p.done == 1)
+            cancel->cancel();
+    });
+    EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
+    const int told = afterCancel;
+    QTest::qWait(200);
+    EXPECT_EQ(afterCancel, told) << "the late answers of the worker are dropped";
+
+    // Cancelled while slides are still drawn: it stops before the writer starts.
+    auto early = std::make_shared<formats::CancelToken>();
+    bool wrote = false;
+    auto stopped = runPdfJob(&context, request, early, [&](const core::ExportProgress& p) {
+        if (p.stage == core::ExportStage::writing)
+            wrote = true;
+    });
+    early->cancel();
+    EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled);
+    EXPECT_FALSE(wrote);
+}
+
+TEST_F(ExportJobs, ImageJobWritesOneFilePerSlideOfTheSlidesAspect)
+{
+    const model::Presentation d = deck(3);
+    ImageExportOptions options;
+    options.size = ImageExportSize::hd720;
+    const QString path = dir.filePath("Talk.png");
+    ImageExportRequest request{options, d, r.renderer, idsOf(3), path, false, {}, {}};
+    const ExportSummary summary =
+        awaitFuture(runImageJob(&context, request, std::make_shared<formats::CancelToken>()));
+    ASSERT_EQ(summary.paths, imageTargets(path, 3, SlideImageFormat::png));
+    int64_t total = 0;
+    const auto box = r.renderer->renderSlide(d, "s1")->box;
+    for (const QString& file : summary.paths) {
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << file.toStdString();
+        EXPECT_EQ(image.size(), QSize(pixelSize(box, 1280).first, pixelSize(box, 1280).second));
+        total += QFileInfo(file).size();
+    }
+    EXPECT_EQ(summary.bytes, total);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no part file is left";
+
+    options.format = SlideImageFormat::jpeg;
+    request.options = options;
+    request.path = dir.filePath("One.jpe");
+    request.slideIds = {"s2"};
+    const ExportSummary jpeg = awaitFuture(runImageJob(&context, request, std::make_shared<formats::CancelToken>()));
+    EXPECT_EQ(jpeg.paths, QStringList{dir.filePath("One.jpe")});
+    EXPECT_TRUE(QFile(jpeg.paths.front()).open(QIODevice::ReadOnly));
+}
+
+TEST_F(ExportJobs, ImageJobCancelledOrRefusedLeavesEveryFileAsItWas)
+{
+    const model::Presentation d = deck(4);
+    const QString path = dir.filePath("Deck.png");
+    const QStringList targets = imageTargets(path, 4, SlideImageFormat::png);
+    {
+        QFile old(targets[2]);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old bytes");
+    }
+    ImageExportRequest request{ImageExportOptions{}, d, r.renderer, idsOf(4), path, false, {}, {}};
+    EXPECT_EQ(failureOf(runImageJob(&context, request, std::make_shared<formats::CancelToken>())),
+              core::ExportProblem::wouldReplace);
+
+    request.replaceExisting = true;
+    auto cancel = std::make_shared<formats::CancelToken>();
+    auto run = runImageJob(&context, request, cancel, [&](const core::ExportProgress& p) {
+        if (p.stage == core::ExportStage::preparing && p.done == 3)
+            cancel->cancel();
+    });
+    EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Deck 03.png"})
+        << "no new file and no part";
+    QFile old(targets[2]);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old bytes"));
+
+    request.slideIds.clear();
+    EXPECT_EQ(failureOf(runImageJob(&context, request, nullptr)), core::ExportProblem::nothingToExport);
+}
+
+} // namespace pellavo::desktop::export_jobs_test

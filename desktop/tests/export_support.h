@@ -1,0 +1,44 @@
+// Small decks for the export tests: slides s1..sN on one layout, some hidden,
+// some with notes too long for any page.
+#pragma once
+
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/tests/real_deck.h"
+
+#include <set>
+#include <vector>
+
+namespace pellavo::desktop::exporttest {
+
+inline model::Presentation deck(int count, const std::set<int>& hidden = {}, const std::set<int>& longNotes = {})
+{
+    namespace real = model::testing::real;
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("s%1").arg(i + 1);
+    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (int i = 0; i < count; ++i) {
+        model::Ref<model::TextBody> notes;
+        if (longNotes.count(i + 1)) {
+            QStringList lines;
+            for (int n = 0; n < 400; ++n)
+                lines << QStringLiteral("Line %1 of notes that go on and on").arg(n);
+            notes = real::textOfParagraphs(lines);
+        }
+        entities.push_back(model::makeRef<model::Slide>(ids[i], "l1", QString(), hidden.count(i + 1) != 0, nullptr,
+                                                        std::nullopt, true, QStringList{}, notes));
+    }
+    return real::unchecked(entities);
+}
+
+inline std::vector<QString> idsOf(int count)
+{
+    std::vector<QString> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(QStringLiteral("s%1").arg(i + 1));
+    return ids;
+}
+
+} // namespace pellavo::desktop::exporttest
