@@ -5,6 +5,7 @@
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
 #include "core/presentation/stage_copy.h"
 #include "desktop/app/app_menus.h"
@@ -242,6 +243,10 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
     show.presenterView = presenterView;
     render::SlideImagesResolver& resolver = parts.images().resolver();
     show.images = [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); };
+    // The show plays the deck's audio and video from their bytes.
+    show.mediaBytes = [session = editor->sharedSession()](const model::MediaItem& item) {
+        return session->mediaBytes(item);
+    };
     // The audience reads the saved file; a deck with unsaved changes shows on one screen.
     if (tab->path && !tab->dirty) {
         const QString source = *tab->path;
