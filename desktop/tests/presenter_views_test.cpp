@@ -6,6 +6,7 @@
 #include "desktop/tests/presenter_fixture.h"
 #include "engine/stage/slide_stage.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "render/thumbnails/slide_thumbnails.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
@@ -44,6 +45,15 @@ T* child(const QWidget& in, const char* key)
 bool enabled(const ux::UxIconButton* button)
 {
     return button && bool(button->buttonProps().onPressed);
+}
+
+// The view as its widgets paint it, without the window system's ground.
+QImage shotOf(QWidget& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
 }
 
 void click(QWidget* at, QPoint where = {})
@@ -118,6 +128,8 @@ TEST_F(PresenterTest, TheGridShowsEverySlideFadesTheHiddenOneAndJumpsOnATap)
     PresentationGrid* grid = view.overlays()->grid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->geometry(), view.rect()) << "it fills the view";
+    EXPECT_LT(shotOf(view).pixelColor(view.width() - 4, view.height() - 4).lightness(), 80)
+        << "the dark ground, not the scroll area's light one";
     EXPECT_EQ(grid->columns(), 2);
     EXPECT_EQ(view.gridColumns(), 2) << "reported to the view's grid keys";
     ASSERT_NE(grid->cell(3), nullptr);
@@ -161,6 +173,9 @@ TEST_F(PresenterTest, TheHelpCardListsTheShowKeysAndATapClosesIt)
     const QWidget* card = help->findChild<PresentationCard*>();
     ASSERT_NE(card, nullptr);
     EXPECT_LE(card->width(), 620);
+    const QImage shot = shotOf(view);
+    const QPoint inside = card->mapTo(&view, QPoint(card->width() - 12, card->height() - 12));
+    EXPECT_LT(shot.pixelColor(inside).lightness(), 80) << "a dark card";
     EXPECT_GT(help->findChildren<ux::UxShortcutLabel*>().size(), 15) << "a label per key, some rows have two";
     click(help, QPoint(5, 5));
     EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);

@@ -107,6 +107,8 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents, !stage.m_interactive);
         setAttribute(Qt::WA_NoSystemBackground);
+        // A widget without tracking swallows plain moves; the stage's holders want them.
+        setMouseTracking(true);
     }
 
 protected:

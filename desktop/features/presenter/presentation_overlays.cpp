@@ -14,6 +14,7 @@
 #include "render/slide/slide_renderer.h"
 #include "render/thumbnails/slide_thumbnails.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
 #include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -188,6 +189,8 @@ PresentationHelp::PresentationHelp(ox::OxTargetPlatform platform, std::function<
         m_labels << entry.label;
     }
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the scroll area turns it on
+    ux::UxScrollbar::attach(scroll);
     auto* inside = new QVBoxLayout(m_card);
     inside->setContentsMargins(1, 1, 1, 1);
     inside->addWidget(scroll);
@@ -410,6 +413,8 @@ PresentationGrid::PresentationGrid(PresenterRun& run, std::function<void(int)> o
     for (int i = 0; i < ids.size(); ++i)
         m_cells.push_back(new Cell(*this, i, ids[i], state.hiddenIds && state.hiddenIds->contains(ids[i]), m_content));
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // the scroll area turns it on
+    ux::UxScrollbar::attach(m_scroll);
     m_thumbnails->setVisible(ids);
     setState(state);
 }

@@ -17,12 +17,14 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pellavo::desktop {
 
@@ -101,6 +103,9 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
     m_stateListener = session.controller().addListener([this] { stateChanged(); });
     m_settingsListener = m_settings.values().addListener([this] { settingsChanged(); });
     m_arrangementListener = run.surface().arrangement().addListener([this] { arrange(); });
+    // Every move over the window counts, whichever child is under the pointer: a
+    // child without mouse tracking would swallow it.
+    qApp->installEventFilter(this);
     arrange();
     settingsChanged();
     stateChanged();
@@ -108,6 +113,7 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
 
 PresentationView::~PresentationView()
 {
+    qApp->removeEventFilter(this);
     m_idle.stop();
     m_settings.values().removeListener(m_settingsListener);
     m_run.surface().arrangement().removeListener(m_arrangementListener);
@@ -323,6 +329,14 @@ void PresentationView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_run.session().click();
+}
+
+bool PresentationView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && isVisible() && window()->windowHandle() &&
+        watched == window()->windowHandle())
+        pointerActivity();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PresentationView::mouseMoveEvent(QMouseEvent* event)

@@ -17,6 +17,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QGridLayout>
@@ -363,6 +364,8 @@ PresenterView::PresenterView(PresenterRun& run, PresentationSettingsValues value
     holderLayout->addWidget(m_notes);
     holderLayout->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false); // the scroll area turns it on
+    ux::UxScrollbar::attach(scroll);
     boxLayout->addWidget(scroll);
     right->addWidget(m_notesBox, 1);
     main->addLayout(right, 2);
@@ -470,6 +473,11 @@ void PresenterView::updateNotes()
     props.font.setPixelSize(int(std::lround(notesFontSize(size))));
     props.maxLines = 0;
     m_notes->setProps(props);
+}
+
+void PresenterView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ox::OxThemePalette::of(this).surface.toQColor());
 }
 
 QRectF PresenterView::currentStageRect() const
