@@ -5,6 +5,7 @@
 #include "desktop/features/presenter/presenter_view.h"
 #include "desktop/tests/presenter_fixture.h"
 #include "engine/stage/slide_stage.h"
+#include "model/objects/image_object.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/thumbnails/slide_thumbnails.h"
@@ -83,6 +84,44 @@ TEST(PresentationOverlays, GridColumnsAndElapsedTimeTexts)
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("s1")), QStringLiteral("First\nSecond"));
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("s2")), QString());
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("m1")), QString()) << "not a slide";
+}
+
+TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
+{
+    namespace real = model::testing::real;
+    using model::makeRef;
+    model::ObjectBase title = real::baseIn("s1");
+    title.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+    model::ObjectBase decorative = real::baseIn("s1");
+    decorative.decorative = true;
+    decorative.altText = QStringLiteral("ornament");
+    model::ObjectBase hidden = real::baseIn("s1");
+    hidden.hidden = true;
+    model::ObjectBase chart = real::baseIn("s1");
+    chart.altText = QStringLiteral("  Sales by year ");
+    model::ObjectBase repeat = real::baseIn("g1");
+    const model::Presentation deck = real::unchecked({
+        real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"title", "body", "ornament", "secret", "chart", "g1"}),
+        real::slide("s2", "l1", {"only"}),
+        real::shapeWith("title", title, real::textOfParagraphs({"Welcome"})),
+        real::shape("body", "s1", real::textOfParagraphs({"Point one", "Point two"})),
+        makeRef<model::ImageObject>("ornament", decorative, QStringLiteral("img")),
+        real::shapeWith("secret", hidden, real::textOfParagraphs({"Hidden words"})),
+        real::shapeWith("chart", chart),
+        real::group("g1", "s1", {"again", "inner"}),
+        real::shapeWith("again", repeat, real::textOfParagraphs({"Welcome"})),
+        real::shape("inner", "g1", real::textOfParagraphs({"Inside the group"})),
+        real::shapeWith("only", [] {
+            model::ObjectBase b = real::baseIn("s2");
+            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+            return b;
+        }(), real::textOfParagraphs({"Just a title"})),
+    });
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s1")),
+              QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s2")), QStringLiteral("Just a title")) << "the title once";
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("title")), QString()) << "not a slide";
 }
 
 TEST_F(PresenterTest, TheBadgeEchoesTypedAndRejectedNumbers)

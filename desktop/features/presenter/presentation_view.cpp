@@ -8,6 +8,8 @@
 #include "desktop/shared/app_texts.h"
 #include "engine/stage/media_stage.h"
 #include "model/document/document_root.h"
+#include "model/document/slide.h"
+#include "model/objects/slide_object.h"
 #include "engine/stage/slide_stage.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
@@ -45,6 +47,51 @@ QWidget* presentationSlideError(QWidget* parent, const QString&)
     column->addWidget(words, 0, Qt::AlignHCenter);
     column->addStretch();
     return box;
+}
+
+namespace {
+
+QString spokenLine(const model::SlideObject& object)
+{
+    QString text;
+    if (object.type() == model::ObjectType::shape && object.text())
+        text = object.text()->plainText().replace(u'\n', u' ').trimmed();
+    return text.isEmpty() ? object.base().altText.trimmed() : text;
+}
+
+QString titleOf(const model::Presentation& presentation, const model::Slide& slide)
+{
+    for (const QString& id : slide.children()) {
+        const auto object = presentation.find<model::SlideObject>(id);
+        if (object && object->base().placeholder &&
+            object->base().placeholder->family() == model::PlaceholderFamily::title && object->text()) {
+            const QString text = object->text()->plainText().replace(u'\n', u' ').trimmed();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString slideSpokenText(const model::Presentation& presentation, const QString& slideId)
+{
+    const auto slide = presentation.find<model::Slide>(slideId);
+    if (!slide)
+        return {};
+    QStringList lines;
+    const QString title = titleOf(presentation, *slide);
+    if (!title.isEmpty())
+        lines << title;
+    for (const auto& object : presentation.objectsUnder(*slide)) {
+        if (!object || object->base().decorative || object->base().hidden)
+            continue;
+        const QString line = spokenLine(*object);
+        if (!line.isEmpty() && line != title)
+            lines << line;
+    }
+    return lines.join(u'\n');
 }
 
 QSizeF slideSizeEmu(const model::Presentation& document)
@@ -197,6 +244,12 @@ void PresentationView::stateChanged()
     const int count = state.slideCount();
     m_audience->setAccessibleName(state.atEnd ? texts->endOfSlideshow()
                                               : texts->slideshowSlideOf(count == 0 ? 0 : state.index + 1, count));
+    const std::optional<QString> slide = state.currentSlideId();
+    const QString spoken = slide ? slideSpokenText(m_run.document(), *slide) : QString();
+    if (spoken != m_audience->accessibleDescription()) {
+        m_audience->setAccessibleDescription(spoken);
+        ox::announceLiveValue(m_audience, spoken);
+    }
     updateCursor();
 }
 

@@ -41,6 +41,11 @@ class PresentationOverlayLayer;
 // What stands where a slide cannot be drawn: a warning above the reason's words.
 [[nodiscard]] QWidget* presentationSlideError(QWidget* parent, const QString& error);
 
+// What a screen reader hears for a slide: its title, then the text of each shown,
+// not decorative object (its body's text, else its alternative text) that is not
+// the title again, one a line; empty for an id that is no slide.
+[[nodiscard]] QString slideSpokenText(const model::Presentation& presentation, const QString& slideId);
+
 // The slide size in EMU; empty without a document root.
 [[nodiscard]] QSizeF slideSizeEmu(const model::Presentation& document);
 
