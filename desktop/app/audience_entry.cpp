@@ -150,6 +150,22 @@ struct AudienceEntry::Show {
             copy->close();
     }
 
+    // A picture of what the audience sees, with the state of its media.
+    void capture(const Json& request)
+    {
+        const auto path = request.find("caminho");
+        if (path == request.end() || !path->is_string())
+            return;
+        std::optional<Json> data = captureAudienceView(mediaStage, QString::fromStdString(path->get<std::string>()));
+        if (!data)
+            return; // an unwritable file gets no answer
+        Json runs = Json::array();
+        for (const engine::MediaStageRun& run : mediaStage->snapshot())
+            runs.push_back(run.toMap());
+        (*data)["palco"] = std::move(runs);
+        channel.sendToMain(channelValueOfJson(engine::AudienceMessages::report(std::move(*data))));
+    }
+
     void opened(std::shared_ptr<core::StageCopyDocument> document)
     {
         copy = std::move(document);
@@ -233,6 +249,10 @@ struct AudienceEntry::Show {
                 // Without a bench the request goes unanswered.
                 if (bench)
                     channel.sendToMain(channelValueOfJson(engine::AudienceMessages::report(bench->collect())));
+                return;
+            }
+            if (json.is_object() && json.value("t", Json()) == "capturar") {
+                capture(json);
                 return;
             }
             if (model->apply(json)) {

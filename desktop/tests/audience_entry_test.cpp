@@ -10,6 +10,8 @@
 #include "ox_kit/channel/method_channel.h"
 
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -237,6 +239,22 @@ TEST(AudienceEntry, AMeasuredAudienceLogsItsPaintsBySeqAndAnswersEachRequestWith
     r.fromMain(measureRequest);
     ASSERT_EQ(r.toMain.size(), 1u);
     EXPECT_TRUE(desktop::jsonOfChannelValue(r.toMain.back())["dados"]["pinturas"].empty());
+
+    // A capture into a folder that does not exist yet, with the media runs (none here).
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("new/deeper/publico.png"));
+    r.toMain.clear();
+    r.fromMain(QVariantMap{{"t", "capturar"}, {"caminho", shot}});
+    ASSERT_EQ(r.toMain.size(), 1u);
+    const auto captured = desktop::jsonOfChannelValue(r.toMain.back())["dados"];
+    EXPECT_EQ(captured["captura"], shot.toStdString());
+    EXPECT_EQ(captured["largura"], 480);
+    EXPECT_EQ(captured["altura"], 270);
+    EXPECT_TRUE(captured["palco"].is_array() && captured["palco"].empty());
+    const QImage picture(shot);
+    ASSERT_EQ(picture.size(), QSize(480, 270));
+    EXPECT_GT(picture.pixelColor(240, 135).lightness(), 0) << "the slide, not an empty black frame";
+    EXPECT_FALSE(desktop::captureAudienceView(nullptr, shot)->at("captura").is_string());
 }
 
 TEST(AudienceBench, LatenciesTakeTheFirstPaintAtOrAfterTheKeysSeqAndPercentilesByRank)

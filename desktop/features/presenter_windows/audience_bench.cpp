@@ -2,6 +2,13 @@
 
 #include "engine/stage/audience_state.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +26,30 @@ nlohmann::ordered_json AudienceBench::collect()
         paints.push_back(record);
     m_paints.clear();
     return nlohmann::ordered_json{{"pinturas", std::move(paints)}};
+}
+
+std::optional<nlohmann::ordered_json> captureAudienceView(QWidget* view, const QString& path)
+{
+    if (!view)
+        return nlohmann::ordered_json{{"captura", nullptr}, {"erro", "sem a vista"}};
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::black);
+    view->render(&image, {}, {}, QWidget::DrawChildren);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        (void)buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
+            return nlohmann::ordered_json{{"captura", nullptr}, {"erro", "png"}};
+    }
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
+        return std::nullopt;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        return std::nullopt;
+    return nlohmann::ordered_json{{"captura", path.toStdString()}, {"largura", image.width()}, {"altura", image.height()}};
 }
 
 std::vector<double> audienceLatencies(const std::vector<std::pair<int64_t, int64_t>>& keys,

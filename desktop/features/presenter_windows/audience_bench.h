@@ -8,11 +8,15 @@
 
 #include "engine/stage/stage_painter.h"
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace pellavo::desktop {
 
@@ -29,6 +33,12 @@ private:
     int64_t m_seq = 0;
     std::vector<std::vector<int64_t>> m_paints;
 };
+
+// Writes a picture of `view` at pixel ratio 1 as PNG to `path` (its folders made
+// as needed): {"captura": path, "largura", "altura"}, or {"captura": null, "erro":
+// "sem a vista"} without a view and "png" when no PNG comes of it. None when the
+// file cannot be written.
+[[nodiscard]] std::optional<nlohmann::ordered_json> captureAudienceView(QWidget* view, const QString& path);
 
 // The figures of a measured show: for each key (its monotonic microseconds and the
 // seq of the state it caused) the milliseconds to the audience's first paint at or
