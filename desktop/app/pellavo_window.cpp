@@ -211,6 +211,7 @@ bool PellavoWindow::showSettings(int initialSection)
     settings.appearance = m_services.appearance;
     settings.documents = m_services.documentSettings;
     settings.toasts = m_services.toasts;
+    settings.presentation = m_services.presentationSettings;
     QPointer<PellavoWindow> self = this;
     settings.more = [self]() -> QWidget* {
         if (!self)
