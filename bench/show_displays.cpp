@@ -8,11 +8,10 @@
 // setting SHOW_DISPLAYS_UNPLUG; the driver looks every 100 ms and deletes the file.
 // Started by the show with the audience arguments, it is the audience process, as
 // the program is.
+#include "bench/audience_process.h"
 #include "core/network_guard/network_guard.h"
-#include "desktop/app/audience_entry.h"
 #include "desktop/app/startup.h"
 #include "desktop/features/presenter_windows/fake_displays.h"
-#include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
 
 #include <QApplication>
@@ -30,15 +29,8 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (desktop::isAudienceLaunch(arguments)) {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("pellavo"));
-        runner::AudienceRunner audience;
-        const QString socket = qEnvironmentVariable(runner::kAudienceSocketVariable);
-        if (!socket.isEmpty() && !audience.connectTo(socket))
-            return 1;
-        return desktop::runAudience(app, arguments, &audience.runnerSide(), &audience.window());
-    }
+    if (desktop::isAudienceLaunch(arguments))
+        return bench::runAudienceProcess(argc, argv, arguments);
     if (argc < 2) {
         std::fprintf(stderr, "usage: show_displays DESCRIPTION [FILE...]\n");
         return 2;

@@ -1,4 +1,4 @@
-// show_window [--start N] [--presenter] [--manual-clock] [--list-displays] DECK
+// show_window [--start N] [--slides N] [--presenter] [--manual-clock] [--list-displays] DECK
 //
 // Runs a real show of DECK through the show's run assembly, full screen on the
 // first screen: the window here is the presentation window (the program's own
@@ -6,17 +6,39 @@
 // as in the program, and the driver exits when the show ends (Escape, or next on
 // the end screen). --start N begins at slide N (1-based); --presenter asks for the
 // presenter arrangement; --manual-clock runs the show on a manual stage clock moved
-// 16 ms per 16 ms timer tick instead of the frame clock. --list-displays prints the
-// screens' display set-up as JSON and exits.
+// 16 ms per 16 ms timer tick instead of the frame clock. --slides N first grows the
+// deck to N slides with copies of its own, written beside the stage copies as the
+// file the show is of. --list-displays prints the screens' display set-up as JSON
+// and exits.
+//
+// With two or more screens the show runs on two: the runner's host in this process
+// opens the audience window as a second process of this driver (started with the
+// audience arguments, it is that process), on the screen the automatic choice
+// gives, and asks it every 250 ms for its paint log. Media of the deck play
+// through the platform's player in a media stage over the slide stage.
 //
 // On exit it prints one JSON line: "state" (the state dump), "status", "loss",
 // "messages", "problems", "latencyMs" (median milliseconds from a key that changed
-// the state to the stage's first paint of it) and "audienceLatencyMs" (null: one
-// window, no audience).
+// the state to the stage's first paint of it), "audienceLatencyMs" (the same to the
+// audience window's first paint of that state; null without an audience),
+// "audienceP90Ms", "audienceKeys" (the keys sent while the audience showed the
+// slides) and "audiencePainted" (those whose paint the audience reported).
+#include "bench/audience_process.h"
+#include "bench/deck_diff.h"
 #include "bench/deck_pictures.h"
+#include "bench/grown_deck.h"
+#include "core/media/desktop_media.h"
 #include "core/network_guard/network_guard.h"
+#include "core/presentation/stage_copy.h"
 #include "core/shortcuts/presentation_keys.h"
+#include "desktop/app/startup.h"
+#include "desktop/features/media/video_backend.h"
+#include "desktop/features/presenter_windows/audience_bench.h"
+#include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/shared/presentation_windows_channel.h"
+#include "engine/stage/audience_state.h"
 #include "engine/stage/laid_out_bands.h"
+#include "engine/stage/media_stage.h"
 #include "engine/stage/presentation_displays.h"
 #include "engine/stage/presentation_run.h"
 #include "engine/stage/presentation_surface.h"
@@ -26,12 +48,19 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/document_root.h"
+#include "core/slides/slide_clipboard.h"
+#include "model/document/document_state.h"
+#include "model/entity/ids.h"
 #include "render/backends/slide_pictures.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
+#include "runner/host/runner_host.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -58,7 +87,15 @@ public:
 
 class LatencyMeter final : public engine::StagePaintObserver {
 public:
-    void keyChangedState() { m_pending = Clock::now(); }
+    void keyChangedState()
+    {
+        m_pending = Clock::now();
+        if (m_audienceSeq)
+            m_audienceKeys.emplace_back(engine::StageClockSync::monotonicMicros(), m_audienceSeq());
+    }
+    // While the audience shows the slides: the seq of the state message just sent.
+    void followAudience(std::function<int64_t()> seq) { m_audienceSeq = std::move(seq); }
+    [[nodiscard]] const std::vector<std::pair<int64_t, int64_t>>& audienceKeys() const { return m_audienceKeys; }
     void painted(const engine::StageFrame&, int64_t, bool) override
     {
         if (!m_pending)
@@ -78,6 +115,8 @@ public:
 private:
     std::optional<Clock::time_point> m_pending;
     std::vector<double> m_ms;
+    std::function<int64_t()> m_audienceSeq;
+    std::vector<std::pair<int64_t, int64_t>> m_audienceKeys;
 };
 
 // The presentation window: full screen on request, the stage filling it.
@@ -162,8 +201,28 @@ private:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: show_window [--start N] [--presenter] [--manual-clock] [--list-displays] DECK\n");
+    std::fprintf(stderr,
+                 "usage: show_window [--start N] [--slides N] [--presenter] [--manual-clock] [--list-displays] DECK\n");
     return 2;
+}
+
+// Copies of the deck's own slides up to `wanted`, saved as a patched copy at `to`.
+std::optional<model::Presentation> grown(formats::DocumentActor& actor, const model::Presentation& opened, int wanted,
+                                         const QString& to)
+{
+    model::DocumentState state(opened);
+    core::SlideClipboard clipboard;
+    auto ids = model::RandomIdSource::seeded(5);
+    desktop::SlidePanelController slides(clipboard, state, {}, *ids, {});
+    bench::growDeck(slides, wanted);
+    const model::Presentation current = state.presentation();
+    try {
+        (void)actor.save(formats::CodecSaveRequest{bench::diffBetween(opened, current), {}, {}, {}}, to).result.get();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "show_window: %s\n", e.what());
+        return std::nullopt;
+    }
+    return current;
 }
 
 } // namespace
@@ -171,8 +230,17 @@ int usage()
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (desktop::isAudienceLaunch(arguments))
+            return bench::runAudienceProcess(argc, argv, arguments);
+    }
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pellavo"));
     int start = 0;
+    int slideCount = 0;
     bool presenter = false;
     bool manualClock = false;
     QString path;
@@ -180,6 +248,8 @@ int main(int argc, char** argv)
         const QByteArray arg(argv[i]);
         if (arg == "--start" && i + 1 < argc) {
             start = QByteArray(argv[++i]).toInt();
+        } else if (arg == "--slides" && i + 1 < argc) {
+            slideCount = QByteArray(argv[++i]).toInt();
         } else if (arg == "--presenter") {
             presenter = true;
         } else if (arg == "--manual-clock") {
@@ -207,6 +277,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "show_window: %s\n", e.what());
         return 1;
     }
+    QTemporaryDir stageFolder;
+    if (slideCount > 0 && slideCount != int(document.slides().size())) {
+        const QString to = stageFolder.filePath(QStringLiteral("grown.") + QFileInfo(path).suffix().toLower());
+        const std::optional<model::Presentation> more = grown(*actor, document, slideCount, to);
+        if (!more)
+            return 1;
+        document = *more;
+        path = to;
+    }
     auto pictures = std::make_shared<bench::DeckPictures>(actor, document);
     render::SlideTextLayouter layouter(registry);
     render::SlideRenderer renderer({}, layouter);
@@ -220,9 +299,20 @@ int main(int argc, char** argv)
 
     ShowWindow window;
     window.resize(960, 540);
-    engine::SingleWindowSurface surface(window);
     NoKeepAwake keepAwake;
     LatencyMeter meter;
+
+    // The platform layer: the runner's host in this process and the port over it.
+    runner::RunnerHost host;
+    host.setMainWindow(&window);
+    desktop::PresentationWindowsChannel windows(&host.runnerSide());
+    desktop::DualScreens screens(windows, stageFolder.path(), {}, true);
+    const QString source = QFileInfo(path).absoluteFilePath();
+    desktop::StageCopyWriter copy = [source](const QString& folder, std::function<void(std::optional<QString>)> done) {
+        (void)QDir().mkpath(folder);
+        const QString to = core::stageCopyPath(folder, QFileInfo(source).suffix().toLower());
+        done(QFile::copy(source, to) ? std::optional<QString>(to) : std::nullopt);
+    };
 
     engine::PresentationRun::Parts parts;
     parts.document = document;
@@ -234,14 +324,48 @@ int main(int argc, char** argv)
     } else {
         parts.clock = std::make_unique<engine::FrameStageClock>();
     }
-    parts.surface = &surface;
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(&window, false);
+    std::unique_ptr<engine::DualWindowSurface> surface =
+        screens.surfaceFor(*parts.clock, copy, true, platform, {}, document, window);
+    parts.surface = surface.get();
     parts.keepAwake = &keepAwake;
-    parts.keyboard = core::presentationKeyboard(ox::targetPlatformOf(&window, false));
+    parts.keyboard = core::presentationKeyboard(platform);
     parts.presenterView = presenter;
     parts.start = from;
     parts.bands = engine::laidOutBands(layouter);
+    // The deck's media play from files of their bytes, through the platform's player.
+    const auto media = std::make_shared<core::DesktopMedia>(std::make_shared<desktop::VideoBackend>(),
+                                                            stageFolder.path());
+    parts.media = core::DesktopMedia::stageSupport(*media, [actor](const model::MediaItem& item) {
+        std::optional<QByteArray> bytes;
+        if (item.source().kind == model::MediaSourceKind::package) {
+            try {
+                bytes = actor->readEntry(item.source().path).result.get();
+            } catch (const std::exception&) {
+                bytes.reset();
+            }
+        }
+        return model::Future<std::optional<QByteArray>>::ready(bytes);
+    });
     engine::PresentationRun run(std::move(parts));
     engine::PresentationSession& session = run.session();
+
+    // The audience's paint log, gathered while it shows the slides.
+    nlohmann::ordered_json audiencePaints = nlohmann::ordered_json::array();
+    screens.attach(*surface, session, [&audiencePaints](const nlohmann::ordered_json& data) {
+        if (data.contains("pinturas") && data["pinturas"].is_array())
+            for (const auto& record : data["pinturas"])
+                audiencePaints.push_back(record);
+    });
+    engine::DualWindowSurface* dual = surface.get();
+    meter.followAudience([dual]() -> int64_t {
+        return dual->status().value() == engine::DualStatus::dual ? dual->messagesSent() : 0;
+    });
+    QTimer askPaints;
+    QObject::connect(&askPaints, &QTimer::timeout, [dual, &windows] {
+        if (dual->status().value() == engine::DualStatus::dual)
+            (void)windows.sendToAudience(nlohmann::ordered_json{{"t", "medir"}});
+    });
 
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -250,11 +374,19 @@ int main(int argc, char** argv)
     stage->setAnimations(run.steps());
     stage->setTransitions(&run.transitions());
     stage->setObserver(&meter);
-    layout->addWidget(stage);
+    engine::MediaStage* mediaStage = nullptr;
+    if (run.media())
+        mediaStage = new engine::MediaStage(document, session.state().stageFrame(), run.clock(), *run.media(), renderer,
+                                            recorded, stage, run.steps(), true, &window);
+    layout->addWidget(mediaStage ? static_cast<QWidget*>(mediaStage) : stage);
     window.attach(&session, stage, &meter);
-    surface.published().addListener([&] {
-        if (surface.published().value())
-            stage->setFrame(surface.published().value()->stageFrame());
+    surface->published().addListener([&] {
+        if (!surface->published().value())
+            return;
+        const engine::StageFrame frame = surface->published().value()->stageFrame();
+        stage->setFrame(frame);
+        if (mediaStage)
+            mediaStage->setFrame(frame);
     });
     session.onDone([&] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
 
@@ -263,6 +395,7 @@ int main(int argc, char** argv)
         QObject::connect(&manualTicks, &QTimer::timeout, [manual] { manual->advance(std::chrono::milliseconds(16)); });
         manualTicks.start(16);
     }
+    askPaints.start(250);
 
     window.show();
     run.start();
@@ -273,19 +406,30 @@ int main(int argc, char** argv)
 
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["state"] = session.state().toMap(run.clock().now());
-    out["status"] = engine::statusName(engine::DualStatus::single).toStdString();
-    out["loss"] = nullptr;
-    out["messages"] = 0;
+    out["status"] = engine::statusName(surface->status().value()).toStdString();
+    out["loss"] = surface->loss() ? nlohmann::ordered_json(engine::toString(*surface->loss()).toStdString())
+                                  : nlohmann::ordered_json(nullptr);
+    out["messages"] = surface->messagesSent();
     nlohmann::ordered_json problems = nlohmann::ordered_json::array();
     for (const QString& problem : session.problems())
         problems.push_back(problem.toStdString());
     out["problems"] = std::move(problems);
     const std::optional<double> latency = meter.median();
     out["latencyMs"] = latency ? nlohmann::ordered_json(*latency) : nlohmann::ordered_json(nullptr);
-    out["audienceLatencyMs"] = nullptr;
+    const std::vector<double> audienceFigures = desktop::audienceLatencies(meter.audienceKeys(), audiencePaints);
+    const auto audience = desktop::medianAndP90(audienceFigures);
+    out["audienceLatencyMs"] = audience ? nlohmann::ordered_json(audience->first) : nlohmann::ordered_json(nullptr);
+    out["audienceP90Ms"] = audience ? nlohmann::ordered_json(audience->second) : nlohmann::ordered_json(nullptr);
+    out["audienceKeys"] = meter.audienceKeys().size();
+    out["audiencePainted"] = audienceFigures.size();
     manualTicks.stop();
-    delete stage; // it listens to the run's clock
+    askPaints.stop();
+    if (mediaStage)
+        delete mediaStage; // the stage goes with it; both listen to the run's clock
+    else
+        delete stage;
     run.end();
+    surface->dispose();
     std::printf("%s\n", out.dump().c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 //
 //   slide_panel_frames [--slides N] [--step PX] DECK
 #include "bench/await_future.h"
+#include "bench/grown_deck.h"
 #include "bench/stall_meter.h"
 #include "core/app/document_images.h"
 #include "core/app/editor_parts.h"
@@ -138,13 +139,7 @@ int main(int argc, char** argv)
     core::SlideClipboard clipboard;
     auto ids = model::RandomIdSource::seeded(5);
     desktop::SlidePanelController slides(clipboard, state, {}, *ids, {});
-    // Copies of the deck's own slides, sharing its pictures, up to the wanted count.
-    while (slides.slideIds().size() < wanted) {
-        const QStringList order = slides.slideIds();
-        slides.select(order.first());
-        slides.select(order.at(std::min<qsizetype>(order.size(), wanted - order.size()) - 1), true);
-        slides.duplicate();
-    }
+    bench::growDeck(slides, wanted);
     std::printf("deck\t%lld slides\n", static_cast<long long>(slides.slideIds().size()));
 
     core::DocumentImages images(

@@ -1,13 +1,26 @@
 #include "desktop/app/audience_entry.h"
 
+#include "core/media/desktop_media.h"
 #include "core/presentation/stage_copy.h"
+#include "desktop/features/media/video_backend.h"
+#include "desktop/features/presenter/presentation_view.h"
+#include "desktop/features/presenter_windows/audience_bench.h"
 #include "desktop/features/presenter_windows/audience_input.h"
 #include "desktop/app/system_fonts_setup.h"
 #include "desktop/shared/channel_json.h"
 #include "desktop/shared/presentation_windows_channel.h"
 #include "engine/stage/audience_state.h"
+#include "engine/stage/audience_wire.h"
+#include "engine/stage/laid_out_bands.h"
+#include "engine/stage/media_click_steps.h"
+#include "engine/stage/media_stage.h"
+#include "engine/stage/stage_transitions.h"
+#include "model/animation/animation_catalog.h"
+#include "model/media/media_item.h"
+#include "model/playback/stage_object_state.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_painter.h"
+#include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "render/backends/slide_pictures.h"
 #include "render/fonts/font_registry.h"
@@ -20,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QJsonDocument>
 #include <QVBoxLayout>
@@ -93,14 +107,25 @@ struct AudienceEntry::Show {
     std::unique_ptr<render::SlidePictures> pictures;
     std::unique_ptr<engine::AudienceStageClock> clock;
     std::unique_ptr<engine::AudienceStageModel> model;
+    std::unique_ptr<model::SlideAnimationPlayer> player;
+    std::unique_ptr<engine::MediaClickSteps> steps;
+    engine::StageTransitions transitions = engine::StageTransitions::builtIn();
+    std::shared_ptr<core::DesktopMedia> mediaService;
+    std::optional<engine::StageMediaSupport> media;
     engine::SlideStage* stage = nullptr;
+    engine::MediaStage* mediaStage = nullptr; // around the stage when media can play
     QPointer<AudienceInput> input; // the window's child
     FontPreloader preload = preloadInterfaceFont;
 
+    std::unique_ptr<AudienceBench> bench; // only when the launch asked to measure
+
     struct FirstPaint final : engine::StagePaintObserver {
         std::function<void()> done;
-        void painted(const engine::StageFrame&, int64_t, bool) override
+        AudienceBench* bench = nullptr;
+        void painted(const engine::StageFrame& frame, int64_t number, bool transition) override
         {
+            if (bench)
+                bench->painted(frame, number, transition);
             if (auto d = std::exchange(done, nullptr))
                 d();
         }
@@ -115,7 +140,13 @@ struct AudienceEntry::Show {
     ~Show()
     {
         delete input;
-        delete stage; // it listens to the clock and reads the renderer
+        // They listen to the clock and read the renderer.
+        if (mediaStage)
+            delete mediaStage; // the stage goes with it
+        else
+            delete stage;
+        if (media && media->release)
+            media->release();
         if (copy)
             copy->close();
     }
@@ -137,6 +168,22 @@ struct AudienceEntry::Show {
                 }
                 opened(*f.value());
             });
+    }
+
+    // A picture of what the audience sees, with the state of its media.
+    void capture(const Json& request)
+    {
+        const auto path = request.find("caminho");
+        if (path == request.end() || !path->is_string())
+            return;
+        std::optional<Json> data = captureAudienceView(mediaStage, QString::fromStdString(path->get<std::string>()));
+        if (!data)
+            return; // an unwritable file gets no answer
+        Json runs = Json::array();
+        for (const engine::MediaStageRun& run : mediaStage->snapshot())
+            runs.push_back(run.toMap());
+        (*data)["palco"] = std::move(runs);
+        channel.sendToMain(channelValueOfJson(engine::AudienceMessages::report(std::move(*data))));
     }
 
     void opened(std::shared_ptr<core::StageCopyDocument> document)
@@ -163,8 +210,40 @@ struct AudienceEntry::Show {
         if (!copy->slides().isEmpty())
             first.slideId = copy->slides().first();
         first.settled = true;
+        player = std::make_unique<model::SlideAnimationPlayer>(model::AnimationCatalog::standard(),
+                                                               engine::laidOutBands(*layouter));
+        steps = std::make_unique<engine::MediaClickSteps>(*player);
         stage = new engine::SlideStage(copy->presentation(), *renderer, *pictures, first, *clock, window);
+        stage->setObjectName(QStringLiteral("audience-stage"));
         stage->setBackground(0xFF000000);
+        stage->setAnimations(*steps);
+        stage->setTransitions(&transitions);
+        stage->setErrorBuilder(&presentationSlideError);
+        // The audience plays the slides' media itself, from play files of the copy's
+        // bytes beside the copy; clicks on them go to the presenter.
+        mediaService = std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(),
+                                                            QFileInfo(config->copy).absolutePath());
+        std::weak_ptr<core::StageCopyDocument> reader = copy;
+        media = core::DesktopMedia::stageSupport(*mediaService, [reader, this](const model::MediaItem& item) {
+            model::Promise<std::optional<QByteArray>> bytes;
+            const auto document = reader.lock();
+            if (!document || document->closed() || item.source().kind != model::MediaSourceKind::package) {
+                bytes.complete(std::nullopt);
+                return bytes.future();
+            }
+            document->worker().readEntry(item.source().path).reply.whenDone(
+                &context, [bytes](const model::Future<QByteArray>& read) mutable {
+                    bytes.complete(read.error() ? std::nullopt : read.value());
+                });
+            return bytes.future();
+        });
+        mediaStage = new engine::MediaStage(copy->presentation(), first, *clock, *media, *renderer, *pictures, stage,
+                                            *steps, false, window);
+        mediaStage->setKey(QString::fromLatin1(kAudienceMediaKey));
+        if (config->measure) {
+            bench = std::make_unique<AudienceBench>();
+            firstPaint.bench = bench.get();
+        }
         stage->setObserver(&firstPaint);
         copy->images().store().onChanged = [this](bool) {
             if (stage)
@@ -174,7 +253,7 @@ struct AudienceEntry::Show {
             auto* layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        window->layout()->addWidget(stage);
+        window->layout()->addWidget(mediaStage);
         if (config->hidePointer) {
             window->setCursor(Qt::BlankCursor);
             stage->setCursor(Qt::BlankCursor);
@@ -186,8 +265,22 @@ struct AudienceEntry::Show {
             } catch (const ChannelJsonError&) {
                 json = Json(nullptr); // counted as unreadable
             }
-            if (model->apply(json))
+            if (json.is_object() && json.value("t", Json()) == "medir") {
+                // Without a bench the request goes unanswered.
+                if (bench)
+                    channel.sendToMain(channelValueOfJson(engine::AudienceMessages::report(bench->collect())));
+                return;
+            }
+            if (json.is_object() && json.value("t", Json()) == "capturar") {
+                capture(json);
+                return;
+            }
+            if (model->apply(json)) {
+                if (bench && model->state())
+                    bench->setSeq(model->state()->seq);
                 stage->setFrame(model->frame());
+                mediaStage->setFrame(model->frame());
+            }
         });
         firstPaint.done = [this] {
             ready = true;
@@ -203,8 +296,11 @@ struct AudienceEntry::Show {
             window, {[this](const QVariantMap& message) { channel.sendToMain(message); },
                      [this] { (void)channel.fullScreen(); },
                      [this] { return model && model->state() && model->state()->laserOn; },
-                     [this] { return stage ? stage->stageRect().translated(stage->pos()) : QRectF(); }});
+                     [this] { return stage ? stage->stageRect().translated(stage->mapTo(window, QPoint())) : QRectF(); }});
         window->setFocus();
+        mediaStage->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mediaStage->setMouseTracking(true);
+        mediaStage->show();
         stage->show();
         stage->update();
     }

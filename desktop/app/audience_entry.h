@@ -24,6 +24,9 @@ class BinaryMessenger;
 
 namespace pellavo::desktop {
 
+// The developer key of the audience window's media stage.
+inline constexpr char kAudienceMediaKey[] = "midia-publico";
+
 struct AudienceConfig {
     QString copy;
     int slides = 0;

@@ -262,6 +262,7 @@ bool PellavoWindow::showSettings(int initialSection)
     settings.appearance = m_services.appearance;
     settings.documents = m_services.documentSettings;
     settings.toasts = m_services.toasts;
+    settings.presentation = m_services.presentationSettings;
     QPointer<PellavoWindow> self = this;
     settings.more = [self]() -> QWidget* {
         if (!self)
@@ -294,6 +295,10 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
     show.presenterView = presenterView;
     render::SlideImagesResolver& resolver = parts.images().resolver();
     show.images = [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); };
+    // The show plays the deck's audio and video from their bytes.
+    show.mediaBytes = [session = editor->sharedSession()](const model::MediaItem& item) {
+        return session->mediaBytes(item);
+    };
     // The audience reads the saved file; a deck with unsaved changes shows on one screen.
     if (tab->path && !tab->dirty) {
         const QString source = *tab->path;

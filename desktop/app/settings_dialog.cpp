@@ -1,6 +1,7 @@
 #include "desktop/app/settings_dialog.h"
 
 #include "desktop/app/document_settings.h"
+#include "desktop/features/presenter/presentation_section.h"
 #include "desktop/l10n/app_labels.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_links.h"
@@ -377,7 +378,8 @@ MoreSection::MoreSection(MoreSectionActions actions, QWidget* parent) : QWidget(
 SettingsDialog::SettingsDialog(Services services, SettingsSectionId initial, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
-    , m_selected(initial == SettingsSectionId::presentation ? SettingsSectionId::appearance : initial)
+    , m_selected(initial == SettingsSectionId::presentation && !m_services.presentation ? SettingsSectionId::appearance
+                                                                                         : initial)
 {
     setObjectName(QStringLiteral("settings-dialog"));
     ++g_openCount;
@@ -392,6 +394,13 @@ SettingsDialog::SettingsDialog(Services services, SettingsSectionId initial, QWi
     m_files = std::make_unique<ux::UxSettingsFormController<DocumentSettingsValues>>(
         [documents] { return documents->load(); },
         [documents](const DocumentSettingsValues&, const DocumentSettingsValues& next) { return documents->save(next); });
+    if (PresentationSettings* presentation = m_services.presentation) {
+        m_presentation = std::make_unique<ux::UxSettingsFormController<PresentationSettingsValues>>(
+            [presentation] { return presentation->load(); },
+            [presentation](const PresentationSettingsValues&, const PresentationSettingsValues& next) {
+                return presentation->save(next);
+            });
+    }
     for (auto* form : forms())
         form->addListener([this] { scheduleRebuild(); });
     auto* fill = new QVBoxLayout(this);
@@ -401,6 +410,8 @@ SettingsDialog::SettingsDialog(Services services, SettingsSectionId initial, QWi
     rebuild();
     (void)m_appearance->load();
     (void)m_files->load();
+    if (m_presentation)
+        (void)m_presentation->load();
 }
 
 SettingsDialog::~SettingsDialog()
@@ -437,12 +448,15 @@ SettingsDialog* SettingsDialog::current()
 
 std::vector<ux::UxSettingsFormControllerBase*> SettingsDialog::forms() const
 {
-    return {m_appearance.get(), m_files.get()};
+    std::vector<ux::UxSettingsFormControllerBase*> all{m_appearance.get(), m_files.get()};
+    if (m_presentation)
+        all.push_back(m_presentation.get());
+    return all;
 }
 
 bool SettingsDialog::anyDirty() const
 {
-    return m_appearance->isDirty() || m_files->isDirty();
+    return m_appearance->isDirty() || m_files->isDirty() || (m_presentation && m_presentation->isDirty());
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
@@ -470,11 +484,14 @@ void SettingsDialog::rebuild()
     ux::UxSettingsLayout::Props props;
     props.title = ux::desktopOxLocalizationsOf(this)->settings();
     props.sections = {{idOf(SettingsSectionId::appearance), t->settingsSectionAppearance(), ox::OxIcons::palette},
-                      {idOf(SettingsSectionId::files), t->settingsSectionFiles(), ox::OxIcons::folder},
-                      {idOf(SettingsSectionId::more), t->settingsSectionMore(), ox::OxIcons::info}};
+                      {idOf(SettingsSectionId::files), t->settingsSectionFiles(), ox::OxIcons::folder}};
+    if (m_presentation)
+        props.sections.push_back({idOf(SettingsSectionId::presentation), t->settingsSlideshowSection(), ox::OxIcons::play});
+    props.sections.push_back({idOf(SettingsSectionId::more), t->settingsSectionMore(), ox::OxIcons::info});
     props.selectedId = idOf(m_selected);
     props.onSelect = [this](const QString& id) {
-        for (SettingsSectionId s : {SettingsSectionId::appearance, SettingsSectionId::files, SettingsSectionId::more}) {
+        for (SettingsSectionId s : {SettingsSectionId::appearance, SettingsSectionId::files,
+                                    SettingsSectionId::presentation, SettingsSectionId::more}) {
             if (idOf(s) == id)
                 select(s);
         }
@@ -491,6 +508,9 @@ QWidget* SettingsDialog::content()
     case SettingsSectionId::appearance: return appearanceSection(this, *m_appearance);
     case SettingsSectionId::files: return filesSection(this, *m_files);
     case SettingsSectionId::presentation:
+        if (m_presentation)
+            return presentationSection(this, *m_presentation, m_services.presentation->displays());
+        break;
     case SettingsSectionId::more: break;
     }
     return m_services.more ? m_services.more() : new QWidget;
@@ -503,6 +523,8 @@ QWidget* SettingsDialog::footer()
         form = m_appearance.get();
     else if (m_selected == SettingsSectionId::files)
         form = m_files.get();
+    else if (m_selected == SettingsSectionId::presentation)
+        form = m_presentation.get();
     if (!form)
         return nullptr;
     const auto t = appTextsOf(this);
@@ -519,7 +541,7 @@ QWidget* SettingsDialog::footer()
 
 void SettingsDialog::select(SettingsSectionId id)
 {
-    if (id == m_selected || id == SettingsSectionId::presentation)
+    if (id == m_selected || (id == SettingsSectionId::presentation && !m_presentation))
         return;
     QPointer<SettingsDialog> self = this;
     ux::UxSettingsFormControllerBase::discardChanges(this, forms()).whenDone(this, [self, id](const model::Future<bool>& f) {
@@ -556,6 +578,8 @@ void SettingsDialog::update()
         saving = m_appearance->save();
     else if (m_selected == SettingsSectionId::files)
         saving = m_files->save();
+    else if (m_selected == SettingsSectionId::presentation && m_presentation)
+        saving = m_presentation->save();
     else
         return;
     QPointer<SettingsDialog> self = this;

@@ -24,9 +24,11 @@ class UxSettingsFormControllerBase;
 namespace pellavo::desktop {
 
 class DocumentSettings;
+class PresentationSettings;
+struct PresentationSettingsValues;
 
-// In this order. The slideshow section (`presentation`) joins once presenting
-// has its settings; until then the window lists the other three.
+// In this order. The slideshow section (`presentation`) is listed when the window
+// is given the presentation settings.
 enum class SettingsSectionId { appearance, files, presentation, more };
 [[nodiscard]] QString toString(SettingsSectionId id); // "SettingsSectionId.files"
 
@@ -52,6 +54,7 @@ public:
         DocumentSettings* documents = nullptr;
         ux::UxToastService* toasts = nullptr;
         std::function<QWidget*()> more;
+        PresentationSettings* presentation = nullptr; // none: no slideshow section
     };
 
     SettingsDialog(Services services, SettingsSectionId initial, QWidget* parent = nullptr);
@@ -66,6 +69,11 @@ public:
     [[nodiscard]] SettingsSectionId selected() const { return m_selected; }
     [[nodiscard]] ux::UxSettingsFormController<DesktopSeeds>& appearanceForm() { return *m_appearance; }
     [[nodiscard]] ux::UxSettingsFormController<DocumentSettingsValues>& filesForm() { return *m_files; }
+    // Null without the presentation settings.
+    [[nodiscard]] ux::UxSettingsFormController<PresentationSettingsValues>* presentationForm()
+    {
+        return m_presentation.get();
+    }
     [[nodiscard]] ux::UxSettingsLayout* layoutView() const { return m_layout; }
 
     // What a click on a section row, the close button and "Update" do.
@@ -88,6 +96,7 @@ private:
     SettingsSectionId m_selected;
     std::unique_ptr<ux::UxSettingsFormController<DesktopSeeds>> m_appearance;
     std::unique_ptr<ux::UxSettingsFormController<DocumentSettingsValues>> m_files;
+    std::unique_ptr<ux::UxSettingsFormController<PresentationSettingsValues>> m_presentation;
     ux::UxSettingsLayout* m_layout = nullptr;
     bool m_rebuildQueued = false;
     bool m_closing = false;

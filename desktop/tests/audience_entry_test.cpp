@@ -1,12 +1,18 @@
 #include "core/presentation/stage_copy.h"
 #include "desktop/app/audience_entry.h"
+#include "desktop/features/presenter_windows/audience_bench.h"
+#include "desktop/shared/channel_json.h"
 #include "desktop/tests/desktop_support.h"
+#include "engine/stage/audience_state.h"
+#include "engine/stage/presentation_controller.h"
 #include "formats/actor/document_actor.h"
 #include "model/document/document_root.h"
 #include "ox_kit/channel/method_channel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -201,6 +207,99 @@ TEST(AudienceEntry, OpensTheCopyShowsItsFirstSlideAndReportsReadyOrTheCopysProbl
     r.fromMain(QVariantMap{{"t", "estado"}, {"v", 1}, {"seq", 1}});
     r.fromMain(QVariantList{1, 2});
     EXPECT_EQ(entry.rejectedMessages(), 2);
+}
+
+TEST(AudienceEntry, AMeasuredAudienceLogsItsPaintsBySeqAndAnswersEachRequestWithTheNewOnes)
+{
+    desktop::apptest::ensureGuiApp();
+    const QString deck = corpusDeck();
+    if (deck.isEmpty())
+        GTEST_SKIP() << "the shared corpus is absent";
+    const model::Presentation document = formats::DocumentActor::spawn()->open(deck).result.get().presentation;
+    const auto root = document.find<model::DocumentRoot>(model::Presentation::rootId());
+    ASSERT_TRUE(root && root->slideIds().size() >= 2);
+    const auto start = [&](Runner& r, bool measure) {
+        r.window.resize(480, 270);
+        r.window.show();
+        auto entry = std::make_unique<desktop::AudienceEntry>(&r.toRunner, &r.window, &r.toLibrary);
+        entry->start({QStringLiteral("--pellavo-publico"),
+                      QStringLiteral(R"({"copia": "%1", "slides": %2, "medir": %3})")
+                          .arg(deck)
+                          .arg(root->slideIds().size())
+                          .arg(measure ? "true" : "false")});
+        spinUntil([&] { return entry->isReady(); });
+        return entry;
+    };
+    const auto second = [&](int64_t seq) {
+        engine::PresentationState state = engine::PresentationController::initialState(document, {}, {});
+        state.index = 1;
+        return desktop::channelValueOfJson(state.wireState(engine::StageClockSync::ofManual(0), seq));
+    };
+    const QVariantMap measureRequest{{"t", "medir"}};
+    {
+        Runner r;
+        auto entry = start(r, false);
+        r.fromMain(measureRequest);
+        EXPECT_EQ(r.toMain.size(), 1u) << "unmeasured: no answer, only the ready";
+    }
+    Runner r;
+    auto entry = start(r, true);
+    const int64_t before = engine::StageClockSync::monotonicMicros();
+    r.fromMain(second(1));
+    spinUntil([&] {
+        r.toMain.clear();
+        r.fromMain(measureRequest);
+        if (r.toMain.empty())
+            return false;
+        const auto paints = desktop::jsonOfChannelValue(r.toMain.back())["dados"]["pinturas"];
+        return std::any_of(paints.begin(), paints.end(), [](const auto& p) { return p[0] == 1; });
+    });
+    ASSERT_EQ(r.toMain.size(), 1u);
+    const auto answer = desktop::jsonOfChannelValue(r.toMain.back());
+    EXPECT_EQ(answer["t"], "medidas");
+    const auto& paints = answer["dados"]["pinturas"];
+    ASSERT_FALSE(paints.empty());
+    const auto& last = paints.back();
+    EXPECT_EQ(last[0], 1) << "the seq of the state shown";
+    EXPECT_GE(last[1].get<int64_t>(), before);
+    const std::vector<double> figures = desktop::audienceLatencies({{before, 1}, {before, 2}}, paints);
+    ASSERT_EQ(figures.size(), 1u) << "seq 2 was never painted";
+    EXPECT_GE(figures[0], 0.0);
+    // The next request holds only what was painted since.
+    r.toMain.clear();
+    r.fromMain(measureRequest);
+    ASSERT_EQ(r.toMain.size(), 1u);
+    EXPECT_TRUE(desktop::jsonOfChannelValue(r.toMain.back())["dados"]["pinturas"].empty());
+
+    // A capture into a folder that does not exist yet, with the media runs (none here).
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("new/deeper/publico.png"));
+    r.toMain.clear();
+    r.fromMain(QVariantMap{{"t", "capturar"}, {"caminho", shot}});
+    ASSERT_EQ(r.toMain.size(), 1u);
+    const auto captured = desktop::jsonOfChannelValue(r.toMain.back())["dados"];
+    EXPECT_EQ(captured["captura"], shot.toStdString());
+    EXPECT_EQ(captured["largura"], 480);
+    EXPECT_EQ(captured["altura"], 270);
+    EXPECT_TRUE(captured["palco"].is_array() && captured["palco"].empty());
+    const QImage picture(shot);
+    ASSERT_EQ(picture.size(), QSize(480, 270));
+    EXPECT_GT(picture.pixelColor(240, 135).lightness(), 0) << "the slide, not an empty black frame";
+    EXPECT_FALSE(desktop::captureAudienceView(nullptr, shot)->at("captura").is_string());
+}
+
+TEST(AudienceBench, LatenciesTakeTheFirstPaintAtOrAfterTheKeysSeqAndPercentilesByRank)
+{
+    const auto paints = nlohmann::ordered_json::parse(R"([[0, 900, 1, 0], [1, 1500, 2, 0], [1, 1400, 3, 1],
+        [3, 5000, 4, 0], "odd", [2]])");
+    const std::vector<double> figures = desktop::audienceLatencies({{1000, 1}, {1000, 2}, {6000, 3}}, paints);
+    EXPECT_EQ(figures, (std::vector<double>{0.4, 4.0})) << "seq 2 counts the paint of 3; a paint before the key never";
+    EXPECT_FALSE(desktop::medianAndP90({}));
+    std::vector<double> ten;
+    for (int i = 10; i >= 1; --i)
+        ten.push_back(i);
+    EXPECT_EQ(desktop::medianAndP90(ten), std::make_pair(6.0, 9.0));
+    EXPECT_EQ(desktop::medianAndP90({7}), std::make_pair(7.0, 7.0));
 }
 
 } // namespace audience_entry_test

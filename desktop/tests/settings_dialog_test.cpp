@@ -1,5 +1,6 @@
 #include "desktop/app/document_settings.h"
 #include "desktop/app/settings_dialog.h"
+#include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/settings_support.h"
 #include "ox_kit/base/kit_text.h"
@@ -25,13 +26,27 @@ using apptest::spinUntil;
 
 // A window with the settings dialog open over it, on stores in memory.
 struct OpenSettings : apptest::GuiFirst {
-    explicit OpenSettings(SettingsSectionId initial = SettingsSectionId::appearance)
+    explicit OpenSettings(SettingsSectionId initial = SettingsSectionId::appearance, bool slideshow = false)
     {
         apptest::ensureGuiApp();
         window.resize(1100, 760);
         window.show();
         SettingsDialog::Services services{&appearance, &documents, &toasts,
                                           [] { return new MoreSection(MoreSectionActions{}); }};
+        if (slideshow) {
+            engine::DisplaySetup two;
+            engine::PresentationDisplay room, beamer;
+            room.id = QStringLiteral("0:0,0,1920x1080:a");
+            room.name = QStringLiteral("Sala");
+            room.bounds = QRectF(0, 0, 1920, 1080);
+            beamer.id = QStringLiteral("1:1920,0,1280x720:b");
+            beamer.name = QStringLiteral("Projetor");
+            beamer.bounds = QRectF(1920, 0, 1280, 720);
+            two.displays = {room, beamer};
+            displays.set(two);
+            presentation.setDisplays(&displays);
+            services.presentation = &presentation;
+        }
         opened = SettingsDialog::show(&window, services, initial);
         spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
         dialog = SettingsDialog::current();
@@ -68,6 +83,8 @@ struct OpenSettings : apptest::GuiFirst {
     RecordingStore store;
     AppearanceSettings appearance{&store};
     DocumentSettings documents{&store};
+    PresentationSettings presentation{store};
+    engine::Notifier<engine::DisplaySetup> displays{engine::DisplaySetup{}};
     ux::UxToastService toasts;
     bool opened = false;
     SettingsDialog* dialog = nullptr;
@@ -87,6 +104,51 @@ TEST(SettingsDialog, ASecondOpenDoesNothingAndTheSectionsAreListedInOrder)
         ids << section.id + QLatin1Char('=') + section.label;
     EXPECT_EQ(ids, (QStringList{"appearance=Appearance", "files=Files", "more=More"}));
     EXPECT_EQ(toString(SettingsSectionId::presentation), QStringLiteral("SettingsSectionId.presentation"));
+}
+
+TEST(SettingsDialog, TheSlideshowSectionEditsTheShowSettingsAndUpdateStoresThem)
+{
+    OpenSettings s(SettingsSectionId::presentation, true);
+    QStringList ids;
+    for (const auto& section : s.dialog->layoutView()->props().sections)
+        ids << section.id;
+    EXPECT_EQ(ids, (QStringList{"appearance", "files", "presentation", "more"}));
+    spinUntil([&] { return s.named(QStringLiteral("settings-presentation-controls")) != nullptr; }, 5000);
+    auto* controls = s.named<ux::UxCheckbox>(QStringLiteral("settings-presentation-controls"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->checkboxProps().value, true);
+    ASSERT_NE(s.named<ux::UxCheckbox>(QStringLiteral("settings-presentation-pointer")), nullptr);
+    auto* notes = s.named<ux::UxDropdown>(QStringLiteral("settings-presentation-notes"));
+    ASSERT_NE(notes, nullptr);
+    QStringList sizes;
+    for (const auto& item : notes->dropdownProps().items)
+        sizes << item.label;
+    EXPECT_EQ(sizes, (QStringList{"Small", "Medium", "Large", "Extra large"}));
+    auto* audience = s.named<ux::UxDropdown>(QStringLiteral("settings-presentation-audience"));
+    ASSERT_NE(audience, nullptr);
+    QStringList choices;
+    for (const auto& item : audience->dropdownProps().items)
+        choices << item.label;
+    EXPECT_EQ(choices, (QStringList{"Automatic", "Sala (1920 × 1080)", "Projetor (1280 × 720)", "One screen only"}));
+    EXPECT_EQ(audience->dropdownProps().value, QVariant(0));
+
+    controls->checkboxProps().onChanged(false);
+    OpenSettings::settle();
+    s.named<ux::UxDropdown>(QStringLiteral("settings-presentation-notes"))->dropdownProps().onChanged(int(NotesTextSize::huge));
+    OpenSettings::settle();
+    s.named<ux::UxDropdown>(QStringLiteral("settings-presentation-audience"))->dropdownProps().onChanged(2);
+    OpenSettings::settle();
+    EXPECT_TRUE(s.store.values.empty()) << "nothing stored before Update";
+    s.updateButton()->buttonProps().onPressed();
+    spinUntil([&] { return s.dialog->presentationForm()->status() == ux::UxSettingsFormStatus::saved; }, 5000);
+    EXPECT_EQ(s.store.values[PresentationSettings::kControlsKey], QStringLiteral("false"));
+    EXPECT_EQ(s.store.values[PresentationSettings::kNotesSizeKey], QStringLiteral("huge"));
+    EXPECT_EQ(s.store.values[PresentationSettings::kAudienceDisplayKey],
+              QStringLiteral("monitor\n1:1920,0,1280x720:b\nProjetor"));
+    EXPECT_EQ(s.presentation.values().value().notesSize, NotesTextSize::huge);
+    OpenSettings::settle();
+    EXPECT_EQ(s.named<ux::UxDropdown>(QStringLiteral("settings-presentation-audience"))->dropdownProps().value,
+              QVariant(2));
 }
 
 TEST(SettingsDialog, LeavingAnEditedSectionAsksAndRefusingKeepsTheEdit)

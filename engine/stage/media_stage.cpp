@@ -107,6 +107,8 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents, !stage.m_interactive);
         setAttribute(Qt::WA_NoSystemBackground);
+        // A widget without tracking swallows plain moves; the stage's holders want them.
+        setMouseTracking(true);
     }
 
 protected:
@@ -148,8 +150,46 @@ MediaStage::MediaStage(const model::Presentation& presentation, StageFrame frame
     m_quiet = false;
 }
 
+namespace {
+// Interface thread only, as the stages are.
+std::map<QString, MediaStage*>& keyedStages()
+{
+    static std::map<QString, MediaStage*> stages;
+    return stages;
+}
+} // namespace
+
+void MediaStage::setKey(const QString& key)
+{
+    auto& stages = keyedStages();
+    if (!m_key.isEmpty() && stages[m_key] == this)
+        stages.erase(m_key);
+    m_key = key;
+    if (!key.isEmpty())
+        stages[key] = this;
+}
+
+MediaStage* MediaStage::keyed(const QString& key)
+{
+    const auto& stages = keyedStages();
+    const auto it = stages.find(key);
+    return it == stages.end() ? nullptr : it->second;
+}
+
+nlohmann::ordered_json MediaStage::keyedReport(const QString& key)
+{
+    const MediaStage* stage = keyed(key);
+    if (!stage)
+        return nullptr;
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    for (const MediaStageRun& run : stage->snapshot())
+        runs.push_back(run.toMap());
+    return nlohmann::ordered_json{{"chave", key.toStdString()}, {"corridas", std::move(runs)}};
+}
+
 MediaStage::~MediaStage()
 {
+    setKey(QString());
     *m_alive = false;
     m_alive.reset();
     if (m_clockListener)

@@ -93,6 +93,13 @@ public:
     // The look of a failed medium's notice; public for the audience window.
     static void paintNotice(QPainter& painter, const QPolygonF& box);
 
+    // Developer keys: the stage last shown under a key ("midia" for the presenter's,
+    // "midia-publico" for the audience's), or null once it is gone.
+    void setKey(const QString& key);
+    [[nodiscard]] static MediaStage* keyed(const QString& key);
+    // {"chave", "corridas": each run's toMap()}; null when no stage holds the key.
+    [[nodiscard]] static nlohmann::ordered_json keyedReport(const QString& key);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -143,6 +150,7 @@ private:
     std::vector<std::unique_ptr<Run>> m_runs; // the slide's order
     bool m_quiet = false;
     QString m_signature;
+    QString m_key;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -291,6 +291,15 @@ void PresentationController::setPointer(QPointF point)
     publish(std::move(s));
 }
 
+void PresentationController::clearPointer()
+{
+    if (m_state.ended || !m_state.pointer)
+        return;
+    PresentationState s = m_state;
+    s.pointer.reset();
+    publish(std::move(s));
+}
+
 void PresentationController::goToNumber(int number)
 {
     if (m_state.ended)

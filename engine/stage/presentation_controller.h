@@ -50,6 +50,8 @@ public:
     // The laser position in slide fractions. A point with a coordinate that is not
     // finite is ignored: it would never equal itself and repaint for ever.
     void setPointer(QPointF point);
+    // The pointer left the slide: no laser dot until it comes back.
+    void clearPointer();
     // A 1-based number chosen in the grid.
     void goToNumber(int number);
     void setGridIndex(int index);

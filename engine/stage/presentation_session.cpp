@@ -171,6 +171,16 @@ void PresentationSession::pointer(QPointF point)
         m_controller.setPointer(point);
 }
 
+void PresentationSession::movePointer(std::optional<QPointF> point)
+{
+    if (m_closed)
+        return;
+    if (point)
+        m_controller.setPointer(*point);
+    else
+        m_controller.clearPointer();
+}
+
 void PresentationSession::notes()
 {
     if (m_surface.arrangement().value() == PresentationArrangement::audience) {

@@ -73,6 +73,8 @@ public:
     void click();
     // The laser position in slide fractions.
     void pointer(QPointF point);
+    // The laser position, or none when the pointer left the slide.
+    void movePointer(std::optional<QPointF> point);
     void notes();
     // Closes once: the surface, keep-awake, then the done callbacks.
     void close();

@@ -14,7 +14,7 @@ namespace pellavo::desktop {
 PresenterRun::PresenterRun(std::unique_ptr<engine::DualWindowSurface> surface, engine::PresentationRun::Parts parts,
                            render::SlideRenderer& renderer, render::PictureResolver images,
                            engine::StagePaintObserver* observer)
-    : m_surface(std::move(surface)), m_document(parts.document), m_renderer(renderer), m_pictures(std::move(images)),
+    : m_surface(std::move(surface)), m_document(parts.document), m_renderer(renderer), m_images(std::move(images)), m_pictures(m_images),
       m_observer(observer)
 {
     parts.surface = m_surface.get();

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] engine::PresentationRun& assembly() { return *m_run; }
     [[nodiscard]] render::SlideRenderer& renderer() const { return m_renderer; }
     [[nodiscard]] render::SlidePictures& pictures() { return m_pictures; }
+    // The decoded pictures by asset id and drawn size, for painters of their own.
+    [[nodiscard]] const render::PictureResolver& pictureLookup() const { return m_images; }
     [[nodiscard]] engine::StagePaintObserver* observer() const { return m_observer; }
     [[nodiscard]] const model::Presentation& document() const { return m_document; }
 
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<engine::DualWindowSurface> m_surface;
     model::Presentation m_document;
     render::SlideRenderer& m_renderer;
+    render::PictureResolver m_images;
     render::SlidePictures m_pictures;
     engine::StagePaintObserver* m_observer;
     std::unique_ptr<engine::PresentationRun> m_run;

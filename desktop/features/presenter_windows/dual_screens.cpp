@@ -198,9 +198,10 @@ DualScreens::surfaceFor(engine::StageClock& clock, StageCopyWriter stageCopy, bo
         m_displays.value(), window, timers);
 }
 
-void DualScreens::attach(engine::DualWindowSurface& surface, engine::PresentationSession& session)
+void DualScreens::attach(engine::DualWindowSurface& surface, engine::PresentationSession& session,
+                         std::function<void(const nlohmann::ordered_json&)> onReport)
 {
-    surface.setEventsListener([&session](const engine::AudienceEvent& event) {
+    surface.setEventsListener([&session, onReport](const engine::AudienceEvent& event) {
         using Kind = engine::AudienceEvent::Kind;
         switch (event.kind) {
         case Kind::click:
@@ -220,8 +221,12 @@ void DualScreens::attach(engine::DualWindowSurface& surface, engine::Presentatio
             (void)session.key(audienceKeyEvent(d), flag("alt"), flag("primary"), flag("shift"));
             break;
         }
+        case Kind::report:
+            if (onReport && event.data.contains("dados"))
+                onReport(event.data["dados"]);
+            break;
         default:
-            break; // measurement reports are the developer mode's
+            break;
         }
     });
 }

@@ -68,8 +68,10 @@ public:
                engine::AudienceDisplayPreference preference, const model::Presentation& document,
                engine::PresentationWindowPort& window, engine::ShowTimers* timers = nullptr);
 
-    // Routes the surface's audience events into the session while both live.
-    void attach(engine::DualWindowSurface& surface, engine::PresentationSession& session);
+    // Routes the surface's audience events into the session while both live; the
+    // data of the audience's measurement reports go to onReport when given.
+    void attach(engine::DualWindowSurface& surface, engine::PresentationSession& session,
+                std::function<void(const nlohmann::ordered_json&)> onReport = {});
 
     [[nodiscard]] engine::Notifier<engine::DisplaySetup>& displays() { return m_displays; }
     [[nodiscard]] const QString& stageFolder() const { return m_stageFolder; }

@@ -1,0 +1,416 @@
+// The views over a running show: the overlays, the bar of buttons, the full-screen
+// arrangement and the presenter view, driven through the session as in a show.
+#include "desktop/features/presenter/presentation_overlays.h"
+#include "desktop/features/presenter/presentation_view.h"
+#include "desktop/features/presenter/presenter_view.h"
+#include "desktop/tests/presenter_fixture.h"
+#include "engine/stage/slide_stage.h"
+#include "model/objects/image_object.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "render/thumbnails/slide_thumbnails.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/shortcuts/ux_shortcut_label.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace presenter_views_test {
+
+using namespace presenter_fixture;
+using engine::PresentationIntent;
+
+// s1 with two paragraphs of notes, s2 without, s3 hidden, s4 plain.
+model::Presentation notedDeck()
+{
+    namespace real = model::testing::real;
+    const QStringList ids{"s1", "s2", "s3", "s4"};
+    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (const QString& id : ids) {
+        entities.push_back(model::makeRef<model::Slide>(
+            id, "l1", QString(), id == QLatin1String("s3"), nullptr, std::nullopt, true, QStringList{},
+            id == QLatin1String("s1") ? real::textOfParagraphs({"First", "Second"}) : nullptr));
+    }
+    return real::unchecked(entities);
+}
+
+template <class T = QWidget>
+T* child(const QWidget& in, const char* key)
+{
+    return in.findChild<T*>(QString::fromLatin1(key));
+}
+
+bool enabled(const ux::UxIconButton* button)
+{
+    return button && bool(button->buttonProps().onPressed);
+}
+
+// The view as its widgets paint it, without the window system's ground.
+QImage shotOf(QWidget& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+void click(QWidget* at, QPoint where = {})
+{
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, where.isNull() ? at->rect().center() : where);
+}
+
+void move(QWidget* at, QPointF where)
+{
+    QMouseEvent event(QEvent::MouseMove, where, at->mapToGlobal(where), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(at, &event);
+}
+
+TEST(PresentationOverlays, GridColumnsAndElapsedTimeTexts)
+{
+    EXPECT_EQ(presentationGridColumns(600), 2);
+    EXPECT_EQ(presentationGridColumns(1048), 4);
+    EXPECT_EQ(presentationGridColumns(0), 2);
+    const std::pair<int, const char*> times[] = {
+        {0, "00:00"}, {425, "07:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {3729, "1:02:09"}, {36000, "10:00:00"}};
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(formatElapsed(std::chrono::seconds(seconds)), QString::fromLatin1(text)) << seconds;
+    EXPECT_EQ(notesSizeStep(NotesTextSize::small, -1), NotesTextSize::small);
+    EXPECT_EQ(notesSizeStep(NotesTextSize::large, 1), NotesTextSize::huge);
+    EXPECT_EQ(notesSizeStep(NotesTextSize::huge, 1), NotesTextSize::huge);
+    const model::Presentation deck = notedDeck();
+    EXPECT_EQ(slideNotesText(deck, QStringLiteral("s1")), QStringLiteral("First\nSecond"));
+    EXPECT_EQ(slideNotesText(deck, QStringLiteral("s2")), QString());
+    EXPECT_EQ(slideNotesText(deck, QStringLiteral("m1")), QString()) << "not a slide";
+}
+
+TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
+{
+    namespace real = model::testing::real;
+    using model::makeRef;
+    model::ObjectBase title = real::baseIn("s1");
+    title.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+    model::ObjectBase decorative = real::baseIn("s1");
+    decorative.decorative = true;
+    decorative.altText = QStringLiteral("ornament");
+    model::ObjectBase hidden = real::baseIn("s1");
+    hidden.hidden = true;
+    model::ObjectBase chart = real::baseIn("s1");
+    chart.altText = QStringLiteral("  Sales by year ");
+    model::ObjectBase repeat = real::baseIn("g1");
+    const model::Presentation deck = real::unchecked({
+        real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::slide("s1", "l1", {"title", "body", "ornament", "secret", "chart", "g1"}),
+        real::slide("s2", "l1", {"only"}),
+        real::shapeWith("title", title, real::textOfParagraphs({"Welcome"})),
+        real::shape("body", "s1", real::textOfParagraphs({"Point one", "Point two"})),
+        makeRef<model::ImageObject>("ornament", decorative, QStringLiteral("img")),
+        real::shapeWith("secret", hidden, real::textOfParagraphs({"Hidden words"})),
+        real::shapeWith("chart", chart),
+        real::group("g1", "s1", {"again", "inner"}),
+        real::shapeWith("again", repeat, real::textOfParagraphs({"Welcome"})),
+        real::shape("inner", "g1", real::textOfParagraphs({"Inside the group"})),
+        real::shapeWith("only", [] {
+            model::ObjectBase b = real::baseIn("s2");
+            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+            return b;
+        }(), real::textOfParagraphs({"Just a title"})),
+    });
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s1")),
+              QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s2")), QStringLiteral("Just a title")) << "the title once";
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("title")), QString()) << "not a slide";
+}
+
+TEST_F(PresenterTest, TheBadgeEchoesTypedAndRejectedNumbers)
+{
+    PresenterRun* run = start(deck(10));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(800, 450);
+    view.show();
+    PresentationGoToBadge* badge = view.overlays()->badge();
+    engine::PresentationSession& session = run->session();
+    session.handle(PresentationIntent::digit, 0);
+    EXPECT_TRUE(badge->isHidden()) << "a lone zero shows nothing";
+    session.handle(PresentationIntent::digit, 1);
+    session.handle(PresentationIntent::digit, 2);
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_EQ(badge->text(), QStringLiteral("Go to slide 12"));
+    EXPECT_FALSE(badge->warns());
+    EXPECT_EQ(badge->geometry().top(), 24);
+    EXPECT_NEAR(badge->geometry().center().x(), view.width() / 2, 1);
+    session.handle(PresentationIntent::confirm);
+    EXPECT_EQ(badge->text(), QStringLiteral("There is no slide 12"));
+    EXPECT_TRUE(badge->warns());
+    session.handle(PresentationIntent::digit, 3);
+    EXPECT_EQ(badge->text(), QStringLiteral("Go to slide 3"));
+    EXPECT_FALSE(badge->warns());
+    session.handle(PresentationIntent::confirm);
+    EXPECT_TRUE(badge->isHidden());
+    EXPECT_EQ(session.state().index, 2);
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, TheGridShowsEverySlideFadesTheHiddenOneAndJumpsOnATap)
+{
+    PresenterRun* run = start(notedDeck());
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(600, 400);
+    view.show();
+    engine::PresentationSession& session = run->session();
+    EXPECT_EQ(view.overlays()->grid(), nullptr);
+    session.handle(PresentationIntent::grid);
+    PresentationGrid* grid = view.overlays()->grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->geometry(), view.rect()) << "it fills the view";
+    EXPECT_LT(shotOf(view).pixelColor(view.width() - 4, view.height() - 4).lightness(), 80)
+        << "the dark ground, not the scroll area's light one";
+    EXPECT_EQ(grid->columns(), 2);
+    EXPECT_EQ(view.gridColumns(), 2) << "reported to the view's grid keys";
+    ASSERT_NE(grid->cell(3), nullptr);
+    EXPECT_EQ(grid->cell(4), nullptr);
+    EXPECT_EQ(grid->cell(2)->accessibleName(), QStringLiteral("Slide 3, hidden"));
+    EXPECT_EQ(grid->cell(1)->accessibleName(), QStringLiteral("Slide 2"));
+    EXPECT_EQ(grid->cell(2)->objectName(), QStringLiteral("grid-2"));
+    EXPECT_EQ(grid->cell(1)->geometry().top(), grid->cell(0)->geometry().top()) << "two a row";
+    EXPECT_GT(grid->cell(2)->geometry().top(), grid->cell(0)->geometry().bottom());
+    // Thumbnails come in after the first paints.
+    apptest::spinUntil([&] { return !grid->thumbnails().imageFor(QStringLiteral("s4")).isNull(); }, 10000);
+    EXPECT_FALSE(grid->thumbnails().imageFor(QStringLiteral("s4")).isNull());
+
+    EXPECT_TRUE(view.handleKey(Qt::Key_Down, Qt::NoModifier, {}, false, false));
+    EXPECT_EQ(session.state().gridIndex, 2) << "one row of two down";
+
+    click(grid->cell(3));
+    EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);
+    EXPECT_EQ(session.state().index, 3);
+    apptest::spinUntil([&] { return view.overlays()->grid() == nullptr; });
+    EXPECT_EQ(view.overlays()->grid(), nullptr);
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, TheHelpCardListsTheShowKeysAndATapClosesIt)
+{
+    PresenterRun* run = start(deck(3));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(900, 700);
+    view.show();
+    engine::PresentationSession& session = run->session();
+    session.handle(PresentationIntent::help);
+    PresentationHelp* help = view.overlays()->help();
+    ASSERT_NE(help, nullptr);
+    const QStringList labels = help->labels();
+    ASSERT_EQ(labels.size(), 15);
+    EXPECT_EQ(labels.front(), QStringLiteral("Next"));
+    EXPECT_EQ(labels[2], QStringLiteral("Number then Enter: go to slide"));
+    EXPECT_EQ(labels.back(), QStringLiteral("Exit the slideshow"));
+    const QWidget* card = help->findChild<PresentationCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->width(), 620);
+    const QImage shot = shotOf(view);
+    const QPoint inside = card->mapTo(&view, QPoint(card->width() - 12, card->height() - 12));
+    EXPECT_LT(shot.pixelColor(inside).lightness(), 80) << "a dark card";
+    EXPECT_GT(help->findChildren<ux::UxShortcutLabel*>().size(), 15) << "a label per key, some rows have two";
+    click(help, QPoint(5, 5));
+    EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);
+    EXPECT_EQ(session.state().index, 0) << "the tap only closed the card";
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, TheControlsBarSendsIntentsWithoutTakingTheFocusAndFadesWhenIdle)
+{
+    PresenterRun* run = start(deck(3));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(1000, 600);
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    engine::PresentationSession& session = run->session();
+    PresentationControlsBar* bar = view.controls();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->counterText(), QStringLiteral("Slide 1 of 3"));
+    EXPECT_EQ(bar->geometry().left(), 16);
+    EXPECT_EQ(bar->geometry().bottom(), view.height() - 17);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents)) << "hidden until the mouse moves";
+    for (const char* key : {"ctl-prev", "ctl-next", "ctl-grid", "ctl-black", "ctl-laser", "ctl-swap", "ctl-help",
+                            "ctl-end"}) {
+        ux::UxIconButton* button = bar->button(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << key;
+    }
+    EXPECT_EQ(bar->button(QStringLiteral("ctl-swap"))->buttonProps().tooltip, QStringLiteral("Presenter View"));
+
+    move(&view, QPointF(500, 300));
+    EXPECT_TRUE(view.controlsVisible());
+    EXPECT_FALSE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    click(bar->button(QStringLiteral("ctl-next")));
+    EXPECT_EQ(session.state().index, 1);
+    EXPECT_EQ(bar->counterText(), QStringLiteral("Slide 2 of 3"));
+    EXPECT_TRUE(view.hasFocus() || QApplication::focusWidget() == nullptr) << "the view keeps the keys";
+    EXPECT_NE(QApplication::focusWidget(), bar->button(QStringLiteral("ctl-next")));
+    EXPECT_TRUE(view.handleKey(Qt::Key_Right, Qt::NoModifier, {}, false, false));
+    EXPECT_EQ(session.state().index, 2) << "the arrows still work after a click";
+
+    click(bar->button(QStringLiteral("ctl-black")));
+    EXPECT_EQ(session.state().curtain, engine::StageCurtain::black);
+    EXPECT_TRUE(bar->button(QStringLiteral("ctl-black"))->buttonProps().selected);
+    click(bar->button(QStringLiteral("ctl-grid")));
+    EXPECT_TRUE(bar->button(QStringLiteral("ctl-grid"))->buttonProps().selected);
+
+    apptest::spinUntil([&] { return view.pointerIdle(); }, PresentationView::kIdleMs + 2000);
+    EXPECT_FALSE(view.controlsVisible());
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents)) << "an invisible bar takes no clicks";
+
+    PresentationSettingsValues off = settings.values().value();
+    off.showControls = false;
+    apptest::awaitFuture(settings.save(off));
+    EXPECT_EQ(view.controls(), nullptr);
+    EXPECT_TRUE(view.handleKey(Qt::Key_Left, Qt::NoModifier, {}, false, false)) << "keys work without the bar";
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, TheEndScreenLiesOverTheLastSlideAndALetterboxPointerIsNone)
+{
+    PresenterRun* run = start(deck(2));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(800, 800); // a 16:9 deck leaves bands above and below
+    view.show();
+    engine::PresentationSession& session = run->session();
+    EXPECT_TRUE(view.endScreen()->isHidden());
+    session.handle(PresentationIntent::laser);
+    move(&view, QPointF(400, 400));
+    ASSERT_TRUE(session.state().pointer);
+    EXPECT_NEAR(session.state().pointer->x(), 0.5, 0.01);
+    EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor) << "the laser dot replaces the cursor";
+    move(&view, QPointF(400, 20));
+    EXPECT_FALSE(session.state().pointer) << "a pointer in a band is none";
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    session.handle(PresentationIntent::laser);
+
+    session.handle(PresentationIntent::last);
+    session.handle(PresentationIntent::next);
+    ASSERT_TRUE(session.state().atEnd);
+    EXPECT_FALSE(view.endScreen()->isHidden());
+    EXPECT_TRUE(view.endScreen()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a click still ends the show";
+    click(&view);
+    EXPECT_TRUE(session.isClosed());
+}
+
+TEST_F(PresenterTest, ThePresenterViewShowsNotesNextSlideAndTimer)
+{
+    ShowRequest request;
+    request.presenterView = true;
+    PresenterRun* run = start(notedDeck(), request);
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(1280, 800);
+    view.show();
+    engine::PresentationSession& session = run->session();
+    PresenterView* presenterView = view.presenterView();
+    ASSERT_NE(presenterView, nullptr);
+    EXPECT_EQ(view.controls(), nullptr) << "the presenter view carries its own bar";
+    EXPECT_EQ(presenterView->controls()->button(QStringLiteral("ctl-swap"))->buttonProps().tooltip,
+              QStringLiteral("Show what the audience sees"));
+    EXPECT_EQ(child<ox::KitText>(*presenterView, "presenter-counter")->props().text, QStringLiteral("Slide 1 of 4"));
+    EXPECT_EQ(presenterView->notes()->props().text, QStringLiteral("First\nSecond"));
+    EXPECT_EQ(presenterView->next()->frame().slideId, QStringLiteral("s2"));
+    EXPECT_TRUE(presenterView->nextEnd()->isHidden());
+    EXPECT_GT(presenterView->currentArea()->width(), presenterView->next()->width()) << "three parts to two";
+
+    // The notes size buttons save the setting, and stop at either end.
+    auto* smaller = child<ux::UxIconButton>(*presenterView, "notes-smaller");
+    auto* larger = child<ux::UxIconButton>(*presenterView, "notes-larger");
+    EXPECT_TRUE(enabled(smaller));
+    click(larger);
+    apptest::spinUntil([&] { return settings.values().value().notesSize == NotesTextSize::large; });
+    click(larger);
+    apptest::spinUntil([&] { return settings.values().value().notesSize == NotesTextSize::huge; });
+    EXPECT_EQ(settings.values().value().notesSize, NotesTextSize::huge);
+    EXPECT_FALSE(enabled(larger));
+    EXPECT_TRUE(enabled(smaller));
+    const int hugeSize = presenterView->notes()->props().font.pixelSize();
+    click(smaller);
+    apptest::spinUntil([&] { return settings.values().value().notesSize == NotesTextSize::large; });
+    EXPECT_LT(presenterView->notes()->props().font.pixelSize(), hugeSize);
+
+    // A slide without notes; the hidden slide is skipped by the preview.
+    session.handle(PresentationIntent::next);
+    EXPECT_EQ(presenterView->notes()->props().text, QStringLiteral("This slide has no notes"));
+    EXPECT_EQ(presenterView->next()->frame().slideId, QStringLiteral("s4"));
+
+    // The timer: paused shows the play icon, the word and says it.
+    PresenterTimerText* timer = presenterView->timer();
+    EXPECT_FALSE(timer->paused());
+    EXPECT_TRUE(timer->ticking());
+    session.handle(PresentationIntent::pauseTimer);
+    auto* pause = child<ux::UxIconButton>(*presenterView, "timer-pause");
+    EXPECT_EQ(pause->buttonProps().icon, ox::OxIcons::playerPlay);
+    EXPECT_EQ(pause->buttonProps().tooltip, QStringLiteral("Resume timer"));
+    EXPECT_TRUE(timer->paused());
+    EXPECT_EQ(timer->accessibleName(), QStringLiteral("Elapsed time: 00:00 (Paused)"));
+    click(pause);
+    EXPECT_FALSE(timer->paused());
+    EXPECT_EQ(pause->buttonProps().icon, ox::OxIcons::playerPause);
+    EXPECT_EQ(pause->focusPolicy(), Qt::NoFocus);
+
+    // The last slide previews the end; the end screen lies over the current slide.
+    session.handle(PresentationIntent::next);
+    EXPECT_FALSE(presenterView->nextEnd()->isHidden());
+    EXPECT_EQ(presenterView->next()->frame().slideId, std::nullopt);
+    session.handle(PresentationIntent::next);
+    EXPECT_FALSE(presenterView->endScreen()->isHidden());
+    EXPECT_EQ(presenterView->notes()->props().text, QStringLiteral("This slide has no notes")) << "none at the end";
+
+    // Notes off leaves the preview alone in its column.
+    session.handle(PresentationIntent::previous);
+    session.handle(PresentationIntent::notes);
+    EXPECT_FALSE(session.state().notesVisible);
+    EXPECT_TRUE(presenterView->notesBox()->isHidden());
+    EXPECT_TRUE(child<QWidget>(*presenterView, "notes-larger")->isHidden() ||
+                !child<QWidget>(*presenterView, "notes-larger")->isVisibleTo(presenterView));
+    (void)presenter.stop();
+}
+
+TEST_F(PresenterTest, ThePresenterViewSendsTheLaserAsSlideFractionsAndNoneOnLeaving)
+{
+    ShowRequest request;
+    request.presenterView = true;
+    PresenterRun* run = start(deck(3), request);
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(1280, 800);
+    view.show();
+    engine::PresentationSession& session = run->session();
+    PresenterView* presenterView = view.presenterView();
+    ASSERT_NE(presenterView, nullptr);
+    QWidget* area = presenterView->currentArea();
+    const QRectF rect = presenterView->currentStageRect();
+    ASSERT_FALSE(rect.isEmpty());
+    move(area, rect.center());
+    EXPECT_FALSE(session.state().pointer) << "no laser, no dot";
+    session.handle(PresentationIntent::laser);
+    move(area, QPointF(rect.left() + rect.width() / 4, rect.top() + rect.height() / 2));
+    ASSERT_TRUE(session.state().pointer);
+    EXPECT_NEAR(session.state().pointer->x(), 0.25, 0.01);
+    EXPECT_NEAR(session.state().pointer->y(), 0.5, 0.01);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(area, &leave);
+    EXPECT_FALSE(session.state().pointer);
+    click(area);
+    EXPECT_EQ(session.state().index, 1) << "a tap on the current slide advances";
+
+    // Swapping back to the audience arrangement drops the presenter view.
+    session.handle(PresentationIntent::swap);
+    EXPECT_EQ(view.presenterView(), nullptr);
+    EXPECT_NE(view.controls(), nullptr);
+    (void)presenter.stop();
+}
+
+} // namespace presenter_views_test
