@@ -110,6 +110,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     m_masters = new MasterCommands(m_workspace, services.fileDialogs, services.toasts,
                                    [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
+    m_workspace->shared().presentExtras = [this] { return presentMenuExtras(); };
 
     // The window's keys go to one scope around the content, the menu bar around both.
     m_shortcuts = new ux::UxShortcuts(m_workspace);
@@ -563,6 +564,24 @@ MenuRecords PellavoWindow::menuRecords() const
         records.audience = audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
                                                *m_services.presentationSettings);
     return records;
+}
+
+std::vector<ux::UxMenuEntry> PellavoWindow::presentMenuExtras() const
+{
+    std::vector<ux::UxMenuEntry> out;
+    if (!m_services.dualScreens || !m_services.presentationSettings)
+        return out;
+    for (const AudienceMenuEntry& entry : audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
+                                                              *m_services.presentationSettings)) {
+        if (entry.divider || out.empty())
+            out.push_back(ux::UxMenuDivider{});
+        if (entry.divider)
+            continue;
+        ux::UxMenuItem item{.label = entry.label, .onSelected = entry.choose};
+        item.checked = entry.checked;
+        out.push_back(std::move(item));
+    }
+    return out;
 }
 
 void PellavoWindow::rebuildMenus()

@@ -8,10 +8,12 @@
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/app/app_command.h"
 #include "desktop/app/tab_layout.h"
+#include "desktop/app/tab_toolbar.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/canvas_area/object_context_menu.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
@@ -19,6 +21,7 @@
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/text_edit/text_editing_binding.h"
+#include "desktop/features/transitions/transition_panel.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -161,6 +164,10 @@ void TabEditor::build(TabShared& shared)
         ObjectActions* actions = m_objectActions.get();
         request->config.clipboard = shared.objectServices->clipboard;
         request->config.rejected = [actions](const std::exception& error) { actions->rejected(error); };
+        request->config.contextMenu = [this, actions](const engine::EditorContextMenuRequest& asked) {
+            if (m_area)
+                ObjectContextMenu::open(&m_area->canvas(), *actions, asked);
+        };
     } else {
         request->config.rejected = [](const std::exception& error) {
             qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what())
@@ -270,7 +277,24 @@ void TabEditor::build(TabShared& shared)
     columns->addWidget(m_editorColumn, 1);
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
-        EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
+        TabToolbarGroups groups = tabToolbarGroups(
+            {.slides = *m_slides,
+             .menus = *m_menus,
+             .renderer = *renderer,
+             .pictures = *m_pictures,
+             .run = [this](AppCommand command) {
+                 if (m_shared->run)
+                     m_shared->run(command);
+             },
+             .toast = [this](const QString& message) { toast(message, false); },
+             .presentExtras = [this] {
+                 return m_shared->presentExtras ? m_shared->presentExtras() : std::vector<ux::UxMenuEntry>();
+             }});
+        EditorChrome::Props chrome{.actions = actions,
+                                   .scaffold = scaffold,
+                                   .leading = std::move(groups.leading),
+                                   .trailing = std::move(groups.trailing),
+                                   .idle = std::move(groups.idle)};
         chrome.pane = [actions](QWidget* parent) -> QWidget* {
             return new PropertiesPane(
                 *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);
@@ -316,7 +340,8 @@ TabEditor::~TabEditor()
     m_slides->selection().removeListener(m_selectionListener);
     m_slides->current().removeListener(m_currentListener);
     m_parts->master()->toggled().removeListener(m_masterListener);
-    // The views read the parts: they go first.
+    // The views read the parts: they go first, with the transition panels open over them.
+    closeTransitionPanels(*m_slides);
     delete m_status;
     delete m_notes;
     delete m_panel;

@@ -12,6 +12,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/slides/slide_clipboard.h"
 #include "engine/editor/editor_values.h"
+#include "ux_kit/menu/ux_menu_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -78,8 +79,11 @@ struct TabShared {
     // The mounted window, or none: toasts and dialogs need one.
     std::function<QWidget*()> context = [] { return static_cast<QWidget*>(nullptr); };
     std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
-    // The window's dispatcher, for the slide menus' slide size and transition.
+    // The window's dispatcher, for the slide menus' slide size and transition and
+    // the toolbar's slide-level buttons.
     std::function<void(AppCommand)> run;
+    // The audience displays the toolbar's presenting menu adds; may be none.
+    std::function<std::vector<ux::UxMenuEntry>()> presentExtras;
 };
 
 // The ten values menus and toolbars read from a tab.

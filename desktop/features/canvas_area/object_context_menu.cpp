@@ -9,6 +9,7 @@
 #include "engine/table_edit/slide_table_editing.h"
 #include "model/document/document_state.h"
 #include "model/objects/media_object.h"
+#include "ux_kit/menu/ux_context_menu.h"
 
 #include <QPointer>
 
@@ -139,6 +140,15 @@ std::vector<UxMenuEntry> entries(QWidget* context, ObjectActions& actions, model
         out.push_back(UxMenuItem{.label = t->altTextMenu(), .onSelected = [target, where] { target->editAltText(where); }});
     }
     return out;
+}
+
+void open(QWidget* canvas, ObjectActions& actions, const engine::EditorContextMenuRequest& request)
+{
+    if (!canvas || !canvas->isVisible() || canvas->width() <= 0 || canvas->height() <= 0)
+        return;
+    const model::Vec2 at = actions.controller().viewport().toSlide(request.x, request.y);
+    const QPointF global = canvas->mapToGlobal(QPointF(request.x, request.y));
+    (void)ux::UxContextMenu::show(canvas, entries(canvas->window(), actions, at), global);
 }
 
 } // namespace pellavo::desktop::ObjectContextMenu

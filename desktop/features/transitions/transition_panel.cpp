@@ -1,5 +1,7 @@
 #include "desktop/features/transitions/transition_panel.h"
 
+#include "ox_kit/base/overlay_host.h"
+
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/undo_labels.h"
 #include "desktop/features/properties/text_scale.h"
@@ -152,12 +154,24 @@ std::optional<QString> TransitionPanel::previousSlideOf(const QStringList& deck,
     return at == 0 ? deck[1] : deck[at - 1];
 }
 
+namespace {
+
+// The panels alive now, for closing those of a tab that goes.
+std::vector<TransitionPanel*>& livePanels()
+{
+    static std::vector<TransitionPanel*> panels;
+    return panels;
+}
+
+} // namespace
+
 TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRenderer& renderer,
                                  render::SlidePictures& pictures, Toast toast, engine::StageClock* clock,
                                  QWidget* parent)
     : QWidget(parent), m_slides(slides), m_renderer(renderer), m_pictures(pictures), m_toast(std::move(toast)),
       m_actions(std::make_unique<TransitionActions>(slides))
 {
+    livePanels().push_back(this);
     setObjectName(QStringLiteral("transition-panel"));
     if (!clock) {
         m_ownClock = std::make_unique<engine::FrameStageClock>();
@@ -282,6 +296,7 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
 TransitionPanel::~TransitionPanel()
 {
+    std::erase(livePanels(), this);
     m_slides.removeListener(m_slidesListener);
     m_slides.current().removeListener(m_currentListener);
     delete m_stage; // before the clock it listens to
@@ -451,12 +466,16 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
     : ux::UxToolbarButton({}, parent), m_slides(slides)
 {
     setObjectName(QStringLiteral("toolbar-transition"));
-    const auto open = [this, &slides, &renderer, &pictures, toast] {
+    // Pointers, not the reference parameters: the press comes long after they are gone.
+    SlidePanelController* held = &slides;
+    render::SlideRenderer* drawing = &renderer;
+    render::SlidePictures* shown = &pictures;
+    const auto open = [this, held, drawing, shown, toast] {
         const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
         (void)ux::showUxPopover(
             this,
-            [&slides, &renderer, &pictures, toast](QWidget* popoverParent) -> QWidget* {
-                return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
+            [held, drawing, shown, toast](QWidget* popoverParent) -> QWidget* {
+                return new TransitionPanel(*held, *drawing, *shown, toast, nullptr, popoverParent);
             },
             appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
     };
@@ -474,6 +493,25 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
 TransitionToolbarButton::~TransitionToolbarButton()
 {
     m_slides.current().removeListener(m_currentListener);
+}
+
+void closeTransitionPanels(const SlidePanelController& slides)
+{
+    const std::vector<TransitionPanel*> open = livePanels();
+    for (TransitionPanel* panel : open) {
+        if (!std::count(livePanels().begin(), livePanels().end(), panel) || &panel->actions().controller() != &slides)
+            continue;
+        // The route goes with the panel: its surface and reveal read the panel.
+        QObject* up = panel->parent();
+        while (up && !qobject_cast<ox::OverlayRoute*>(up))
+            up = up->parent();
+        if (auto* route = qobject_cast<ox::OverlayRoute*>(up)) {
+            route->remove();
+            delete route;
+        } else {
+            delete panel;
+        }
+    }
 }
 
 model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,

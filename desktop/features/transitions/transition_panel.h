@@ -113,6 +113,10 @@ private:
     uint64_t m_currentListener = 0;
 };
 
+// Closes the panels open over these slides (in a popover, a dialog or elsewhere),
+// at once: they read slides, pictures and a renderer that go with the tab.
+void closeTransitionPanels(const SlidePanelController& slides);
+
 // The window's transitions command: the panel in a modal dialog with a close
 // action; completes when the dialog closes.
 model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,
