@@ -156,6 +156,10 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     if (services.dualScreens)
         m_displaysListener = services.dualScreens->displays().addListener([this] { rebuildMenus(); });
+    if (services.presenter) {
+        DesktopPresenter* presenter = services.presenter;
+        m_commands->watchShows(&presenter->run(), [presenter] { return presenter->run().value() != nullptr; });
+    }
     if (services.presenter && services.presentationSettings) {
         m_runListener = services.presenter->run().addListener([this] {
             PresenterRun* run = m_services.presenter->run().value();
