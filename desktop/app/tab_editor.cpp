@@ -494,6 +494,18 @@ double TabEditor::notesLimit() const
     return kNotesShare * (m_editorColumn ? m_editorColumn->height() : 0);
 }
 
+void TabEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A tab prepared while it loaded was made out of sight, where it could not
+    // tell the menus; its first showing does.
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_last.reset();
+    touch();
+}
+
 bool TabEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editorColumn && event->type() == QEvent::Resize && m_notes)

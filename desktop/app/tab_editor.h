@@ -162,6 +162,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build(TabShared& shared);
@@ -196,6 +197,7 @@ private:
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;
     bool m_touchPending = false;
+    bool m_shownOnce = false;
     uint64_t m_picturesListener = 0;
     uint64_t m_thumbnailsListener = 0;
     uint64_t m_historyListener = 0;

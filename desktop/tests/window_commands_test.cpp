@@ -640,6 +640,23 @@ TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
     (void)tab;
 }
 
+TEST(WindowMenus, AnOpenedFileShowsTheSlideMenuOnceItsTabIsShown)
+{
+    Window w;
+    const QString file = w.writeDeck("opened.odp");
+    (void)w.window->commands()->openFiles({file});
+    const auto titles = [&] {
+        QStringList out;
+        for (const auto& menu : w.window->menuBar()->menus())
+            out << menu.label;
+        return out;
+    };
+    spinUntil([&] { return w.active() && w.active()->isVisible() && titles().contains(QStringLiteral("Slide")); },
+              10000);
+    EXPECT_EQ(titles(), (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
+                                     "Window", "Help"}));
+}
+
 TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
 {
     Window w;
