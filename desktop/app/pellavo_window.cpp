@@ -161,6 +161,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         return ids;
     };
     m_exports = std::make_unique<ExportCommands>(std::move(exports));
+    m_workspace->shared().presentExtras = [this] { return presentMenuExtras(); };
 
     // The window's keys go to one scope around the content, the menu bar around both.
     m_shortcuts = new ux::UxShortcuts(m_workspace);
@@ -206,6 +207,10 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     if (services.dualScreens)
         m_displaysListener = services.dualScreens->displays().addListener([this] { rebuildMenus(); });
+    if (services.presenter) {
+        DesktopPresenter* presenter = services.presenter;
+        m_commands->watchShows(&presenter->run(), [presenter] { return presenter->run().value() != nullptr; });
+    }
     if (services.presenter && services.presentationSettings) {
         m_runListener = services.presenter->run().addListener([this] {
             PresenterRun* run = m_services.presenter->run().value();
@@ -701,6 +706,24 @@ void PellavoWindow::fillThemeRecords(MenuRecords& records, TabEditor* tab) const
         };
         records.themes = std::move(themes);
     }
+}
+
+std::vector<ux::UxMenuEntry> PellavoWindow::presentMenuExtras() const
+{
+    std::vector<ux::UxMenuEntry> out;
+    if (!m_services.dualScreens || !m_services.presentationSettings)
+        return out;
+    for (const AudienceMenuEntry& entry : audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
+                                                              *m_services.presentationSettings)) {
+        if (entry.divider || out.empty())
+            out.push_back(ux::UxMenuDivider{});
+        if (entry.divider)
+            continue;
+        ux::UxMenuItem item{.label = entry.label, .onSelected = entry.choose};
+        item.checked = entry.checked;
+        out.push_back(std::move(item));
+    }
+    return out;
 }
 
 void PellavoWindow::rebuildMenus()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "desktop/app/app_command.h"
+#include "ux_kit/menu/ux_menu_model.h"
 
 #include <QWidget>
 
@@ -144,6 +145,9 @@ public:
     [[nodiscard]] ExportCommands* exportCommands() const { return m_exports.get(); }
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
+    // The audience displays after the toolbar's presenting entries, behind a divider;
+    // none with fewer than two displays.
+    [[nodiscard]] std::vector<ux::UxMenuEntry> presentMenuExtras() const;
     // How many times the menu model was computed, and how long the last time took
     // (records, model and the bar's update).
     [[nodiscard]] int menuBuilds() const { return m_menuBuilds; }

@@ -10,11 +10,13 @@
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/app/app_command.h"
 #include "desktop/app/tab_layout.h"
+#include "desktop/app/tab_toolbar.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/features/charts/object_editors.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/canvas_area/object_context_menu.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
@@ -22,6 +24,7 @@
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/text_edit/text_editing_binding.h"
+#include "desktop/features/transitions/transition_panel.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -173,6 +176,10 @@ void TabEditor::build(TabShared& shared)
             else if (next)
                 next(activation);
         };
+        request->config.contextMenu = [this, actions](const engine::EditorContextMenuRequest& asked) {
+            if (m_area)
+                ObjectContextMenu::open(&m_area->canvas(), *actions, asked);
+        };
     } else {
         request->config.rejected = [](const std::exception& error) {
             qWarning().noquote() << QStringLiteral("editor: refused (") + QString::fromUtf8(error.what())
@@ -289,7 +296,24 @@ void TabEditor::build(TabShared& shared)
     m_masterChrome = new MasterViewChrome(*this, [sharedParts] { return sharedParts->masterActions; }, columns, stack);
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
-        EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
+        TabToolbarGroups groups = tabToolbarGroups(
+            {.slides = *m_slides,
+             .menus = *m_menus,
+             .renderer = *renderer,
+             .pictures = *m_pictures,
+             .run = [this](AppCommand command) {
+                 if (m_shared->run)
+                     m_shared->run(command);
+             },
+             .toast = [this](const QString& message) { toast(message, false); },
+             .presentExtras = [this] {
+                 return m_shared->presentExtras ? m_shared->presentExtras() : std::vector<ux::UxMenuEntry>();
+             }});
+        EditorChrome::Props chrome{.actions = actions,
+                                   .scaffold = scaffold,
+                                   .leading = std::move(groups.leading),
+                                   .trailing = std::move(groups.trailing),
+                                   .idle = std::move(groups.idle)};
         chrome.pane = [actions](QWidget* parent) -> QWidget* {
             return new PropertiesPane(
                 *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);
@@ -335,7 +359,8 @@ TabEditor::~TabEditor()
     m_slides->selection().removeListener(m_selectionListener);
     m_slides->current().removeListener(m_currentListener);
     m_parts->master()->toggled().removeListener(m_masterListener);
-    // The views read the parts: they go first.
+    // The views read the parts: they go first, with the transition panels open over them.
+    closeTransitionPanels(*m_slides);
     delete m_status;
     delete m_notes;
     delete m_panel;
@@ -487,6 +512,18 @@ void TabEditor::setSorterVisible(bool visible)
 double TabEditor::notesLimit() const
 {
     return kNotesShare * (m_editorColumn ? m_editorColumn->height() : 0);
+}
+
+void TabEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A tab prepared while it loaded was made out of sight, where it could not
+    // tell the menus; its first showing does.
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_last.reset();
+    touch();
 }
 
 bool TabEditor::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/slides/slide_clipboard.h"
 #include "engine/editor/editor_values.h"
+#include "ux_kit/menu/ux_menu_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -80,10 +81,13 @@ struct TabShared {
     // The mounted window, or none: toasts and dialogs need one.
     std::function<QWidget*()> context = [] { return static_cast<QWidget*>(nullptr); };
     std::function<std::optional<QString>()> activeId = [] { return std::optional<QString>(); };
-    // The window's dispatcher, for the slide menus' slide size and transition.
+    // The window's dispatcher, for the slide menus' slide size and transition and
+    // the toolbar's slide-level buttons.
     std::function<void(AppCommand)> run;
     // The window's master commands, for the master panel's menu; may be none.
     MasterActions* masterActions = nullptr;
+    // The audience displays the toolbar's presenting menu adds; may be none.
+    std::function<std::vector<ux::UxMenuEntry>()> presentExtras;
 };
 
 // The ten values menus and toolbars read from a tab.
@@ -164,6 +168,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build(TabShared& shared);
@@ -199,6 +204,7 @@ private:
     std::optional<TabSignature> m_last;
     int m_refreshes = 0;
     bool m_touchPending = false;
+    bool m_shownOnce = false;
     uint64_t m_picturesListener = 0;
     uint64_t m_thumbnailsListener = 0;
     uint64_t m_historyListener = 0;

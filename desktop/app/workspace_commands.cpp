@@ -1,5 +1,7 @@
 #include "desktop/app/workspace_commands.h"
 
+#include "engine/editor/notifier.h"
+
 #include "desktop/app/properties_dialog.h"
 #include "core/documents/recovery_store.h"
 #include <QTimer>
@@ -441,6 +443,21 @@ model::Future<bool> WorkspaceCommands::properties(std::optional<QString> tabId)
     });
 }
 
+WorkspaceCommands::~WorkspaceCommands()
+{
+    if (m_shows && m_afterShow)
+        m_shows->removeListener(m_afterShow);
+}
+
+void WorkspaceCommands::watchShows(engine::ChangeListeners* changes, std::function<bool()> running)
+{
+    if (m_shows && m_afterShow)
+        m_shows->removeListener(m_afterShow);
+    m_afterShow = 0;
+    m_shows = changes;
+    m_showRunning = std::move(running);
+}
+
 void WorkspaceCommands::checkDiskChange()
 {
     const auto tab = readyTab(std::nullopt);
@@ -472,7 +489,19 @@ void WorkspaceCommands::checkDiskChange()
         render::FrameClock::shared().requestFrame();
         return;
     }
-    // A running show holds the question until it ends; shows join the window later.
+    // A running show holds the question until it ends, then the check runs again.
+    if (m_shows && m_showRunning && m_showRunning()) {
+        if (m_afterShow)
+            return;
+        m_afterShow = m_shows->addListener([this] {
+            if (m_showRunning())
+                return;
+            m_shows->removeListener(m_afterShow);
+            m_afterShow = 0;
+            checkDiskChange();
+        });
+        return;
+    }
     (void)handleDiskChange(tab->id);
 }
 

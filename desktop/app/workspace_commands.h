@@ -28,6 +28,10 @@ struct RecentDocument;
 struct WorkspaceTab;
 } // namespace pellavo::core
 
+namespace pellavo::engine {
+class ChangeListeners;
+}
+
 namespace pellavo::model {
 struct SlideSize;
 }
@@ -71,10 +75,15 @@ public:
     model::Future<bool> saveAs(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> duplicate(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> closeTab(std::optional<QString> tabId = std::nullopt);
+    ~WorkspaceCommands() override;
     // When the active tab's file was changed by another program, asks whether to
     // reload it or keep the open version; waits frame by frame while the user is
-    // in the middle of something (a drag, a composition, the notes).
+    // in the middle of something (a drag, a composition, the notes), and until a
+    // running show has ended.
     void checkDiskChange();
+    // The shows of the window: `changes` tells when one starts or ends, `running`
+    // answers whether one runs. Both outlive the commands.
+    void watchShows(engine::ChangeListeners* changes, std::function<bool()> running);
     // Asks about one changed file and carries out the answer; true when the
     // document is settled afterwards (reloaded, or kept).
     model::Future<bool> handleDiskChange(const QString& tabId);
@@ -117,6 +126,10 @@ private:
 
     bool m_retryScheduled = false;
     bool m_recoveryRunning = false;
+    engine::ChangeListeners* m_shows = nullptr;
+    std::function<bool()> m_showRunning;
+    // The listener that waits for the running show to end, while it waits.
+    uint64_t m_afterShow = 0;
 };
 
 } // namespace pellavo::desktop

@@ -7,6 +7,9 @@
 #include "engine/tests/editor_deck.h"
 #include "model/tests/anim_deck.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
+#include "ox_kit/base/kit_text.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -212,6 +215,9 @@ TEST(AnimationTimelineView, AssistiveStepsMoveTheRulerAndABarsDelay)
         node->actionInterface()->doAction(up ? QAccessibleActionInterface::increaseAction()
                                              : QAccessibleActionInterface::decreaseAction());
     };
+
+    // The heading names the step shown: the one that plays as the slide opens.
+    EXPECT_EQ(timeline.view.title()->props().text, pellavo::desktop::englishAppTexts()->whenSlideOpens());
 
     // The ruler: a slider from the moment shown, 0 when none is.
     QAccessibleInterface* ruler = QAccessible::queryAccessibleInterface(timeline.view.ruler());

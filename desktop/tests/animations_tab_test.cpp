@@ -19,6 +19,8 @@
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_section.h"
+#include "desktop/features/properties/property_row.h"
 #include "ux_kit/lists/ux_reorderable_list.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
@@ -278,7 +280,7 @@ TEST(AnimationsTab, KeptFromFileEffectsHideRepeatAndRewind)
     settle();
     EXPECT_EQ(panel.find<UxDropdown>("animacao-repetir"), nullptr);
     EXPECT_EQ(panel.find<UxCheckbox>("animacao-reverter"), nullptr);
-    EXPECT_NE(panel.find<QLabel>("animacao-nota-arquivo"), nullptr);
+    EXPECT_NE(panel.find<pellavo::ox::KitText>("animacao-nota-arquivo"), nullptr);
 }
 
 TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
@@ -286,7 +288,7 @@ TEST(AnimationsTab, ASpinAngleIsBoundedAndItsDefaultNotStored)
     Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a")});
     panel.animations().select(ids({"e1"}));
     settle();
-    EXPECT_EQ(panel.find<QLabel>("animacao-classe")->text(), "Emphasis");
+    EXPECT_EQ(panel.find<pellavo::ox::KitText>("animacao-classe")->props().text, "Emphasis");
     auto* angle = panel.tab.findChild<pellavo::ux::UxNumberField*>("parametro-amount");
     ASSERT_NE(angle, nullptr);
     EXPECT_EQ(angle->props().value, 360);
@@ -329,6 +331,51 @@ TEST(AnimationsTab, DifferingTriggersAndRepeatsShowTheMixedPlaceholder)
     panel.find<UxDropdown>("animacao-inicio")->dropdownProps().onChanged(int(EffectTrigger::withPrevious));
     EXPECT_EQ(panel.animations().effects()[0].trigger, EffectTrigger::withPrevious);
     EXPECT_EQ(panel.animations().effects()[1].trigger, EffectTrigger::withPrevious);
+}
+
+TEST(AnimationsTab, PropertiesStandInEffectTimingAndParameterSectionsWithLabelsAboveTheirControls)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a"), fade("e2")});
+    const auto sections = [&] {
+        QStringList out;
+        for (auto* section : panel.tab.properties()->findChildren<pellavo::ux::UxInspectorSection*>())
+            if (section->isVisibleTo(&panel.tab))
+                out << section->objectName() + QStringLiteral(": ") + section->sectionProps().title;
+        return out;
+    };
+    const auto app = englishAppTexts();
+    panel.animations().select(ids({"e1"}));
+    settle();
+    EXPECT_EQ(sections(), (QStringList{"animacao-efeito: " + panel.find<pellavo::ox::KitText>("animacao-titulo")->props().text,
+                                       "animacao-tempo: " + app->animTiming(),
+                                       "animacao-parametros: " + app->animOptions()}));
+    // The remove button is the effect section's own action.
+    auto* effect = panel.find<pellavo::ux::UxInspectorSection>("animacao-efeito");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->header()->isAncestorOf(panel.find<QWidget>("animacao-remover")));
+    // Check boxes stand alone in property rows; other controls under their label.
+    for (const char* name : {"animacao-reverter", "parametro-clockwise"}) {
+        auto* box = panel.find<UxCheckbox>(name);
+        ASSERT_NE(box, nullptr) << name;
+        QWidget* up = box->parentWidget();
+        while (up && !qobject_cast<PropertyRow*>(up))
+            up = up->parentWidget();
+        EXPECT_NE(up, nullptr) << name;
+    }
+    for (const char* name : {"animacao-inicio", "animacao-repetir", "parametro-amount"}) {
+        QWidget* control = panel.find<QWidget>(name);
+        ASSERT_NE(control, nullptr) << name;
+        auto* label = control->parentWidget()->findChild<pellavo::ox::KitText*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_FALSE(label->props().text.isEmpty()) << name;
+        EXPECT_TRUE(label->spokenText().isEmpty()) << name << ": the control carries the label";
+        EXPECT_LE(label->geometry().bottom(), control->geometry().top()) << name;
+    }
+    // Two effects: their count as the title and no parameters.
+    panel.animations().select(ids({"e1", "e2"}));
+    settle();
+    EXPECT_EQ(sections(), (QStringList{"animacao-efeito: " + app->animSelectedCount(2),
+                                       "animacao-tempo: " + app->animTiming()}));
 }
 
 TEST(AnimationsTab, ChangeOpensTheGalleryOnTheEffectsClassAndSwapsItsKind)

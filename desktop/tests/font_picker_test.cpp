@@ -178,6 +178,16 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     ASSERT_GE(highlighted, 0);
     EXPECT_EQ(panel->entries()[size_t(highlighted)].text, QStringLiteral("Caladea"));
     EXPECT_EQ(panel->entries().back().text, QStringLiteral("Looking for the fonts on this computer…"));
+    // Headings and status rows are pictures drawn once too: a registration drops the
+    // interface face, and drawing their text again would reopen it.
+    for (const char* key : {"font-heading", "font-status"}) {
+        QWidget* text = panel->findChild<QWidget*>(QString::fromLatin1(key));
+        ASSERT_NE(text, nullptr) << key;
+        (void)text->grab();
+        const int before = FontPreviewCache::shared().draws();
+        (void)text->grab();
+        EXPECT_EQ(FontPreviewCache::shared().draws(), before) << key;
+    }
 
     spinUntil([&] { return fontsOf(panel->entries()).contains(QStringLiteral("Bar Frobnitz")); }, 10000);
     EXPECT_EQ(panel->highlighted(), highlighted);

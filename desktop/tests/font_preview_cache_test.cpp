@@ -90,6 +90,19 @@ TEST(FontPreviewCache, DrawsEachTextOnceInItsFaceAndOneNewPicturePerSpentFrame)
     ASSERT_TRUE(sharp.has_value());
     EXPECT_EQ(sharp->size(), QSize(400, 64));
     EXPECT_EQ(sharp->devicePixelRatio(), 2);
+
+    // A wrapped text breaks onto a second line; a single line keeps it empty.
+    FontPreviewCache::Text longer{.font = sans,
+                                  .text = QStringLiteral("Looking for the fonts on this computer"),
+                                  .size = QSize(160, 60),
+                                  .colour = Qt::black,
+                                  .align = Qt::AlignLeft | Qt::AlignTop};
+    const auto lowerHalfInked = [](const QImage& image) {
+        return hasInk(image.copy(0, image.height() / 2 + 2, image.width(), image.height() / 2 - 2));
+    };
+    EXPECT_FALSE(lowerHalfInked(cache.picture(longer)));
+    longer.wrap = true;
+    EXPECT_TRUE(lowerHalfInked(cache.picture(longer)));
 }
 
 } // namespace font_preview_cache_test

@@ -2,9 +2,12 @@
 // controls as the pointer and keys would: what they show for mixed selections,
 // what an edit stores, and that a continuous edit is one undo step.
 #include "desktop/features/properties/properties_pane.h"
+#include "ux_kit/scaffold/ux_window_scaffold.h"
 
 #include "core/app/workspace_tab_parts.h"
 #include "core/shapes_images/image_adjust_formatter.h"
+#include "desktop/features/animations_panel/animations_tab.h"
+#include "desktop/features/objects_panel/objects_panel.h"
 #include "desktop/features/properties/arrange_tab.h"
 #include "desktop/features/properties/format_tab.h"
 #include "desktop/features/properties/gradient_editor.h"
@@ -408,6 +411,14 @@ TEST(PropertiesPane, KeepsItsTabAndMovesItsFocusEntryToAnotherTabsActions)
     EXPECT_NE(dynamic_cast<FormatTab*>(pane->content()), nullptr);
     EXPECT_EQ(PropertiesPane::focusFor(first.actions), pane->focusNode());
     EXPECT_EQ(pane->focusNode()->debugLabel(), QStringLiteral("properties-pane"));
+    QStringList tabs;
+    for (const auto& t : pane->pane()->tabBar()->barProps().tabs)
+        tabs << t.label;
+    EXPECT_EQ(tabs, (QStringList{"Format", "Arrange", "Animate", "Objects"}));
+    pane->selectTab(PropertiesPane::animations);
+    EXPECT_NE(dynamic_cast<AnimationsTab*>(pane->content()), nullptr);
+    pane->selectTab(PropertiesPane::objects);
+    EXPECT_NE(dynamic_cast<ObjectsPanel*>(pane->content()), nullptr);
     pane->selectTab(PropertiesPane::arrange);
     EXPECT_NE(dynamic_cast<ArrangeTab*>(pane->content()), nullptr);
     first.select({"a"});

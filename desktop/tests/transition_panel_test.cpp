@@ -20,6 +20,8 @@
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
+#include "ox_kit/base/kit_text.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -157,8 +159,8 @@ TEST(TransitionPanel, TickingAdvanceAfterWithoutATimerStoresFiveSeconds)
 TEST(TransitionPanel, AKeptFileTransitionShowsItsNoteAndNoKind)
 {
     Panel p({DeckTransition{"file", std::nullopt, 900, true, std::nullopt, {}}});
-    EXPECT_FALSE(p.find<QLabel>("transition-from-file")->isHidden());
-    EXPECT_TRUE(p.find<QLabel>("transition-morph-hint")->isHidden());
+    EXPECT_FALSE(p.find<pellavo::ox::KitText>("transition-from-file")->isHidden());
+    EXPECT_TRUE(p.find<pellavo::ox::KitText>("transition-morph-hint")->isHidden());
     for (const auto& kind : TransitionKind::catalog()) {
         auto* tile = p.panel.findChild<QWidget*>("transition-type-" + kind.name);
         ASSERT_NE(tile, nullptr);
@@ -173,7 +175,7 @@ TEST(TransitionPanel, EditsGoToEverySelectedSlideAndApplyToAllToasts)
     Panel p({});
     p.slides.selectAll();
     p.panel.rebuild();
-    const QString footer = p.find<QLabel>("transition-applies-to")->text();
+    const QString footer = p.find<pellavo::ox::KitText>("transition-applies-to")->props().text;
     EXPECT_TRUE(footer.contains("3")) << footer.toStdString();
     p.find<desktop::TransitionKindTile>("transition-type-cover")->onTap();
     for (const char* id : {"s1", "s2", "s3"})
@@ -208,7 +210,7 @@ TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)
         Panel p({});
         p.panel.show();
         QCoreApplication::processEvents();
-        const QRect note = p.find<QLabel>("transition-applies-to")->geometry();
+        const QRect note = p.find<pellavo::ox::KitText>("transition-applies-to")->geometry();
         const QRect play = p.find<UxButton>("transition-preview")->geometry();
         if (factor < 1.3)
             EXPECT_LT(note.left(), play.left()) << factor;

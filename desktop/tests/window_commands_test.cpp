@@ -44,6 +44,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/editor/notifier.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "model/document/document_root.h"
@@ -639,6 +640,23 @@ TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
     (void)tab;
 }
 
+TEST(WindowMenus, AnOpenedFileShowsTheSlideMenuOnceItsTabIsShown)
+{
+    Window w;
+    const QString file = w.writeDeck("opened.odp");
+    (void)w.window->commands()->openFiles({file});
+    const auto titles = [&] {
+        QStringList out;
+        for (const auto& menu : w.window->menuBar()->menus())
+            out << menu.label;
+        return out;
+    };
+    spinUntil([&] { return w.active() && w.active()->isVisible() && titles().contains(QStringLiteral("Slide")); },
+              10000);
+    EXPECT_EQ(titles(), (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
+                                     "Window", "Help"}));
+}
+
 TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
 {
     Window w;
@@ -782,6 +800,29 @@ TEST(DiskChanges, AFileRewrittenDuringADragIsAskedAboutOnceAfterTheDrag)
     w.window->commands()->checkDiskChange();
     w.frames(1);
     EXPECT_EQ(w.prompts.asked().size(), 1);
+}
+
+TEST(DiskChanges, AFileRewrittenDuringAShowIsAskedAboutOnceTheShowHasEnded)
+{
+    ChangedFile w;
+    engine::Notifier<bool> show{true};
+    w.window->commands()->watchShows(&show, [&show] { return show.value(); });
+    w.rewrite();
+    w.window->commands()->checkDiskChange();
+    w.window->commands()->checkDiskChange();
+    w.frames(2);
+    EXPECT_TRUE(w.prompts.asked().isEmpty()) << "no question while the show runs";
+    show.set(false);
+    w.frames(1);
+    EXPECT_EQ(w.prompts.asked(), QStringList{"diskChanged"}) << "asked once, though checked twice";
+    w.prompts.answer(QStringLiteral("keepMine"));
+    spinUntil([&] { return w.active()->session().keepMineMark(); });
+    // A show that starts and ends with nothing changed asks nothing more.
+    show.set(true);
+    show.set(false);
+    w.frames(1);
+    EXPECT_EQ(w.prompts.asked().size(), 1);
+    w.window->commands()->watchShows(nullptr, {});
 }
 
 TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)

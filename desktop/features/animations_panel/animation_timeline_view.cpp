@@ -16,7 +16,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
-#include <QLabel>
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/theme/ux_text_styles.h"
+
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -420,8 +422,9 @@ AnimationTimelineView::AnimationTimelineView(std::shared_ptr<AnimationsControlle
     m_previous->setObjectName(QStringLiteral("animacao-passo-anterior"));
     m_next = new ux::UxIconButton({}, this);
     m_next->setObjectName(QStringLiteral("animacao-passo-seguinte"));
-    m_title = new QLabel(this);
-    m_title->setAlignment(Qt::AlignCenter);
+    m_title = new ox::KitText(this);
+    const ux::UxTextStyle label = ux::UxTextStyles::label(this);
+    m_title->setProps({.text = {}, .font = label.font, .color = label.color, .alignment = Qt::AlignCenter});
     m_ruler = new Ruler(*this);
 
     const auto later = [this] { relayout(); };
@@ -501,7 +504,9 @@ void AnimationTimelineView::relayout()
         next.onPressed = [this] { navigate(1); };
     m_next->setButtonProps(std::move(next));
     if (texts) {
-        m_title->setText(m_step == 0 ? texts->whenSlideOpens() : texts->clickStep(m_step));
+        ox::KitText::Props title = m_title->props();
+        title.text = m_step == 0 ? texts->whenSlideOpens() : texts->clickStep(m_step);
+        m_title->setProps(std::move(title));
         m_ruler->setAccessibleName(texts->animTimeRuler());
         setAccessibleName(texts->animTimeline());
     }

@@ -22,10 +22,13 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 
 namespace pellavo::model {
 class AnimationCatalog;
+}
+
+namespace pellavo::ox {
+class KitText;
 }
 
 namespace pellavo::ux {
@@ -92,7 +95,7 @@ public:
     [[nodiscard]] bool dragging() const { return m_dragged.has_value(); }
     [[nodiscard]] ux::UxIconButton* previousButton() const { return m_previous; }
     [[nodiscard]] ux::UxIconButton* nextButton() const { return m_next; }
-    [[nodiscard]] QLabel* title() const { return m_title; }
+    [[nodiscard]] ox::KitText* title() const { return m_title; }
     // The bar and end widgets of an effect; null when not shown.
     [[nodiscard]] QWidget* barOf(const QString& effectId) const;
     [[nodiscard]] QWidget* endOf(const QString& effectId) const;
@@ -138,7 +141,7 @@ private:
 
     ux::UxIconButton* m_previous = nullptr;
     ux::UxIconButton* m_next = nullptr;
-    QLabel* m_title = nullptr;
+    ox::KitText* m_title = nullptr;
     Ruler* m_ruler = nullptr;
     std::map<QString, Bar*> m_barWidgets;
     std::map<QString, End*> m_endWidgets;

@@ -13,7 +13,9 @@
 #include "ux_kit/popovers/ux_popover.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/theme/ux_text_styles.h"
+
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -62,10 +64,10 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
     m_classes = new ClassControl({}, this);
     m_classes->setObjectName(QStringLiteral("efeito-classes"));
     column->addWidget(m_classes);
-    m_heading = new QLabel(this);
-    QFont bold = m_heading->font();
-    bold.setBold(true);
-    m_heading->setFont(bold);
+    m_heading = new ox::KitText(this);
+    m_heading->setObjectName(QStringLiteral("efeito-classe-titulo"));
+    const ux::UxTextStyle strong = ux::UxTextStyles::strong(this);
+    m_heading->setProps({.text = {}, .font = strong.font, .color = strong.color});
     column->addWidget(m_heading);
     m_rows = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rows);
@@ -78,8 +80,9 @@ EffectGalleryPanel::EffectGalleryPanel(const model::AnimationCatalog& catalog, P
         m_paragraphs->setObjectName(QStringLiteral("efeito-por-paragrafo"));
         showByParagraph();
         column->addWidget(m_paragraphs);
-        auto* hint = new QLabel(app->animByParagraphHint(), this);
-        hint->setWordWrap(true);
+        auto* hint = new ox::KitText(this);
+        const ux::UxTextStyle caption = ux::UxTextStyles::caption(this);
+        hint->setProps({.text = app->animByParagraphHint(), .font = caption.font, .color = caption.color, .maxLines = 0});
         column->addWidget(hint);
     }
     rebuildRows();
@@ -107,7 +110,9 @@ void EffectGalleryPanel::showByParagraph()
 void EffectGalleryPanel::rebuildRows()
 {
     const auto texts = coreTextsOf(this);
-    m_heading->setText(core::effectClassLabel(*texts, m_class));
+    ox::KitText::Props heading = m_heading->props();
+    heading.text = core::effectClassLabel(*texts, m_class);
+    m_heading->setProps(std::move(heading));
     ClassControl::Props classes;
     for (EffectClass effectClass : kClasses)
         classes.segments.push_back({effectClass, core::effectClassLabel(*texts, effectClass),

@@ -16,13 +16,16 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace pellavo::model {
 class AnimationCatalog;
 class EffectRecipe;
 } // namespace pellavo::model
+
+namespace pellavo::ox {
+class KitText;
+}
 
 namespace pellavo::ux {
 class UxCheckbox;
@@ -66,7 +69,7 @@ private:
     Props m_props;
     model::EffectClass m_class;
     bool m_byParagraph = true;
-    QLabel* m_heading = nullptr;
+    ox::KitText* m_heading = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     using ClassControl = ux::UxSegmentedControl<model::EffectClass>;

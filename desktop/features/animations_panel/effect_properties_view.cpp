@@ -5,12 +5,14 @@
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_property_values.h"
+#include "desktop/features/properties/property_row.h"
 #include "desktop/features/properties/property_units.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
 #include "ox_kit/theme/ox_color.h"
@@ -18,12 +20,12 @@
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_section.h"
+#include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/values/ux_number_expression.h"
 #include "ux_kit/values/ux_number_field.h"
 
-#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -94,6 +96,50 @@ ux::UxDropdown* dropdown(std::vector<ux::UxDropdownItem> items, QVariant value, 
     return box;
 }
 
+// A check box alone in a property row, lined up with the labelled controls.
+QWidget* checkboxRow(QWidget* box, QWidget* parent)
+{
+    return new PropertyRow({.label = std::nullopt, .labelWidth = PropertyRow::kLabelWidth}, {box}, nullptr, parent);
+}
+
+// A line of text in the given style; maxLines 0 wraps freely.
+ox::KitText* line(const QString& text, const ux::UxTextStyle& style, int maxLines, QWidget* parent)
+{
+    auto* view = new ox::KitText(parent);
+    ox::KitText::Props props;
+    props.text = text;
+    props.font = style.font;
+    props.color = style.color;
+    props.maxLines = maxLines;
+    view->setProps(std::move(props));
+    return view;
+}
+
+// A label above its control; the control carries the label for assistive tools.
+QWidget* labelledRow(const QString& label, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    ox::KitText* text = line(label, ux::UxTextStyles::caption(parent), 1, row);
+    ox::KitText::Props silent = text->props();
+    silent.semanticLabel = QString();
+    text->setProps(std::move(silent));
+    column->addWidget(text);
+    control->setParent(row);
+    column->addWidget(control);
+    return row;
+}
+
+ux::UxInspectorSection* section(const QString& title, const QString& key, std::vector<QWidget*> rows,
+                                std::vector<QWidget*> actions, QWidget* parent)
+{
+    auto* widget = new ux::UxInspectorSection({.title = title}, std::move(rows), std::move(actions), parent);
+    widget->setObjectName(key);
+    return widget;
+}
+
 // None is the mixed state.
 ux::UxCheckbox* checkbox(std::optional<bool> value, const QString& label, std::function<void(bool)> onChanged,
                          QWidget* parent)
@@ -150,22 +196,29 @@ void EffectPropertiesView::rebuild()
             self->rebuild();
     };
 
-    auto* form = new QFormLayout(m_content);
-    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
     // What the effect is.
-    auto* header = new QWidget(m_content);
-    auto* headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(0, 0, 0, 0);
     const QString title = !single ? app->animSelectedCount(int(selected.size()))
                           : first.effectClass == model::EffectClass::file
                               ? core->effectFromFile()
                               : effectDisplayName(this, first.effectClass, first.preset);
-    auto* titleLabel = new QLabel(title, header);
-    titleLabel->setObjectName(QStringLiteral("animacao-titulo"));
-    headerLine->addWidget(titleLabel, 1);
+    auto* remove = new ux::UxIconButton(
+        {ox::OxIcons::trashCan, app->animDeleteSelected(), [controller] { controller->removeEffects(); }}, m_content);
+    remove->setObjectName(QStringLiteral("animacao-remover"));
+    std::vector<QWidget*> effectRows;
     if (single) {
-        auto* change = new ux::UxButton({}, header);
+        auto* kind = new QWidget(m_content);
+        auto* kindLine = new QHBoxLayout(kind);
+        kindLine->setContentsMargins(0, 0, 0, 0);
+        kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
+        auto* className =
+            line(core::effectClassLabel(*core, first.effectiveClass()), ux::UxTextStyles::body(kind), 1, kind);
+        className->setObjectName(QStringLiteral("animacao-classe"));
+        kindLine->addWidget(className, 1);
+        auto* change = new ux::UxButton({}, kind);
         change->setObjectName(QStringLiteral("animacao-mudar"));
         new ux::UxTooltip(change, app->animChangeEffectTooltip());
         const QString id = first.id;
@@ -179,32 +232,20 @@ void EffectPropertiesView::rebuild()
                                         });
                                 },
                                 ux::UxButtonKind::secondary});
-        headerLine->addWidget(change);
-    }
-    auto* remove = new ux::UxIconButton(
-        {ox::OxIcons::trashCan, app->animDeleteSelected(), [controller] { controller->removeEffects(); }}, header);
-    remove->setObjectName(QStringLiteral("animacao-remover"));
-    headerLine->addWidget(remove);
-    form->addRow(header);
-    if (single) {
-        // What kind of effect it is.
-        auto* kind = new QWidget(m_content);
-        auto* kindLine = new QHBoxLayout(kind);
-        kindLine->setContentsMargins(0, 0, 0, 0);
-        kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
-        auto* className = new QLabel(core::effectClassLabel(*core, first.effectiveClass()), kind);
-        className->setObjectName(QStringLiteral("animacao-classe"));
-        kindLine->addWidget(className, 1);
-        form->addRow(kind);
+        kindLine->addWidget(change);
+        effectRows.push_back(kind);
     }
     if (fromFile) {
-        auto* note = new QLabel(app->animFromFileNote(), m_content);
+        auto* note = line(app->animFromFileNote(), ux::UxTextStyles::body(m_content), 0, m_content);
         note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
-        note->setWordWrap(true);
-        form->addRow(note);
+        effectRows.push_back(note);
     }
+    auto* effect = section(title, QStringLiteral("animacao-efeito"), std::move(effectRows), {remove}, m_content);
+    effect->header()->titleView()->setObjectName(QStringLiteral("animacao-titulo"));
+    column->addWidget(effect);
 
     // Timing.
+    std::vector<QWidget*> timing;
     const auto trigger = V::common<EffectTrigger>(selected, [](const Effect& e) { return e.trigger; });
     std::vector<ux::UxDropdownItem> triggers;
     for (EffectTrigger t : kTriggers)
@@ -213,7 +254,7 @@ void EffectPropertiesView::rebuild()
                            [controller](const QVariant& v) { V::setTrigger(*controller, EffectTrigger(v.toInt())); },
                            m_content);
     start->setObjectName(QStringLiteral("animacao-inicio"));
-    form->addRow(app->start(), start);
+    timing.push_back(labelledRow(app->start(), start, m_content));
 
     if (V::timed(selected, catalog)) {
         auto* duration = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.durationMs; }),
@@ -221,14 +262,14 @@ void EffectPropertiesView::rebuild()
                                       app->animSecondsUnit(), ended, m_content);
         duration->setObjectName(QStringLiteral("animacao-duracao"));
         duration->setAccessibleName(app->duration());
-        form->addRow(app->duration(), duration);
+        timing.push_back(labelledRow(app->duration(), duration, m_content));
     }
     auto* delay = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
                                [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
                                app->animSecondsUnit(), ended, m_content);
     delay->setObjectName(QStringLiteral("animacao-atraso"));
     delay->setAccessibleName(app->delay());
-    form->addRow(app->delay(), delay);
+    timing.push_back(labelledRow(app->delay(), delay, m_content));
 
     if (!fromFile) {
         const auto repeat = V::common<EffectRepeat>(selected, [](const Effect& e) { return e.repeat; });
@@ -246,23 +287,20 @@ void EffectPropertiesView::rebuild()
             [controller, entries](const QVariant& v) { V::setRepeat(*controller, entries.at(size_t(v.toInt()))); },
             m_content);
         repeats->setObjectName(QStringLiteral("animacao-repetir"));
-        form->addRow(app->repeat(), repeats);
+        timing.push_back(labelledRow(app->repeat(), repeats, m_content));
 
         const auto reverse = V::common<bool>(selected, [](const Effect& e) { return e.autoReverse; });
         auto* rewind = checkbox(reverse, core->effectRewindWhenDone(),
                                 [controller](bool on) { V::setAutoReverse(*controller, on); }, m_content);
         rewind->setObjectName(QStringLiteral("animacao-reverter"));
-        form->addRow(rewind);
+        timing.push_back(checkboxRow(rewind, m_content));
     }
+    column->addWidget(section(app->animTiming(), QStringLiteral("animacao-tempo"), std::move(timing), {}, m_content));
 
     // The kind's own parameters.
     if (!recipe || recipe->params().empty())
         return;
-    auto* options = new QLabel(app->animOptions(), m_content);
-    QFont bold = options->font();
-    bold.setBold(true);
-    options->setFont(bold);
-    form->addRow(options);
+    std::vector<QWidget*> parameters;
     for (const model::EffectParamSpec& spec : recipe->params()) {
         const QString value = recipe->paramValue(first, spec.name);
         const QString label = core::effectPropertyLabel(*core, first.effectClass, first.preset, spec.name);
@@ -277,7 +315,7 @@ void EffectPropertiesView::rebuild()
                 std::move(items), value, label,
                 [controller, name](const QVariant& v) { V::setParam(*controller, name, v.toString()); }, m_content);
             choice->setObjectName(key);
-            form->addRow(label, choice);
+            parameters.push_back(labelledRow(label, choice, m_content));
             break;
         }
         case model::EffectParamKind::number: {
@@ -307,7 +345,7 @@ void EffectPropertiesView::rebuild()
             props.semanticLabel = label;
             auto* number = new ux::UxNumberField(std::move(props), m_content);
             number->setObjectName(key);
-            form->addRow(label, number);
+            parameters.push_back(labelledRow(label, number, m_content));
             break;
         }
         case model::EffectParamKind::flag: {
@@ -315,7 +353,7 @@ void EffectPropertiesView::rebuild()
                 V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
             }, m_content);
             flag->setObjectName(key);
-            form->addRow(flag);
+            parameters.push_back(checkboxRow(flag, m_content));
             break;
         }
         case model::EffectParamKind::color: {
@@ -340,7 +378,7 @@ void EffectPropertiesView::rebuild()
             auto* colour = new ux::UxToolbarColorButton(std::move(props), m_content);
             colour->setObjectName(key);
             colour->setAccessibleName(label);
-            form->addRow(label, colour);
+            parameters.push_back(labelledRow(label, colour, m_content));
             break;
         }
         case model::EffectParamKind::path: {
@@ -368,11 +406,13 @@ void EffectPropertiesView::rebuild()
                     V::setParam(*controller, name, text);
             }, m_content);
             path->setObjectName(key);
-            form->addRow(label, path);
+            parameters.push_back(labelledRow(label, path, m_content));
             break;
         }
         }
     }
+    column->addWidget(
+        section(app->animOptions(), QStringLiteral("animacao-parametros"), std::move(parameters), {}, m_content));
 }
 
 } // namespace pellavo::desktop

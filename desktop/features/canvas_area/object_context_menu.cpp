@@ -13,6 +13,7 @@
 #include "model/edits/diagram_ops.h"
 #include "model/objects/chart_object.h"
 #include "model/objects/media_object.h"
+#include "ux_kit/menu/ux_context_menu.h"
 
 #include <QPointer>
 
@@ -162,6 +163,15 @@ std::vector<UxMenuEntry> entries(QWidget* context, ObjectActions& actions, model
         out.push_back(UxMenuItem{.label = t->altTextMenu(), .onSelected = [target, where] { target->editAltText(where); }});
     }
     return out;
+}
+
+void open(QWidget* canvas, ObjectActions& actions, const engine::EditorContextMenuRequest& request)
+{
+    if (!canvas || !canvas->isVisible() || canvas->width() <= 0 || canvas->height() <= 0)
+        return;
+    const model::Vec2 at = actions.controller().viewport().toSlide(request.x, request.y);
+    const QPointF global = canvas->mapToGlobal(QPointF(request.x, request.y));
+    (void)ux::UxContextMenu::show(canvas, entries(canvas->window(), actions, at), global);
 }
 
 } // namespace pellavo::desktop::ObjectContextMenu

@@ -186,11 +186,17 @@ protected:
                 area.setLeft(area.left() + 20);
             }
         }
-        painter.setFont(font);
-        painter.setPen((m_entry.kind == FontPickerEntry::Kind::header ? palette.textMuted : palette.foreground)
-                           .toQColor());
-        const QString text = QFontMetrics(font).elidedText(m_entry.text, Qt::ElideRight, area.width() * 2);
-        painter.drawText(area, Qt::AlignVCenter | Qt::TextWordWrap, text);
+        // A copy of a picture drawn once: drawing the text itself would reopen the
+        // interface face after every registration of a previewed face.
+        const QImage picture = FontPreviewCache::shared().picture(
+            {.font = font,
+             .text = m_entry.text,
+             .size = area.size(),
+             .colour = (m_entry.kind == FontPickerEntry::Kind::header ? palette.textMuted : palette.foreground)
+                           .toQColor(),
+             .ratio = devicePixelRatioF(),
+             .wrap = true});
+        painter.drawImage(area.topLeft(), picture);
     }
 
 private:

@@ -38,7 +38,8 @@ QString FontPreviewCache::keyOf(const Text& text)
     return text.font.key() + QLatin1Char('\x1f') + text.text + QLatin1Char('\x1f')
            + QString::number(text.size.width()) + QLatin1Char('x') + QString::number(text.size.height())
            + QLatin1Char('\x1f') + QString::number(text.colour.rgba(), 16) + QLatin1Char('\x1f')
-           + QString::number(text.ratio) + QLatin1Char('\x1f') + QString::number(int(text.align));
+           + QString::number(text.ratio) + QLatin1Char('\x1f') + QString::number(int(text.align))
+           + (text.wrap ? QStringLiteral("\x1fw") : QString());
 }
 
 std::optional<QImage> FontPreviewCache::budgeted(const Text& text)
@@ -83,8 +84,13 @@ QImage FontPreviewCache::draw(const Text& text, const QString& key)
         painter.setFont(text.font);
         painter.setPen(text.colour);
         const QRect area(QPoint(0, 0), text.size);
-        painter.drawText(area, int(text.align) | Qt::TextSingleLine,
-                         QFontMetrics(text.font).elidedText(text.text, Qt::ElideRight, area.width()));
+        const QFontMetrics metrics(text.font);
+        if (text.wrap)
+            painter.drawText(area, int(text.align) | Qt::TextWordWrap,
+                             metrics.elidedText(text.text, Qt::ElideRight, area.width() * 2));
+        else
+            painter.drawText(area, int(text.align) | Qt::TextSingleLine,
+                             metrics.elidedText(text.text, Qt::ElideRight, area.width()));
     }
     ++m_draws;
     const qsizetype bytes = image.sizeInBytes();

@@ -34,6 +34,8 @@ public:
         QColor colour;
         qreal ratio = 1;
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+        // Broken into lines at word ends, elided at twice the width, instead of one line.
+        bool wrap = false;
     };
 
     // `nowMs` tells the frame windows apart (a steady clock by default).

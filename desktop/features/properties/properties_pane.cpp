@@ -1,6 +1,7 @@
 #include "desktop/features/properties/properties_pane.h"
 
 #include "core/app/workspace_tab_parts.h"
+#include "desktop/features/animations_panel/animations_tab.h"
 #include "desktop/features/objects_panel/objects_panel.h"
 #include "desktop/features/properties/arrange_tab.h"
 #include "desktop/features/properties/format_tab.h"
@@ -31,6 +32,14 @@ void unregister(const ObjectActions* actions, const std::shared_ptr<core::TabFoc
         entries.erase(it);
 }
 
+std::vector<ux::UxTab> tabsOf(const AppLocalizations& t)
+{
+    return {{t.propertiesTabFormat(), ox::OxIcons::palette},
+            {t.propertiesTabArrange(), ox::OxIcons::move},
+            {t.animTab(), ox::OxIcons::animation},
+            {t.propertiesTabObjects(), ox::OxIcons::layers}};
+}
+
 } // namespace
 
 PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onClose, QWidget* parent)
@@ -45,9 +54,7 @@ PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onC
     registry()[m_actions] = m_focus;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pane = new ux::UxPane({.tabs = {{t->propertiesTabFormat(), ox::OxIcons::palette},
-                                      {t->propertiesTabArrange(), ox::OxIcons::move},
-                                      {t->propertiesTabObjects(), ox::OxIcons::layers}},
+    m_pane = new ux::UxPane({.tabs = tabsOf(*t),
                              .selectedIndex = m_index,
                              .onTabSelected = [this](int index) { selectTab(index); },
                              .onClose = m_onClose},
@@ -83,10 +90,7 @@ void PropertiesPane::selectTab(int index)
         return;
     m_index = index;
     ux::UxPane::Props props{.tabs = {}, .selectedIndex = index, .onTabSelected = nullptr, .onClose = m_onClose};
-    const auto t = appTextsOf(this);
-    props.tabs = {{t->propertiesTabFormat(), ox::OxIcons::palette},
-                  {t->propertiesTabArrange(), ox::OxIcons::move},
-                  {t->propertiesTabObjects(), ox::OxIcons::layers}};
+    props.tabs = tabsOf(*appTextsOf(this));
     props.onTabSelected = [this](int i) { selectTab(i); };
     m_pane->setPaneProps(std::move(props));
     show(index);
@@ -99,6 +103,9 @@ void PropertiesPane::show(int index)
     switch (index) {
     case arrange:
         m_content = new ArrangeTab(*m_actions, this);
+        break;
+    case animations:
+        m_content = new AnimationsTab(*m_actions, this);
         break;
     case objects:
         m_content = new ObjectsPanel(*m_actions, this);

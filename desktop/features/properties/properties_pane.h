@@ -1,4 +1,5 @@
-// The right-hand inspector of a document tab: the format, arrange and objects tabs
+// The right-hand inspector of a document tab: the format, arrange, animations and
+// objects tabs
 // over the tab's object actions. It keeps only which tab shows (the format tab at
 // first, whatever the selection later does) and a focus node, registered under its
 // object actions so other parts of the window find the pane of a tab.
@@ -24,7 +25,7 @@ class ObjectActions;
 class PropertiesPane : public QWidget {
     Q_OBJECT
 public:
-    enum Tab : int { format = 0, arrange = 1, objects = 2 };
+    enum Tab : int { format = 0, arrange = 1, animations = 2, objects = 3 };
 
     PropertiesPane(ObjectActions& actions, std::function<void()> onClose, QWidget* parent = nullptr);
     ~PropertiesPane() override;

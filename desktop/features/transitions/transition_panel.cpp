@@ -1,5 +1,8 @@
 #include "desktop/features/transitions/transition_panel.h"
 
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/base/overlay_host.h"
+
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/l10n/undo_labels.h"
 #include "desktop/features/properties/text_scale.h"
@@ -8,6 +11,7 @@
 #include "desktop/features/transitions/transition_kind_tile.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "ux_kit/theme/ux_text_styles.h"
 #include "desktop/shared/keep_focus_after_menu.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/slide_stage.h"
@@ -29,7 +33,6 @@
 #include "ux_kit/values/ux_segmented_control.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -133,13 +136,29 @@ private:
     }
 };
 
-QLabel* note(const QString& key, QWidget* parent)
+// A wrapping text in the given style, keyed.
+ox::KitText* text(const QString& key, const ux::UxTextStyle& style, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(key);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    auto* view = new ox::KitText(parent);
+    view->setObjectName(key);
+    ox::KitText::Props props;
+    props.font = style.font;
+    props.color = style.color;
+    props.maxLines = 0;
+    view->setProps(std::move(props));
+    return view;
+}
+
+void setText(ox::KitText* view, const QString& text)
+{
+    ox::KitText::Props props = view->props();
+    props.text = text;
+    view->setProps(std::move(props));
+}
+
+ox::KitText* note(const QString& key, QWidget* parent)
+{
+    return text(key, ux::UxTextStyles::caption(parent), parent);
 }
 
 } // namespace
@@ -152,12 +171,24 @@ std::optional<QString> TransitionPanel::previousSlideOf(const QStringList& deck,
     return at == 0 ? deck[1] : deck[at - 1];
 }
 
+namespace {
+
+// The panels alive now, for closing those of a tab that goes.
+std::vector<TransitionPanel*>& livePanels()
+{
+    static std::vector<TransitionPanel*> panels;
+    return panels;
+}
+
+} // namespace
+
 TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRenderer& renderer,
                                  render::SlidePictures& pictures, Toast toast, engine::StageClock* clock,
                                  QWidget* parent)
     : QWidget(parent), m_slides(slides), m_renderer(renderer), m_pictures(pictures), m_toast(std::move(toast)),
       m_actions(std::make_unique<TransitionActions>(slides))
 {
+    livePanels().push_back(this);
     setObjectName(QStringLiteral("transition-panel"));
     if (!clock) {
         m_ownClock = std::make_unique<engine::FrameStageClock>();
@@ -186,11 +217,11 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     gallery->updateGeometry();
     column->addWidget(gallery);
     m_fileNote = note(QStringLiteral("transition-from-file"), this);
-    m_fileNote->setText(app->transitionNotInCatalog());
+    setText(m_fileNote, app->transitionNotInCatalog());
     column->addSpacing(8);
     column->addWidget(m_fileNote);
     m_morphHint = note(QStringLiteral("transition-morph-hint"), this);
-    m_morphHint->setText(app->morphObjectsOnBothSlides());
+    setText(m_morphHint, app->morphObjectsOnBothSlides());
     column->addWidget(m_morphHint);
     column->addSpacing(12);
 
@@ -221,10 +252,8 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
-    auto* heading = new QLabel(app->advanceSlide(), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
+    auto* heading = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
+    setText(heading, app->advanceSlide());
     column->addWidget(heading);
     column->addSpacing(4);
     m_onClick = new ux::UxCheckbox({}, this);
@@ -254,9 +283,7 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
     // With large text the note stands above the buttons, which keep to the end.
     const bool large = std::round(10 * TextScale::factor()) >= 13;
-    m_footer = new QLabel(this);
-    m_footer->setObjectName(QStringLiteral("transition-applies-to"));
-    m_footer->setWordWrap(true);
+    m_footer = text(QStringLiteral("transition-applies-to"), ux::UxTextStyles::body(this), this);
     m_play = new ux::UxButton({}, this);
     m_play->setObjectName(QStringLiteral("transition-preview"));
     m_applyAll = new ux::UxButton({}, this);
@@ -282,6 +309,7 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
 TransitionPanel::~TransitionPanel()
 {
+    std::erase(livePanels(), this);
     m_slides.removeListener(m_slidesListener);
     m_slides.current().removeListener(m_currentListener);
     delete m_stage; // before the clock it listens to
@@ -399,7 +427,7 @@ void TransitionPanel::rebuild()
     m_afterSeconds->setProps(secondsField(shown.advanceAfterMs.value_or(kAdvanceDefaultMs), {0, 86400, 1, 10, 0.1},
                                           app->secondsBeforeAdvancing(), std::move(setAfter)));
 
-    m_footer->setText(app->appliesToSelectedSlides(int(m_slides.targetSlideIds().size())));
+    setText(m_footer, app->appliesToSelectedSlides(int(m_slides.targetSlideIds().size())));
     ux::UxButton::Props playProps{app->previewTransition(), {}, ux::UxButtonKind::secondary};
     if (current && shown.type != QLatin1String("none"))
         playProps.onPressed = [this] { play(); };
@@ -451,12 +479,16 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
     : ux::UxToolbarButton({}, parent), m_slides(slides)
 {
     setObjectName(QStringLiteral("toolbar-transition"));
-    const auto open = [this, &slides, &renderer, &pictures, toast] {
+    // Pointers, not the reference parameters: the press comes long after they are gone.
+    SlidePanelController* held = &slides;
+    render::SlideRenderer* drawing = &renderer;
+    render::SlidePictures* shown = &pictures;
+    const auto open = [this, held, drawing, shown, toast] {
         const QRect anchor(mapToGlobal(QPoint(0, 0)), size());
         (void)ux::showUxPopover(
             this,
-            [&slides, &renderer, &pictures, toast](QWidget* popoverParent) -> QWidget* {
-                return new TransitionPanel(slides, renderer, pictures, toast, nullptr, popoverParent);
+            [held, drawing, shown, toast](QWidget* popoverParent) -> QWidget* {
+                return new TransitionPanel(*held, *drawing, *shown, toast, nullptr, popoverParent);
             },
             appTextsOf(this)->transition(), 404, ux::UxPopoverOptions{anchor, 640});
     };
@@ -474,6 +506,25 @@ TransitionToolbarButton::TransitionToolbarButton(SlidePanelController& slides, r
 TransitionToolbarButton::~TransitionToolbarButton()
 {
     m_slides.current().removeListener(m_currentListener);
+}
+
+void closeTransitionPanels(const SlidePanelController& slides)
+{
+    const std::vector<TransitionPanel*> open = livePanels();
+    for (TransitionPanel* panel : open) {
+        if (!std::count(livePanels().begin(), livePanels().end(), panel) || &panel->actions().controller() != &slides)
+            continue;
+        // The route goes with the panel: its surface and reveal read the panel.
+        QObject* up = panel->parent();
+        while (up && !qobject_cast<ox::OverlayRoute*>(up))
+            up = up->parent();
+        if (auto* route = qobject_cast<ox::OverlayRoute*>(up)) {
+            route->remove();
+            delete route;
+        } else {
+            delete panel;
+        }
+    }
 }
 
 model::Future<void> showTransitionDialog(QWidget* context, SlidePanelController& slides,

@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
+namespace pellavo::ox {
+class KitText;
+}
 
 namespace pellavo::engine {
 class FrameStageClock;
@@ -81,8 +83,8 @@ private:
     std::optional<engine::StageFrame> m_previewFrame;
 
     std::vector<TransitionKindTile*> m_tiles;
-    QLabel* m_fileNote = nullptr;
-    QLabel* m_morphHint = nullptr;
+    ox::KitText* m_fileNote = nullptr;
+    ox::KitText* m_morphHint = nullptr;
     QWidget* m_effectRow = nullptr;
     ux::UxDropdown* m_effect = nullptr;
     QWidget* m_durationRow = nullptr;
@@ -93,7 +95,7 @@ private:
     ux::UxNumberField* m_afterSeconds = nullptr;
     QWidget* m_previewBox = nullptr;
     engine::SlideStage* m_stage = nullptr;
-    QLabel* m_footer = nullptr;
+    ox::KitText* m_footer = nullptr;
     ux::UxButton* m_play = nullptr;
     ux::UxButton* m_applyAll = nullptr;
     uint64_t m_slidesListener = 0;
@@ -112,6 +114,10 @@ private:
     SlidePanelController& m_slides;
     uint64_t m_currentListener = 0;
 };
+
+// Closes the panels open over these slides (in a popover, a dialog or elsewhere),
+// at once: they read slides, pictures and a renderer that go with the tab.
+void closeTransitionPanels(const SlidePanelController& slides);
 
 // The window's transitions command: the panel in a modal dialog with a close
 // action; completes when the dialog closes.
