@@ -26,6 +26,7 @@
 #include "model/media/media_item.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
     auto* panel = new desktop::SlidePanel({&slides, renderer.get(), &images, &menus, nullptr}, &window);
     panel->resize(240, 900);
     window.resize(240, 900);
+    // The program's window: its scrolling views show the kit's thin thumb, not Qt's bars.
+    ux::UxScrollBehavior::install(&window);
     desktop::SlideCollectionView* list = panel->list();
     const auto allInView = [&] {
         if (!list->feed())
