@@ -27,6 +27,7 @@
 #include "model/media/media_item.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
+#include "ux_kit/scroll/ux_scrollbar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
     auto* panel = new desktop::SlidePanel({&slides, renderer.get(), &images, &menus, nullptr}, &window);
     panel->resize(240, 900);
     window.resize(240, 900);
+    // The program's window: its scrolling views show the kit's thin thumb, not Qt's bars.
+    ux::UxScrollBehavior::install(&window);
     desktop::SlideCollectionView* list = panel->list();
     const auto allInView = [&] {
         if (!list->feed())
@@ -189,6 +192,9 @@ int main(int argc, char** argv)
     QScrollBar* bar = list->verticalScrollBar();
     std::vector<double> frames;
     std::vector<double> frameCpu;
+    // Frames that built or drew thumbnails, and the others (the scroll and the paint alone).
+    std::vector<double> withThumbnails;
+    std::vector<double> withoutThumbnails;
     bench::StallMeter stalls;
     stalls.start();
     app.timing = true;
@@ -198,10 +204,15 @@ int main(int argc, char** argv)
         QElapsedTimer frame;
         frame.start();
         const double cpu = threadCpuMs();
+        const auto thumbnailWork = [&] {
+            return list->feed() ? list->feed()->thumbnails().built() + list->feed()->thumbnails().rasterized() : 0;
+        };
+        const int64_t workBefore = thumbnailWork();
         bar->setValue(std::min(bar->maximum(), bar->value() + step));
         QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
         frames.push_back(double(frame.nsecsElapsed()) / 1e6);
         frameCpu.push_back(threadCpuMs() - cpu);
+        (thumbnailWork() != workBefore ? withThumbnails : withoutThumbnails).push_back(frames.back());
         if (bar->value() >= bar->maximum())
             ticks.stop();
     });
@@ -219,6 +230,16 @@ int main(int argc, char** argv)
                 "over 16 ms: %ld\tlongest stall %.2f ms (cpu %.2f ms)\n",
                 frames.size(), step, percentile(frames, 0.5), percentile(frames, 0.95), worst, worstCpu, over,
                 stalls.longestMs(), stallCpu);
+    const auto worstOf = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    const auto overOf = [](const std::vector<double>& v) {
+        return long(std::count_if(v.begin(), v.end(), [](double ms) { return ms > 16; }));
+    };
+    std::printf("frames with thumbnail work\t%zu\tworst %.2f ms\tover 16 ms: %ld\t"
+                "without\t%zu\tworst %.2f ms\tover 16 ms: %ld\n",
+                withThumbnails.size(), worstOf(withThumbnails), overOf(withThumbnails), withoutThumbnails.size(),
+                worstOf(withoutThumbnails), overOf(withoutThumbnails));
     QFile load(QStringLiteral("/proc/loadavg"));
     const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readLine().trimmed() : QByteArray("?");
     std::printf("goal 16 ms\tin this thread's cpu time: %s\tin wall time: %s\t(load average %s)\n",

@@ -164,6 +164,14 @@ TEST(SlideCollectionView, AHiddenSlideShowsAtFortyFivePercentWithItsNumberStruck
     EXPECT_NEAR(hidden.red(), blended(255, background.red()), 3);
     EXPECT_NEAR(hidden.green(), blended(0, background.green()), 3);
     EXPECT_EQ(panel.view.marksOf(0).size(), 1u) << "the hidden mark";
+    // The frame's corner shows the list behind the rounded thumbnail.
+    const QPointF corner = (panel.view.frameRect(1).topLeft() + QPointF(3, 3)) * dpr;
+    EXPECT_EQ(hiddenShot.pixelColor(int(std::lround(corner.x())), int(std::lround(corner.y()))), background);
+    // A paint of unchanged thumbnails only copies the tiles prepared before.
+    const int64_t prepared = panel.view.tiles().prepared();
+    EXPECT_GE(prepared, 2);
+    panel.view.viewport()->repaint();
+    EXPECT_EQ(panel.view.tiles().prepared(), prepared);
 
     // The widest run of ink across the first slide's number: a struck-through
     // "1" has a row far wider than its stem.

@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -300,6 +299,7 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
     const ox::ComponentOxScope& scope = ox::ComponentOxScope::of(this);
     const double dpr = devicePixelRatioF();
     const QSet<QString> dragged(m_input.draggedIds().begin(), m_input.draggedIds().end());
+    QSet<QString> shown;
     for (int i = first; i < end; ++i) {
         const QString& id = order[i];
         const auto slide = deck.find<model::Slide>(id);
@@ -307,18 +307,16 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
         const QRectF frame = frameRect(i);
         const bool selected = m_controller.selection().isSelected(id);
         p.setOpacity(hidden || dragged.contains(id) ? 0.45 : 1);
+        // Whole device pixels, so the prepared tile is copied as it is.
         const QRectF picture = frame.adjusted(3, 3, -3, -3);
-        QPainterPath clip;
-        clip.addRoundedRect(picture, 4, 4);
+        const QPoint corner(int(std::lround(picture.left() * dpr)), int(std::lround(picture.top() * dpr)));
+        const QSize size(int(std::lround(picture.right() * dpr)) - corner.x(),
+                         int(std::lround(picture.bottom() * dpr)) - corner.y());
         const QImage image = m_feed ? m_feed->thumbnails().imageFor(id) : QImage();
-        if (image.isNull())
-            p.fillPath(clip, pal.color(QPalette::Midlight));
-        else {
-            p.save();
-            p.setClipPath(clip);
-            p.drawImage(picture, image);
-            p.restore();
-        }
+        const QImage tile = image.isNull() ? m_tiles.blank(size, 4 * dpr, pal.color(QPalette::Midlight), dpr)
+                                           : m_tiles.tile(id, image, size, 4 * dpr, dpr);
+        p.drawImage(QPointF(corner) / dpr, tile);
+        shown.insert(id);
         p.setOpacity(1);
         if (selected) {
             p.setPen(QPen(accent, 2));
@@ -339,6 +337,7 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
         for (const SlideMark& mark : marksOf(i))
             ox::paintOxIcon(p, mark.box, mark.icon, muted, scope, dpr);
     }
+    m_tiles.keepOnly(shown);
     // The insertion marker of a drag.
     if (const auto gap = m_input.dropGap()) {
         p.setPen(Qt::NoPen);

@@ -8,6 +8,7 @@
 
 #include "desktop/features/slide_panel/slide_collection_geometry.h"
 #include "desktop/features/slide_panel/slide_collection_input.h"
+#include "desktop/features/slide_panel/slide_tile_cache.h"
 
 #include "ox_kit/icons/ox_icons.h"
 
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] core::SlideThumbnailFeed* feed() const { return m_feed.get(); }
     [[nodiscard]] QStringList visibleIds() const;
     [[nodiscard]] SlideCollectionInput& input() { return m_input; }
+    // The thumbnails as last painted, prepared for their frames.
+    [[nodiscard]] const SlideTileCache& tiles() const { return m_tiles; }
     void reveal(const QString& slideId);
     [[nodiscard]] SlideCollectionLayout layout() const { return m_layout; }
     [[nodiscard]] SlidePanelController& controller() const { return m_controller; }
@@ -102,6 +105,7 @@ private:
     int m_feedListener = 0;
     SlideCollectionGeometry m_geometry;
     SlideCollectionInput m_input;
+    SlideTileCache m_tiles;
     const SlideMenus* m_menus = nullptr;
     QTimer m_autoScroll;
     std::optional<QPointF> m_pointer;
