@@ -46,7 +46,7 @@ public:
 };
 
 struct Tab : apptest::GuiFirst, DeckEditor {
-    Tab() : DeckEditor(oneSlideDeck({}))
+    explicit Tab(const std::vector<EntityRef>& objects = {}) : DeckEditor(oneSlideDeck(objects))
     {
         window.resize(800, 600);
         window.show();
@@ -224,6 +224,19 @@ TEST(MediaCommands, AProbedVideoIsAtMostHalfTheSlideAndItsPlaceholderFollowsItsA
     ASSERT_TRUE(shot);
     EXPECT_EQ(tab.poster(*shot).pixelColor(5, 5), QColor(Qt::green)) << "the captured frame is the poster";
     EXPECT_TRUE(MediaCommands::diagnostics().posterFromFrame);
+}
+
+TEST(MediaCommands, AFullSlideRefusesTheClipWithTheLimitsToast)
+{
+    std::vector<EntityRef> boxes;
+    for (int i = 0; i < 5000; ++i)
+        boxes.push_back(box(QStringLiteral("b%1").arg(i), pts(10, 10, 20, 20)));
+    Tab tab(boxes);
+    tab.controller.onProblem = [&tab](const std::exception& error) { tab.actions.rejected(error); };
+    EXPECT_FALSE(tab.insert(apptest::writeTone(tab.dir.filePath(QStringLiteral("tone.wav")), 200)));
+    EXPECT_EQ(tab.toastTexts(),
+              QStringList{QStringLiteral("Pellavo did not make this change: it would exceed the limit of 5000.")});
+    EXPECT_EQ(tab.undoSteps(), 0u);
 }
 
 TEST(MediaCommands, PlaceholderSizesFollowTheAspectWithinTheirBounds)

@@ -328,6 +328,12 @@ TEST(TablePanel, TheFormatTabShowsItOnlyForASingleSelectedTable)
     };
     tab.controller.select(ids({"t"}), std::nullopt);
     apptest::spinUntil([&] { return shows("table-section-cells"); }, 5000);
+    // A style change leaves the format state as it was; the panel still shows it.
+    ASSERT_TRUE(TableCells::setStyle(TableTools::editing(tab.actions), TableLook::grid, ThemeColorRole::accent3));
+    apptest::spinUntil([&] {
+        auto* look = format.column()->findChild<pellavo::ux::UxDropdown*>(QStringLiteral("table-style"));
+        return look && look->dropdownProps().value == QVariant(int(TableLook::grid));
+    }, 5000);
     tab.controller.select(ids({"t", "u"}), std::nullopt);
     apptest::spinUntil([&] { return !shows("table-section-cells"); }, 5000);
     EXPECT_FALSE(shows("table-section-parts")) << "two objects get the usual sections";
@@ -376,6 +382,13 @@ TEST(TableToolbar, BordersRemoveAndReapplyAndACustomStyleShowsTheMediumLook)
         return b && b->current().label == QStringLiteral("Outside borders");
     }, 5000);
 
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TableTools::setBorderWidth(tab.actions, 1.5));
+    apptest::spinUntil([&] {
+        auto* width = window.findChild<pellavo::ux::UxToolbarDropdown*>(QStringLiteral("toolbar-table-border-width"));
+        return width && width->shownText() == QStringLiteral("1.5 pt");
+    }, 5000);
+    ASSERT_TRUE(TableTools::setBorderWidth(tab.actions, 1));
     QCoreApplication::processEvents();
     auto* colour = window.findChild<pellavo::ux::UxToolbarColorButton*>(QStringLiteral("toolbar-table-border-color"));
     ASSERT_TRUE(colour);

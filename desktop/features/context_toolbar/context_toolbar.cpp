@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace pellavo::desktop {
 
 using Icon = ox::OxIcons;
@@ -110,6 +112,13 @@ ContextToolbar::ContextToolbar(Props props, QWidget* parent) : QWidget(parent), 
     listen(text.format());
     listen(actions.services().formatSample);
     listen(engine::SlideTableEditing::of(controller).state());
+    // The table group shows the table's style and the tab's remembered border, which
+    // a table edit changes without changing the format state or the undo label.
+    const auto revision = controller.revision().addListener([this] {
+        if (std::find(m_controls.begin(), m_controls.end(), ToolbarControl::tableGroup) != m_controls.end())
+            scheduleRebuild();
+    });
+    m_unlisten.push_back([&controller, revision] { controller.revision().removeListener(revision); });
     rebuild();
 }
 

@@ -129,6 +129,11 @@ FormatTab::FormatTab(ObjectActions& actions, QWidget* parent) : PanelBody(parent
     m_textListener = engine::SlideTextEditing::of(m_actions.controller()).format().addListener([this] { rebuild(); });
     m_moreListener = TextMoreSection::open().addListener([this] { rebuild(); });
     m_cellsListener = engine::SlideTableEditing::of(m_actions.controller()).state().addListener([this] { rebuild(); });
+    // A table's style and bands change without changing the format state.
+    m_revisionListener = m_actions.controller().revision().addListener([this] {
+        if (TablePanel::shows(m_actions))
+            rebuild();
+    });
     rebuild();
 }
 
@@ -138,6 +143,7 @@ FormatTab::~FormatTab()
     engine::SlideTextEditing::of(m_actions.controller()).format().removeListener(m_textListener);
     TextMoreSection::open().removeListener(m_moreListener);
     engine::SlideTableEditing::of(m_actions.controller()).state().removeListener(m_cellsListener);
+    m_actions.controller().revision().removeListener(m_revisionListener);
 }
 
 void FormatTab::build(QWidget& column, QVBoxLayout& layout)

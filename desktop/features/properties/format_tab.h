@@ -48,6 +48,7 @@ private:
     engine::NotifierListenerId m_textListener = 0;
     engine::NotifierListenerId m_moreListener = 0;
     engine::NotifierListenerId m_cellsListener = 0;
+    engine::NotifierListenerId m_revisionListener = 0;
 };
 
 } // namespace pellavo::desktop
