@@ -50,6 +50,9 @@ struct Tab : apptest::GuiFirst, SessionFixture {
         shared.objectServices = &services;
         shared.context = [this]() -> QWidget* { return &window; };
         shared.run = [this](AppCommand command) { ran.push_back(command); };
+        shared.presentExtras = [] {
+            return std::vector<ux::UxMenuEntry>{ux::UxMenuDivider{}, ux::UxMenuItem{.label = QStringLiteral("Projector")}};
+        };
         editor = new TabEditor(session, QStringLiteral("t1"), &shared, &window);
         rows->addWidget(editor);
         window.resize(1300, 800);
@@ -186,7 +189,9 @@ TEST(TabToolbar, SlideLevelButtonsShowWithNothingSelectedAndRunThroughTheDispatc
     EXPECT_EQ(tab.ran, (std::vector<AppCommand>{AppCommand::presentFromStart, AppCommand::slideBackground,
                                                  AppCommand::chooseTheme}));
     press("toolbar-present-menu");
-    EXPECT_EQ(Tab::openRows(), (QStringList{"Play from Start", "Play from Current Slide", "Presenter View"}));
+    EXPECT_EQ(Tab::openRows(),
+              (QStringList{"Play from Start", "Play from Current Slide", "Presenter View", "--", "Projector"}))
+        << "the window's audience displays follow";
     Tab::choose(QStringLiteral("Presenter View"));
     EXPECT_EQ(tab.ran.back(), AppCommand::presenterView);
     spinUntil([] { return UxContextMenu::openMenus().empty(); }, 5000);
