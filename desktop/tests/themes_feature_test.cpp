@@ -23,6 +23,7 @@
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/tests/real_deck.h"
+#include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_text.h"
@@ -345,6 +346,21 @@ TEST(DensityWatcher, ABurstOfChangesIsExaminedOnceAfterTheQuietTimeAndTheWorstBo
     clock.advance(320);
     EXPECT_FALSE(watcher.finding()) << "a slide without crowded text";
     EXPECT_FALSE(built.back());
+
+    // Typing: every keystroke is a change of the document; one look, after the last.
+    current.set(QStringLiteral("s1"));
+    const int looks = watcher.examinations();
+    for (int key = 0; key < 8; ++key) {
+        const auto& deck = state.current();
+        const auto box = deck.find<model::ShapeObject>(QStringLiteral("a"));
+        const auto typed = box->withText(model::TextBody::plain(QStringLiteral("Hello ") + QString(key + 1, u'x'),
+                                                                box->text()->props));
+        state.apply(model::Change({{QStringLiteral("a"), box, typed}}, model::ChangeName(model::EditName::typing)));
+        clock.advance(50);
+    }
+    EXPECT_EQ(watcher.examinations(), looks);
+    clock.advance(300);
+    EXPECT_EQ(watcher.examinations(), looks + 1);
 
     EXPECT_EQ(DensityWatcher::worst({{QStringLiteral("x"), 0.6}, {QStringLiteral("y"), 0.6}})->objectId,
               QStringLiteral("x"))
