@@ -10,6 +10,7 @@
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
 #include "core/master_edit/master_ops.h"
+#include "core/master_edit/template_files.h"
 #include "core/master_edit/user_themes.h"
 #include "core/tests/session_support.h"
 #include "core/themes/app_themes.h"
@@ -48,9 +49,12 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -646,6 +650,71 @@ TEST(MasterActions, ASavedThemeAppliesInOneStepAndIsDeletedWithItsFile)
     EXPECT_FALSE(QFileInfo::exists(saved->path));
     EXPECT_TRUE(w.masters().userThemes().value().empty());
     EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Green” deleted.")));
+}
+
+TEST(MasterActions, AnImportedThemeOfATakenNameIsAskedAboutAndASavedOneExportsAsATemplate)
+{
+    ThemedWindow w;
+    w.newDeck();
+    const auto blue = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Blue")));
+    ASSERT_TRUE(blue);
+    const QString picks = w.path(QStringLiteral("picks"));
+    const QString exports = w.path(QStringLiteral("exports"));
+    QDir().mkpath(picks);
+    ASSERT_TRUE(QFile::copy(blue->path, picks + QStringLiteral("/other.otp")));
+    ProofFileDialogs files(picks, exports);
+    MasterActions actions(w.window->workspace(), &files, &w.toasts, [&]() -> QWidget* { return w.window; },
+                          w.masters().themesFolder());
+    QStringList asked;
+    actions.askSameName = [&](const QString& name, const QString& alternative) {
+        asked << name << alternative;
+        return model::Future<std::optional<SameName>>::ready(SameName::keepBoth);
+    };
+    const auto imported = awaitFuture(actions.importTheme());
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(asked, (QStringList{"Blue", "Blue 2"})) << "the file's theme name is taken";
+    EXPECT_EQ(imported->name, QStringLiteral("Blue 2"));
+    EXPECT_EQ(actions.userThemes().value().size(), 2u);
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme “Blue 2” imported.")));
+
+    const auto written = awaitFuture(actions.exportUserTheme(*imported));
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->startsWith(exports));
+    const auto content = awaitFuture(core::TemplateFiles::read(*written));
+    EXPECT_EQ(content.presentation.masters().size(), 1u);
+    EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme exported.")));
+}
+
+TEST(MasterPanel, ARightClickSelectsThePageAndOpensItsMenuAndF2Renames)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    w.window->run(C::slideMaster);
+    MasterPanel* panel = tab.masterChrome()->panel();
+    ASSERT_TRUE(panel);
+    core::MasterViewController& master = *tab.parts().master();
+    const QString layout = layoutsOf(w.deck(tab)).back();
+    ux::UxInteractive* tile = panel->tile(layout);
+    ASSERT_TRUE(tile);
+    tile->props().onContextMenu(tile->mapToGlobal(QPointF(10, 10)));
+    EXPECT_EQ(master.currentId(), layout) << "the menu is the clicked page's";
+    spinUntil([] { return !ux::UxContextMenu::openMenus().empty(); }, 5000);
+    EXPECT_FALSE(ux::UxContextMenu::openMenus().empty());
+    ux::UxContextMenu::closeAll();
+    QCoreApplication::processEvents();
+
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_F2);
+    ux::UxDialog* rename = w.dialog();
+    ASSERT_TRUE(rename);
+    auto* name = rename->findChild<NameContent*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text().text(), w.deck(tab).find<model::Layout>(layout)->name());
+    name->text().setText(QStringLiteral("Closing words"));
+    w.press(rename, 1);
+    spinUntil([&] { return w.deck(tab).find<model::Layout>(layout)->name() == QStringLiteral("Closing words"); }, 5000);
+    EXPECT_EQ(w.deck(tab).find<model::Layout>(layout)->name(), QStringLiteral("Closing words"));
+    EXPECT_EQ(panel->tiles().back().title, QStringLiteral("Closing words")) << "the panel follows the document";
 }
 
 } // namespace master_view_test

@@ -23,6 +23,7 @@
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/tests/real_deck.h"
+#include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_text.h"
@@ -45,6 +46,21 @@ using apptest::spinUntil;
 std::shared_ptr<const core::AppThemes> library()
 {
     static const auto themes = core::AppThemes::create();
+    return themes;
+}
+
+// A small library made here: two of the program's themes and the template of one of them.
+std::shared_ptr<const core::AppThemes> twoThemes()
+{
+    static const auto themes = [] {
+        const auto program = core::AppThemes::resourceReader();
+        return std::make_shared<const core::AppThemes>(core::AppThemes::fromAssets([program](const QString& key) {
+            if (key == QStringLiteral("biblioteca.json"))
+                return std::optional<QString>(
+                    QStringLiteral(R"({"temas": ["papel", "editorial"], "modelos": ["proposta"]})"));
+            return program(key);
+        }));
+    }();
     return themes;
 }
 
@@ -346,6 +362,21 @@ TEST(DensityWatcher, ABurstOfChangesIsExaminedOnceAfterTheQuietTimeAndTheWorstBo
     EXPECT_FALSE(watcher.finding()) << "a slide without crowded text";
     EXPECT_FALSE(built.back());
 
+    // Typing: every keystroke is a change of the document; one look, after the last.
+    current.set(QStringLiteral("s1"));
+    const int looks = watcher.examinations();
+    for (int key = 0; key < 8; ++key) {
+        const auto& deck = state.current();
+        const auto box = deck.find<model::ShapeObject>(QStringLiteral("a"));
+        const auto typed = box->withText(model::TextBody::plain(QStringLiteral("Hello ") + QString(key + 1, u'x'),
+                                                                box->text()->props));
+        state.apply(model::Change({{QStringLiteral("a"), box, typed}}, model::ChangeName(model::EditName::typing)));
+        clock.advance(50);
+    }
+    EXPECT_EQ(watcher.examinations(), looks);
+    clock.advance(300);
+    EXPECT_EQ(watcher.examinations(), looks + 1);
+
     EXPECT_EQ(DensityWatcher::worst({{QStringLiteral("x"), 0.6}, {QStringLiteral("y"), 0.6}})->objectId,
               QStringLiteral("x"))
         << "the first of equal scales";
@@ -393,6 +424,63 @@ TEST(DensityWatcher, TheStatusBarShowsTheCrowdedPercentOnlyWithAFinding)
     EXPECT_EQ(segment->label, QStringLiteral("Crowded text: 55%"));
     EXPECT_EQ(segment->tooltip,
               QStringLiteral("The text was shrunk to fit. Split the content into two slides to keep it readable."));
+}
+
+TEST(NewPresentationDialog, TheTemplatesTabAnswersTheTemplateWithItsThemeAndTheChosenSize)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    const auto small = twoThemes();
+    ASSERT_EQ(small->library().themes().size(), 2u);
+    ASSERT_EQ(small->library().templates().size(), 1u);
+    NewPresentationContent gallery(small, {9144000, 6858000}, &host);
+    ASSERT_TRUE(gallery.tabControl()) << "a library with a template has the tab control";
+    EXPECT_EQ(gallery.cards().size(), 2u);
+    gallery.setVariant(core::ThemeVariant::dark);
+    gallery.setTab(GalleryTab::templates);
+    ASSERT_EQ(gallery.cards().size(), 1u);
+    const ThemeCard& card = *gallery.cards().front();
+    const auto& spec = small->library().templates().front();
+    EXPECT_EQ(card.objectName(), QStringLiteral("gallery-template-") + spec.id);
+    EXPECT_TRUE(card.cardProps().selected) << "the first template is chosen";
+    EXPECT_EQ(card.cardProps().subtitle, QStringLiteral("%1 slides").arg(spec.slides.size()));
+    EXPECT_EQ(gallery.choice(), (NewPresentationChoice{spec.themeId, spec.id, core::ThemeVariant::dark, {9144000, 6858000}}));
+    // The deck a template makes: its slides on its theme, at the size.
+    const model::Presentation deck =
+        presentationFromTemplate(*small, spec.id, QStringLiteral("en"), {9144000, 6858000}, core::ThemeVariant::dark);
+    EXPECT_EQ(deck.slides().size(), spec.slides.size());
+    EXPECT_EQ(deck.find<model::DocumentRoot>(model::Presentation::rootId())->slideSize(), (model::SlideSize{9144000, 6858000}));
+    gallery.setTab(GalleryTab::themes);
+    EXPECT_EQ(gallery.choice().templateId, std::nullopt);
+    EXPECT_EQ(gallery.choice().themeId, QStringLiteral("papel"));
+
+    // Without templates there is no tab control and the themes are all there is.
+    const auto noTemplates = std::make_shared<const core::AppThemes>(core::AppThemes::fromAssets(
+        [program = core::AppThemes::resourceReader()](const QString& key) {
+            if (key == QStringLiteral("biblioteca.json"))
+                return std::optional<QString>(QStringLiteral(R"({"temas": ["linha"], "modelos": []})"));
+            return program(key);
+        }));
+    NewPresentationContent themesOnly(noTemplates, kWide, &host);
+    EXPECT_FALSE(themesOnly.tabControl());
+    themesOnly.setTab(GalleryTab::templates);
+    EXPECT_EQ(themesOnly.tab(), GalleryTab::themes);
+    EXPECT_EQ(themesOnly.theme(), QStringLiteral("linha")) << "no papel: the library's first theme";
+}
+
+TEST(ThemePicker, ADeckOfNoLibraryThemeStartsOnTheFirstThemeLightWithApplyOn)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    ThemePickerContent picker(twoThemes(), std::nullopt, kWide, &host);
+    EXPECT_EQ(picker.theme(), QStringLiteral("papel"));
+    EXPECT_EQ(picker.variant(), core::ThemeVariant::light);
+    EXPECT_FALSE(picker.unchanged());
+    ASSERT_TRUE(picker.answer());
+    for (ThemeCard* card : picker.cards())
+        EXPECT_FALSE(card->cardProps().badge);
+    picker.setTheme(QStringLiteral("editorial"));
+    EXPECT_EQ(picker.answer()->themeId, QStringLiteral("editorial"));
 }
 
 } // namespace themes_feature_test

@@ -1,6 +1,7 @@
 #include "desktop/features/master/master_dialogs.h"
 
 #include "core/master_edit/master_ops.h"
+#include "desktop/features/themes/theme_gallery.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "ux_kit/dialogs/ux_dialog.h"
@@ -244,12 +245,7 @@ model::Future<std::optional<FooterChoice>> showFooterDialog(QWidget* context, co
         ux::uxPopRoute(shown, std::nullopt);
     };
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        cancelAction(context, shown),
         {t->footerApplyToAll(), [close] { close(true); }, ux::UxButtonKind::secondary, false},
         {t->footerApply(), [close] { close(false); }, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, t->footerDialogTitle(), std::move(actions), std::nullopt, content,
@@ -278,12 +274,7 @@ model::Future<std::optional<QString>> showNameDialog(QWidget* context, const QSt
     };
     content->onSubmit = done;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        cancelAction(context, shown),
         {actionLabel, done, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, title, std::move(actions), std::move(message), content, ux::UxDialogSize::small)
         .then(context, [answer](const ox::RouteResult&) { return *answer; });

@@ -349,12 +349,7 @@ model::Future<std::optional<core::ThemeEdit>> showThemeEditorDialog(QWidget* con
     auto answer = std::make_shared<Answer>();
     QPointer<ThemeEditorContent> shown = content;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        cancelAction(context, shown),
         {t->themeEditorConfirm(),
          [shown, answer] {
              if (!shown)

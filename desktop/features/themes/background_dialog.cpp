@@ -245,12 +245,7 @@ model::Future<std::optional<BackgroundChoice>> showBackgroundDialog(QWidget* con
     auto answer = std::make_shared<Answer>();
     QPointer<BackgroundContent> shown = content;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        cancelAction(context, shown),
         {app->footerApply(),
          [shown, answer] {
              if (!shown)

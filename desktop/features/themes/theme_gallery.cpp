@@ -2,7 +2,9 @@
 
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -96,6 +98,17 @@ ux::UxDialog* dialogOf(const QWidget* content)
 }
 
 } // namespace
+
+ux::UxDialogAction cancelAction(QWidget* context, QWidget* content)
+{
+    QPointer<QWidget> shown = content;
+    return {ux::desktopOxLocalizationsOf(context)->cancel(),
+            [shown] {
+                if (shown)
+                    ux::uxPopRoute(shown, std::nullopt);
+            },
+            ux::UxButtonKind::secondary, false};
+}
 
 void setDialogAction(QWidget* content, int index, std::function<void()> onPressed)
 {

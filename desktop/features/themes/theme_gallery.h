@@ -1,6 +1,8 @@
-// What the two theme galleries share: a row of cards that wraps to the width it
-// gets, the key of a cached preview, and the switch of a dialog's action button.
+// What the theme and master dialogs share: a row of cards that wraps to the width
+// it gets, the Cancel action, and the switch of a dialog's action button.
 #pragma once
+
+#include "ux_kit/dialogs/ux_dialog.h"
 
 #include <QLayout>
 #include <QString>
@@ -33,6 +35,9 @@ private:
     std::vector<QLayoutItem*> m_items;
     int m_gap;
 };
+
+// The dialog's "Cancel": closes the route that shows `content` without an answer.
+[[nodiscard]] ux::UxDialogAction cancelAction(QWidget* context, QWidget* content);
 
 // Gives the action button `index` of the dialog that holds `content` a new press
 // handler; none shows it disabled. Nothing before the dialog is shown.
