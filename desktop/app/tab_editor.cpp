@@ -10,7 +10,10 @@
 #include "desktop/app/tab_layout.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/charts/chart_commands.h"
+#include "desktop/features/charts/insert_buttons.h"
 #include "desktop/features/charts/object_editors.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/notes/notes_area.h"
@@ -277,6 +280,16 @@ void TabEditor::build(TabShared& shared)
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
         EditorChrome::Props chrome{.actions = actions, .scaffold = scaffold};
+        std::shared_ptr<engine::EditorController> held = m_controller;
+        const auto window = shared.context;
+        chrome.leading = chartAndDiagramInsertEntries(
+            *m_controller,
+            [window, held, renderer](model::ChartType type) {
+                (void)ChartCommands::insertChart(window(), held, *renderer, type);
+            },
+            [window, held, renderer](const QString& kind) {
+                (void)DiagramCommands::insertDiagram(window(), held, *renderer, kind);
+            });
         chrome.pane = [actions](QWidget* parent) -> QWidget* {
             return new PropertiesPane(
                 *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);
