@@ -13,7 +13,10 @@
 #include "desktop/app/tab_toolbar.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/features/charts/chart_commands.h"
+#include "desktop/features/charts/insert_buttons.h"
 #include "desktop/features/charts/object_editors.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/canvas_area/object_context_menu.h"
@@ -314,6 +317,18 @@ void TabEditor::build(TabShared& shared)
                                    .leading = std::move(groups.leading),
                                    .trailing = std::move(groups.trailing),
                                    .idle = std::move(groups.idle)};
+        // The chart and diagram insert buttons follow the new-slide pair.
+        std::shared_ptr<engine::EditorController> held = m_controller;
+        const auto window = shared.context;
+        for (ux::UxToolbarEntry& entry : chartAndDiagramInsertEntries(
+                 *m_controller,
+                 [window, held, renderer](model::ChartType type) {
+                     (void)ChartCommands::insertChart(window(), held, *renderer, type);
+                 },
+                 [window, held, renderer](const QString& kind) {
+                     (void)DiagramCommands::insertDiagram(window(), held, *renderer, kind);
+                 }))
+            chrome.leading.push_back(std::move(entry));
         chrome.pane = [actions](QWidget* parent) -> QWidget* {
             return new PropertiesPane(
                 *actions, [actions] { actions->services().rightPanelVisible.set(false); }, parent);

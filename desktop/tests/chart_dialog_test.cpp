@@ -22,7 +22,12 @@
 #include "render/text/slide_text_layouter.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/fields/ux_text_field.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/grid/ux_data_table.h"
+#include "ux_kit/tabs/ux_tab_bar.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -234,3 +239,105 @@ TEST(ChartDialog, AChartWithoutHeightIsPreviewedAtSixteenByNine)
 }
 
 } // namespace chart_dialog_test
+
+namespace chart_options_form_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using namespace editor_deck;
+using apptest::spinUntil;
+
+namespace {
+
+struct Form : chart_dialog_test::Window {
+    explicit Form(ChartType type)
+    {
+        (void)ChartCommands::insertChart(&window, controller, renderer, type);
+        form = editor();
+        form->tabBar()->barProps().onChanged(1);
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <class T>
+    T* find(const QString& name) const
+    {
+        return form->findChild<T*>(name);
+    }
+    ChartEditor* form = nullptr;
+};
+
+} // namespace
+
+TEST(ChartOptionsForm, RowsFollowTheTypeAndTheModelKeepsWhatIsHidden)
+{
+    Form f(ChartType::column);
+    ASSERT_NE(f.form, nullptr);
+    EXPECT_EQ(f.form->state().selectedTab(), 1);
+    EXPECT_NE(f.find<ux::UxDropdown>(QStringLiteral("chart-variation")), nullptr);
+    ASSERT_NE(f.find<ux::UxDropdown>(QStringLiteral("chart-type")), nullptr);
+    f.find<ux::UxDropdown>(QStringLiteral("chart-type"))->dropdownProps().onChanged(int(ChartType::scatter));
+    f.settle();
+    EXPECT_EQ(f.form->state().model().type, ChartType::scatter);
+    EXPECT_EQ(f.find<ux::UxDropdown>(QStringLiteral("chart-variation")), nullptr);
+    EXPECT_EQ(f.find<QWidget>(QStringLiteral("chart-label-percent")), nullptr);
+    EXPECT_NE(f.find<QWidget>(QStringLiteral("chart-axis-min-x")), nullptr) << "a scatter chart's x axis has limits";
+
+    // Titles: spaces alone remove it, spaces around a word stay.
+    auto* title = f.find<ux::UxTextField>(QStringLiteral("chart-title"));
+    ASSERT_NE(title, nullptr);
+    title->controller()->setText(QStringLiteral("   "));
+    title->props().onChanged(QStringLiteral("   "));
+    EXPECT_EQ(f.form->state().model().title, std::nullopt);
+    title->props().onChanged(QStringLiteral(" Sales "));
+    EXPECT_EQ(f.form->state().model().title, QStringLiteral(" Sales "));
+    // Typing keeps the field: the form is not rebuilt under it.
+    EXPECT_EQ(f.find<ux::UxTextField>(QStringLiteral("chart-title")), title);
+
+    // Switching tabs keeps the working model and the typed axis text.
+    auto* minimum = f.find<ux::UxTextField>(QStringLiteral("chart-axis-min-y"));
+    ASSERT_NE(minimum, nullptr);
+    minimum->controller()->setText(QStringLiteral("2.5"));
+    minimum->props().onChanged(QStringLiteral("2.5"));
+    EXPECT_EQ(f.form->state().model().valueAxis.minimum, 2.5);
+    f.form->tabBar()->barProps().onChanged(0);
+    f.form->tabBar()->barProps().onChanged(1);
+    f.settle();
+    EXPECT_EQ(f.find<ux::UxTextField>(QStringLiteral("chart-axis-min-y"))->controller()->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(f.form->state().model().title, QStringLiteral(" Sales "));
+}
+
+TEST(ChartOptionsForm, ADoughnutOffersNoLabelPositionAndSliceColoursReset)
+{
+    Form f(ChartType::doughnut);
+    ASSERT_NE(f.form, nullptr);
+    auto* value = f.find<ux::UxCheckbox>(QStringLiteral("chart-label-value"));
+    ASSERT_NE(value, nullptr);
+    value->checkboxProps().onChanged(true);
+    f.settle();
+    EXPECT_TRUE(f.form->state().model().dataLabels.showValue);
+    EXPECT_EQ(f.find<QWidget>(QStringLiteral("chart-label-position")), nullptr);
+    EXPECT_EQ(f.find<QWidget>(QStringLiteral("chart-axis-title-y")), nullptr);
+
+    const size_t slices = f.form->state().model().categories.size();
+    ASSERT_GT(slices, 1u);
+    auto* first = f.find<ux::UxToolbarColorButton>(QStringLiteral("chart-color-0"));
+    ASSERT_NE(first, nullptr);
+    first->props().onChanged(ox::OxColor::fromArgb(0xFFFF0000));
+    f.settle();
+    ASSERT_TRUE(f.form->state().model().series[0].pointColors);
+    EXPECT_EQ(f.form->state().model().series[0].pointColors->size(), slices);
+    for (size_t i = 0; i < slices; ++i) {
+        auto* reset = f.find<ux::UxIconButton>(QStringLiteral("chart-color-reset-%1").arg(i));
+        ASSERT_NE(reset, nullptr) << i;
+        reset->buttonProps().onPressed();
+        f.settle();
+    }
+    EXPECT_FALSE(f.form->state().model().series[0].pointColors.has_value());
+}
+
+} // namespace chart_options_form_test

@@ -5,6 +5,7 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/features/charts/chart_edits.h"
+#include "desktop/features/charts/insert_buttons.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
@@ -16,6 +17,7 @@
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 #include "ux_kit/grid/ux_data_table.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
 
 #include <gtest/gtest.h>
 
@@ -322,3 +324,46 @@ TEST(ChartEdits, APreviewOfAModelPastTheLimitsShowsTheStoredChart)
 }
 
 } // namespace chart_editor_test
+
+namespace insert_buttons_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+
+TEST(InsertButtons, RememberTheLastChoiceAndNeedASlide)
+{
+    apptest::ensureGuiApp();
+    DeckEditor d(oneSlideDeck({}));
+    std::vector<ChartType> charts;
+    QStringList diagrams;
+    auto entries = chartAndDiagramInsertEntries(
+        d.controller, [&charts](ChartType t) { charts.push_back(t); }, [&diagrams](const QString& k) { diagrams << k; });
+    ASSERT_EQ(entries.size(), 2u);
+    std::unique_ptr<QWidget> chart(entries[0].build());
+    std::unique_ptr<QWidget> diagram(entries[1].build());
+    auto* chartButton = static_cast<InsertMenuButton*>(chart.get());
+    auto* diagramButton = static_cast<InsertMenuButton*>(diagram.get());
+    EXPECT_EQ(chartButton->props().items.size(), 7u);
+    EXPECT_EQ(chartButton->props().value.toInt(), int(ChartType::column));
+    EXPECT_EQ(chartButton->props().tooltip, QStringLiteral("Insert a chart"));
+    EXPECT_EQ(diagramButton->props().value.toString(), QStringLiteral("process"));
+    EXPECT_TRUE(diagramButton->props().split);
+
+    diagramButton->props().onSelected(QStringLiteral("cycle"));
+    chartButton->props().onSelected(int(ChartType::pie));
+    apptest::spinUntil([&] { return !diagrams.isEmpty() && !charts.empty(); }, 5000);
+    EXPECT_EQ(diagrams, QStringList{QStringLiteral("cycle")});
+    EXPECT_EQ(charts, std::vector<ChartType>{ChartType::pie});
+    // A new build of the toolbar shows the last choices.
+    std::unique_ptr<QWidget> again(entries[1].build());
+    EXPECT_EQ(static_cast<InsertMenuButton*>(again.get())->props().value.toString(), QStringLiteral("cycle"));
+    EXPECT_EQ(chartButton->props().value.toInt(), int(ChartType::pie));
+
+    d.controller.setSlide(std::nullopt);
+    EXPECT_FALSE(chartButton->props().onSelected);
+    EXPECT_FALSE(diagramButton->props().onSelected);
+    d.controller.setSlide(QStringLiteral("s1"));
+    EXPECT_TRUE(chartButton->props().onSelected);
+}
+
+} // namespace insert_buttons_test

@@ -11,6 +11,10 @@
 #include "engine/tests/editor_deck.h"
 #include "model/objects/diagram_object.h"
 #include "model/objects/group_object.h"
+#include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_text_field.h"
 
 #include <QKeyEvent>
@@ -191,3 +195,51 @@ TEST(DiagramCommands, ApplyRecordsOneStepAndConvertKeepsThePlace)
 }
 
 } // namespace diagram_editor_test
+
+namespace layouter_holder {
+
+// A renderer for the dialogs, on the bundled fonts.
+struct Held {
+    pellavo::render::SlideTextLayouter layouter{
+        (void(pellavo::render::FontRegistry::shared().loadBundled()), pellavo::render::FontRegistry::shared())};
+    pellavo::render::SlideRenderer renderer{{}, layouter};
+};
+
+} // namespace layouter_holder
+
+namespace diagram_notice_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using namespace editor_deck;
+
+TEST(DiagramCommands, AKindTheEditorCannotLayOutOpensTheNoticeThatConverts)
+{
+    apptest::ensureGuiApp();
+    DeckEditor d(oneSlideDeck({}));
+    const auto id = DiagramCommands::insertIntoEditor(d.controller, *coreTextsOf(nullptr), QStringLiteral("list"));
+    ASSERT_TRUE(id);
+    // The same diagram as a file would hold it under a kind of its own.
+    const auto diagram = d.document.current().find<DiagramObject>(*id);
+    const auto foreign = makeRef<DiagramObject>(*id, diagram->base(), QStringLiteral("venn"), diagram->items(),
+                                                diagram->options(), diagram->children(), diagram->childExtent());
+    d.document.apply(Change({EntityOp{*id, diagram, foreign}}, ChangeName(EditName::editDiagram)));
+    EXPECT_FALSE(DiagramCommands::canEdit(d.controller, *id));
+
+    QWidget window;
+    window.resize(1100, 760);
+    window.show();
+    layouter_holder::Held held;
+    auto answer = DiagramCommands::editDiagram(&window, d.controller, held.renderer, *id);
+    ux::UxDialog* dialog = nullptr;
+    apptest::spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    EXPECT_EQ(dialog->props().title, QStringLiteral("SmartArt"));
+    EXPECT_EQ(window.findChild<DiagramEditor*>(), nullptr);
+    dialog->props().actions.at(1).onPressed();
+    EXPECT_TRUE(apptest::awaitFuture(answer));
+    const QString made = d.controller.selection().value().ids.value(0);
+    EXPECT_TRUE(d.document.current().find<GroupObject>(made));
+    EXPECT_FALSE(d.document.current().contains(*id));
+}
+
+} // namespace diagram_notice_test

@@ -4,7 +4,10 @@
 #include "desktop/features/shapes_images/shapes_images_commands.h"
 
 #include "core/format/shape_gallery.h"
+#include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/shared/app_texts.h"
+#include "model/objects/chart_object.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "model/objects/image_object.h"
@@ -137,3 +140,38 @@ TEST(ShapesImagesCommands, MaskEntriesLeaveOutTheRectangleAndRemovingNoMaskRecor
 }
 
 } // namespace object_context_menu_test
+
+namespace object_context_menu_rich_test {
+
+using namespace pellavo::desktop;
+using namespace editor_deck;
+
+TEST(ObjectContextMenu, ChartsAndDiagramsOfferTheirEditorsUnlessLocked)
+{
+    const auto chart = makeRef<ChartObject>(QStringLiteral("ch"),
+                                            pellavo::model::testing::real::baseIn(QStringLiteral("s1"), pts(0, 0, 90, 60)),
+                                            makeRef<ChartModel>(ChartModel{}));
+    object_context_menu_test::Tab tab({chart});
+    const auto diagram = DiagramCommands::insertIntoEditor(tab.controller, *coreTextsOf(nullptr), QStringLiteral("cycle"));
+    ASSERT_TRUE(diagram);
+    const QString edit = QStringLiteral("Edit diagram\u2026");
+    const QString convert = QStringLiteral("Convert to shapes");
+    QStringList labels = tab.labels();
+    EXPECT_TRUE(labels.contains(edit));
+    EXPECT_TRUE(labels.contains(convert));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Edit chart")));
+
+    tab.controller.selectIds({QStringLiteral("ch")});
+    labels = tab.labels();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Edit chart")));
+    EXPECT_FALSE(labels.contains(edit));
+    EXPECT_FALSE(labels.contains(convert));
+
+    tab.controller.selectIds({*diagram});
+    ASSERT_TRUE(tab.controller.run(pellavo::engine::EditorCommand::lock));
+    labels = tab.labels();
+    EXPECT_FALSE(labels.contains(edit));
+    EXPECT_FALSE(labels.contains(convert));
+}
+
+} // namespace object_context_menu_rich_test

@@ -363,7 +363,11 @@ private:
 
 QWidget* buildChartOptionsForm(ChartEditor& editor, engine::EditorController& controller)
 {
-    return FormBuilder(editor, controller).build();
+    // The controls' handlers call back into the builder: it lives as long as the form.
+    auto* builder = new FormBuilder(editor, controller);
+    QWidget* form = builder->build();
+    QObject::connect(form, &QObject::destroyed, [builder] { delete builder; });
+    return form;
 }
 
 model::ResolvedChart resolvedChartFor(const model::Presentation& document, const QString& chartId,
