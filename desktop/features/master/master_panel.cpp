@@ -168,8 +168,13 @@ void MasterPanel::rebuild()
     const auto t = appTextsOf(this);
     m_tiles = masterPanelTiles(*t, deck, controller->active() ? controller->currentId() : std::nullopt);
     auto* rows = static_cast<QVBoxLayout*>(m_list->layout());
-    for (auto& entry : m_tileWidgets)
-        delete entry.second;
+    // A tile may be the one whose click or menu led here: it goes once its
+    // handler has returned.
+    for (auto& entry : m_tileWidgets) {
+        rows->removeWidget(entry.second);
+        entry.second->hide();
+        entry.second->deleteLater();
+    }
     m_tileWidgets.clear();
     const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
     QPointer<MasterPanel> self(this);
@@ -223,7 +228,7 @@ void MasterPanel::rebuild()
     }
 }
 
-void MasterPanel::openMenu(const QString& pageId, QPointF globalPosition)
+void MasterPanel::openMenu(QString pageId, QPointF globalPosition)
 {
     if (!m_props.controller)
         return;

@@ -94,7 +94,8 @@ public:
     // Builds now.
     void rebuild();
     // Selects the page and opens its context menu at the global position.
-    void openMenu(const QString& pageId, QPointF globalPosition);
+    // By value: the tile that asks may be rebuilt away by the selection.
+    void openMenu(QString pageId, QPointF globalPosition);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
