@@ -359,6 +359,8 @@ TEST_F(PresenterTest, ThePresenterViewShowsNotesNextSlideAndTimer)
     EXPECT_EQ(presenterView->next()->frame().slideId, QStringLiteral("s2"));
     EXPECT_TRUE(presenterView->nextEnd()->isHidden());
     EXPECT_GT(presenterView->currentArea()->width(), presenterView->next()->width()) << "three parts to two";
+    EXPECT_NEAR(double(presenterView->next()->width()) / presenterView->next()->height(), 16.0 / 9.0, 0.05)
+        << "the preview has the slide's shape";
 
     // The notes size buttons save the setting, and stop at either end.
     auto* smaller = child<ux::UxIconButton>(*presenterView, "notes-smaller");
