@@ -328,6 +328,11 @@ TEST_F(PresenterTest, TheEndScreenLiesOverTheLastSlideAndALetterboxPointerIsNone
     move(&view, QPointF(400, 20));
     EXPECT_FALSE(session.state().pointer) << "a pointer in a band is none";
     EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    move(&view, QPointF(400, 400));
+    ASSERT_TRUE(session.state().pointer);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(session.state().pointer) << "leaving the view takes the dot away";
     session.handle(PresentationIntent::laser);
 
     session.handle(PresentationIntent::last);
