@@ -22,7 +22,8 @@
 // the state to the stage's first paint of it), "audienceLatencyMs" (the same to the
 // audience window's first paint of that state; null without an audience),
 // "audienceP90Ms", "audienceKeys" (the keys sent while the audience showed the
-// slides) and "audiencePainted" (those whose paint the audience reported).
+// slides), "audiencePainted" (those whose paint the audience reported) and
+// "media" (the media runs of the slide shown last).
 #include "bench/audience_process.h"
 #include "bench/deck_diff.h"
 #include "bench/deck_pictures.h"
@@ -90,8 +91,8 @@ public:
     void keyChangedState()
     {
         m_pending = Clock::now();
-        if (m_audienceSeq)
-            m_audienceKeys.emplace_back(engine::StageClockSync::monotonicMicros(), m_audienceSeq());
+        if (const int64_t seq = m_audienceSeq ? m_audienceSeq() : 0; seq > 0)
+            m_audienceKeys.emplace_back(engine::StageClockSync::monotonicMicros(), seq);
     }
     // While the audience shows the slides: the seq of the state message just sent.
     void followAudience(std::function<int64_t()> seq) { m_audienceSeq = std::move(seq); }
@@ -422,6 +423,11 @@ int main(int argc, char** argv)
     out["audienceP90Ms"] = audience ? nlohmann::ordered_json(audience->second) : nlohmann::ordered_json(nullptr);
     out["audienceKeys"] = meter.audienceKeys().size();
     out["audiencePainted"] = audienceFigures.size();
+    nlohmann::ordered_json mediaRuns = nlohmann::ordered_json::array();
+    if (mediaStage)
+        for (const engine::MediaStageRun& played : mediaStage->snapshot())
+            mediaRuns.push_back(played.toMap());
+    out["media"] = std::move(mediaRuns);
     manualTicks.stop();
     askPaints.stop();
     if (mediaStage)

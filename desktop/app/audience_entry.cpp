@@ -3,6 +3,7 @@
 #include "core/media/desktop_media.h"
 #include "core/presentation/stage_copy.h"
 #include "desktop/features/media/video_backend.h"
+#include "desktop/features/presenter/presentation_media.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/audience_bench.h"
 #include "desktop/features/presenter_windows/audience_input.h"
@@ -240,6 +241,9 @@ struct AudienceEntry::Show {
         mediaStage = new engine::MediaStage(copy->presentation(), first, *clock, *media, *renderer, *pictures, stage,
                                             *steps, false, window);
         mediaStage->setKey(QString::fromLatin1(kAudienceMediaKey));
+        mediaStage->setNoticePainter([this](QPainter& painter, const QPolygonF& box) {
+            paintMediaStageNotice(painter, box, mediaStage);
+        });
         if (config->measure) {
             bench = std::make_unique<AudienceBench>();
             firstPaint.bench = bench.get();

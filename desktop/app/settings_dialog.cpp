@@ -6,6 +6,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_links.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/settings_rows.h"
 #include "l10n/date_formats.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
@@ -91,17 +92,6 @@ ox::KitText* textView(const QString& text, const ux::UxTextStyle& style, int max
     props.alignment = alignment;
     view->setProps(props);
     return view;
-}
-
-QWidget* divider(const QWidget* context)
-{
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ox::OxThemePalette::of(context, false).divider.toQColor());
-    line->setPalette(palette);
-    return line;
 }
 
 // One sample of a palette variant: a miniature of its surface, text and accent,
@@ -212,13 +202,6 @@ QString hoursAndMinutes(const QString& localeTag, int hour)
     return l10n::formatDate(name, QStringLiteral("Hm"), QDateTime(QDate(2000, 1, 1), QTime(hour, 0)));
 }
 
-QWidget* formRow(const QString& key, const QString& label, const QString& description, QWidget* control)
-{
-    auto* row = new ux::UxFormRow({.label = label, .description = description, .labelWidth = 220}, control);
-    row->setObjectName(key);
-    return row;
-}
-
 QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<DesktopSeeds>& form)
 {
     auto* section = new QWidget;
@@ -250,7 +233,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
         mode.items.push_back({int(m), themeModeLabel(*t, m)});
     mode.onChanged = edit([](DesktopSeeds& s, int v) { s.themeMode = ox::OxThemeMode(v); });
     const QString tag = appLocaleNameOf(context);
-    column->addWidget(formRow(QStringLiteral("settings-theme"), t->themeLabel(),
+    column->addWidget(settingsFormRow(QStringLiteral("settings-theme"), t->themeLabel(),
                               themeModeHint(*t, seeds.themeMode, hoursAndMinutes(tag, 8), hoursAndMinutes(tag, 18)),
                               new ux::UxDropdown(mode)));
 
@@ -275,16 +258,16 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
         }
         column->addWidget(themeVariantGallery(*t, b, light ? seeds.lightThemeVariant : seeds.darkThemeVariant, choose));
     }
-    column->addWidget(divider(context));
+    column->addWidget(settingsDivider(context));
 
     ux::UxDropdown::Props language;
     language.value = int(seeds.language);
     for (int i = 0; i < kAppLanguageCount; ++i)
         language.items.push_back({i, languageLabel(*t, AppLanguages(i))});
     language.onChanged = edit([](DesktopSeeds& s, int v) { s.language = AppLanguages(v); });
-    column->addWidget(formRow(QStringLiteral("settings-language"), t->languageLabel(), t->settingsLanguageHint(),
+    column->addWidget(settingsFormRow(QStringLiteral("settings-language"), t->languageLabel(), t->settingsLanguageHint(),
                               new ux::UxDropdown(language)));
-    column->addWidget(divider(context));
+    column->addWidget(settingsDivider(context));
 
     ux::UxDropdown::Props font;
     font.value = int(seeds.fontFamily);
@@ -292,7 +275,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
                   {int(ox::OxFontFamily::ibmPlexSans), QStringLiteral("IBM Plex Sans")},
                   {int(ox::OxFontFamily::manrope), QStringLiteral("Manrope")}};
     font.onChanged = edit([](DesktopSeeds& s, int v) { s.fontFamily = ox::OxFontFamily(v); });
-    column->addWidget(formRow(QStringLiteral("settings-font"), t->fontLabel(), t->settingsFontHint(),
+    column->addWidget(settingsFormRow(QStringLiteral("settings-font"), t->fontLabel(), t->settingsFontHint(),
                               new ux::UxDropdown(font)));
     column->addStretch(1);
     return section;
@@ -326,11 +309,11 @@ QWidget* filesSection(QWidget* context, ux::UxSettingsFormController<DocumentSet
         check->setObjectName(key);
         return check;
     };
-    column->addWidget(formRow(QStringLiteral("settings-autosave-row"), t->autosaveToFile(), t->settingsAutosaveHint(),
+    column->addWidget(settingsFormRow(QStringLiteral("settings-autosave-row"), t->autosaveToFile(), t->settingsAutosaveHint(),
                               box(QStringLiteral("settings-autosave"), t->autosaveToFile(), values.autosaveToFile,
                                   &DocumentSettingsValues::autosaveToFile)));
-    column->addWidget(divider(context));
-    column->addWidget(formRow(QStringLiteral("settings-reopen-row"), t->reopenLastSession(), t->settingsReopenHint(),
+    column->addWidget(settingsDivider(context));
+    column->addWidget(settingsFormRow(QStringLiteral("settings-reopen-row"), t->reopenLastSession(), t->settingsReopenHint(),
                               box(QStringLiteral("settings-reopen"), t->reopenLastSession(), values.reopenLastTabs,
                                   &DocumentSettingsValues::reopenLastTabs)));
     column->addStretch(1);

@@ -1,11 +1,13 @@
 // The views over a running show: the overlays, the bar of buttons, the full-screen
 // arrangement and the presenter view, driven through the session as in a show.
+#include "desktop/features/presenter/presentation_media.h"
 #include "desktop/features/presenter/presentation_overlays.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter/presenter_view.h"
 #include "desktop/tests/presenter_fixture.h"
 #include "engine/stage/slide_stage.h"
 #include "model/objects/image_object.h"
+#include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/thumbnails/slide_thumbnails.h"
@@ -13,6 +15,7 @@
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,39 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
               QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s2")), QStringLiteral("Just a title")) << "the title once";
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("title")), QString()) << "not a slide";
+}
+
+TEST(PresentationMedia, TheNoticeSitsAtTheBoxsBottomCentreShrunkToFitAndNeverEnlarged)
+{
+    apptest::ensureGuiApp();
+    QWidget context;
+    ox::setContextValue(&context, presentationDarkTheme());
+    // The columns and rows where anything was painted over a red ground.
+    const auto painted = [&](QSize size, QRectF box) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        {
+            QPainter p(&image);
+            paintMediaStageNotice(p, QPolygonF(box), &context);
+        }
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != QColor(Qt::red).rgba())
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    const QRect wide = painted(QSize(800, 400), QRectF(0, 0, 800, 400));
+    ASSERT_FALSE(wide.isEmpty());
+    EXPECT_NEAR(wide.center().x(), 400, 2);
+    EXPECT_NEAR(wide.bottom(), 400 - 8 - 1, 1);
+    EXPECT_LT(wide.height(), 60) << "its natural size in a large box";
+    const QRect narrow = painted(QSize(800, 400), QRectF(100, 100, 120, 200));
+    ASSERT_FALSE(narrow.isEmpty());
+    EXPECT_GE(narrow.left(), 108 - 1);
+    EXPECT_LE(narrow.right(), 212 + 1) << "shrunk to the box, 8 px clear";
+    EXPECT_LT(narrow.width(), wide.width());
+    EXPECT_TRUE(painted(QSize(100, 100), QRectF(0, 0, 12, 12)).isEmpty()) << "no room: nothing";
 }
 
 TEST_F(PresenterTest, TheBadgeEchoesTypedAndRejectedNumbers)
@@ -292,6 +328,11 @@ TEST_F(PresenterTest, TheEndScreenLiesOverTheLastSlideAndALetterboxPointerIsNone
     move(&view, QPointF(400, 20));
     EXPECT_FALSE(session.state().pointer) << "a pointer in a band is none";
     EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    move(&view, QPointF(400, 400));
+    ASSERT_TRUE(session.state().pointer);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(session.state().pointer) << "leaving the view takes the dot away";
     session.handle(PresentationIntent::laser);
 
     session.handle(PresentationIntent::last);
@@ -323,6 +364,8 @@ TEST_F(PresenterTest, ThePresenterViewShowsNotesNextSlideAndTimer)
     EXPECT_EQ(presenterView->next()->frame().slideId, QStringLiteral("s2"));
     EXPECT_TRUE(presenterView->nextEnd()->isHidden());
     EXPECT_GT(presenterView->currentArea()->width(), presenterView->next()->width()) << "three parts to two";
+    EXPECT_NEAR(double(presenterView->next()->width()) / presenterView->next()->height(), 16.0 / 9.0, 0.05)
+        << "the preview has the slide's shape";
 
     // The notes size buttons save the setting, and stop at either end.
     auto* smaller = child<ux::UxIconButton>(*presenterView, "notes-smaller");

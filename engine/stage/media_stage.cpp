@@ -695,8 +695,18 @@ void MediaStage::paintOver(QPainter& painter, QSizeF size, double devicePixelRat
     }
     if (!hidesMedia())
         for (const Placed& p : placed)
-            if (p.run->failed && p.run->requested)
-                paintNotice(painter, boxOf(p.toWidget, p.width, p.height));
+            if (p.run->failed && p.run->requested) {
+                if (m_noticePainter)
+                    m_noticePainter(painter, boxOf(p.toWidget, p.width, p.height));
+                else
+                    paintNotice(painter, boxOf(p.toWidget, p.width, p.height));
+            }
+}
+
+void MediaStage::setNoticePainter(NoticePainter painter)
+{
+    m_noticePainter = std::move(painter);
+    m_overlay->update();
 }
 
 void MediaStage::paintNotice(QPainter& painter, const QPolygonF& box)

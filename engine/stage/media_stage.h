@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +93,10 @@ public:
 
     // The look of a failed medium's notice; public for the audience window.
     static void paintNotice(QPainter& painter, const QPolygonF& box);
+    // Paints the notice over a failed medium's box in place of paintNotice (the
+    // desktop's words); none: paintNotice.
+    using NoticePainter = std::function<void(QPainter& painter, const QPolygonF& box)>;
+    void setNoticePainter(NoticePainter painter);
 
     // Developer keys: the stage last shown under a key ("midia" for the presenter's,
     // "midia-publico" for the audience's), or null once it is gone.
@@ -151,6 +156,7 @@ private:
     bool m_quiet = false;
     QString m_signature;
     QString m_key;
+    NoticePainter m_noticePainter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

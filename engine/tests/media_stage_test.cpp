@@ -274,6 +274,34 @@ TEST_F(MediaTest, AMediumThatCannotPlayShowsItsNoticeOnceAsked)
     make(deckOf(MediaStart::onEnter, {}, false, false, "broken"), on("s1")); // the player fails: asked at once
     EXPECT_EQ(stage->snapshot()[0].status, StageMediaStatus::failed);
     EXPECT_EQ(shown().notices.size(), 1u);
+
+    // A notice painter of the holder's takes the notice's place, over the same box.
+    std::vector<QRectF> boxes;
+    stage->setNoticePainter([&boxes](QPainter&, const QPolygonF& box) { boxes.push_back(box.boundingRect()); });
+    QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        stage->paintOver(painter, QSizeF(960, 540), 1);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], shown().notices[0].second.boundingRect());
+}
+
+TEST_F(MediaTest, DeveloperKeysFindTheStageLastShownUnderThemUntilItGoes)
+{
+    MediaStage& s = make(deckOf(MediaStart::onEnter), on("s1"));
+    EXPECT_EQ(MediaStage::keyed(QStringLiteral("midia")), nullptr);
+    EXPECT_TRUE(MediaStage::keyedReport(QStringLiteral("midia")).is_null());
+    s.setKey(QStringLiteral("midia"));
+    EXPECT_EQ(MediaStage::keyed(QStringLiteral("midia")), &s);
+    const auto report = MediaStage::keyedReport(QStringLiteral("midia"));
+    EXPECT_EQ(report["chave"], "midia");
+    ASSERT_EQ(report["corridas"].size(), 1u);
+    EXPECT_EQ(report["corridas"][0]["id"], "v");
+    s.setKey(QStringLiteral("midia-publico"));
+    EXPECT_EQ(MediaStage::keyed(QStringLiteral("midia")), nullptr) << "moved to the other key";
+    make(deckOf(MediaStart::onEnter), on("s1")); // the first stage goes
+    EXPECT_EQ(MediaStage::keyed(QStringLiteral("midia-publico")), nullptr);
 }
 
 TEST_F(MediaTest, LateOpeningsOfDroppedRunsAreDisposed)

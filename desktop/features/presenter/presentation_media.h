@@ -6,6 +6,8 @@
 
 #include "engine/stage/stage_frame.h"
 
+class QPainter;
+class QPolygonF;
 class QWidget;
 
 namespace pellavo::engine {
@@ -16,6 +18,11 @@ class SlideStage;
 namespace pellavo::desktop {
 
 class PresenterRun;
+
+// The notice over a medium whose player failed: "This format doesn't play on this
+// computer" at the bottom centre of its box, shrunk to fit and never enlarged, on a
+// rounded plate of the palette's background. The audience window uses it too.
+void paintMediaStageNotice(QPainter& painter, const QPolygonF& box, const QWidget* context);
 
 class PresentationMedia {
 public:

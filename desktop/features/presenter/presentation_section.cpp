@@ -2,10 +2,9 @@
 
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
-#include "ox_kit/theme/ox_theme_palette.h"
+#include "desktop/shared/settings_rows.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
-#include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/settings/ux_settings_form_controller.h"
 
 #include <QVBoxLayout>
@@ -16,21 +15,8 @@ namespace {
 
 QWidget* sectionRow(const char* key, const QString& label, const QString& help, QWidget* control)
 {
-    auto* row = new ux::UxFormRow({.label = label, .description = help, .labelWidth = 220}, control);
-    row->setObjectName(QString::fromLatin1(key) + QStringLiteral("-row"));
     control->setObjectName(QString::fromLatin1(key));
-    return row;
-}
-
-QWidget* sectionDivider(const QWidget* context)
-{
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ox::OxThemePalette::of(context, false).divider.toQColor());
-    line->setPalette(palette);
-    return line;
+    return settingsFormRow(QString::fromLatin1(key) + QStringLiteral("-row"), label, help, control);
 }
 
 } // namespace
@@ -66,11 +52,11 @@ QWidget* presentationSection(QWidget* context, ux::UxSettingsFormController<Pres
                                  t->slideshowControlsHelp(),
                                  box(values.showControls, t->showControlsOnMouseMove(),
                                      &PresentationSettingsValues::showControls)));
-    column->addWidget(sectionDivider(context));
+    column->addWidget(settingsDivider(context));
     column->addWidget(sectionRow("settings-presentation-pointer", t->hidePointerWhenIdle(), t->slideshowPointerHelp(),
                                  box(values.hidePointer, t->hidePointerWhenIdle(),
                                      &PresentationSettingsValues::hidePointer)));
-    column->addWidget(sectionDivider(context));
+    column->addWidget(settingsDivider(context));
 
     ux::UxDropdown::Props notes;
     notes.value = int(values.notesSize);
@@ -91,7 +77,7 @@ QWidget* presentationSection(QWidget* context, ux::UxSettingsFormController<Pres
                                  new ux::UxDropdown(notes)));
 
     if (displays) {
-        column->addWidget(sectionDivider(context));
+        column->addWidget(settingsDivider(context));
         const auto choices = audienceDisplayChoices(*t, displays->value(), values.audienceDisplay);
         ux::UxDropdown::Props audience;
         audience.semanticLabel = t->audienceDisplay();

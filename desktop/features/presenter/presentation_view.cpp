@@ -400,6 +400,12 @@ void PresentationView::mouseMoveEvent(QMouseEvent* event)
     m_run.session().movePointer(stageFraction(event->position(), stageRect()));
 }
 
+void PresentationView::leaveEvent(QEvent*)
+{
+    if (!m_presenter && m_run.session().state().laser)
+        m_run.session().movePointer(std::nullopt);
+}
+
 void PresentationView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Qt::black);

@@ -58,18 +58,11 @@ QString twoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// Keeps the slide's shape at any width: the preview of the next slide.
+// The preview of the next slide: its children fill it; the view gives it the
+// slide's shape at the column's width.
 class PreviewAspectBox final : public QWidget {
 public:
-    PreviewAspectBox(double ratio, QWidget* parent) : QWidget(parent), m_ratio(ratio)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override { return int(std::lround(width / m_ratio)); }
-    [[nodiscard]] QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    using QWidget::QWidget;
 
 protected:
     void resizeEvent(QResizeEvent*) override
@@ -79,9 +72,6 @@ protected:
                 w->setGeometry(rect());
         }
     }
-
-private:
-    double m_ratio;
 };
 
 // The notes' rounded box on the palette's surface colour.
@@ -302,6 +292,8 @@ PresenterView::PresenterView(PresenterRun& run, PresentationSettingsValues value
     m_current = new engine::SlideStage(run.document(), run.renderer(), run.pictures(), m_state.stageFrame(),
                                        run.clock(), m_currentArea);
     m_current->setObjectName(QStringLiteral("presenter-current"));
+    const uint32_t ground = ox::OxThemePalette::of(this).surface.toArgb();
+    m_current->setBackground(ground);
     m_current->setAnimations(run.assembly().steps());
     m_current->setTransitions(&run.assembly().transitions());
     m_current->setErrorBuilder(onSlideError);
@@ -317,10 +309,12 @@ PresenterView::PresenterView(PresenterRun& run, PresentationSettingsValues value
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
     right->addWidget(presenterText(this, ux::UxTextStyles::caption(this), texts->presenterNextSlide()));
-    m_nextArea = new PreviewAspectBox(ratio, this);
+    m_ratio = ratio;
+    m_nextArea = new PreviewAspectBox(this);
     m_next = new engine::SlideStage(run.document(), run.renderer(), run.pictures(), engine::StageFrame{}, run.clock(),
                                     m_nextArea);
     m_next->setObjectName(QStringLiteral("presenter-next"));
+    m_next->setBackground(ground);
     m_next->setAnimations(run.assembly().steps());
     m_next->setErrorBuilder(onSlideError);
     m_next->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -478,6 +472,14 @@ void PresenterView::updateNotes()
 void PresenterView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), ox::OxThemePalette::of(this).surface.toQColor());
+}
+
+void PresenterView::resizeEvent(QResizeEvent* event)
+{
+    // The right column's two parts of five, after the margins and the gap.
+    const double column = std::max(0, width() - 2 * 16 - 16) * 2.0 / 5.0;
+    m_nextArea->setFixedHeight(int(std::lround(column / m_ratio)));
+    QWidget::resizeEvent(event);
 }
 
 QRectF PresenterView::currentStageRect() const

@@ -115,6 +115,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followSurface();
@@ -123,6 +124,7 @@ private:
 
     PresenterRun& m_run;
     PresentationSettingsValues m_values;
+    double m_ratio = 16.0 / 9.0;
     NotesSizeChanged m_onNotesSize;
     PointerMoved m_onPointer;
     engine::PresentationState m_state;
