@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace frame_count_test {
@@ -75,11 +77,16 @@ TEST(FrameClock, FramesThatAPaintRunsDoNotLetTheTimerRunTwoInARow)
     gui_app::ensureGuiApp();
     FrameClock clock;
     // Work that asks for the next frame from every frame, as background slices do.
-    std::vector<qint64> at;
+    struct Frame {
+        qint64 at;
+        bool painted;
+    };
+    std::vector<Frame> frames;
+    bool painting = false;
     QElapsedTimer timer;
     timer.start();
     std::function<void()> work = [&] {
-        at.push_back(timer.nsecsElapsed());
+        frames.push_back({timer.nsecsElapsed(), painting});
         clock.requestFrame();
         clock.addPostFrameCallback(work);
     };
@@ -89,14 +96,20 @@ TEST(FrameClock, FramesThatAPaintRunsDoNotLetTheTimerRunTwoInARow)
     for (int paint = 0; paint < 2; ++paint) {
         while (timer.elapsed() < 8 * (paint + 1))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        painting = true;
         clock.runFrame();
+        painting = false;
     }
-    while (at.size() < 10 && timer.elapsed() < 3000)
+    while (frames.size() < 10 && timer.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    ASSERT_GE(at.size(), 10u);
-    // From the paints on, frames keep their interval (timers fire on whole ms).
-    for (size_t i = 2; i < at.size(); ++i)
-        EXPECT_GE(at[i] - at[i - 1], 15'000'000) << "frame " << i;
+    ASSERT_GE(frames.size(), 10u);
+    // A paint may come at any moment; a frame the timer runs keeps its interval
+    // after whatever frame came before it (timers fire on whole ms, and only
+    // ever late on a busy machine).
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (!frames[i].painted)
+            EXPECT_GE(frames[i].at - frames[i - 1].at, 15'000'000) << "frame " << i;
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.painted; }), 2);
 }
 
 TEST(FrameCount, EnsuringTwiceCountsEachFrameOnce)
