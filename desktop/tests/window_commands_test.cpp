@@ -440,8 +440,19 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
         QCoreApplication::processEvents();
         return tab.refreshes() > 0 || w.window->menuBuilds() > 2;
     }, 5000);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // And whatever else a new window finishes later (saved themes read on a
+    // worker, the first showing of its tab): the count starts once nothing has
+    // rebuilt the menus for a while.
+    QElapsedTimer all;
+    QElapsedTimer quiet;
+    all.start();
+    quiet.start();
+    while (quiet.elapsed() < 300 && all.elapsed() < 5000) {
+        const int before = w.window->menuBuilds();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (w.window->menuBuilds() != before)
+            quiet.restart();
+    }
     const int builds = w.window->menuBuilds();
     const int refreshes = tab.refreshes();
     const auto settle = [] {
