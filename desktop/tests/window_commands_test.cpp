@@ -65,6 +65,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
