@@ -382,6 +382,7 @@ TEST_F(PresenterTest, ThePresenterViewShowsNotesNextSlideAndTimer)
     click(smaller);
     apptest::spinUntil([&] { return settings.values().value().notesSize == NotesTextSize::large; });
     EXPECT_LT(presenterView->notes()->props().font.pixelSize(), hugeSize);
+    EXPECT_DOUBLE_EQ(presenterView->notes()->props().lineHeight, 1.35) << "notes lines are spaced apart";
 
     // A slide without notes; the hidden slide is skipped by the preview.
     session.handle(PresentationIntent::next);

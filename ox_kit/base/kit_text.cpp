@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -277,6 +278,24 @@ QStringList KitText::linesAt(double width) const
     return lines;
 }
 
+namespace {
+
+double lineStep(const KitText::Props& props, const QFontMetricsF& metrics)
+{
+    if (props.lineHeight <= 0)
+        return metrics.lineSpacing();
+    const int pixels = props.font.pixelSize() > 0 ? props.font.pixelSize() : QFontInfo(props.font).pixelSize();
+    return props.lineHeight * pixels;
+}
+
+// The height that count lines take: the last one ends at the font's descent.
+double blockHeight(const KitText::Props& props, const QFontMetricsF& metrics, qsizetype count)
+{
+    return count > 0 ? double(count - 1) * lineStep(props, metrics) + metrics.height() : 0;
+}
+
+} // namespace
+
 QSize KitText::sizeHint() const
 {
     const QFontMetricsF metrics(m_props.font);
@@ -286,8 +305,7 @@ QSize KitText::sizeHint() const
         widest = std::max(widest, lineAdvance(line));
     }
     const int count = m_props.maxLines > 0 ? std::min<int>(m_props.maxLines, lines.size()) : lines.size();
-    return {static_cast<int>(std::ceil(widest)),
-            static_cast<int>(std::ceil(count * metrics.lineSpacing() - metrics.leading()))};
+    return {static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(blockHeight(m_props, metrics, count)))};
 }
 
 QSize KitText::minimumSizeHint() const
@@ -308,8 +326,7 @@ bool KitText::hasHeightForWidth() const
 int KitText::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(m_props.font);
-    const auto count = linesAt(width).size();
-    return static_cast<int>(std::ceil(count * metrics.lineSpacing() - metrics.leading()));
+    return static_cast<int>(std::ceil(blockHeight(m_props, metrics, linesAt(width).size())));
 }
 
 void KitText::paintEvent(QPaintEvent*)
@@ -319,7 +336,8 @@ void KitText::paintEvent(QPaintEvent*)
     painter.setPen(m_props.color.toQColor());
     const QFontMetricsF metrics(m_props.font);
     const QStringList lines = linesAt(width());
-    const double block = lines.size() * metrics.lineSpacing() - metrics.leading();
+    const double block = blockHeight(m_props, metrics, lines.size());
+    const double step = lineStep(m_props, metrics);
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_props.alignment);
     double top = (height() - block) / 2;
     if (align & Qt::AlignTop) {
@@ -335,7 +353,7 @@ void KitText::paintEvent(QPaintEvent*)
         } else if (align & Qt::AlignHCenter) {
             x = (width() - advance) / 2;
         }
-        const QPointF origin(x, top + i * metrics.lineSpacing() + metrics.ascent());
+        const QPointF origin(x, top + i * step + metrics.ascent());
         if (m_props.tabularFigures) {
             TabularFigures::draw(painter, origin, lines[i]);
         } else {

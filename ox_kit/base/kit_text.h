@@ -50,6 +50,9 @@ public:
         // Text cut at the last line ends in "…"; without, it is clipped.
         bool ellipsis = true;
         bool tabularFigures = false;
+        // From one line's top to the next, in multiples of the font's pixel
+        // size; 0 keeps the font's own line spacing.
+        double lineHeight = 0;
         bool liveRegion = false;
         // Spoken in place of the text.
         std::optional<QString> semanticLabel;

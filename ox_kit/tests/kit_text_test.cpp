@@ -170,6 +170,47 @@ TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
     EXPECT_EQ(lines.join(QString()), QStringLiteral("キーボードショートカット"));
 }
 
+// A line height in multiples of the font's size spaces the lines by it, in the
+// size asked for and where they are drawn; none keeps the font's own spacing.
+TEST_F(KitTextTest, ALineHeightSpacesTheLinesByItsMultipleOfTheFontSize)
+{
+    for (const double lineHeight : {0.0, 1.35, 2.0}) {
+        KitText::Props p = props(QStringLiteral("Undo\nRedo\nCut"), 0);
+        p.font.setPixelSize(20);
+        p.lineHeight = lineHeight;
+        p.alignment = Qt::AlignLeft | Qt::AlignTop;
+        KitText text;
+        text.setProps(p);
+        const QFontMetricsF metrics(p.font);
+        const double step = lineHeight > 0 ? lineHeight * 20 : metrics.lineSpacing();
+        EXPECT_EQ(text.heightForWidth(500), int(std::ceil(2 * step + metrics.height()))) << lineHeight;
+        EXPECT_EQ(text.sizeHint().height(), text.heightForWidth(500)) << lineHeight;
+        // The third line's ink starts two steps below the first's.
+        text.resize(200, text.heightForWidth(200));
+        QImage shot(text.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        text.render(&shot);
+        std::vector<int> inkRows;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    inkRows.push_back(y);
+                    break;
+                }
+        ASSERT_FALSE(inkRows.empty());
+        // Line tops: the first inked row of each run of rows.
+        std::vector<int> tops{inkRows.front()};
+        for (size_t i = 1; i < inkRows.size(); ++i)
+            if (inkRows[i] > inkRows[i - 1] + 1)
+                tops.push_back(inkRows[i]);
+        ASSERT_EQ(tops.size(), 3u) << lineHeight;
+        // "U", "R" and "C" are capitals: their tops are a step apart, give or take
+        // the round "C" rising a pixel above the others and rounding.
+        EXPECT_NEAR(tops[1] - tops[0], step, 2.0) << lineHeight;
+        EXPECT_NEAR(tops[2] - tops[0], 2 * step, 2.0) << lineHeight;
+    }
+}
+
 class LiveRegions : public KitTextTest {
 protected:
     void SetUp() override

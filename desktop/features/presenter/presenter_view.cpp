@@ -465,6 +465,7 @@ void PresenterView::updateNotes()
     props.text = words.isEmpty() ? appTextsOf(this)->presenterNoNotes() : words;
     props.color = words.isEmpty() ? palette.textMuted : palette.foreground;
     props.font.setPixelSize(int(std::lround(notesFontSize(size))));
+    props.lineHeight = 1.35; // notes are read at a glance, from a distance
     props.maxLines = 0;
     m_notes->setProps(props);
 }
