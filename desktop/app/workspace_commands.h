@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/document/document_root.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,9 +29,6 @@ struct RecentDocument;
 struct WorkspaceTab;
 } // namespace pellavo::core
 
-namespace pellavo::model {
-struct SlideSize;
-}
 
 namespace pellavo::ux {
 class UxToastService;
