@@ -246,6 +246,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     AppearanceSettings& appearance = services.appearance();
     appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
                                   QLocale::system().uiLanguages(), platformLocaleName()));
+    // A proof run may speak a language of its own choosing, whatever is stored.
+    if (proof.active()) {
+        if (auto language = appLanguageOfLocaleText(qEnvironmentVariable("PELLAVO_LANGUAGE"))) {
+            DesktopSeeds seeds = appearance.value();
+            seeds.language = *language;
+            appearance.setValue(seeds);
+        }
+    }
 
     ux::UxWindowLayout layout;
     try {
@@ -354,7 +362,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
     });
     presentationSettings.setDisplays(&dualScreens.displays());
-    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens);
+    // A proof run may drive its shows on a clock it advances itself.
+    const bool manualClock = proof.active() && qEnvironmentVariable("PELLAVO_CLOCK") == u"manual";
+    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens, manualClock);
     ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
     ux::UxToastService& toasts = services.toasts();
 

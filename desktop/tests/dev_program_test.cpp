@@ -140,6 +140,7 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
 {
     pellavo::desktop::apptest::ensureGuiApp();
     ProofProcess run;
+    run.env.insert("PELLAVO_LANGUAGE", "fr_FR.UTF-8");
     run.start({"--proof", run.proof()});
     const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
     ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
@@ -157,6 +158,9 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
     ASSERT_GE(listed.size(), core.size());
     for (size_t i = 0; i < core.size(); ++i)
         EXPECT_EQ(listed[i], "ext.pellavo.dev." + core[i]);
+
+    // The language the run was started in, over the stored and the system's.
+    EXPECT_EQ(d.call("state")["language"], "french");
 
     const Json ping = d.call("ping");
     EXPECT_EQ(ping["pid"], run.process.processId());
