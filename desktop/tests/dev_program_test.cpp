@@ -215,6 +215,26 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
         EXPECT_TRUE(package.readBytes(u"styles.xml").contains(QByteArray::fromStdString(size))) << "'" << aspect << "'";
     }
 
+    // Exports go to the proof save folder under the name asked for.
+    const Json pdf = d.call("export", {{"nome", "deck"}});
+    EXPECT_EQ(pdf["ok"], true) << pdf.dump();
+    EXPECT_EQ(pdf.begin().key(), "ok");
+    EXPECT_EQ(pdf["pages"], 1);
+    const QString pdfPath = run.proof() + "/salvar/deck.pdf";
+    EXPECT_EQ(pdf["paths"], Json::array({pdfPath.toStdString()}));
+    QFile pdfFile(pdfPath);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(5) == "%PDF-");
+    EXPECT_EQ(pdf["bytes"], pdfFile.size());
+    const Json slidePng = d.call("export", {{"tipo", "png"}, {"nome", "slide"}, {"largura", "800"}, {"escopo", "todos"}});
+    EXPECT_EQ(slidePng["ok"], true) << slidePng.dump();
+    EXPECT_EQ(QImage(run.proof() + "/salvar/slide.png").width(), 800);
+    EXPECT_EQ(d.call("exportState")["last"]["paths"], slidePng["paths"]);
+    // A slide number past the deck selects nothing: the export fails and says why.
+    const Json none = d.call("export", {{"selecionados", "99;x"}});
+    EXPECT_EQ(none["ok"], false);
+    EXPECT_EQ(none["problem"], "exportar: nada a exportar");
+
     const Json captured = d.call("capture", {{"nome", "a b/c"}});
     const QString png = run.proof() + "/captures/a_b_c.png";
     EXPECT_EQ(captured["file"], png.toStdString());

@@ -12,7 +12,11 @@
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_seeds.h"
+#include "desktop/app/dev/dev_export.h"
 #include "desktop/app/dev/synth_keys.h"
+#include "desktop/app/workspace_view.h"
+#include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "core/app/workspace_tab_parts.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/properties_dialog.h"
 #include "desktop/app/settings_dialog.h"
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -686,11 +691,108 @@ model::Future<DevJson> DevCommands::blur(const DevParams&)
     return m_s.waits.delay(300).then(this, [this] { return snapshot(); });
 }
 
-// The export commands are not in the window yet: without them these answer the
-// refusal the commands give when a window has none.
-model::Future<DevJson> DevCommands::exportFile(const DevParams&)
+std::optional<QStringList> DevCommands::selectedSlideIds(const DevParams& p) const
 {
-    return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    const std::optional<QString> text = param(p, "selecionados");
+    if (!text)
+        return std::nullopt;
+    QStringList ids;
+    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
+    const auto session = id ? m_s.bloc->sessionFor(*id) : nullptr;
+    if (!session)
+        return ids;
+    const auto root = model::entityCast<model::DocumentRoot>(session->state().current()[model::Presentation::rootId()]);
+    const QStringList order = root ? root->slideIds() : QStringList();
+    for (const QString& piece : pieces(text, u';')) {
+        bool ok = false;
+        const int n = piece.toInt(&ok);
+        if (ok && n >= 1 && n <= order.size() && !ids.contains(order[n - 1]))
+            ids << order[n - 1];
+    }
+    return ids;
+}
+
+// The window has no export commands yet: the export runs through devExport, which
+// they can replace.
+model::Future<DevJson> DevCommands::exportFile(const DevParams& p)
+{
+    PellavoWindow* w = windowState();
+    if (!w || !m_s.fileDialogs)
+        return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    const std::optional<QStringList> selected = selectedSlideIds(p);
+    const QString kind = param(p, "tipo").value_or(QStringLiteral("pdf"));
+    const QString name = param(p, "nome").value_or(QStringLiteral("exportado"));
+    DevExportRequest request;
+    request.pdf = kind == u"pdf";
+    request.includeHidden = flag(p, "ocultos");
+    request.grayscale = flag(p, "cinza");
+    bool wide = false;
+    const int width = param(p, "largura").value_or(QString()).toInt(&wide);
+    request.pictureWidth = wide && width > 0 ? width : 1920;
+    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
+    const auto session = id ? m_s.bloc->sessionFor(*id) : nullptr;
+    if (!request.pdf) {
+        const QString scope = param(p, "escopo").value_or(QString());
+        if (scope == u"selecionados") {
+            request.slideIds = selected.value_or(QStringList());
+        } else if (scope != u"todos" && session) {
+            // The current slide: the active tab's panel, else the first slide.
+            auto* parts = w->workspace() ? w->workspace()->activeParts() : nullptr;
+            auto* panel = parts ? static_cast<SlidePanelController*>(parts->slides.get()) : nullptr;
+            const auto root = model::entityCast<model::DocumentRoot>(
+                session->state().current()[model::Presentation::rootId()]);
+            if (panel && panel->currentSlideId())
+                request.slideIds = QStringList{*panel->currentSlideId()};
+            else if (root && !root->slideIds().isEmpty())
+                request.slideIds = QStringList{root->slideIds().first()};
+        }
+    } else {
+        request.slideIds = selected;
+    }
+    const QString extension = request.pdf ? QStringLiteral("pdf") : QStringLiteral("png");
+    QElapsedTimer clock;
+    clock.start();
+    auto answer = [this, clock](bool ok) {
+        const auto rss = residentBytes();
+        DevJson out = {{"ok", ok}, {"msTotal", clock.elapsed()}, {"rssMb", rss.first >> 20}, {"maxRssMb", rss.second >> 20}};
+        if (m_lastExport) {
+            for (auto it = m_lastExport->begin(); it != m_lastExport->end(); ++it)
+                out[it.key()] = it.value();
+        }
+        return out;
+    };
+    return m_s.fileDialogs->saveFile(w, extension, name + u'.' + extension)
+        .then(this, [this, session, request, answer](const std::optional<QString>& path) -> model::Future<DevJson> {
+            if (!path)
+                return model::Future<DevJson>::ready({{"error", "sem a pasta de exportação"}});
+            if (!session)
+                return model::Future<DevJson>::ready(answer(false));
+            model::Promise<DevJson> done;
+            QElapsedTimer run;
+            run.start();
+            model::Future<DevJson> exported;
+            try {
+                exported = devExport(this, *session, *path, request);
+            } catch (...) {
+                exported = model::Future<DevJson>::failed(std::current_exception());
+            }
+            exported.whenDone(this, [this, done, answer, run](const model::Future<DevJson>& f) mutable {
+                if (f.value()) {
+                    m_lastExport = *f.value();
+                } else {
+                    QString problem = QStringLiteral("internal");
+                    try {
+                        std::rethrow_exception(f.error());
+                    } catch (const DevError& e) {
+                        problem = QString::fromUtf8(e.what());
+                    } catch (...) {
+                    }
+                    m_lastExport = DevJson{{"problem", problem.toStdString()}, {"ms", run.elapsed()}};
+                }
+                done.complete(answer(f.value().has_value()));
+            });
+            return done.future();
+        });
 }
 
 model::Future<DevJson> DevCommands::print(const DevParams&)
@@ -700,7 +802,7 @@ model::Future<DevJson> DevCommands::print(const DevParams&)
 
 model::Future<DevJson> DevCommands::exportState(const DevParams&)
 {
-    return model::Future<DevJson>::ready({{"last", nullptr}});
+    return model::Future<DevJson>::ready({{"last", m_lastExport && windowState() ? *m_lastExport : DevJson(nullptr)}});
 }
 
 model::Future<DevJson> DevCommands::exportDialog(const DevParams&)

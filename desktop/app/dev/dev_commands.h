@@ -149,7 +149,12 @@ private:
     // True when a shortcut of the window took the key-down event.
     bool runShortcut(const QKeyEvent& event);
 
+    // The ids of the slides "selecionados" names (1-based, ";"), none when absent.
+    [[nodiscard]] std::optional<QStringList> selectedSlideIds(const DevParams& p) const;
+
     Services m_s;
+    // The record of the last export or print, as the window's export commands keep it.
+    std::optional<DevJson> m_lastExport;
 };
 
 } // namespace pellavo::desktop
