@@ -431,6 +431,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         dev.recents = recents.get();
         dev.fileDialogs = &fileDialogs;
         dev.prompts = &prompts;
+        dev.printPort = proofPrintPort.get();
         dev.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
         devMode->start();

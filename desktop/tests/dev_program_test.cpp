@@ -230,6 +230,18 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
     EXPECT_EQ(slidePng["ok"], true) << slidePng.dump();
     EXPECT_EQ(QImage(run.proof() + "/salvar/slide.png").width(), 800);
     EXPECT_EQ(d.call("exportState")["last"]["paths"], slidePng["paths"]);
+    // Printing in a proof run writes the PDF into the print folder instead.
+    const Json printed = d.call("print");
+    EXPECT_EQ(printed["result"], "sent") << printed.dump();
+    EXPECT_EQ(printed["route"], "toFile");
+    const QString printedPath = QString::fromStdString(printed["proof"].value("path", ""));
+    EXPECT_TRUE(printedPath.startsWith(run.proof() + "/exportados/impresso-")) << printed.dump();
+    // The runner prints the handed PDF into that file.
+    QFile printedFile(printedPath);
+    ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printedFile.read(5) == "%PDF-");
+    EXPECT_GT(printed["proof"].value("pdfBytes", 0), 0);
+
     // A slide number past the deck selects nothing: the export fails and says why.
     const Json none = d.call("export", {{"selecionados", "99;x"}});
     EXPECT_EQ(none["ok"], false);

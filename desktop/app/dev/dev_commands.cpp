@@ -13,6 +13,7 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_export.h"
+#include "desktop/shared/export_channel.h"
 #include "desktop/app/dev/synth_keys.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -40,6 +41,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -795,9 +798,50 @@ model::Future<DevJson> DevCommands::exportFile(const DevParams& p)
         });
 }
 
-model::Future<DevJson> DevCommands::print(const DevParams&)
+model::Future<DevJson> DevCommands::print(const DevParams& p)
 {
-    return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
+    const auto session = id ? m_s.bloc->sessionFor(*id) : nullptr;
+    if (!windowState() || !m_s.printPort)
+        return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    const auto answer = [this](const DevJson& result) {
+        DevJson out = {{"result", result}};
+        if (m_lastExport) {
+            for (auto it = m_lastExport->begin(); it != m_lastExport->end(); ++it)
+                out[it.key()] = it.value();
+        }
+        return out;
+    };
+    if (!session)
+        return model::Future<DevJson>::ready(answer(nullptr));
+    DevExportRequest request;
+    request.includeHidden = flag(p, "ocultos");
+    request.grayscale = flag(p, "cinza");
+    request.slideIds = selectedSlideIds(p);
+    ProofPrintPort* port = m_s.printPort;
+    model::Future<DevPdf> pdf;
+    try {
+        pdf = devPdf(this, *session, request);
+    } catch (...) {
+        pdf = model::Future<DevPdf>::failed(std::current_exception());
+    }
+    return pdf
+        .then(this, [port](const DevPdf& made) {
+            return port->print(made.bytes, QStringLiteral("Pellavo"), made.widthPt, made.heightPt);
+        })
+        .then(this, [this, port, answer](core::PrintResult result) {
+            const char* name = result == core::PrintResult::sent ? "sent"
+                    : result == core::PrintResult::cancelled     ? "cancelled"
+                                                                 : "failed";
+            DevJson record = {{"print", name}, {"route", "toFile"}};
+            if (port->last()) {
+                const QByteArray text =
+                    QJsonDocument(QJsonObject::fromVariantMap(*port->last())).toJson(QJsonDocument::Compact);
+                record["proof"] = DevJson::parse(text.toStdString());
+            }
+            m_lastExport = record;
+            return answer(name);
+        });
 }
 
 model::Future<DevJson> DevCommands::exportState(const DevParams&)

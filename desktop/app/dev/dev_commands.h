@@ -36,6 +36,7 @@ namespace pellavo::desktop {
 class AppearanceSettings;
 class DesktopDocuments;
 class PellavoWindow;
+class ProofPrintPort;
 class WorkspacePrompts;
 
 // The menu bar as the platform would be handed it, read from the window's bar.
@@ -83,6 +84,8 @@ public:
         core::RecentsStore* recents = nullptr;
         FileDialogs* fileDialogs = nullptr;
         WorkspacePrompts* prompts = nullptr;
+        // Where "print" sends its PDF; none: no printing.
+        ProofPrintPort* printPort = nullptr;
         // The main window's view, found anew for each call; none once it is gone.
         std::function<PellavoWindow*()> windowState;
         // Milliseconds the built-in fonts took at start-up, when measured.

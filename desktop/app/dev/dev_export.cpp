@@ -3,6 +3,7 @@
 #include "core/documents/document_session.h"
 #include "core/export/export_options.h"
 #include "core/export/pdf_export_run.h"
+#include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "render/backends/draw_list_painter.h"
@@ -36,12 +37,8 @@ struct PdfRun {
     std::optional<render::PdfPrepass> prepass;
 };
 
-} // namespace
-
-model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& session, const QString& target,
-                                 const DevExportRequest& request)
+std::vector<model::Ref<model::Slide>> chosenSlides(const model::Presentation& deck, const DevExportRequest& request)
 {
-    const model::Presentation deck = session.state().current();
     std::vector<model::Ref<model::Slide>> chosen;
     for (const auto& slide : deck.slides()) {
         if (slide->hidden() && !request.includeHidden)
@@ -52,6 +49,16 @@ model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& 
     }
     if (chosen.empty())
         throw DevError(QStringLiteral("exportar: nada a exportar"));
+    return chosen;
+}
+
+} // namespace
+
+model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& session, const QString& target,
+                                 const DevExportRequest& request)
+{
+    const model::Presentation deck = session.state().current();
+    const std::vector<model::Ref<model::Slide>> chosen = chosenSlides(deck, request);
     QElapsedTimer clock;
     clock.start();
     render::SlideTextLayouter layouter(render::FontRegistry::shared());
@@ -82,6 +89,22 @@ model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& 
                                                      {"ms", clock.elapsed()}});
     }
 
+    return devPdf(context, session, request).then(context, [target, clock](const DevPdf& pdf) {
+        writeFile(target, pdf.bytes);
+        return DevJson{{"paths", DevJson::array({target.toStdString()})},
+                       {"bytes", pdf.bytes.size()},
+                       {"pages", pdf.pages},
+                       {"slides", pdf.pages},
+                       {"ms", clock.elapsed()}};
+    });
+}
+
+model::Future<DevPdf> devPdf(QObject* context, const core::DocumentSession& session, const DevExportRequest& request)
+{
+    const model::Presentation deck = session.state().current();
+    const std::vector<model::Ref<model::Slide>> chosen = chosenSlides(deck, request);
+    render::SlideTextLayouter layouter(render::FontRegistry::shared());
+    render::SlideRenderer renderer({}, layouter);
     auto run = std::make_shared<PdfRun>();
     run->media = session.mediaForSave(deck);
     run->prepass.emplace(
@@ -102,17 +125,16 @@ model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& 
                                                        model::Box{0, 0, list->box.width, list->box.height}});
         pages.push_back(std::move(page));
     }
-    const render::PdfWriteSettings settings{QFileInfo(target).completeBaseName(), {}, request.grayscale, 88};
+    const double width = pages.front().width;
+    const double height = pages.front().height;
+    const render::PdfWriteSettings settings{deck.require<model::DocumentRoot>(model::Presentation::rootId())
+                                                ->metadata().title,
+                                            {}, request.grayscale, 88};
     const int count = int(chosen.size());
     return core::runPdfExport(context, *run->prepass, std::move(slides), std::move(pages), settings,
                               std::make_shared<formats::CancelToken>())
-        .then(context, [run, target, count, clock](const render::PdfRunResult& result) {
-            writeFile(target, result.bytes);
-            return DevJson{{"paths", DevJson::array({target.toStdString()})},
-                           {"bytes", result.bytes.size()},
-                           {"pages", count},
-                           {"slides", count},
-                           {"ms", clock.elapsed()}};
+        .then(context, [run, count, width, height](const render::PdfRunResult& result) {
+            return DevPdf{result.bytes, count, width, height};
         });
 }
 

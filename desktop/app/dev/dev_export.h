@@ -31,6 +31,17 @@ struct DevExportRequest {
 
 // Answers the summary: "paths", "bytes", "pages", "slides", "ms"; fails with
 // DevError for nothing to export or a file that cannot be written.
+// The PDF of the chosen slides as bytes, with its page count and the first
+// page's size in points.
+struct DevPdf {
+    QByteArray bytes;
+    int pages = 0;
+    double widthPt = 0;
+    double heightPt = 0;
+};
+[[nodiscard]] model::Future<DevPdf> devPdf(QObject* context, const core::DocumentSession& session,
+                                           const DevExportRequest& request);
+
 [[nodiscard]] model::Future<DevJson> devExport(QObject* context, const core::DocumentSession& session,
                                                const QString& target, const DevExportRequest& request);
 
