@@ -14,6 +14,7 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
+#include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/service_registry.h"
@@ -33,7 +34,10 @@
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/presenter_windows/fake_displays.h"
 #include "formats/actor/pptx_codec.h"
+#include "formats/actor/save_check.h"
+#include "formats/package/safe_write.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/context_values.h"
@@ -60,6 +64,7 @@
 #include <QDebug>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -69,7 +74,13 @@ namespace pellavo::desktop {
 QStringList filesOfArguments(const QStringList& arguments)
 {
     QStringList files;
-    for (const QString& a : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        // The proof folder is the switch's value, not a file to open.
+        if (a == u"--proof") {
+            ++i;
+            continue;
+        }
         if (!a.startsWith(QLatin1Char('-')))
             files << a;
     }
@@ -185,6 +196,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
     dirs.ensureAll();
     const QStringList files = filesOfArguments(arguments);
+    const ProofRun proof = ProofRun::fromArguments(arguments);
+    setProofRunActive(proof.active());
+    formats::SaveCheck::setHonoursProofMarker(proof.active());
 
     ox::OxFonts::ensureLoaded();
     prepareDateFormatting();
@@ -198,13 +212,24 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
                 + QLatin1Char(')');
     }
     if (!held) {
-        if (core::InstanceInbox::send(dirs, files))
+        const bool delivered = core::InstanceInbox::send(dirs, files);
+        if (proof.bench) {
+            const auto outcome = delivered ? SmokeSecondInstance::delivered : SmokeSecondInstance::noAnswer;
+            reportSecondInstance(*proof.config, outcome, files);
+            return exitCodeOf(outcome);
+        }
+        if (delivered)
             return 0;
         qWarning().noquote() << QStringLiteral("instância: a instância aberta não respondeu");
         AlreadyRunningApp screen(systemLanguage());
         screen.resize(560, 240);
         screen.show();
         return app.exec();
+    }
+
+    if (proof.bench && !files.isEmpty()) {
+        reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock, files);
+        return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
     DesktopServices services(DesktopPreferences::defaultFile());
@@ -222,6 +247,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     AppearanceSettings& appearance = services.appearance();
     appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
                                   QLocale::system().uiLanguages(), platformLocaleName()));
+    // A proof run may speak a language of its own choosing, whatever is stored.
+    if (proof.active()) {
+        if (auto language = appLanguageOfLocaleText(qEnvironmentVariable("PELLAVO_LANGUAGE"))) {
+            DesktopSeeds seeds = appearance.value();
+            seeds.language = *language;
+            appearance.setValue(seeds);
+        }
+    }
 
     ux::UxWindowLayout layout;
     try {
@@ -249,6 +282,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     environment->thumbnailRenderer = makeThumbnail;
     SystemFontsSetup fontsSetup(&systemFonts, &registry);
     environment->fontPreparation = [&fontsSetup](const model::Presentation& p) { (void)fontsSetup.prepare(p); };
+    // Injected save faults exist for proof runs only.
+    if (proof.active())
+        environment->saveFault = formats::SaveFault::fromEnvironment();
     auto recents = std::make_shared<core::RecentsStore>(dirs);
     core::OpenTabsStore openTabs(dirs);
     core::WorkspaceBloc bloc(settings.autosaveToFile, environment, filesChannel, openTabs, recents);
@@ -278,14 +314,28 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return ux::UxConfirmDialog::show(window, texts->fileAlreadyExistsReplace(name), texts->fileNameExistsInFolder(),
                                          texts->replaceFile());
     };
-    NativeFileDialogs fileDialogs(dialogTexts);
-    DialogPrompts prompts;
+    NativeFileDialogs nativeDialogs(dialogTexts);
+    DialogPrompts dialogPrompts;
+    // A proof run answers from folders and a queue instead of asking anyone.
+    std::unique_ptr<ProofFileDialogs> proofDialogs;
+    std::unique_ptr<QueuedPrompts> queuedPrompts;
+    std::unique_ptr<ProofLinkLauncher> proofLinks;
+    if (proof.active()) {
+        proofDialogs = std::make_unique<ProofFileDialogs>(proof.config->openFolder(), proof.config->saveFolder());
+        queuedPrompts = std::make_unique<QueuedPrompts>();
+        proofLinks = std::make_unique<ProofLinkLauncher>(proof.config->folder);
+    }
+    FileDialogs& fileDialogs = proofDialogs ? static_cast<FileDialogs&>(*proofDialogs) : nativeDialogs;
+    WorkspacePrompts& prompts = queuedPrompts ? static_cast<WorkspacePrompts&>(*queuedPrompts) : dialogPrompts;
     DesktopDocuments documents;
 
     // The platform's side of exporting, printing and showing: the runner's channels
     // and the ports over them, which the window's export commands use.
     ExportChannel exportChannel(runner);
     MacPrintPort printPort(exportChannel);
+    std::unique_ptr<ProofPrintPort> proofPrintPort;
+    if (proof.active())
+        proofPrintPort = std::make_unique<ProofPrintPort>(proof.config->printFolder(), exportChannel);
     SystemFileRevealer fileRevealer(exportChannel);
     PresentationWindowsChannel presentationWindows(runner);
     DesktopPresentationWindow presentationWindow(&services.shell());
@@ -296,6 +346,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     (void)await(presentationSettings.load());
     engine::PresentationWindowsPort* presentationPort =
         probe.presentationPort ? probe.presentationPort(presentationWindows) : nullptr;
+    // A proof run may simulate its displays.
+    std::unique_ptr<FakeDisplaysPort> fakeDisplays;
+    if (proof.active() && !presentationPort) {
+        if (auto setup = FakeDisplays::parse(qEnvironmentVariable("PELLAVO_FAKE_DISPLAYS"))) {
+            fakeDisplays = std::make_unique<FakeDisplaysPort>(presentationWindows, *setup);
+            presentationPort = fakeDisplays.get();
+        }
+    }
     DualScreens dualScreens(presentationPort ? *presentationPort : presentationWindows, dirs.stageCopiesDir(),
                             [&appearance] {
         const DesktopSeeds& seeds = appearance.value();
@@ -304,7 +362,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
     });
     presentationSettings.setDisplays(&dualScreens.displays());
-    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens);
+    // A proof run may drive its shows on a clock it advances itself.
+    const bool manualClock = proof.active() && qEnvironmentVariable("PELLAVO_CLOCK") == u"manual";
+    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens, manualClock);
     ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
     ux::UxToastService& toasts = services.toasts();
 
@@ -323,8 +383,11 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.windowPrefs = &services.windowPrefs();
     windowServices.appearance = &appearance;
     windowServices.documentSettings = &documentSettings;
-    windowServices.links = &services.linkLauncher();
-    windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
+    windowServices.links = proofLinks ? static_cast<LinkLauncher*>(proofLinks.get()) : &services.linkLauncher();
+    if (proof.active())
+        windowServices.clipboard = std::make_shared<MemoryClipboard>();
+    else
+        windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
     windowServices.presenter = &presenter;
     windowServices.presentationSettings = &presentationSettings;
     windowServices.dualScreens = &dualScreens;
@@ -355,11 +418,33 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     }
     if (probe.started)
         probe.started(&shell, &documents, &bloc);
+    std::unique_ptr<DevMenuRecorder> menuRecorder;
+    std::unique_ptr<DevMode> devMode;
+    if (proof.active()) {
+        menuRecorder = std::make_unique<DevMenuRecorder>();
+        menuRecorder->watch(home->menuBar());
+        DevCommands::Services dev;
+        dev.config = *proof.config;
+        dev.window = &window;
+        dev.appearance = &appearance;
+        dev.menus = menuRecorder.get();
+        dev.documents = &documents;
+        dev.dirs = dirs;
+        dev.bloc = &bloc;
+        dev.recents = recents.get();
+        dev.fileDialogs = &fileDialogs;
+        dev.prompts = &prompts;
+        dev.printPort = proofPrintPort.get();
+        dev.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
+        devMode->start();
+    }
 
     const int status = app.exec();
     // The views leave before the workspace and the window services they use.
     if (!guard.isApproved())
         await(bloc.shutdown());
+    devMode.reset();
     delete root;
     return status;
 }

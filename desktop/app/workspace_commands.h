@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/document/document_root.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,10 +31,6 @@ struct WorkspaceTab;
 
 namespace pellavo::engine {
 class ChangeListeners;
-}
-
-namespace pellavo::model {
-struct SlideSize;
 }
 
 namespace pellavo::ux {

@@ -65,7 +65,9 @@ SlideTextBodyEditor::SlideTextBodyEditor(DocumentState& document, const QString&
     setCursor(Qt::IBeamCursor);
     m_session = std::make_unique<SlideTextEditSession>(document, *this, SlideNotesTarget{slideId});
     m_session->setSelection(0, 0);
-    m_documentListener = document.addListener([this](const DocumentEvent&) {
+    m_documentListener = document.addListener([this, alive = m_alive](const DocumentEvent&) {
+        if (!*alive)
+            return;
         m_geometry.reset();
         m_session->refreshFromDocument();
         update();
@@ -87,6 +89,7 @@ SlideTextBodyEditor::SlideTextBodyEditor(DocumentState& document, const QString&
 
 SlideTextBodyEditor::~SlideTextBodyEditor()
 {
+    *m_alive = false;
     m_blink.stop();
     m_document.removeListener(m_documentListener);
     m_session->changes().removeListener(m_changeListener);

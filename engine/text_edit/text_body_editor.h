@@ -99,6 +99,9 @@ private:
     double m_scale = 1;
     double m_scroll = 0;
     uint64_t m_documentListener = 0;
+    // The document still calls a listener removed while it notifies (an earlier
+    // listener may delete this editor mid-event), so the listener checks this first.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     NotifierListenerId m_changeListener = 0;
     QTimer m_blink;
     bool m_caretVisible = true;

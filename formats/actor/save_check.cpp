@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+#include <atomic>
+
 namespace pellavo::formats {
 
 using namespace pellavo::model;
@@ -275,9 +277,23 @@ QStringList SaveCheck::compare(const Presentation& expected, const Presentation&
     return Comparison(expected, readBack, leftOut).run();
 }
 
+namespace {
+std::atomic<bool> g_honoursProofMarker{false};
+}
+
+bool SaveCheck::honoursProofMarker()
+{
+    return g_honoursProofMarker.load();
+}
+
+void SaveCheck::setHonoursProofMarker(bool on)
+{
+    g_honoursProofMarker.store(on);
+}
+
 void SaveCheck::run(Package& package, const Presentation& expected, const ReadBack& readBack)
 {
-    if (honoursProofMarker && package.contains(u"pellavo-prova.json"))
+    if (honoursProofMarker() && package.contains(u"pellavo-prova.json"))
         return;
     const Presentation back = readBack(package);
     QStringList mismatches = compare(expected, back);
@@ -287,7 +303,7 @@ void SaveCheck::run(Package& package, const Presentation& expected, const ReadBa
 
 void SaveCheck::run(Package& package, const Presentation& expected, const PartialReadBack& readBack)
 {
-    if (honoursProofMarker && package.contains(u"pellavo-prova.json"))
+    if (honoursProofMarker() && package.contains(u"pellavo-prova.json"))
         return;
     const CodecReadBack back = readBack(package);
     QStringList mismatches = compare(expected, back.presentation, back.slidesLeftOut);

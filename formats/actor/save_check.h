@@ -48,12 +48,10 @@ public:
     using ReadBack = std::function<model::Presentation(Package&)>;
 
     // Whether a package holding "pellavo-prova.json" skips the check: only in
-    // developer (proof) builds, whose test decks carry that marker.
-#ifdef PELLAVO_PROOF_BUILD
-    static constexpr bool honoursProofMarker = true;
-#else
-    static constexpr bool honoursProofMarker = false;
-#endif
+    // proof runs, whose test decks carry that marker. Off unless start-up turns
+    // it on.
+    [[nodiscard]] static bool honoursProofMarker();
+    static void setHonoursProofMarker(bool on);
 
     // Returns when the package reads back as expected (or is exempt); throws
     // SaveCheckMismatch otherwise. Reader failures pass through. The caller

@@ -382,20 +382,24 @@ TEST(DocumentActor, AFileThatDoesNotReadBackAsTheDocumentIsNotSaved)
     EXPECT_EQ(f.codec->saves, 0);
 }
 
-TEST(DocumentActor, TheProofMarkerSkipsTheSaveCheckOnlyInProofBuilds)
+TEST(DocumentActor, TheProofMarkerSkipsTheSaveCheckOnlyInProofRuns)
 {
-    ActorFixture f;
-    FileSpecs files = pictureDeck();
-    files.push_back({QStringLiteral("pellavo-prova.json"), "{}"});
-    const QString path = f.write(QStringLiteral("a.pptx"), files);
-    f.actor->open(path).result.get();
-    f.codec->patchShapes = QByteArray("3");
-    auto save = f.actor->save(CodecSaveRequest{}).result;
-    if (SaveCheck::honoursProofMarker) {
-        EXPECT_NO_THROW(save.get());
-    } else {
-        EXPECT_EQ(failureOf(save).code(), ActorErrorCode::saveFailed);
+    for (bool proof : {false, true}) {
+        SaveCheck::setHonoursProofMarker(proof);
+        ActorFixture f;
+        FileSpecs files = pictureDeck();
+        files.push_back({QStringLiteral("pellavo-prova.json"), "{}"});
+        const QString path = f.write(QStringLiteral("a.pptx"), files);
+        f.actor->open(path).result.get();
+        f.codec->patchShapes = QByteArray("3");
+        auto save = f.actor->save(CodecSaveRequest{}).result;
+        if (proof) {
+            EXPECT_NO_THROW(save.get());
+        } else {
+            EXPECT_EQ(failureOf(save).code(), ActorErrorCode::saveFailed);
+        }
     }
+    SaveCheck::setHonoursProofMarker(false);
 }
 
 TEST(DocumentActor, ConvertLeavesTheDocumentBoundToItsFile)

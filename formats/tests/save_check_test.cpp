@@ -236,28 +236,30 @@ TEST(SaveCheck, RunThrowsTheMismatchesOfTheReadBack)
     EXPECT_NO_THROW(SaveCheck::run(p, expected, [&](Package&) { return expected; }));
 }
 
-TEST(SaveCheck, ProofMarkerSkipsTheCheckOnlyInProofBuilds)
+TEST(SaveCheck, ProofMarkerSkipsTheCheckOnlyInProofRuns)
 {
+    EXPECT_FALSE(SaveCheck::honoursProofMarker());
     fx::FileSpecs files = fx::pictureDeck();
     files.push_back({QStringLiteral("pellavo-prova.json"), "{}"});
     Package package = fx::openPackage(files);
     const Presentation expected = deck(1, shapes(3));
     const Presentation back = deck(1, shapes(2));
-    bool read = false;
-    const auto readBack = [&](Package&) {
-        read = true;
-        return back;
-    };
-    if (SaveCheck::honoursProofMarker) {
-        EXPECT_NO_THROW(SaveCheck::run(package, expected, readBack));
-        EXPECT_FALSE(read);
-    } else {
-        EXPECT_THROW(SaveCheck::run(package, expected, readBack), SaveCheckMismatch);
-        EXPECT_TRUE(read);
+    for (bool proof : {false, true}) {
+        SaveCheck::setHonoursProofMarker(proof);
+        bool read = false;
+        const auto readBack = [&](Package&) {
+            read = true;
+            return back;
+        };
+        if (proof) {
+            EXPECT_NO_THROW(SaveCheck::run(package, expected, readBack));
+            EXPECT_FALSE(read);
+        } else {
+            EXPECT_THROW(SaveCheck::run(package, expected, readBack), SaveCheckMismatch);
+            EXPECT_TRUE(read);
+        }
     }
-#ifndef PELLAVO_PROOF_BUILD
-    EXPECT_FALSE(SaveCheck::honoursProofMarker);
-#endif
+    SaveCheck::setHonoursProofMarker(false);
 }
 
 } // namespace save_check_test

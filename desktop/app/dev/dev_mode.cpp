@@ -1,0 +1,58 @@
+#include "desktop/app/dev/dev_mode.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+
+namespace pellavo::desktop {
+
+DevMode::DevMode(const ProofConfig& config, DevCommands::Services services)
+    : m_config(config)
+    , m_commands(std::make_unique<DevCommands>(std::move(services)))
+    , m_server(std::make_unique<DevServer>(m_registry))
+{
+}
+
+DevMode::~DevMode() = default;
+
+void DevMode::start()
+{
+    if (!m_commands->registerInto(m_registry))
+        qWarning().noquote() << QStringLiteral("prova: um comando já estava registrado");
+    if (m_server->listen() && !m_server->writeAddressFile(m_config.folder))
+        qWarning().noquote() << QStringLiteral("prova: vmservice.txt não foi gravado");
+}
+
+QString nameOf(SmokeSecondInstance outcome)
+{
+    switch (outcome) {
+    case SmokeSecondInstance::delivered: return QStringLiteral("delivered");
+    case SmokeSecondInstance::noAnswer: return QStringLiteral("noAnswer");
+    case SmokeSecondInstance::tookTheLock: return QStringLiteral("tookTheLock");
+    }
+    return QString();
+}
+
+int exitCodeOf(SmokeSecondInstance outcome)
+{
+    switch (outcome) {
+    case SmokeSecondInstance::delivered: return 0;
+    case SmokeSecondInstance::noAnswer: return 3;
+    case SmokeSecondInstance::tookTheLock: return 4;
+    }
+    return 1;
+}
+
+void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome, const QStringList& files)
+{
+    QFile out(config.folder + QStringLiteral("/segunda-instancia.txt"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qWarning().noquote() << QStringLiteral("prova: segunda-instancia.txt não abriu");
+        return;
+    }
+    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + nameOf(outcome) + u' '
+            + QString::number(files.size()) + u'\n';
+    out.write(line.toUtf8());
+}
+
+} // namespace pellavo::desktop

@@ -1,0 +1,45 @@
+// What a proof run adds to the running editor: the command table with its
+// groups in their fixed order, the local socket and the address file. Nothing of
+// it exists in an ordinary run.
+#pragma once
+
+#include "desktop/app/dev/dev_commands.h"
+#include "desktop/app/dev/dev_registry.h"
+#include "desktop/app/dev/proof_config.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace pellavo::desktop {
+
+class DevMode {
+public:
+    DevMode(const ProofConfig& config, DevCommands::Services services);
+    ~DevMode();
+
+    // Registers the groups, listens and writes "vmservice.txt"; a socket that does
+    // not open is printed and the run goes on without it.
+    void start();
+
+    [[nodiscard]] DevRegistry& registry() { return m_registry; }
+    [[nodiscard]] DevCommands& commands() { return *m_commands; }
+    [[nodiscard]] DevServer& server() { return *m_server; }
+
+private:
+    ProofConfig m_config;
+    DevRegistry m_registry;
+    std::unique_ptr<DevCommands> m_commands;
+    std::unique_ptr<DevServer> m_server;
+};
+
+// How a second launch of a bench run ended, appended as one line to the proof
+// folder's "segunda-instancia.txt".
+enum class SmokeSecondInstance { delivered, noAnswer, tookTheLock };
+[[nodiscard]] QString nameOf(SmokeSecondInstance outcome);
+// The exit status of each outcome: 0, 3 and 4.
+[[nodiscard]] int exitCodeOf(SmokeSecondInstance outcome);
+void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome, const QStringList& files);
+
+} // namespace pellavo::desktop

@@ -1,0 +1,369 @@
+// The program in a proof run, driven through its local socket as scripts drive
+// it: the core commands act through the window's own services, and a run
+// without a proof folder has none of it.
+#include "desktop/tests/desktop_support.h"
+#include "formats/package/package.h"
+#include "formats/zip/byte_source.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace dev_program_test {
+
+using Json = nlohmann::ordered_json;
+using pellavo::desktop::apptest::spinUntil;
+
+struct ProofProcess {
+    ProofProcess()
+    {
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        QDir().mkpath(dir.filePath("runtime"));
+        QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner);
+    }
+    ~ProofProcess()
+    {
+        // A program that died on the way fails the test with what it printed.
+        (void)process.waitForFinished(300);
+        if (process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::CrashExit)
+            ADD_FAILURE() << "the program crashed:\n" << process.readAllStandardError().toStdString();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void start(const QStringList& arguments)
+    {
+        process.setProcessEnvironment(env);
+        process.setProgram(PELLAVO_PROGRAM);
+        process.setArguments(arguments);
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    QString proof() const { return dir.filePath("proof"); }
+    QStringList devFolders() const
+    {
+        return QDir(dir.filePath("runtime")).entryList({"pellavo-dev-*"}, QDir::Dirs);
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    QProcess process;
+};
+
+// One connection; replies may come in any order, so each is matched by its id.
+struct Driver {
+    bool connect(const QString& address)
+    {
+        if (!address.startsWith("unix:"))
+            return false;
+        socket.connectToServer(address.mid(5));
+        return socket.waitForConnected(5000);
+    }
+    int send(const QString& name, const std::map<std::string, std::string>& params = {})
+    {
+        Json request = {{"jsonrpc", "2.0"}, {"id", ++lastId}, {"method", "ext.pellavo.dev." + name.toStdString()}};
+        if (!params.empty()) {
+            request["params"] = Json::object();
+            for (const auto& [k, v] : params)
+                request["params"][k] = v;
+        }
+        socket.write(QByteArray::fromStdString(request.dump()) + "\n");
+        socket.flush();
+        return lastId;
+    }
+    // The reply to `id`, or a null value once `ms` ran out.
+    Json reply(int id, int ms = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!replies.count(id)) {
+            if (clock.elapsed() > ms || socket.state() != QLocalSocket::ConnectedState)
+                return Json();
+            if (!socket.canReadLine()) {
+                socket.waitForReadyRead(50);
+                continue;
+            }
+            const Json r = Json::parse(socket.readLine().toStdString());
+            replies[r["id"].get<int>()] = r;
+        }
+        return replies[id];
+    }
+    Json call(const QString& name, const std::map<std::string, std::string>& params = {})
+    {
+        const Json r = reply(send(name, params));
+        EXPECT_TRUE(r.contains("result")) << name.toStdString() << " " << r.dump();
+        return r.value("result", Json());
+    }
+
+    QLocalSocket socket;
+    int lastId = 0;
+    std::map<int, Json> replies;
+};
+
+QString waitForFile(const QString& path, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!text.isEmpty())
+                return text;
+        }
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
+TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    run.env.insert("PELLAVO_LANGUAGE", "fr_FR.UTF-8");
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    EXPECT_FALSE(address.endsWith('\n'));
+    Driver d;
+    ASSERT_TRUE(d.connect(address));
+
+    d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
+    const Json listed = d.reply(0)["result"]["extensions"];
+    const std::vector<std::string> core = {
+        "ping", "state", "docs", "compat", "new", "open", "drop", "activate", "save", "saveAs", "duplicate",
+        "closeTab", "apply", "undo", "answer", "recover", "checkDisk", "blur", "export", "print", "exportState",
+        "exportDialog", "exportDialogClose", "capture", "window", "menuState", "menu", "focus", "key", "locale",
+        "settings", "close", "quit"};
+    ASSERT_GE(listed.size(), core.size());
+    for (size_t i = 0; i < core.size(); ++i)
+        EXPECT_EQ(listed[i], "ext.pellavo.dev." + core[i]);
+
+    // The language the run was started in, over the stored and the system's.
+    EXPECT_EQ(d.call("state")["language"], "french");
+
+    const Json ping = d.call("ping");
+    EXPECT_EQ(ping["pid"], run.process.processId());
+    EXPECT_EQ(std::vector<std::string>({"ok", "pid", "rssMb", "fontesMs"}),
+              [&] { std::vector<std::string> k; for (auto it = ping.begin(); it != ping.end(); ++it) k.push_back(it.key()); return k; }());
+
+    // An unknown key is an error reply with the trace; the connection goes on.
+    const Json bad = d.reply(d.send("key", {{"teclas", ""}}));
+    ASSERT_TRUE(bad.contains("error")) << bad.dump();
+    EXPECT_EQ(bad["error"]["data"]["details"].get<std::string>().rfind("tecla desconhecida: \n", 0), 0u);
+    EXPECT_EQ(d.call("ping")["ok"], true);
+
+    // A deck from the bench decks, as a new untitled tab.
+    const Json made = d.call("new", {{"baralho", "texto"}, {"notas", "1"}});
+    ASSERT_EQ(made["tabs"].size(), 1u) << made.dump();
+    EXPECT_EQ(made["tabs"][0]["slides"], 1);
+    EXPECT_EQ(made["active"], made["tabs"][0]["id"]);
+    EXPECT_EQ(made["dialogs"], Json::array());
+    EXPECT_EQ(made["asked"], Json::array());
+
+    // The save dialog answers the queued path.
+    const QString saved = run.dir.filePath("texto.odp");
+    const Json saveAs = d.call("saveAs", {{"caminho", saved.toStdString()}});
+    EXPECT_EQ(saveAs.begin().key(), "saved");
+    EXPECT_EQ(saveAs["saved"], true) << saveAs.dump();
+    EXPECT_EQ(saveAs["dialogs"], Json::array({"salvar: fila"}));
+    EXPECT_TRUE(QFileInfo(saved).size() > 0);
+
+    // A change makes the tab unsaved; closing it waits for the question's answer.
+    const Json applied = d.call("apply", {{"titulo", "Outro título"}});
+    EXPECT_EQ(applied["tabs"][0]["title"], "Outro título");
+    EXPECT_EQ(applied["tabs"][0]["unsaved"], true);
+    const int closing = d.send("closeTab");
+    EXPECT_TRUE(d.reply(closing, 1500).is_null());
+    const Json waiting = d.call("docs");
+    EXPECT_EQ(waiting["waiting"], "saveChanges");
+    const Json answered = d.call("answer", {{"respostas", "dontSave"}});
+    EXPECT_EQ(answered["queued"], 0);
+    const Json closed = d.reply(closing);
+    ASSERT_TRUE(closed.contains("result")) << closed.dump();
+    EXPECT_EQ(closed["result"]["closed"], true);
+    EXPECT_EQ(closed["result"]["tabs"], Json::array());
+
+    // Only the exact "4:3" makes a 4:3 deck; the saved file tells its size.
+    for (const auto& [aspect, size] : std::vector<std::pair<std::string, std::string>>{
+             {"4:3", R"(page-width="25.4cm" fo:page-height="19.05cm")"},
+             {"4:3 ", R"(page-width="33.866667cm" fo:page-height="19.05cm")"}}) {
+        const Json fresh = d.call("new", {{"proporcao", aspect}});
+        const QString file = run.dir.filePath(QString::number(fresh["tabs"].size()) + ".odp");
+        ASSERT_EQ(d.call("saveAs", {{"caminho", file.toStdString()}})["saved"], true);
+        const auto package = pellavo::formats::Package::open(pellavo::formats::FileByteSource::open(file));
+        EXPECT_TRUE(package.readBytes(u"styles.xml").contains(QByteArray::fromStdString(size))) << "'" << aspect << "'";
+    }
+
+    // Exports go to the proof save folder under the name asked for.
+    const Json pdf = d.call("export", {{"nome", "deck"}});
+    EXPECT_EQ(pdf["ok"], true) << pdf.dump();
+    EXPECT_EQ(pdf.begin().key(), "ok");
+    EXPECT_EQ(pdf["pages"], 1);
+    const QString pdfPath = run.proof() + "/salvar/deck.pdf";
+    EXPECT_EQ(pdf["paths"], Json::array({pdfPath.toStdString()}));
+    QFile pdfFile(pdfPath);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(5) == "%PDF-");
+    EXPECT_EQ(pdf["bytes"], pdfFile.size());
+    const Json slidePng = d.call("export", {{"tipo", "png"}, {"nome", "slide"}, {"largura", "800"}, {"escopo", "todos"}});
+    EXPECT_EQ(slidePng["ok"], true) << slidePng.dump();
+    EXPECT_EQ(QImage(run.proof() + "/salvar/slide.png").width(), 800);
+    EXPECT_EQ(d.call("exportState")["last"]["paths"], slidePng["paths"]);
+    // Printing in a proof run writes the PDF into the print folder instead.
+    const Json printed = d.call("print");
+    EXPECT_EQ(printed["result"], "sent") << printed.dump();
+    EXPECT_EQ(printed["route"], "toFile");
+    const QString printedPath = QString::fromStdString(printed["proof"].value("path", ""));
+    EXPECT_TRUE(printedPath.startsWith(run.proof() + "/exportados/impresso-")) << printed.dump();
+    // The runner prints the handed PDF into that file.
+    QFile printedFile(printedPath);
+    ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printedFile.read(5) == "%PDF-");
+    EXPECT_GT(printed["proof"].value("pdfBytes", 0), 0);
+
+    // A slide number past the deck selects nothing: the export fails and says why.
+    const Json none = d.call("export", {{"selecionados", "99;x"}});
+    EXPECT_EQ(none["ok"], false);
+    EXPECT_EQ(none["problem"], "exportar: nada a exportar");
+
+    const Json captured = d.call("capture", {{"nome", "a b/c"}});
+    const QString png = run.proof() + "/captures/a_b_c.png";
+    EXPECT_EQ(captured["file"], png.toStdString());
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(captured["pixels"], Json::array({picture.width(), picture.height()}));
+    EXPECT_GT(picture.width(), 400);
+
+    // A shortcut pressed as keys runs the window's command: Ctrl+, opens the settings.
+    const Json pressed = d.call("key", {{"teclas", "control+comma"}});
+    EXPECT_EQ(pressed, Json({{"teclas", "control+comma"}, {"handled", true}, {"settingsOpen", true}}));
+    EXPECT_EQ(d.call("state")["settingsSection"], "appearance");
+    EXPECT_EQ(d.call("exportDialogClose")["closed"], true);
+    // The route leaves once its closing has run.
+    QElapsedTimer leaving;
+    leaving.start();
+    while (d.call("state")["settingsOpen"] == true && leaving.elapsed() < 10000)
+        QThread::msleep(100);
+    EXPECT_EQ(d.call("state")["settingsOpen"], false);
+    EXPECT_EQ(d.call("key", {{"teclas", "control+z"}})["handled"], true);
+
+    EXPECT_EQ(d.call("locale", {{"idioma", "PT_br.UTF-8"}})["language"], "brazillianPortuguese");
+    EXPECT_EQ(d.call("state")["language"], "brazillianPortuguese");
+    EXPECT_EQ(d.call("locale", {{"idioma", "xx"}}), Json({{"error", "idioma desconhecido"}}));
+
+    // The menu bar as recorded: menus with labels, and running an item by its path.
+    const Json menus = d.call("menuState")["menus"];
+    ASSERT_TRUE(menus.is_array() && !menus.empty()) << menus.dump();
+    EXPECT_TRUE(menus[0].contains("items"));
+    EXPECT_EQ(d.call("menu", {{"path", "Nada/Em lugar nenhum"}}), Json({{"error", "sem o item"}}));
+
+    // The saved decks are clean; quitting asks nothing.
+    EXPECT_EQ(d.call("quit")["quitting"], true);
+    ASSERT_TRUE(run.process.waitForFinished(20000));
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_TRUE(run.devFolders().isEmpty()) << run.devFolders().join(' ').toStdString();
+}
+
+QStringList reportLines(const QString& proof)
+{
+    QFile f(proof + "/segunda-instancia.txt");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+TEST(DevProgram, ABenchLaunchWithAFileReportsHowItsHandOverWent)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess first;
+    const QString deck = first.dir.filePath("segunda.pptx");
+    {
+        // A deck to hand over: a fresh one saved by a proof run of its own.
+        ProofProcess maker;
+        maker.start({"--proof", maker.proof()});
+        Driver d;
+        ASSERT_TRUE(d.connect(waitForFile(maker.proof() + "/vmservice.txt", 60000)));
+        d.call("new");
+        ASSERT_EQ(d.call("saveAs", {{"caminho", deck.toStdString()}})["saved"], true);
+        d.call("quit");
+        ASSERT_TRUE(maker.process.waitForFinished(20000));
+    }
+
+    // Alone it takes the lock, so it did not hand anything over.
+    ProofProcess alone;
+    alone.env = first.env;
+    alone.start({"--proof", first.proof(), "--bench", deck});
+    ASSERT_TRUE(alone.process.waitForFinished(60000));
+    EXPECT_EQ(alone.process.exitCode(), 4);
+    ASSERT_EQ(reportLines(first.proof()).size(), 1);
+    EXPECT_TRUE(reportLines(first.proof())[0].contains(" tookTheLock 1")) << reportLines(first.proof())[0].toStdString();
+
+    first.start({"--proof", first.proof()});
+    Driver d;
+    ASSERT_TRUE(d.connect(waitForFile(first.proof() + "/vmservice.txt", 60000)));
+    ProofProcess second;
+    second.env = first.env;
+    second.start({"--proof", first.proof(), "--bench", deck});
+    ASSERT_TRUE(second.process.waitForFinished(60000));
+    EXPECT_EQ(second.process.exitCode(), 0);
+    ASSERT_EQ(reportLines(first.proof()).size(), 2);
+    EXPECT_TRUE(reportLines(first.proof())[1].contains(" delivered 1"));
+    QElapsedTimer clock;
+    clock.start();
+    Json tabs;
+    while (clock.elapsed() < 20000) {
+        tabs = d.call("docs")["tabs"];
+        if (tabs.size() == 1 && !tabs[0]["path"].is_null())
+            break;
+        QThread::msleep(200);
+    }
+    ASSERT_EQ(tabs.size(), 1u) << tabs.dump();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(tabs[0]["path"].get<std::string>())).fileName(), "segunda.pptx");
+    d.call("quit");
+    EXPECT_TRUE(first.process.waitForFinished(20000));
+}
+
+TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    run.start({});
+    // Started: its single-instance lock is held.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(run.dir.filePath("data/pellavo/instance.lock")) && clock.elapsed() < 60000)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFileInfo::exists(run.dir.filePath("data/pellavo/instance.lock")));
+    QThread::msleep(1500);
+    EXPECT_TRUE(run.devFolders().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(run.proof()));
+    EXPECT_TRUE(QDir(run.dir.filePath("runtime")).isEmpty());
+    QDirIterator files(run.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = QFileInfo(files.next()).fileName();
+        EXPECT_NE(name, "vmservice.txt");
+        EXPECT_NE(name, "smoke.json");
+        EXPECT_NE(name, "dev.sock");
+    }
+}
+
+} // namespace dev_program_test
