@@ -22,6 +22,7 @@
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/a11y_check/accessibility_check_dialog.h"
 #include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/export/export_commands.h"
 #include "desktop/features/properties/object_actions.h"
@@ -369,6 +370,10 @@ void PellavoWindow::run(AppCommand command)
                                           ox::OxIcons::notes}},
                                         texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
         }
+        return;
+    case C::accessibilityCheck:
+        if (isVisible())
+            (void)showAccessibilityCheck(this, tab);
         return;
     case C::exportPdf: m_exports->exportPdf(); return;
     case C::exportImages: m_exports->exportImages(); return;
