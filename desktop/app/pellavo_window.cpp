@@ -25,6 +25,7 @@
 #include "desktop/features/a11y_check/accessibility_check_dialog.h"
 #include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/pdf_import/pdf_import_commands.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/transitions/transition_panel.h"
@@ -375,6 +376,16 @@ void PellavoWindow::run(AppCommand command)
         if (isVisible())
             (void)showAccessibilityCheck(this, tab);
         return;
+    case C::importPdf: {
+        PdfImportCommands::Services pdf;
+        pdf.workspace = m_services.bloc;
+        pdf.dialogs = m_services.fileDialogs;
+        pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+        pdf.toasts = m_services.toasts;
+        pdf.themes = m_services.themes;
+        (void)PdfImportCommands(std::move(pdf)).importPdf();
+        return;
+    }
     case C::exportPdf: m_exports->exportPdf(); return;
     case C::exportImages: m_exports->exportImages(); return;
     case C::printPresentation: m_exports->print(); return;
