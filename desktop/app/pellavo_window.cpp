@@ -386,6 +386,17 @@ void PellavoWindow::run(AppCommand command)
         (void)PdfImportCommands(std::move(pdf)).importPdf();
         return;
     }
+    case C::insertPdfPage:
+        if (tab && tab->objectActions()) {
+            PdfImportCommands::Services pdf;
+            pdf.workspace = m_services.bloc;
+            pdf.dialogs = m_services.fileDialogs;
+            pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+            pdf.toasts = m_services.toasts;
+            pdf.owner = tab;
+            (void)PdfImportCommands(std::move(pdf)).insertPdfPage(*tab->objectActions());
+        }
+        return;
     case C::exportPdf: m_exports->exportPdf(); return;
     case C::exportImages: m_exports->exportImages(); return;
     case C::printPresentation: m_exports->print(); return;

@@ -14,6 +14,10 @@
 #include "render/slide/slide_renderer.h"
 #include "core/app/editor_parts.h"
 #include "ux_kit/toasts/ux_toast.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "model/objects/image_object.h"
 
 #include <QFile>
 #include <QProcess>
@@ -122,6 +126,23 @@ TEST_F(Import, ProblemsAreToldOnceAndOpenNoTab)
     EXPECT_EQ(import(path("missing.pdf")).problem, core::PdfImportProblem::unreadable);
     QTest::qWait(20);
     EXPECT_TRUE(bloc->state()->tabs.empty());
+}
+
+TEST_F(Import, OnePageGoesOnTheCurrentSlideWithItsAltText)
+{
+    auto session = env->createNew(exporttest::deck(1), newId());
+    ObjectServices objects{std::make_shared<MemoryClipboard>(), nullptr, &toasts};
+    auto* tab = new TabEditor(session, &window, &objects);
+    ASSERT_TRUE(tab->objectActions());
+    const QString file = write("plan.pdf", pdfOf(3));
+    const auto outcome = awaitFuture(commands().insertPageFrom(*tab->objectActions(), file, 1));
+    ASSERT_TRUE(outcome.objectId);
+    EXPECT_EQ(outcome.slides, 1);
+    const auto picture = session->state().current().find<model::ImageObject>(*outcome.objectId);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->base().altText, QStringLiteral("Page 2 of plan.pdf"));
+    delete tab;
+    awaitFuture(session->close());
 }
 
 } // namespace pellavo::desktop::pdf_import_commands_test

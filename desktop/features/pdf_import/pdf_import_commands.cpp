@@ -6,6 +6,10 @@
 #include "core/l10n/pdf_import_texts.h"
 #include "core/pdf_import/pdf_import_limits.h"
 #include "core/themes/app_themes.h"
+#include "core/format/object_formatter.h"
+#include "l10n/catalogue.h"
+#include "desktop/features/pdf_import/pdf_page_dialog.h"
+#include "desktop/features/properties/object_actions.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
@@ -17,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -193,6 +198,96 @@ model::Future<core::PdfImportOutcome> PdfImportCommands::importFile(const QStrin
             o.problem = result.problem.value_or(core::PdfImportProblem::unreadable);
         }
         out.complete(self->finish(o, name));
+    });
+    return out.future();
+}
+
+model::Future<std::optional<core::PdfImportOutcome>> PdfImportCommands::insertPdfPage(ObjectActions& actions)
+{
+    using Answer = std::optional<core::PdfImportOutcome>;
+    QWidget* window = m_services.context ? m_services.context() : nullptr;
+    if (!m_services.dialogs)
+        return model::Future<Answer>::ready(std::nullopt);
+    auto self = std::make_shared<PdfImportCommands>(*this);
+    const bool watched = m_services.owner != nullptr;
+    QPointer<QWidget> owner = m_services.owner;
+    const auto gone = [watched, owner] { return watched && !owner; };
+    ObjectActions* target = &actions;
+    return m_services.dialogs->openFiles(window, {QStringLiteral("pdf")}, false)
+        .then(m_context.get(), [self, gone, target](QStringList files) -> model::Future<Answer> {
+            if (files.isEmpty() || gone())
+                return model::Future<Answer>::ready(std::nullopt);
+            return self->insertPageFrom(*target, files.front())
+                .then(self->m_context.get(), [self](core::PdfImportOutcome o) { return Answer(o); });
+        });
+}
+
+model::Future<core::PdfImportOutcome> PdfImportCommands::insertPageFrom(ObjectActions& actions, const QString& path,
+                                                                        std::optional<int> page)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    const QString name = pdfDisplayName(path);
+    auto self = std::make_shared<PdfImportCommands>(*this);
+    const auto outcome = [clock](std::optional<core::PdfImportProblem> problem, bool cancelled) {
+        core::PdfImportOutcome o;
+        o.problem = problem;
+        o.cancelled = cancelled;
+        o.elapsedMicroseconds = clock->nsecsElapsed() / 1000;
+        return o;
+    };
+    PdfRead read = readPdf(path);
+    if (!read.bytes || read.problem)
+        return model::Future<core::PdfImportOutcome>::ready(
+            finish(outcome(read.problem.value_or(core::PdfImportProblem::unreadable), false), name));
+    auto opened = core::PdfImport::openPages(*read.bytes, m_services.opener ? m_services.opener
+                                                                            : core::PdfImport::Opener(core::PdfiumPages::open));
+    std::shared_ptr<core::PdfPagesDocument> document = opened.first;
+    if (!document)
+        return model::Future<core::PdfImportOutcome>::ready(
+            finish(outcome(opened.second.value_or(core::PdfImportProblem::unreadable), false), name));
+    QWidget* window = m_services.context ? m_services.context() : nullptr;
+    model::Future<std::optional<int>> chosen;
+    if (page)
+        chosen = model::Future<std::optional<int>>::ready(*page);
+    else if (document->pages().size() == 1)
+        chosen = model::Future<std::optional<int>>::ready(0);
+    else if (!window)
+        chosen = model::Future<std::optional<int>>::ready(std::nullopt);
+    else
+        chosen = showPdfPageDialog(window, document, name);
+    const bool watched = m_services.owner != nullptr;
+    QPointer<QWidget> owner = m_services.owner;
+    const auto gone = [watched, owner] { return watched && !owner; };
+    ObjectActions* target = &actions;
+    model::Promise<core::PdfImportOutcome> out;
+    chosen.whenDone(m_context.get(), [self, document, out, outcome, name, gone, target](
+                                         const model::Future<std::optional<int>>& picked) mutable {
+        const std::optional<int> index = picked.isFailed() ? std::nullopt : picked.value().value_or(std::nullopt);
+        if (!index || gone()) {
+            document->close();
+            out.complete(self->finish(outcome(std::nullopt, true), name));
+            return;
+        }
+        renderPagePreview(*document, *index).whenDone(
+            self->m_context.get(), [self, document, out, outcome, name, gone, target, index](
+                                       const model::Future<std::optional<PdfPagePreview>>& drawn) mutable {
+                document->close();
+                const auto preview = drawn.isFailed() ? std::nullopt : drawn.value().value_or(std::nullopt);
+                if (!preview || gone()) {
+                    out.complete(self->finish(outcome(core::PdfImportProblem::unreadable, false), name));
+                    return;
+                }
+                const std::optional<QString> id = target->insertMedia(preview->bytes, std::nullopt, name);
+                QWidget* window = self->m_services.context ? self->m_services.context() : nullptr;
+                if (id && window)
+                    (void)target->formatter().setAltText(*id, coreTextsOf(window)->pdfImportAltText(*index + 1, name),
+                                                         false);
+                core::PdfImportOutcome o = outcome(std::nullopt, false);
+                o.slides = id ? 1 : 0;
+                o.objectId = id;
+                out.complete(self->finish(o, name));
+            });
     });
     return out.future();
 }

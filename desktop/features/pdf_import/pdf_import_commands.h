@@ -29,6 +29,7 @@ class UxToastService;
 namespace pellavo::desktop {
 
 class FileDialogs;
+class ObjectActions;
 
 struct PdfRead {
     std::optional<QByteArray> bytes;
@@ -52,6 +53,8 @@ public:
         ux::UxToastService* toasts = nullptr;
         // New decks take the default theme; a blank deck without it.
         std::shared_ptr<const core::AppThemes> themes;
+        // The tab a page goes into: a command whose tab has closed inserts nothing.
+        QWidget* owner = nullptr;
         // Page drawing, for tests.
         core::PdfImport::Opener opener;
     };
@@ -61,6 +64,11 @@ public:
     // None when no file was chosen.
     model::Future<std::optional<core::PdfImportOutcome>> importPdf();
     model::Future<core::PdfImportOutcome> importFile(const QString& path);
+    // One page as a picture on the current slide; the page dialog asks which
+    // unless the PDF has one page or `page` (zero-based) is given.
+    model::Future<std::optional<core::PdfImportOutcome>> insertPdfPage(ObjectActions& actions);
+    model::Future<core::PdfImportOutcome> insertPageFrom(ObjectActions& actions, const QString& path,
+                                                         std::optional<int> page = std::nullopt);
 
     // The outcome of the last command that produced one, for the developer commands.
     [[nodiscard]] static std::optional<core::PdfImportOutcome> lastOutcome();
