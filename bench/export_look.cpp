@@ -4,14 +4,22 @@
 // for looking at under Xvfb: the PDF dialog on DECK (one slide a page, then a
 // handout of three), the print dialog, the image dialog, and the progress dialog
 // of an export of 200 slides, each grabbed into OUT; the export is then
-// cancelled through the dialog's Cancel button. Prints ok or FAILED per check.
+// cancelled through the dialog's Cancel button; then the PDF page dialog, Check
+// Accessibility and the preserved items of DECK. Prints ok or FAILED per check.
 #include "bench/await_future.h"
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
 #include "core/network_guard/network_guard.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/features/a11y_check/accessibility_check_dialog.h"
+#include "desktop/features/compat/compat_report.h"
 #include "desktop/features/export/export_dialogs.h"
+#include "desktop/features/export/pdf_export_job.h"
+#include "desktop/features/pdf_import/pdf_page_dialog.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/shared/desktop_adapters.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -164,6 +172,35 @@ int main(int argc, char** argv)
           "the cancel is told");
     shoot(window, out, QStringLiteral("cancelled"));
     bench::await(big->close());
+
+    // The PDF page dialog on a PDF of the deck written by our own exporter.
+    QObject context;
+    desktop::PdfExportRequest request{desktop::pdfExportDefaults(), source.presentation, source.renderer, {}, {}, {}, {}};
+    for (const auto& slide : source.presentation.slides())
+        request.slideIds.push_back(slide->id());
+    const auto written = bench::await(desktop::runPdfJob(&context, request, std::make_shared<formats::CancelToken>()));
+    auto pages = core::PdfImport::openPages(written.bytes).first;
+    check(pages != nullptr, "our PDF opens for the page dialog");
+    if (pages) {
+        auto chosen = desktop::showPdfPageDialog(&window, pages, QStringLiteral("deck.pdf"));
+        shoot(window, out, QStringLiteral("pdf-page-dialog"), 1200);
+        closeTop(window);
+        pages->close();
+    }
+
+    // The check of accessibility and the compatibility report over the deck's tab.
+    desktop::ObjectServices objects(std::make_shared<desktop::MemoryClipboard>(), nullptr, &toasts);
+    auto* tab = new desktop::TabEditor(session, &window, &objects);
+    tab->resize(1280, 820);
+    auto a11y = desktop::showAccessibilityCheck(&window, tab);
+    shoot(window, out, QStringLiteral("a11y-dialog"));
+    closeTop(window);
+    if (session->openReport() && !session->openReport()->empty()) {
+        auto preserved = desktop::showPreservedItems(&window, *session->openReport(), session->state().current());
+        shoot(window, out, QStringLiteral("preserved-items"));
+        closeTop(window);
+    }
+    delete tab;
     bench::await(session->close());
     return failures == 0 ? 0 : 1;
 }

@@ -275,6 +275,8 @@ void AccessibilityCheckList::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);
+    scroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
     scroll->setMaximumHeight(std::min(360, rows->sizeHint().height() + 2));
     column->addWidget(scroll);
 }
