@@ -28,11 +28,13 @@
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/a11y_check/accessibility_check_dialog.h"
 #include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/export/export_commands.h"
 #include "desktop/features/media/media_commands.h"
 #include "desktop/features/media/media_options_dialog.h"
 #include "desktop/features/tables/table_insert_picker.h"
+#include "desktop/features/pdf_import/pdf_import_commands.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/transitions/transition_panel.h"
@@ -414,6 +416,31 @@ void PellavoWindow::run(AppCommand command)
                                           },
                                           ox::OxIcons::notes}},
                                         texts->aboutTagline(), texts->versionNumber(AppLinks::version()));
+        }
+        return;
+    case C::accessibilityCheck:
+        if (isVisible())
+            (void)showAccessibilityCheck(this, tab);
+        return;
+    case C::importPdf: {
+        PdfImportCommands::Services pdf;
+        pdf.workspace = m_services.bloc;
+        pdf.dialogs = m_services.fileDialogs;
+        pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+        pdf.toasts = m_services.toasts;
+        pdf.themes = m_services.themes;
+        (void)PdfImportCommands(std::move(pdf)).importPdf();
+        return;
+    }
+    case C::insertPdfPage:
+        if (tab && tab->objectActions()) {
+            PdfImportCommands::Services pdf;
+            pdf.workspace = m_services.bloc;
+            pdf.dialogs = m_services.fileDialogs;
+            pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+            pdf.toasts = m_services.toasts;
+            pdf.owner = tab;
+            (void)PdfImportCommands(std::move(pdf)).insertPdfPage(*tab->objectActions());
         }
         return;
     case C::exportPdf: m_exports->exportPdf(); return;

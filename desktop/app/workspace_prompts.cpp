@@ -1,5 +1,7 @@
 #include "desktop/app/workspace_prompts.h"
 
+#include "desktop/features/compat/compat_report.h"
+
 #include "core/documents/recovery_store.h"
 #include <QLocale>
 
@@ -288,28 +290,29 @@ model::Future<bool> DialogPrompts::confirmDiscard(QWidget* context)
 }
 
 model::Future<bool> DialogPrompts::convert(QWidget* context, const QString& format,
-                                           model::Future<formats::ConversionReport>)
+                                           model::Future<formats::ConversionReport> report)
 {
     if (!context)
         return model::Future<bool>::ready(false);
     const auto t = appTextsOf(context);
     const auto kit = ux::desktopOxLocalizationsOf(context);
     const QString upper = format.toUpper();
-    return ask(context, t->conversionChangesTitle(upper), std::nullopt,
-               {{kit->cancel(), 0, false}, {t->conversionSaveCopyAs(upper), 1, true}}, true, ux::UxDialogSize::medium)
-        .then(context, [](std::optional<int> a) { return a == 1; });
+    auto* content = new ConversionList(format, std::move(report), context);
+    std::vector<ux::UxDialogAction> actions{
+        {kit->cancel(), [context] { ux::uxPopRoute(context, QVariant(0)); }, ux::UxButtonKind::secondary, false},
+        {t->conversionSaveCopyAs(upper), [context] { ux::uxPopRoute(context, QVariant(1)); }, ux::UxButtonKind::primary,
+         true}};
+    return ux::showUxDialog(context, t->conversionChangesTitle(upper), std::move(actions), std::nullopt, content,
+                            ux::UxDialogSize::medium)
+        .then(context, [](const ox::RouteResult& r) { return r && r->isValid() && r->toInt() == 1; });
 }
 
 model::Future<bool> DialogPrompts::firstSaveLosses(QWidget* context, const QString& format,
-                                                   const formats::ConversionReport&)
+                                                   const formats::ConversionReport& report)
 {
     if (!context)
         return model::Future<bool>::ready(false);
-    const auto t = appTextsOf(context);
-    const auto kit = ux::desktopOxLocalizationsOf(context);
-    return ask(context, t->conversionLossTitle(format), t->conversionLossBody(format),
-               {{kit->cancel(), 0, false}, {t->conversionSaveAnyway(), 1, true}}, true, ux::UxDialogSize::medium)
-        .then(context, [](std::optional<int> a) { return a == 1; });
+    return showConversionReport(context, format, report);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/notices/ux_notice_bar.h"
+#include "desktop/features/compat/compat_report.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 
 #include <QPointer>
@@ -383,6 +384,35 @@ void TabBody::finishPreparation()
     }
 }
 
+// Above a document whose file holds items Pellavo only preserves, until the
+// user closes it for this tab.
+void TabBody::addCompatBanner()
+{
+    const auto session = m_bloc->sessionFor(m_id);
+    if (!session || !session->openReport() || session->openReport()->empty() || property("compatClosed").toBool())
+        return;
+    std::weak_ptr<core::DocumentSession> weak = session;
+    QPointer<TabBody> self = this;
+    auto* banner = new CompatBanner(
+        *session->openReport(),
+        [weak] {
+            const auto held = weak.lock();
+            return held ? held->state().current() : model::Presentation();
+        },
+        [self] {
+            if (!self)
+                return;
+            self->setProperty("compatClosed", true);
+            if (auto* shown = self->findChild<CompatBanner*>()) {
+                shown->hide();
+                shown->setParent(nullptr);
+                shown->deleteLater();
+            }
+        },
+        this);
+    layout()->addWidget(banner);
+}
+
 void TabBody::show(Shows what, const core::WorkspaceTab& tab)
 {
     m_shows = what;
@@ -390,6 +420,8 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
         m_content->deleteLater();
         m_content = nullptr;
     }
+    if (auto* banner = findChild<CompatBanner*>(QString(), Qt::FindDirectChildrenOnly))
+        banner->deleteLater();
     (void)ox::localizationsScopeOf(this);
     const auto texts = appTextsOf(this);
     const QString title = tabTitle(*texts, tab);
@@ -428,6 +460,7 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
             body->onRetrySave = [commands, id] { (void)commands->save(id); };
         }
         m_content->setObjectName(QStringLiteral("tab-body-") + m_id);
+        addCompatBanner();
         break;
     }
     layout()->addWidget(m_content);

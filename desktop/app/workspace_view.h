@@ -130,6 +130,7 @@ protected:
 
 private:
     void show(Shows what, const core::WorkspaceTab& tab);
+    void addCompatBanner();
     void schedulePreparation();
     void prepare();
     void finishPreparation();

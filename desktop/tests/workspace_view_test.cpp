@@ -28,6 +28,10 @@
 #include "ux_kit/tabs/ux_tab_strip.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
+#include "desktop/features/compat/compat_report.h"
+#include "formats/tests/corpus_files.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -217,6 +221,45 @@ TEST(WorkspaceView, FilesDroppedOnTheWindowOpenThePresentationsAmongThem)
     spinUntil([&] { return !v.bloc->state()->tabs.empty() && !v.bloc->state()->tabs[0].opening; });
     ASSERT_EQ(v.bloc->state()->tabs.size(), 1u);
     EXPECT_EQ(v.bloc->state()->tabs[0].path, deck);
+}
+
+} // namespace workspace_view_test
+
+namespace workspace_view_test {
+
+// A deck whose file holds items Pellavo only preserves gets the banner over its
+// tab; "View" lists them, and a closed banner stays closed for the tab.
+TEST(WorkspaceView, PreservedItemsShowABannerUntilItIsClosed)
+{
+    View v;
+    std::optional<QString> deck;
+    for (const QString& file : pellavo::formats::testing::pptxCorpusFiles()) {
+        auto session = v.open(file);
+        const bool holds = session->openReport() && !session->openReport()->empty();
+        awaitFuture(session->close());
+        if (holds) {
+            deck = file;
+            break;
+        }
+    }
+    if (!deck)
+        GTEST_SKIP() << "no corpus deck with preserved items";
+    awaitFuture(v.commands->openFiles({*deck}));
+    spinUntil([&] {
+        const auto& tabs = v.bloc->state()->tabs;
+        return tabs.size() == 1 && v.view->bodyOf(tabs[0].id) &&
+               v.view->bodyOf(tabs[0].id)->shows() == TabBody::Shows::document;
+    });
+    TabBody* body = v.view->bodyOf(v.bloc->state()->tabs[0].id);
+    auto* banner = body->findChild<CompatBanner*>();
+    ASSERT_TRUE(banner);
+    auto* bar = banner->findChild<ux::UxNoticeBar*>();
+    const int items = int(v.bloc->sessionFor(v.bloc->state()->tabs[0].id)->openReport()->items().size());
+    EXPECT_TRUE(bar->noticeProps().message.contains(QString::number(items)));
+    bar->noticeProps().actions.front().onPressed();
+    spinUntil([&] { return v.window.findChild<CompatGroupList*>() != nullptr; });
+    bar->noticeProps().onDismiss();
+    spinUntil([&] { return body->findChild<CompatBanner*>() == nullptr; });
 }
 
 } // namespace workspace_view_test

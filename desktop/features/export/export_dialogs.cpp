@@ -96,6 +96,9 @@ QWidget* body(QWidget* form, QWidget* preview, int height, QWidget* owner)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedWidth(380);
     scroll->setWidget(form);
+    // The dialog's own surface shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
     auto* h = new QHBoxLayout(owner);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);

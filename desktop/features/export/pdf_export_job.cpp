@@ -176,7 +176,8 @@ void write(const PdfRunRef& run)
             if (const auto error = done.error()) {
                 run->out.fail(error);
             } else {
-                const render::PdfRunResult& result = *done.value();
+                const std::optional<render::PdfRunResult> held = done.value();
+                const render::PdfRunResult& result = *held;
                 PdfExportResult answer;
                 answer.bytes = result.bytes;
                 ExportSummary& s = answer.summary;

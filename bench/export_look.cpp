@@ -1,0 +1,206 @@
+// export_look OUT DECK
+//
+// The export dialogs and the export's progress dialog over a 1280 x 820 window,
+// for looking at under Xvfb: the PDF dialog on DECK (one slide a page, then a
+// handout of three), the print dialog, the image dialog, and the progress dialog
+// of an export of 200 slides, each grabbed into OUT; the export is then
+// cancelled through the dialog's Cancel button; then the PDF page dialog, Check
+// Accessibility and the preserved items of DECK. Prints ok or FAILED per check.
+#include "bench/await_future.h"
+#include "core/app/editor_parts.h"
+#include "core/documents/document_session.h"
+#include "core/documents/session_environment.h"
+#include "core/network_guard/network_guard.h"
+#include "desktop/features/export/export_commands.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/features/a11y_check/accessibility_check_dialog.h"
+#include "desktop/features/compat/compat_report.h"
+#include "desktop/features/export/export_dialogs.h"
+#include "desktop/features/export/pdf_export_job.h"
+#include "desktop/features/pdf_import/pdf_page_dialog.h"
+#include "desktop/features/properties/object_actions.h"
+#include "desktop/shared/desktop_adapters.h"
+#include "formats/actor/pptx_codec.h"
+#include "model/document/presentation.h"
+#include "model/document/slide.h"
+#include "model/tests/real_deck.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/toasts/ux_toast.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace pellavo;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what)
+{
+    std::printf("%s\t%s\n", ok ? "ok" : "FAILED", what);
+    if (!ok)
+        ++failures;
+}
+
+// The window's picture, and the X screen's when import is there.
+void shoot(QWidget& window, const QString& out, const QString& name, int waitMs = 400)
+{
+    QTest::qWait(waitMs);
+    window.grab().save(QDir(out).filePath(name + QStringLiteral(".png")));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QDir(out).filePath(name + QStringLiteral("-screen.png"))});
+}
+
+void closeTop(QWidget& window)
+{
+    if (auto* host = ox::OverlayHost::of(&window))
+        if (auto* route = host->current())
+            route->remove();
+    QTest::qWait(100);
+}
+
+// Slides with twenty text boxes each, so that the export lasts a few seconds.
+model::Presentation manySlides(int count)
+{
+    namespace real = model::testing::real;
+    QStringList ids;
+    std::vector<model::EntityRef> entities;
+    for (int i = 1; i <= count; ++i) {
+        ids << QStringLiteral("s%1").arg(i);
+        QStringList children;
+        for (int k = 0; k < 20; ++k) {
+            const QString id = QStringLiteral("o%1-%2").arg(i).arg(k);
+            model::ObjectBase base = real::baseIn(ids.back(), model::EmuFrame((k % 5) * 1800000, (k / 5) * 1500000,
+                                                                               1700000, 1400000));
+            entities.push_back(real::shapeWith(id, base, real::textOfParagraphs({QStringLiteral("Texto %1").arg(k)})));
+            children << id;
+        }
+        entities.push_back(real::slide(ids.back(), "l1", children));
+    }
+    entities.push_back(real::root(ids, {"m1"}));
+    entities.push_back(real::theme("t1"));
+    entities.push_back(real::master("m1", "t1", {"l1"}));
+    entities.push_back(real::layout("l1", "m1"));
+    return real::unchecked(entities);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    core::NetworkGuard::install();
+    QApplication app(argc, argv);
+    formats::installFormatCodecs();
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: export_look OUT DECK\n");
+        return 2;
+    }
+    const QString out = args[1];
+    QDir().mkpath(out);
+    (void)render::FontRegistry::shared().loadBundled();
+    QTemporaryDir data;
+    auto env = std::make_shared<core::SessionEnvironment>();
+    env->dirs = core::AppDataDirs{data.filePath(QStringLiteral("data")), data.filePath(QStringLiteral("cache"))};
+    env->dirs.ensureAll();
+    auto session = bench::await(env->openPath(QFileInfo(args[2]).absoluteFilePath(), env->newSessionId()));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Pellavo"));
+    window.resize(1280, 820);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+
+    desktop::ExportSource source{session->state().current(), core::EditorParts::renderer(),
+                                 session->state().current().slides().front()->id(), {}};
+    auto pdf = desktop::showPdfExportDialog(&window, desktop::pdfExportDefaults(), source);
+    shoot(window, out, QStringLiteral("pdf-dialog"));
+    auto* form = window.findChild<desktop::PdfExportForm*>();
+    check(form && form->pageCount() == int(source.presentation.slides().size()), "the PDF dialog plans every slide");
+    if (form) {
+        desktop::PdfExportOptions handout = form->options();
+        handout.layout = desktop::ExportLayout::handout;
+        handout.perPage = 3;
+        form->setOptions(handout);
+        shoot(window, out, QStringLiteral("pdf-dialog-handout"));
+    }
+    closeTop(window);
+
+    auto print = desktop::showPdfExportDialog(&window, desktop::printDefaults(), source, desktop::PdfDialogMode::print,
+                                              core::PrintRoute::openPdf);
+    shoot(window, out, QStringLiteral("print-dialog"));
+    closeTop(window);
+
+    auto images = desktop::showImageExportDialog(&window, desktop::ImageExportOptions{}, source);
+    shoot(window, out, QStringLiteral("image-dialog"));
+    closeTop(window);
+
+    // A 200-slide export under its progress dialog, cancelled from it.
+    std::shared_ptr<core::DocumentSession> big = env->createNew(manySlides(200), env->newSessionId());
+    ux::UxToastService toasts;
+    desktop::ExportCommands::Services services;
+    services.activeSession = [&big] { return big; };
+    services.context = [&window]() -> QWidget* { return &window; };
+    services.toasts = &toasts;
+    desktop::ExportCommands commands(std::move(services));
+    auto running = commands.runPdfExport(desktop::pdfExportDefaults(), data.filePath(QStringLiteral("big.pdf")));
+    ux::UxProgressDialog* progress = nullptr;
+    const QDeadlineTimer soon(5000);
+    while (!(progress = window.findChild<ux::UxProgressDialog*>()) && !soon.hasExpired() && !running.isDone())
+        QTest::qWait(5);
+    QTest::qWait(300); // its opening animation, while the slides are drawn
+    if (!running.isDone())
+        shoot(window, out, QStringLiteral("progress-dialog"), 0);
+    check(progress != nullptr, "the export runs under the progress dialog");
+    if (progress)
+        progress->cancelButton()->buttonProps().onPressed();
+    const auto summary = bench::await(running);
+    check(!summary && !QFile::exists(data.filePath(QStringLiteral("big.pdf"))), "its cancel stops it and saves nothing");
+    check(!toasts.toasts().empty() && toasts.toasts().back().message == QStringLiteral("Export canceled. Nothing was saved."),
+          "the cancel is told");
+    shoot(window, out, QStringLiteral("cancelled"));
+    bench::await(big->close());
+
+    // The PDF page dialog on a PDF of the deck written by our own exporter.
+    QObject context;
+    desktop::PdfExportRequest request{desktop::pdfExportDefaults(), source.presentation, source.renderer, {}, {}, {}, {}};
+    for (const auto& slide : source.presentation.slides())
+        request.slideIds.push_back(slide->id());
+    const auto written = bench::await(desktop::runPdfJob(&context, request, std::make_shared<formats::CancelToken>()));
+    auto pages = core::PdfImport::openPages(written.bytes).first;
+    check(pages != nullptr, "our PDF opens for the page dialog");
+    if (pages) {
+        auto chosen = desktop::showPdfPageDialog(&window, pages, QStringLiteral("deck.pdf"));
+        shoot(window, out, QStringLiteral("pdf-page-dialog"), 1200);
+        closeTop(window);
+        pages->close();
+    }
+
+    // The check of accessibility and the compatibility report over the deck's tab.
+    desktop::ObjectServices objects(std::make_shared<desktop::MemoryClipboard>(), nullptr, &toasts);
+    auto* tab = new desktop::TabEditor(session, &window, &objects);
+    tab->resize(1280, 820);
+    auto a11y = desktop::showAccessibilityCheck(&window, tab);
+    shoot(window, out, QStringLiteral("a11y-dialog"));
+    closeTop(window);
+    if (session->openReport() && !session->openReport()->empty()) {
+        auto preserved = desktop::showPreservedItems(&window, *session->openReport(), session->state().current());
+        shoot(window, out, QStringLiteral("preserved-items"));
+        closeTop(window);
+    }
+    delete tab;
+    bench::await(session->close());
+    return failures == 0 ? 0 : 1;
+}

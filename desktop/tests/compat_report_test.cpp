@@ -1,0 +1,88 @@
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/features/compat/compat_report.h"
+#include "desktop/shared/app_texts.h"
+#include "desktop/tests/desktop_support.h"
+#include "desktop/tests/export_support.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop::compat_report_test {
+
+using formats::CompatItem;
+using formats::CompatLevel;
+
+class CompatReport : public ::testing::Test, apptest::GuiFirst {
+protected:
+    QWidget window;
+};
+
+TEST_F(CompatReport, InventoryGroupsBySlideWithThePresentationFirst)
+{
+    const model::Presentation deck = exporttest::deck(3);
+    const formats::CompatInventory inventory({CompatItem{CompatLevel::visible, "smartArt", QString("s2"), {}},
+                                              CompatItem{CompatLevel::refused, "macro", std::nullopt, {}},
+                                              CompatItem{CompatLevel::visible, "smartArt", QString("s2"), {}},
+                                              CompatItem{CompatLevel::preserved, "smartArt", QString("s2"), {}},
+                                              CompatItem{CompatLevel::preserved, "ink", QString("gone"), {}}});
+    const auto groups = CompatLists::fromInventory(inventory, deck);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], (CompatGroup{std::nullopt,
+                                      {CompatLine{"macro", 1, CompatLevel::refused},
+                                       CompatLine{"ink", 1, CompatLevel::preserved}}}))
+        << "a slide no longer in the deck counts for the presentation";
+    EXPECT_EQ(groups[1], (CompatGroup{2,
+                                      {CompatLine{"smartArt", 2, CompatLevel::visible},
+                                       CompatLine{"smartArt", 1, CompatLevel::preserved}}}))
+        << "one feature at two levels gives two lines";
+
+    const auto core = coreTextsOf(&window);
+    EXPECT_EQ(compatLineText(*core, groups[1].lines[0]), QStringLiteral("SmartArt (2)"));
+    EXPECT_EQ(compatLineText(*core, CompatLine{"hologram", 1, std::nullopt}), QStringLiteral("Other item (hologram)"));
+    EXPECT_EQ(compatLevelText(*appTextsOf(&window), CompatLevel::refused), QStringLiteral("never run or followed"));
+
+    CompatGroupList list(QStringLiteral("intro"), groups, &window);
+    EXPECT_EQ(list.findChild<QLabel*>("compat-group-documento")->text(), QStringLiteral("In the presentation"));
+    EXPECT_EQ(list.findChild<QLabel*>("compat-group-2")->text(), QStringLiteral("Slide 2"));
+}
+
+TEST_F(CompatReport, ConversionGroupsKeepTheReportsOrder)
+{
+    const formats::ConversionReport report(
+        QString("pptx"), "odp", {formats::CodecLoss{"macro", {}, {}}, formats::CodecLoss{"glow", QString("s3"), {}}},
+        {formats::ConversionGroup{3, QString("s3"), {{"glow", 2}, {"blur", 1}}},
+         formats::ConversionGroup{std::nullopt, std::nullopt, {{"macro", 1}}}});
+    const auto groups = CompatLists::fromConversion(report);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].slideNumber, 3);
+    EXPECT_EQ(groups[0].lines, (std::vector<CompatLine>{{"glow", 2, std::nullopt}, {"blur", 1, std::nullopt}}));
+    EXPECT_FALSE(groups[1].slideNumber);
+}
+
+TEST_F(CompatReport, ABannerCountsItemsAndAFailedReportIsNotCalledNothingLost)
+{
+    const formats::CompatInventory one({CompatItem{CompatLevel::visible, "chart", QString("s1"), {}}});
+    CompatBanner banner(one, [] { return exporttest::deck(1); }, [] {}, &window);
+    EXPECT_EQ(banner.findChild<ux::UxNoticeBar*>()->noticeProps().message,
+              QStringLiteral("This file has 1 item that Pellavo only preserves."));
+
+    model::Promise<formats::ConversionReport> failing;
+    ConversionList checking(QStringLiteral("odp"), failing.future(), &window);
+    EXPECT_TRUE(checking.findChild<QLabel*>("conversion-checking"));
+    failing.fail(std::runtime_error("no worker"));
+    apptest::spinUntil([&] { return checking.findChild<QLabel*>("conversion-not-checked") != nullptr; });
+    EXPECT_EQ(checking.findChild<QLabel*>("conversion-not-checked")->text(),
+              QStringLiteral("Pellavo couldn't check what this conversion leaves out."));
+    EXPECT_FALSE(checking.findChild<QLabel*>("conversion-nothing"));
+
+    ConversionList clean(QStringLiteral("odp"),
+                         model::Future<formats::ConversionReport>::ready(
+                             formats::ConversionReport(QString("pptx"), "odp", {}, {})),
+                         &window);
+    apptest::spinUntil([&] { return clean.findChild<QLabel*>("conversion-nothing") != nullptr; });
+}
+
+} // namespace pellavo::desktop::compat_report_test

@@ -1,0 +1,155 @@
+#include "core/app/editor_parts.h"
+#include "desktop/features/export/export_dialogs.h"
+#include "desktop/features/export/export_preview.h"
+#include "desktop/tests/desktop_support.h"
+#include "desktop/tests/export_support.h"
+#include "ox_kit/base/overlay_host.h"
+#include "render/slide/slide_renderer.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/values/ux_number_field.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop::export_dialogs_test {
+
+using apptest::spinUntil;
+
+class ExportDialogs : public ::testing::Test, apptest::GuiFirst {
+protected:
+    void SetUp() override
+    {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    ExportSource source(int slides, std::set<QString> selected = {})
+    {
+        return ExportSource{exporttest::deck(slides), core::EditorParts::renderer(), QString("s1"), std::move(selected)};
+    }
+    ux::UxDialog* shownDialog()
+    {
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; });
+        return dialog;
+    }
+    void TearDown() override
+    {
+        if (auto* host = ox::OverlayHost::of(&window))
+            while (auto* r = host->current())
+                r->remove();
+    }
+
+    QWidget window;
+};
+
+TEST_F(ExportDialogs, ARangeThatDoesNotExistIsNamedAndCannotBeExported)
+{
+    auto answer = showPdfExportDialog(&window, pdfExportDefaults(), source(5));
+    ux::UxDialog* dialog = shownDialog();
+    auto* form = window.findChild<PdfExportForm*>();
+    ASSERT_TRUE(form);
+    ux::UxButton* primary = dialog->actionButtons().back();
+    EXPECT_EQ(primary->buttonProps().label, QStringLiteral("Export 5 pages"));
+    EXPECT_TRUE(primary->buttonProps().onPressed);
+
+    PdfExportOptions o = form->options();
+    o.range = ExportRange::interval;
+    form->setOptions(o);
+    EXPECT_EQ(primary->buttonProps().label, QStringLiteral("Export 1 page")) << "from 1 to 1";
+    o.from = 3;
+    o.to = 2;
+    form->setOptions(o);
+    EXPECT_FALSE(form->problemLine()->isHidden());
+    EXPECT_EQ(form->problemLine()->text(), QStringLiteral("This range does not exist in this presentation."));
+    EXPECT_FALSE(primary->buttonProps().onPressed) << "the primary button is disabled";
+    EXPECT_EQ(form->preview()->model()->pages().size(), 0u);
+
+    o.from = 2;
+    o.to = 4;
+    form->setOptions(o);
+    EXPECT_TRUE(form->problemLine()->isHidden());
+    primary->buttonProps().onPressed();
+    const auto chosen = apptest::awaitFuture(answer);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->from, 2);
+    EXPECT_EQ(chosen->to, 4);
+}
+
+TEST_F(ExportDialogs, RowsFollowTheLayoutPaperAndMode)
+{
+    PdfExportForm form(pdfExportDefaults(), source(7), PdfDialogMode::exportPdf, std::nullopt, &window);
+    EXPECT_TRUE(form.orientationRow()->isHidden()) << "the page is the slide itself";
+    EXPECT_TRUE(form.marginsRow()->isHidden());
+    EXPECT_TRUE(form.framesBox()->isHidden());
+    EXPECT_TRUE(form.colorRow()->isHidden()) << "no colour choice when exporting";
+
+    PdfExportOptions o = form.options();
+    o.layout = ExportLayout::handout;
+    o.perPage = 3;
+    form.setOptions(o);
+    EXPECT_FALSE(form.orientationRow()->isHidden());
+    EXPECT_FALSE(form.framesBox()->isHidden());
+    EXPECT_EQ(form.pageCount(), 3);
+    EXPECT_EQ(form.preview()->model()->pageOpsOf(0).size(), 21u) << "the preview draws the rule lines";
+
+    o.pageSize = ExportPageSize::a4;
+    o.marginMm = 150;
+    o.layout = ExportLayout::slides;
+    form.setOptions(o);
+    EXPECT_EQ(form.problemLine()->text(), QStringLiteral("The margins leave no room on the page."));
+    EXPECT_FALSE(form.primaryEnabled());
+
+    PdfExportForm print(printDefaults(), source(2), PdfDialogMode::print, core::PrintRoute::openPdf, &window);
+    EXPECT_FALSE(print.colorRow()->isHidden());
+    EXPECT_FALSE(print.readerNote()->isHidden());
+    EXPECT_EQ(print.primaryLabel(), QStringLiteral("Print 2 pages"));
+    PdfExportForm dialogPrint(printDefaults(), source(2), PdfDialogMode::print, core::PrintRoute::systemDialog,
+                              &window);
+    EXPECT_TRUE(dialogPrint.readerNote()->isHidden());
+}
+
+TEST_F(ExportDialogs, PreviewPagesStepAndResetWhenTheOptionsChange)
+{
+    PdfExportForm form(pdfExportDefaults(), source(4), PdfDialogMode::exportPdf, std::nullopt, &window);
+    form.resize(880, 440);
+    form.show();
+    ExportPreviewPane* pane = form.preview();
+    pane->step(1);
+    pane->step(5);
+    EXPECT_EQ(pane->index(), 3);
+    const QImage shot = pane->grab().toImage();
+    EXPECT_GT(shot.width(), 0);
+    PdfExportOptions o = form.options();
+    o.quality = core::PdfImageQuality::dpi300;
+    form.setOptions(o);
+    EXPECT_EQ(pane->index(), 0);
+}
+
+TEST_F(ExportDialogs, ImageDialogCountsItsSlidesAndClampsTheWidth)
+{
+    ImageExportOptions o;
+    o.scope = ImageExportScope::selected;
+    std::set<QString> twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve.insert(QStringLiteral("s%1").arg(i));
+    ImageExportForm form(o, source(14, twelve), &window);
+    EXPECT_EQ(form.primaryLabel(), QStringLiteral("Export 12 images"));
+    EXPECT_EQ(form.preview()->model()->slideIds().size(), 1u) << "the first of them";
+    EXPECT_EQ(form.sizeLine()->text(), QStringLiteral("1920 × 1080 px"));
+
+    o.size = ImageExportSize::custom;
+    form.setOptions(o);
+    form.widthField()->props().onChanged(5);
+    EXPECT_EQ(form.options().customWidth, 16);
+    EXPECT_EQ(form.sizeLine()->text(), QStringLiteral("16 × 9 px"));
+
+    o.scope = ImageExportScope::current;
+    form.setOptions(o);
+    EXPECT_EQ(form.primaryLabel(), QStringLiteral("Export 1 image"));
+}
+
+} // namespace pellavo::desktop::export_dialogs_test
