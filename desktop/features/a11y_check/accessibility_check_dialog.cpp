@@ -1,5 +1,6 @@
 #include "desktop/features/a11y_check/accessibility_check_dialog.h"
 
+#include "core/documents/document_session.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/features/properties/alt_text_dialog.h"
