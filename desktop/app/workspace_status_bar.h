@@ -7,6 +7,7 @@
 
 #include "core/app/workspace/workspace_state.h"
 #include "engine/editor/editor_command.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ux_kit/notices/ux_status_bar.h"
 
 #include <functional>
