@@ -449,6 +449,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         perf.activeEditor = [view = QPointer<PellavoWindow>(home)]() -> TabEditor* {
             return view && view->workspace() ? view->workspace()->activeEditor() : nullptr;
         };
+        perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
         devMode->addGroup([group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();

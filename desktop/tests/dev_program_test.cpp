@@ -371,7 +371,31 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     EXPECT_GT(line["quadroTrabalhoMs"]["max"].get<double>(), 0.0);
     EXPECT_TRUE(line["sincroniasPuladas"].is_number_integer());
 
+    // A saved deck opened again, timed until its slide and every thumbnail are drawn.
+    EXPECT_EQ(d.call("abrirMedido"), Json({{"error", "abrirMedido caminho=<arquivo>"}}));
     ASSERT_EQ(d.call("new", {{"baralho", "texto"}})["tabs"].size(), 1u);
+    const QString saved = run.dir.filePath("medido.odp");
+    ASSERT_EQ(d.call("saveAs", {{"caminho", saved.toStdString()}})["saved"], true);
+    ASSERT_EQ(d.call("closeTab")["tabs"], Json::array());
+    const Json opened = d.call("abrirMedido", {{"caminho", saved.toStdString()}, {"miniaturas", "1"}});
+    ASSERT_FALSE(opened.contains("error")) << opened.dump();
+    EXPECT_EQ(opened.begin().key(), "caminho");
+    EXPECT_GT(opened["abaProntaMs"].get<double>(), 0.0);
+    ASSERT_TRUE(opened["primeiroSlideDesenhadoMs"].is_number()) << opened.dump();
+    EXPECT_GE(opened["primeiroSlideDesenhadoMs"].get<double>(), opened["abaProntaMs"].get<double>());
+    ASSERT_TRUE(opened["todasAsMiniaturasMs"].is_number()) << opened.dump();
+    EXPECT_EQ(opened["slides"], 1);
+    EXPECT_TRUE(opened["memoriaPronta"]["rssMb"].is_number());
+    EXPECT_TRUE(opened["depositoDaAba"].is_object());
+    EXPECT_GT(opened["quadros"].get<int>(), 0) << opened.dump();
+    EXPECT_TRUE(opened["sincroniasPuladas"].is_null());
+
+    // Mirror edits until the slide's thumbnail is current again.
+    const Json thumbs = d.call("miniaturaMedida", {{"vezes", "2"}});
+    ASSERT_FALSE(thumbs.contains("error")) << thumbs.dump();
+    ASSERT_EQ(thumbs["valores"].size(), 2u);
+    for (const Json& v : thumbs["valores"])
+        EXPECT_LT(v.get<double>(), 4000.0) << "the thumbnail caught up";
     const Json cache = d.call("imagens", {{"teto", "64"}});
     ASSERT_TRUE(cache["aba"].is_object()) << cache.dump();
     EXPECT_EQ(cache["aba"]["tetoMb"], 64.0);

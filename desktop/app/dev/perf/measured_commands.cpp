@@ -4,7 +4,15 @@
 
 #include "core/app/document_images.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/app/workspace/workspace_bloc.h"
+#include "core/app/workspace/workspace_state.h"
+#include "core/slides/slide_thumbnail_feed.h"
+#include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/features/slide_panel/slide_collection_view.h"
+#include "formats/package/safe_write.h"
+#include "render/thumbnails/slide_thumbnails.h"
 #include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/shared/presentation_windows_channel.h"
@@ -17,6 +25,8 @@
 #include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
 #include "render/pictures/slide_images.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -227,6 +237,190 @@ model::Future<void> PerfDevCommands::settleDecodes(std::shared_ptr<QElapsedTimer
             return model::Future<void>::ready();
         return m_s.waits.delay(100).then(this, [this, clock, count] { return settleDecodes(clock, count); });
     });
+}
+
+} // namespace pellavo::desktop
+
+namespace pellavo::desktop {
+
+namespace {
+
+bool thumbnailsCurrent(TabEditor& tab)
+{
+    SlideCollectionView* panel = tab.slidePanel();
+    core::SlideThumbnailFeed* feed = panel ? panel->feed() : nullptr;
+    if (!feed)
+        return false;
+    render::SlideThumbnails& store = feed->thumbnails();
+    if (store.anyStale())
+        return false;
+    for (const QString& id : tab.slides().slideIds()) {
+        if (!store.isCurrent(id))
+            return false;
+    }
+    return true;
+}
+
+QString problemText(const core::SessionProblem& problem)
+{
+    QString text = QStringLiteral("SessionProblem(") + core::valueName(problem.kind);
+    if (problem.reason)
+        text += QStringLiteral(", ") + formats::valueName(*problem.reason);
+    return text + QLatin1Char(')');
+}
+
+} // namespace
+
+model::Future<void> PerfDevCommands::pollEvery(int ms, std::function<bool()> done, std::shared_ptr<QElapsedTimer> clock,
+                                               int64_t limitMs)
+{
+    if (done() || clock->elapsed() >= limitMs)
+        return model::Future<void>::ready();
+    return m_s.waits.delay(ms).then(this, [this, ms, done, clock, limitMs] { return pollEvery(ms, done, clock, limitMs); });
+}
+
+model::Future<DevJson> PerfDevCommands::openMeasured(const DevParams& p)
+{
+    auto it = p.find(QStringLiteral("caminho"));
+    if (it == p.end())
+        return model::Future<DevJson>::ready(refusal("abrirMedido caminho=<arquivo>"));
+    const QString path = it->second;
+    const bool thumbnails = p.count(QStringLiteral("miniaturas")) && p.at(QStringLiteral("miniaturas")) == u"1";
+    m_timings.reset();
+    m_line.start(false);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    const int64_t startUs = wallClockUs();
+    PellavoWindow* window = m_s.windowState ? m_s.windowState() : nullptr;
+    if (!window || !window->commands() || !m_s.bloc) {
+        (void)m_line.stop();
+        return model::Future<DevJson>::ready(refusal("sem a janela"));
+    }
+    (void)window->commands()->openFiles({path});
+    auto tabOf = [bloc = m_s.bloc, path]() -> std::optional<core::WorkspaceTab> {
+        for (const core::WorkspaceTab& tab : bloc->state()->tabs) {
+            if (tab.path == path)
+                return tab;
+        }
+        return std::nullopt;
+    };
+    auto ready = [this, tabOf] {
+        const auto tab = tabOf();
+        TabEditor* editor = m_s.activeEditor ? m_s.activeEditor() : nullptr;
+        // The canvas counts as drawn once the tab's body is mounted and shown.
+        return tab && !tab->opening && (tab->openProblem || (editor && editor->isVisible()));
+    };
+    auto readyMs = std::make_shared<double>(0);
+    auto mark = std::make_shared<std::optional<FrameMark>>();
+    auto figures = std::make_shared<DevJson>();
+    auto allThumbnailsMs = std::make_shared<std::optional<double>>();
+    return pollEvery(1, ready, clock, 60000)
+            .then(this,
+                  [this, clock, tabOf, readyMs, mark, figures, thumbnails, allThumbnailsMs]() -> model::Future<bool> {
+                      *readyMs = double(clock->nsecsElapsed() / 1000) / 1000.0;
+                      const auto tab = tabOf();
+                      if (!tab || tab->opening) {
+                          *figures = refusal("não abriu em 60 s");
+                          figures->update(m_line.stop());
+                          return model::Future<bool>::ready(false);
+                      }
+                      if (tab->openProblem) {
+                          *figures = DevJson{{"error", ("problema ao abrir: " + problemText(*tab->openProblem)).toStdString()}};
+                          figures->update(m_line.stop());
+                          return model::Future<bool>::ready(false);
+                      }
+                      auto marked = m_timings.nextFrameMark(*clock);
+                      (void)marked.then(this, [mark](FrameMark m) { *mark = m; });
+                      (*figures)["memoriaPronta"] = memory();
+                      TabEditor* editor = m_s.activeEditor ? m_s.activeEditor() : nullptr;
+                      model::Future<void> waited = model::Future<void>::ready();
+                      if (thumbnails && editor) {
+                          auto polled = std::make_shared<QElapsedTimer>();
+                          polled->start();
+                          QPointer<TabEditor> tabEditor(editor);
+                          waited = pollEvery(
+                                           5, [tabEditor] { return tabEditor && thumbnailsCurrent(*tabEditor); },
+                                           polled, 120000)
+                                           .then(this, [tabEditor, clock, allThumbnailsMs] {
+                                               if (tabEditor && thumbnailsCurrent(*tabEditor))
+                                                   *allThumbnailsMs = double(clock->nsecsElapsed() / 1000) / 1000.0;
+                                           });
+                      }
+                      return waited.then(this, [this, figures] {
+                          (*figures)["linha"] = m_line.stop();
+                          return m_s.waits.delay(1200).then(this, [] { return true; });
+                      });
+                  })
+            .then(this, [this, path, startUs, readyMs, mark, figures, allThumbnailsMs](bool measured) {
+                if (!measured)
+                    return *figures;
+                TabEditor* editor = m_s.activeEditor ? m_s.activeEditor() : nullptr;
+                const std::optional<int64_t> end = *mark ? m_timings.frameEndUs(**mark) : std::nullopt;
+                DevJson out = {{"caminho", path.toStdString()},
+                               {"inicioUs", startUs},
+                               {"abaProntaMs", *readyMs},
+                               {"primeiroSlideDesenhadoMs", end ? DevJson(*end / 1000.0) : DevJson(nullptr)},
+                               {"todasAsMiniaturasMs", *allThumbnailsMs ? DevJson(**allThumbnailsMs) : DevJson(nullptr)},
+                               {"slides", editor ? DevJson(editor->slides().slideIds().size()) : DevJson(nullptr)},
+                               {"memoriaPronta", (*figures)["memoriaPronta"]}};
+                out.update((*figures)["linha"]);
+                out.update(m_timings.report(m_line.startWallUs(), false));
+                out["depositoDaAba"] = editor ? imageCacheFigures(editor->parts().images()) : DevJson(nullptr);
+                return out;
+            });
+}
+
+model::Future<DevJson> PerfDevCommands::thumbnailMeasured(const DevParams& p)
+{
+    TabEditor* tab = m_s.activeEditor ? m_s.activeEditor() : nullptr;
+    SlideCollectionView* panel = tab ? tab->slidePanel() : nullptr;
+    const std::optional<QString> slideId = tab ? tab->slides().currentSlideId() : std::nullopt;
+    if (!tab || !panel || !panel->feed() || !slideId)
+        return model::Future<DevJson>::ready(refusal("sem o painel"));
+    const std::optional<QString> target = flipCandidate(tab->controller());
+    if (!target)
+        return model::Future<DevJson>::ready(refusal("o slide não tem um objeto que espelhe"));
+    tab->controller().selectIds({*target});
+    auto values = std::make_shared<std::vector<double>>();
+    const QString id = *target;
+    const QString slide = *slideId;
+    return thumbnailRounds(values, slide, timesParam(p)).then(this, [values, id, slide] {
+        DevJson list = DevJson::array();
+        for (double v : *values)
+            list.push_back(v);
+        return DevJson{{"objeto", id.toStdString()},
+                       {"slide", slide.toStdString()},
+                       {"ateAMiniaturaEmDiaMs", percentileSummary(*values)},
+                       {"valores", std::move(list)}};
+    });
+}
+
+model::Future<void> PerfDevCommands::thumbnailRounds(std::shared_ptr<std::vector<double>> values, QString slideId,
+                                                     int left)
+{
+    if (left <= 0)
+        return model::Future<void>::ready();
+    return m_s.waits.delay(400)
+            .then(this,
+                  [this, slideId] {
+                      auto clock = std::make_shared<QElapsedTimer>();
+                      clock->start();
+                      if (TabEditor* tab = m_s.activeEditor ? m_s.activeEditor() : nullptr)
+                          tab->controller().run(engine::EditorCommand::flipHorizontal);
+                      auto current = [this, slideId] {
+                          TabEditor* tab = m_s.activeEditor ? m_s.activeEditor() : nullptr;
+                          SlideCollectionView* panel = tab ? tab->slidePanel() : nullptr;
+                          return panel && panel->feed() && panel->feed()->thumbnails().isCurrent(slideId);
+                      };
+                      // The first check comes after a 1 ms wait, never on the flip's own turn.
+                      return m_s.waits.delay(1)
+                              .then(this, [this, current, clock] { return pollEvery(1, current, clock, 5000); })
+                              .then(this, [clock] { return double(clock->nsecsElapsed() / 1000) / 1000.0; });
+                  })
+            .then(this, [this, values, slideId, left](double ms) {
+                values->push_back(ms);
+                return thumbnailRounds(values, slideId, left - 1);
+            });
 }
 
 } // namespace pellavo::desktop

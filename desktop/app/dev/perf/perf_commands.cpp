@@ -128,7 +128,9 @@ bool PerfDevCommands::registerInto(DevRegistry& registry)
         {"imagens", &PerfDevCommands::images},
         {"subida", &PerfDevCommands::startup},
         {"linha", &PerfDevCommands::line},
+        {"abrirMedido", &PerfDevCommands::openMeasured},
         {"historicoMedido", &PerfDevCommands::history},
+        {"miniaturaMedida", &PerfDevCommands::thumbnailMeasured},
         {"zoomImagens", &PerfDevCommands::zoomImages},
     };
     bool all = true;

@@ -25,6 +25,7 @@ class EditorController;
 namespace pellavo::desktop {
 
 class PresentationWindowsChannel;
+class PellavoWindow;
 class TabEditor;
 
 // The object a measured edit mirrors: the one selected object, else the first
@@ -59,6 +60,8 @@ public:
         std::function<core::WorkspaceTabParts*()> activeParts;
         // The active tab's editor, found anew for each call.
         std::function<TabEditor*()> activeEditor;
+        // The main window's view; none once it is gone.
+        std::function<PellavoWindow*()> windowState;
         DevFrameWaits waits;
         // Byte figures; the process's own when left empty (tests replace them).
         std::function<std::pair<int64_t, int64_t>()> resident;
@@ -79,6 +82,8 @@ public:
     model::Future<DevJson> line(const DevParams& p);
     model::Future<DevJson> history(const DevParams& p);
     model::Future<DevJson> zoomImages(const DevParams& p);
+    model::Future<DevJson> openMeasured(const DevParams& p);
+    model::Future<DevJson> thumbnailMeasured(const DevParams& p);
 
 private:
     model::Future<DevJson> waitStartup(int attemptsLeft);
@@ -89,6 +94,9 @@ private:
     model::Future<void> historySteps(std::shared_ptr<std::vector<HistoryStep>> steps, int i, int count);
     model::Future<void> zoomSlides(std::shared_ptr<DevJson> steps, int index);
     model::Future<void> settleDecodes(std::shared_ptr<QElapsedTimer> clock, int64_t previous);
+    model::Future<void> pollEvery(int ms, std::function<bool()> done, std::shared_ptr<QElapsedTimer> clock,
+                                  int64_t limitMs);
+    model::Future<void> thumbnailRounds(std::shared_ptr<std::vector<double>> values, QString slideId, int left);
     double m_zoom = 4;
 
     Services m_s;
