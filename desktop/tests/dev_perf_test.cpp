@@ -322,12 +322,13 @@ TEST(DevPerfCommands, LinhaStartsAndStopsTheRecordingWithItsFiguresInOrder)
               (std::vector<QString>{QStringLiteral("contadores"), QStringLiteral("imagens"), QStringLiteral("subida"),
                                     QStringLiteral("linha"), QStringLiteral("abrirMedido"),
                                     QStringLiteral("historicoMedido"), QStringLiteral("miniaturaMedida"),
+                                    QStringLiteral("retratoMedido"),
                                     QStringLiteral("zoomImagens")}));
     EXPECT_EQ(awaitFuture(registry.call(QStringLiteral("miniaturaMedida"), {})), DevJson({{"error", "sem o painel"}}));
     EXPECT_EQ(awaitFuture(registry.call(QStringLiteral("abrirMedido"), {{QStringLiteral("caminho"), QStringLiteral("/x.odp")}})),
               DevJson({{"error", "sem a janela"}}));
     EXPECT_FALSE(perf.mainLine().running()) << "the refusal stopped the ticker it started";
-    for (const char* name : {"historicoMedido", "zoomImagens"})
+    for (const char* name : {"historicoMedido", "zoomImagens", "retratoMedido"})
         EXPECT_EQ(awaitFuture(registry.call(QString::fromLatin1(name), {})), DevJson({{"error", "sem aba ativa"}}));
     const DevJson early = awaitFuture(registry.call(QStringLiteral("linha"), {{QStringLiteral("acao"), QStringLiteral("parar")}}));
     EXPECT_EQ(early["linhaMs"], 0.0);

@@ -390,6 +390,16 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     EXPECT_GT(opened["quadros"].get<int>(), 0) << opened.dump();
     EXPECT_TRUE(opened["sincroniasPuladas"].is_null());
 
+    // The recovery copy of the reopened deck, with the frames painted meanwhile.
+    const Json copy = d.call("retratoMedido");
+    ASSERT_FALSE(copy.contains("error")) << copy.dump();
+    EXPECT_EQ(copy.begin().key(), "totalMs");
+    ASSERT_TRUE(copy["retratoMs"].is_number()) << copy.dump();
+    EXPECT_GT(copy["gravarMs"].get<double>(), 0.0);
+    EXPECT_GE(copy["totalMs"].get<double>(), copy["retratoMs"].get<double>());
+    EXPECT_EQ(copy["falhas"], 0);
+    EXPECT_TRUE(copy["sincroniasPuladas"].is_number_integer()) << "the recording was pumped";
+
     // Mirror edits until the slide's thumbnail is current again.
     const Json thumbs = d.call("miniaturaMedida", {{"vezes", "2"}});
     ASSERT_FALSE(thumbs.contains("error")) << thumbs.dump();

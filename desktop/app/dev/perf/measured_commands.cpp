@@ -7,7 +7,9 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_state.h"
 #include "core/slides/slide_thumbnail_feed.h"
+#include "core/documents/document_session.h"
 #include "desktop/app/pellavo_window.h"
+#include "desktop/app/properties_dialog.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
@@ -22,6 +24,9 @@
 #include "model/document/presentation.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
+#include "model/document/document_state.h"
+
+#include <QDateTime>
 #include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
 #include "render/pictures/slide_images.h"
@@ -420,6 +425,52 @@ model::Future<void> PerfDevCommands::thumbnailRounds(std::shared_ptr<std::vector
             .then(this, [this, values, slideId, left](double ms) {
                 values->push_back(ms);
                 return thumbnailRounds(values, slideId, left - 1);
+            });
+}
+
+model::Future<DevJson> PerfDevCommands::recoveryMeasured(const DevParams&)
+{
+    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
+    std::shared_ptr<core::DocumentSession> session = id ? m_s.bloc->sessionFor(*id) : nullptr;
+    if (!session)
+        return model::Future<DevJson>::ready(refusal("sem aba ativa"));
+    // A new title is an edit, so the copy has something to hold.
+    const auto root = model::entityCast<model::DocumentRoot>(session->state().current()[model::Presentation::rootId()]);
+    model::DocumentMetadata edited = root ? root->metadata() : model::DocumentMetadata{};
+    edited.title = QStringLiteral("Retrato ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    (void)commitMetadata(session->state(), edited);
+    auto totalMs = std::make_shared<double>(0);
+    auto line = std::make_shared<DevJson>();
+    return waitFrames(4)
+            .then(this,
+                  [this, session, totalMs] {
+                      m_timings.reset();
+                      m_line.start(true);
+                      auto clock = std::make_shared<QElapsedTimer>();
+                      clock->start();
+                      return session->writeRecovery(true).then(this, [clock, totalMs] {
+                          *totalMs = double(clock->nsecsElapsed() / 1000) / 1000.0;
+                      });
+                  })
+            .then(this, [this] { return waitFrames(4); })
+            .then(this,
+                  [this, line] {
+                      *line = m_line.stop();
+                      return m_s.waits.delay(1200);
+                  })
+            .then(this, [this, session, totalMs, line] {
+                const std::optional<core::RecoveryTiming>& timing = session->lastRecoveryTiming();
+                auto ms = [&timing](int64_t core::RecoveryTiming::*field) {
+                    return timing ? DevJson(double((*timing).*field) / 1000.0) : DevJson(nullptr);
+                };
+                DevJson out = {{"totalMs", *totalMs},
+                               {"noIsolateDoDocumentoMs", ms(&core::RecoveryTiming::workerMicros)},
+                               {"gravarMs", ms(&core::RecoveryTiming::writeMicros)},
+                               {"retratoMs", ms(&core::RecoveryTiming::totalMicros)},
+                               {"falhas", session->recoveryFailures()}};
+                out.update(*line);
+                out.update(m_timings.report(m_line.startWallUs(), true));
+                return out;
             });
 }
 

@@ -131,6 +131,7 @@ bool PerfDevCommands::registerInto(DevRegistry& registry)
         {"abrirMedido", &PerfDevCommands::openMeasured},
         {"historicoMedido", &PerfDevCommands::history},
         {"miniaturaMedida", &PerfDevCommands::thumbnailMeasured},
+        {"retratoMedido", &PerfDevCommands::recoveryMeasured},
         {"zoomImagens", &PerfDevCommands::zoomImages},
     };
     bool all = true;

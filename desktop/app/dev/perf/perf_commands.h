@@ -83,6 +83,7 @@ public:
     model::Future<DevJson> history(const DevParams& p);
     model::Future<DevJson> zoomImages(const DevParams& p);
     model::Future<DevJson> openMeasured(const DevParams& p);
+    model::Future<DevJson> recoveryMeasured(const DevParams& p);
     model::Future<DevJson> thumbnailMeasured(const DevParams& p);
 
 private:
