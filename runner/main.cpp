@@ -3,6 +3,7 @@
 // with the audience arguments, the audience window.
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/audience_entry.h"
+#include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/startup.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
+    pellavo::desktop::StartupClock::markMain();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

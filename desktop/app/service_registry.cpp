@@ -39,7 +39,21 @@ bool MainWindowShell::event(QEvent* event)
 {
     const bool paints = event->type() == QEvent::UpdateRequest;
     bool handled = false;
-    if (paints || event->type() == QEvent::LayoutRequest) {
+    if (paints) {
+        // Qt paints into the backing store and flushes it in this one call, so the
+        // flush counts as build and the raster phase spans zero.
+        render::FrameClock& clock = render::FrameClock::shared();
+        const bool timed = clock.hasTimingsListeners();
+        const int64_t start = timed ? render::FrameClock::monotonicUs() : 0;
+        {
+            FramePhase frame;
+            handled = QWidget::event(event);
+        }
+        if (timed) {
+            const int64_t end = render::FrameClock::monotonicUs();
+            clock.recordPaint(start, end, end, end);
+        }
+    } else if (event->type() == QEvent::LayoutRequest) {
         FramePhase frame;
         handled = QWidget::event(event);
     } else {

@@ -15,8 +15,12 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/perf/perf_commands.h"
+#include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_view.h"
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
 #include "desktop/app/workspace_prompts.h"
@@ -401,6 +405,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     shell.activateWindow();
 
     bloc.add(std::make_shared<core::WorkspaceStarted>(settings.reopenLastTabs));
+    if (proof.active())
+        StartupClock::watch(bloc);
     documents.requestOpen(files);
     core::InstanceInbox inbox(dirs);
     inbox.start([&documents, &window](const QStringList& paths) {
@@ -420,6 +426,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         probe.started(&shell, &documents, &bloc);
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
+    std::unique_ptr<PerfDevCommands> perfCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -437,6 +444,18 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         dev.printPort = proofPrintPort.get();
         dev.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
+        PerfDevCommands::Services perf;
+        perf.windows = &presentationWindows;
+        perf.bloc = &bloc;
+        perf.activeParts = [view = QPointer<PellavoWindow>(home)]() -> core::WorkspaceTabParts* {
+            return view && view->workspace() ? view->workspace()->activeParts() : nullptr;
+        };
+        perf.activeEditor = [view = QPointer<PellavoWindow>(home)]() -> TabEditor* {
+            return view && view->workspace() ? view->workspace()->activeEditor() : nullptr;
+        };
+        perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
+        devMode->addGroup([group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();
     }
 
@@ -445,6 +464,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     if (!guard.isApproved())
         await(bloc.shutdown());
     devMode.reset();
+    perfCommands.reset();
     delete root;
     return status;
 }

@@ -366,4 +366,97 @@ TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
     }
 }
 
+TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    Driver d;
+    ASSERT_TRUE(d.connect(address));
+
+    d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
+    const Json listed = d.reply(0)["result"]["extensions"];
+    ASSERT_GT(listed.size(), 33u);
+    EXPECT_EQ(listed[33], "ext.pellavo.dev.contadores");
+
+    // Started on the empty start view: both frame instants follow the entry point.
+    const Json up = d.call("subida");
+    ASSERT_TRUE(up["primeiroQuadroUs"].is_number_integer()) << up.dump();
+    ASSERT_TRUE(up["telaInicialUs"].is_number_integer()) << up.dump();
+    EXPECT_LT(up["mainUs"].get<int64_t>(), up["primeiroQuadroUs"].get<int64_t>());
+    EXPECT_LE(up["primeiroQuadroUs"].get<int64_t>(), up["telaInicialUs"].get<int64_t>());
+
+    const Json counted = d.call("contadores");
+    EXPECT_EQ(counted["abas"], 0);
+    EXPECT_GT(counted["rssMb"].get<double>(), 10.0);
+    EXPECT_GE(counted["picoRssMb"].get<double>(), counted["rssMb"].get<double>());
+
+    // A pumped recording sees the window's own painted frames on the wall clock.
+    EXPECT_EQ(d.call("linha", {{"bombear", "1"}}), Json({{"comecou", true}}));
+    QThread::msleep(600);
+    const Json line = d.call("linha", {{"acao", "parar"}});
+    EXPECT_GT(line["batimentos"].get<int>(), 50) << line.dump();
+    EXPECT_GT(line["quadros"].get<int>(), 5) << line.dump();
+    EXPECT_EQ(line["relogioCasado"], false) << "no operation was marked";
+    EXPECT_GT(line["quadroTrabalhoMs"]["max"].get<double>(), 0.0);
+    EXPECT_TRUE(line["sincroniasPuladas"].is_number_integer());
+
+    // A saved deck opened again, timed until its slide and every thumbnail are drawn.
+    EXPECT_EQ(d.call("abrirMedido"), Json({{"error", "abrirMedido caminho=<arquivo>"}}));
+    ASSERT_EQ(d.call("new", {{"baralho", "texto"}})["tabs"].size(), 1u);
+    const QString saved = run.dir.filePath("medido.odp");
+    ASSERT_EQ(d.call("saveAs", {{"caminho", saved.toStdString()}})["saved"], true);
+    ASSERT_EQ(d.call("closeTab")["tabs"], Json::array());
+    const Json opened = d.call("abrirMedido", {{"caminho", saved.toStdString()}, {"miniaturas", "1"}});
+    ASSERT_FALSE(opened.contains("error")) << opened.dump();
+    EXPECT_EQ(opened.begin().key(), "caminho");
+    EXPECT_GT(opened["abaProntaMs"].get<double>(), 0.0);
+    ASSERT_TRUE(opened["primeiroSlideDesenhadoMs"].is_number()) << opened.dump();
+    EXPECT_GE(opened["primeiroSlideDesenhadoMs"].get<double>(), opened["abaProntaMs"].get<double>());
+    ASSERT_TRUE(opened["todasAsMiniaturasMs"].is_number()) << opened.dump();
+    EXPECT_EQ(opened["slides"], 1);
+    EXPECT_TRUE(opened["memoriaPronta"]["rssMb"].is_number());
+    EXPECT_TRUE(opened["depositoDaAba"].is_object());
+    EXPECT_GT(opened["quadros"].get<int>(), 0) << opened.dump();
+    EXPECT_TRUE(opened["sincroniasPuladas"].is_null());
+
+    // The recovery copy of the reopened deck, with the frames painted meanwhile.
+    const Json copy = d.call("retratoMedido");
+    ASSERT_FALSE(copy.contains("error")) << copy.dump();
+    EXPECT_EQ(copy.begin().key(), "totalMs");
+    ASSERT_TRUE(copy["retratoMs"].is_number()) << copy.dump();
+    EXPECT_GT(copy["gravarMs"].get<double>(), 0.0);
+    EXPECT_GE(copy["totalMs"].get<double>(), copy["retratoMs"].get<double>());
+    EXPECT_EQ(copy["falhas"], 0);
+    EXPECT_TRUE(copy["sincroniasPuladas"].is_number_integer()) << "the recording was pumped";
+
+    // Mirror edits until the slide's thumbnail is current again.
+    const Json thumbs = d.call("miniaturaMedida", {{"vezes", "2"}});
+    ASSERT_FALSE(thumbs.contains("error")) << thumbs.dump();
+    ASSERT_EQ(thumbs["valores"].size(), 2u);
+    for (const Json& v : thumbs["valores"])
+        EXPECT_LT(v.get<double>(), 4000.0) << "the thumbnail caught up";
+    const Json cache = d.call("imagens", {{"teto", "64"}});
+    ASSERT_TRUE(cache["aba"].is_object()) << cache.dump();
+    EXPECT_EQ(cache["aba"]["tetoMb"], 64.0);
+    EXPECT_EQ(d.call("imagens", {{"teto", "abc"}})["aba"]["tetoMb"], 64.0);
+
+    // Undo and redo of a mirror, each timed to the end of its frame.
+    const Json history = d.call("historicoMedido", {{"vezes", "0"}});
+    ASSERT_FALSE(history.contains("error")) << history.dump();
+    EXPECT_EQ(history["vezes"], 1);
+    EXPECT_TRUE(history["objeto"].is_string());
+    EXPECT_GE(history["aplicarMs"]["n"].get<int>(), 1) << history.dump();
+    EXPECT_GE(history["doComandoAoFimDoQuadroMs"]["p50"].get<double>(),
+              history["aplicarMs"]["p50"].get<double>());
+
+    const Json zoom = d.call("zoomImagens", {{"zoom", "x"}});
+    EXPECT_EQ(zoom["passos"], Json::array()) << "the text deck has no picture";
+    EXPECT_TRUE(zoom["depositoNoFim"].is_object());
+
+    d.call("quit");
+}
+
 } // namespace dev_program_test

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <ctime>
 #include <utility>
 
 namespace pellavo::render {
@@ -44,11 +45,69 @@ void FrameClock::addPostFrameCallback(Callback callback)
     m_postFrame.push_back(std::move(callback));
 }
 
+int64_t FrameClock::monotonicUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+int FrameClock::addTimingsListener(TimingsListener listener)
+{
+    const int id = m_nextId++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void FrameClock::removeTimingsListener(int id)
+{
+    m_listeners.erase(id);
+}
+
+void FrameClock::recordPaint(int64_t buildStartUs, int64_t buildFinishUs, int64_t rasterStartUs,
+                             int64_t rasterFinishUs)
+{
+    if (m_listeners.empty())
+        return;
+    const int64_t due = m_requested && m_dueUs > 0 && m_dueUs <= buildStartUs ? m_dueUs : buildStartUs;
+    m_batch.push_back({m_framesRun + 1, due, buildStartUs, buildFinishUs, rasterStartUs, rasterFinishUs});
+    if (m_deliveryPosted)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    m_deliveryPosted = true;
+    if (!m_timerContext)
+        m_timerContext = std::make_unique<QObject>();
+    QTimer::singleShot(0, m_timerContext.get(), [this] { deliverTimings(); });
+}
+
+void FrameClock::deliverTimings()
+{
+    m_deliveryPosted = false;
+    if (m_batch.empty())
+        return;
+    std::vector<FrameTiming> batch;
+    batch.swap(m_batch);
+    // A listener may add or remove listeners.
+    std::vector<int> ids;
+    for (const auto& entry : m_listeners)
+        ids.push_back(entry.first);
+    for (int id : ids) {
+        auto it = m_listeners.find(id);
+        if (it != m_listeners.end()) {
+            TimingsListener listener = it->second;
+            listener(batch);
+        }
+    }
+}
+
 void FrameClock::requestFrame()
 {
     if (m_requested)
         return;
     m_requested = true;
+    m_dueUs = monotonicUs();
     if (m_requester) {
         m_requester();
         return;

@@ -20,6 +20,17 @@ class QObject;
 
 namespace pellavo::render {
 
+// One painted frame of a top-level window, on the monotonic microsecond clock.
+// A phase that could not be told apart from its neighbour spans zero.
+struct FrameTiming {
+    int64_t frame = 0;
+    int64_t vsyncStartUs = 0; // when the frame was due
+    int64_t buildStartUs = 0;
+    int64_t buildFinishUs = 0;
+    int64_t rasterStartUs = 0;
+    int64_t rasterFinishUs = 0;
+};
+
 class FrameClock {
 public:
     using Callback = std::function<void()>;
@@ -48,6 +59,22 @@ public:
     // One frame. Callbacks added while a phase runs wait for the next frame.
     void runFrame();
 
+    // CLOCK_MONOTONIC in microseconds: frame timings and the measuring timeline.
+    [[nodiscard]] static int64_t monotonicUs();
+
+    // Painted frames are reported to listeners in batches, on the event loop after
+    // the paint. Listeners live as long as the clock unless removed.
+    using TimingsListener = std::function<void(const std::vector<FrameTiming>&)>;
+    int addTimingsListener(TimingsListener listener);
+    void removeTimingsListener(int id);
+    [[nodiscard]] bool hasTimingsListeners() const { return !m_listeners.empty(); }
+    // A window finished painting: the record takes the number of the frame whose
+    // post-frame phase follows it (framesRun() + 1) and, as its due instant, the
+    // first frame request since the last frame, or its build start when there was none.
+    void recordPaint(int64_t buildStartUs, int64_t buildFinishUs, int64_t rasterStartUs, int64_t rasterFinishUs);
+    // Hands the pending batch to the listeners now.
+    void deliverTimings();
+
     [[nodiscard]] int64_t framesRun() const { return m_framesRun; }
     [[nodiscard]] bool frameRequested() const { return m_requested; }
 
@@ -65,6 +92,10 @@ private:
     // Timers die with the clock.
     std::unique_ptr<QObject> m_timerContext;
     int64_t m_framesRun = 0;
+    int64_t m_dueUs = 0;
+    std::map<int, TimingsListener> m_listeners;
+    std::vector<FrameTiming> m_batch;
+    bool m_deliveryPosted = false;
 };
 
 } // namespace pellavo::render

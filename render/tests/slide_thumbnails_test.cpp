@@ -124,6 +124,20 @@ TEST(SlideThumbnails, VisibleSlidesFirstAtThePixelWidthAndThePagesProportion)
     EXPECT_TRUE(f.thumbs->imageFor(QStringLiteral("unknown")).isNull());
 }
 
+TEST(SlideThumbnails, AThumbnailIsCurrentOnceDrawnWithEveryPicture)
+{
+    Fixture f;
+    f.withPicture = {slide(1)};
+    f.imagesReady = false;
+    f.thumbs->bind(deck());
+    f.thumbs->setVisible({slide(0), slide(1)});
+    EXPECT_FALSE(f.thumbs->isCurrent(slide(0))) << "nothing drawn yet";
+    f.run(3);
+    EXPECT_TRUE(f.thumbs->isCurrent(slide(0)));
+    EXPECT_FALSE(f.thumbs->isCurrent(slide(1))) << "drawn while its picture was loading";
+    EXPECT_FALSE(f.thumbs->isCurrent(QStringLiteral("unknown")));
+}
+
 TEST(SlideThumbnails, TallPagesAreCutAt16384Pixels)
 {
     Fixture f;

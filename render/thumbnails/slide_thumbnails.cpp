@@ -79,6 +79,12 @@ bool SlideThumbnails::anyStale() const
     return std::any_of(m_thumbs.begin(), m_thumbs.end(), [](const auto& t) { return t.second.stale; });
 }
 
+bool SlideThumbnails::isCurrent(const QString& slideId) const
+{
+    auto it = m_thumbs.find(slideId);
+    return it != m_thumbs.end() && !it->second.image.isNull() && !it->second.stale && !it->second.incomplete;
+}
+
 void SlideThumbnails::bind(const model::Presentation& presentation, VersionOf versionOf)
 {
     if (m_disposed)

@@ -90,6 +90,9 @@ public:
     [[nodiscard]] int64_t worstPhaseUs() const { return m_worstPhaseUs; }
     [[nodiscard]] int64_t totalDeferrals() const { return m_totalDeferrals; }
     [[nodiscard]] bool anyStale() const;
+    // A thumbnail is held for the slide, drawn, not stale and not waiting for
+    // pictures that were still loading when it was drawn.
+    [[nodiscard]] bool isCurrent(const QString& slideId) const;
     // Thumbnail images held by every instance of the process.
     [[nodiscard]] static int64_t heldImages();
 

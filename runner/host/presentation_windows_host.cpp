@@ -13,6 +13,8 @@
 
 #include <malloc.h>
 
+#include <cstring>
+
 
 namespace pellavo::runner {
 
@@ -116,20 +118,26 @@ QRect audienceFrame(const std::optional<QString>& display, const QVariant& bound
     return QRect(baseFrame.topLeft(), size);
 }
 
-int64_t residentBytes()
+int64_t footprintBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("VmRSS:"))
-            continue;
-        const QList<QByteArray> parts = line.mid(6).simplified().split(' ');
-        bool ok = false;
-        const qlonglong kib = parts.value(0).toLongLong(&ok);
-        return ok ? kib * 1024 : -1;
+    int64_t kib = 0;
+    bool any = false;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        for (const char* field : {"Private_Clean:", "Private_Dirty:", "Swap:"}) {
+            if (!line.startsWith(field))
+                continue;
+            bool ok = false;
+            const qlonglong v = line.mid(qsizetype(strlen(field))).simplified().split(' ').value(0).toLongLong(&ok);
+            if (!ok)
+                return -1;
+            kib += v;
+            any = true;
+        }
     }
-    return -1;
+    return any ? kib * 1024 : -1;
 }
 
 int64_t heapBytesInUse()
@@ -256,7 +264,7 @@ QVariant PresentationWindowsChannel::call(const ox::MethodCall& call)
         return {};
     }
     if (m == QLatin1String("memory"))
-        return qlonglong(residentBytes());
+        return qlonglong(footprintBytes());
     if (m == QLatin1String("mallocInUse"))
         return qlonglong(heapBytesInUse());
     if (m == QLatin1String("openAudience"))

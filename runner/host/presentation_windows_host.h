@@ -46,8 +46,9 @@ inline constexpr char kAudienceSocketVariable[] = "PELLAVO_PUBLICO_SOCKET";
 // screen's top-left; the base screen is the main window's, else the primary.
 [[nodiscard]] QRect audienceFrame(const std::optional<QString>& display, const QVariant& bounds,
                                   const QWidget* mainWindow);
-// Resident memory from /proc/self/status in bytes, -1 when unreadable.
-[[nodiscard]] int64_t residentBytes();
+// The memory this process alone holds, in RAM or swapped out (private clean and
+// dirty pages and swap of /proc/self/smaps_rollup), in bytes; -1 when unreadable.
+[[nodiscard]] int64_t footprintBytes();
 // The heap's bytes in use (mallinfo2).
 [[nodiscard]] int64_t heapBytesInUse();
 

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstring>
+
 #include <csignal>
 
 namespace presentation_windows_test {
@@ -164,6 +168,18 @@ TEST(RunnerDisplays, MemoryReadingsAreTheProcesssOwn)
     const std::optional<int64_t> resident = s.library.memory();
     ASSERT_TRUE(resident);
     EXPECT_GT(*resident, 4 << 20); // a Qt application holds megabytes
+    {
+        // Freshly mapped private pages count once touched (mapped here, so no
+        // page the allocator had already touched is reused).
+        constexpr size_t kBytes = 32 << 20;
+        void* held = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(held, MAP_FAILED);
+        std::memset(held, 1, kBytes);
+        const std::optional<int64_t> grown = s.library.memory();
+        ::munmap(held, kBytes);
+        ASSERT_TRUE(grown);
+        EXPECT_GE(*grown - *resident, 24 << 20);
+    }
     const std::optional<int64_t> before = s.library.mallocInUse();
     ASSERT_TRUE(before);
     auto* block = new char[8 << 20];

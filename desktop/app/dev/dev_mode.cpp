@@ -17,10 +17,18 @@ DevMode::~DevMode() = default;
 
 void DevMode::start()
 {
-    if (!m_commands->registerInto(m_registry))
+    bool all = m_commands->registerInto(m_registry);
+    for (const auto& group : m_groups)
+        all = group(m_registry) && all;
+    if (!all)
         qWarning().noquote() << QStringLiteral("prova: um comando já estava registrado");
     if (m_server->listen() && !m_server->writeAddressFile(m_config.folder))
         qWarning().noquote() << QStringLiteral("prova: vmservice.txt não foi gravado");
+}
+
+void DevMode::addGroup(std::function<bool(DevRegistry&)> registerInto)
+{
+    m_groups.push_back(std::move(registerInto));
 }
 
 QString nameOf(SmokeSecondInstance outcome)

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace pellavo::desktop {
 
@@ -22,6 +24,8 @@ public:
     // Registers the groups, listens and writes "vmservice.txt"; a socket that does
     // not open is printed and the run goes on without it.
     void start();
+    // A further command group, registered after the earlier ones in start().
+    void addGroup(std::function<bool(DevRegistry&)> registerInto);
 
     [[nodiscard]] DevRegistry& registry() { return m_registry; }
     [[nodiscard]] DevCommands& commands() { return *m_commands; }
@@ -32,6 +36,7 @@ private:
     DevRegistry m_registry;
     std::unique_ptr<DevCommands> m_commands;
     std::unique_ptr<DevServer> m_server;
+    std::vector<std::function<bool(DevRegistry&)>> m_groups;
 };
 
 // How a second launch of a bench run ended, appended as one line to the proof
