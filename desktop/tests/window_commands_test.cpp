@@ -462,6 +462,57 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
     EXPECT_EQ(w.window->menuBuilds(), builds + 1);
 }
 
+// The Format menu's entry as the menu bar holds it now.
+std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+{
+    for (const auto& menu : w.window->menuBar()->menus()) {
+        if (menu.label != QStringLiteral("Format"))
+            continue;
+        for (const auto& entry : menu.entries)
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
+                return *item;
+    }
+    return std::nullopt;
+}
+
+TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto editPointsEnabled = [&] {
+        const auto item = formatItem(w, QStringLiteral("Edit points"));
+        return item && item->enabled;
+    };
+    spinUntil([&] { return editPointsEnabled(); });
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const int builds = w.window->menuBuilds();
+    // Picking nothing, then the shape again, changes no history: only the selection.
+    tab.controller().select({}, std::nullopt);
+    settle();
+    EXPECT_FALSE(editPointsEnabled());
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+    tab.controller().select({shape}, std::nullopt);
+    settle();
+    EXPECT_TRUE(editPointsEnabled());
+    EXPECT_EQ(w.window->menuBuilds(), builds + 2);
+    const auto superscriptEnabled = [&] {
+        const auto item = formatItem(w, QStringLiteral("Superscript"));
+        return item && item->enabled;
+    };
+    EXPECT_FALSE(superscriptEnabled());
+    // Opening its text keeps the selection and still rebuilds, for the text entries.
+    ASSERT_TRUE(engine::SlideTextEditing::of(tab.controller()).editObject(shape));
+    settle();
+    EXPECT_EQ(w.window->menuBuilds(), builds + 3);
+    EXPECT_TRUE(superscriptEnabled());
+}
+
 TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
 {
     Window w;
