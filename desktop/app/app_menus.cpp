@@ -283,6 +283,8 @@ public:
         e.push_back(action(app.textBaselineSuperscript(), [baseline] { baseline(true); }, text));
         e.push_back(action(app.textBaselineSubscript(), [baseline] { baseline(false); }, text));
         e.push_back(action(app.editPoints(), o.editPoints, o.canEditPoints && o.editPoints));
+        if (!o.cropToShape.empty())
+            e.push_back(UxSubmenu{app.cropToShape(), o.cropToShape});
         return {kit.menuFormat(), std::move(e)};
     }
 

@@ -42,6 +42,9 @@ struct ObjectMenus {
     std::function<void(bool superscript)> toggleBaseline;
     bool canEditPoints = false;
     std::function<void()> editPoints;
+    // The picture-crop choices while the selection holds pictures the picture
+    // formatter takes; empty otherwise.
+    std::vector<ux::UxMenuEntry> cropToShape;
     bool canTakeMedia = false;
     std::function<void()> insertMedia;
     std::function<void()> insertIcon;

@@ -38,6 +38,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
 #include "desktop/features/transitions/transition_panel.h"
+#include "desktop/features/shapes_images/shapes_images_commands.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -659,6 +660,11 @@ MenuRecords PellavoWindow::menuRecords() const
                 if (ObjectActions* a = actionsOf())
                     (void)a->editPoints();
             };
+            if (actions->canMask())
+                objects.cropToShape = ShapesImagesCommands::maskEntries(this, [actionsOf](const auto& preset) {
+                    if (ObjectActions* a = actionsOf())
+                        (void)a->setMask(preset);
+                });
         }
         documents.objects = std::move(objects);
     }

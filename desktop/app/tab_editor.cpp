@@ -353,6 +353,8 @@ void TabEditor::build(TabShared& shared)
     m_selectionListener = m_slides->selection().addListener([this] { touch(); });
     m_current->addListener([this] { touch(); });
     m_masterListener = m_parts->master()->toggled().addListener([this] { refreshChrome(); });
+    m_objectsListener = m_controller->selection().addListener([this] { touch(); });
+    m_textListener = engine::SlideTextEditing::of(*m_controller).session().addListener([this] { touch(); });
     if (shared.options)
         applyOptions(*shared.options);
 
@@ -374,6 +376,8 @@ TabEditor::~TabEditor()
     m_slides->selection().removeListener(m_selectionListener);
     m_slides->current().removeListener(m_currentListener);
     m_parts->master()->toggled().removeListener(m_masterListener);
+    m_controller->selection().removeListener(m_objectsListener);
+    engine::SlideTextEditing::of(*m_controller).session().removeListener(m_textListener);
     // The views read the parts: they go first, with the transition panels open over them.
     closeTransitionPanels(*m_slides);
     delete m_status;
@@ -421,6 +425,8 @@ TabSignature TabEditor::signature() const
     s.selectionHash = hashOf(m_slides->selection().selectedInOrder());
     s.slideCount = count;
     s.masterView = m_parts && m_parts->master() && m_parts->master()->active();
+    s.objects = m_controller->selection().value();
+    s.textOpen = engine::SlideTextEditing::of(*m_controller).session().value() != nullptr;
     return s;
 }
 

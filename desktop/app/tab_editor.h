@@ -5,8 +5,8 @@
 //
 // The body lays out the slide panel beside the editor (or the sorter in its
 // place). What menus and toolbars show of the tab is summed up in a signature of
-// ten values; only the active tab computes it, and the window's menus rebuild
-// only when it changes.
+// its history, views, slide and object selection; only the active tab computes
+// it, and the window's menus rebuild only when it changes.
 #pragma once
 
 #include "core/app/workspace/workspace_state.h"
@@ -90,7 +90,7 @@ struct TabShared {
     std::function<std::vector<ux::UxMenuEntry>()> presentExtras;
 };
 
-// The ten values menus and toolbars read from a tab.
+// What menus and toolbars read from a tab.
 struct TabSignature {
     engine::EditorHistory history;
     engine::EditorViewOptions viewOptions;
@@ -102,6 +102,9 @@ struct TabSignature {
     size_t selectionHash = 0;
     int slideCount = 0;
     bool masterView = false;
+    // The Format and Arrange entries follow the objects picked and an open text box.
+    engine::EditorSelection objects;
+    bool textOpen = false;
 
     bool operator==(const TabSignature&) const = default;
 };
@@ -213,6 +216,8 @@ private:
     uint64_t m_currentListener = 0;
     uint64_t m_selectionListener = 0;
     uint64_t m_masterListener = 0;
+    uint64_t m_objectsListener = 0;
+    uint64_t m_textListener = 0;
 };
 
 } // namespace pellavo::desktop

@@ -107,6 +107,28 @@ TEST(TimelineLayout, TheGridAndTheLeastBar)
     EXPECT_EQ(TimelineLayout::rulerAt(9999, 0.2, 2000), 2000);
 }
 
+TEST(AnimationTimelineView, ABarsNameReadsOnADarkHighlight)
+{
+    Timeline timeline({fade("e1", EffectTrigger::onClick)});
+    // A theme whose highlight is nearly as dark as its highlighted text.
+    QPalette dark = timeline.view.palette();
+    dark.setColor(QPalette::Highlight, QColor(0x22, 0x22, 0x22));
+    dark.setColor(QPalette::HighlightedText, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::WindowText, Qt::black);
+    dark.setColor(QPalette::Window, Qt::white);
+    timeline.view.setPalette(dark);
+    timeline.animations().selection.set(QStringList{"e1"});
+    QCoreApplication::processEvents();
+    QWidget* bar = timeline.view.barOf("e1");
+    ASSERT_NE(bar, nullptr);
+    const QImage picture = bar->grab().toImage();
+    int light = 0;
+    for (int y = 4; y < picture.height() - 4; ++y)
+        for (int x = 4; x < picture.width() - 4; ++x)
+            light += qGray(picture.pixel(x, y)) > 180;
+    EXPECT_GT(light, 10) << "the name is drawn light inside the dark bar";
+}
+
 TEST(AnimationTimelineView, ADragIsOneStepOnTheGridAndBounded)
 {
     Timeline timeline({fade("e1", EffectTrigger::onClick), fade("e2", EffectTrigger::withPrevious)});

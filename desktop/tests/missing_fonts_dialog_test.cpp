@@ -133,4 +133,39 @@ TEST(MissingFontsDialog, APresentationWithoutMissingFontsOnlyCancels)
     apptest::awaitFuture(done);
 }
 
+TEST(MissingFontsDialog, TheListIsKeptPerRevisionUntilTheRegistryChangesAndGoesWithTheRevision)
+{
+    using pellavo::render::FontRegistry;
+    FontRegistry& registry = FontRegistry::shared();
+    (void)registry.loadBundled();
+    const auto substitutes = registry.substitutes();
+    const size_t before = missingFontsKept();
+    {
+        const Presentation deck = deckNaming({"Nowhere Sans", "Caladea"});
+        const auto first = missingFontsOf(deck);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].family, QStringLiteral("Nowhere Sans"));
+        EXPECT_NE(first[0].substitute, QStringLiteral("Caladea"));
+        EXPECT_EQ(missingFontsKept(), before + 1);
+        // A copy is the same revision; another deck is another.
+        const Presentation copy = deck;
+        EXPECT_EQ(missingFontsOf(copy), first);
+        EXPECT_EQ(missingFontsKept(), before + 1);
+        {
+            const Presentation other = deckNaming({"Elsewhere Serif"});
+            ASSERT_EQ(missingFontsOf(other).size(), 1u);
+            EXPECT_EQ(missingFontsKept(), before + 2);
+        }
+        EXPECT_EQ(missingFontsKept(), before + 1);
+        // A substitute set since is seen: the registry's revision moved on.
+        registry.setSubstitutes({{FontRegistry::familyKey(QStringLiteral("Nowhere Sans")), QStringLiteral("Caladea")}});
+        const auto after = missingFontsOf(deck);
+        registry.setSubstitutes(substitutes);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].substitute, QStringLiteral("Caladea"));
+        EXPECT_EQ(missingFontsKept(), before + 1);
+    }
+    EXPECT_EQ(missingFontsKept(), before) << "the entry goes with its revision";
+}
+
 } // namespace missing_fonts_dialog_test

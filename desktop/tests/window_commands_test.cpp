@@ -11,6 +11,7 @@
 #include "core/shortcuts/shortcut_table.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
+#include "core/shapes_images/image_adjust_formatter.h"
 #include "core/tests/session_support.h"
 #include "desktop/app/app_menus.h"
 #include "desktop/app/editing_routes.h"
@@ -474,6 +475,57 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
     EXPECT_EQ(w.window->menuBuilds(), builds + 1);
 }
 
+// The Format menu's entry as the menu bar holds it now.
+std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+{
+    for (const auto& menu : w.window->menuBar()->menus()) {
+        if (menu.label != QStringLiteral("Format"))
+            continue;
+        for (const auto& entry : menu.entries)
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
+                return *item;
+    }
+    return std::nullopt;
+}
+
+TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto editPointsEnabled = [&] {
+        const auto item = formatItem(w, QStringLiteral("Edit points"));
+        return item && item->enabled;
+    };
+    spinUntil([&] { return editPointsEnabled(); });
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const int builds = w.window->menuBuilds();
+    // Picking nothing, then the shape again, changes no history: only the selection.
+    tab.controller().select({}, std::nullopt);
+    settle();
+    EXPECT_FALSE(editPointsEnabled());
+    EXPECT_EQ(w.window->menuBuilds(), builds + 1);
+    tab.controller().select({shape}, std::nullopt);
+    settle();
+    EXPECT_TRUE(editPointsEnabled());
+    EXPECT_EQ(w.window->menuBuilds(), builds + 2);
+    const auto superscriptEnabled = [&] {
+        const auto item = formatItem(w, QStringLiteral("Superscript"));
+        return item && item->enabled;
+    };
+    EXPECT_FALSE(superscriptEnabled());
+    // Opening its text keeps the selection and still rebuilds, for the text entries.
+    ASSERT_TRUE(engine::SlideTextEditing::of(tab.controller()).editObject(shape));
+    settle();
+    EXPECT_EQ(w.window->menuBuilds(), builds + 3);
+    EXPECT_TRUE(superscriptEnabled());
+}
+
 TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
 {
     Window w;
@@ -711,6 +763,59 @@ TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
     EXPECT_EQ(second.x() - first.x(), 203200);
     EXPECT_EQ(second.y() - first.y(), 203200);
     EXPECT_EQ(w.bloc->state()->tabs[1].path, deck);
+}
+
+TEST(WindowMenus, FormatOffersCropToShapeForASelectedPictureAndMasksItThroughTheActiveTab)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(w.path("one.png")));
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto cropMenu = [&]() -> std::optional<ux::UxSubmenu> {
+        for (const auto& menu : w.window->menuBar()->menus())
+            if (menu.label == QStringLiteral("Format"))
+                for (const auto& entry : menu.entries)
+                    if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry); sub && sub->label == "Crop to shape")
+                        return *sub;
+        return std::nullopt;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_FALSE(cropMenu()) << "a shape takes no picture mask";
+
+    QWidget& canvas = tab.area()->canvas();
+    const QPointF centre = w.view().dropZone()->mapFromGlobal(canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+    w.view().onDrop({{w.path("one.png"), false}}, centre);
+    const auto picture = [&]() -> model::Ref<model::ImageObject> {
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& slide : presentation.slides())
+            for (const auto& object : presentation.objectsUnder(*slide))
+                if (object->kind() == model::EntityKind::imageObject)
+                    return std::static_pointer_cast<const model::ImageObject>(object);
+        return nullptr;
+    };
+    spinUntil([&] { return picture() != nullptr; });
+    tab.controller().selectIds({picture()->id()});
+    spinUntil([&] { return cropMenu().has_value(); });
+    const ux::UxSubmenu menu = *cropMenu();
+    ASSERT_GE(menu.entries.size(), 3u);
+    EXPECT_EQ(std::get<ux::UxMenuItem>(menu.entries[0]).label, QStringLiteral("No shape (rectangle)"));
+    EXPECT_TRUE(std::holds_alternative<ux::UxMenuDivider>(menu.entries[1]));
+    std::get<ux::UxMenuItem>(menu.entries[2]).onSelected();
+    EXPECT_EQ(core::ImageAdjustFormatter::maskName(*picture()), QStringLiteral("roundRect"));
+    ASSERT_TRUE(tab.controller().history().value().undo);
+    EXPECT_EQ(tab.controller().history().value().undo->name, model::EditName::maskImage);
+
+    // Back to the shape, with no edit between: the submenu goes.
+    tab.controller().selectIds({shape});
+    settle();
+    EXPECT_FALSE(cropMenu());
 }
 
 TEST(DocumentProperties, SizesReadInKilobytesRoundedUpOrWholeMegabytes)

@@ -140,6 +140,9 @@ public:
     [[nodiscard]] const Store& store() const { return m_data->store; }
     [[nodiscard]] size_t size() const { return m_data->store.size(); }
     [[nodiscard]] bool sameAs(const Presentation& other) const { return m_data == other.m_data; }
+    // Lives as long as this revision or a copy of it: caches of derived facts hold it
+    // weakly, so their entries go with the revision.
+    [[nodiscard]] std::weak_ptr<const void> revisionHandle() const { return m_data; }
 
     // Plain lookup: the entity, or null. Never throws.
     [[nodiscard]] EntityRef operator[](const QString& id) const { return m_data->store[id]; }

@@ -316,6 +316,24 @@ private:
     double m_last = 0;
 };
 
+namespace {
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
+
+// Black or white, whichever reads on the fill as it shows over the background:
+// a theme's highlight may be as dark as its text.
+QColor labelColourOn(const QColor& fill, const QColor& background)
+{
+    const double a = fill.alphaF();
+    const double shown = a * luminance(fill) + (1 - a) * luminance(background);
+    return shown < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+} // namespace
+
 class AnimationTimelineView::Bar final : public QWidget, public AssistiveSteps {
 public:
     Bar(AnimationTimelineView& view, TimelineBar bar, QWidget* parent)
@@ -396,7 +414,7 @@ protected:
                             border));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 4, 4);
-        painter.setPen(selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText));
+        painter.setPen(labelColourOn(fill, palette().color(QPalette::Window)));
         QFont font = painter.font();
         font.setPixelSize(11);
         painter.setFont(font);

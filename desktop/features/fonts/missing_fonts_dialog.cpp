@@ -4,7 +4,9 @@
 #include "desktop/features/fonts/font_picker_panel.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "model/document/presentation.h"
 #include "render/fonts/bundled_fonts.h"
+#include "render/fonts/font_registry.h"
 #include "render/fonts/font_substitutes.h"
 #include "render/fonts/system_fonts.h"
 #include "ux_kit/dialogs/ux_dialog.h"
@@ -16,6 +18,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
+#include <unordered_map>
 
 namespace pellavo::desktop {
 
@@ -145,6 +149,43 @@ void MissingFontsPanel::rebuild()
         layout->addWidget(row);
     }
     layout->addStretch(1);
+}
+
+namespace {
+
+struct KeptMissingFonts {
+    std::weak_ptr<const void> revision;
+    int64_t generation = 0;
+    std::vector<render::MissingFont> fonts;
+};
+
+// Keyed by the revision's address, which only counts while its handle is alive.
+std::unordered_map<const void*, KeptMissingFonts>& keptMissingFonts()
+{
+    static std::unordered_map<const void*, KeptMissingFonts> kept;
+    std::erase_if(kept, [](const auto& entry) { return entry.second.revision.expired(); });
+    return kept;
+}
+
+} // namespace
+
+std::vector<render::MissingFont> missingFontsOf(const model::Presentation& presentation)
+{
+    const render::FontRegistry& registry = render::FontRegistry::shared();
+    const std::weak_ptr<const void> handle = presentation.revisionHandle();
+    const std::shared_ptr<const void> revision = handle.lock();
+    auto& kept = keptMissingFonts();
+    const auto found = kept.find(revision.get());
+    if (found != kept.end() && found->second.generation == registry.revision())
+        return found->second.fonts;
+    auto fonts = render::findMissingFonts(registry, presentation, true);
+    kept[revision.get()] = {handle, registry.revision(), fonts};
+    return fonts;
+}
+
+size_t missingFontsKept()
+{
+    return keptMissingFonts().size();
 }
 
 model::Future<void> showMissingFontsDialog(QWidget* context, const model::Presentation& presentation,

@@ -61,6 +61,13 @@ struct MissingFontsOptions {
     ux::UxToastService* toasts = nullptr;
 };
 
+// The shared registry's missing fonts of a revision, substitutes in use: found once
+// per revision and registry revision, kept while the revision lives. Interface
+// thread only.
+[[nodiscard]] std::vector<render::MissingFont> missingFontsOf(const model::Presentation& presentation);
+// How many revisions have a list kept now.
+[[nodiscard]] size_t missingFontsKept();
+
 // Completes once the dialog has closed and, when applied, the table is stored.
 model::Future<void> showMissingFontsDialog(QWidget* context, const model::Presentation& presentation,
                                            MissingFontsOptions options);

@@ -125,6 +125,11 @@ std::optional<QString> ObjectActions::editPointsTarget() const
     return id;
 }
 
+bool ObjectActions::canMask() const
+{
+    return !core::ImageAdjustFormatter(m_controller).targets().empty();
+}
+
 // --- Commands ----------------------------------------------------------------------
 
 namespace {

@@ -125,6 +125,8 @@ public:
     [[nodiscard]] bool canCopyFormat() const;
     [[nodiscard]] bool isTableSelected() const;
     [[nodiscard]] std::optional<QString> editPointsTarget() const;
+    // Some selected picture takes a mask.
+    [[nodiscard]] bool canMask() const;
 
     // --- Commands ----------------------------------------------------------------
     // The window's command for this tab's editor; false when the editor does not take it.

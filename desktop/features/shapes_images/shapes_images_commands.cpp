@@ -11,18 +11,24 @@ namespace pellavo::desktop::ShapesImagesCommands {
 
 std::vector<ux::UxMenuEntry> maskEntries(const QWidget* context, ObjectActions& actions)
 {
+    ObjectActions* target = &actions;
+    return maskEntries(context, [target](const std::optional<QString>& preset) { target->setMask(preset); });
+}
+
+std::vector<ux::UxMenuEntry> maskEntries(const QWidget* context,
+                                         const std::function<void(const std::optional<QString>&)>& apply)
+{
     const auto t = appTextsOf(context);
     const auto core = coreTextsOf(context);
-    ObjectActions* target = &actions;
     std::vector<ux::UxMenuEntry> out;
-    out.push_back(ux::UxMenuItem{.label = t->cropShapeNone(), .onSelected = [target] { target->setMask(std::nullopt); }});
+    out.push_back(ux::UxMenuItem{.label = t->cropShapeNone(), .onSelected = [apply] { apply(std::nullopt); }});
     out.push_back(ux::UxMenuDivider{});
     for (const auto& shape : core::ShapeGallery::swappable()) {
         if (shape.preset == QLatin1String("rect"))
             continue;
         const QString preset = shape.preset;
         out.push_back(ux::UxMenuItem{.label = core::presetShapeName(*core, preset),
-                                     .onSelected = [target, preset] { target->setMask(preset); }});
+                                     .onSelected = [apply, preset] { apply(preset); }});
     }
     return out;
 }

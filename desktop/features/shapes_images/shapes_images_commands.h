@@ -5,6 +5,10 @@
 
 #include "ux_kit/menu/ux_menu_model.h"
 
+#include <QString>
+
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -18,6 +22,9 @@ namespace ShapesImagesCommands {
 // Remove mask, a divider, then one entry per swappable gallery shape but "rect"
 // (masking with the rectangle is no mask, which the first entry already is).
 [[nodiscard]] std::vector<ux::UxMenuEntry> maskEntries(const QWidget* context, ObjectActions& actions);
+// The same entries, each handing its preset (none for no mask) to `apply`.
+[[nodiscard]] std::vector<ux::UxMenuEntry>
+maskEntries(const QWidget* context, const std::function<void(const std::optional<QString>&)>& apply);
 
 void superscript(ObjectActions& actions);
 void subscript(ObjectActions& actions);
