@@ -10,6 +10,7 @@
 #include "core/themes/theme_preview.h"
 #include "core/themes/theme_spec_exception.h"
 #include "core/themes/theme_texts.h"
+#include "engine/editor/view/editor_labels.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -27,11 +28,15 @@
 #include "model/text/text_levels.h"
 #include "model/theme/deck_theme.h"
 #include "render/fonts/font_registry.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
 #include <QApplication>
 #include <QImage>
+
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -361,19 +366,30 @@ TEST(ThemePreview, SameInputsSameIdsAndTitleTexts)
     EXPECT_EQ(textOf(c, children[1]), "Light");
 }
 
+// Widgets that paint slides: an application and a renderer over the bundled fonts.
+struct PreviewPainting {
+    PreviewPainting() : layouter(fonts()), renderer({}, layouter) {}
+    static render::FontRegistry& fonts()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "pellavo_core_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        render::FontRegistry& shared = render::FontRegistry::shared();
+        (void)shared.loadBundled();
+        return shared;
+    }
+    render::SlideTextLayouter layouter;
+    render::SlideRenderer renderer;
+};
+
 TEST(SlidePreview, PaintsTheSlideAtItsAspect)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_core_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-    render::FontRegistry& fonts = render::FontRegistry::shared();
-    (void)fonts.loadBundled();
-    render::SlideTextLayouter layouter(fonts);
-    render::SlideRenderer renderer({}, layouter);
+    PreviewPainting painting;
+    render::SlideRenderer& renderer = painting.renderer;
 
     const Presentation dark = shipped().newPresentation("pt_BR", kWide, QStringLiteral("papel"), ThemeVariant::dark);
     core::SlidePreview preview(dark, rootOf(dark)->slideIds().front(), renderer, QStringLiteral("Papel"));
@@ -388,6 +404,55 @@ TEST(SlidePreview, PaintsTheSlideAtItsAspect)
     const Presentation flat = dark.apply(Change(
         {EntityOp{root->id(), root, root->copyWith({.slideSize = SlideSize{12192000, 0}})}}, ChangeName{EditName::changeSlideSize}));
     EXPECT_DOUBLE_EQ(core::SlidePreview(flat, root->slideIds().front(), renderer).aspectRatio(), 16.0 / 9.0);
+}
+
+TEST(SlidePreview, PromptsAndOutlinesMakeALayoutsEmptyPlaceholdersVisible)
+{
+    PreviewPainting painting;
+    render::SlideRenderer& renderer = painting.renderer;
+    const auto labels = std::make_shared<const engine::EditorLabels>();
+
+    const Presentation light = shipped().newPresentation("en", kWide, QStringLiteral("papel"), ThemeVariant::light);
+    const auto master = light.masters().front();
+    QString titleContent;
+    for (const QString& id : master->layoutIds())
+        if (light.find<Layout>(id)->role() == LayoutRole::titleContent)
+            titleContent = id;
+    ASSERT_FALSE(titleContent.isEmpty());
+    const auto layout = light.find<Layout>(titleContent);
+    const auto marks = core::pageMarks(light, titleContent, renderer, *labels);
+    ASSERT_TRUE(marks);
+    int paths = 0;
+    int texts = 0;
+    for (const auto& op : marks->ops) {
+        paths += op->is<render::DrawPath>() ? 1 : 0;
+        texts += op->is<render::DrawText>() ? 1 : 0;
+    }
+    EXPECT_EQ(paths, int(layout->children().size())) << "an outline round every placeholder of the layout";
+    EXPECT_GE(texts, 2) << "the title's and the content's prompts";
+
+    // The layout's own drawing is a blank page; with the marks it is not.
+    const auto paintedPixels = [&](bool prompts) {
+        core::SlidePreview preview(light, titleContent, renderer);
+        if (prompts)
+            preview.showPrompts(labels);
+        preview.resize(320, 180);
+        const QImage image = preview.grab().toImage();
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                colours.insert(image.pixel(x, y));
+        return colours.size();
+    };
+    EXPECT_GT(paintedPixels(true), paintedPixels(false) + 2);
+
+    // A slide's placeholders holding text show no prompt; a page that is not there has no marks.
+    const QString slide = rootOf(light)->slideIds().front();
+    const auto onSlide = core::pageMarks(light, slide, renderer, *labels);
+    ASSERT_TRUE(onSlide);
+    for (const auto& op : onSlide->ops)
+        EXPECT_FALSE(op->is<render::DrawPath>()) << "no outlines on a slide";
+    EXPECT_FALSE(core::pageMarks(light, QStringLiteral("nowhere"), renderer, *labels));
 }
 
 // --- applying a theme or a template ---------------------------------------------------

@@ -1,11 +1,17 @@
 #include "core/themes/slide_preview.h"
 
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/view/editor_draw_list.h"
+#include "engine/editor/view/editor_labels.h"
 #include "model/document/document_root.h"
+#include "model/resolve/resolver.h"
+#include "render/backends/draw_list_painter.h"
 #include "render/backends/preview_painters.h"
 #include "render/canvas/canvas.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -24,6 +30,27 @@ double aspectOf(const model::Presentation& presentation)
 }
 
 } // namespace
+
+std::shared_ptr<const render::DrawList> pageMarks(const model::Presentation& presentation, const QString& pageId,
+                                                  render::SlidePainter& renderer, const engine::EditorLabels& labels)
+{
+    auto* slides = dynamic_cast<render::SlideRenderer*>(&renderer);
+    if (!slides)
+        return nullptr;
+    const engine::EditorScene scene(presentation, pageId, std::make_shared<model::ResolveCache>());
+    return engine::editorDrawList(scene, labels, slides->layouter());
+}
+
+void paintPageMarks(render::Canvas& canvas, const render::DrawList& marks, QSizeF size, double devicePixelRatio)
+{
+    const double pageWidth = marks.box.width;
+    const double c = pageWidth == 0 ? 1 : size.width() / pageWidth;
+    canvas.save();
+    canvas.clipRect(QRectF(QPointF(0, 0), size));
+    canvas.scale(c, c);
+    render::DrawListPainter::previews().paintList(canvas, marks, false, c * devicePixelRatio);
+    canvas.restore();
+}
 
 SlidePreview::SlidePreview(model::Presentation presentation, QString slideId, render::SlidePainter& renderer,
                            const QString& label, QWidget* parent)
@@ -64,8 +91,30 @@ void SlidePreview::paintEvent(QPaintEvent*)
     const auto list = m_renderer.renderSlide(m_presentation, m_slideId);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_radius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(0, 0, w, h), m_radius, m_radius);
+        painter.setClipPath(corners);
+    }
     render::Canvas canvas(painter);
     render::SlidePreviewPainter(list, devicePixelRatioF()).paint(canvas, QSizeF(w, h));
+    if (m_labels && !m_marks)
+        m_marks = pageMarks(m_presentation, m_slideId, m_renderer, *m_labels);
+    if (m_marks)
+        paintPageMarks(canvas, *m_marks, QSizeF(w, h), devicePixelRatioF());
+}
+
+void SlidePreview::setCornerRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void SlidePreview::showPrompts(std::shared_ptr<const engine::EditorLabels> labels)
+{
+    m_labels = std::move(labels);
+    m_marks = nullptr;
+    update();
 }
 
 } // namespace pellavo::core

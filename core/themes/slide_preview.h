@@ -10,11 +10,26 @@
 #include <memory>
 
 namespace pellavo::render {
+class Canvas;
 class DrawList;
 class SlidePainter;
 } // namespace pellavo::render
 
+namespace pellavo::engine {
+class EditorLabels;
+}
+
 namespace pellavo::core {
+
+// What the editor draws over a page and a show never does: the prompts of empty
+// placeholders and, on layouts and masters, a dashed outline around each
+// placeholder. A layout's placeholders are empty, so without these its preview is
+// a blank page. Null when the page is missing or the painter lays out no text.
+[[nodiscard]] std::shared_ptr<const render::DrawList> pageMarks(const model::Presentation& presentation,
+                                                                const QString& pageId, render::SlidePainter& renderer,
+                                                                const engine::EditorLabels& labels);
+// Paints marks over a page painted at `size` (its width spans the page).
+void paintPageMarks(render::Canvas& canvas, const render::DrawList& marks, QSizeF size, double devicePixelRatio);
 
 class SlidePreview : public QWidget {
 public:
@@ -30,6 +45,15 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
 
+    // Draws the page's prompts and placeholder outlines over it, in these words;
+    // they are worked out once, at the first paint.
+    void showPrompts(std::shared_ptr<const engine::EditorLabels> labels);
+    // Rounds the picture's corners (0: square).
+    void setCornerRadius(double radius);
+    [[nodiscard]] double cornerRadius() const { return m_radius; }
+    // The marks painted, once painted with prompts on; null before.
+    [[nodiscard]] const std::shared_ptr<const render::DrawList>& marks() const { return m_marks; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -38,6 +62,9 @@ private:
     QString m_slideId;
     render::SlidePainter& m_renderer;
     double m_aspect;
+    double m_radius = 0;
+    std::shared_ptr<const engine::EditorLabels> m_labels;
+    std::shared_ptr<const render::DrawList> m_marks;
 };
 
 } // namespace pellavo::core

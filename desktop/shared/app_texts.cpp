@@ -1,5 +1,6 @@
 #include "desktop/shared/app_texts.h"
 
+#include "core/app/slide_editor_host.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "l10n/locale.h"
@@ -34,6 +35,11 @@ std::shared_ptr<const core::PellavoCoreLocalizations> coreTextsOf(const QWidget*
     static const std::shared_ptr<const core::PellavoCoreLocalizations> english =
         core::lookupPellavoCoreLocalizations(*l10n::Locale::fromTag(QStringLiteral("en")));
     return english;
+}
+
+std::shared_ptr<const engine::EditorLabels> editorLabelsOf(const QWidget* context)
+{
+    return std::make_shared<const core::CoreEditorLabels>(coreTextsOf(context));
 }
 
 QString appLocaleNameOf(const QWidget* context)

@@ -26,6 +26,7 @@
 #include "desktop/features/master/master_view_chrome.h"
 #include "desktop/features/master/theme_editor_dialog.h"
 #include "desktop/features/fonts/font_picker_panel.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -43,6 +44,9 @@
 #include "render/slide/slide_renderer.h"
 #include "model/style/fill.h"
 #include "model/style/color.h"
+#include "ox_kit/base/kit_text.h"
+#include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
@@ -56,6 +60,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -715,6 +721,143 @@ TEST(MasterPanel, ARightClickSelectsThePageAndOpensItsMenuAndF2Renames)
     spinUntil([&] { return w.deck(tab).find<model::Layout>(layout)->name() == QStringLiteral("Closing words"); }, 5000);
     EXPECT_EQ(w.deck(tab).find<model::Layout>(layout)->name(), QStringLiteral("Closing words"));
     EXPECT_EQ(panel->tiles().back().title, QStringLiteral("Closing words")) << "the panel follows the document";
+}
+
+// Takes what the panel leaves: the keys it does not handle reach its parent.
+struct KeyWitness : QWidget {
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+    QList<int> keys;
+};
+
+TEST(MasterPanel, F2AndDeleteWithoutCallbacksGoOnToTheWindowAndATileBordersItsPreviewByState)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    w.window->run(C::slideMaster);
+    core::MasterViewController* master = tab.parts().master();
+    master->select(layoutsOf(w.deck(tab)).front());
+    auto renderer = core::EditorParts::renderer();
+    KeyWitness parent;
+    int renames = 0;
+    int deletes = 0;
+    for (const bool withCallbacks : {false, true}) {
+        SCOPED_TRACE(withCallbacks);
+        MasterPanel::Props props{.controller = master, .renderer = renderer.get()};
+        if (withCallbacks) {
+            props.onRename = [&] { ++renames; };
+            props.onDelete = [&] { ++deletes; };
+        }
+        auto* panel = new MasterPanel(std::move(props), &parent);
+        parent.keys.clear();
+        for (const int key : {Qt::Key_F2, Qt::Key_Delete, Qt::Key_Backspace})
+            QTest::keyClick(panel, Qt::Key(key));
+        if (withCallbacks) {
+            EXPECT_TRUE(parent.keys.isEmpty());
+            EXPECT_EQ(renames, 1);
+            EXPECT_EQ(deletes, 2);
+        } else {
+            EXPECT_EQ(parent.keys, (QList<int>{Qt::Key_F2, Qt::Key_Delete, Qt::Key_Backspace}));
+        }
+        delete panel;
+    }
+
+    // The border round a preview: 2 accent pixels when selected, 1 when focused only,
+    // 1 in the border colour otherwise. The master's preview starts 12 pixels in and 4 down.
+    MasterPanel panel({.controller = master, .renderer = renderer.get()}, &parent);
+    ux::UxInteractive* tile = panel.tile(masterOf(w.deck(tab)));
+    ASSERT_TRUE(tile);
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(tile);
+    enum Look { none, plain, accent };
+    struct Case {
+        ux::UxStates states;
+        Look outer; // the column two pixels left of the preview
+        Look inner; // the column right beside it
+    };
+    const QRgb blank = qRgb(1, 2, 3);
+    const QColor accentColour = palette.accent.toQColor();
+    ASSERT_EQ(accentColour.alpha(), 255);
+    const auto looks = [&](QRgb pixel) {
+        if (pixel == blank)
+            return none;
+        return pixel == accentColour.rgb() ? accent : plain;
+    };
+    for (const Case& c : {Case{{}, none, plain}, Case{{.focused = true}, none, accent},
+                          Case{{.selected = true}, accent, accent}}) {
+        QImage image(200, 120, QImage::Format_RGB32);
+        image.fill(blank);
+        QPainter painter(&image);
+        tile->props().paint(painter, *tile, c.states);
+        painter.end();
+        EXPECT_EQ(looks(image.pixel(10, 30)), c.outer) << c.states.focused << c.states.selected;
+        EXPECT_EQ(looks(image.pixel(11, 30)), c.inner) << c.states.focused << c.states.selected;
+    }
+}
+
+TEST(MasterMenus, InsertPlaceholderIsOffOnAMasterThatHoldsEveryRole)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const QString master = masterOf(w.deck(tab));
+    tab.parts().master()->select(master);
+    const auto submenu = [&] {
+        const auto menu = masterPageMenu(*englishAppTexts(), w.masters(), w.deck(tab), master);
+        return std::get<ux::UxSubmenu>(menu.back());
+    };
+    // Fill the master with what it still lacks, one role at a time.
+    for (int guard = 0; guard < 10 && !w.masters().placeholderRoles().empty(); ++guard) {
+        const auto before = submenu();
+        EXPECT_TRUE(before.enabled);
+        EXPECT_EQ(before.entries.size(), w.masters().placeholderRoles().size());
+        ASSERT_TRUE(w.masters().insertPlaceholder(w.masters().placeholderRoles().front()));
+    }
+    EXPECT_TRUE(w.masters().placeholderRoles().empty());
+    const auto full = submenu();
+    EXPECT_EQ(full.label, QStringLiteral("Insert placeholder"));
+    EXPECT_TRUE(full.entries.empty());
+    EXPECT_FALSE(full.enabled) << "nothing left to insert";
+}
+
+TEST(ThemeEditor, TheRightColumnNarrowsWithLargerTextAndEveryLabelAndTheReportGetTheirLines)
+{
+    struct Case {
+        double scale;
+        int width;
+    };
+    for (const Case& c : {Case{1, 300}, Case{0.8, 300}, Case{1.25, 240}, Case{1.5, 220}, Case{2, 220}, Case{0, 300}})
+        EXPECT_EQ(ThemeEditorContent::rightColumnWidth(c.scale), c.width) << c.scale;
+
+    apptest::GuiFirst gui;
+    TextScale::setSource([] { return 1.25; });
+    const model::Presentation deck = library()->newPresentation(QStringLiteral("en"), model::SlideSize{12192000, 6858000},
+                                                                QStringLiteral("papel"), core::ThemeVariant::light);
+    QWidget host;
+    host.resize(1000, 760);
+    auto* editor = new ThemeEditorContent(deck, masterOf(deck), nullptr, &host);
+    editor->resize(host.size());
+    host.show();
+    QCoreApplication::processEvents();
+    TextScale::setSource({});
+    EXPECT_EQ(editor->rightColumn()->width(), 240);
+    EXPECT_TRUE(editor->warningIcon()->isHidden()) << "no warning while all reads well";
+
+    // Text as light as the page: the report warns and lists the lines.
+    editor->setColor(model::ThemeSlot::dark1, 0xFFFFFF);
+    editor->setColor(model::ThemeSlot::dark2, 0xFFFFFF);
+    QCoreApplication::processEvents();
+    ASSERT_GT(editor->reportLines().size(), 1);
+    EXPECT_FALSE(editor->warningIcon()->isHidden());
+    EXPECT_EQ(editor->warningIcon()->sizeHint(), QSize(16, 16));
+    ox::KitText* report = editor->report();
+    EXPECT_GE(report->height(), report->heightForWidth(report->width())) << "every line of the report shows";
+
+    ox::KitText* followed = nullptr;
+    for (auto* text : editor->findChildren<ox::KitText*>())
+        if (text->props().text == QStringLiteral("Followed hyperlink"))
+            followed = text;
+    ASSERT_TRUE(followed);
+    EXPECT_GT(followed->heightForWidth(followed->width()), QFontMetrics(followed->props().font).height())
+        << "the label wraps in its tile";
+    EXPECT_GE(followed->height(), followed->heightForWidth(followed->width())) << "and has room for its lines";
 }
 
 } // namespace master_view_test

@@ -12,6 +12,8 @@
 #include "desktop/features/themes/new_presentation_dialog.h"
 #include "desktop/features/themes/theme_actions.h"
 #include "desktop/features/themes/theme_card.h"
+#include "desktop/features/themes/theme_gallery.h"
+#include "core/themes/slide_preview.h"
 #include "desktop/features/themes/theme_picker_dialog.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
@@ -30,6 +32,7 @@
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
 
 #include <QTest>
@@ -481,6 +484,102 @@ TEST(ThemePicker, ADeckOfNoLibraryThemeStartsOnTheFirstThemeLightWithApplyOn)
         EXPECT_FALSE(card->cardProps().badge);
     picker.setTheme(QStringLiteral("editorial"));
     EXPECT_EQ(picker.answer()->themeId, QStringLiteral("editorial"));
+}
+
+// A window for dialogs to open over.
+struct DialogWindow : apptest::GuiFirst {
+    DialogWindow()
+    {
+        window.resize(1200, 800);
+        window.show();
+    }
+    QWidget window;
+};
+
+// The dialog shown over `window`, once it is there.
+ux::UxDialog* shownDialog(QWidget& window)
+{
+    ux::UxDialog* found = nullptr;
+    spinUntil([&] { return (found = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    return found;
+}
+
+TEST(ThemePicker, ApplyIsOffUntilTheChoiceDiffersAndThenAnswersIt)
+{
+    DialogWindow w;
+    QWidget& window = w.window;
+    const model::Presentation deck = papel(core::ThemeVariant::dark);
+    const auto shown = showThemePicker(&window, core::LibraryThemeRef::fromPresentation(deck), kWide, library());
+    ux::UxDialog* dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    auto* picker = dialog->findChild<ThemePickerContent*>();
+    ASSERT_TRUE(picker);
+    ux::UxButton* apply = dialog->actionButtons().at(1);
+    EXPECT_FALSE(dialogActionEnabled(picker, 1));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.isDone()) << "a disabled Apply does not close";
+    picker->setVariant(core::ThemeVariant::light);
+    EXPECT_TRUE(dialogActionEnabled(picker, 1));
+    picker->setVariant(core::ThemeVariant::dark);
+    EXPECT_FALSE(dialogActionEnabled(picker, 1)) << "back on the deck's own theme";
+    picker->setVariant(core::ThemeVariant::light);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    const auto answer = apptest::awaitFuture(shown);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->themeId, QStringLiteral("papel"));
+    EXPECT_EQ(answer->variant, core::ThemeVariant::light);
+}
+
+TEST(BackgroundDialog, CancelAnswersNothingAfterAChoiceAndApplyAnswersTheChoice)
+{
+    DialogWindow w;
+    QWidget& window = w.window;
+    const model::Presentation deck = papel(core::ThemeVariant::light);
+    const QString slide = firstSlide(deck);
+    for (const int action : {0, 1}) {
+        SCOPED_TRACE(action);
+        const auto shown = showBackgroundDialog(&window, deck, slide);
+        ux::UxDialog* dialog = shownDialog(window);
+        ASSERT_TRUE(dialog);
+        auto* content = dialog->findChild<BackgroundContent*>();
+        ASSERT_TRUE(content);
+        ux::UxInteractive* accent = content->swatch(QStringLiteral("accent1"));
+        ASSERT_TRUE(accent);
+        accent->props().onPressed();
+        content->allSlides()->checkboxProps().onChanged(true);
+        ASSERT_TRUE(content->fill());
+        QTest::mouseClick(dialog->actionButtons().at(size_t(action)), Qt::LeftButton);
+        const auto answer = apptest::awaitFuture(shown);
+        if (action == 0) {
+            EXPECT_FALSE(answer) << "Cancel changes nothing";
+        } else {
+            ASSERT_TRUE(answer);
+            EXPECT_TRUE(answer->applyToAll);
+            ASSERT_TRUE(answer->fill);
+            EXPECT_TRUE(model::fillEquals(answer->fill, model::ColorFill::make(model::ThemeColor::make(model::ThemeColorRole::accent1))));
+        }
+        spinUntil([&] { return !window.findChild<ux::UxDialog*>(); }, 5000);
+    }
+}
+
+TEST(ThemeCard, ThePreviewsCornersAreRounded)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    const model::Presentation deck = papel(core::ThemeVariant::dark);
+    auto renderer = core::EditorParts::renderer();
+    auto* card = new ThemeCard({.preview = deck, .slideId = firstSlide(deck), .renderer = renderer.get(),
+                                .title = QStringLiteral("Papel"), .label = QStringLiteral("Papel")},
+                               &host);
+    host.show();
+    EXPECT_DOUBLE_EQ(card->preview()->cornerRadius(), ThemeCard::kPreviewRadius);
+    const QImage image = card->preview()->grab().toImage();
+    const QRgb slide = image.pixel(image.width() / 2, image.height() - 3);
+    EXPECT_EQ(QColor(slide).rgb() & 0xFFFFFF, 0x121417u) << "the dark slide fills the preview";
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)})
+        EXPECT_NE(image.pixel(corner), slide) << corner.x() << "," << corner.y();
 }
 
 } // namespace themes_feature_test

@@ -2,6 +2,7 @@
 
 #include "core/app/document_images.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/themes/slide_preview.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "model/document/document_root.h"
@@ -83,11 +84,13 @@ struct PagePreview::Held {
     QString pageId;
     render::SlidePainter& renderer;
     core::DocumentImages* images;
+    std::shared_ptr<const engine::EditorLabels> labels;
+    std::shared_ptr<const render::DrawList> marks;
 };
 
 PagePreview::PagePreview(const model::Presentation& deck, QString pageId, render::SlidePainter& renderer,
                          core::DocumentImages* images, int width, QWidget* parent)
-    : QWidget(parent), m_held(std::make_unique<Held>(Held{deck, std::move(pageId), renderer, images})),
+    : QWidget(parent), m_held(std::make_unique<Held>(Held{deck, std::move(pageId), renderer, images, editorLabelsOf(parent), nullptr})),
       m_aspect(aspectOf(deck))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -112,6 +115,11 @@ void PagePreview::paintEvent(QPaintEvent*)
     })
                                               : render::DrawListPainter::previews();
     render::SlidePreviewPainter(list, devicePixelRatioF(), std::move(pictures)).paint(canvas, QSizeF(size()));
+    // A layout's placeholders are empty: its prompts and outlines are what it shows.
+    if (!m_held->marks)
+        m_held->marks = core::pageMarks(m_held->deck, m_held->pageId, m_held->renderer, *m_held->labels);
+    if (m_held->marks)
+        core::paintPageMarks(canvas, *m_held->marks, QSizeF(size()), devicePixelRatioF());
 }
 
 MasterPanel::MasterPanel(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))

@@ -3,6 +3,7 @@
 #include "core/app/editor_parts.h"
 #include "core/themes/slide_preview.h"
 #include "desktop/features/fonts/font_picker_button.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/features/themes/theme_gallery.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -12,6 +13,7 @@
 #include "model/style/fill.h"
 #include "model/theme/deck_theme.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_color.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/slide/slide_renderer.h"
@@ -28,6 +30,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include <algorithm>
 
@@ -98,6 +103,12 @@ QStringList contrastReport(const AppLocalizations& texts, const model::Presentat
                                                        QString::number(issue.required, 'f', 1)));
     }
     return lines;
+}
+
+int ThemeEditorContent::rightColumnWidth(double textScale)
+{
+    const double scale = textScale > 0 ? textScale : 1;
+    return int(std::lround(std::clamp(300.0 / scale, 220.0, 300.0)));
 }
 
 ThemeEditorContent::ThemeEditorContent(model::Presentation presentation, QString masterId, ux::UxToastService* toasts,
@@ -198,19 +209,26 @@ ThemeEditorContent::ThemeEditorContent(model::Presentation presentation, QString
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
-    auto* rightBox = new QWidget(this);
-    rightBox->setLayout(right);
-    rightBox->setFixedWidth(300);
-    columns->addWidget(rightBox);
-    right->addWidget(new ux::UxSectionHeader({.title = t->previewLabel()}, nullptr, rightBox));
-    m_previewHolder = new QWidget(rightBox);
+    m_rightBox = new QWidget(this);
+    m_rightBox->setLayout(right);
+    m_columnWidth = rightColumnWidth(TextScale::factor());
+    m_rightBox->setFixedWidth(m_columnWidth);
+    columns->addWidget(m_rightBox);
+    right->addWidget(new ux::UxSectionHeader({.title = t->previewLabel()}, nullptr, m_rightBox));
+    m_previewHolder = new QWidget(m_rightBox);
     m_previewHolder->setLayout(new QVBoxLayout);
     m_previewHolder->layout()->setContentsMargins(0, 0, 0, 0);
     right->addWidget(m_previewHolder);
     right->addSpacing(12);
-    m_report = new ox::KitText(rightBox);
+    auto* reportRow = new QHBoxLayout;
+    reportRow->setContentsMargins(0, 0, 0, 0);
+    reportRow->setSpacing(8);
+    m_warning = new ox::OxIcon(ox::OxIcons::warning, 16, std::nullopt, m_rightBox);
+    reportRow->addWidget(m_warning, 0, Qt::AlignTop);
+    m_report = new ox::KitText(m_rightBox);
     m_report->setObjectName(QStringLiteral("theme-contrast"));
-    right->addWidget(m_report);
+    reportRow->addWidget(m_report, 1);
+    right->addLayout(reportRow);
     right->addStretch(1);
     rebuild();
 }
@@ -293,6 +311,7 @@ void ThemeEditorContent::rebuild()
     const ux::UxTextStyle body = ux::UxTextStyles::body(this);
     m_report->setProps({.text = m_reportLines.join(u'\n'), .font = body.font, .color = body.color,
                         .alignment = Qt::AlignLeading | Qt::AlignTop, .maxLines = 0, .liveRegion = true});
+    m_warning->setHidden(issues.empty());
     for (const auto& entry : m_colors) {
         auto props = entry.second->props();
         props.color = opaque(now.colors.rgbOf(entry.first));
@@ -331,7 +350,8 @@ void ThemeEditorContent::rebuild()
         m_previewLayout = layoutId;
         delete m_preview;
         auto* shown = new core::SlidePreview(m_previewDeck, layoutId, *m_renderer, t->previewLabel(), m_previewHolder);
-        shown->setFixedSize(300, shown->heightForWidth(300));
+        shown->setFixedSize(m_columnWidth, shown->heightForWidth(m_columnWidth));
+        shown->showPrompts(editorLabelsOf(this));
         m_preview = shown;
         m_previewHolder->layout()->addWidget(m_preview);
     }

@@ -15,7 +15,8 @@
 
 namespace pellavo::ox {
 class KitText;
-}
+class OxIcon;
+} // namespace pellavo::ox
 
 namespace pellavo::render {
 class SlideRenderer;
@@ -47,6 +48,8 @@ public:
 
     ThemeEditorContent(model::Presentation presentation, QString masterId, ux::UxToastService* toasts,
                        QWidget* parent);
+    // The preview column: narrower as text grows, so that the form keeps its room.
+    [[nodiscard]] static int rightColumnWidth(double textScale);
     ~ThemeEditorContent() override;
 
     // The edit with the name field's text: what Apply answers.
@@ -65,6 +68,9 @@ public:
     [[nodiscard]] ux::UxToolbarColorButton* customColorButton() const { return m_custom; }
     [[nodiscard]] const QStringList& reportLines() const { return m_reportLines; }
     [[nodiscard]] const model::Presentation& previewDeck() const { return m_previewDeck; }
+    [[nodiscard]] QWidget* rightColumn() const { return m_rightBox; }
+    [[nodiscard]] ox::OxIcon* warningIcon() const { return m_warning; }
+    [[nodiscard]] ox::KitText* report() const { return m_report; }
 
 private:
     void rebuild();
@@ -84,6 +90,9 @@ private:
     QWidget* m_preview = nullptr;
     model::Presentation m_previewDeck;
     QString m_previewLayout;
+    QWidget* m_rightBox = nullptr;
+    int m_columnWidth = 300;
+    ox::OxIcon* m_warning = nullptr;
     ox::KitText* m_report = nullptr;
     QStringList m_reportLines;
 };

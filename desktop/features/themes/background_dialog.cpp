@@ -212,6 +212,7 @@ void BackgroundContent::rebuild()
         m_preview = new core::SlidePreview(m_previewDeck, m_slideId, *m_renderer, app->previewWithChosenBackground(),
                                            m_previewHolder);
         m_preview->setFixedSize(280, m_preview->heightForWidth(280));
+        m_preview->showPrompts(editorLabelsOf(this));
         static_cast<QHBoxLayout*>(m_previewHolder->layout())->addWidget(m_preview, 0, Qt::AlignHCenter);
     }
     for (const auto& [id, tile] : m_swatches) {

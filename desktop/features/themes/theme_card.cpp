@@ -60,6 +60,7 @@ ThemeCard::ThemeCard(Props props, QWidget* parent) : ux::UxInteractive(parent), 
     m_preview = new core::SlidePreview(m_card.preview, m_card.slideId, *m_card.renderer, {}, this);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_preview->setFixedSize(kWidth - 2 * kInset, m_preview->heightForWidth(kWidth - 2 * kInset));
+    m_preview->setCornerRadius(kPreviewRadius);
     column->addWidget(m_preview);
     m_overlay = new Overlay(*this, m_preview);
     m_overlay->setGeometry(m_preview->rect());
@@ -86,6 +87,7 @@ void ThemeCard::setCardProps(Props props)
         auto* fresh = new core::SlidePreview(m_card.preview, m_card.slideId, *m_card.renderer, {}, this);
         fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
         fresh->setFixedSize(kWidth - 2 * kInset, fresh->heightForWidth(kWidth - 2 * kInset));
+        fresh->setCornerRadius(kPreviewRadius);
         layout()->replaceWidget(m_preview, fresh);
         delete m_preview;
         m_preview = fresh;

@@ -32,6 +32,7 @@ class ThemeCard : public ux::UxInteractive {
 public:
     static constexpr int kWidth = 200;
     static constexpr int kInset = 2;
+    static constexpr double kPreviewRadius = 6;
 
     struct Props {
         model::Presentation preview;

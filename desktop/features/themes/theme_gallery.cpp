@@ -73,7 +73,10 @@ int CardFlow::place(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        // A label that wraps inside a fixed width needs the height of its lines.
+        if (item->hasHeightForWidth())
+            hint.setHeight(std::max(hint.height(), item->heightForWidth(hint.width())));
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
             x = rect.x();
             y += line + m_gap;
