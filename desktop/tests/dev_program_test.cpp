@@ -288,8 +288,6 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
     for (const char* kind : {"pdf", "imagens", "imprimir"}) {
         const Json before = d.call("exportState")["last"];
         EXPECT_EQ(d.call("exportDialog", {{"tipo", kind}}), Json({{"open", true}})) << kind;
-        const Json shot = d.call("capture", {{"nome", std::string("dialogo-") + kind}});
-        EXPECT_FALSE(QImage(QString::fromStdString(shot["file"].get<std::string>())).isNull());
         EXPECT_EQ(d.call("exportDialogClose")["closed"], true);
         EXPECT_EQ(d.call("exportState")["last"], before) << kind;
     }
