@@ -196,10 +196,24 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("a11y-dialog"));
     closeTop(window);
     if (session->openReport() && !session->openReport()->empty()) {
+        // The banner stands over the tab as the workspace places it.
+        auto* banner = new desktop::CompatBanner(
+            *session->openReport(), [session] { return session->state().current(); }, [] {}, &window);
+        banner->setGeometry(0, 0, window.width(), banner->sizeHint().height());
+        banner->show();
+        banner->raise();
+        shoot(window, out, QStringLiteral("compat-banner"));
+        delete banner;
         auto preserved = desktop::showPreservedItems(&window, *session->openReport(), session->state().current());
         shoot(window, out, QStringLiteral("preserved-items"));
         closeTop(window);
     }
+    // The question before a save that loses what the other format cannot carry.
+    const auto conversion = formats::ConversionReport::build(session->format(), session->openReport(), {},
+                                                              session->state().current(), QStringLiteral("odp"));
+    auto lossy = desktop::showConversionReport(&window, QStringLiteral("odp"), conversion);
+    shoot(window, out, QStringLiteral("conversion-report"));
+    closeTop(window);
     delete tab;
     bench::await(session->close());
     return failures == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "desktop/app/info_dialogs.h"
 
+#include "core/pdf_import/pdfium_license.h"
 #include "desktop/l10n/app_labels.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_links.h"
@@ -188,6 +189,7 @@ model::Future<ox::RouteResult> showLicences(QWidget* context, ox::LicenceRegistr
         registered = &registry;
         ox::registerBuiltInFontLicences(registry);
         ox::registerOxIconLicence(registry);
+        core::PdfiumLicense::registerInto(registry);
     }
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("licences-list"));

@@ -395,7 +395,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowServices.presenter = &presenter;
     windowServices.presentationSettings = &presentationSettings;
     windowServices.dualScreens = &dualScreens;
-    windowServices.printPort = &printPort;
+    // A proof run prints into its own folder.
+    windowServices.printPort = proofPrintPort ? static_cast<core::PrintPort*>(proofPrintPort.get()) : &printPort;
     windowServices.revealer = &fileRevealer;
     auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
@@ -441,7 +442,6 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         dev.recents = recents.get();
         dev.fileDialogs = &fileDialogs;
         dev.prompts = &prompts;
-        dev.printPort = proofPrintPort.get();
         dev.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
         PerfDevCommands::Services perf;

@@ -18,6 +18,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "render/slide/slide_renderer.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/theme/deck_theme.h"

@@ -242,10 +242,55 @@ TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
     EXPECT_TRUE(printedFile.read(5) == "%PDF-");
     EXPECT_GT(printed["proof"].value("pdfBytes", 0), 0);
 
-    // A slide number past the deck selects nothing: the export fails and says why.
+    // Selected slides with none named (a number past the deck) export the current slide.
     const Json none = d.call("export", {{"selecionados", "99;x"}});
-    EXPECT_EQ(none["ok"], false);
-    EXPECT_EQ(none["problem"], "exportar: nada a exportar");
+    EXPECT_EQ(none["ok"], true) << none.dump();
+    EXPECT_EQ(none["slides"], 1);
+
+    // The options reach the window's export commands: an interval, handouts, paper and pictures.
+    const int tipico = d.call("new", {{"baralho", "tipico"}})["tabs"].back()["slides"].get<int>();
+    ASSERT_GT(tipico, 12);
+    const Json interval = d.call("export", {{"nome", "intervalo"}, {"intervalo", "2-4"}});
+    EXPECT_EQ(interval["ok"], true) << interval.dump();
+    EXPECT_EQ(interval["slides"], 3);
+    EXPECT_EQ(interval["pages"], 3);
+    for (const char* key : {"imageRuns", "missingImages", "refusedFonts", "clippedNotes", "flattenedGradients"})
+        EXPECT_TRUE(interval.contains(key)) << key;
+    EXPECT_EQ(d.call("export", {{"intervalo", "4"}})["slides"], d.call("export")["slides"]) << "one number: all";
+    const Json handouts = d.call("export", {{"nome", "folheto"}, {"layout", "folheto"}, {"porPagina", "4"},
+                                            {"pagina", "a4"}, {"orientacao", "paisagem"}, {"qualidade", "tela"}});
+    ASSERT_EQ(handouts["ok"], true) << handouts.dump();
+    const int slides = handouts["slides"].get<int>();
+    EXPECT_EQ(handouts["pages"], (slides + 3) / 4);
+    QFile handoutFile(run.proof() + "/salvar/folheto.pdf");
+    ASSERT_TRUE(handoutFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(handoutFile.readAll().contains("/MediaBox [0 0 841.89 595.276]")) << "A4 landscape";
+    const Json second = d.call("export", {{"nome", "segundo"}, {"selecionados", "2;99;x"}});
+    EXPECT_EQ(second["slides"], 1);
+    const Json past = d.call("export", {{"intervalo", "90-99"}});
+    EXPECT_EQ(past["ok"], false);
+    EXPECT_EQ(past["problem"], "nothingToExport");
+    const Json jpegs = d.call("export", {{"tipo", "jpeg"}, {"nome", "fotos"}, {"largura", "640"},
+                                         {"escopo", "selecionados"}, {"selecionados", "1;3"}});
+    ASSERT_EQ(jpegs["ok"], true) << jpegs.dump();
+    ASSERT_EQ(jpegs["paths"].size(), 2u);
+    for (const auto& file : jpegs["paths"]) {
+        const QString name = QString::fromStdString(file.get<std::string>());
+        EXPECT_TRUE(name.endsWith(".jpg")) << name.toStdString();
+        EXPECT_EQ(QImage(name, "JPEG").width(), 640);
+    }
+    const Json letter = d.call("print", {{"pagina", "carta"}, {"intervalo", "1-2"}});
+    EXPECT_EQ(letter["result"], "sent") << letter.dump();
+    EXPECT_EQ(letter["summary"]["pages"], 2);
+    EXPECT_EQ(letter["proof"]["pages"], 2) << "the runner printed the interval";
+
+    // The real dialogs open and close without exporting anything.
+    for (const char* kind : {"pdf", "imagens", "imprimir"}) {
+        const Json before = d.call("exportState")["last"];
+        EXPECT_EQ(d.call("exportDialog", {{"tipo", kind}}), Json({{"open", true}})) << kind;
+        EXPECT_EQ(d.call("exportDialogClose")["closed"], true);
+        EXPECT_EQ(d.call("exportState")["last"], before) << kind;
+    }
 
     const Json captured = d.call("capture", {{"nome", "a b/c"}});
     const QString png = run.proof() + "/captures/a_b_c.png";

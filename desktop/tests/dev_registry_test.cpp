@@ -271,6 +271,68 @@ TEST(DevCommands, NotesDeckGivesEverySlideItsNumberedSentence)
     EXPECT_EQ(sentence.split(' ').size(), 18);
 }
 
+TEST(DevCommands, PdfOptionsFollowTheirParametersAndElseTheDefaults)
+{
+    using core::ExportLayout;
+    using core::ExportOrientation;
+    using core::ExportPageSize;
+    using core::ExportRange;
+    using core::PdfImageQuality;
+    // Nothing asked: every slide, the caller's paper, A4 portrait custom size, 10 mm, 150 dpi, frames.
+    core::PdfExportOptions plain;
+    plain.pageSize = ExportPageSize::a4;
+    EXPECT_EQ(DevCommands::pdfOptionsFrom({}, ExportPageSize::a4), plain);
+    EXPECT_EQ(DevCommands::pdfOptionsFrom({}, ExportPageSize::slide).pageSize, ExportPageSize::slide);
+
+    const core::PdfExportOptions full = DevCommands::pdfOptionsFrom(
+        {{"intervalo", "2-4"}, {"selecionados", "1"}, {"ocultos", "1"}, {"layout", "folheto"}, {"porPagina", "3"},
+         {"pagina", "carta"}, {"orientacao", "paisagem"}, {"margem", "12.5"}, {"qualidade", "300"}, {"cinza", "1"}},
+        ExportPageSize::slide);
+    EXPECT_EQ(full.range, ExportRange::interval) << "an interval wins over the selection";
+    EXPECT_EQ(std::pair(full.from, full.to), std::pair(2, 4));
+    EXPECT_TRUE(full.includeHidden);
+    EXPECT_EQ(full.layout, ExportLayout::handout);
+    EXPECT_EQ(full.perPage, 3);
+    EXPECT_EQ(full.pageSize, ExportPageSize::letter);
+    EXPECT_EQ(full.orientation, ExportOrientation::landscape);
+    EXPECT_DOUBLE_EQ(full.marginMm, 12.5);
+    EXPECT_EQ(full.quality, PdfImageQuality::dpi300);
+    EXPECT_TRUE(full.grayscale);
+    EXPECT_TRUE(full.frames);
+
+    // Each value the parameters know, and what an unknown or broken one falls back to.
+    struct Case {
+        DevParams params;
+        std::function<bool(const core::PdfExportOptions&)> holds;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{{"intervalo", "3"}}, [](const auto& o) { return o.range == ExportRange::all; }, "one number"},
+        {{{"intervalo", "3"}, {"selecionados", ""}}, [](const auto& o) { return o.range == ExportRange::selected; },
+         "one number with a selection"},
+        {{{"intervalo", "1-2-3"}}, [](const auto& o) { return o.range == ExportRange::all; }, "three pieces"},
+        {{{"intervalo", "a-2"}}, [](const auto& o) { return o.range == ExportRange::all; }, "not a number"},
+        {{{"intervalo", "5-2"}}, [](const auto& o) { return o.range == ExportRange::interval && o.from == 5 && o.to == 2; },
+         "kept as given"},
+        {{{"layout", "notas"}}, [](const auto& o) { return o.layout == ExportLayout::notes; }, "notes"},
+        {{{"layout", "Folheto"}}, [](const auto& o) { return o.layout == ExportLayout::slides; }, "layout case"},
+        {{{"porPagina", "x"}}, [](const auto& o) { return o.perPage == 6; }, "per page not a number"},
+        {{{"pagina", "a4"}}, [](const auto& o) { return o.pageSize == ExportPageSize::a4; }, "a4"},
+        {{{"pagina", "a3"}}, [](const auto& o) { return o.pageSize == ExportPageSize::slide; }, "unknown paper"},
+        {{{"orientacao", "retrato"}}, [](const auto& o) { return o.orientation == ExportOrientation::portrait; },
+         "portrait"},
+        {{{"orientacao", "x"}}, [](const auto& o) { return o.orientation == ExportOrientation::automatic; },
+         "unknown orientation"},
+        {{{"margem", "dez"}}, [](const auto& o) { return o.marginMm == 10.0; }, "margin not a number"},
+        {{{"qualidade", "tela"}}, [](const auto& o) { return o.quality == PdfImageQuality::screen; }, "screen"},
+        {{{"qualidade", "original"}}, [](const auto& o) { return o.quality == PdfImageQuality::original; },
+         "original"},
+        {{{"qualidade", "600"}}, [](const auto& o) { return o.quality == PdfImageQuality::dpi150; }, "unknown dpi"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.holds(DevCommands::pdfOptionsFrom(c.params, ExportPageSize::a4))) << c.what;
+}
+
 TEST(ProofLinkLauncher, WritesEveryOpenedLinkIntoTheProofFolder)
 {
     QTemporaryDir dir;

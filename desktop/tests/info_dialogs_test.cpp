@@ -10,6 +10,8 @@
 #include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace pellavo::desktop {
@@ -92,9 +94,22 @@ TEST(Credits, TheLicencesPageRegistersItsTextsOnceHoweverOftenItOpens)
     spinUntil([&] { return (page = w.window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
     EXPECT_EQ(page->props().title, QStringLiteral("Licenses"));
     bool icons = false;
-    for (const auto& entry : registry.collect().entries)
+    std::optional<ox::LicenceEntry> pdf;
+    const ox::LicenceReport report = registry.collect();
+    for (const auto& entry : report.entries) {
         icons = icons || entry.packages.contains(QStringLiteral("lucide-static"));
+        if (entry.packages == QStringList{QStringLiteral("QtPdf")})
+            pdf = entry;
+    }
     EXPECT_TRUE(icons);
+    EXPECT_TRUE(report.failures.isEmpty()) << report.failures.join(u'\n').toStdString();
+    // The PDF library's texts are Debian's copyright file of the package we link, whole.
+    ASSERT_TRUE(pdf);
+    QFile debian(QStringLiteral("/usr/share/doc/libqt6pdf6/copyright"));
+    ASSERT_TRUE(debian.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf->paragraphs.join(u'\n'), QString::fromUtf8(debian.readAll()));
+    EXPECT_TRUE(pdf->paragraphs.contains(QStringLiteral("License: BSD-3-clause")));
+    EXPECT_TRUE(texts(page).contains(QStringLiteral("QtPdf")));
     ux::uxPopRoute(page, std::nullopt);
     (void)showLicences(&w.window, registry);
     EXPECT_EQ(registry.sourceCount(), once);

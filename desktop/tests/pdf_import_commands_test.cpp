@@ -128,6 +128,17 @@ TEST_F(Import, ProblemsAreToldOnceAndOpenNoTab)
     EXPECT_TRUE(bloc->state()->tabs.empty());
 }
 
+TEST_F(Import, FiveHundredPagesAreTheMostThatImport)
+{
+    const auto outcome = import(write("most.pdf", pdfOf(core::kPdfImportMaxPages)));
+    EXPECT_FALSE(outcome.problem) << "the limit itself imports";
+    EXPECT_EQ(outcome.slides, 500);
+    spinUntil([&] { return bloc->state()->tabs.size() == 1; });
+    const auto session = bloc->sessionFor(bloc->state()->tabs.front().id);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->state().current().slides().size(), 500u);
+}
+
 TEST_F(Import, OnePageGoesOnTheCurrentSlideWithItsAltText)
 {
     auto session = env->createNew(exporttest::deck(1), newId());

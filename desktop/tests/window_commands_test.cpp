@@ -28,6 +28,7 @@
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/export/export_commands.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
@@ -70,6 +71,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -84,6 +87,19 @@ using core::testing::SessionFixture;
 using desktop::apptest::awaitFuture;
 using desktop::apptest::spinUntil;
 using C = AppCommand;
+
+// Takes the PDF it is handed and says it was sent.
+struct TakingPrintPort final : core::PrintPort {
+    QByteArray pdf;
+    std::pair<double, double> page;
+    core::PrintRoute route() const override { return core::PrintRoute::systemDialog; }
+    model::Future<core::PrintResult> print(const QByteArray& bytes, const QString&, double w, double h) override
+    {
+        pdf = bytes;
+        page = {w, h};
+        return model::Future<core::PrintResult>::ready(core::PrintResult::sent);
+    }
+};
 
 struct Window : apptest::GuiFirst, SessionFixture {
     // `before` runs before the workspace starts (to leave recovery copies behind).
@@ -102,6 +118,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
         services.prompts = &prompts;
         services.toasts = &toasts;
         services.clipboard = std::make_shared<MemoryClipboard>();
+        services.printPort = &printer;
         window = new PellavoWindow(services, &host);
         host.resize(1200, 800);
         window->resize(1200, 800);
@@ -176,6 +193,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
     ProofFileDialogs dialogs{std::nullopt, std::nullopt};
     QueuedPrompts prompts;
     ux::UxToastService toasts;
+    TakingPrintPort printer;
     std::shared_ptr<core::RecentsStore> recents;
     std::unique_ptr<core::WorkspaceBloc> bloc;
     PellavoWindow* window = nullptr;
@@ -234,6 +252,54 @@ TEST(Dispatcher, AboutShowsTheVersionAndLeadsToTheReleaseNotes)
     for (auto* text : about->findChildren<ox::KitText*>())
         texts << text->props().text;
     EXPECT_TRUE(texts.contains(QStringLiteral("Version: 0.5.0"))) << qPrintable(texts.join(" | "));
+}
+
+TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
+{
+    Window w;
+    w.newDeck(3);
+    ExportCommands* exports = w.window->exportCommands();
+    ASSERT_TRUE(exports);
+    // The dialog the entry opened, answered with its primary button.
+    const auto accept = [&](const QString& label) {
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        ASSERT_TRUE(dialog) << label.toStdString();
+        ux::UxButton* primary = dialog->actionButtons().back();
+        EXPECT_EQ(primary->buttonProps().label, label);
+        ASSERT_TRUE(primary->buttonProps().onPressed);
+        primary->buttonProps().onPressed();
+    };
+    const auto report = [&] {
+        return exports->lastReport() ? QJsonDocument::fromJson(*exports->lastReport()).object() : QJsonObject();
+    };
+
+    w.dialogs.nextSavePath = w.path(QStringLiteral("deck.pdf"));
+    w.window->run(C::exportPdf);
+    accept(QStringLiteral("Export 3 pages"));
+    spinUntil([&] { return report().contains(QStringLiteral("pages")); }, 10000);
+    EXPECT_EQ(report()[QStringLiteral("pages")].toInt(), 3);
+    QFile pdf(w.path(QStringLiteral("deck.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+
+    // Pictures: the current slide by default.
+    w.dialogs.nextSavePath = w.path(QStringLiteral("deck.png"));
+    w.window->run(C::exportImages);
+    accept(QStringLiteral("Export 1 image"));
+    spinUntil([&] { return QFileInfo::exists(w.path(QStringLiteral("deck.png"))); }, 10000);
+    EXPECT_EQ(QImage(w.path(QStringLiteral("deck.png"))).width(), 1920);
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+
+    // Print hands the port an A4 PDF of the three slides.
+    w.window->run(C::printPresentation);
+    accept(QStringLiteral("Print 3 pages"));
+    spinUntil([&] { return !w.printer.pdf.isEmpty(); }, 10000);
+    EXPECT_TRUE(w.printer.pdf.startsWith("%PDF-"));
+    EXPECT_NEAR(w.printer.page.first + w.printer.page.second, 595.28 + 841.89, 0.1) << "A4";
+    EXPECT_EQ(report()[QStringLiteral("print")].toString(), QStringLiteral("sent"));
+    EXPECT_FALSE(w.window->exportCommands()->busy());
 }
 
 TEST(Dispatcher, ObjectCommandsReachTheActiveTabsObjectActions)

@@ -12,7 +12,7 @@
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_seeds.h"
-#include "desktop/app/dev/dev_export.h"
+#include "desktop/features/export/export_commands.h"
 #include "desktop/shared/export_channel.h"
 #include "desktop/app/dev/synth_keys.h"
 #include "desktop/app/workspace_view.h"
@@ -715,143 +715,177 @@ std::optional<QStringList> DevCommands::selectedSlideIds(const DevParams& p) con
     return ids;
 }
 
-// The window has no export commands yet: the export runs through devExport, which
-// they can replace.
+core::PdfExportOptions DevCommands::pdfOptionsFrom(const DevParams& p, core::ExportPageSize paper)
+{
+    using core::ExportLayout;
+    using core::ExportOrientation;
+    using core::ExportPageSize;
+    using core::ExportRange;
+    using core::PdfImageQuality;
+    core::PdfExportOptions o;
+    o.range = p.count(QStringLiteral("selecionados")) ? ExportRange::selected : ExportRange::all;
+    if (const auto interval = param(p, "intervalo")) {
+        const QStringList ends = interval->split(u'-');
+        bool first = false;
+        bool last = false;
+        const int from = ends.size() == 2 ? ends[0].toInt(&first) : 0;
+        const int to = ends.size() == 2 ? ends[1].toInt(&last) : 0;
+        if (first && last) {
+            o.range = ExportRange::interval;
+            o.from = from;
+            o.to = to;
+        }
+    }
+    o.includeHidden = flag(p, "ocultos");
+    const QString layout = param(p, "layout").value_or(QString());
+    o.layout = layout == u"notas" ? ExportLayout::notes : layout == u"folheto" ? ExportLayout::handout : ExportLayout::slides;
+    bool counted = false;
+    const int perPage = param(p, "porPagina").value_or(QString()).toInt(&counted);
+    o.perPage = counted ? perPage : 6;
+    const std::optional<QString> page = param(p, "pagina");
+    o.pageSize = !page ? paper : *page == u"a4" ? ExportPageSize::a4 : *page == u"carta" ? ExportPageSize::letter : ExportPageSize::slide;
+    o.customWidthMm = 210;
+    o.customHeightMm = 297;
+    const QString orientation = param(p, "orientacao").value_or(QString());
+    o.orientation = orientation == u"retrato"    ? ExportOrientation::portrait
+            : orientation == u"paisagem"         ? ExportOrientation::landscape
+                                                 : ExportOrientation::automatic;
+    bool real = false;
+    const double margin = param(p, "margem").value_or(QString()).toDouble(&real);
+    o.marginMm = real ? margin : 10.0;
+    const QString quality = param(p, "qualidade").value_or(QString());
+    o.quality = quality == u"tela"   ? PdfImageQuality::screen
+            : quality == u"300"      ? PdfImageQuality::dpi300
+            : quality == u"original" ? PdfImageQuality::original
+                                     : PdfImageQuality::dpi150;
+    o.grayscale = flag(p, "cinza");
+    o.frames = true;
+    return o;
+}
+
+ExportCommands* DevCommands::exportCommands() const
+{
+    PellavoWindow* w = windowState();
+    return w ? w->exportCommands() : nullptr;
+}
+
+std::optional<DevJson> DevCommands::lastExport() const
+{
+    ExportCommands* exports = exportCommands();
+    if (!exports || !exports->lastReport())
+        return std::nullopt;
+    return DevJson::parse(exports->lastReport()->toStdString());
+}
+
+namespace {
+
+// The override the export commands take from "selecionados": none when it is absent.
+std::optional<std::set<QString>> overrideOf(const std::optional<QStringList>& ids)
+{
+    if (!ids)
+        return std::nullopt;
+    return std::set<QString>(ids->begin(), ids->end());
+}
+
+void appendEntries(DevJson& out, const std::optional<DevJson>& record)
+{
+    if (!record || !record->is_object())
+        return;
+    for (auto it = record->begin(); it != record->end(); ++it)
+        out[it.key()] = it.value();
+}
+
+} // namespace
+
 model::Future<DevJson> DevCommands::exportFile(const DevParams& p)
 {
     PellavoWindow* w = windowState();
-    if (!w || !m_s.fileDialogs)
+    ExportCommands* exports = exportCommands();
+    if (!exports || !m_s.fileDialogs)
         return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
-    const std::optional<QStringList> selected = selectedSlideIds(p);
+    exports->setSelectionOverride(overrideOf(selectedSlideIds(p)));
     const QString kind = param(p, "tipo").value_or(QStringLiteral("pdf"));
     const QString name = param(p, "nome").value_or(QStringLiteral("exportado"));
-    DevExportRequest request;
-    request.pdf = kind == u"pdf";
-    request.includeHidden = flag(p, "ocultos");
-    request.grayscale = flag(p, "cinza");
+    const bool pdf = kind == u"pdf";
+    ImageExportOptions pictures;
+    pictures.format = kind == u"jpeg" ? SlideImageFormat::jpeg : SlideImageFormat::png;
+    const QString scope = param(p, "escopo").value_or(QString());
+    pictures.scope = scope == u"todos"          ? ImageExportScope::all
+            : scope == u"selecionados"          ? ImageExportScope::selected
+                                                : ImageExportScope::current;
+    pictures.includeHidden = flag(p, "ocultos");
     bool wide = false;
     const int width = param(p, "largura").value_or(QString()).toInt(&wide);
-    request.pictureWidth = wide && width > 0 ? width : 1920;
-    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
-    const auto session = id ? m_s.bloc->sessionFor(*id) : nullptr;
-    if (!request.pdf) {
-        const QString scope = param(p, "escopo").value_or(QString());
-        if (scope == u"selecionados") {
-            request.slideIds = selected.value_or(QStringList());
-        } else if (scope != u"todos" && session) {
-            // The current slide: the active tab's panel, else the first slide.
-            auto* parts = w->workspace() ? w->workspace()->activeParts() : nullptr;
-            auto* panel = parts ? static_cast<SlidePanelController*>(parts->slides.get()) : nullptr;
-            const auto root = model::entityCast<model::DocumentRoot>(
-                session->state().current()[model::Presentation::rootId()]);
-            if (panel && panel->currentSlideId())
-                request.slideIds = QStringList{*panel->currentSlideId()};
-            else if (root && !root->slideIds().isEmpty())
-                request.slideIds = QStringList{root->slideIds().first()};
-        }
-    } else {
-        request.slideIds = selected;
-    }
-    const QString extension = request.pdf ? QStringLiteral("pdf") : QStringLiteral("png");
-    QElapsedTimer clock;
-    clock.start();
-    auto answer = [this, clock](bool ok) {
-        const auto rss = residentBytes();
-        DevJson out = {{"ok", ok}, {"msTotal", clock.elapsed()}, {"rssMb", rss.first >> 20}, {"maxRssMb", rss.second >> 20}};
-        if (m_lastExport) {
-            for (auto it = m_lastExport->begin(); it != m_lastExport->end(); ++it)
-                out[it.key()] = it.value();
-        }
-        return out;
-    };
+    pictures.size = wide ? ImageExportSize::custom : ImageExportSize::hd1080;
+    pictures.customWidth = wide ? width : 1920;
+    bool rated = false;
+    const int quality = param(p, "jpeg").value_or(QString()).toInt(&rated);
+    pictures.jpegQuality = rated ? quality : 90;
+    const core::PdfExportOptions options = pdfOptionsFrom(p, core::ExportPageSize::slide);
+    const QString extension = pdf ? QStringLiteral("pdf") : extensionOf(pictures.format);
+    QPointer<DevCommands> self(this);
     return m_s.fileDialogs->saveFile(w, extension, name + u'.' + extension)
-        .then(this, [this, session, request, answer](const std::optional<QString>& path) -> model::Future<DevJson> {
+        .then(this, [self, pdf, options, pictures](const std::optional<QString>& path) -> model::Future<DevJson> {
             if (!path)
                 return model::Future<DevJson>::ready({{"error", "sem a pasta de exportação"}});
-            if (!session)
-                return model::Future<DevJson>::ready(answer(false));
-            model::Promise<DevJson> done;
-            QElapsedTimer run;
-            run.start();
-            model::Future<DevJson> exported;
-            try {
-                exported = devExport(this, *session, *path, request);
-            } catch (...) {
-                exported = model::Future<DevJson>::failed(std::current_exception());
-            }
-            exported.whenDone(this, [this, done, answer, run](const model::Future<DevJson>& f) mutable {
-                if (f.value()) {
-                    m_lastExport = *f.value();
-                } else {
-                    QString problem = QStringLiteral("internal");
-                    try {
-                        std::rethrow_exception(f.error());
-                    } catch (const DevError& e) {
-                        problem = QString::fromUtf8(e.what());
-                    } catch (...) {
-                    }
-                    m_lastExport = DevJson{{"problem", problem.toStdString()}, {"ms", run.elapsed()}};
-                }
-                done.complete(answer(f.value().has_value()));
+            ExportCommands* exports = self ? self->exportCommands() : nullptr;
+            if (!exports)
+                return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+            QElapsedTimer clock;
+            clock.start();
+            auto done = pdf ? exports->runPdfExport(options, *path) : exports->runImageExport(pictures, *path, false);
+            return done.then(self.data(), [self, clock](const std::optional<ExportSummary>& summary) {
+                const auto rss = residentBytes();
+                DevJson out = {{"ok", summary.has_value()},
+                               {"msTotal", clock.elapsed()},
+                               {"rssMb", rss.first >> 20},
+                               {"maxRssMb", rss.second >> 20}};
+                appendEntries(out, self ? self->lastExport() : std::nullopt);
+                return out;
             });
-            return done.future();
         });
 }
 
 model::Future<DevJson> DevCommands::print(const DevParams& p)
 {
-    const auto id = m_s.bloc ? m_s.bloc->state()->activeId : std::nullopt;
-    const auto session = id ? m_s.bloc->sessionFor(*id) : nullptr;
-    if (!windowState() || !m_s.printPort)
+    ExportCommands* exports = exportCommands();
+    if (!exports)
         return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
-    const auto answer = [this](const DevJson& result) {
-        DevJson out = {{"result", result}};
-        if (m_lastExport) {
-            for (auto it = m_lastExport->begin(); it != m_lastExport->end(); ++it)
-                out[it.key()] = it.value();
-        }
-        return out;
-    };
-    if (!session)
-        return model::Future<DevJson>::ready(answer(nullptr));
-    DevExportRequest request;
-    request.includeHidden = flag(p, "ocultos");
-    request.grayscale = flag(p, "cinza");
-    request.slideIds = selectedSlideIds(p);
-    ProofPrintPort* port = m_s.printPort;
-    model::Future<DevPdf> pdf;
-    try {
-        pdf = devPdf(this, *session, request);
-    } catch (...) {
-        pdf = model::Future<DevPdf>::failed(std::current_exception());
-    }
-    return pdf
-        .then(this, [port](const DevPdf& made) {
-            return port->print(made.bytes, QStringLiteral("Pellavo"), made.widthPt, made.heightPt);
-        })
-        .then(this, [this, port, answer](core::PrintResult result) {
-            const char* name = result == core::PrintResult::sent ? "sent"
-                    : result == core::PrintResult::cancelled     ? "cancelled"
-                                                                 : "failed";
-            DevJson record = {{"print", name}, {"route", "toFile"}};
-            if (port->last()) {
-                const QByteArray text =
-                    QJsonDocument(QJsonObject::fromVariantMap(*port->last())).toJson(QJsonDocument::Compact);
-                record["proof"] = DevJson::parse(text.toStdString());
-            }
-            m_lastExport = record;
-            return answer(name);
+    exports->setSelectionOverride(overrideOf(selectedSlideIds(p)));
+    QPointer<DevCommands> self(this);
+    return exports->runPrint(pdfOptionsFrom(p, core::ExportPageSize::a4))
+        .then(this, [self](const std::optional<core::PrintResult>& result) {
+            DevJson out = {{"result", nullptr}};
+            if (result)
+                out["result"] = *result == core::PrintResult::sent    ? "sent"
+                        : *result == core::PrintResult::cancelled     ? "cancelled"
+                        : *result == core::PrintResult::opened        ? "opened"
+                                                                      : "failed";
+            appendEntries(out, self ? self->lastExport() : std::nullopt);
+            return out;
         });
 }
 
 model::Future<DevJson> DevCommands::exportState(const DevParams&)
 {
-    return model::Future<DevJson>::ready({{"last", m_lastExport && windowState() ? *m_lastExport : DevJson(nullptr)}});
+    const std::optional<DevJson> last = lastExport();
+    return model::Future<DevJson>::ready({{"last", last ? *last : DevJson(nullptr)}});
 }
 
-model::Future<DevJson> DevCommands::exportDialog(const DevParams&)
+model::Future<DevJson> DevCommands::exportDialog(const DevParams& p)
 {
-    return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    ExportCommands* exports = exportCommands();
+    if (!exports)
+        return model::Future<DevJson>::ready({{"error", "sem a exportação"}});
+    const QString kind = param(p, "tipo").value_or(QString());
+    // The dialog stays open: its future is the person's answer.
+    if (kind == u"imagens")
+        exports->exportImages();
+    else if (kind == u"imprimir")
+        exports->print();
+    else
+        exports->exportPdf();
+    return after(10, [] { return DevJson{{"open", true}}; });
 }
 
 model::Future<DevJson> DevCommands::exportDialogClose(const DevParams&)

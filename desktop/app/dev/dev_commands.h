@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/documents/app_data_dirs.h"
+#include "core/export/export_options.h"
 #include "desktop/app/dev/dev_registry.h"
 #include "desktop/app/dev/proof_config.h"
 #include "desktop/shared/desktop_adapters.h"
@@ -35,8 +36,8 @@ namespace pellavo::desktop {
 
 class AppearanceSettings;
 class DesktopDocuments;
+class ExportCommands;
 class PellavoWindow;
-class ProofPrintPort;
 class WorkspacePrompts;
 
 // The menu bar as the platform would be handed it, read from the window's bar.
@@ -84,8 +85,6 @@ public:
         core::RecentsStore* recents = nullptr;
         FileDialogs* fileDialogs = nullptr;
         WorkspacePrompts* prompts = nullptr;
-        // Where "print" sends its PDF; none: no printing.
-        ProofPrintPort* printPort = nullptr;
         // The main window's view, found anew for each call; none once it is gone.
         std::function<PellavoWindow*()> windowState;
         // Milliseconds the built-in fonts took at start-up, when measured.
@@ -103,6 +102,12 @@ public:
     [[nodiscard]] model::Future<void> waitFrames(int n);
     [[nodiscard]] DevJson snapshot() const;
     [[nodiscard]] PellavoWindow* windowState() const;
+    // The window's export commands; none without the window.
+    [[nodiscard]] ExportCommands* exportCommands() const;
+
+    // The PDF options the parameters ask for; `paper` is the page size when
+    // "pagina" names none.
+    [[nodiscard]] static core::PdfExportOptions pdfOptionsFrom(const DevParams& p, core::ExportPageSize paper);
 
     // The notes "new" gives a deck: slide i of the order gets a sentence of its own.
     [[nodiscard]] static model::Presentation deckWithNotes(const model::Presentation& deck);
@@ -154,10 +159,10 @@ private:
 
     // The ids of the slides "selecionados" names (1-based, ";"), none when absent.
     [[nodiscard]] std::optional<QStringList> selectedSlideIds(const DevParams& p) const;
+    // The export commands' last record as JSON; none before the first.
+    [[nodiscard]] std::optional<DevJson> lastExport() const;
 
     Services m_s;
-    // The record of the last export or print, as the window's export commands keep it.
-    std::optional<DevJson> m_lastExport;
 };
 
 } // namespace pellavo::desktop
