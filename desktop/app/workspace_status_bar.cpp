@@ -24,7 +24,6 @@
 #include "model/theme/deck_theme.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/missing_fonts.h"
-#include "render/slide/slide_renderer.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
 
