@@ -15,6 +15,7 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/smoke_route.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/service_registry.h"
@@ -65,6 +66,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -439,11 +441,35 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
         devMode->start();
     }
+    // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
+    std::unique_ptr<SmokeRoute> smoke;
+    if (proof.bench) {
+        SmokeRoute::Services route;
+        route.config = *proof.config;
+        route.bloc = &bloc;
+        route.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        route.presenter = &presenter;
+        route.fakeDisplays = fakeDisplays.get();
+        route.prompts = queuedPrompts.get();
+        route.dialogs = proofDialogs.get();
+        route.networkAttempts = probe.networkAttempts;
+        smoke = std::make_unique<SmokeRoute>(std::move(route));
+        QTimer::singleShot(0, smoke.get(), [&smoke] {
+            int code = 1;
+            try {
+                code = smoke->run();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << QStringLiteral("smoke: ") + QString::fromUtf8(e.what());
+            }
+            QCoreApplication::exit(code);
+        });
+    }
 
     const int status = app.exec();
     // The views leave before the workspace and the window services they use.
     if (!guard.isApproved())
         await(bloc.shutdown());
+    smoke.reset();
     devMode.reset();
     delete root;
     return status;
