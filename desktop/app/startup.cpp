@@ -217,7 +217,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         const bool delivered = core::InstanceInbox::send(dirs, files);
         if (proof.bench) {
             const auto outcome = delivered ? SmokeSecondInstance::delivered : SmokeSecondInstance::noAnswer;
-            reportSecondInstance(*proof.config, outcome, files);
+            reportSecondInstance(*proof.config, outcome);
             return exitCodeOf(outcome);
         }
         if (delivered)
@@ -230,7 +230,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     }
 
     if (proof.bench && !files.isEmpty()) {
-        reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock, files);
+        reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock);
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
