@@ -38,5 +38,6 @@ int main(int argc, char** argv)
     probe.started = [&host](QWidget* window, pellavo::desktop::DesktopDocuments*, pellavo::core::WorkspaceBloc*) {
         host.setMainWindow(window);
     };
+    probe.networkAttempts = [] { return int(pellavo::core::NetworkGuard::attempts().size()); };
     return pellavo::desktop::runEditor(app, arguments, probe, &host.runnerSide());
 }

@@ -17,6 +17,7 @@
 #include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
+#include "desktop/app/dev/smoke_route.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -69,6 +70,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -219,7 +221,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         const bool delivered = core::InstanceInbox::send(dirs, files);
         if (proof.bench) {
             const auto outcome = delivered ? SmokeSecondInstance::delivered : SmokeSecondInstance::noAnswer;
-            reportSecondInstance(*proof.config, outcome, files);
+            reportSecondInstance(*proof.config, outcome);
             return exitCodeOf(outcome);
         }
         if (delivered)
@@ -232,7 +234,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     }
 
     if (proof.bench && !files.isEmpty()) {
-        reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock, files);
+        reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock);
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
@@ -458,11 +460,35 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         devMode->addGroup([group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();
     }
+    // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
+    std::unique_ptr<SmokeRoute> smoke;
+    if (proof.bench) {
+        SmokeRoute::Services route;
+        route.config = *proof.config;
+        route.bloc = &bloc;
+        route.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        route.presenter = &presenter;
+        route.fakeDisplays = fakeDisplays.get();
+        route.prompts = queuedPrompts.get();
+        route.dialogs = proofDialogs.get();
+        route.networkAttempts = probe.networkAttempts;
+        smoke = std::make_unique<SmokeRoute>(std::move(route));
+        QTimer::singleShot(0, smoke.get(), [&smoke] {
+            int code = 1;
+            try {
+                code = smoke->run();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << QStringLiteral("smoke: ") + QString::fromUtf8(e.what());
+            }
+            QCoreApplication::exit(code);
+        });
+    }
 
     const int status = app.exec();
     // The views leave before the workspace and the window services they use.
     if (!guard.isApproved())
         await(bloc.shutdown());
+    smoke.reset();
     devMode.reset();
     perfCommands.reset();
     delete root;

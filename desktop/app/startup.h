@@ -55,6 +55,8 @@ struct EditorProbe {
     // The presentation-windows port the shows use in place of the runner's channel
     // (simulated displays); none: the channel itself.
     std::function<engine::PresentationWindowsPort*(engine::PresentationWindowsPort& channel)> presentationPort;
+    // The network guard's count of refused connections, where the program installs it.
+    std::function<int()> networkAttempts;
 };
 
 // Runs the editor with the arguments (without the program name) and answers

@@ -360,7 +360,7 @@ TEST(DevProgram, ABenchLaunchWithAFileReportsHowItsHandOverWent)
     ASSERT_TRUE(alone.process.waitForFinished(60000));
     EXPECT_EQ(alone.process.exitCode(), 4);
     ASSERT_EQ(reportLines(first.proof()).size(), 1);
-    EXPECT_TRUE(reportLines(first.proof())[0].contains(" tookTheLock 1")) << reportLines(first.proof())[0].toStdString();
+    EXPECT_EQ(reportLines(first.proof())[0].toStdString(), "a segunda instância pegou a trava");
 
     first.start({"--proof", first.proof()});
     Driver d;
@@ -371,7 +371,7 @@ TEST(DevProgram, ABenchLaunchWithAFileReportsHowItsHandOverWent)
     ASSERT_TRUE(second.process.waitForFinished(60000));
     EXPECT_EQ(second.process.exitCode(), 0);
     ASSERT_EQ(reportLines(first.proof()).size(), 2);
-    EXPECT_TRUE(reportLines(first.proof())[1].contains(" delivered 1"));
+    EXPECT_EQ(reportLines(first.proof())[1].toStdString(), "entregue à principal; saindo");
     QElapsedTimer clock;
     clock.start();
     Json tabs;

@@ -1,6 +1,5 @@
 #include "desktop/app/dev/dev_mode.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 
@@ -51,16 +50,26 @@ int exitCodeOf(SmokeSecondInstance outcome)
     return 1;
 }
 
-void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome, const QStringList& files)
+QString reportTextOf(SmokeSecondInstance outcome)
 {
-    QFile out(config.folder + QStringLiteral("/segunda-instancia.txt"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning().noquote() << QStringLiteral("prova: segunda-instancia.txt não abriu");
-        return;
+    switch (outcome) {
+    case SmokeSecondInstance::delivered: return QStringLiteral("entregue à principal; saindo");
+    case SmokeSecondInstance::noAnswer: return QStringLiteral("a principal não respondeu em 3 s");
+    case SmokeSecondInstance::tookTheLock: return QStringLiteral("a segunda instância pegou a trava");
     }
-    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + nameOf(outcome) + u' '
-            + QString::number(files.size()) + u'\n';
-    out.write(line.toUtf8());
+    return QString();
+}
+
+void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome)
+{
+    const QString text = reportTextOf(outcome);
+    qInfo().noquote() << QStringLiteral("instância: ") + text;
+    // A report that cannot be written changes neither the line above nor the exit code.
+    QFile out(config.folder + QStringLiteral("/segunda-instancia.txt"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    out.write((text + u'\n').toUtf8());
+    out.flush();
 }
 
 } // namespace pellavo::desktop

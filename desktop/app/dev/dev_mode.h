@@ -45,6 +45,8 @@ enum class SmokeSecondInstance { delivered, noAnswer, tookTheLock };
 [[nodiscard]] QString nameOf(SmokeSecondInstance outcome);
 // The exit status of each outcome: 0, 3 and 4.
 [[nodiscard]] int exitCodeOf(SmokeSecondInstance outcome);
-void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome, const QStringList& files);
+// "entregue à principal; saindo", "a principal não respondeu em 3 s", "a segunda instância pegou a trava".
+[[nodiscard]] QString reportTextOf(SmokeSecondInstance outcome);
+void reportSecondInstance(const ProofConfig& config, SmokeSecondInstance outcome);
 
 } // namespace pellavo::desktop
