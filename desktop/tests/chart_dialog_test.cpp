@@ -373,7 +373,8 @@ TEST(DiagramDialog, CancelAfterInsertKeepsTheStarterDiagramSelectedAndOneUndoRem
     EXPECT_EQ(w.document.current().find<DiagramObject>(id), starter);
     EXPECT_EQ(w.controller->selection().value().ids, QStringList{id});
     ASSERT_EQ(w.document.history().undoList().size(), 1u);
-    EXPECT_EQ(w.document.history().undoList().back().change.name().toString(), QStringLiteral("ChangeName(create, 1, diagram)"));
+    EXPECT_EQ(w.document.history().undoList().back().change.name().toString(),
+              QStringLiteral("ChangeName(create, 1, diagram)"));
     ASSERT_TRUE(w.controller->undo());
     EXPECT_FALSE(w.document.current().contains(id));
     EXPECT_TRUE(w.document.history().undoList().empty());
