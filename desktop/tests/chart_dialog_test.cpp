@@ -2,10 +2,12 @@
 // command, its data pasted from a spreadsheet and typed into the grid, Apply, and
 // the chart saved as PPTX and ODP and read back with its series, categories and
 // values. Also the dialog's refusals: a refused cell keeps it open, Cancel keeps
-// the starter chart.
+// the starter chart (and the starter diagram); drop-downs get the focus back.
 #include "desktop/features/charts/chart_commands.h"
 
 #include "desktop/features/charts/chart_editor.h"
+#include "desktop/features/diagrams/diagram_commands.h"
+#include "desktop/features/diagrams/diagram_editor.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
@@ -16,6 +18,7 @@
 #include "formats/zip/byte_source.h"
 #include "formats/zip/zip_writer.h"
 #include "model/objects/chart_object.h"
+#include "model/objects/diagram_object.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
@@ -29,6 +32,7 @@
 #include "ux_kit/grid/ux_data_table.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -341,3 +345,84 @@ TEST(ChartOptionsForm, ADoughnutOffersNoLabelPositionAndSliceColoursReset)
 }
 
 } // namespace chart_options_form_test
+
+namespace diagram_dialog_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using namespace editor_deck;
+using apptest::spinUntil;
+
+TEST(DiagramDialog, CancelAfterInsertKeepsTheStarterDiagramSelectedAndOneUndoRemovesIt)
+{
+    chart_dialog_test::Window w;
+    auto inserted = DiagramCommands::insertDiagram(&w.window, w.controller, w.renderer, QStringLiteral("list"));
+    DiagramEditor* editor = nullptr;
+    spinUntil([&] { return (editor = w.window.findChild<DiagramEditor*>()) != nullptr; }, 5000);
+    ASSERT_NE(editor, nullptr);
+    const QString id = w.controller->selection().value().ids.value(0);
+    const auto starter = w.document.current().find<DiagramObject>(id);
+    ASSERT_TRUE(starter);
+    // Edits in the dialog that Cancel throws away.
+    editor->state().text().setText(QStringLiteral("Only\n\tOne"));
+    editor->state().setKind(QStringLiteral("process"));
+    w.press(0);
+    const auto answer = apptest::awaitFuture(inserted);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, id);
+    EXPECT_EQ(w.document.current().find<DiagramObject>(id), starter);
+    EXPECT_EQ(w.controller->selection().value().ids, QStringList{id});
+    ASSERT_EQ(w.document.history().undoList().size(), 1u);
+    EXPECT_EQ(w.document.history().undoList().back().change.name().toString(),
+              QStringLiteral("ChangeName(create, 1, diagram)"));
+    ASSERT_TRUE(w.controller->undo());
+    EXPECT_FALSE(w.document.current().contains(id));
+    EXPECT_TRUE(w.document.history().undoList().empty());
+}
+
+// The focus goes back to a drop-down when the menu opened from it closes.
+TEST(DiagramDialog, DropDownsOfBothEditorsGetTheFocusBackAfterTheirMenu)
+{
+    chart_dialog_test::Window w;
+    (void)DiagramCommands::insertDiagram(&w.window, w.controller, w.renderer, QStringLiteral("list"));
+    DiagramEditor* diagram = nullptr;
+    spinUntil([&] { return (diagram = w.window.findChild<DiagramEditor*>()) != nullptr; }, 5000);
+    ASSERT_NE(diagram, nullptr);
+    const auto menuClosesBackOn = [&](QWidget* root, const QString& name, std::vector<Qt::Key> keys) {
+        auto* box = root->findChild<ux::UxDropdown*>(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        box->setFocus();
+        spinUntil([&] { return box->hasFocus(); });
+        box->toggle();
+        spinUntil([&] { return box->isMenuOpen() && !box->hasFocus(); }, 2000);
+        ASSERT_TRUE(box->isMenuOpen()) << name.toStdString();
+        ASSERT_NE(QApplication::focusWidget(), box) << name.toStdString();
+        for (const Qt::Key key : keys) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+        }
+        spinUntil([&] { return !box->isMenuOpen() && box->hasFocus(); }, 2000);
+        EXPECT_FALSE(box->isMenuOpen()) << name.toStdString();
+        EXPECT_TRUE(box->hasFocus()) << name.toStdString() << " focus on "
+                                     << (QApplication::focusWidget()
+                                             ? QApplication::focusWidget()->metaObject()->className()
+                                             : "nothing");
+    };
+    menuClosesBackOn(diagram, QStringLiteral("diagram-kind"), {Qt::Key_Escape});
+    menuClosesBackOn(diagram, QStringLiteral("diagram-colors"), {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    menuClosesBackOn(diagram, QStringLiteral("diagram-kind"), {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    EXPECT_NE(diagram->state().kind(), QStringLiteral("list"));
+    w.press(0);
+    QCoreApplication::processEvents();
+
+    (void)ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::column);
+    ChartEditor* chart = w.editor();
+    ASSERT_NE(chart, nullptr);
+    chart->tabBar()->barProps().onChanged(1);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    menuClosesBackOn(chart, QStringLiteral("chart-type"), {Qt::Key_Escape});
+    menuClosesBackOn(chart, QStringLiteral("chart-number-format-y"), {Qt::Key_Escape});
+}
+
+} // namespace diagram_dialog_test

@@ -179,6 +179,37 @@ QBrush gradientBrush(QGradient& gradient, const GradientRamp& ramp)
     return brush;
 }
 
+// The engine form of commands, appended to out.
+void appendCommands(QPainterPath& out, const model::PathCommands& commands)
+{
+    qsizetype elements = 1;
+    for (const model::PathCommandRef& command : commands)
+        elements += command->kind() == model::PathCommandKind::cubicTo ? 3 : 1;
+    out.reserve(out.elementCount() + elements);
+    for (const model::PathCommandRef& command : commands) {
+        switch (command->kind()) {
+        case model::PathCommandKind::moveTo: {
+            const auto& p = command->as<model::MoveTo>().point;
+            out.moveTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::lineTo: {
+            const auto& p = command->as<model::LineTo>().point;
+            out.lineTo(p.x, p.y);
+            break;
+        }
+        case model::PathCommandKind::cubicTo: {
+            const auto& c = command->as<model::CubicTo>();
+            out.cubicTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
+            break;
+        }
+        case model::PathCommandKind::closePath:
+            out.closeSubpath();
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<GradientPaint> DrawListPainter::gradientPaint(const DrawFill& fill, const model::Box& box)
@@ -233,30 +264,8 @@ std::shared_ptr<const QPainterPath> DrawListPainter::uiPathOf(const model::PathD
         QStringLiteral("DrawListPainter.uiPath"));
     return memo.get(path.sharedCommands(), [](const model::PathCommands* commands) {
         auto out = std::make_shared<QPainterPath>();
-        if (!commands)
-            return std::shared_ptr<const QPainterPath>(std::move(out));
-        for (const model::PathCommandRef& command : *commands) {
-            switch (command->kind()) {
-            case model::PathCommandKind::moveTo: {
-                const auto& p = command->as<model::MoveTo>().point;
-                out->moveTo(p.x, p.y);
-                break;
-            }
-            case model::PathCommandKind::lineTo: {
-                const auto& p = command->as<model::LineTo>().point;
-                out->lineTo(p.x, p.y);
-                break;
-            }
-            case model::PathCommandKind::cubicTo: {
-                const auto& c = command->as<model::CubicTo>();
-                out->cubicTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
-                break;
-            }
-            case model::PathCommandKind::closePath:
-                out->closeSubpath();
-                break;
-            }
-        }
+        if (commands)
+            appendCommands(*out, *commands);
         return std::shared_ptr<const QPainterPath>(std::move(out));
     });
 }
@@ -307,6 +316,12 @@ QPainterPath dashedUiPath(const QPainterPath& path, const std::vector<double>& d
 const DrawListPainter& DrawListPainter::previews()
 {
     static const DrawListPainter painter;
+    return painter;
+}
+
+const DrawListPainter& DrawListPainter::livePreviews()
+{
+    static const DrawListPainter painter({}, Paths::perPaint);
     return painter;
 }
 
@@ -397,7 +412,18 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawText& text) const
 
 void DrawListPainter::paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const
 {
-    const std::shared_ptr<const QPainterPath> uiPath = uiPathOf(path.path);
+    std::shared_ptr<const QPainterPath> uiPath;
+    if (m_paths == Paths::kept) {
+        uiPath = uiPathOf(path.path);
+    } else {
+        // One path per thread, emptied for every op: its storage stays allocated.
+        // A canvas that records keeps its own copy, which detaches.
+        thread_local std::shared_ptr<QPainterPath> scratch = std::make_shared<QPainterPath>();
+        scratch->clear();
+        if (const model::PathCommands* commands = path.path.sharedCommands().get())
+            appendCommands(*scratch, *commands);
+        uiPath = scratch;
+    }
     if (path.fill)
         fillPath(canvas, *uiPath, path.path, *path.fill, pixelScale);
     if (!path.stroke || !visible(path.stroke->argb))

@@ -63,11 +63,22 @@ public:
     // Drawn in place of a picture that cannot be shown.
     static constexpr uint32_t kPlaceholderArgb = 0x1F808080;
 
+    // Whether the engine paths of a list are kept for its next paint (uiPathOf) or
+    // built afresh in one reused path for every op. A list painted once, as a live
+    // preview rebuilt at every edit is, would only fill the table with paths that
+    // die with it; building in place draws the same pixels.
+    enum class Paths { kept, perPaint };
+
     DrawListPainter() = default;
-    explicit DrawListPainter(PictureResolver resolver) : m_resolver(std::move(resolver)) {}
+    explicit DrawListPainter(PictureResolver resolver, Paths paths = Paths::kept)
+        : m_resolver(std::move(resolver)), m_paths(paths)
+    {
+    }
 
     // The painter without resolver that previews share.
     [[nodiscard]] static const DrawListPainter& previews();
+    // The same for previews whose list changes at nearly every paint.
+    [[nodiscard]] static const DrawListPainter& livePreviews();
 
     [[nodiscard]] bool hasResolver() const { return bool(m_resolver); }
 
@@ -126,6 +137,7 @@ private:
     [[nodiscard]] QImage resolve(const QString& assetId, double width, double height) const;
 
     PictureResolver m_resolver;
+    Paths m_paths = Paths::kept;
 };
 
 } // namespace pellavo::render

@@ -84,7 +84,7 @@ void EditorPreviewPainter::paint(Canvas& canvas, QSizeF size) const
     canvas.clipRect(QRectF(QPointF(0, 0), size));
     canvas.scale(d, d);
     canvas.translate(-m_box.x, -m_box.y);
-    DrawListPainter::previews().paintOps(canvas, m_list->ops, d);
+    DrawListPainter::livePreviews().paintOps(canvas, m_list->ops, d);
     canvas.restore();
 }
 

@@ -541,3 +541,75 @@ TEST(CanvasPainter, StretchedPictureFillCoversItsSpaceClippedToThePath)
 }
 
 } // namespace canvas_painter_test
+
+namespace canvas_painter_paths_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+using model::PathData;
+
+// Paths built afresh for every op paint exactly what kept paths paint, drawn
+// directly or recorded and played back, however long the path before it was.
+TEST(CanvasPainter, PathsBuiltPerPaintDrawTheSamePixelsAsKeptPaths)
+{
+    DrawStroke dashed;
+    dashed.width = 2.5;
+    dashed.argb = 0xFF008000;
+    dashed.dashes = std::vector<double>{4, 2};
+    DrawStroke inside = dashed;
+    inside.dashes.reset();
+    inside.width = 3;
+    inside.alignment = DrawStrokeAlign::inside;
+    DrawStroke outside = inside;
+    outside.alignment = DrawStrokeAlign::outside;
+    const auto gradient = LinearGradientFill::make({{0, 0xFFFF0000}, {1, 0x800000FF}}, 30);
+    std::vector<DrawOpRef> ops{
+        DrawPath::make(QString(), PathData::sector({50, 50}, 10, 45, 20, 250), gradient, dashed),
+        DrawPath::make(QString(), PathData::rect(10.3, 60.2, 0.4, 30.7), SolidFill::make(0xFF0000FF)),
+        DrawPath::make(QString(), PathData::line(5, 5, 95, 40), nullptr, dashed),
+        DrawPath::make(QString(), PathData::polygon({{60, 60}, {95, 70}, {70, 95}}), SolidFill::make(0xC0FF8000),
+                       inside),
+        DrawPath::make(QString(), PathData::rect(20, 20, 15, 15), nullptr, outside),
+        DrawPath::make(QString(), PathData(), SolidFill::make(0xFFFF0000)),
+        DrawGroup::make(std::nullopt,
+                        std::vector<DrawOpRef>{DrawPath::make(QString(), PathData::sector({25, 25}, 0, 20, 0, 300),
+                                                              SolidFill::make(0xFF00FFFF)),
+                                               DrawPath::make(QString(), PathData::rect(0.5, 0.5, 3.2, 40),
+                                                              SolidFill::make(0xFF000000))},
+                        model::Affine::scale(1.5, 1.5), 0.7, PathData::polygon({{0, 0}, {60, 0}, {0, 60}})),
+    };
+    // Thin bars as a chart draws them, each a path of its own.
+    for (int i = 0; i < 40; ++i)
+        ops.push_back(DrawPath::make(QString(), PathData::rect(2.37 * i, 100 - 1.9 * i, 0.83, 1.9 * i),
+                                     SolidFill::make(0xFF000000u | uint32_t(i * 0x060301))));
+    const auto list = std::make_shared<const DrawList>(model::Box{0, 0, 100, 100}, std::move(ops), 0xFFFFFFFF,
+                                                       QStringLiteral("s"));
+    const DrawListPainter perPaint({}, DrawListPainter::Paths::perPaint);
+    const QImage kept = rasterise(*list, DrawListPainter(), 150, 150);
+    EXPECT_EQ(rasterise(*list, perPaint, 150, 150), kept);
+    EXPECT_EQ(rasterise(*list, DrawListPainter::livePreviews(), 150, 150), kept);
+
+    const auto recordedBy = [&](const DrawListPainter& painter) {
+        auto picture = std::make_shared<CanvasPicture>();
+        {
+            Canvas recorder(*picture);
+            painter.paintList(recorder, *list);
+        }
+        QImage image(150, 150, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter qp(&image);
+        {
+            Canvas canvas(qp);
+            canvas.scale(1.5, 1.5);
+            canvas.drawPicture(picture);
+        }
+        qp.end();
+        return image;
+    };
+    const QImage recorded = recordedBy(DrawListPainter());
+    EXPECT_EQ(recordedBy(perPaint), recorded);
+    // Not an empty picture that equals itself.
+    EXPECT_NE(recorded.pixel(15, 135), recorded.pixel(140, 5));
+}
+
+} // namespace canvas_painter_paths_test

@@ -8,6 +8,7 @@
 #include "desktop/features/properties/property_units.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/keep_focus_after_menu.h"
 #include "engine/editor/editor_controller.h"
 #include "model/chart/chart_number_format.h"
 #include "model/document/document_state.h"
@@ -182,6 +183,7 @@ private:
                                         .semanticLabel = semantic.value_or(label)},
                                        m_form);
         box->setObjectName(QString::fromLatin1(name));
+        new KeepFocusAfterMenu(box);
         row(label, box);
     }
 
@@ -295,6 +297,7 @@ private:
              .semanticLabel = prefix + m_texts->numberFormat()},
             m_form);
         box->setObjectName(QStringLiteral("chart-number-format-") + key);
+        new KeepFocusAfterMenu(box);
         row(m_texts->numberFormat(), box);
     }
 

@@ -6,6 +6,7 @@
 #include "desktop/features/charts/editor_notice.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/keep_focus_after_menu.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/preview_frame.h"
 #include "model/diagram/diagram_kinds.h"
@@ -252,6 +253,7 @@ DiagramEditor::DiagramEditor(engine::EditorController& editor, render::SlideRend
                                  .semanticLabel = texts->diagramType()},
                                 this);
     m_kind->setObjectName(QStringLiteral("diagram-kind"));
+    new KeepFocusAfterMenu(m_kind);
     left->addWidget(new PropertyRow({.label = texts->diagramType(), .labelWidth = 110}, {m_kind}, nullptr, this));
     std::vector<ux::UxDropdownItem> palettes;
     for (const QString& colors : model::diagramColorSettings())
@@ -262,6 +264,7 @@ DiagramEditor::DiagramEditor(engine::EditorController& editor, render::SlideRend
                                    .semanticLabel = texts->diagramColors()},
                                   this);
     m_colors->setObjectName(QStringLiteral("diagram-colors"));
+    new KeepFocusAfterMenu(m_colors);
     left->addWidget(new PropertyRow({.label = texts->diagramColors(), .labelWidth = 110}, {m_colors}, nullptr, this));
     left->addSpacing(8);
 
