@@ -29,6 +29,8 @@
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
 #include "desktop/features/a11y_check/accessibility_check_dialog.h"
+#include "desktop/features/animations_panel/animation_preview_layer.h"
+#include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/canvas_area/undo_routing.h"
 #include "desktop/features/export/export_commands.h"
 #include "desktop/features/media/media_commands.h"
@@ -450,14 +452,17 @@ void PellavoWindow::run(AppCommand command)
     case C::presentFromStart: (void)presentActiveTab(); return;
     case C::presentFromCurrent: (void)presentActiveTab(true); return;
     case C::presenterView: (void)presentActiveTab(false, true); return;
+    case C::animationPreview:
+        // The menu's entry plays or stops the preview the Animate tab's button does.
+        if (TabEditor* tab = m_workspace->activeEditor(); tab && tab->preview())
+            (void)tab->preview()->controller().togglePreview();
+        return;
     default: break;
     }
     if (isEditingCommand(command)) {
         (void)routeEditing(*m_workspace, command, platform);
         return;
     }
-    // The routes of the features that join later (themes, masters, export)
-    // do nothing until they arrive.
 }
 
 void PellavoWindow::runUndo(bool redo)

@@ -13,6 +13,9 @@
 #include "core/documents/recents_store.h"
 #include "core/shapes_images/image_adjust_formatter.h"
 #include "core/tests/session_support.h"
+#include "model/animation/animation_catalog.h"
+#include "desktop/features/animations_panel/animations_controller.h"
+#include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/app/app_menus.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/features/master/master_actions.h"
@@ -300,6 +303,26 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     EXPECT_NEAR(w.printer.page.first + w.printer.page.second, 595.28 + 841.89, 0.1) << "A4";
     EXPECT_EQ(report()[QStringLiteral("print")].toString(), QStringLiteral("sent"));
     EXPECT_FALSE(w.window->exportCommands()->busy());
+}
+
+TEST(Dispatcher, PreviewAnimationsPlaysTheCurrentSlidesEffectsAndStopsThem)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.preview());
+    AnimationsController& animations = tab.preview()->controller();
+    // Nothing animates yet: the entry starts nothing.
+    w.window->run(C::animationPreview);
+    EXPECT_FALSE(animations.preview.value());
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    ASSERT_TRUE(animations.addEffects(
+        *model::AnimationCatalog::standard().byKind(model::EffectClass::entrance, QStringLiteral("fade")), false));
+    w.window->run(C::animationPreview);
+    ASSERT_TRUE(animations.preview.value());
+    EXPECT_TRUE(animations.preview.value()->playing);
+    EXPECT_EQ(animations.preview.value()->slideId, *tab.slides().currentSlideId());
+    w.window->run(C::animationPreview);
+    EXPECT_FALSE(animations.preview.value() && animations.preview.value()->playing);
 }
 
 TEST(Dispatcher, ObjectCommandsReachTheActiveTabsObjectActions)
