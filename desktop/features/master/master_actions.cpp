@@ -437,32 +437,39 @@ model::Future<std::optional<SameName>> MasterActions::askSameNameDialog(const QS
 model::Future<std::optional<core::UserTheme>> MasterActions::saveThemeUnder(
     std::shared_ptr<core::DocumentSession> session, QString masterId, QString name, std::optional<QString> id)
 {
-    using Answer = std::optional<core::UserTheme>;
-    QPointer<MasterActions> self(this);
     const model::Presentation deck = session->state().current();
     auto bytesOf = [session](const model::MediaItem& item) { return session->mediaBytes(item); };
+    return afterThemeWrite(
+        core::UserThemes::save(this, m_themesFolder, deck, masterId, std::move(id), bytesOf, name),
+        [](const AppLocalizations& t) { return t.themeSaveFailed(); },
+        [](const AppLocalizations& t, const core::UserTheme& theme) { return t.themeSaved(theme.name); });
+}
+
+model::Future<std::optional<core::UserTheme>> MasterActions::afterThemeWrite(
+    model::Future<core::UserTheme> written, std::function<QString(const AppLocalizations&)> failed, ThemeText succeeded)
+{
+    using Answer = std::optional<core::UserTheme>;
+    QPointer<MasterActions> self(this);
     model::Promise<Answer> done;
-    core::UserThemes::save(this, m_themesFolder, deck, masterId, std::move(id), bytesOf, name)
-        .whenDone(this, [self, done](const model::Future<core::UserTheme>& saved) mutable {
-            if (!self) {
-                done.complete(std::nullopt);
-                return;
-            }
-            const auto t = appTextsOf(self->m_context());
-            if (saved.error()) {
-                self->toast(isLimit(saved.error()) ? t->savedThemeLimitReached(core::UserThemes::kMaxThemes)
-                                                   : t->themeSaveFailed(),
-                            true);
-                done.complete(std::nullopt);
-                return;
-            }
-            const core::UserTheme theme = *saved.value();
-            self->refreshUserThemes().whenDone(self.data(), [self, theme, done](const auto&) mutable {
-                if (self)
-                    self->toast(appTextsOf(self->m_context())->themeSaved(theme.name), false, true);
-                done.complete(theme);
-            });
+    written.whenDone(this, [self, done, failed, succeeded](const model::Future<core::UserTheme>& result) mutable {
+        if (!self) {
+            done.complete(std::nullopt);
+            return;
+        }
+        const auto t = appTextsOf(self->m_context());
+        if (result.error()) {
+            self->toast(isLimit(result.error()) ? t->savedThemeLimitReached(core::UserThemes::kMaxThemes) : failed(*t),
+                        true);
+            done.complete(std::nullopt);
+            return;
+        }
+        const core::UserTheme theme = *result.value();
+        self->refreshUserThemes().whenDone(self.data(), [self, theme, done, succeeded](const auto&) mutable {
+            if (self)
+                self->toast(succeeded(*appTextsOf(self->m_context()), theme), false, true);
+            done.complete(theme);
         });
+    });
     return done.future();
 }
 
@@ -527,29 +534,10 @@ model::Future<std::optional<core::UserTheme>> MasterActions::importTheme(std::op
     const auto importAs = [self](const QString& file, std::optional<QString> name) -> model::Future<Answer> {
         if (!self)
             return model::Future<Answer>::ready(std::nullopt);
-        model::Promise<Answer> done;
-        core::UserThemes::importFile(self.data(), self->m_themesFolder, file, std::move(name))
-            .whenDone(self.data(), [self, done](const model::Future<core::UserTheme>& imported) mutable {
-                if (!self) {
-                    done.complete(std::nullopt);
-                    return;
-                }
-                const auto t = appTextsOf(self->m_context());
-                if (imported.error()) {
-                    self->toast(isLimit(imported.error()) ? t->savedThemeLimitReached(core::UserThemes::kMaxThemes)
-                                                          : t->notThemeOrTemplate(),
-                                true);
-                    done.complete(std::nullopt);
-                    return;
-                }
-                const core::UserTheme theme = *imported.value();
-                self->refreshUserThemes().whenDone(self.data(), [self, theme, done](const auto&) mutable {
-                    if (self)
-                        self->toast(appTextsOf(self->m_context())->themeImported(theme.name), false, true);
-                    done.complete(theme);
-                });
-            });
-        return done.future();
+        return self->afterThemeWrite(
+            core::UserThemes::importFile(self.data(), self->m_themesFolder, file, std::move(name)),
+            [](const AppLocalizations& t) { return t.notThemeOrTemplate(); },
+            [](const AppLocalizations& t, const core::UserTheme& theme) { return t.themeImported(theme.name); });
     };
     if (path)
         return importAs(*path, std::nullopt);

@@ -118,6 +118,12 @@ private:
     model::Future<std::optional<core::UserTheme>> saveThemeUnder(std::shared_ptr<core::DocumentSession> session,
                                                                  QString masterId, QString name,
                                                                  std::optional<QString> id);
+    // A theme written to the folder: once the list holds it, its toast and the
+    // theme; a refused write toasts why (the limit, else `failed`) and answers none.
+    using ThemeText = std::function<QString(const AppLocalizations&, const core::UserTheme&)>;
+    model::Future<std::optional<core::UserTheme>> afterThemeWrite(model::Future<core::UserTheme> written,
+                                                                  std::function<QString(const AppLocalizations&)> failed,
+                                                                  ThemeText succeeded);
 
     WorkspaceView* m_view;
     FileDialogs* m_files;
