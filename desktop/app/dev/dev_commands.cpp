@@ -193,21 +193,26 @@ bool ProofLinkLauncher::open(const QString& link)
     return out.commit();
 }
 
-DevCommands::DevCommands(Services services, QObject* parent) : QObject(parent), m_s(std::move(services))
+void DevFrameWaits::fillIn(QObject* owner, std::function<PellavoWindow*()> window)
 {
-    if (!m_s.waits.nextFrame) {
-        m_s.waits.nextFrame = [this] {
-            PellavoWindow* w = windowState();
-            return nextFrame(w ? w->window() : nullptr);
+    if (!nextFrame) {
+        nextFrame = [window = std::move(window)] {
+            PellavoWindow* w = window();
+            return desktop::nextFrame(w ? w->window() : nullptr);
         };
     }
-    if (!m_s.waits.delay) {
-        m_s.waits.delay = [this](int ms) {
+    if (!delay) {
+        delay = [owner](int ms) {
             model::Promise<void> done;
-            QTimer::singleShot(ms, this, [done]() mutable { done.complete(); });
+            QTimer::singleShot(ms, owner, [done]() mutable { done.complete(); });
             return done.future();
         };
     }
+}
+
+DevCommands::DevCommands(Services services, QObject* parent) : QObject(parent), m_s(std::move(services))
+{
+    m_s.waits.fillIn(this, [this] { return windowState(); });
 }
 
 bool DevCommands::registerInto(DevRegistry& registry)

@@ -67,6 +67,10 @@ private:
 struct DevFrameWaits {
     std::function<model::Future<void>()> nextFrame;
     std::function<model::Future<void>(int ms)> delay;
+
+    // Fills what was not injected: the next frame of the window `window` answers
+    // and a timer owned by `owner`.
+    void fillIn(QObject* owner, std::function<PellavoWindow*()> window);
 };
 
 class DevCommands : public QObject {

@@ -168,19 +168,7 @@ bool smokeDualScreensPassed(const DevJson& answer)
 
 SmokeRoute::SmokeRoute(Services services, QObject* parent) : QObject(parent), m_s(std::move(services))
 {
-    if (!m_s.waits.nextFrame) {
-        m_s.waits.nextFrame = [this] {
-            PellavoWindow* w = window();
-            return nextFrame(w ? w->window() : nullptr);
-        };
-    }
-    if (!m_s.waits.delay) {
-        m_s.waits.delay = [this](int ms) {
-            model::Promise<void> done;
-            QTimer::singleShot(ms, this, [done]() mutable { done.complete(); });
-            return done.future();
-        };
-    }
+    m_s.waits.fillIn(this, [this] { return window(); });
     if (!m_s.networkAttempts)
         m_s.networkAttempts = [] { return 0; };
 }
