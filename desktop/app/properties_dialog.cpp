@@ -146,12 +146,7 @@ model::Future<std::optional<model::DocumentMetadata>> showPropertiesDialog(QWidg
     QPointer<PropertiesForm> shown = form;
     auto answer = std::make_shared<Answer>();
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->documentPropertiesApply(),
          [shown, answer] {
              if (!shown)

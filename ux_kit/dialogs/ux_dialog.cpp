@@ -302,6 +302,17 @@ void uxPopRoute(QWidget* context, RouteResult result)
     }
 }
 
+UxDialogAction uxCancelAction(const QWidget* context, QWidget* content)
+{
+    QPointer<QWidget> shown = content;
+    return {desktopOxLocalizationsOf(context)->cancel(),
+            [shown] {
+                if (shown)
+                    uxPopRoute(shown, std::nullopt);
+            },
+            UxButtonKind::secondary, false};
+}
+
 namespace {
 
 // Two actions, each closing the dialog with its own answer; any other close is false.

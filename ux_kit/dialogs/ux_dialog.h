@@ -115,6 +115,10 @@ model::Future<ox::RouteResult> showUxDialog(QWidget* context, const QString& tit
 // Pops the topmost route of the context's window with `result`.
 void uxPopRoute(QWidget* context, ox::RouteResult result);
 
+// The kit's Cancel (in the context's language): closes the dialog showing
+// `content` with no answer, nothing once it is gone.
+[[nodiscard]] UxDialogAction uxCancelAction(const QWidget* context, QWidget* content);
+
 // A yes/no question: cancel (the kit's "cancel" text) answers false, the confirming
 // action (the default) true; closing it any other way answers false.
 class UxConfirmDialog {

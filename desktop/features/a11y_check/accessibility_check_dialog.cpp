@@ -133,12 +133,7 @@ model::Future<bool> showHiddenTitleDialog(QWidget* context, model::DocumentState
     field->setObjectName(QStringLiteral("a11y-hidden-title"));
     column->addWidget(field);
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->a11yHiddenTitleApply(), apply, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, t->a11yHiddenTitleDialog(), std::move(actions), t->a11yHiddenTitleNote(), content,
                             ux::UxDialogSize::medium)

@@ -43,12 +43,7 @@ model::Future<bool> ChartCommands::openEditor(QWidget* context, engine::EditorCo
     auto recorded = std::make_shared<bool>(false);
     engine::EditorController* target = &editor;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->chartEditorConfirm(),
          [shown, recorded, target, chartId] {
              if (!shown)

@@ -242,12 +242,7 @@ model::Future<bool> showConversionReport(QWidget* context, const QString& format
         new CompatGroupList(t->conversionLossBody(upper), CompatLists::fromConversion(report), context);
     auto answer = std::make_shared<bool>(false);
     QPointer<QWidget> shown = content;
-    std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->cancel(),
-                                             [shown] {
-                                                 if (shown)
-                                                     ux::uxPopRoute(shown, std::nullopt);
-                                             },
-                                             ux::UxButtonKind::secondary, false},
+    std::vector<ux::UxDialogAction> actions{ux::uxCancelAction(context, shown),
                                             {t->conversionSaveAnyway(),
                                              [shown, answer] {
                                                  *answer = true;

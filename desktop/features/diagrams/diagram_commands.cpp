@@ -126,12 +126,7 @@ model::Future<bool> DiagramCommands::openEditor(QWidget* context, engine::Editor
     QPointer<DiagramEditor> shown = content;
     auto recorded = std::make_shared<bool>(false);
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->diagramEditorConfirm(),
          [shown, recorded] {
              if (!shown)
@@ -168,12 +163,7 @@ model::Future<bool> DiagramCommands::showSmartArtNotice(QWidget* context, engine
     QPointer<QWidget> where = context;
     engine::EditorController* target = &editor;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [where] {
-             if (where)
-                 ux::uxPopRoute(where, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, where),
         {t->convertToShapes(),
          [where, converted, target, objectId] {
              *converted = convertToShapes(*target, objectId).has_value();

@@ -513,12 +513,7 @@ model::Future<std::optional<Options>> showForm(QWidget* context, Form* form, con
         ux::uxPopRoute(shown, std::nullopt);
     };
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {form->primaryLabel(), form->primaryEnabled() ? std::function<void()>(confirm) : std::function<void()>(),
          ux::UxButtonKind::primary, true}};
     form->bindDialog(nullptr, confirm);

@@ -205,12 +205,7 @@ model::Future<void> showMissingFontsDialog(QWidget* context, const model::Presen
     auto* panel = new MissingFontsPanel(missing, choices, context);
     QPointer<QWidget> shown = panel;
     auto applied = std::make_shared<bool>(false);
-    std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->cancel(),
-                                             [shown] {
-                                                 if (shown)
-                                                     ux::uxPopRoute(shown, std::nullopt);
-                                             },
-                                             ux::UxButtonKind::secondary, false}};
+    std::vector<ux::UxDialogAction> actions{ux::uxCancelAction(context, shown)};
     if (!missing.empty())
         actions.push_back({t->missingFontsApply(),
                            [shown, applied] {

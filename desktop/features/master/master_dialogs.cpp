@@ -245,7 +245,7 @@ model::Future<std::optional<FooterChoice>> showFooterDialog(QWidget* context, co
         ux::uxPopRoute(shown, std::nullopt);
     };
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {t->footerApplyToAll(), [close] { close(true); }, ux::UxButtonKind::secondary, false},
         {t->footerApply(), [close] { close(false); }, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, t->footerDialogTitle(), std::move(actions), std::nullopt, content,
@@ -274,7 +274,7 @@ model::Future<std::optional<QString>> showNameDialog(QWidget* context, const QSt
     };
     content->onSubmit = done;
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {actionLabel, done, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, title, std::move(actions), std::move(message), content, ux::UxDialogSize::small)
         .then(context, [answer](const ox::RouteResult&) { return *answer; });

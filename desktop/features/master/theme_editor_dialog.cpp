@@ -369,7 +369,7 @@ model::Future<std::optional<core::ThemeEdit>> showThemeEditorDialog(QWidget* con
     auto answer = std::make_shared<Answer>();
     QPointer<ThemeEditorContent> shown = content;
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {t->themeEditorConfirm(),
          [shown, answer] {
              if (!shown)

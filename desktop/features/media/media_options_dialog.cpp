@@ -156,12 +156,7 @@ model::Future<std::optional<MediaOptionsChoice>> showMediaOptionsDialog(QWidget*
             ux::uxPopRoute(shown, std::nullopt);
     };
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->mediaOptionsConfirm(),
          [shown] {
              if (shown)

@@ -207,12 +207,7 @@ model::Future<std::optional<int>> showPdfPageDialog(QWidget* context, std::share
         *answer = shown->pageIndex();
         ux::uxPopRoute(shown, std::nullopt);
     };
-    std::vector<ux::UxDialogAction> actions{{ux::desktopOxLocalizationsOf(context)->cancel(),
-                                             [shown] {
-                                                 if (shown)
-                                                     ux::uxPopRoute(shown, std::nullopt);
-                                             },
-                                             ux::UxButtonKind::secondary, false},
+    std::vector<ux::UxDialogAction> actions{ux::uxCancelAction(context, shown),
                                             {t->pdfInsertPageConfirm(), insert, ux::UxButtonKind::primary, true}};
     chooser->onChanged = [shown, insert] {
         if (!shown)

@@ -86,12 +86,7 @@ model::Future<bool> showAltTextDialog(QWidget* context, core::ObjectFormatter& f
     auto answer = std::make_shared<bool>(false);
     core::ObjectFormatter* target = &formatter;
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->altTextDialogConfirm(),
          [shown, answer, target, objectId] {
              if (!shown)

@@ -45,12 +45,7 @@ std::vector<ux::UxDialogAction> answerActions(QWidget* context, QWidget* content
                                               std::function<void()> confirm)
 {
     QPointer<QWidget> shown = content;
-    return {{ux::desktopOxLocalizationsOf(context)->cancel(),
-             [shown] {
-                 if (shown)
-                     ux::uxPopRoute(shown, std::nullopt);
-             },
-             ux::UxButtonKind::secondary, false},
+    return {ux::uxCancelAction(context, shown),
             {confirmLabel,
              [shown, confirm = std::move(confirm)] {
                  if (!shown)

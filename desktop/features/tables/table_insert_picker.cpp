@@ -282,12 +282,7 @@ model::Future<std::optional<TableSize>> showInsertTableDialog(QWidget* context)
     QPointer<InsertTableForm> shown = form;
     auto answer = std::make_shared<std::optional<TableSize>>();
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [shown] {
-             if (shown)
-                 ux::uxPopRoute(shown, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, shown),
         {t->tableInsertAction(),
          [shown, answer] {
              if (!shown)

@@ -147,12 +147,7 @@ model::Future<bool> TextEditingBinding::openLink(QWidget* context, const model::
     QPointer<QWidget> holder = content;
     auto confirmed = std::make_shared<bool>(false);
     std::vector<ux::UxDialogAction> actions{
-        {ux::desktopOxLocalizationsOf(context)->cancel(),
-         [holder] {
-             if (holder)
-                 ux::uxPopRoute(holder, std::nullopt);
-         },
-         ux::UxButtonKind::secondary, false},
+        ux::uxCancelAction(context, holder),
         {t->linkOpen(),
          [holder, confirmed] {
              *confirmed = true;

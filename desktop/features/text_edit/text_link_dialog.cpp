@@ -101,12 +101,7 @@ model::Future<bool> showTextLinkDialog(QWidget* context, const LinkDialogRequest
                                ux::uxPopRoute(shown, std::nullopt);
                            },
                            ux::UxButtonKind::secondary, false});
-    actions.push_back({ux::desktopOxLocalizationsOf(context)->cancel(),
-                       [shown] {
-                           if (shown)
-                               ux::uxPopRoute(shown, std::nullopt);
-                       },
-                       ux::UxButtonKind::secondary, false});
+    actions.push_back(ux::uxCancelAction(context, shown));
     actions.push_back({t->linkApply(), onApply, ux::UxButtonKind::primary, true});
     return ux::showUxDialog(context, t->link(), std::move(actions), std::nullopt, form, ux::UxDialogSize::large)
         .then(context, [written](const ox::RouteResult&) { return *written; });

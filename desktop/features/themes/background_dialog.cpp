@@ -246,7 +246,7 @@ model::Future<std::optional<BackgroundChoice>> showBackgroundDialog(QWidget* con
     auto answer = std::make_shared<Answer>();
     QPointer<BackgroundContent> shown = content;
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {app->footerApply(),
          [shown, answer] {
              if (!shown)

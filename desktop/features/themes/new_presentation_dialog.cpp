@@ -369,7 +369,7 @@ model::Future<std::optional<NewPresentationChoice>> showNewPresentationDialog(
             setDialogAction(shown, 1, shown->canCreate() ? std::function<void()>(confirm) : std::function<void()>());
     };
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {app->createPresentation(), confirm, ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, app->startNewPresentation(), std::move(actions), std::nullopt, content,
                             ux::UxDialogSize::large)

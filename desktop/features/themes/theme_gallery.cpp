@@ -102,17 +102,6 @@ ux::UxDialog* dialogOf(const QWidget* content)
 
 } // namespace
 
-ux::UxDialogAction cancelAction(QWidget* context, QWidget* content)
-{
-    QPointer<QWidget> shown = content;
-    return {ux::desktopOxLocalizationsOf(context)->cancel(),
-            [shown] {
-                if (shown)
-                    ux::uxPopRoute(shown, std::nullopt);
-            },
-            ux::UxButtonKind::secondary, false};
-}
-
 void setDialogAction(QWidget* content, int index, std::function<void()> onPressed)
 {
     ux::UxDialog* dialog = dialogOf(content);

@@ -36,9 +36,6 @@ private:
     int m_gap;
 };
 
-// The dialog's "Cancel": closes the route that shows `content` without an answer.
-[[nodiscard]] ux::UxDialogAction cancelAction(QWidget* context, QWidget* content);
-
 // Gives the action button `index` of the dialog that holds `content` a new press
 // handler; none shows it disabled. Nothing before the dialog is shown.
 void setDialogAction(QWidget* content, int index, std::function<void()> onPressed);

@@ -174,7 +174,7 @@ model::Future<std::optional<core::LibraryThemeRef>> showThemePicker(QWidget* con
             setDialogAction(shown, 1, shown->unchanged() ? std::function<void()>() : std::function<void()>(confirm));
     };
     std::vector<ux::UxDialogAction> actions{
-        cancelAction(context, shown),
+        ux::uxCancelAction(context, shown),
         {app->themeEditorConfirm(), content->unchanged() ? std::function<void()>() : std::function<void()>(confirm),
          ux::UxButtonKind::primary, true}};
     return ux::showUxDialog(context, app->presentationTheme(), std::move(actions), std::nullopt, content,
