@@ -457,7 +457,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         };
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
-        devMode->addGroup([group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
+
 namespace pellavo::desktop {
 
 DevMode::DevMode(const ProofConfig& config, DevCommands::Services services)
@@ -17,17 +19,18 @@ DevMode::~DevMode() = default;
 void DevMode::start()
 {
     bool all = m_commands->registerInto(m_registry);
+    std::stable_sort(m_groups.begin(), m_groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& group : m_groups)
-        all = group(m_registry) && all;
+        all = group.second(m_registry) && all;
     if (!all)
         qWarning().noquote() << QStringLiteral("prova: um comando já estava registrado");
     if (m_server->listen() && !m_server->writeAddressFile(m_config.folder))
         qWarning().noquote() << QStringLiteral("prova: vmservice.txt não foi gravado");
 }
 
-void DevMode::addGroup(std::function<bool(DevRegistry&)> registerInto)
+void DevMode::addGroup(DevGroup group, std::function<bool(DevRegistry&)> registerInto)
 {
-    m_groups.push_back(std::move(registerInto));
+    m_groups.emplace_back(group, std::move(registerInto));
 }
 
 QString nameOf(SmokeSecondInstance outcome)

@@ -12,9 +12,36 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pellavo::desktop {
+
+// Where each command group stands in the command table; the core group is first
+// and registers itself. Groups are registered in this order whatever order they
+// were added in, so a listing of the commands reads the same in every run.
+enum class DevGroup {
+    editorBench = 2,
+    slidePanel,
+    objects,
+    charts,
+    diagrams,
+    shapesImages,
+    themes,
+    fonts,
+    tables,
+    transitions,
+    morph,
+    accessibility,
+    masters,
+    media,
+    pdfImport,
+    presenter,
+    animations,
+    animationBench,
+    presenterWindows,
+    perf,
+};
 
 class DevMode {
 public:
@@ -24,8 +51,8 @@ public:
     // Registers the groups, listens and writes "vmservice.txt"; a socket that does
     // not open is printed and the run goes on without it.
     void start();
-    // A further command group, registered after the earlier ones in start().
-    void addGroup(std::function<bool(DevRegistry&)> registerInto);
+    // A further command group, registered in start() at its place in the table.
+    void addGroup(DevGroup group, std::function<bool(DevRegistry&)> registerInto);
 
     [[nodiscard]] DevRegistry& registry() { return m_registry; }
     [[nodiscard]] DevCommands& commands() { return *m_commands; }
@@ -36,7 +63,7 @@ private:
     DevRegistry m_registry;
     std::unique_ptr<DevCommands> m_commands;
     std::unique_ptr<DevServer> m_server;
-    std::vector<std::function<bool(DevRegistry&)>> m_groups;
+    std::vector<std::pair<DevGroup, std::function<bool(DevRegistry&)>>> m_groups;
 };
 
 // How a second launch of a bench run ended, appended as one line to the proof
