@@ -5,6 +5,7 @@
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_list_diff.h"
+#include "render/frames/frame_clock.h"
 #include "ux_kit/interactive/ux_interactive.h"
 
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 namespace pellavo::engine {
 
@@ -45,7 +47,7 @@ void PreviewFrame::setPreview(std::shared_ptr<const render::DrawList> list, mode
             m_changed = m_changed ? m_changed->unionWith(*change.area) : *change.area;
         }
     }
-    m_keptList = list;
+    retire(std::exchange(m_keptList, list));
     m_painter = std::move(next);
     m_box = box;
     m_background = background;
@@ -57,12 +59,24 @@ void PreviewFrame::setPreview(std::shared_ptr<const render::DrawList> list, mode
     }
 }
 
+void PreviewFrame::retire(std::shared_ptr<const render::DrawList> list)
+{
+    // The list of a big chart frees tens of thousands of ops: once the frame that shows
+    // its successor is over, not before it.
+    if (!list || list.use_count() > 2)
+        return;
+    m_painter.reset();  // holds the same list
+    auto& frames = render::FrameClock::shared();
+    frames.addPostFrameCallback([retired = std::move(list)]() mutable { retired.reset(); });
+    frames.requestFrame();
+}
+
 void PreviewFrame::clearPreview()
 {
     if (!m_painter)
         return;
     m_painter.reset();
-    m_keptList.reset();
+    retire(std::exchange(m_keptList, nullptr));
     m_kept = QImage();
     m_changed.reset();
     m_box = {};

@@ -60,6 +60,8 @@ private:
     // Paints the frame and, under a clip to the given area of the list's space, the
     // content into the kept picture; the whole picture without an area.
     void paintKept(const std::optional<model::Box>& area);
+    // Lets go of the list shown until now, dropped after the next frame.
+    void retire(std::shared_ptr<const render::DrawList> list);
 
     std::unique_ptr<render::EditorPreviewPainter> m_painter;
     model::Box m_box{};
