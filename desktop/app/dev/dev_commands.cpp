@@ -1006,7 +1006,8 @@ bool DevCommands::runShortcut(const QKeyEvent& event)
     PellavoWindow* w = windowState();
     if (!w)
         return false;
-    const ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop;
+    // The window's own platform: a proof run may have given it another one.
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(w, false);
     for (const auto& binding : AppShortcuts::bindings(platform)) {
         if (binding.second.accepts(event, platform)) {
             w->run(binding.first);
