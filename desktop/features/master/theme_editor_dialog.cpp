@@ -352,6 +352,7 @@ void ThemeEditorContent::rebuild()
         auto* shown = new core::SlidePreview(m_previewDeck, layoutId, *m_renderer, t->previewLabel(), m_previewHolder);
         shown->setFixedSize(m_columnWidth, shown->heightForWidth(m_columnWidth));
         shown->showPrompts(editorLabelsOf(this));
+        shown->setOutline(ox::OxThemePalette::of(this).border.toQColor());
         m_preview = shown;
         m_previewHolder->layout()->addWidget(m_preview);
     }
